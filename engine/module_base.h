@@ -1,0 +1,112 @@
+#pragma once
+// The contract every DSP module fulfils: a stateless object that turns one mono channel
+// into a new mono buffer in a page mapping of its own, drawing any unset parameter from
+// the run's seeded generator.
+
+#include "random_draws.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vantelo
+{
+/** Marks a parameter that is present in ModuleParams::values but not set. */
+inline constexpr float kUnsetParam = -999999.0f;
+
+struct ModuleParams
+{
+    float stretchFactor = 20.0f;
+    float windowSizeSec = 0.35f;
+    float segmentDurationSec = 10.0f;
+    bool wholeInput = false;
+    int chaos = 50;
+    int brightness = 0;
+    std::unordered_map<std::string, float> values;
+};
+
+/** A module's output: an anonymous private mapping that the caller unmaps. */
+struct ModuleResult
+{
+    float* data = nullptr;
+    int numSamples = 0;
+    uint64_t mappedBytes = 0;
+    int sampleRate = 0;
+
+    static ModuleResult empty (int sampleRate) noexcept { return { nullptr, 0, 0, sampleRate }; }
+    /** Unmaps the samples, if any, and leaves the result empty. */
+    void release() noexcept;
+};
+
+/** A float array in a page mapping of its own; a fresh mapping reads as zeros. */
+class MmapVector
+{
+public:
+    MmapVector() = default;
+    explicit MmapVector (int n) { allocate (n); }
+    ~MmapVector();
+    MmapVector (MmapVector&& other) noexcept;
+    MmapVector& operator= (MmapVector&& other) noexcept;
+    MmapVector (const MmapVector&) = delete;
+    MmapVector& operator= (const MmapVector&) = delete;
+
+    /** Drops the current mapping and maps n zeroed floats; data stays null on failure. */
+    void allocate (int n);
+    void reset() noexcept;
+
+    /** Hands the mapping over as a process result; this vector is left empty. */
+    ModuleResult release (int numSamples, int sampleRate) noexcept;
+
+    float* data = nullptr;
+    int size = 0;
+    uint64_t mappedBytes = 0;
+
+    float& operator[] (size_t i) noexcept { return data[i]; }
+    const float& operator[] (size_t i) const noexcept { return data[i]; }
+};
+
+/** Bytes in the smallest whole number of pages holding the given byte count. */
+uint64_t pageRoundUp (uint64_t bytes) noexcept;
+
+using ModuleProgressFn = std::function<void (float, const char*)>;
+
+class ModuleBase
+{
+public:
+    virtual ~ModuleBase() = default;
+    virtual ModuleResult process (const float* input,
+                                  int numSamples,
+                                  int sampleRate,
+                                  ModuleParams& params,
+                                  Rng& rng,
+                                  const ModuleProgressFn& progress) = 0;
+    virtual const char* name() const = 0;
+    virtual const char* description() const = 0;
+};
+
+/** Returns the value stored under name, or draws one from a symmetric Beta law whose
+    spread grows with chaos, stores it in params.values and returns it. */
+float getParamValue (const std::string& name, ModuleParams& params, float min, float max, Rng& rng);
+
+enum class LFOShape : int
+{
+    Sine = 0,
+    Triangle = 1,
+    SmoothRandom = 2,
+    ExpDecay = 3
+};
+
+/** Curve of numSamples values in 0..1; phase is used by Sine and Triangle, seed by SmoothRandom. */
+std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LFOShape shape, float phase, uint32_t seed);
+
+/** Reports progress only when the callable is set. */
+inline void report (const ModuleProgressFn& progress, float fraction, const char* text)
+{
+    if (progress)
+        progress (fraction, text);
+}
+
+} // namespace vantelo

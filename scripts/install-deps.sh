@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the project needs to build, run and test.
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  juce-modules-source libfftw3-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
+  libgtest-dev libgmock-dev
+  libsdl2-dev nlohmann-json3-dev libcurl4-openssl-dev libdbus-1-dev fonts-inter
+  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-5compat-dev
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
+  qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+  qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
+  sox libsox-fmt-all lame ffmpeg
+  xvfb xauth dbus dbus-x11 openssl python3 imagemagick
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian 12 machine:
+#   scripts/setup.sh run   installs the packages, builds and starts the program
+#   scripts/setup.sh test  installs the packages, builds and runs every test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-run}
+BUILD_DIR=${VANTELO_BUILD_DIR:-build}
+JOBS=$(nproc)
+
+bash scripts/install-deps.sh
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+case "$mode" in
+  run)
+    if [ -x "$BUILD_DIR/app/vantelo" ]; then
+      exec "$BUILD_DIR/app/vantelo"
+    fi
+    echo "Built the engine library ($BUILD_DIR/engine/libvantelo_engine.a), its tests and benchmarks;"
+    echo "the desktop program is not part of this build yet."
+    ;;
+  test)
+    # Widgets render offscreen; tests that need an X server start their own Xvfb.
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+    ;;
+  *)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
