@@ -87,6 +87,20 @@ public:
     virtual const char* description() const = 0;
 };
 
+/** A module that can also work on one channel in place, keeping its length. The chain
+    end finishes every channel with such a module when the registry provides it. */
+class InPlaceProcessor
+{
+public:
+    virtual ~InPlaceProcessor() = default;
+    virtual void processInPlace (float* samples,
+                                 int numSamples,
+                                 int sampleRate,
+                                 ModuleParams& params,
+                                 Rng& rng,
+                                 const ModuleProgressFn& progress) = 0;
+};
+
 /** Returns the value stored under name, or draws one from a symmetric Beta law whose
     spread grows with chaos, stores it in params.values and returns it. */
 float getParamValue (const std::string& name, ModuleParams& params, float min, float max, Rng& rng);
