@@ -1,0 +1,483 @@
+#include "paulstretch.h"
+
+#include "fft_real.h"
+#include "saturate.h"
+#include "sse_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace vantelo
+{
+namespace
+{
+    constexpr float kTwoPi = 6.2831855f;
+    constexpr const char* kStageText = "Dizizezid: FFT processing";
+
+    // Below this level a stretch of source is taken for silence.
+    constexpr float kSilence = 1.0e-6f;
+    // Loudness and energy probes look at every 64th sample: cheap and enough to tell
+    // silence from sound.
+    constexpr int kProbeStride = 64;
+
+    // ---------------------------------------------------------------------------------
+    // Source selection
+
+    /** Random segment length bounds as fractions of the input duration (0.3 s < dur < 60 s). */
+    void segmentFractions (float dur, float& a, float& b) noexcept
+    {
+        if (dur <= 1.0f)       { a = 0.4f;  b = 0.7f; }
+        else if (dur <= 3.0f)  { a = 0.4f;  b = 0.75f; }
+        else if (dur <= 5.0f)  { a = 0.5f;  b = 0.85f; }
+        else if (dur <= 15.0f) { a = 0.3f;  b = 0.6f; }
+        else if (dur <= 30.0f) { a = 0.25f; b = 0.5f; }
+        else                   { a = 0.2f;  b = 0.4f; }
+    }
+
+    /** Largest |x| among x[start], x[start + 64], ... below start + len. */
+    float probePeak (const float* x, int start, int len) noexcept
+    {
+        float peak = 0.0f;
+        for (int i = start; i < start + len; i += kProbeStride)
+            peak = std::max (peak, std::abs (x[i]));
+        return peak;
+    }
+
+    /** Long inputs: k sub-segments from random, preferably non-silent places, in their
+        original order, level-matched and joined with linear crossfades. Returns the joined
+        length, or 0 when the sub-segments would be too short to crossfade (the caller then
+        keeps the input whole). Draw order matters: count, then each start with its redraws. */
+    int joinSegments (const float* x, int n, int sampleRate, float dur, int segLen, Rng& rng, std::vector<float>& joined)
+    {
+        int k = 2;
+        if (dur > 30.0f)
+            k = 2 + static_cast<int> (rng() % 3u);
+        else if (dur > 10.0f)
+            k = 2 + static_cast<int> (rng() % 2u);
+
+        const int sub = segLen / k;
+        const int xf = std::max (64, std::min (sampleRate / 20, saturateToInt (sub * 0.05)));
+        // A sub-segment shorter than its crossfade would reach before the start of the
+        // joined buffer.
+        if (sub < xf)
+            return 0;
+
+        std::vector<int> starts (static_cast<size_t> (k));
+        for (auto& s : starts)
+        {
+            s = static_cast<int> (uniformInt (rng, 0, n - sub));
+            for (int retry = 0; retry < 3 && probePeak (x, s, sub) < kSilence; ++retry)
+                s = static_cast<int> (uniformInt (rng, 0, n - sub));
+        }
+        std::sort (starts.begin(), starts.end());
+
+        std::vector<float> rms (static_cast<size_t> (k));
+        for (int i = 0; i < k; ++i)
+        {
+            double sum = 0.0;
+            for (int j = 0; j < sub; ++j)
+                sum += static_cast<double> (x[starts[(size_t) i] + j]) * x[starts[(size_t) i] + j];
+            rms[(size_t) i] = static_cast<float> (std::sqrt (sum / sub));
+        }
+        std::vector<float> sorted = rms;
+        std::sort (sorted.begin(), sorted.end());
+        const float reference = sorted[(size_t) (k / 2)];
+
+        joined.assign (static_cast<size_t> (k * sub - (k - 1) * xf), 0.0f);
+        int written = 0;
+        for (int i = 0; i < k; ++i)
+        {
+            const float r = rms[(size_t) i];
+            const float gain = r > 0.05f * reference ? std::clamp (reference / r, 0.5f, 2.0f) : 1.0f;
+            const float* src = x + starts[(size_t) i];
+            float* dst = joined.data() + (i == 0 ? 0 : written - xf);
+            const int fadeLen = i == 0 ? 0 : xf;
+            for (int j = 0; j < fadeLen; ++j)
+            {
+                const float fade = static_cast<float> (j) / static_cast<float> (xf);
+                dst[j] = dst[j] * (1.0f - fade) + src[j] * gain * fade;
+            }
+            for (int j = fadeLen; j < sub; ++j)
+                dst[j] = src[j] * gain;
+            written = static_cast<int> (dst - joined.data()) + sub;
+        }
+        return written;
+    }
+
+    /** Short inputs: one segment at a random place, or centred on the loudest block when
+        the random place is silent. */
+    int singleSegment (const float* x, int n, int sampleRate, int segLen, Rng& rng, std::vector<float>& segment)
+    {
+        int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
+        bool audible = false;
+        for (int i = s; i < s + segLen && ! audible; ++i)
+            audible = std::abs (x[i]) >= kSilence;
+
+        if (! audible)
+        {
+            const int block = std::max (sampleRate, segLen);
+            const int64_t numBlocks = (static_cast<int64_t> (n) + block - 1) / block;
+            double bestEnergy = -1.0;
+            int64_t bestStart = 0;
+            for (int64_t b = 0; b < numBlocks; ++b)
+            {
+                const int64_t start = b * block;
+                const int64_t end = std::min<int64_t> (start + block, n);
+                double energy = 0.0;
+                for (int64_t i = start; i < end; i += kProbeStride)
+                    energy += static_cast<double> (x[i]) * x[i];
+                if (energy > bestEnergy)
+                {
+                    bestEnergy = energy;
+                    bestStart = start;
+                }
+            }
+            s = static_cast<int> (std::clamp<int64_t> (bestStart + block / 2 - segLen / 2, 0, n - segLen));
+        }
+
+        segment.assign (x + s, x + s + segLen);
+        return segLen;
+    }
+
+    /** Nearest power of two to w; a tie goes to the larger, and below 2 the answer is 1. */
+    int64_t nearestPowerOfTwo (int w) noexcept
+    {
+        if (w < 2)
+            return 1;
+        int64_t below = 1;
+        while (below * 2 <= w)
+            below *= 2;
+        const int64_t above = below * 2;
+        return (w - below < above - w) ? below : above;
+    }
+
+    /** Window length for the given target, stretch and (source) input length. */
+    int chooseWindowSize (int sampleRate, float windowSizeSec, float stretch, int n) noexcept
+    {
+        const int w = saturateToInt (static_cast<float> (sampleRate) * windowSizeSec);
+        int64_t lo = 8192, hi = 16384;
+        if (stretch > 80.0f)
+            lo = 32768, hi = 65536;
+        else if (stretch > 50.0f)
+            lo = 16384, hi = 32768;
+        int N = static_cast<int> (std::clamp (nearestPowerOfTwo (w), lo, hi));
+
+        // Short sources get shorter windows, so that enough distinct frames are read.
+        const int wholeStretch = std::max (1, saturateToInt (stretch));
+        while (N > 2048)
+        {
+            const int h = std::max (1, (N / 4) / wholeStretch);
+            if (N < n && (n - N) / h > 38)
+                break;
+            N /= 2;
+        }
+        return N;
+    }
+
+    // ---------------------------------------------------------------------------------
+    // Stretch core
+
+    /** Windowed copy of N input samples into the FFT buffer. */
+    void windowInto (float* dst, const float* src, const float* window, int N) noexcept
+    {
+        for (int i = 0; i < N; i += 4)
+            _mm_storeu_ps (dst + i, _mm_mul_ps (_mm_loadu_ps (window + i), _mm_loadu_ps (src + i)));
+    }
+
+    /** out += window x frame over N samples. */
+    void overlapAdd (float* out, const float* frame, const float* window, int N) noexcept
+    {
+        for (int i = 0; i < N; i += 4)
+        {
+            const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_loadu_ps (frame + i));
+            _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), w));
+        }
+    }
+
+    /** Gives four bins (interleaved re, im) their magnitude with a new phase: the drawn one
+        (u in [0, 1) scaled to a turn), or from the second frame on, 70 % of the way from the
+        bin's previous phase towards it along the shorter arc. Phases are stored reduced to
+        [0, 2 pi): the same angles, and a bounded argument for the sine. */
+    template <bool smooth>
+    inline void rephaseFour (float* bins, const float* u, float* previous) noexcept
+    {
+        const __m128 twoPi = _mm_set1_ps (kTwoPi);
+        const __m128 a = _mm_loadu_ps (bins);
+        const __m128 b = _mm_loadu_ps (bins + 4);
+        const __m128 re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 mag = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
+
+        __m128 phi = _mm_mul_ps (twoPi, _mm_loadu_ps (u));
+        if constexpr (smooth)
+        {
+            const __m128 pi = _mm_set1_ps (3.1415927f);
+            const __m128 prev = _mm_loadu_ps (previous);
+            __m128 d = _mm_sub_ps (phi, prev);
+            d = _mm_sub_ps (d, _mm_and_ps (_mm_cmpgt_ps (d, pi), twoPi));
+            d = _mm_add_ps (d, _mm_and_ps (_mm_cmplt_ps (d, _mm_sub_ps (_mm_setzero_ps(), pi)), twoPi));
+            phi = _mm_add_ps (prev, _mm_mul_ps (_mm_set1_ps (0.7f), d));
+            phi = _mm_add_ps (phi, _mm_and_ps (_mm_cmplt_ps (phi, _mm_setzero_ps()), twoPi));
+            phi = _mm_sub_ps (phi, _mm_and_ps (_mm_cmpge_ps (phi, twoPi), twoPi));
+        }
+        _mm_storeu_ps (previous, phi);
+
+        __m128 s, c;
+        ssemath::sinCos (phi, s, c);
+        const __m128 outRe = _mm_mul_ps (mag, c);
+        const __m128 outIm = _mm_mul_ps (mag, s);
+        _mm_storeu_ps (bins, _mm_unpacklo_ps (outRe, outIm));
+        _mm_storeu_ps (bins + 4, _mm_unpackhi_ps (outRe, outIm));
+    }
+
+    /** Re-phases bins 0 .. numBins - 1 (numBins = N / 2 + 1); u and previous hold room for
+        numBins rounded up to a multiple of four. */
+    template <bool smooth>
+    void rephaseSpectrum (float* spectrum, const float* u, float* previous, int numBins) noexcept
+    {
+        const int whole = (numBins / 4) * 4;
+        for (int b = 0; b < whole; b += 4)
+            rephaseFour<smooth> (spectrum + 2 * b, u + b, previous + b);
+        if (whole < numBins)
+        {
+            // The last few bins (Nyquist) go through the same arithmetic via a padded copy.
+            alignas (16) float tail[8] = {};
+            std::copy (spectrum + 2 * whole, spectrum + 2 * numBins, tail);
+            rephaseFour<smooth> (tail, u + whole, previous + whole);
+            std::copy (tail, tail + 2 * (numBins - whole), spectrum + 2 * whole);
+        }
+    }
+
+    /** Scales the first n samples to a 0.95 peak when their peak exceeds 1. */
+    void limitPeak (float* x, int n) noexcept
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (x[i]));
+        if (peak > 1.0f)
+        {
+            const float gain = 0.95f / peak;
+            for (int i = 0; i < n; ++i)
+                x[i] *= gain;
+        }
+    }
+} // namespace
+
+bool PaulstretchModule::setupCore (const float*& input,
+                                   int& n,
+                                   int sampleRate,
+                                   const ModuleParams& params,
+                                   Rng& rng,
+                                   std::vector<float>& segmentBuffer,
+                                   std::vector<float>& extensionBuffer,
+                                   CoreParams& core,
+                                   float maxOutputSec)
+{
+    if (n <= 0 || sampleRate <= 0 || input == nullptr)
+        return false;
+
+    // A factor below 1 (or NaN) would make the window-shortening test divide by zero.
+    float stretch = std::isfinite (params.stretchFactor) ? std::max (1.0f, params.stretchFactor) : 1.0f;
+    const float sr = static_cast<float> (sampleRate);
+    float dur = static_cast<float> (n) / sr;
+
+    // Source selection. The order of draws from the run's generator is part of the sound:
+    // segment length, segment count, then the starts with their redraws.
+    if (! params.wholeInput)
+    {
+        float seg = params.segmentDurationSec;
+        if (dur > 0.3f && dur < 60.0f)
+        {
+            float a, b;
+            segmentFractions (dur, a, b);
+            const float u = uniformFloat (rng);
+            const float lo = std::max (0.4f, a * dur);
+            const float hi = std::max (lo, b * dur);
+            seg = lo + (hi - lo) * u;
+        }
+        const int segLen = std::isfinite (seg) ? saturateToInt (seg * sr) : 0;
+        if (segLen > 0 && segLen < n)
+        {
+            const int joined = dur > 3.0f ? joinSegments (input, n, sampleRate, dur, segLen, rng, segmentBuffer)
+                                          : singleSegment (input, n, sampleRate, segLen, rng, segmentBuffer);
+            if (joined > 0)
+            {
+                input = segmentBuffer.data();
+                n = joined;
+                dur = static_cast<float> (n) / sr;
+            }
+        }
+    }
+
+    // Cap the output duration, unless even a 2x stretch would exceed the cap.
+    if (stretch * dur > maxOutputSec)
+    {
+        const float c = maxOutputSec / dur;
+        if (c >= 2.0f)
+            stretch = std::min (stretch, c);
+    }
+    core.effectiveStretch = stretch;
+
+    const int N = chooseWindowSize (sampleRate, params.windowSizeSec, stretch, n);
+    if (n < N)
+    {
+        extensionBuffer.assign (static_cast<size_t> (N), 0.0f);
+        std::copy (input, input + n, extensionBuffer.begin());
+        input = extensionBuffer.data();
+        n = N;
+    }
+
+    core.windowSize = N;
+    core.outputHop = N / 4;
+    core.inputHop = std::max (1, saturateToInt (static_cast<float> (N / 4) / stretch));
+    // An uncapped huge stretch of a long input would overflow the length: keep the frames
+    // whose output fits the int range.
+    const int maxFrames = (std::numeric_limits<int>::max() - N) / core.outputHop;
+    core.numFrames = std::clamp ((n - N) / core.inputHop + 1, 1, maxFrames);
+    core.outputLength = core.numFrames * core.outputHop + N;
+    core.window.resize (static_cast<size_t> (N));
+    for (int i = 0; i < N; ++i)
+        core.window[(size_t) i] = (1.0f - std::cos (static_cast<float> (i) * kTwoPi / static_cast<float> (N))) * 0.5f;
+    return true;
+}
+
+void PaulstretchModule::paulstretchCore (const float* input,
+                                         int n,
+                                         int windowSize,
+                                         int inputHop,
+                                         int outputHop,
+                                         int numFrames,
+                                         int outputLimit,
+                                         const std::vector<float>& window,
+                                         Rng& phaseRng,
+                                         float* output,
+                                         const ModuleProgressFn& progress)
+{
+    const int N = windowSize;
+    const int numBins = N / 2 + 1;
+    const size_t padded = static_cast<size_t> ((numBins + 3) / 4 * 4);
+
+    // The read position wanders slowly over up to 30 % of the input along three sines of
+    // golden-ratio frequencies. Draw order: f1, then the three phases.
+    const float f1 = 0.3f + 0.5f * uniformFloat (phaseRng);
+    const float f2 = 1.618034f * f1;
+    const float f3 = 1.618034f * f2;
+    const float p1 = uniformFloat (phaseRng, 0.0f, kTwoPi);
+    const float p2 = uniformFloat (phaseRng, 0.0f, kTwoPi);
+    const float p3 = uniformFloat (phaseRng, 0.0f, kTwoPi);
+
+    const int maxStart = n - N;
+    const float amplitude = 0.3f * static_cast<float> (maxStart);
+    const int jitterBound = inputHop > 39 ? inputHop / 20 : 1;
+    const float frameSpan = static_cast<float> (std::max (1, numFrames - 1));
+
+    simd::FftReal fft (N);
+    float* frame = fft.buffer();
+    std::vector<float> draws (padded, 0.0f);
+    std::vector<float> previousPhase (padded, 0.0f);
+
+    auto reportFrame = [&] (int k) {
+        report (progress, static_cast<float> (k + 1) * 0.9f / static_cast<float> (numFrames) + 0.05f, kStageText);
+    };
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        const int64_t writeAt = static_cast<int64_t> (k) * outputHop;
+        if (writeAt + N > outputLimit)
+        {
+            // Every later frame lies further out. Its draws would come from the private
+            // phase generator only, so stopping here changes nothing that is heard.
+            reportFrame (numFrames - 1);
+            return;
+        }
+
+        const float t = static_cast<float> (k) / frameSpan;
+        const float wander = 0.6f * std::sin (kTwoPi * f1 * t + p1)
+                             + 0.3f * std::sin (kTwoPi * f2 * t + p2)
+                             + 0.1f * std::sin (kTwoPi * f3 * t + p3);
+        const int64_t jitter = inputHop > 4 ? uniformInt (phaseRng, -jitterBound, jitterBound) : 0;
+        const int64_t pos = std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
+                                                     + static_cast<int64_t> (k) * inputHop + jitter,
+                                                 0, maxStart);
+
+        windowInto (frame, input + pos, window.data(), N);
+        fft.forwardInPlace();
+
+        // One phase per bin, drawn in bin order: taken first so that the arithmetic
+        // below can work on four bins at a time.
+        for (int b = 0; b < numBins; ++b)
+            draws[(size_t) b] = uniformFloat (phaseRng);
+        if (k == 0)
+            rephaseSpectrum<false> (frame, draws.data(), previousPhase.data(), numBins);
+        else
+            rephaseSpectrum<true> (frame, draws.data(), previousPhase.data(), numBins);
+
+        fft.inverseInPlace();
+        overlapAdd (output + writeAt, frame, window.data(), N);
+
+        if (k % 500 == 0 || k == numFrames - 1)
+            reportFrame (k);
+    }
+}
+
+ModuleResult PaulstretchModule::process (const float* input,
+                                         int numSamples,
+                                         int sampleRate,
+                                         ModuleParams& params,
+                                         Rng& rng,
+                                         const ModuleProgressFn& progress)
+{
+    std::vector<float> segmentBuffer, extensionBuffer;
+    CoreParams core;
+    const float* source = input;
+    int n = numSamples;
+    if (! setupCore (source, n, sampleRate, params, rng, segmentBuffer, extensionBuffer, core))
+        return ModuleResult::empty (sampleRate);
+
+    // Drawn after the source selection: the order of draws is part of the sound.
+    Rng phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
+
+    MmapVector out (core.outputLength);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    report (progress, 0.05f, kStageText);
+    paulstretchCore (source, n, core.windowSize, core.inputHop, core.outputHop, core.numFrames,
+                     core.outputLength, core.window, phaseRng, out.data, progress);
+    limitPeak (out.data, core.outputLength);
+    report (progress, 1.0f, "Dizizezid: complete");
+    return out.release (core.outputLength, sampleRate);
+}
+
+int PaulstretchModule::processInto (float* out,
+                                    int capacity,
+                                    const float* in,
+                                    int n,
+                                    int sampleRate,
+                                    ModuleParams& params,
+                                    Rng& rng,
+                                    const ModuleProgressFn& progress)
+{
+    // The caller's buffer decides how long the output may be: a target beyond the usual
+    // 30 minutes is filled with sound rather than followed by silence.
+    const float maxOutputSec = sampleRate > 0 ? std::max (1800.0f, static_cast<float> (static_cast<double> (capacity) / sampleRate))
+                                              : 1800.0f;
+    std::vector<float> segmentBuffer, extensionBuffer;
+    CoreParams core;
+    const float* source = in;
+    if (! setupCore (source, n, sampleRate, params, rng, segmentBuffer, extensionBuffer, core, maxOutputSec))
+        return 0;
+
+    Rng phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
+    const int limit = out != nullptr ? std::clamp (core.outputLength, 0, std::max (0, capacity)) : 0;
+
+    report (progress, 0.05f, kStageText);
+    paulstretchCore (source, n, core.windowSize, core.inputHop, core.outputHop, core.numFrames, limit,
+                     core.window, phaseRng, out, progress);
+    limitPeak (out, limit);
+    report (progress, 1.0f, "Dizizezid: complete");
+    return limit;
+}
+} // namespace vantelo

@@ -1,0 +1,80 @@
+#pragma once
+// Extreme time stretch: overlap-adds windowed spectra that keep their magnitudes but get
+// randomly re-drawn, smoothed phases, so the source smears into a slowly drifting drone.
+// As a chain step it first cuts the input down to one or a few level-matched segments
+// chosen at random; as the engine's duration correction it stretches the whole input
+// into a buffer the caller owns.
+
+#include "module_base.h"
+
+#include <vector>
+
+namespace vantelo
+{
+class PaulstretchModule : public ModuleBase
+{
+public:
+    /** The plan of one stretch, computed by setupCore and followed by paulstretchCore. */
+    struct CoreParams
+    {
+        int windowSize = 0;      // N: window and FFT length, a power of two in 2048..65536
+        int inputHop = 1;        // read advance per frame
+        int outputHop = 0;       // write advance per frame: N / 4
+        int numFrames = 0;
+        int outputLength = 0;    // numFrames * outputHop + N
+        std::vector<float> window;  // periodic Hann, N values
+        float effectiveStretch = 1.0f;
+    };
+
+    ModuleResult process (const float* input,
+                          int numSamples,
+                          int sampleRate,
+                          ModuleParams& params,
+                          Rng& rng,
+                          const ModuleProgressFn& progress) override;
+
+    /** As process, but adds the frames into out, which must hold capacity zeros; frames
+        that do not fit whole are left out. The output may reach capacity even beyond the
+        usual 30-minute cap. Returns the samples written: min(capacity, outputLength), or
+        0 when there is nothing to stretch (out is then untouched). */
+    int processInto (float* out,
+                     int capacity,
+                     const float* in,
+                     int n,
+                     int sampleRate,
+                     ModuleParams& params,
+                     Rng& rng,
+                     const ModuleProgressFn& progress);
+
+    const char* name() const override { return "paulstretch"; }
+    const char* description() const override { return "Dizizezid extreme - stretch 15-100x for abstract drones"; }
+
+    /** Chooses the source (unless params.wholeInput), the effective stretch and the window
+        size. May redirect input and n to one of the two scratch buffers, which must then
+        outlive the stretch. The output is capped at maxOutputSec seconds where that still
+        leaves at least a 2x stretch. Returns false when there is nothing to stretch. */
+    static bool setupCore (const float*& input,
+                           int& n,
+                           int sampleRate,
+                           const ModuleParams& params,
+                           Rng& rng,
+                           std::vector<float>& segmentBuffer,
+                           std::vector<float>& extensionBuffer,
+                           CoreParams& core,
+                           float maxOutputSec = 1800.0f);
+
+    /** Adds numFrames re-phased frames into output; frames reaching past outputLimit are
+        left out. Every random choice comes from phaseRng. */
+    static void paulstretchCore (const float* input,
+                                 int n,
+                                 int windowSize,
+                                 int inputHop,
+                                 int outputHop,
+                                 int numFrames,
+                                 int outputLimit,
+                                 const std::vector<float>& window,
+                                 Rng& phaseRng,
+                                 float* output,
+                                 const ModuleProgressFn& progress);
+};
+} // namespace vantelo

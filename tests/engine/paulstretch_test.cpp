@@ -1,0 +1,411 @@
+#include "paulstretch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace vantelo;
+
+namespace
+{
+std::vector<float> sine (int n, int sampleRate, float amplitude, float hz = 220.0f)
+{
+    std::vector<float> x (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = amplitude * std::sin (6.2831853f * hz * static_cast<float> (i) / static_cast<float> (sampleRate));
+    return x;
+}
+
+ModuleParams stretchParams (float stretch, bool wholeInput, float windowSec = 0.35f)
+{
+    ModuleParams p;
+    p.stretchFactor = stretch;
+    p.windowSizeSec = windowSec;
+    p.wholeInput = wholeInput;
+    return p;
+}
+
+struct Setup
+{
+    bool ok = false;
+    PaulstretchModule::CoreParams core;
+    int n = 0;
+    bool redirected = false;
+    std::vector<float> segment, extension;
+};
+
+Setup runSetup (const std::vector<float>& input, int sampleRate, const ModuleParams& params, Rng& rng,
+                float maxOutputSec = 1800.0f)
+{
+    Setup s;
+    const float* source = input.data();
+    s.n = static_cast<int> (input.size());
+    s.ok = PaulstretchModule::setupCore (source, s.n, sampleRate, params, rng, s.segment, s.extension, s.core, maxOutputSec);
+    s.redirected = source != input.data();
+    return s;
+}
+
+float peakOf (const float* x, int n)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    return peak;
+}
+
+struct Output
+{
+    ModuleResult result;
+    ~Output() { result.release(); }
+    std::vector<float> samples() const { return { result.data, result.data + result.numSamples }; }
+};
+} // namespace
+
+TEST (PaulstretchSetup, WindowSizeFollowsTargetStretchBandAndInputLength)
+{
+    struct Case
+    {
+        int sampleRate;
+        float windowSec;
+        float stretch;
+        int n;
+        int expectedN;
+    };
+    const Case cases[] = {
+        { 44100, 0.35f, 60.0f, 88200, 16384 },   // w = 15435 -> 16384, inside [16384, 32768]
+        { 44100, 0.35f, 10.0f, 88200, 16384 },   // top of [8192, 16384]
+        { 44100, 0.35f, 100.0f, 441000, 32768 }, // raised into [32768, 65536]
+        { 44100, 0.1f, 10.0f, 441000, 8192 },    // 4410 -> 4096, raised to 8192
+        { 44100, 2.0f, 10.0f, 441000, 16384 },   // 88200 -> 65536, lowered to 16384
+        { 12288, 1.0f, 60.0f, 441000, 16384 },   // 12288 lies half-way: the larger wins
+        { 44100, 0.35f, 10.0f, 20000, 8192 },    // 16384 reads too few frames; 8192 reads 57
+        { 44100, 0.35f, 10.0f, 1000, 2048 },     // never below 2048
+    };
+    for (const auto& c : cases)
+    {
+        Rng rng (1);
+        const auto s = runSetup (std::vector<float> ((size_t) c.n, 0.1f), c.sampleRate, stretchParams (c.stretch, true, c.windowSec), rng);
+        ASSERT_TRUE (s.ok);
+        EXPECT_EQ (s.core.windowSize, c.expectedN) << "sr " << c.sampleRate << " window " << c.windowSec << " stretch " << c.stretch << " n " << c.n;
+        EXPECT_EQ (s.core.outputHop, c.expectedN / 4);
+        EXPECT_EQ (s.core.outputLength, s.core.numFrames * s.core.outputHop + c.expectedN);
+    }
+}
+
+TEST (PaulstretchSetup, ShortWholeInputIsExtendedToOneFrame)
+{
+    const std::vector<float> input (1000, 0.25f);
+    Rng rng (5);
+    const auto s = runSetup (input, 44100, stretchParams (20.0f, true), rng);
+    ASSERT_TRUE (s.ok);
+    EXPECT_EQ (s.core.windowSize, 2048);
+    EXPECT_EQ (s.n, 2048);
+    EXPECT_TRUE (s.redirected);
+    EXPECT_EQ (s.core.numFrames, 1);
+    EXPECT_EQ (s.core.outputLength, 2560);
+    EXPECT_EQ (s.extension[999], 0.25f);
+    EXPECT_EQ (s.extension[1000], 0.0f);
+
+    PaulstretchModule module;
+    ModuleParams params = stretchParams (20.0f, true);
+    Output out { module.process (input.data(), 1000, 44100, params, rng, {}) };
+    EXPECT_EQ (out.result.numSamples, 2560);
+    EXPECT_EQ (out.result.sampleRate, 44100);
+    EXPECT_GE (out.result.mappedBytes, 2560u * 4u);
+}
+
+TEST (PaulstretchSetup, OutputIsCappedAtThirtyMinutesUnlessThatLeavesLessThanDouble)
+{
+    struct Case
+    {
+        float seconds;
+        float stretch;
+        float maxOutputSec;
+        float expected;
+    };
+    const Case cases[] = {
+        { 40.0f, 100.0f, 1800.0f, 45.0f },
+        { 1000.0f, 20.0f, 1800.0f, 20.0f },  // 1800 / 1000 is below 2: unchanged
+        { 40.0f, 30.0f, 1800.0f, 30.0f },    // already inside the cap
+        { 40.0f, 100.0f, 3600.0f, 90.0f },   // a longer caller buffer raises the cap
+    };
+    const int sampleRate = 100; // low rate: the cap depends on durations only
+    for (const auto& c : cases)
+    {
+        Rng rng (2);
+        const auto s = runSetup (std::vector<float> ((size_t) (c.seconds * sampleRate), 0.1f), sampleRate,
+                                 stretchParams (c.stretch, true), rng, c.maxOutputSec);
+        ASSERT_TRUE (s.ok);
+        EXPECT_FLOAT_EQ (s.core.effectiveStretch, c.expected) << c.seconds << " s at " << c.stretch << "x";
+    }
+}
+
+TEST (PaulstretchSetup, UnusableStretchFactorsActAsOne)
+{
+    for (float stretch : { 0.5f, 0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity() })
+    {
+        Rng rng (3);
+        const auto s = runSetup (std::vector<float> (30000, 0.1f), 8000, stretchParams (stretch, true), rng);
+        ASSERT_TRUE (s.ok);
+        EXPECT_EQ (s.core.effectiveStretch, 1.0f) << stretch;
+        EXPECT_EQ (s.core.inputHop, s.core.outputHop) << stretch;
+
+        PaulstretchModule module;
+        ModuleParams params = stretchParams (stretch, false);
+        const auto input = sine (16000, 8000, 0.3f);
+        Output out { module.process (input.data(), 16000, 8000, params, rng, {}) };
+        EXPECT_GT (out.result.numSamples, 0) << stretch;
+    }
+}
+
+TEST (PaulstretchSetup, NothingToStretchIsRefused)
+{
+    PaulstretchModule module;
+    const auto input = sine (4000, 8000, 0.3f);
+    ModuleParams params = stretchParams (10.0f, true);
+    Rng rng (4), untouched (4);
+
+    const ModuleResult none = module.process (input.data(), 0, 8000, params, rng, {});
+    EXPECT_EQ (none.data, nullptr);
+    EXPECT_EQ (none.numSamples, 0);
+    EXPECT_EQ (none.sampleRate, 8000);
+    EXPECT_EQ (module.process (input.data(), 4000, 0, params, rng, {}).data, nullptr);
+
+    std::vector<float> out (100, 7.0f);
+    EXPECT_EQ (module.processInto (out.data(), 100, input.data(), 0, 8000, params, rng, {}), 0);
+    EXPECT_EQ (module.processInto (out.data(), 100, input.data(), 4000, 0, params, rng, {}), 0);
+    EXPECT_EQ (out, std::vector<float> (100, 7.0f));
+    EXPECT_EQ (rng(), untouched());
+}
+
+// Segment selection -------------------------------------------------------------------
+
+TEST (PaulstretchSegments, UnusableSegmentDurationsKeepTheInputWhole)
+{
+    // 70 s at 1 kHz: the segment duration is not re-drawn, so the field is used as given.
+    // A few milliseconds split into 2 to 4 pieces is shorter than the crossfade.
+    const int sampleRate = 1000;
+    const std::vector<float> input = sine (70000, sampleRate, 0.3f, 31.0f);
+    Rng wholeRng (9);
+    const auto whole = runSetup (input, sampleRate, stretchParams (2.0f, true), wholeRng);
+
+    for (float seg : { 0.01f, 0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity() })
+    {
+        ModuleParams params = stretchParams (2.0f, false);
+        params.segmentDurationSec = seg;
+        Rng rng (9);
+        const auto s = runSetup (input, sampleRate, params, rng);
+        ASSERT_TRUE (s.ok) << seg;
+        EXPECT_FALSE (s.redirected) << seg;
+        EXPECT_EQ (s.n, 70000) << seg;
+        EXPECT_EQ (s.core.outputLength, whole.core.outputLength) << seg;
+    }
+}
+
+TEST (PaulstretchSegments, JoinedSegmentsCrossfadeWithoutGaps)
+{
+    // A constant signal has equal levels everywhere (every gain 1), so the joined buffer
+    // must hold the constant throughout, crossfades included.
+    const int sampleRate = 1000;
+    for (int seconds : { 5, 20, 45 })
+    {
+        for (uint32_t seed = 1; seed <= 5; ++seed)
+        {
+            const std::vector<float> input ((size_t) (seconds * sampleRate), 0.5f);
+            Rng rng (seed);
+            const auto s = runSetup (input, sampleRate, stretchParams (10.0f, false), rng);
+            ASSERT_TRUE (s.ok);
+            ASSERT_TRUE (s.redirected);
+            ASSERT_LT (s.n, seconds * sampleRate);
+            const std::vector<float>& joined = s.segment;
+            ASSERT_EQ ((int) joined.size(), s.n);
+            for (size_t i = 0; i < joined.size(); ++i)
+                ASSERT_NEAR (joined[i], 0.5f, 1e-6f) << seconds << " s, seed " << seed << ", sample " << i;
+        }
+    }
+}
+
+TEST (PaulstretchSegments, ShortInputAvoidsSilentSegments)
+{
+    // 3 s with sound only in 0.1 s around the middle: a random segment often misses it,
+    // and the fallback must centre on the loud block.
+    const int sampleRate = 1000;
+    std::vector<float> input (3000, 0.0f);
+    for (int i = 1450; i < 1550; ++i)
+        input[(size_t) i] = 0.5f;
+    for (uint32_t seed = 1; seed <= 20; ++seed)
+    {
+        Rng rng (seed);
+        const auto s = runSetup (input, sampleRate, stretchParams (10.0f, false), rng);
+        ASSERT_TRUE (s.redirected);
+        EXPECT_GT (peakOf (s.segment.data(), (int) s.segment.size()), 0.4f) << "seed " << seed;
+    }
+}
+
+TEST (PaulstretchSegments, SilentInputsStillStretch)
+{
+    for (int n : { 200, 2000, 8000, 45000, 70000 })
+    {
+        PaulstretchModule module;
+        const std::vector<float> silence ((size_t) n, 0.0f);
+        ModuleParams params = stretchParams (3.0f, false);
+        Rng rng (11);
+        Output out { module.process (silence.data(), n, 1000, params, rng, {}) };
+        ASSERT_GT (out.result.numSamples, 0) << n;
+        EXPECT_EQ (peakOf (out.result.data, out.result.numSamples), 0.0f) << n;
+    }
+}
+
+// Draws ------------------------------------------------------------------------------
+
+TEST (PaulstretchDraws, WholeOrTinyInputsDrawOnlyThePhaseSeed)
+{
+    struct Case
+    {
+        bool wholeInput;
+        int n;
+    };
+    // A 0.25 s input keeps the 10 s segment duration undrawn and is used whole.
+    for (const Case c : { Case { true, 16000 }, Case { false, 2000 } })
+    {
+        for (bool seedGiven : { false, true })
+        {
+            PaulstretchModule module;
+            ModuleParams params = stretchParams (4.0f, c.wholeInput);
+            ModuleParams expectedParams = params;
+            if (seedGiven)
+                params.values["phase_seed"] = expectedParams.values["phase_seed"] = 1234.0f;
+            const auto input = sine (c.n, 8000, 0.3f);
+            Rng rng (21), expected (21);
+            Output out { module.process (input.data(), c.n, 8000, params, rng, {}) };
+            getParamValue ("phase_seed", expectedParams, 0.0f, 999999.0f, expected);
+            EXPECT_EQ (rng(), expected()) << "whole " << c.wholeInput << " given " << seedGiven;
+            EXPECT_EQ (params.values.at ("phase_seed"), expectedParams.values.at ("phase_seed"));
+            EXPECT_GT (out.result.numSamples, 0);
+        }
+    }
+}
+
+TEST (PaulstretchDraws, EqualSeedsGiveEqualSoundAndOtherPhaseSeedsDiffer)
+{
+    PaulstretchModule module;
+    const auto input = sine (16000, 8000, 0.3f);
+    auto render = [&] (uint32_t runSeed, float phaseSeed) {
+        ModuleParams params = stretchParams (6.0f, false);
+        if (phaseSeed >= 0.0f)
+            params.values["phase_seed"] = phaseSeed;
+        Rng rng (runSeed);
+        Output out { module.process (input.data(), 16000, 8000, params, rng, {}) };
+        return out.samples();
+    };
+    const auto a = render (77, -1.0f);
+    EXPECT_FALSE (a.empty());
+    EXPECT_EQ (a, render (77, -1.0f));
+    EXPECT_EQ (render (5, 42.0f), render (5, 42.0f));
+    EXPECT_NE (render (5, 42.0f), render (5, 43.0f));
+    // Huge or fractional seeds convert without undefined behaviour.
+    EXPECT_EQ (render (5, 1e30f), render (5, 1e30f));
+}
+
+// Output ----------------------------------------------------------------------------
+
+TEST (PaulstretchOutput, PeakAboveOneIsBroughtTo095AndQuietOutputIsLeftAlone)
+{
+    PaulstretchModule module;
+    auto peakFor = [&] (float amplitude) {
+        const auto input = sine (16000, 8000, amplitude);
+        ModuleParams params = stretchParams (4.0f, true);
+        params.values["phase_seed"] = 99.0f;
+        Rng rng (1);
+        Output out { module.process (input.data(), 16000, 8000, params, rng, {}) };
+        return peakOf (out.result.data, out.result.numSamples);
+    };
+    EXPECT_NEAR (peakFor (20.0f), 0.95f, 1e-6f);
+    const float quiet = peakFor (0.01f);
+    const float quieter = peakFor (0.005f);
+    EXPECT_LT (quiet, 0.5f);
+    EXPECT_NEAR (quiet / quieter, 2.0f, 1e-3f); // unscaled: the level follows the input
+}
+
+TEST (PaulstretchOutput, ProcessIntoStopsAtCapacityWithWholeFramesOnly)
+{
+    PaulstretchModule module;
+    const int n = 16000, sr = 8000;
+    const auto input = sine (n, sr, 0.1f);
+    ModuleParams params = stretchParams (4.0f, true);
+    params.values["phase_seed"] = 5.0f;
+
+    Rng rngA (3);
+    Output full { module.process (input.data(), n, sr, params, rngA, {}) };
+    const int outputLength = full.result.numSamples;
+    ASSERT_GT (outputLength, 20000);
+
+    Rng setupRng (3);
+    const auto plan = runSetup (input, sr, params, setupRng).core;
+    const int capacity = 10000;
+    const int fitting = (capacity - plan.windowSize) / plan.outputHop + 1;
+    const int lastFrameEnd = (fitting - 1) * plan.outputHop + plan.windowSize;
+    ASSERT_LT (lastFrameEnd, capacity);
+    std::vector<float> out (capacity + 50, 0.0f);
+    std::fill (out.begin() + capacity, out.end(), 7.0f);
+    Rng rngB (3);
+    EXPECT_EQ (module.processInto (out.data(), capacity, input.data(), n, sr, params, rngB, {}), capacity);
+    for (int i = 0; i <= fitting * plan.outputHop; ++i)
+        ASSERT_EQ (out[(size_t) i], full.result.data[i]) << i; // before the first missing frame
+    for (int i = lastFrameEnd; i < capacity; ++i)
+        ASSERT_EQ (out[(size_t) i], 0.0f) << i;
+    for (int i = capacity; i < capacity + 50; ++i)
+        ASSERT_EQ (out[(size_t) i], 7.0f) << i;
+
+    // A large buffer receives the whole output.
+    std::vector<float> roomy (outputLength + 100, 0.0f);
+    Rng rngC (3);
+    EXPECT_EQ (module.processInto (roomy.data(), (int) roomy.size(), input.data(), n, sr, params, rngC, {}), outputLength);
+    EXPECT_TRUE (std::equal (full.result.data, full.result.data + outputLength, roomy.begin()));
+}
+
+TEST (PaulstretchOutput, ProcessIntoFillsCapacityBeyondThirtyMinutes)
+{
+    // 40 s at 1 kHz stretched 60x: the usual cap allows 45x, a one-hour buffer all of 60x.
+    PaulstretchModule module;
+    const int sr = 1000, n = 40000;
+    const auto input = sine (n, sr, 0.1f, 30.0f);
+    const ModuleParams params = stretchParams (60.0f, true);
+    auto written = [&] (int capacity) {
+        ModuleParams p = params;
+        p.values["phase_seed"] = 1.0f;
+        std::vector<float> out ((size_t) capacity, 0.0f);
+        Rng rng (1);
+        return module.processInto (out.data(), capacity, input.data(), n, sr, p, rng, {});
+    };
+    Rng rng (1);
+    const auto capped = runSetup (input, sr, params, rng);
+    const auto hour = runSetup (input, sr, params, rng, 3600.0f);
+    EXPECT_EQ (capped.core.effectiveStretch, 45.0f);
+    EXPECT_EQ (hour.core.effectiveStretch, 60.0f);
+    ASSERT_NE (capped.core.outputLength, hour.core.outputLength);
+    EXPECT_EQ (written (1800 * sr), capped.core.outputLength);
+    EXPECT_EQ (written (3600 * sr), hour.core.outputLength);
+}
+
+TEST (PaulstretchOutput, ReportsProgressFromStartToCompletion)
+{
+    PaulstretchModule module;
+    const auto input = sine (16000, 8000, 0.3f);
+    ModuleParams params = stretchParams (4.0f, true);
+    Rng rng (1);
+    std::vector<std::pair<float, std::string>> reports;
+    Output out { module.process (input.data(), 16000, 8000, params, rng,
+                                 [&] (float f, const char* text) { reports.emplace_back (f, text); }) };
+    ASSERT_GE (reports.size(), 3u);
+    EXPECT_EQ (reports.front(), std::make_pair (0.05f, std::string ("Dizizezid: FFT processing")));
+    EXPECT_EQ (reports.back(), std::make_pair (1.0f, std::string ("Dizizezid: complete")));
+    EXPECT_NEAR (reports[reports.size() - 2].first, 0.95f, 1e-6f);
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE (reports[i].first, reports[i - 1].first);
+}
