@@ -1,5 +1,6 @@
 #include "paulstretch.h"
 
+#include "fast_mt19937.h"
 #include "fft_real.h"
 #include "saturate.h"
 #include "sse_math.h"
@@ -197,11 +198,11 @@ namespace
     }
 
     /** Gives four bins (interleaved re, im) their magnitude with a new phase: the drawn one
-        (u in [0, 1) scaled to a turn), or from the second frame on, 70 % of the way from the
+        (a uniform float in [0, 2 pi) from four raw draws), or from the second frame on, 70 % of the way from the
         bin's previous phase towards it along the shorter arc. Phases are stored reduced to
         [0, 2 pi): the same angles, and a bounded argument for the sine. */
     template <bool smooth>
-    inline void rephaseFour (float* bins, const float* u, float* previous) noexcept
+    inline void rephaseFour (float* bins, const uint32_t* raw, float* previous) noexcept
     {
         const __m128 twoPi = _mm_set1_ps (kTwoPi);
         const __m128 a = _mm_loadu_ps (bins);
@@ -210,7 +211,7 @@ namespace
         const __m128 im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
         const __m128 mag = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
 
-        __m128 phi = _mm_mul_ps (twoPi, _mm_loadu_ps (u));
+        __m128 phi = _mm_mul_ps (twoPi, ssemath::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (raw))));
         if constexpr (smooth)
         {
             const __m128 pi = _mm_set1_ps (3.1415927f);
@@ -232,20 +233,20 @@ namespace
         _mm_storeu_ps (bins + 4, _mm_unpackhi_ps (outRe, outIm));
     }
 
-    /** Re-phases bins 0 .. numBins - 1 (numBins = N / 2 + 1); u and previous hold room for
-        numBins rounded up to a multiple of four. */
+    /** Re-phases bins 0 .. numBins - 1 (numBins = N / 2 + 1) with one raw draw each; raw and
+        previous hold room for numBins rounded up to a multiple of four. */
     template <bool smooth>
-    void rephaseSpectrum (float* spectrum, const float* u, float* previous, int numBins) noexcept
+    void rephaseSpectrum (float* spectrum, const uint32_t* raw, float* previous, int numBins) noexcept
     {
         const int whole = (numBins / 4) * 4;
         for (int b = 0; b < whole; b += 4)
-            rephaseFour<smooth> (spectrum + 2 * b, u + b, previous + b);
+            rephaseFour<smooth> (spectrum + 2 * b, raw + b, previous + b);
         if (whole < numBins)
         {
             // The last few bins (Nyquist) go through the same arithmetic via a padded copy.
             alignas (16) float tail[8] = {};
             std::copy (spectrum + 2 * whole, spectrum + 2 * numBins, tail);
-            rephaseFour<smooth> (tail, u + whole, previous + whole);
+            rephaseFour<smooth> (tail, raw + whole, previous + whole);
             std::copy (tail, tail + 2 * (numBins - whole), spectrum + 2 * whole);
         }
     }
@@ -253,8 +254,15 @@ namespace
     /** Scales the first n samples to a 0.95 peak when their peak exceeds 1. */
     void limitPeak (float* x, int n) noexcept
     {
-        float peak = 0.0f;
-        for (int i = 0; i < n; ++i)
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 peaks = _mm_setzero_ps();
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            peaks = _mm_max_ps (peaks, _mm_and_ps (_mm_loadu_ps (x + i), magnitude));
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peaks);
+        float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+        for (; i < n; ++i)
             peak = std::max (peak, std::abs (x[i]));
         if (peak > 1.0f)
         {
@@ -351,7 +359,7 @@ void PaulstretchModule::paulstretchCore (const float* input,
                                          int numFrames,
                                          int outputLimit,
                                          const std::vector<float>& window,
-                                         Rng& phaseRng,
+                                         FastMt19937& phaseRng,
                                          float* output,
                                          const ModuleProgressFn& progress)
 {
@@ -375,7 +383,7 @@ void PaulstretchModule::paulstretchCore (const float* input,
 
     simd::FftReal fft (N);
     float* frame = fft.buffer();
-    std::vector<float> draws (padded, 0.0f);
+    std::vector<uint32_t> draws (padded, 0u);
     std::vector<float> previousPhase (padded, 0.0f);
 
     auto reportFrame = [&] (int k) {
@@ -407,8 +415,7 @@ void PaulstretchModule::paulstretchCore (const float* input,
 
         // One phase per bin, drawn in bin order: taken first so that the arithmetic
         // below can work on four bins at a time.
-        for (int b = 0; b < numBins; ++b)
-            draws[(size_t) b] = uniformFloat (phaseRng);
+        phaseRng.fill (draws.data(), numBins);
         if (k == 0)
             rephaseSpectrum<false> (frame, draws.data(), previousPhase.data(), numBins);
         else
@@ -437,7 +444,7 @@ ModuleResult PaulstretchModule::process (const float* input,
         return ModuleResult::empty (sampleRate);
 
     // Drawn after the source selection: the order of draws is part of the sound.
-    Rng phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
+    FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
 
     MmapVector out (core.outputLength);
     if (out.data == nullptr)
@@ -470,7 +477,7 @@ int PaulstretchModule::processInto (float* out,
     if (! setupCore (source, n, sampleRate, params, rng, segmentBuffer, extensionBuffer, core, maxOutputSec))
         return 0;
 
-    Rng phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
+    FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
     const int limit = out != nullptr ? std::clamp (core.outputLength, 0, std::max (0, capacity)) : 0;
 
     report (progress, 0.05f, kStageText);

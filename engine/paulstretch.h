@@ -5,6 +5,7 @@
 // chosen at random; as the engine's duration correction it stretches the whole input
 // into a buffer the caller owns.
 
+#include "fast_mt19937.h"
 #include "module_base.h"
 
 #include <vector>
@@ -64,7 +65,8 @@ public:
                            float maxOutputSec = 1800.0f);
 
     /** Adds numFrames re-phased frames into output; frames reaching past outputLimit are
-        left out. Every random choice comes from phaseRng. */
+        left out. Every random choice comes from phaseRng, an MT19937 of the stretch's own
+        (seeded from "phase_seed"). */
     static void paulstretchCore (const float* input,
                                  int n,
                                  int windowSize,
@@ -73,7 +75,7 @@ public:
                                  int numFrames,
                                  int outputLimit,
                                  const std::vector<float>& window,
-                                 Rng& phaseRng,
+                                 FastMt19937& phaseRng,
                                  float* output,
                                  const ModuleProgressFn& progress);
 };

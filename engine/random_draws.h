@@ -11,21 +11,27 @@ namespace vantelo
 {
 using Rng = std::mt19937;
 
+// The uniform draws work on any MT19937-compatible generator (Rng, or a faster engine with
+// the same sequence); each rule below is the same for all of them.
+
 /** Uniform float in [0, 1): one raw draw times 2^-32, kept below 1. */
-inline float uniformFloat (Rng& rng) noexcept
+template <typename Generator>
+inline float uniformFloat (Generator& rng) noexcept
 {
-    const float u = static_cast<float> (rng()) * 2.3283064365386963e-10f;
+    const float u = static_cast<float> (static_cast<uint32_t> (rng())) * 2.3283064365386963e-10f;
     return u >= 1.0f ? 0.99999994f : u;
 }
 
 /** Uniform float in [a, b). */
-inline float uniformFloat (Rng& rng, float a, float b) noexcept
+template <typename Generator>
+inline float uniformFloat (Generator& rng, float a, float b) noexcept
 {
     return a + (b - a) * uniformFloat (rng);
 }
 
 /** Uniform integer in [a, b] by rejection (range at most 2^32 - 1). */
-inline int64_t uniformInt (Rng& rng, int64_t a, int64_t b) noexcept
+template <typename Generator>
+inline int64_t uniformInt (Generator& rng, int64_t a, int64_t b) noexcept
 {
     if (b <= a)
         return a;

@@ -7,6 +7,16 @@
 
 namespace vantelo::ssemath
 {
+/** uniformFloat's rule on four raw 32-bit draws: r x 2^-32, kept below 1. The two 16-bit
+    halves convert exactly and their sum rounds once, as the scalar conversion does. */
+inline __m128 unitFloats (__m128i raw) noexcept
+{
+    const __m128 high = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (raw, 16)), _mm_set1_ps (65536.0f));
+    const __m128 low = _mm_cvtepi32_ps (_mm_and_si128 (raw, _mm_set1_epi32 (0xffff)));
+    const __m128 u = _mm_mul_ps (_mm_add_ps (high, low), _mm_set1_ps (2.3283064365386963e-10f));
+    return _mm_min_ps (u, _mm_set1_ps (0.99999994f));
+}
+
 /** Sine and cosine of four angles, accurate to a few float ulps for |x| up to about
     1e4. Reduction by the nearest multiple of pi/2 in three parts (the first two exact
     for small multiples), then minimax polynomials on [-pi/4, pi/4]. */

@@ -1,0 +1,123 @@
+// Paulstretch alone on a 3-minute 44.1 kHz input at window 0.35 s and stretch 10:
+// prints ns per output sample (whole input, as the duration correction runs it, and as a
+// chain step with segment selection), the share of the FFTs, and peak resident memory.
+//
+//   bench_paulstretch [input file]   (without a file a 3-minute input is synthesised)
+
+#include "fft_real.h"
+#include "paulstretch.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace vantelo;
+
+namespace
+{
+constexpr int kSampleRate = 44100;
+
+std::vector<float> synthesise (int seconds)
+{
+    // A voiced tone with slow vibrato over a noise floor: spectrally busy, like a recording.
+    std::vector<float> x (static_cast<size_t> (seconds) * kSampleRate);
+    Rng rng (1);
+    double phase = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = static_cast<double> (i) / kSampleRate;
+        phase += 2.0 * M_PI * 196.0 * (1.0 + 0.01 * std::sin (2.0 * M_PI * 0.2 * t)) / kSampleRate;
+        double v = 0.0;
+        for (int h = 1; h <= 8; ++h)
+            v += std::sin (h * phase) / h;
+        x[i] = static_cast<float> (0.2 * v + 0.02 * (uniformFloat (rng) - 0.5f));
+    }
+    return x;
+}
+
+std::vector<float> load (const char* path, int& sampleRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (juce::String::fromUTF8 (path))));
+    if (reader == nullptr)
+        return {};
+    sampleRate = static_cast<int> (reader->sampleRate);
+    juce::AudioBuffer<float> buffer (1, static_cast<int> (reader->lengthInSamples));
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
+    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+}
+
+double seconds (std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - since).count();
+}
+
+double peakResidentMb()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void run (const char* label, const std::vector<float>& input, int sampleRate, bool wholeInput)
+{
+    PaulstretchModule module;
+    ModuleParams params;
+    params.stretchFactor = 10.0f;
+    params.windowSizeSec = 0.35f;
+    params.wholeInput = wholeInput;
+    params.values["phase_seed"] = 12345.0f;
+    Rng rng (7);
+
+    const auto start = std::chrono::steady_clock::now();
+    ModuleResult result = module.process (input.data(), static_cast<int> (input.size()), sampleRate, params, rng, {});
+    const double elapsed = seconds (start);
+    std::printf ("%-12s %10d output samples (%6.1f s) in %6.3f s: %6.2f ns per output sample\n", label,
+                 result.numSamples, result.numSamples / static_cast<double> (sampleRate), elapsed,
+                 elapsed * 1e9 / std::max (1, result.numSamples));
+    result.release();
+}
+
+/** Time of the forward and inverse FFTs alone, per output sample of a frame (N / 4). */
+void fftShare (int N)
+{
+    simd::FftReal fft (N);
+    const int frames = 2000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < frames; ++k)
+    {
+        fft.forwardInPlace();
+        fft.inverseInPlace();
+    }
+    std::printf ("FFT pair at N = %d alone: %6.2f ns per output sample\n", N, seconds (start) * 1e9 / (frames * (N / 4.0)));
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    int sampleRate = kSampleRate;
+    std::vector<float> input = argc > 1 ? load (argv[1], sampleRate) : synthesise (180);
+    if (input.empty())
+    {
+        std::fprintf (stderr, "[Vantelo] Could not read the input file\n");
+        return 1;
+    }
+    const double inputMb = input.size() * sizeof (float) / 1048576.0;
+    std::printf ("input: %zu samples at %d Hz (%.1f s, %.1f MB)\n", input.size(), sampleRate,
+                 input.size() / static_cast<double> (sampleRate), inputMb);
+
+    run ("chain step", input, sampleRate, false);
+    run ("whole input", input, sampleRate, true);
+    fftShare (16384);
+
+    const double outputMb = 10.0 * input.size() * sizeof (float) / 1048576.0;
+    std::printf ("peak resident memory: %.1f MB (input %.1f MB + output %.1f MB)\n", peakResidentMb(), inputMb, outputMb);
+    return 0;
+}
