@@ -90,7 +90,7 @@ std::string encoded (Format format, int sampleRate, int channels, double seconds
         return run (argv);
     };
 
-    const fs::path tmp = out.string() + ".part";
+    const fs::path tmp = out.string() + ".part" + std::to_string (getpid()); // parallel test processes
     bool ok = false;
     switch (format)
     {
