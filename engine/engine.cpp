@@ -1,0 +1,290 @@
+#include "engine_impl.h"
+#include "signal_analysis.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace vantelo
+{
+namespace
+{
+/** Flush-to-zero and denormals-are-zero for the calling thread (MXCSR bits 15 and 6):
+    long reverb and filter tails would otherwise crawl through denormal arithmetic. */
+void enableFlushToZero() noexcept
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    _mm_setcsr (_mm_getcsr() | 0x8040u);
+#endif
+}
+
+/** Largest magnitude per bin over every channel; a NaN sample never raises a bin. */
+int waveformPeaks (const float* const* channels, int channelCount, int64_t n, float* out, int count)
+{
+    if (n <= 0 || count <= 0)
+        return 0;
+    const int64_t step = std::max<int64_t> (1, n / count);
+    int written = 0;
+    for (int64_t i = 0; i < count && i * step < n; ++i)
+    {
+        const int64_t end = std::min ((i + 1) * step, n);
+        float v = 0.0f;
+        for (int c = 0; c < channelCount; ++c)
+        {
+            const float* x = channels[c];
+            if (x == nullptr)
+                continue;
+            for (int64_t k = i * step; k < end; ++k)
+            {
+                const float a = std::abs (x[k]);
+                if (a > v)
+                    v = a;
+            }
+        }
+        out[i] = v;
+        ++written;
+    }
+    return written;
+}
+
+bool containsIgnoringCase (const juce::String& text, const char* word)
+{
+    return text.containsIgnoreCase (word);
+}
+} // namespace
+
+uint32_t fnv1a (const std::string& text) noexcept
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text)
+    {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+uint32_t generatorSeedFrom (uint64_t packedSeed)
+{
+    if (packedSeed != 0)
+        return static_cast<uint32_t> ((packedSeed >> 24) & 0xffffffffu);
+    std::random_device device ("default");
+    return static_cast<uint32_t> (device());
+}
+
+VanteloEngineImpl::VanteloEngineImpl()
+{
+    formatManager.registerBasicFormats();
+    enableFlushToZero();
+}
+
+VanteloEngineImpl::~VanteloEngineImpl() = default;
+
+int VanteloEngineImpl::loadAudio (const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return -1;
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path));
+    if (! file.existsAsFile())
+        return -1;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr)
+        return -2;
+
+    // Everything is validated into locals and committed only on success, so a rejected
+    // file leaves the previous input, rate and channel count as they were.
+    const int rate = static_cast<int> (std::clamp (reader->sampleRate, -2147483648.0, 2147483647.0));
+    if (rate < 8000 || rate > 192000)
+    {
+        std::fprintf (stderr, "[Vantelo] Unsupported sample rate: %d Hz\n", rate);
+        return -4;
+    }
+    const int channels = static_cast<int> (std::min<unsigned> (reader->numChannels, 2u));
+    int64_t length = reader->lengthInSamples;
+
+    const juce::String formatName = reader->getFormatName();
+    if (containsIgnoringCase (formatName, "WAV") || containsIgnoringCase (formatName, "AIFF"))
+    {
+        const int bits = static_cast<int> (reader->bitsPerSample);
+        const int64_t frameBytes = static_cast<int64_t> (reader->numChannels) * (bits > 15 ? bits / 8 : 1);
+        const int64_t size = file.getSize();
+        const int64_t estimate = size > 100 && frameBytes > 0 ? (size - 44) / frameBytes : 0;
+        if (length > 2 * estimate)
+        {
+            std::fprintf (stderr, "[Vantelo] WARNING: %s header reports %lld samples but file size suggests ~%lld — correcting\n",
+                          formatName.toRawUTF8(), static_cast<long long> (length), static_cast<long long> (estimate));
+            length = estimate;
+        }
+    }
+    if (length > kMaxInputSamples)
+    {
+        std::fprintf (stderr, "[Vantelo] WARNING: Capping sample count from %lld to %lld\n",
+                      static_cast<long long> (length), static_cast<long long> (kMaxInputSamples));
+        length = kMaxInputSamples;
+    }
+    if (length < 1 || channels < 1)
+        return -3;
+
+    const int len = static_cast<int> (length);
+    inputBuffer.setSize (channels, len, false, false, true);
+    inputBuffer.clear();
+    reader->read (&inputBuffer, 0, len, 0, true, channels > 1);
+    sampleRate = rate;
+    numChannels = channels;
+
+    // Trailing silence: an export with a long silent tail would otherwise be stretched
+    // into minutes of nothing.
+    int last = 0;
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = inputBuffer.getReadPointer (c);
+        for (int i = len - 1; i > last; --i)
+            if (std::abs (x[i]) > 1e-7f)
+            {
+                last = i;
+                break;
+            }
+    }
+    if (last > 0 && last < len - sampleRate)
+    {
+        const int newLen = std::min (last + sampleRate / 2, len);
+        if (newLen < len / 2)
+        {
+            std::fprintf (stderr, "[Vantelo] Trimmed trailing silence: %d -> %d samples (%.1fs -> %.1fs)\n", len, newLen,
+                          static_cast<double> (len) / sampleRate, static_cast<double> (newLen) / sampleRate);
+            inputBuffer.setSize (channels, newLen, true, false, true);
+        }
+    }
+
+    // About -3 dBFS of headroom for the chain's resonant modules.
+    const int n = inputBuffer.getNumSamples();
+    float peak = 0.0f;
+    for (int c = 0; c < channels; ++c)
+        peak = std::max (peak, inputBuffer.getMagnitude (c, 0, n));
+    if (peak > 0.708f)
+        inputBuffer.applyGain (0.708f / peak);
+    return 0;
+}
+
+float VanteloEngineImpl::getDuration() const
+{
+    return sampleRate != 0 ? static_cast<float> (inputBuffer.getNumSamples()) / static_cast<float> (sampleRate) : 0.0f;
+}
+
+int VanteloEngineImpl::getWaveformPeaks (float* out, int count) const
+{
+    return waveformPeaks (inputBuffer.getArrayOfReadPointers(), inputBuffer.getNumChannels(), inputBuffer.getNumSamples(), out, count);
+}
+
+int VanteloEngineImpl::getOutputWaveformPeaks (float* out, int count) const
+{
+    return waveformPeaks (outputBuffer.channels.data(), static_cast<int> (outputBuffer.channels.size()), outputBuffer.numSamples, out, count);
+}
+
+float VanteloEngineImpl::getOutputDuration() const
+{
+    if (outputBuffer.numSamples == 0 || sampleRate == 0)
+        return 0.0f;
+    return static_cast<float> (outputBuffer.numSamples) / static_cast<float> (sampleRate);
+}
+
+const float* VanteloEngineImpl::getOutputChannelData (int channel) const
+{
+    if (outputBuffer.numSamples <= 0 || channel < 0 || channel >= outputBuffer.numChannels)
+        return nullptr;
+    return outputBuffer.channel (channel);
+}
+
+void VanteloEngineImpl::clearOutputBuffer()
+{
+    const size_t mb = (static_cast<size_t> (std::max (0, outputBuffer.numSamples))
+                       * static_cast<size_t> (std::max (0, outputBuffer.numChannels)) * 4u) >> 20;
+    outputBuffer.release();
+    {
+        std::lock_guard<std::mutex> lock (resolvedParamsMutex);
+        std::vector<ResolvedChainParam>().swap (resolvedParams);
+    }
+    std::fprintf (stderr, "[Vantelo] clearOutputBuffer: munmap freed ~%zu MB\n", mb);
+}
+
+int VanteloEngineImpl::getResolvedParamCount()
+{
+    std::lock_guard<std::mutex> lock (resolvedParamsMutex);
+    return static_cast<int> (resolvedParams.size());
+}
+
+int VanteloEngineImpl::getResolvedParam (int index, char* moduleBuffer, int moduleSize, char* paramBuffer, int paramSize, float* value)
+{
+    std::lock_guard<std::mutex> lock (resolvedParamsMutex);
+    if (index < 0 || index >= static_cast<int> (resolvedParams.size()))
+        return -1;
+    const auto& record = resolvedParams[static_cast<size_t> (index)];
+    auto copyOut = [] (char* dest, int size, const std::string& text)
+    {
+        if (dest == nullptr || size <= 0)
+            return;
+        const size_t n = std::min (text.size(), static_cast<size_t> (size - 1));
+        std::memcpy (dest, text.data(), n);
+        dest[n] = '\0';
+    };
+    copyOut (moduleBuffer, moduleSize, record.module);
+    copyOut (paramBuffer, paramSize, record.param);
+    if (value != nullptr)
+        *value = record.value;
+    return 0;
+}
+
+bool VanteloEngineImpl::validateFFT()
+{
+    juce::dsp::FFT fft (10);
+    std::vector<float> x (2048, 0.0f);
+    for (int i = 1; i < 1024; ++i)
+        x[static_cast<size_t> (i)] = std::sin (static_cast<float> (i) * 62.831856f * 0.0009765625f);
+    fft.performRealOnlyForwardTransform (x.data(), false);
+    float best = 0.0f;
+    for (int k = 0; k < 1024; ++k)
+        best = std::max (best, std::sqrt (x[static_cast<size_t> (2 * k)] * x[static_cast<size_t> (2 * k)]
+                                          + x[static_cast<size_t> (2 * k + 1)] * x[static_cast<size_t> (2 * k + 1)]));
+    return best > 0.0f;
+}
+
+void VanteloEngineImpl::beginGeneration (int brightnessValue, EngineProgressCallback progress, void* userData)
+{
+    // Worker threads may not have inherited the creating thread's modes; setting them
+    // again keeps a result independent of the thread that runs it.
+    enableFlushToZero();
+    cancelFlag.exchange (false);
+    brightness = brightnessValue;
+    if (progress != nullptr)
+        progress (0.0f, "Initializing", userData);
+}
+
+bool VanteloEngineImpl::allocateOutput (int samples)
+{
+    outputBuffer.allocateImpl (numChannels, samples, tempDirectory.empty() ? nullptr : tempDirectory.c_str());
+    if (outputBuffer.allChannelsMapped())
+        return true;
+    // The writers expect every channel mapped; a partial buffer is no buffer.
+    outputBuffer.release();
+    return false;
+}
+
+void VanteloEngineImpl::softLimit (float* samples, int count) const
+{
+    vantelo::softLimit (samples, count, sampleRate);
+}
+
+void VanteloEngineImpl::softLimit (std::vector<float>& samples) const
+{
+    vantelo::softLimit (samples.data(), static_cast<int> (samples.size()), sampleRate);
+}
+} // namespace vantelo

@@ -1,0 +1,167 @@
+// Generation entry points: Custom chains (with and without the user's values), and the
+// stereo road.
+
+#include "engine_impl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace vantelo
+{
+namespace
+{
+/** Brightness ranges per module, applied to Custom chains before the user's values.
+    Empty until the brightness table exists. */
+ParamRangeMap brightnessOverridesFor (int /*brightness*/)
+{
+    return {};
+}
+
+std::vector<std::string> chainFrom (const char** moduleIds, int moduleCount)
+{
+    std::vector<std::string> chain;
+    if (moduleIds == nullptr)
+        return chain;
+    for (int i = 0; i < moduleCount; ++i)
+        if (moduleIds[i] != nullptr)
+            chain.emplace_back (moduleIds[i]);
+    return chain;
+}
+
+ParamRangeMap brightnessRangesForChain (int brightness, const std::vector<std::string>& chain)
+{
+    ParamRangeMap ranges;
+    for (auto& [module, params] : brightnessOverridesFor (brightness))
+        if (std::find (chain.begin(), chain.end(), module) != chain.end())
+            ranges[module] = params;
+    return ranges;
+}
+
+/** Duration not above 0 (NaN included) means 5 minutes. */
+float customMinutes (float minutes)
+{
+    return minutes > 0.0f ? minutes : 5.0f;
+}
+
+float freezeSeconds (float minutes)
+{
+    return std::min (60.0f * minutes, 600.0f);
+}
+
+bool contains (const std::vector<std::string>& chain, const char* id)
+{
+    return std::find (chain.begin(), chain.end(), id) != chain.end();
+}
+} // namespace
+
+int VanteloEngineImpl::generatePro (const char** moduleIds, int moduleCount, int chaos, int brightnessValue, float minutes,
+                                    uint64_t seed, EngineProgressCallback progress, void* userData)
+{
+    if (inputBuffer.getNumSamples() == 0)
+        return -1;
+    beginGeneration (brightnessValue, progress, userData);
+    const uint32_t rngSeed = generatorSeedFrom (seed);
+    auto chain = chainFrom (moduleIds, moduleCount);
+    auto ranges = brightnessRangesForChain (brightnessValue, chain);
+    minutes = customMinutes (minutes);
+    if (contains (chain, "spectral_freeze"))
+    {
+        const float d = freezeSeconds (minutes);
+        ranges["spectral_freeze"]["freeze_duration"] = { d, d };
+        std::fprintf (stderr, "[Vantelo:Pro] Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
+                      static_cast<double> (d), static_cast<double> (60.0f * minutes));
+    }
+    return runCustomChain (std::move (chain), std::move (ranges), chaos, brightnessValue, minutes, rngSeed, progress, userData);
+}
+
+int VanteloEngineImpl::generateProWithParams (const char** moduleIds, int moduleCount, const char** paramModules,
+                                              const char** paramNames, const float* paramValues, int paramCount, int chaos,
+                                              int brightnessValue, float minutes, uint64_t seed,
+                                              EngineProgressCallback progress, void* userData)
+{
+    if (inputBuffer.getNumSamples() == 0)
+        return -1;
+    beginGeneration (brightnessValue, progress, userData);
+    const uint32_t rngSeed = generatorSeedFrom (seed);
+    auto chain = chainFrom (moduleIds, moduleCount);
+    auto ranges = brightnessRangesForChain (brightnessValue, chain);
+
+    if (paramModules != nullptr && paramNames != nullptr && paramValues != nullptr && paramCount > 0)
+    {
+        for (int i = 0; i < paramCount; ++i)
+        {
+            // A non-finite value (from an edited preset or a pasted code) counts as not
+            // given: it would reach integer conversions inside the modules.
+            if (paramModules[i] == nullptr || paramNames[i] == nullptr || ! std::isfinite (paramValues[i]))
+                continue;
+            ranges[paramModules[i]][paramNames[i]] = { paramValues[i], paramValues[i] };
+        }
+        std::fprintf (stderr, "[Vantelo:Pro] Applied %d UI param overrides\n", paramCount);
+    }
+
+    minutes = customMinutes (minutes);
+    if (contains (chain, "spectral_freeze"))
+    {
+        auto& freeze = ranges["spectral_freeze"];
+        if (freeze.count ("freeze_duration") == 0)
+        {
+            const float d = freezeSeconds (minutes);
+            freeze["freeze_duration"] = { d, d };
+            std::fprintf (stderr, "[Vantelo:ProParams] Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
+                          static_cast<double> (d), static_cast<double> (60.0f * minutes));
+        }
+    }
+    return runCustomChain (std::move (chain), std::move (ranges), chaos, brightnessValue, minutes, rngSeed, progress, userData);
+}
+
+int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightnessValue,
+                                       float minutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData)
+{
+    if (numChannels <= 1)
+    {
+        // A one-channel generation sizes the output for itself: an earlier, longer
+        // result must not survive behind the new one.
+        outputBuffer.release();
+        return applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0);
+    }
+    return applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
+}
+
+int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightnessValue,
+                                            const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
+                                            EngineProgressCallback progress, void* userData)
+{
+    // Both channels in turn on the calling thread; channel 0 sizes the output.
+    {
+        std::lock_guard<std::mutex> lock (resolvedParamsMutex);
+        resolvedParams.clear();
+    }
+    outputBuffer.release();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const int result = applyChain (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData, ch, false);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}
+
+int VanteloEngineImpl::generate (const char*, const char*, int, int brightnessValue, int, float, uint64_t,
+                                 EngineProgressCallback progress, void* userData)
+{
+    if (inputBuffer.getNumSamples() == 0)
+        return -1;
+    beginGeneration (brightnessValue, progress, userData);
+    // Dreamscape chains come from the style tables, which this build does not hold yet.
+    return VANTELO_ERROR_INTERNAL;
+}
+
+int VanteloEngineImpl::testAllModules (EngineProgressCallback, void*)
+{
+    if (inputBuffer.getNumSamples() == 0)
+        return -1;
+    // The module self-test is not part of this build yet.
+    return VANTELO_ERROR_INTERNAL;
+}
+} // namespace vantelo

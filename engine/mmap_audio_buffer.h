@@ -1,0 +1,43 @@
+#pragma once
+// The engine's output: one float array per channel, each in a page mapping of its own,
+// backed by a private temporary file when a folder is given and by anonymous memory
+// otherwise. The application plays the channels in place, so they are never copied.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantelo
+{
+class MmapAudioBuffer
+{
+public:
+    MmapAudioBuffer() = default;
+    ~MmapAudioBuffer();
+    MmapAudioBuffer (const MmapAudioBuffer&) = delete;
+    MmapAudioBuffer& operator= (const MmapAudioBuffer&) = delete;
+
+    /** Releases what the buffer held and maps numChannels zeroed channels of numSamples
+        floats; tempDir null selects anonymous memory. A channel whose mapping failed is
+        null: callers check allChannelsMapped() before writing. */
+    void allocateImpl (int numChannels, int numSamples, const char* tempDir);
+
+    /** Unmaps every channel, closes its file and deletes the files this buffer created. */
+    void release() noexcept;
+
+    float* channel (int i) const noexcept
+    {
+        return i >= 0 && i < static_cast<int> (channels.size()) ? channels[static_cast<size_t> (i)] : nullptr;
+    }
+
+    bool allChannelsMapped() const noexcept;
+
+    std::vector<float*> channels;
+    std::vector<int> fds;
+    std::vector<std::string> paths;
+    int numChannels = 0;
+    int numSamples = 0;
+    uint64_t bytesPerChannel = 0;
+    bool fileBacked = false;
+};
+} // namespace vantelo

@@ -1,0 +1,231 @@
+#include "signal_analysis.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vantelo
+{
+void analyzeAudio (const float* samples, int count, float& peak, float& rms, int& nonZero)
+{
+    peak = 0.0f;
+    rms = 0.0f;
+    nonZero = 0;
+    if (count <= 0)
+        return;
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const float a = std::abs (samples[i]);
+        peak = std::max (peak, a);
+        sum += static_cast<double> (samples[i]) * samples[i];
+        if (a > 1e-4f)
+            ++nonZero;
+    }
+    rms = static_cast<float> (std::sqrt (sum / count));
+}
+
+void computeBandEnergies (const float* samples, int count, int sampleRate, float& low, float& mid, float& high)
+{
+    low = mid = high = 0.0f;
+    const int n = std::min (count, 4096);
+    if (n <= 0)
+        return;
+    const int order = n > 1 ? static_cast<int> (std::floor (std::log2 (static_cast<double> (n)))) : 0;
+    juce::dsp::FFT fft (order);
+    std::vector<float> buffer (static_cast<size_t> (2 * n), 0.0f);
+    const int start = count - n < 2 ? 0 : (count - n) / 2;
+    for (int i = 0; i < n; ++i)
+        buffer[static_cast<size_t> (i)] = samples[start + i]
+                                          * static_cast<float> (0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * i / n)));
+    fft.performRealOnlyForwardTransform (buffer.data());
+
+    // Bins past the transform's own size (short inputs that are not a power of two) read
+    // the zeroed tail of the buffer and add nothing.
+    for (int j = 1; j <= n / 2; ++j)
+    {
+        const float f = static_cast<float> (sampleRate) / static_cast<float> (n) * static_cast<float> (j);
+        const float re = buffer[static_cast<size_t> (2 * j)];
+        const float im = buffer[static_cast<size_t> (2 * j + 1)];
+        const float power = re * re + im * im;
+        if (f < 500.0f)
+            low += power;
+        else if (f < 2000.0f)
+            mid += power;
+        else
+            high += power;
+    }
+    const float total = low + mid + high;
+    if (total > 0.0f)
+    {
+        low /= total;
+        mid /= total;
+        high /= total;
+    }
+}
+
+float computeBlockRmsVariance (const float* samples, int count, int blockSize)
+{
+    if (blockSize <= 0)
+        return 0.0f;
+    const int blocks = count / blockSize;
+    if (blocks < 2)
+        return 0.0f;
+    std::vector<float> levels (static_cast<size_t> (blocks));
+    for (int b = 0; b < blocks; ++b)
+    {
+        double sum = 0.0;
+        const float* x = samples + static_cast<size_t> (b) * static_cast<size_t> (blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            sum += static_cast<double> (x[i]) * x[i];
+        levels[static_cast<size_t> (b)] = std::sqrt (static_cast<float> (sum / blockSize));
+    }
+    float mean = 0.0f;
+    for (float r : levels)
+        mean += r;
+    mean /= static_cast<float> (blocks);
+    float v = 0.0f;
+    for (float r : levels)
+        v += (r - mean) * (r - mean);
+    return mean > 1e-8f ? v / static_cast<float> (blocks) / (mean * mean) : 0.0f;
+}
+
+void tameResonances (float* const* channels, int numChannels, int numSamples, int sampleRate, float k,
+                     const ResonanceCutFn& onCut)
+{
+    static constexpr float probes[10] = { 100.0f, 200.0f, 400.0f, 630.0f, 1000.0f, 1500.0f, 2500.0f, 5000.0f, 8000.0f, 12000.0f };
+    if (numSamples <= 0 || numChannels <= 0 || sampleRate <= 0)
+        return;
+    const double sr = sampleRate;
+    const int w = static_cast<int> (std::min<int64_t> (numSamples, int64_t { 30 } * sampleRate));
+    const int start = (numSamples - w) / 2;
+
+    float energy[10];
+    for (int b = 0; b < 10; ++b)
+    {
+        auto coefs = juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 2.0f);
+        double sum = 0.0;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (channels[c] == nullptr)
+                continue;
+            juce::dsp::IIR::Filter<float> filter (coefs);
+            const float* x = channels[c] + start;
+            for (int i = 0; i < w; ++i)
+            {
+                const float y = filter.processSample (x[i]);
+                sum += static_cast<double> (y) * y;
+            }
+        }
+        energy[b] = static_cast<float> (std::sqrt (sum / (static_cast<double> (w) * numChannels)));
+    }
+    float mean = 0.0f;
+    for (float e : energy)
+        mean += e;
+    mean /= 10.0f;
+
+    for (int b = 0; b < 10; ++b)
+    {
+        if (! (mean > 1e-8f && energy[b] > k * mean))
+            continue;
+        const float cut = 1.0f - std::max (0.5f, 2.0f * mean / energy[b]);
+        if (onCut)
+            onCut (probes[b], energy[b], mean, cut);
+        auto coefs = juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 4.0f);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            if (channels[c] == nullptr)
+                continue;
+            juce::dsp::IIR::Filter<float> filter (coefs);
+            float* x = channels[c];
+            for (int i = 0; i < numSamples; ++i)
+                x[i] -= cut * filter.processSample (x[i]);
+        }
+    }
+}
+
+float estimateTruePeak (const float* x, int n)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    if (n <= 3)
+        return peak;
+    for (int k = 1; k <= n - 3; ++k)
+    {
+        const float m0 = (x[k + 1] - x[k - 1]) * 0.5f;
+        const float m1 = (x[k + 2] - x[k]) * 0.5f;
+        const float p1 = 0.84375f * x[k] + 0.140625f * m0 + 0.15625f * x[k + 1] - 0.046875f * m1;
+        const float p2 = 0.5f * x[k] + 0.125f * m0 + 0.5f * x[k + 1] - 0.125f * m1;
+        const float p3 = 0.15625f * x[k] + 0.046875f * m0 + 0.84375f * x[k + 1] - 0.140625f * m1;
+        peak = std::max ({ peak, std::abs (p1), std::abs (p2), std::abs (p3) });
+    }
+    return peak;
+}
+
+namespace
+{
+/** Second-order Butterworth high-pass at 25 Hz; states in double precision so that the
+    very low corner stays stable at high sample rates. */
+void highPass25 (float* x, int n, int sr)
+{
+    if (sr < 1)
+        return;
+    const double K = std::tan (juce::MathConstants<double>::pi * 25.0 / sr);
+    const double G = 1.0 + std::sqrt (2.0) * K + K * K;
+    const double b0 = 1.0 / G, b1 = -2.0 / G, b2 = 1.0 / G;
+    const double a1 = 2.0 * (K * K - 1.0) / G;
+    const double a2 = (1.0 - std::sqrt (2.0) * K + K * K) / G;
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double in = x[i];
+        const double y = b0 * in + s1;
+        s1 = b1 * in - a1 * y + s2;
+        s2 = b2 * in - a2 * y;
+        x[i] = static_cast<float> (y);
+    }
+}
+
+void softClip (float* x, int n)
+{
+    constexpr float knee = 1.0f - 0.95f; // 0.050000012 in single precision
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = std::abs (x[i]);
+        if (! (a > 0.9f))
+            continue;
+        const float sign = x[i] >= 0.0f ? 1.0f : -1.0f;
+        const float k = 0.95f + knee * std::tanh ((a - 0.95f) / knee);
+        if (a > 1.0f)
+            x[i] = sign * k;
+        else
+        {
+            const float u = (a - 0.9f) / 0.1f;
+            x[i] = sign * (u * k + (1.0f - u) * a);
+        }
+    }
+}
+} // namespace
+
+void softLimit (float* samples, int count, int sampleRate)
+{
+    if (count <= 0)
+        return;
+    highPass25 (samples, count, sampleRate);
+    tameResonances (&samples, 1, count, sampleRate, 3.0f);
+    softClip (samples, count);
+    if (count > 3)
+    {
+        const float tp = estimateTruePeak (samples, count);
+        if (tp > kCeiling)
+        {
+            const float g = kCeiling / tp;
+            for (int i = 0; i < count; ++i)
+                samples[i] *= g;
+        }
+    }
+}
+} // namespace vantelo

@@ -1,0 +1,36 @@
+#pragma once
+// Measurements and level stages that work on one channel of samples: the chain end's
+// soft limit, the resonance tamer and true-peak estimate it shares with the mastering,
+// and the diagnostics of the chain log and the module self-test.
+
+#include <functional>
+
+namespace vantelo
+{
+/** The shared level ceiling: -1 dBFS / -1 dBTP. */
+inline constexpr float kCeiling = 0.8912509f;
+
+/** Peak, RMS (double-precision sum) and count of samples above 1e-4; all 0 for no samples. */
+void analyzeAudio (const float* samples, int count, float& peak, float& rms, int& nonZero);
+
+/** Low (< 500 Hz), mid (< 2 kHz) and high energy fractions of a centred 4096-sample window. */
+void computeBandEnergies (const float* samples, int count, int sampleRate, float& low, float& mid, float& high);
+
+/** Squared coefficient of variation of the block RMS levels; 0 for fewer than two blocks. */
+float computeBlockRmsVariance (const float* samples, int count, int blockSize);
+
+/** Called for every band the tamer cuts: probe frequency, band energy, mean energy, cut. */
+using ResonanceCutFn = std::function<void (float freqHz, float energy, float meanEnergy, float cut)>;
+
+/** Cuts bands whose energy exceeds k times the mean of ten probe bands, measured once over
+    the centred 30 s of all channels. Null channels are skipped but still counted. */
+void tameResonances (float* const* channels, int numChannels, int numSamples, int sampleRate, float k,
+                     const ResonanceCutFn& onCut = {});
+
+/** Largest of the sample peak and cubic-Hermite inter-sample values at 1/4, 1/2 and 3/4. */
+float estimateTruePeak (const float* samples, int count);
+
+/** The chain end's finish: 25 Hz high-pass, resonance taming, soft clip above 0.9 and a
+    true-peak ceiling at kCeiling, in place. */
+void softLimit (float* samples, int count, int sampleRate);
+} // namespace vantelo

@@ -1,0 +1,133 @@
+// Saving the output as a dithered 24-bit WAV: the file's format and content, byte-exact
+// repeats, the input fallback, and that a failed save never harms an existing file.
+
+#include "engine_test_util.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace
+{
+std::unique_ptr<juce::AudioFormatReader> openWav (const std::string& path)
+{
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileInputStream> (juce::File (path));
+    if (stream->failedToOpen())
+        return nullptr;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.get(), true));
+    if (reader != nullptr)
+        stream.release();
+    return reader;
+}
+
+std::vector<std::string> folderEntries (const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator (dir))
+        names.push_back (e.path().filename().string());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+struct SaveProgress
+{
+    std::vector<float> fractions;
+    static void callback (float f, const char* stage, void* user)
+    {
+        EXPECT_STREQ (stage, "Saving...");
+        static_cast<SaveProgress*> (user)->fractions.push_back (f);
+    }
+};
+} // namespace
+
+TEST (SaveAudio, WritesTheOutputAsDithered24BitWavInOneSecondBlocks)
+{
+    const auto dir = fixtures::freshFolder ("save_output");
+    ScopedEngine engine;
+    loadTone (engine, dir, 8000, 1, 4 * 8000);
+    ASSERT_EQ (generateChain (engine, {}, 3.0f / 60.0f), 0); // 4 s cut to 3 s
+    ASSERT_EQ (vantelo_get_output_num_samples (engine), 24000);
+
+    const std::string a = dir + "/a.wav", b = dir + "/b.wav";
+    SaveProgress progress;
+    ASSERT_EQ (vantelo_save_audio_with_progress (engine, a.c_str(), &SaveProgress::callback, &progress), 0);
+    ASSERT_EQ (progress.fractions.size(), 3u); // 8192, 8192, 7616 samples
+    EXPECT_NEAR (progress.fractions[0], 0.341f, 1e-3f);
+    EXPECT_NEAR (progress.fractions[1], 0.683f, 1e-3f);
+    EXPECT_EQ (progress.fractions[2], 1.0f);
+
+    auto reader = openWav (a);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->sampleRate, 8000.0);
+    ASSERT_EQ (reader->lengthInSamples, 24000);
+    juce::AudioBuffer<float> back (1, 24000);
+    reader->read (&back, 0, 24000, 0, true, false);
+    const float* out = vantelo_get_output_channel_data (engine, 0);
+    float worst = 0.0f;
+    for (int i = 0; i < 24000; ++i)
+        worst = std::max (worst, std::abs (back.getSample (0, i) - out[i]));
+    EXPECT_LT (worst, 3.0f / 8388608.0f); // dither of at most one step plus rounding
+
+    ASSERT_EQ (vantelo_save_audio (engine, b.c_str()), 0);
+    EXPECT_EQ (fixtures::readBytes (a), fixtures::readBytes (b));
+    EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "a.wav", "b.wav", "tone.wav" })); // no leftovers
+}
+
+TEST (SaveAudio, WithoutOutputTheInputIsWrittenAndDitherIsNeverSilent)
+{
+    const auto dir = fixtures::freshFolder ("save_input");
+    ScopedEngine engine;
+    const std::string silent = dir + "/silent.wav";
+    fixtures::writeWav16 (silent, 8000, 2, std::vector<float> (2 * 800, 0.0f));
+    ASSERT_EQ (vantelo_load_audio (engine, silent.c_str()), 0);
+    const std::string path = dir + "/input.wav";
+    ASSERT_EQ (vantelo_save_audio (engine, path.c_str()), 0);
+    auto reader = openWav (path);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->lengthInSamples, 800);
+    juce::AudioBuffer<float> back (2, 800);
+    reader->read (&back, 0, 800, 0, true, true);
+    EXPECT_GT (back.getMagnitude (0, 800), 0.0f);
+    EXPECT_LE (back.getMagnitude (0, 800), 1.0f / 8388608.0f);
+}
+
+TEST (SaveAudio, AFailedSaveLeavesTheExistingFileAsItWas)
+{
+    const auto dir = fixtures::freshFolder ("save_fail");
+    ScopedEngine engine;
+    loadTone (engine, dir, 8000, 1, 10 * 8000);
+    ASSERT_EQ (generateChain (engine, {}, 10.0f / 60.0f), 0);
+
+    const std::string path = dir + "/keep.wav";
+    fixtures::writeWav16 (path, 8000, 1, std::vector<float> (100, 0.25f));
+    const auto before = fixtures::readBytes (path);
+
+    // A file-size limit makes the disk "full" halfway through the file.
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit { 60000, 60000 };
+        setrlimit (RLIMIT_FSIZE, &limit);
+        _exit (-vantelo_save_audio (engine, path.c_str()));
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 3);
+    EXPECT_EQ (fixtures::readBytes (path), before);
+    EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "keep.wav", "tone.wav" }));
+
+    // A folder that does not exist: the failure comes back as a failed block.
+    EXPECT_EQ (vantelo_save_audio (engine, (dir + "/missing/out.wav").c_str()), -3);
+}

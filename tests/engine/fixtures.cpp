@@ -1,0 +1,162 @@
+#include "fixtures.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+extern char** environ;
+
+namespace fixtures
+{
+namespace fs = std::filesystem;
+
+const char* extension (Format format)
+{
+    switch (format)
+    {
+        case Format::Wav: return "wav";
+        case Format::Aiff: return "aiff";
+        case Format::Flac: return "flac";
+        case Format::Ogg: return "ogg";
+        case Format::Mp3: return "mp3";
+    }
+    return "wav";
+}
+
+bool run (const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back (const_cast<char*> (a.c_str()));
+    args.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp (&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    if (waitpid (pid, &status, 0) < 0)
+        return false;
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+static fs::path root()
+{
+    return fs::path (VANTELO_TEST_BINARY_DIR) / "engine_fixtures";
+}
+
+std::string freshFolder (const std::string& name)
+{
+    const fs::path dir = root() / "scratch" / (name + "_" + std::to_string (getpid()));
+    fs::remove_all (dir);
+    fs::create_directories (dir);
+    return dir.string();
+}
+
+std::string encoded (Format format, int sampleRate, int channels, double seconds)
+{
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock (mutex);
+
+    fs::create_directories (root());
+    char name[128];
+    std::snprintf (name, sizeof (name), "tone_%d_%dch_%.2fs.%s", sampleRate, channels, seconds, extension (format));
+    const fs::path out = root() / name;
+    if (fs::exists (out) && fs::file_size (out) > 0)
+        return out.string();
+
+    // A chord with a little noise: tonal enough to survive lossy codecs, never silent.
+    const std::string len = std::to_string (seconds);
+    const std::vector<std::string> synth { "synth", len, "sine", "220", "sine", "330", "vol", "0.5" };
+    auto soxTo = [&] (const fs::path& target, const std::vector<std::string>& encoding)
+    {
+        std::vector<std::string> argv { "sox", "-n", "-r", std::to_string (sampleRate), "-c", std::to_string (channels) };
+        argv.insert (argv.end(), encoding.begin(), encoding.end());
+        argv.push_back (target.string());
+        argv.insert (argv.end(), synth.begin(), synth.end());
+        return run (argv);
+    };
+
+    const fs::path tmp = out.string() + ".part" + std::to_string (getpid()); // parallel test processes
+    bool ok = false;
+    switch (format)
+    {
+        case Format::Wav: ok = soxTo (tmp.string() + ".wav", { "-b", "16" }) && (fs::rename (tmp.string() + ".wav", out), true); break;
+        case Format::Aiff: ok = soxTo (tmp.string() + ".aiff", { "-b", "16" }) && (fs::rename (tmp.string() + ".aiff", out), true); break;
+        case Format::Flac: ok = soxTo (tmp.string() + ".flac", { "-b", "16" }) && (fs::rename (tmp.string() + ".flac", out), true); break;
+        case Format::Ogg: ok = soxTo (tmp.string() + ".ogg", {}) && (fs::rename (tmp.string() + ".ogg", out), true); break;
+        case Format::Mp3:
+        {
+            const fs::path wav = tmp.string() + ".wav";
+            ok = soxTo (wav, { "-b", "16" }) && run ({ "lame", "--quiet", "-b", sampleRate < 16000 ? "32" : "128", "--resample",
+                                                    std::to_string (sampleRate / 1000.0), wav.string(), tmp.string() + ".mp3" });
+            fs::remove (wav);
+            if (ok)
+                fs::rename (tmp.string() + ".mp3", out);
+            break;
+        }
+    }
+    return ok && fs::exists (out) ? out.string() : std::string();
+}
+
+namespace
+{
+void put16 (std::ofstream& f, uint16_t v) { f.write (reinterpret_cast<const char*> (&v), 2); }
+void put32 (std::ofstream& f, uint32_t v) { f.write (reinterpret_cast<const char*> (&v), 4); }
+
+void header (std::ofstream& f, int sampleRate, int channels, int bits, uint16_t formatTag, uint32_t dataBytes)
+{
+    const uint32_t blockAlign = static_cast<uint32_t> (channels * bits / 8);
+    f.write ("RIFF", 4);
+    put32 (f, 36 + dataBytes);
+    f.write ("WAVEfmt ", 8);
+    put32 (f, 16);
+    put16 (f, formatTag);
+    put16 (f, static_cast<uint16_t> (channels));
+    put32 (f, static_cast<uint32_t> (sampleRate));
+    put32 (f, static_cast<uint32_t> (sampleRate) * blockAlign);
+    put16 (f, static_cast<uint16_t> (blockAlign));
+    put16 (f, static_cast<uint16_t> (bits));
+    f.write ("data", 4);
+    put32 (f, dataBytes);
+}
+} // namespace
+
+void writeWav16 (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved)
+{
+    std::ofstream f (path, std::ios::binary | std::ios::trunc);
+    header (f, sampleRate, channels, 16, 1, static_cast<uint32_t> (interleaved.size() * 2));
+    for (float v : interleaved)
+    {
+        const float c = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
+        put16 (f, static_cast<uint16_t> (static_cast<int16_t> (c * 32767.0f)));
+    }
+}
+
+void writeWavWithClaim (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved,
+                        unsigned claimedFrames)
+{
+    std::ofstream f (path, std::ios::binary | std::ios::trunc);
+    header (f, sampleRate, channels, 32, 3, claimedFrames * static_cast<unsigned> (channels) * 4u);
+    f.write (reinterpret_cast<const char*> (interleaved.data()), static_cast<std::streamsize> (interleaved.size() * 4));
+}
+
+std::vector<unsigned char> readBytes (const std::string& path)
+{
+    std::ifstream f (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (f), std::istreambuf_iterator<char>() };
+}
+} // namespace fixtures

@@ -1,0 +1,39 @@
+#pragma once
+// Audio fixtures made by real encoders (sox, lame, ffmpeg) on first use and kept in the
+// build folder, plus small helpers for files the tests write themselves.
+
+#include <string>
+#include <vector>
+
+namespace fixtures
+{
+enum class Format
+{
+    Wav,
+    Aiff,
+    Flac,
+    Ogg,
+    Mp3
+};
+
+const char* extension (Format format);
+
+/** A tone-plus-noise file of the given format, rate, channel count and length, made once
+    by sox (and lame for MP3). Empty string when the encoder is missing or failed. */
+std::string encoded (Format format, int sampleRate, int channels, double seconds);
+
+/** Runs a program with an argument vector (no shell); true on exit status 0. */
+bool run (const std::vector<std::string>& argv);
+
+/** A fresh empty folder under the build folder's test area. */
+std::string freshFolder (const std::string& name);
+
+/** Writes a 16-bit PCM WAV file of the given channel-interleaved samples. */
+void writeWav16 (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved);
+
+/** Writes a 32-bit float WAV whose header claims `claimedFrames` frames. */
+void writeWavWithClaim (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved,
+                        unsigned claimedFrames);
+
+std::vector<unsigned char> readBytes (const std::string& path);
+} // namespace fixtures

@@ -1,0 +1,113 @@
+// Output channel buffers: page-rounded sizes, private temporary files, and the
+// anonymous fallback whenever a file cannot be created safely.
+
+#include "fixtures.h"
+#include "mmap_audio_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+using vantelo::MmapAudioBuffer;
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string bufferFile (const std::string& dir, int channel)
+{
+    return dir + "/vantelo_buf_" + std::to_string (channel) + "_" + std::to_string (getpid()) + ".tmp";
+}
+} // namespace
+
+TEST (MmapAudioBuffer, SizesRoundUpToWholePagesAndReadAsZeros)
+{
+    const uint64_t page = static_cast<uint64_t> (sysconf (_SC_PAGESIZE));
+    MmapAudioBuffer buffer;
+    buffer.allocateImpl (2, static_cast<int> (page / 4), nullptr);
+    EXPECT_EQ (buffer.bytesPerChannel, page);
+    buffer.allocateImpl (2, static_cast<int> (page / 4) + 1, nullptr);
+    EXPECT_EQ (buffer.bytesPerChannel, 2 * page);
+    ASSERT_TRUE (buffer.allChannelsMapped());
+    EXPECT_EQ (buffer.channel (1)[page / 4], 0.0f);
+    EXPECT_EQ (buffer.channel (2), nullptr);
+    EXPECT_FALSE (buffer.fileBacked);
+
+    buffer.allocateImpl (1, 0, nullptr); // nothing to map
+    EXPECT_FALSE (buffer.allChannelsMapped());
+    buffer.release();
+    buffer.release();
+    EXPECT_EQ (buffer.numChannels, 0);
+}
+
+TEST (MmapAudioBuffer, FileBackedChannelsAreDeletedOnRelease)
+{
+    const auto dir = fixtures::freshFolder ("mmap_files");
+    MmapAudioBuffer buffer;
+    buffer.allocateImpl (2, 1000, dir.c_str());
+    ASSERT_TRUE (buffer.fileBacked);
+    for (int c : { 0, 1 })
+    {
+        ASSERT_TRUE (fs::exists (bufferFile (dir, c)));
+        EXPECT_EQ (fs::file_size (bufferFile (dir, c)), buffer.bytesPerChannel);
+        EXPECT_EQ (fs::status (bufferFile (dir, c)).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    buffer.channel (1)[999] = 0.5f;
+    buffer.release();
+    EXPECT_TRUE (fs::is_empty (dir));
+}
+
+TEST (MmapAudioBuffer, UnsafeOrImpossibleFilesFallBackToAnonymousMemory)
+{
+    const auto dir = fixtures::freshFolder ("mmap_fallback");
+
+    // A planted link at the predictable name must not be followed, truncated or deleted.
+    const std::string victim = dir + "/victim.txt";
+    std::ofstream (victim) << "precious";
+    fs::create_symlink (victim, bufferFile (dir, 0));
+    // A live file of another buffer (or anyone else) must not be truncated either.
+    std::ofstream (bufferFile (dir, 1)) << "busy";
+
+    struct Case
+    {
+        std::string folder;
+        int expectedLines;
+    } cases[] = { { dir, 2 }, { dir + "/does/not/exist", 2 }, { std::string (600, 'x'), 2 } };
+    for (const auto& c : cases)
+    {
+        MmapAudioBuffer buffer;
+        testing::internal::CaptureStderr();
+        buffer.allocateImpl (2, 1000, c.folder.c_str());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (err,
+                   "[MmapAudioBuffer] File-backed alloc failed for ch 0, falling back to anonymous\n"
+                   "[MmapAudioBuffer] File-backed alloc failed for ch 1, falling back to anonymous\n");
+        EXPECT_FALSE (buffer.fileBacked);
+        EXPECT_TRUE (buffer.allChannelsMapped());
+        buffer.channel (0)[0] = 1.0f;
+    }
+    std::ifstream in (victim);
+    std::string text;
+    in >> text;
+    EXPECT_EQ (text, "precious");
+    EXPECT_TRUE (fs::is_symlink (bufferFile (dir, 0)));
+    EXPECT_EQ (fs::file_size (bufferFile (dir, 1)), 4u);
+}
+
+TEST (MmapAudioBuffer, TwoBuffersInOneProcessNeverShareAFile)
+{
+    const auto dir = fixtures::freshFolder ("mmap_two");
+    MmapAudioBuffer first, second;
+    first.allocateImpl (1, 1000, dir.c_str());
+    first.channel (0)[10] = 0.75f;
+    testing::internal::CaptureStderr();
+    second.allocateImpl (1, 1000, dir.c_str());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE (first.fileBacked);
+    EXPECT_FALSE (second.fileBacked);
+    second.release();
+    EXPECT_EQ (first.channel (0)[10], 0.75f);
+    EXPECT_TRUE (fs::exists (bufferFile (dir, 0)));
+}
