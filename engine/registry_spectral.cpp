@@ -1,11 +1,31 @@
+#include "frequency_shifter.h"
 #include "module_registry.h"
+#include "spectral_blur.h"
+#include "spectral_crosssynth.h"
+#include "spectral_freeze.h"
+#include "spectral_gate.h"
+#include "spectral_morph.h"
+#include "stretch.h"
 
 namespace vantelo
 {
 // Ids of this family: stretch, frequency_shifter, spectral_freeze, spectral_blur, spectral_gate, spectral_morph, spectral_crosssynth.
 std::unique_ptr<ModuleBase> createSpectralModule (std::string_view id)
 {
-    (void) id;
+    if (id == "stretch")
+        return std::make_unique<StretchModule>();
+    if (id == "frequency_shifter")
+        return std::make_unique<FrequencyShifterModule>();
+    if (id == "spectral_freeze")
+        return std::make_unique<SpectralFreezeModule>();
+    if (id == "spectral_blur")
+        return std::make_unique<SpectralBlurModule>();
+    if (id == "spectral_gate")
+        return std::make_unique<SpectralGateModule>();
+    if (id == "spectral_morph")
+        return std::make_unique<SpectralMorphModule>();
+    if (id == "spectral_crosssynth")
+        return std::make_unique<SpectralCrosssynthModule>();
     return nullptr;
 }
 } // namespace vantelo

@@ -1,0 +1,62 @@
+// Prints the cost of each FFT-based module on a 60 s, 48 kHz input, in nanoseconds per
+// input sample (per output sample for the freeze, whose length is its own).
+// Run by hand: build/bench/bench_spectral_bench
+
+#include "module_registry.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace vantelo;
+
+int main()
+{
+    constexpr int sampleRate = 48000;
+    constexpr int n = 60 * sampleRate;
+    std::vector<float> input (n);
+    Rng noise (12345);
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (float) i / sampleRate;
+        input[(size_t) i] = 0.3f * std::sin (691.1504f * t) + 0.15f * std::sin (5529.203f * t)
+                            + 0.05f * std::sin (43982.297f * t) + uniformFloat (noise, -0.1f, 0.1f);
+    }
+
+    struct Case
+    {
+        const char* id;
+        std::vector<std::pair<std::string, float>> values;
+    };
+    const std::vector<Case> cases {
+        { "spectral_blur", {} },
+        { "spectral_gate", {} },
+        { "spectral_morph", {} },
+        { "spectral_crosssynth", {} },
+        { "frequency_shifter", { { "feedback", 0.3f } } },
+        { "stretch", { { "factor", 2.0f } } },
+        { "spectral_freeze", { { "freeze_duration", 60.0f }, { "phase_smoothing", 0.0f } } },
+        { "spectral_freeze", { { "freeze_duration", 240.0f }, { "phase_smoothing", 0.2f } } },
+    };
+
+    std::printf ("%-22s %14s %12s\n", "module", "ns/sample", "out samples");
+    for (const auto& c : cases)
+    {
+        auto module = ModuleRegistry::create (c.id);
+        ModuleParams params;
+        for (const auto& [name, value] : c.values)
+            params.values[name] = value;
+        Rng rng (42);
+        const auto begin = std::chrono::steady_clock::now();
+        ModuleResult result = module->process (input.data(), n, sampleRate, params, rng, {});
+        const auto elapsed = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - begin).count();
+        const bool perOutput = std::string (c.id) == "spectral_freeze";
+        const double count = perOutput ? (double) result.numSamples : (double) n;
+        std::printf ("%-22s %14.1f %12d%s\n", c.id, count > 0 ? elapsed / count : 0.0, result.numSamples,
+                     perOutput ? "  (per output sample)" : "");
+        result.release();
+    }
+    return 0;
+}

@@ -1,0 +1,95 @@
+#include "frequency_shifter.h"
+#include "saturate.h"
+#include "stft_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vantelo
+{
+namespace
+{
+    constexpr int kFrame = 4096;
+    constexpr int kHop = 2048;
+    constexpr int kBins = kFrame / 2 + 1;
+} // namespace
+
+void FrequencyShifterModule::frequencyShift (const float* input, float* output, int n, int sampleRate, float shiftHz,
+                                             StftFrame& frame)
+{
+    std::vector<float> weight ((size_t) std::max (0, n), 0.0f);
+    std::fill (output, output + std::max (0, n), 0.0f);
+
+    // Whole bins only, rounded half away from zero.
+    const int offset = saturateToInt (std::round (4096.0f * shiftHz / static_cast<float> (sampleRate)));
+
+    for (int64_t position = 0; position + kFrame <= n; position += kHop)
+    {
+        frame.analyse (input, n, position);
+        float* bins = frame.bins();
+        if (offset >= kBins || offset <= -kBins)
+            std::fill (bins, bins + 2 * kBins, 0.0f);
+        else if (offset > 0)
+        {
+            std::copy_backward (bins, bins + 2 * (kBins - offset), bins + 2 * kBins);
+            std::fill (bins, bins + 2 * offset, 0.0f);
+        }
+        else if (offset < 0)
+        {
+            std::copy (bins - 2 * offset, bins + 2 * kBins, bins);
+            std::fill (bins + 2 * (kBins + offset), bins + 2 * kBins, 0.0f);
+        }
+        frame.overlapAdd (output, weight.data(), position, n);
+    }
+
+    for (int i = 0; i < n; ++i)
+        output[i] = weight[(size_t) i] > 1e-8f ? output[i] / weight[(size_t) i] : 0.0f;
+}
+
+ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
+                                              Rng& rng, const ModuleProgressFn& progress)
+{
+    // Order of draws matters: shift, wet, feedback.
+    const float shift = getParamValue ("shift_hz", params, -50.0f, 50.0f, rng);
+    const float wet = getParamValue ("wet", params, 0.3f, 0.8f, rng);
+    const float feedback = getParamValue ("feedback", params, 0.0f, 0.5f, rng);
+    report (progress, 0.0f, "frequency_shifter");
+    if (numSamples <= 0 || sampleRate <= 0)
+    {
+        report (progress, 0.5f, "frequency_shifter");
+        report (progress, 1.0f, "frequency_shifter");
+        return ModuleResult::empty (sampleRate);
+    }
+
+    const spectral::FiniteInput input (rawInput, numSamples);
+    const int n = numSamples;
+    StftFrame frame (kFrame, StftFrame::Synthesis::Hann);
+    std::vector<float> shifted ((size_t) n);
+    frequencyShift (input.data(), shifted.data(), n, sampleRate, shift, frame);
+    report (progress, 0.5f, "frequency_shifter");
+
+    if (feedback > 0.05f)
+    {
+        std::vector<float> layer ((size_t) n);
+        frequencyShift (shifted.data(), layer.data(), n, sampleRate, 1.5f * shift, frame);
+        for (size_t i = 0; i < shifted.size(); ++i)
+            shifted[i] += layer[i] * feedback;
+        const float peak = spectral::peakOf (shifted.data(), n);
+        if (peak > 1.0f)
+            for (auto& v : shifted)
+                v /= peak;
+    }
+
+    MmapVector out (n);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    const float dry = 1.0f - wet;
+    for (int i = 0; i < n; ++i)
+        out[(size_t) i] = wet * shifted[(size_t) i] + input.data()[i] * dry;
+    spectral::limitPeak (out.data, n, 0.95f, 0.95f);
+
+    report (progress, 1.0f, "frequency_shifter");
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

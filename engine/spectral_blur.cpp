@@ -1,0 +1,126 @@
+#include "spectral_blur.h"
+#include "stft_frame.h"
+
+#include <climits>
+#include <cmath>
+
+namespace vantelo
+{
+namespace
+{
+    constexpr int kFrame = 2048;
+    constexpr int kHop = 512;
+    constexpr int kBins = kFrame / 2 + 1;
+
+    /** Two rounds of a forward then backward one-pole smoother across frames, for every
+        bin at once: row by row, so a long input is walked in memory order. */
+    void smoothAcrossFrames (float* rows, int64_t frames, float alpha)
+    {
+        const float keep = 1.0f - alpha;
+        for (int round = 0; round < 2; ++round)
+        {
+            for (int64_t f = 1; f < frames; ++f)
+            {
+                const float* prev = rows + (f - 1) * kBins;
+                float* row = rows + f * kBins;
+                for (int k = 0; k < kBins; ++k)
+                    row[k] = keep * prev[k] + alpha * row[k];
+            }
+            for (int64_t f = frames - 2; f >= 0; --f)
+            {
+                const float* next = rows + (f + 1) * kBins;
+                float* row = rows + f * kBins;
+                for (int k = 0; k < kBins; ++k)
+                    row[k] = keep * next[k] + alpha * row[k];
+            }
+        }
+    }
+} // namespace
+
+ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
+                                          Rng& rng, const ModuleProgressFn& progress)
+{
+    // Order of draws matters.
+    const float blurAmount = getParamValue ("blur_amount", params, 0.3f, 8.0f, rng);
+    const float timeBlur = getParamValue ("time_blur", params, 0.2f, 5.0f, rng);
+    const float wet = getParamValue ("wet", params, 0.2f, 0.9f, rng);
+    report (progress, 0.0f, "spectral_blur");
+
+    const int64_t n = numSamples;
+    if (n <= 0)
+        return ModuleResult::empty (sampleRate);
+    const int64_t frames = n >= kFrame ? 1 + (n - kFrame) / kHop : 1;
+    if (frames * kBins > INT_MAX)
+        return ModuleResult::empty (sampleRate);
+
+    const spectral::FiniteInput cleaned (rawInput, numSamples);
+    const float* input = cleaned.data();
+    StftFrame frame (kFrame);
+
+    MmapVector magnitudes ((int) (frames * kBins));
+    if (magnitudes.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    for (int64_t f = 0; f < frames; ++f)
+    {
+        frame.analyse (input, n, f * kHop);
+        float* row = magnitudes.data + f * kBins;
+        for (int k = 0; k < kBins; ++k)
+            row[k] = frame.magnitude (k);
+    }
+    report (progress, 0.3f, "spectral_blur");
+
+    if (blurAmount >= 0.1f)
+    {
+        const float alpha = 1.0f / (1.0f + blurAmount);
+        for (int64_t f = 0; f < frames; ++f)
+            spectral::smoothBothWays (magnitudes.data + f * kBins, kBins, alpha);
+    }
+    report (progress, 0.45f, "spectral_blur");
+
+    if (timeBlur > 0.1f && frames >= 3)
+        smoothAcrossFrames (magnitudes.data, frames, 1.0f / (1.0f + timeBlur));
+    report (progress, 0.6f, "spectral_blur");
+
+    MmapVector out ((int) n), weight ((int) n);
+    if (out.data == nullptr || weight.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    // Rather than storing each bin's phase and rebuilding it with a cosine and a sine,
+    // the frame is analysed again and each bin rescaled to its blurred magnitude: the
+    // same spectrum, no arctangent, and half the matrix memory.
+    for (int64_t f = 0; f < frames; ++f)
+    {
+        frame.analyse (input, n, f * kHop);
+        const float* row = magnitudes.data + f * kBins;
+        float* bins = frame.bins();
+        for (int k = 0; k < kBins; ++k)
+        {
+            const float m = frame.magnitude (k);
+            if (m > 0.0f)
+            {
+                const float g = row[k] / m;
+                bins[2 * k] *= g;
+                bins[2 * k + 1] *= g;
+            }
+            else
+            {
+                bins[2 * k] = row[k];  // a silent bin's phase reads as 0
+                bins[2 * k + 1] = 0.0f;
+            }
+        }
+        frame.overlapAdd (out.data, weight.data, f * kHop, n);
+    }
+    magnitudes.reset();
+
+    // Where the windows barely reach (the very start, the tail after the last frame)
+    // the dry input stands in.
+    const float maxWeight = spectral::peakOf (weight.data, n);
+    for (int64_t i = 0; i < n; ++i)
+        out[(size_t) i] = weight[(size_t) i] > 0.005f * maxWeight ? out[(size_t) i] / weight[(size_t) i] : input[i];
+    weight.reset();
+
+    spectral::matchLevelMixAndCeil (out.data, input, n, wet);
+    report (progress, 1.0f, "spectral_blur");
+    return out.release ((int) n, sampleRate);
+}
+} // namespace vantelo

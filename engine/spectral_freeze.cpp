@@ -1,0 +1,401 @@
+#include "spectral_freeze.h"
+#include "saturate.h"
+#include "stft_frame.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace vantelo
+{
+namespace
+{
+    constexpr float kPi = 3.1415927f;
+    constexpr float kTwoPi = 6.2831855f;
+    constexpr float kMaxSeconds = 600.0f;
+    // Frames beyond this add nothing a listener could hear and only cost memory
+    // (frame count x bins); the catalog's widths ask for at most 100.
+    constexpr int64_t kMaxCaptureFrames = 1000;
+
+    struct Params
+    {
+        float position, duration, magnitudeDrift, captureWidth, tilt, smoothing, phaseSmoothing;
+        float floor, driftSpeed, organic, breatheDepth;
+        uint32_t phaseSeed;
+    };
+
+    // Order of draws matters: each unset parameter takes two Gamma draws, in table order.
+    Params resolve (ModuleParams& params, Rng& rng)
+    {
+        Params p {};
+        p.position = getParamValue ("freeze_position", params, 0.05f, 0.95f, rng);
+        p.duration = getParamValue ("freeze_duration", params, 30.0f, 600.0f, rng);
+        p.magnitudeDrift = getParamValue ("magnitude_drift", params, 0.05f, 0.2f, rng);
+        p.captureWidth = getParamValue ("capture_width", params, 2.0f, 20.0f, rng);
+        p.tilt = getParamValue ("spectral_tilt", params, 0.0f, 1.0f, rng);
+        p.smoothing = params.values["spectral_smoothing"] =
+            std::min (getParamValue ("spectral_smoothing", params, 0.01f, 0.06f, rng), 0.06f);
+        p.phaseSmoothing = params.values["phase_smoothing"] =
+            std::min (getParamValue ("phase_smoothing", params, 0.0f, 0.3f, rng), 0.3f);
+        p.floor = getParamValue ("spectral_floor", params, 0.0f, 0.3f, rng);
+        p.driftSpeed = getParamValue ("drift_speed", params, 0.0f, 1.0f, rng);
+        p.organic = getParamValue ("organic", params, 0.0f, 1.0f, rng);
+        p.breatheDepth = getParamValue ("breathe_depth", params, 0.0f, 1.0f, rng);
+        p.phaseSeed = seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng));
+        return p;
+    }
+
+    int chooseFrameSize (float duration, int n)
+    {
+        const int wanted = duration > 180.0f ? 32768 : 16384;
+        if (n >= wanted)
+            return wanted;
+        return n >= 8192 ? 8192 : (n >= 4096 ? 4096 : 2048);
+    }
+
+    /** Recursive Gaussian (Young and van Vliet) across count bins, forward then backward. */
+    void gaussianAcrossBins (float* x, int count, float sigma)
+    {
+        const float q = sigma >= 2.5f ? 0.98711f * sigma - 0.9633f : 3.97156f - 4.14554f * std::sqrt (1.0f - 0.26891f * sigma);
+        const float q2 = q * q, q3 = q2 * q;
+        const float b0 = 1.57825f + 2.44413f * q + 1.4281f * q2 + 0.422205f * q3;
+        const float b1 = 2.44413f * q + 2.85619f * q2 + 1.26661f * q3;
+        const float b2 = -(1.4281f * q2 + 1.26661f * q3);
+        const float b3 = 0.422205f * q3;
+        const float gain = 1.0f - (b1 + b2 + b3) / b0;
+
+        auto pass = [&] (int from, int step) {
+            float y1 = x[from], y2 = y1, y3 = y1;
+            for (int k = from, i = 0; i < count; ++i, k += step)
+            {
+                const float y = gain * x[k] + (b1 * y1 + b2 * y2 + b3 * y3) / b0;
+                x[k] = y;
+                y3 = y2;
+                y2 = y1;
+                y1 = y;
+            }
+        };
+        pass (0, 1);
+        pass (count - 1, -1);
+    }
+
+    /** Sets magnitudes far below the frame's peak nearly to zero with a smooth knee, so
+        that analysis noise does not become a hiss in the drone. */
+    void shapeNoiseFloor (float* mags, int count)
+    {
+        const float peak = *std::max_element (mags, mags + count);
+        if (! (peak > 1e-10f))
+            return;
+        const float t = 0.001f * peak;
+        for (int k = 0; k < count; ++k)
+        {
+            const float v = mags[k];
+            if (v < t)
+                mags[k] = 0.01f * v;
+            else if (v < 3.0f * t)
+            {
+                const float u = (v - t) / (3.0f * t - t);
+                mags[k] = v * (0.99f * u * u + 0.01f);
+            }
+        }
+    }
+
+    /** Where a position falls on the integer lattice of the gradient noise. Bins that
+        share a position (those of one band) share this and differ only in the seed. */
+    struct NoiseLattice
+    {
+        uint32_t cell;
+        float f, s;
+
+        explicit NoiseLattice (float x) noexcept
+        {
+            const float fl = std::floor (x);
+            cell = static_cast<uint32_t> (saturateToInt (fl));
+            f = x - fl;
+            s = f * f * (3.0f - 2.0f * f);
+        }
+
+        static float gradient (uint32_t seed, uint32_t j) noexcept
+        {
+            uint32_t v = seed ^ (j * 0x9E3779B1u);
+            v ^= v >> 16;
+            v *= 0x45D9F3Bu;
+            v ^= v >> 16;
+            return static_cast<float> (static_cast<int32_t> (v)) * 4.6566129e-10f;  // 2^-31
+        }
+
+        float at (uint32_t seed) const noexcept
+        {
+            return gradient (seed, cell) * f * (1.0f - s) + gradient (seed, cell + 1u) * (f - 1.0f) * s;
+        }
+    };
+
+    constexpr std::array<float, 5> kBandDepth { 1.0f, 0.875f, 0.75f, 0.625f, 0.5f };
+    constexpr std::array<float, 5> kBandRate { 0.015f, 0.02f, 0.025f, 0.03f, 0.035f };
+
+    /** Breathing mix of each band at time t from eight slow oscillators of incommensurate periods. */
+    std::array<float, 5> breathingMix (float t, float stretch)
+    {
+        constexpr float phi = 1.618034f, root2 = 1.4142135f, root3 = 1.7320508f;
+        constexpr std::array<float, 8> period { 45.0f, 60.0f, 35.0f, 18.0f, 22.0f, 15.0f, 7.0f, 9.0f };
+        constexpr std::array<float, 8> ratio { phi, root2, root3, phi, root2, root3, phi, root2 };
+        std::array<float, 8> s {};
+        for (size_t i = 0; i < 8; ++i)
+            s[i] = std::sin (kTwoPi * ratio[i] * t / (period[i] * stretch));
+        return { 0.5f * s[0] + 0.25f * s[4] + 0.1f * s[6],
+                 0.4f * s[1] + 0.3f * s[3] + 0.15f * s[7],
+                 0.35f * s[5] + 0.35f * s[2] + 0.15f * s[6],
+                 0.3f * s[0] + 0.3f * s[4] + 0.2f * s[7],
+                 0.25f * s[3] + 0.25f * s[1] + 0.25f * s[6] };
+    }
+} // namespace
+
+float perlinNoise1D (float x, uint32_t seed) noexcept
+{
+    return NoiseLattice (x).at (seed);
+}
+
+ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
+                                            Rng& rng, const ModuleProgressFn& progress)
+{
+    const Params p = resolve (params, rng);
+    report (progress, 0.0f, "spectral_freeze");
+
+    // A negative, NaN or zero duration leaves nothing to synthesise.
+    const float duration = std::min (p.duration, kMaxSeconds);
+    const int64_t length = std::isfinite (duration) && sampleRate > 0
+                               ? saturateToInt64 (std::floor ((double) duration * (double) sampleRate))
+                               : 0;
+    const int n = std::max (0, numSamples);
+    const int N = chooseFrameSize (duration, n);
+    const int bins = N / 2 + 1;
+    const int hop = N / 4;
+    if (length <= 0 || length + N > INT_MAX)
+        return ModuleResult::empty (sampleRate);
+
+    const spectral::FiniteInput input (rawInput, n);
+    StftFrame frame (N);
+
+    // Capture region, in samples.
+    const int64_t lastStart = (int64_t) n - N;
+    const int64_t centre = std::clamp<int64_t> (saturateToInt64 (std::floor ((double) n * p.position)), -(1ll << 40), 1ll << 40);
+    const int64_t width = saturateToInt64 (std::floor ((double) p.captureWidth * sampleRate));
+    const int64_t half = std::max (std::min (std::max (lastStart, (int64_t) N), width), (int64_t) N) / 2;
+    const int64_t start = std::max<int64_t> (0, centre - half);
+    const int64_t e = std::min (centre + half, lastStart);
+    const int64_t end = e > start ? e : start + N;
+    const int64_t span = end - start;
+    const int64_t latest = std::max<int64_t> (0, lastStart);
+
+    // No more frames than the region has distinct starts to give.
+    const int64_t reach = std::max<int64_t> (0, std::min (end, latest) - start);
+    const int64_t frameCap = std::max<int64_t> (10, std::min (reach + 1, kMaxCaptureFrames));
+    const int F = (int) std::clamp<int64_t> (saturateToInt (std::floor (5.0f * p.captureWidth)), 10, frameCap);
+
+    std::vector<float> captured ((size_t) F * (size_t) bins);
+    auto frameAt = [&] (int k) { return captured.data() + (size_t) k * (size_t) bins; };
+    for (int k = 0; k < F; ++k)
+    {
+        int64_t pos = start + (int64_t) k * span / (F - 1);
+        pos = std::max<int64_t> (std::min (pos, latest), 0);
+        frame.analyse (input.data(), n, pos);
+        float* mags = frameAt (k);
+        for (int b = 0; b < bins; ++b)
+            mags[b] = frame.magnitude (b);
+    }
+    report (progress, 0.12f, "spectral_freeze");
+
+    for (int k = 0; k < F; ++k)
+        shapeNoiseFloor (frameAt (k), bins);
+    report (progress, 0.15f, "spectral_freeze");
+
+    if (p.smoothing > 0.01f)
+    {
+        const float sigma1 = std::max (0.1f, 15.0f * p.smoothing);
+        const float sigma2 = std::max (0.1f, 50.0f * p.smoothing);
+        const float mix = 0.5f * p.smoothing;
+        std::vector<float> narrow ((size_t) bins), wide ((size_t) bins);
+        for (int k = 0; k < F; ++k)
+        {
+            float* mags = frameAt (k);
+            narrow.assign (mags, mags + bins);
+            wide.assign (mags, mags + bins);
+            if (sigma1 >= 0.5f)
+                gaussianAcrossBins (narrow.data(), bins, sigma1);
+            if (sigma2 >= 0.5f)
+                gaussianAcrossBins (wide.data(), bins, sigma2);
+            for (int b = 0; b < bins; ++b)
+                mags[b] = mix * wide[(size_t) b] + (1.0f - mix) * narrow[(size_t) b];
+        }
+    }
+
+    if (p.tilt > 0.0f)
+    {
+        const float lowest = 0.1f - 0.08f * p.tilt;
+        const float exponent = 1.0f + 3.0f * p.tilt;
+        std::vector<float> gain ((size_t) bins);
+        for (int b = 0; b < bins; ++b)
+            gain[(size_t) b] = std::max (lowest, std::pow (1.0f - (float) b / (float) bins, exponent));
+        for (int k = 0; k < F; ++k)
+            for (int b = 0; b < bins; ++b)
+                frameAt (k)[b] *= gain[(size_t) b];
+    }
+
+    if (p.floor > 0.001f)
+    {
+        std::vector<float> average ((size_t) bins, 0.0f);
+        for (int k = 0; k < F; ++k)
+            for (int b = 0; b < bins; ++b)
+                average[(size_t) b] += frameAt (k)[b];
+        double sum = 0.0;
+        int counted = 0;
+        for (auto& v : average)
+        {
+            v /= (float) F;
+            if (v > 0.0f)
+            {
+                sum += v;
+                ++counted;
+            }
+        }
+        const float level = counted > 0 ? (float) (sum / counted) : 0.001f;
+        const float minimum = level * p.floor;
+        for (auto& v : captured)
+            v = std::max (v, minimum);
+    }
+    report (progress, 0.2f, "spectral_freeze");
+
+    // Synthesis straight into the result mapping; the extra N samples take the last frame's tail.
+    const int64_t hops = length / hop;
+    const float seconds = (float) length / (float) sampleRate;
+    MmapVector out ((int) (length + N)), weight ((int) (length + N));
+    if (out.data == nullptr || weight.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    // Order of draws matters: per-bin noise seeds, the five band offsets, then per hop
+    // and bin the jitter draw followed by the phase draw.
+    Rng own (p.phaseSeed);
+    std::vector<uint32_t> noiseSeed ((size_t) bins);
+    for (auto& z : noiseSeed)
+        z = own();
+    std::array<float, 5> bandOffset {};
+    for (auto& u : bandOffset)
+        u = uniformFloat (own, -1.0f, 1.0f);
+
+    const float wanderSpeed = std::max (0.3f, 1.0f - 0.5f * p.driftSpeed);
+    const float breatheGain = 1.0f + 0.5f * p.breatheDepth;
+    const float breatheStretch = 1.0f + 3.0f * p.breatheDepth;
+    const std::array<int, 6> bandStart { 0, bins / 5, 2 * bins / 5, 3 * bins / 5, 4 * bins / 5, bins };
+    const bool drift = p.driftSpeed > 0.01f, organic = p.organic > 0.01f, jitter = p.magnitudeDrift > 0.05f;
+    std::vector<float> phase ((size_t) bins, 0.0f);
+
+    for (int64_t h = 0; h < hops; ++h)
+    {
+        const float t = (float) h / (float) hops * seconds;
+
+        // Where in the captured frames this hop sits.
+        const float tw = t * wanderSpeed;
+        float q = (0.5f * std::sin (0.11296009f * tw) + 0.3f * std::sin (0.07404806f * tw) + 0.2f * std::sin (0.14510396f * tw) + 1.0f)
+                  * 0.5f * (float) (F - 1);
+        int fi = 0, fj = 1;
+        float wi = 1.0f, wj = 0.0f;
+        if (q >= 0.0f)
+        {
+            q = std::min (q, (float) (F - 1));
+            fi = (int) q;
+            fj = std::min (fi + 1, F - 1);
+            wj = q - (float) fi;
+            wi = 1.0f - wj;
+        }
+        const float* magI = frameAt (fi);
+        const float* magJ = frameAt (fj);
+
+        const float psi = t / std::max (1.0f, seconds) * kPi * (1.0f + p.driftSpeed);
+        const auto breath = breathingMix (t, breatheStretch);
+        const bool redraw = h == 0 || p.phaseSmoothing <= 0.01f;
+        float* buf = frame.bins();
+
+        for (int band = 0; band < 5; ++band)
+        {
+            const float driftGain = std::max (0.2f, 1.0f + 0.3f * p.driftSpeed * std::sin (kPi * bandOffset[(size_t) band] * 0.5f + psi)
+                                                               * kBandDepth[(size_t) band]);
+            const float x = kBandRate[(size_t) band] * t;
+            const NoiseLattice octave1 (x), octave2 (2.0f * x), octave3 (4.0f * x);
+            const float breathing = 1.0f + p.magnitudeDrift * breatheGain * breath[(size_t) band];
+
+            for (int k = bandStart[(size_t) band]; k < bandStart[(size_t) band + 1]; ++k)
+            {
+                const uint32_t z = noiseSeed[(size_t) k];
+                float m = wi * magI[k] + wj * magJ[k];
+                if (drift)
+                    m *= driftGain;
+                if (organic)
+                {
+                    const float noise = octave1.at (z) + 0.5f * octave2.at (z + 7919u) + 0.25f * octave3.at (z + 15838u);
+                    m *= 1.0f + (noise / 1.75f) * 0.25f * p.organic;
+                }
+                if (jitter)
+                {
+                    m *= breathing;
+                    m *= 1.0f + p.magnitudeDrift * uniformFloat (own, -0.01f, 0.01f);
+                }
+                m = std::max (0.0f, m);
+
+                float& ph = phase[(size_t) k];
+                if (redraw)
+                    ph = uniformFloat (own, -kPi, kPi);
+                else
+                {
+                    const float y = 10.0f * (float) k / (float) bins + 0.02f * t;
+                    ph += (1.0f - p.phaseSmoothing) * 0.15f * (NoiseLattice (y).at (z) + 0.5f * NoiseLattice (2.0f * y).at (z + 7919u)) / 1.5f;
+                    while (ph > kPi)
+                        ph -= kTwoPi;
+                    while (ph < -kPi)
+                        ph += kTwoPi;
+                }
+                float sine, cosine;
+                ::sincosf (ph, &sine, &cosine);  // one range reduction for both
+                buf[2 * k] = m * cosine;
+                buf[2 * k + 1] = m * sine;
+            }
+        }
+        frame.overlapAdd (out.data, weight.data, h * hop, length + N);
+
+        if (h % 200 == 0)
+            report (progress, 0.2f + 0.7f * (float) h / (float) hops, "spectral_freeze");
+    }
+
+    // Only where the frames overlap enough is the weight trusted; the rest is silence.
+    const float maxWeight = spectral::peakOf (weight.data, length);
+    for (int64_t i = 0; i < length; ++i)
+        out[(size_t) i] = weight[(size_t) i] > 0.1f * maxWeight ? out[(size_t) i] / weight[(size_t) i] : 0.0f;
+    weight.reset();
+
+    const float peak = spectral::peakOf (out.data, length);
+    if (peak > 0.0f)
+        for (int64_t i = 0; i < length; ++i)
+            out[(size_t) i] = out[(size_t) i] / peak * 0.85f;
+
+    // A drone from a quiet capture is lifted towards a usable level, its peak kept at 0.92 at most.
+    double energy = 0.0;
+    for (int64_t i = 0; i < length; ++i)
+        energy += (double) out[(size_t) i] * (double) out[(size_t) i];
+    const double rms = std::sqrt (energy / (double) length);
+    if (rms > 0.001 && rms < 0.05)
+    {
+        double g = 0.05 / rms;
+        if (0.85 * g > 0.92)
+            g = 1.0823529;
+        const float gain = (float) g;
+        for (int64_t i = 0; i < length; ++i)
+            out[(size_t) i] *= gain;
+        std::fprintf (stderr, "[Vantelo:SpectralFreeze] RMS floor: %.4f → %.4f (gain %.2f)\n", rms, g * rms, g);
+    }
+
+    report (progress, 1.0f, "spectral_freeze");
+    return out.release ((int) length, sampleRate);
+}
+} // namespace vantelo

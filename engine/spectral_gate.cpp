@@ -1,0 +1,120 @@
+#include "spectral_gate.h"
+#include "stft_frame.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+
+namespace vantelo
+{
+namespace
+{
+    constexpr int kFrame = 2048;
+    constexpr int kHop = 512;
+    constexpr int kBins = kFrame / 2 + 1;
+    constexpr int kPad = 2048;  // mirrored samples on each side, so every output sample sees four whole frames
+
+    /** One-pole coefficient for a time constant in milliseconds, counted in hops; never
+        faster than one hop. */
+    float hopCoefficient (float ms, int sampleRate)
+    {
+        const float hops = ms * (float) sampleRate / 1000.0f / (float) kHop;
+        return hops > 1.0f ? std::exp (-1.0f / hops) : std::exp (-1.0f);
+    }
+} // namespace
+
+ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
+                                          Rng& rng, const ModuleProgressFn& progress)
+{
+    // Order of draws matters.
+    const float thresholdDb = getParamValue ("threshold_db", params, -60.0f, -20.0f, rng);
+    const float attackMs = getParamValue ("attack_ms", params, 1.0f, 50.0f, rng);
+    const float releaseMs = getParamValue ("release_ms", params, 50.0f, 500.0f, rng);
+    const float smoothing = getParamValue ("frequency_smoothing", params, 0.0f, 5.0f, rng);
+    const float wet = getParamValue ("wet", params, 0.5f, 1.0f, rng);
+    const float kneeDb = getParamValue ("knee_db", params, 3.0f, 12.0f, rng);
+    const float inverse = getParamValue ("inverse", params, 0.0f, 1.0f, rng);
+    report (progress, 0.0f, "spectral_gate");
+
+    // The mirrored extension reads the first and last samples: nothing to gate without them.
+    const int64_t n = numSamples;
+    if (n <= 0 || n + 2 * kPad > INT_MAX)
+        return ModuleResult::empty (sampleRate);
+
+    const float threshold = std::pow (10.0f, thresholdDb / 20.0f);
+    const float knee = std::pow (10.0f, kneeDb / 20.0f);
+    const float lo = threshold / knee, hi = threshold * knee;
+
+    const spectral::FiniteInput cleaned (rawInput, numSamples);
+    const float* input = cleaned.data();
+    MmapVector extended ((int) (n + 2 * kPad)), out ((int) n), weight ((int) n);
+    if (extended.data == nullptr || out.data == nullptr || weight.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    for (int64_t a = 0; a < kPad; ++a)
+    {
+        extended[(size_t) (kPad - 1 - a)] = input[std::min (a, n - 1)];
+        extended[(size_t) (n + kPad + a)] = input[std::max<int64_t> (n - 1 - a, 0)];
+    }
+    std::copy (input, input + n, extended.data + kPad);
+
+    const float attack = hopCoefficient (attackMs, sampleRate);
+    const float release = hopCoefficient (releaseMs, sampleRate);
+    StftFrame frame (kFrame);
+    std::array<float, kBins> target {}, state {};  // every bin starts closed
+
+    const int64_t lastFrame = (n + kPad) / kHop;
+    for (int64_t k = 0; k <= lastFrame; ++k)
+    {
+        frame.analyse (extended.data, n + 2 * kPad, k * kHop);
+        for (int b = 0; b < kBins; ++b)
+        {
+            const float m = frame.magnitude (b);
+            if (m <= lo)
+                target[(size_t) b] = 0.0f;
+            else if (m >= hi)
+                target[(size_t) b] = 1.0f;
+            else
+            {
+                const float u = (m - lo) / (hi - lo);
+                target[(size_t) b] = u * u * (3.0f - 2.0f * u);
+            }
+        }
+        if (smoothing > 0.1f)
+        {
+            spectral::smoothBothWays (target.data(), kBins, 1.0f / (1.0f + smoothing));
+            for (auto& g : target)
+                g = std::clamp (g, 0.0f, 1.0f);
+        }
+
+        float* bins = frame.bins();
+        for (int b = 0; b < kBins; ++b)
+        {
+            float& s = state[(size_t) b];
+            const float goal = target[(size_t) b];
+            s = goal > s ? s * attack + (1.0f - attack) * goal : s * release + (1.0f - release) * goal;
+            const float gain = s * (1.0f - inverse) + (1.0f - s) * inverse;
+            bins[2 * b] *= gain;
+            bins[2 * b + 1] *= gain;
+        }
+        // Frame k starts kPad samples before the input in extended coordinates.
+        frame.overlapAdd (out.data, weight.data, k * kHop - kPad, n);
+
+        if (k % 100 == 0)
+            report (progress, (float) k / (float) (lastFrame + 1), "spectral_gate");
+    }
+    extended.reset();
+
+    const float dry = 1.0f - wet;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const float w = weight[(size_t) i];
+        out[(size_t) i] = w > 1e-8f ? out[(size_t) i] / w * wet + input[i] * dry : input[i] * dry;
+    }
+    weight.reset();
+    spectral::limitPeak (out.data, n, 1.0f, 0.95f);
+
+    report (progress, 1.0f, "spectral_gate");
+    return out.release ((int) n, sampleRate);
+}
+} // namespace vantelo

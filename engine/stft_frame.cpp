@@ -1,0 +1,122 @@
+#include "stft_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantelo
+{
+std::vector<float> periodicHann (int n)
+{
+    std::vector<float> w ((size_t) std::max (0, n));
+    for (int i = 0; i < n; ++i)
+        w[(size_t) i] = 0.5f * (1.0f - std::cos (6.2831855f * static_cast<float> (i) / static_cast<float> (n)));
+    return w;
+}
+
+StftFrame::StftFrame (int size, Synthesis kind)
+    : frameSize (size), fft (size), analysis (periodicHann (size)), synthesis (analysis), product (analysis)
+{
+    for (size_t i = 0; i < analysis.size(); ++i)
+    {
+        if (kind == Synthesis::SquareRootHann)
+            synthesis[i] = std::sqrt (analysis[i]);
+        product[i] = analysis[i] * synthesis[i];
+    }
+}
+
+void StftFrame::analyse (const float* input, int64_t n, int64_t start) noexcept
+{
+    float* buf = fft.buffer();
+    const int64_t first = std::clamp<int64_t> (-start, 0, frameSize);
+    const int64_t last = std::clamp<int64_t> (n - start, first, frameSize);
+    std::fill (buf, buf + first, 0.0f);
+    for (int64_t i = first; i < last; ++i)
+        buf[i] = input[start + i] * analysis[(size_t) i];
+    std::fill (buf + last, buf + frameSize + 2, 0.0f);
+    fft.forwardInPlace();
+}
+
+float StftFrame::magnitude (int k) noexcept
+{
+    const float* buf = fft.buffer();
+    const float re = buf[2 * k], im = buf[2 * k + 1];
+    return std::sqrt (re * re + im * im);
+}
+
+void StftFrame::overlapAdd (float* output, float* weight, int64_t position, int64_t length) noexcept
+{
+    fft.inverseInPlace();
+    const float* y = fft.buffer();
+    const int64_t first = std::clamp<int64_t> (-position, 0, frameSize);
+    const int64_t last = std::clamp<int64_t> (length - position, first, frameSize);
+    float* out = output + position;
+    float* wsum = weight + position;
+    for (int64_t j = first; j < last; ++j)
+    {
+        out[j] += y[j] * synthesis[(size_t) j];
+        wsum[j] += product[(size_t) j];
+    }
+}
+
+namespace spectral
+{
+    void smoothBothWays (float* x, int count, float alpha) noexcept
+    {
+        const float keep = 1.0f - alpha;
+        for (int round = 0; round < 2; ++round)
+        {
+            for (int k = 1; k < count; ++k)
+                x[k] = keep * x[k - 1] + alpha * x[k];
+            for (int k = count - 2; k >= 0; --k)
+                x[k] = keep * x[k + 1] + alpha * x[k];
+        }
+    }
+
+    float peakOf (const float* data, int64_t n) noexcept
+    {
+        float peak = 0.0f;
+        for (int64_t i = 0; i < n; ++i)
+            peak = std::max (peak, std::fabs (data[i]));
+        return peak;
+    }
+
+    void limitPeak (float* data, int64_t n, float above, float target) noexcept
+    {
+        const float peak = peakOf (data, n);
+        if (peak > above)
+        {
+            const float g = target / peak;
+            for (int64_t i = 0; i < n; ++i)
+                data[i] *= g;
+        }
+    }
+
+    void matchLevelMixAndCeil (float* output, const float* input, int64_t n, float wet) noexcept
+    {
+        const float peakIn = peakOf (input, n);
+        const float peakOut = peakOf (output, n);
+        if (peakIn > 0.0f && peakOut > 0.0f)
+        {
+            const float g = peakIn / peakOut;
+            for (int64_t i = 0; i < n; ++i)
+                output[i] *= g;
+        }
+        const float dry = 1.0f - wet;
+        for (int64_t i = 0; i < n; ++i)
+            output[i] = output[i] * wet + input[i] * dry;
+        limitPeak (output, n, 0.95f, 0.9f);
+    }
+
+    FiniteInput::FiniteInput (const float* input, int n) : samples (input)
+    {
+        const auto count = (size_t) std::max (0, n);
+        if (std::all_of (input, input + count, [] (float v) { return std::isfinite (v); }))
+            return;
+        copy.assign (input, input + count);
+        for (auto& v : copy)
+            if (! std::isfinite (v))
+                v = 0.0f;
+        samples = copy.data();
+    }
+} // namespace spectral
+} // namespace vantelo

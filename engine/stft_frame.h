@@ -1,0 +1,85 @@
+#pragma once
+// The short-time Fourier frame shared by the FFT-based modules: a periodic Hann window
+// for analysis, its square root (or the window itself) for resynthesis, and overlap-add
+// into caller-owned output and weight arrays. The modules divide the overlap-added
+// output by the overlap-added window product, so every hop and window pair
+// reconstructs at unit gain wherever the frames overlap enough.
+
+#include "fft_real.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vantelo
+{
+/** Periodic Hann window in single precision: 0.5 (1 - cos(2 pi i / n)), i = 0 .. n - 1. */
+std::vector<float> periodicHann (int n);
+
+class StftFrame
+{
+public:
+    enum class Synthesis
+    {
+        SquareRootHann,  // resynthesis window sqrt(w); weight w * sqrt(w)
+        Hann             // resynthesis window w; weight w * w
+    };
+
+    /** size must be a power of two of at least 4. */
+    explicit StftFrame (int size, Synthesis synthesis = Synthesis::SquareRootHann);
+
+    int size() const noexcept { return frameSize; }
+    int numBins() const noexcept { return frameSize / 2 + 1; }
+
+    /** The current frame's bins, interleaved (re, im), numBins() pairs. */
+    float* bins() noexcept { return fft.buffer(); }
+
+    /** Windows input[start .. start + size) (silence outside 0 .. n) and transforms it. */
+    void analyse (const float* input, int64_t n, int64_t start) noexcept;
+
+    /** Magnitude of bin k of the current frame. */
+    float magnitude (int k) noexcept;
+
+    /** Transforms the current bins back to samples and adds them, windowed, into
+        output[position + j] and the window product into weight[position + j], for the
+        positions that fall inside 0 .. length. */
+    void overlapAdd (float* output, float* weight, int64_t position, int64_t length) noexcept;
+
+    const std::vector<float>& analysisWindow() const noexcept { return analysis; }
+
+private:
+    int frameSize;
+    simd::FftReal fft;
+    std::vector<float> analysis, synthesis, product;
+};
+
+namespace spectral
+{
+    /** Two rounds of a forward then backward one-pole smoother across count values, in
+        place: y[k] = (1 - alpha) y[k -/+ 1] + alpha x[k]. Zero-phase, so peaks stay put. */
+    void smoothBothWays (float* values, int count, float alpha) noexcept;
+
+    /** Largest absolute value of n samples (0 for none). */
+    float peakOf (const float* data, int64_t n) noexcept;
+
+    /** When the peak exceeds above, scales the samples so that it becomes target. */
+    void limitPeak (float* data, int64_t n, float above, float target) noexcept;
+
+    /** The ending shared by the modules that keep their input length: bring the
+        resynthesis to the input's peak, mix it with the dry input by wet, and pull a
+        peak above 0.95 down to 0.9. */
+    void matchLevelMixAndCeil (float* output, const float* input, int64_t n, float wet) noexcept;
+
+    /** A view of the input in which every non-finite sample reads as silence; copies
+        only when there is such a sample, so one NaN cannot spread through a frame. */
+    class FiniteInput
+    {
+    public:
+        FiniteInput (const float* input, int n);
+        const float* data() const noexcept { return samples; }
+
+    private:
+        std::vector<float> copy;
+        const float* samples;
+    };
+} // namespace spectral
+} // namespace vantelo

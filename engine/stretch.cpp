@@ -1,0 +1,96 @@
+#include "stretch.h"
+#include "saturate.h"
+#include "stft_frame.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace vantelo
+{
+namespace
+{
+    constexpr int kFrame = 2048;
+    constexpr int kBins = kFrame / 2 + 1;
+    constexpr int kAnalysisHop = 512;
+    constexpr double kTwoPi = 6.283185307179586;
+    constexpr float kHopAdvance = 1.5707964f;  // expected phase advance per analysis hop, per bin index
+    constexpr double kMaxSeconds = 1800.0;
+} // namespace
+
+ModuleResult StretchModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                     const ModuleProgressFn& progress)
+{
+    float factor = getParamValue ("factor", params, 1.5f, 8.0f, rng);
+    report (progress, 0.0f, "stretch");
+    if (numSamples <= 0 || sampleRate <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    // Keep the output within the cap, unless that would stretch by less than 1.5x.
+    const double dur = (double) numSamples / sampleRate;
+    if (factor * dur > kMaxSeconds && kMaxSeconds / dur >= 1.5)
+        factor = std::min (factor, (float) (kMaxSeconds / dur));
+
+    // 64-bit lengths: hop x frames overflows int for inputs above a few hundred million samples.
+    const int64_t hop = saturateToInt (factor * 512.0f);
+    const int64_t lastFrame = ((int64_t) numSamples - 1537) / kAnalysisHop;
+    const int64_t length = std::min ((int64_t) sampleRate * 1800, hop * lastFrame + kFrame);
+    if (length < kFrame || lastFrame < 0 || length > INT_MAX)
+        return ModuleResult::empty (sampleRate);
+
+    MmapVector out ((int) length);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    std::vector<float> weight ((size_t) length, 0.0f);
+
+    const spectral::FiniteInput input (rawInput, numSamples);
+    StftFrame frame (kFrame, StftFrame::Synthesis::Hann);
+    // Phases in double and wrapped to one turn: a float running sum loses all precision
+    // after a few minutes of output and the bins drift out of coherence.
+    std::vector<double> lastPhase (kBins, 0.0), synthPhase (kBins, 0.0);
+    const double hopRatio = (double) hop / kAnalysisHop;
+
+    for (int64_t i = 0; i <= lastFrame; ++i)
+    {
+        const int64_t position = i * hop;
+        frame.analyse (input.data(), numSamples, i * kAnalysisHop);
+        float* bins = frame.bins();
+        for (int b = 0; b < kBins; ++b)
+        {
+            const float re = bins[2 * b], im = bins[2 * b + 1];
+            const float m = std::sqrt (re * re + im * im);
+            const double phi = std::atan2 (im, re);
+            const double expected = (double) (static_cast<float> (b) * kHopAdvance);
+            const double deviation = std::remainder (phi - lastPhase[(size_t) b] - expected, kTwoPi);
+            lastPhase[(size_t) b] = phi;
+            synthPhase[(size_t) b] = std::remainder (synthPhase[(size_t) b] + hopRatio * (expected + deviation), kTwoPi);
+            double sine, cosine;
+            ::sincos (synthPhase[(size_t) b], &sine, &cosine);
+            bins[2 * b] = m * (float) cosine;
+            bins[2 * b + 1] = m * (float) sine;
+        }
+        frame.overlapAdd (out.data, weight.data(), position, length);
+
+        if (i % 100 == 0)
+            report (progress, (float) ((double) i / (double) (lastFrame + 1)), "stretch");
+        if (position + hop + kFrame > length)
+            break;
+    }
+
+    for (int64_t j = 0; j < length; ++j)
+        if (weight[(size_t) j] > 1e-6f)
+            out[(size_t) j] /= weight[(size_t) j];
+
+    // Trailing silence is trimmed from the count; the mapping keeps its length.
+    int64_t kept = length;
+    while (kept > 0 && std::fabs (out[(size_t) (kept - 1)]) < 1e-8f)
+        --kept;
+    if (kept == 0)
+        return ModuleResult::empty (sampleRate);
+    spectral::limitPeak (out.data, kept, 0.95f, 0.95f);
+
+    report (progress, 1.0f, "stretch");
+    return out.release ((int) kept, sampleRate);
+}
+} // namespace vantelo

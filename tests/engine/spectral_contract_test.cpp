@@ -1,0 +1,178 @@
+// Behaviour every FFT-based module shares: created by id, no crash and no NaN on awkward
+// inputs, the same seed giving the same samples, and the shared frame reconstructing.
+
+#include "module_registry.h"
+#include "spectral_test_support.h"
+#include "stft_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace
+{
+constexpr int kRate = 8000;
+
+struct ModuleCase
+{
+    const char* id;
+    bool keepsLength;
+    int shortest;   // inputs below this many samples give the empty result
+    Values values;  // keeps each run short; stretch then draws nothing
+};
+
+const std::vector<ModuleCase>& moduleCases()
+{
+    static const std::vector<ModuleCase> cases {
+        { "stretch", false, 0, { { "factor", 1.5f } } },
+        { "frequency_shifter", true, 0, {} },
+        { "spectral_freeze", false, 0, { { "freeze_duration", 1.5f } } },
+        { "spectral_blur", true, 0, {} },
+        { "spectral_gate", true, 0, {} },
+        { "spectral_morph", true, 6, {} },
+        { "spectral_crosssynth", true, 0, {} },
+    };
+    return cases;
+}
+} // namespace
+
+TEST (SpectralModules, RegistryCreatesEachByIdWithItsName)
+{
+    for (const auto& c : moduleCases())
+    {
+        auto module = ModuleRegistry::create (c.id);
+        ASSERT_NE (module, nullptr) << c.id;
+        EXPECT_STREQ (module->name(), c.id);
+        EXPECT_GT (std::string (module->description()).size(), 10u);
+    }
+    EXPECT_EQ (createSpectralModule ("Stretch"), nullptr);
+    EXPECT_EQ (createSpectralModule ("reverb"), nullptr);
+}
+
+TEST (SpectralModules, AwkwardInputsGiveFiniteOutputOfTheRightLength)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    std::vector<float> fullScale (kRate);
+    for (size_t i = 0; i < fullScale.size(); ++i)
+        fullScale[i] = (i / 20) % 2 == 0 ? 1.0f : -1.0f;
+    std::vector<float> withNaN = texture (kRate, kRate);
+    withNaN[100] = nan;
+    withNaN[4000] = inf;
+    withNaN[4001] = -inf;
+
+    const std::vector<std::pair<const char*, std::vector<float>>> inputs {
+        { "empty", {} },
+        { "one sample", { 0.5f } },
+        { "five samples", { 0.1f, -0.2f, 0.3f, -0.4f, 0.5f } },
+        { "silent", std::vector<float> (kRate, 0.0f) },
+        { "full scale", fullScale },
+        { "NaN and infinities", withNaN },
+    };
+
+    for (const auto& c : moduleCases())
+        for (const auto& [label, input] : inputs)
+        {
+            auto module = ModuleRegistry::create (c.id);
+            const ModuleRun r = runModule (*module, input, kRate, c.values);
+            SCOPED_TRACE (std::string (c.id) + ", " + label);
+            EXPECT_GE (r.numSamples, 0);
+            EXPECT_EQ (r.sampleRate, kRate);
+            EXPECT_TRUE (allFinite (r.samples));
+            if (r.numSamples == 0)
+            {
+                EXPECT_TRUE (r.empty);  // nothing left mapped behind an empty result
+            }
+            if (c.keepsLength)
+            {
+                EXPECT_EQ (r.numSamples, (int) input.size() < c.shortest ? 0 : (int) input.size());
+            }
+            EXPECT_LE (peakOf (r.samples), 1.0f);
+        }
+}
+
+TEST (SpectralModules, SameSeedGivesBitIdenticalOutput)
+{
+    const auto input = texture (2 * kRate, kRate);
+    for (const auto& c : moduleCases())
+    {
+        auto module = ModuleRegistry::create (c.id);
+        const ModuleRun a = runModule (*module, input, kRate, c.values, 99);
+        const ModuleRun b = runModule (*module, input, kRate, c.values, 99);
+        const ModuleRun other = runModule (*module, input, kRate, c.values, 100);
+        SCOPED_TRACE (c.id);
+        ASSERT_GT (a.numSamples, 0);
+        EXPECT_EQ (a.samples, b.samples);
+        if (std::string (c.id) != "stretch")
+        {
+            EXPECT_NE (a.samples, other.samples);  // the unset parameters were drawn
+        }
+    }
+}
+
+TEST (SpectralModules, ZeroSampleRateGivesEmptyResultForModulesThatNeedIt)
+{
+    const auto input = texture (kRate, kRate);
+    for (const char* id : { "stretch", "frequency_shifter", "spectral_freeze", "spectral_morph", "spectral_crosssynth" })
+    {
+        auto module = ModuleRegistry::create (id);
+        const ModuleRun r = runModule (*module, input, 0, { { "freeze_duration", 2.0f } });
+        EXPECT_EQ (r.numSamples, 0) << id;
+        EXPECT_TRUE (r.empty) << id;
+    }
+}
+
+TEST (StftFrame, UnchangedSpectraReconstructTheInputWhereFramesOverlap)
+{
+    struct Case
+    {
+        int size, hop;
+        StftFrame::Synthesis synthesis;
+    };
+    const auto input = texture (6000, kRate);
+    for (const auto c : { Case { 512, 128, StftFrame::Synthesis::SquareRootHann }, Case { 1024, 512, StftFrame::Synthesis::Hann } })
+    {
+        StftFrame frame (c.size, c.synthesis);
+        std::vector<float> out (input.size(), 0.0f), weight (input.size(), 0.0f);
+        for (int64_t p = 0; p + c.size <= (int64_t) input.size(); p += c.hop)
+        {
+            frame.analyse (input.data(), (int64_t) input.size(), p);
+            frame.overlapAdd (out.data(), weight.data(), p, (int64_t) input.size());
+        }
+        for (size_t i = (size_t) c.size; i + (size_t) c.size < input.size(); ++i)
+            ASSERT_NEAR (out[i] / weight[i], input[i], 1e-5) << c.size << " at " << i;
+    }
+}
+
+TEST (StftFrame, AnalysisReadsSilenceOutsideTheInputAndOverlapAddClips)
+{
+    StftFrame frame (8);
+    const std::vector<float> input { 1, 1, 1, 1 };
+    frame.analyse (input.data(), 4, -2);  // samples 2 and 3 of the frame are input 0 and 1
+    const auto& w = frame.analysisWindow();
+    EXPECT_FLOAT_EQ (frame.bins()[0], w[2] + w[3] + w[4] + w[5]);  // DC bin is the windowed sum
+
+    std::vector<float> out (3, 0.0f), weight (3, 0.0f);
+    frame.overlapAdd (out.data(), weight.data(), -6, 3);  // only frame samples 6 and 7 land, at 0 and 1
+    EXPECT_GT (weight[1], 0.0f);
+    EXPECT_EQ (weight[2], 0.0f);
+}
+
+TEST (SpectralHelpers, SmoothBothWaysKeepsAConstantAndSpreadsAPeakSymmetrically)
+{
+    std::vector<float> flat (32, 2.0f);
+    spectral::smoothBothWays (flat.data(), 32, 0.3f);
+    for (float v : flat)
+        EXPECT_NEAR (v, 2.0f, 1e-5);
+
+    std::vector<float> peak (41, 0.0f);
+    peak[20] = 1.0f;
+    spectral::smoothBothWays (peak.data(), 41, 0.5f);
+    EXPECT_GT (peak[19], 0.0f);
+    EXPECT_NEAR (peak[19], peak[21], 1e-3);
+    EXPECT_EQ (std::max_element (peak.begin(), peak.end()) - peak.begin(), 20);
+}
