@@ -1,0 +1,85 @@
+#include "bitcrush.h"
+
+#include "biquad_chain.h"
+#include "signal_guards.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vantelo
+{
+ModuleResult BitcrushModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
+                                      Rng& rng, const ModuleProgressFn& progress)
+{
+    if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    // Resolution order is part of the sound: each unset parameter takes two draws.
+    const int bitsRounded = roundedParam (getParamValue ("bits", params, 6.0f, 16.0f, rng));
+    const int hold = roundedParam (getParamValue ("sample_hold", params, 1.0f, 4.0f, rng));
+    const float wetStored = getParamValue ("wet", params, 0.1f, 0.7f, rng);
+    const float analog = getParamValue ("analog_filter", params, 0.1f, 0.95f, rng);
+    const float ditherStored = getParamValue ("dither", params, 0.0f, 0.5f, rng);
+
+    // Stored values only: 2^31 and beyond overflows the level count into infinities and
+    // NaNs; a share outside 0..1 has no meaning as a mix; a dither of a thousand steps is
+    // already pure noise, and far more would overflow.
+    const int bits = std::clamp (bitsRounded, 0, 30);
+    const float wet = boundedParam (wetStored, 0.0f, 1.0f);
+    const float dither = std::min (ditherStored, 1000.0f);
+
+    const float sr = static_cast<float> (sampleRate);
+    const float levels = std::ldexp (1.0f, bits);
+    const int64_t n = numSamples;
+
+    std::vector<float> w ((size_t) n);
+    for (int64_t i = 0; i < n; ++i)
+        w[(size_t) i] = finiteSample (input[i]);
+
+    // Band-limit before the hold: two sections sharing one design, a fourth-order slope.
+    if (hold > 1)
+        if (const float f1 = std::min (0.475f * sr, sr / (2.0f * static_cast<float> (hold))); f1 > 20.0f)
+            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f1, 0.707f), 2).process (w.data(), n);
+
+    if (dither > 0.01f)
+    {
+        // Triangular noise of +-2 quantisation steps x "dither". Two draws per sample, in
+        // sample order: part of the sound.
+        const float d = dither / levels;
+        const float twoD = 2.0f * d;
+        for (int64_t i = 0; i < n; ++i)
+        {
+            const float u1 = uniformFloat (rng);
+            const float u2 = uniformFloat (rng);
+            w[(size_t) i] = (u1 * twoD - d) + (u2 * twoD - d) + w[(size_t) i];
+        }
+    }
+
+    for (auto& v : w)
+        v = std::round (levels * v) / levels;
+
+    if (hold > 1)
+    {
+        for (int64_t start = 0; start < n; start += hold)
+            std::fill (w.begin() + start, w.begin() + std::min (start + hold, n), w[(size_t) start]);
+
+        if (const float f2 = std::min (0.475f * sr, (sr / (2.0f * static_cast<float> (hold))) * 0.8f); f2 > 20.0f)
+            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f2, 0.707f)).process (w.data(), n);
+    }
+
+    if (analog > 0.1f)
+        if (const float f3 = std::min (0.5f * sr * 0.95f, 8000.0f - 5000.0f * analog); f3 > 20.0f)
+            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f3)).process (w.data(), n);
+
+    MmapVector out (numSamples);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    for (int64_t i = 0; i < n; ++i)
+        out[(size_t) i] = wet * w[(size_t) i] + (1.0f - wet) * finiteSample (input[i]);
+
+    applyPeakGuard (out.data, n, 0.95f, 0.95f);
+    report (progress, 1.0f, "Bitcrush: complete");
+    return out.release (numSamples, sampleRate);
+}
+} // namespace vantelo

@@ -1,0 +1,96 @@
+#include "eq_parametric.h"
+
+#include "biquad_chain.h"
+#include "signal_guards.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vantelo
+{
+namespace
+{
+enum class BandShape
+{
+    lowShelf,
+    peak,
+    highShelf
+};
+
+struct Band
+{
+    BandShape shape;
+    float gainDb, frequency, q;
+};
+
+/** Runs one band over the buffer in place; a band within +-0.5 dB is left out entirely. */
+void applyBand (const Band& band, float* data, int numSamples, int sampleRate)
+{
+    if (! (std::fabs (band.gainDb) > 0.5f))
+        return;
+
+    // Stored values only: keep every design finite. A frequency at or below 0 or a Q at or
+    // below 0 has no valid design; +-120 dB per band stays far inside float range even
+    // when all four bands boost one frequency.
+    const float gain = std::pow (10.0f, boundedParam (band.gainDb, -120.0f, 120.0f) / 20.0f);
+    const float limit = 0.5f * static_cast<float> (sampleRate) * 0.8f;
+    const float frequency = boundedFrequency (band.frequency, 10.0f, limit);
+
+    std::array<float, 6> design {};
+    switch (band.shape)
+    {
+        case BandShape::lowShelf:  design = IirDesign::makeLowShelf (sampleRate, frequency, 0.707f, gain); break;
+        case BandShape::highShelf: design = IirDesign::makeHighShelf (sampleRate, frequency, 0.707f, gain); break;
+        case BandShape::peak:
+            design = IirDesign::makePeakFilter (sampleRate, frequency,
+                                                boundedParam (band.q, 0.05f, std::numeric_limits<float>::max()), gain);
+            break;
+    }
+    makeBiquadChain (new IirCoefficients (design)).process (data, numSamples);
+}
+} // namespace
+
+ModuleResult EqParametricModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
+                                          Rng& rng, const ModuleProgressFn& progress)
+{
+    if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    // Resolution order is part of the sound: each unset parameter takes two draws.
+    Band bands[4];
+    bands[0].shape = BandShape::lowShelf;
+    bands[0].gainDb = getParamValue ("low_gain_db", params, -8.0f, 6.0f, rng);
+    bands[0].frequency = getParamValue ("low_freq", params, 60.0f, 300.0f, rng);
+    bands[0].q = 0.707f;
+    bands[1].shape = BandShape::peak;
+    bands[1].gainDb = getParamValue ("mid1_gain_db", params, -8.0f, 6.0f, rng);
+    bands[1].frequency = getParamValue ("mid1_freq", params, 300.0f, 2000.0f, rng);
+    bands[1].q = getParamValue ("mid1_q", params, 0.5f, 3.0f, rng);
+    bands[2].shape = BandShape::peak;
+    bands[2].gainDb = getParamValue ("mid2_gain_db", params, -8.0f, 6.0f, rng);
+    bands[2].frequency = getParamValue ("mid2_freq", params, 1000.0f, 6000.0f, rng);
+    bands[2].q = getParamValue ("mid2_q", params, 0.5f, 3.0f, rng);
+    bands[3].shape = BandShape::highShelf;
+    bands[3].gainDb = getParamValue ("high_gain_db", params, -8.0f, 6.0f, rng);
+    bands[3].frequency = getParamValue ("high_freq", params, 4000.0f, 12000.0f, rng);
+    bands[3].q = 0.707f;
+
+    MmapVector out = finiteCopy (input, numSamples);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    // The bands run in series, each over the whole output of the one before.
+    static constexpr float progressAfterBand[] = { 0.2f, 0.45f, 0.7f };
+    report (progress, 0.0f, "EQ: filtering");
+    for (int b = 0; b < 4; ++b)
+    {
+        applyBand (bands[b], out.data, numSamples, sampleRate);
+        if (b < 3)
+            report (progress, progressAfterBand[b], "EQ: filtering");
+    }
+
+    applyPeakGuard (out.data, numSamples, 0.95f, 0.95f);
+    report (progress, 1.0f, "EQ Parametric: complete");
+    return out.release (numSamples, sampleRate);
+}
+} // namespace vantelo

@@ -1,0 +1,106 @@
+#include "resonant_filter.h"
+
+#include "biquad_chain.h"
+#include "signal_guards.h"
+
+#include <algorithm>
+
+namespace vantelo
+{
+namespace
+{
+// More sections than this only multiply the cost; no catalog or style value comes close.
+constexpr int kMaxSections = 16;
+
+std::array<float, 6> designSection (const ResonantFilterDesign& design, int sampleRate, float frequency, float q)
+{
+    return design.response == ResonantFilterDesign::Response::lowPass
+               ? IirDesign::makeLowPass (sampleRate, frequency, q)
+               : IirDesign::makeHighPass (sampleRate, frequency, q);
+}
+} // namespace
+
+ModuleResult processResonantFilter (const ResonantFilterDesign& design, const float* input, int numSamples,
+                                    int sampleRate, ModuleParams& params, Rng& rng, const ModuleProgressFn& progress)
+{
+    if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    // Resolution order is part of the sound: each unset parameter takes two draws, and the
+    // low-pass's fixed "order" takes its two even though its range is a single value.
+    const float cutoff = getParamValue ("cutoff", params, design.cutoffMin, design.cutoffMax, rng);
+    const float resonance = getParamValue ("resonance", params, design.resonanceMin, 2.0f, rng);
+    int sections = 1;
+    if (design.readsOrder)
+    {
+        const int order = roundedParam (getParamValue ("order", params, 2.0f, 2.0f, rng));
+        sections = order <= 3 ? 1 : std::min (order / 2, kMaxSections);
+    }
+    const bool lfoEnabled = roundedParam (getParamValue ("lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
+    const float lfoRate = getParamValue ("lfo_rate", params, 0.02f, design.lfoRateMax, rng);
+    const float lfoDepth = getParamValue ("lfo_depth", params, 0.1f, design.lfoDepthMax, rng);
+    const int lfoShape = roundedParam (getParamValue ("lfo_shape", params, 0.0f, 2.0f, rng));
+
+    const float q = boundedParam (resonance, 0.1f, 5.0f);
+    const int progressInterval = numSamples >= 40 ? numSamples / 20 : 1;
+
+    MmapVector out (numSamples);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    report (progress, 0.0f, design.filteringText);
+
+    const float upperBound = 0.5f * static_cast<float> (sampleRate) * design.nyquistShare;
+    const float lowerBound = std::min (design.lowestCutoff, upperBound);
+    const auto n = static_cast<float> (numSamples);
+
+    if (! lfoEnabled || lfoDepth < 0.01f)
+    {
+        // A stored cutoff at or above half the sample rate (reachable with 8 kHz inputs)
+        // would give an unstable design, so the fixed filter keeps to the sweep's bounds.
+        const float f = boundedFrequency (cutoff, lowerBound, upperBound);
+        auto chain = makeBiquadChain (new IirCoefficients (designSection (design, sampleRate, f, q)), sections);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            out[(size_t) i] = chain.processSample (finiteSample (input[i]));
+            if (progress && i % progressInterval == 0)
+                progress (static_cast<float> (i) * 0.85f / n + 0.05f, design.filteringText);
+        }
+    }
+    else
+    {
+        const auto shape = static_cast<LFOShape> (std::clamp (lfoShape, 0, 3));
+        // Seed 0 gives the smoothed-random curve its fixed seed: the sweep never depends on
+        // the run's generator.
+        const auto lfo = generateLFO (numSamples, sampleRate, lfoRate, shape, 0.0f, 0);
+        const int block = std::max (1, saturateToInt (static_cast<float> (sampleRate) * 0.05f));
+
+        // One coefficient set shared by every section: redesigning it per block changes
+        // all sections at once while their states carry over.
+        IirCoefficients::Ptr coefficients = new IirCoefficients (designSection (design, sampleRate, upperBound, q));
+        auto chain = makeBiquadChain (coefficients, sections);
+
+        for (int64_t s = 0; s < numSamples; s += block)
+        {
+            const int64_t e = std::min<int64_t> (s + block, numSamples);
+            float sum = 0.0f;
+            for (int64_t i = s; i < e; ++i)
+                sum += lfo[(size_t) i];
+            const float mean = sum / static_cast<float> (e - s);
+
+            const float swept = (lfoDepth * (mean - 0.5f) * 2.0f + 1.0f) * cutoff;
+            *coefficients = designSection (design, sampleRate, boundedFrequency (swept, lowerBound, upperBound), q);
+
+            for (int64_t i = s; i < e; ++i)
+                out[(size_t) i] = chain.processSample (finiteSample (input[i]));
+
+            report (progress, static_cast<float> (e) * 0.85f / n + 0.05f, design.filteringText);
+        }
+    }
+
+    applyPeakGuard (out.data, numSamples, 0.95f, 0.95f);
+    report (progress, 1.0f, design.completeText);
+    return out.release (numSamples, sampleRate);
+}
+} // namespace vantelo

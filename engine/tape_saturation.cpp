@@ -1,0 +1,222 @@
+#include "tape_saturation.h"
+
+#include "biquad_chain.h"
+#include "signal_guards.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace vantelo
+{
+namespace
+{
+/** Fourth-order Butterworth low-pass (two sections, Q 0.5412 and 1.3066) at the doubled
+    rate: it removes the images of the zero insertion on the way up and the harmonics
+    above the original Nyquist frequency on the way down. */
+BiquadChain makeOversamplingFilter (double doubledRate, float frequency)
+{
+    BiquadChain chain;
+    chain.addStages (IirCoefficients::makeLowPass (doubledRate, frequency, 0.5412f));
+    chain.addStages (IirCoefficients::makeLowPass (doubledRate, frequency, 1.3066f));
+    return chain;
+}
+
+/** Four-point Catmull-Rom read of x at position p. Positions are kept within one sample of
+    the data (a read-time curve that a stored wow depth has blown up could be anywhere). */
+float catmullRomAt (const float* x, int64_t last, double p) noexcept
+{
+    if (! (p >= -1.0))
+        p = -1.0;
+    else if (p > static_cast<double> (last) + 1.0)
+        p = static_cast<double> (last) + 1.0;
+
+    const auto k = static_cast<int64_t> (p);
+    const auto t = static_cast<float> (p - static_cast<double> (k));
+    const float p0 = x[std::min (std::max<int64_t> (k - 1, 0), last)];
+    const int64_t j = std::max<int64_t> (std::min (k, last), 0);
+    const float p1 = x[j];
+    const float p2 = x[std::min (j + 1, last)];
+    const float p3 = x[std::min (j + 2, last)];
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
+                   + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+}
+
+/** Voss-McCartney pink noise: 12 rows updated at octave-spaced rates plus one white term. */
+class PinkNoise
+{
+public:
+    /** Draws the 12 starting rows. */
+    explicit PinkNoise (Rng& rng)
+    {
+        for (auto& row : rows)
+        {
+            row = uniformFloat (rng, -1.0f, 1.0f);
+            sum += row;
+        }
+    }
+
+    /** Two draws: the refreshed row, then the white term. */
+    float next (Rng& rng, uint64_t index) noexcept
+    {
+        const int r = index == 0 ? 11 : std::min (std::countr_zero (index), 11);
+        sum -= rows[r];
+        rows[r] = uniformFloat (rng, -1.0f, 1.0f);
+        sum += rows[r];
+        const float white = uniformFloat (rng, -1.0f, 1.0f);
+        return (sum + white) / 13.0f;
+    }
+
+private:
+    float rows[12] {};
+    float sum = 0.0f;
+};
+} // namespace
+
+ModuleResult TapeSaturationModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
+                                            Rng& rng, const ModuleProgressFn& progress)
+{
+    if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    // Resolution order is part of the sound: each unset parameter takes two draws.
+    const float driveStored = getParamValue ("drive", params, 0.2f, 0.7f, rng);
+    const float warmthStored = getParamValue ("warmth", params, 0.3f, 0.7f, rng);
+    const int speed = roundedParam (getParamValue ("tape_speed", params, 0.0f, 2.0f, rng));
+    const float wowDepth = getParamValue ("wow_depth", params, 0.0f, 0.002f, rng);
+    const float flutterDepth = getParamValue ("flutter_depth", params, 0.0f, 0.0007f, rng);
+    const float hissStored = getParamValue ("hiss_amount", params, 0.0f, 0.02f, rng);
+    const float wetStored = getParamValue ("wet", params, 0.6f, 0.95f, rng);
+    report (progress, 0.1f, "Tape: saturation");
+
+    // Stored values only: a negative drive divides by zero in the compensation (at -10)
+    // and in the bass gain (near -0.7); a share outside 0..1 has no meaning as a mix; the
+    // other bounds lie far above the catalog's and keep every product finite.
+    const float drive = boundedParam (driveStored, 0.0f, 1000.0f);
+    const float warmth = std::min (warmthStored, 1000.0f);
+    const float hiss = std::min (hissStored, 1000.0f);
+    const float wet = boundedParam (wetStored, 0.0f, 1.0f);
+
+    const float driveGain = 1.0f + 4.0f * drive;
+    const float compensation = 1.0f / (1.0f + 0.1f * drive);
+    const float bassGain = 1.0f + 0.35f * (driveGain - 1.0f);
+    const float asymmetry = 0.1f * drive;
+    const float bassOut = driveGain * compensation / bassGain;
+
+    const int64_t n = numSamples;
+    const int64_t last = n - 1;
+    const float sr = static_cast<float> (sampleRate);
+    const double doubledRate = 2.0 * sampleRate;
+
+    // Saturation at twice the rate, tone and warmth: every stage is causal, so one pass
+    // sample by sample gives exactly what stage-by-stage passes over buffers would.
+    auto lowBand = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, 500.0f));
+    const auto antiAliasFrequency = static_cast<float> (0.45 * sampleRate);
+    auto upFull = makeOversamplingFilter (doubledRate, antiAliasFrequency);
+    auto upLow = makeOversamplingFilter (doubledRate, antiAliasFrequency);
+    auto down = makeOversamplingFilter (doubledRate, antiAliasFrequency);
+
+    const float dcPole = 1.0f - 125.66371f / sr;
+    const float trebleCutoff = boundedFrequency (15000.0f - 4000.0f * static_cast<float> (speed), 20.0f, 0.45f * sr);
+    auto treble = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, trebleCutoff));
+    const bool warm = warmth > 0.1f;
+    auto warmthLowPass = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, 250.0f));
+
+    std::vector<float> work ((size_t) n);
+    float dcIn = 0.0f, dcOut = 0.0f;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const float x = finiteSample (input[i]);
+        const float b = lowBand.processSample (x);
+        float decimated = 0.0f;
+        for (int phase = 0; phase < 2; ++phase)
+        {
+            // Zero insertion: the even sample carries twice the input, the odd one 0.
+            const float u = upFull.processSample (phase == 0 ? 2.0f * x : 0.0f);
+            const float v = upLow.processSample (phase == 0 ? 2.0f * b : 0.0f);
+            const float h = (u - v) * driveGain;
+            const float y = h + asymmetry * h * h;
+            const float saturated = std::tanh (y) * compensation + std::tanh (v * bassGain) * bassOut;
+            const float filtered = down.processSample (saturated);
+            if (phase == 0)
+                decimated = filtered;
+        }
+
+        // DC blocker at 20 Hz.
+        const float blocked = decimated - dcIn + dcPole * dcOut;
+        dcIn = decimated;
+        dcOut = blocked;
+
+        float toned = treble.processSample (blocked);
+        if (warm)
+            toned = toned + warmthLowPass.processSample (toned) * warmth * 0.3f;
+        work[(size_t) i] = toned;
+    }
+    report (progress, 0.5f, "Tape: wow/flutter");
+
+    MmapVector out (numSamples);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    // Wow and flutter: a slowly varying read speed, integrated into read times. All of its
+    // draws (the two rates, then one deviate per sample) come before any hiss draw.
+    std::vector<double> readTime;
+    if (wowDepth > 0.0001f || flutterDepth > 0.0001f)
+    {
+        const float wowRate = uniformFloat (rng, 0.5f, 2.0f);
+        const float flutterRate = uniformFloat (rng, 4.0f, 12.0f);
+        const float deviation = 0.05f * wowDepth;
+        NormalSource normal;
+        const double wowStep = static_cast<double> (wowRate) * 6.2831855f / sampleRate;
+        const double flutterStep = static_cast<double> (flutterRate) * 6.2831855f / sampleRate;
+
+        readTime.resize ((size_t) n);
+        double wowPhase = 0.0, flutterPhase = 0.0, time = 0.0;
+        float drift = 0.0f;
+        for (int64_t i = 0; i < n; ++i)
+        {
+            drift = 0.999f * (drift + normal.next (rng) * deviation);
+            const float speedNow = 1.0f + wowDepth * static_cast<float> (std::sin (wowPhase)) + drift
+                                   + flutterDepth * static_cast<float> (std::sin (flutterPhase));
+            time += static_cast<double> (speedNow) / sampleRate;
+            readTime[(size_t) i] = time;
+            wowPhase += wowStep;
+            flutterPhase += flutterStep;
+        }
+        // Stretch the read times so that the last one falls on the last sample.
+        if (readTime[(size_t) last] > 0.0)
+        {
+            const double scale = static_cast<double> (last) / readTime[(size_t) last];
+            for (auto& t : readTime)
+                t *= scale;
+        }
+    }
+
+    const bool hissOn = hiss > 0.001f;
+    std::optional<PinkNoise> pink;
+    BiquadChain hissBand;
+    if (hissOn)
+    {
+        pink.emplace (rng);
+        hissBand.addStages (IirCoefficients::makeHighPass (sampleRate, 800.0f));
+        hissBand.addStages (IirCoefficients::makeLowPass (sampleRate, std::min (14000.0f, 0.45f * sr)));
+    }
+
+    for (int64_t i = 0; i < n; ++i)
+    {
+        float v = readTime.empty() ? work[(size_t) i] : catmullRomAt (work.data(), last, readTime[(size_t) i]);
+        if (hissOn)
+            v += hissBand.processSample (pink->next (rng, static_cast<uint64_t> (i))) * hiss;
+        out[(size_t) i] = v * wet + finiteSample (input[i]) * (1.0f - wet);
+    }
+    report (progress, 0.9f, "Tape: mixing");
+
+    applyPeakGuard (out.data, n, 0.98f, 0.95f);
+    report (progress, 1.0f, "Tape: complete");
+    return out.release (numSamples, sampleRate);
+}
+} // namespace vantelo

@@ -1,0 +1,172 @@
+#include "fade.h"
+#include "normalize.h"
+#include "reverse.h"
+
+#include "engine/filters_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+using namespace vantelo;
+using namespace vantelo::testing;
+
+namespace
+{
+std::vector<float> ramp (int n)
+{
+    std::vector<float> x ((size_t) n);
+    std::iota (x.begin(), x.end(), 1.0f);
+    return x;
+}
+} // namespace
+
+TEST (Reverse, WholeChannelFromPartial095Up)
+{
+    ReverseModule module;
+    for (float partial : { 0.95f, 1.0f })
+    {
+        auto p = paramsOf ({ { "partial", partial } });
+        Rng rng (1), untouched (1);
+        const auto in = ramp (101);
+        const auto run = runModule (module, in, 48000, p, rng);
+        auto expected = in;
+        std::reverse (expected.begin(), expected.end());
+        EXPECT_EQ (run.samples, expected) << partial;
+        EXPECT_EQ (rng(), untouched()) << "no start drawn";
+        ASSERT_EQ (run.progress.size(), 1u);
+        EXPECT_EQ (run.progress[0].fraction, 1.0f);
+        EXPECT_EQ (run.progress[0].text, "Reverse: complete");
+    }
+}
+
+TEST (Reverse, PartialReversesOneStretchAtTheDrawnStart)
+{
+    ReverseModule module;
+    auto p = paramsOf ({ { "partial", 0.3f } });
+    Rng rng (5), twin (5);
+    const auto in = ramp (100);
+    const auto out = runModule (module, in, 8000, p, rng).samples;
+
+    const auto start = static_cast<size_t> (uniformInt (twin, 0, 70));
+    EXPECT_EQ (rng(), twin()) << "exactly one draw for the start";
+    for (size_t i = 0; i < 100; ++i)
+    {
+        const bool inside = i >= start && i < start + 30;
+        const float expected = inside ? in[start + (start + 29 - i)] : in[i];
+        ASSERT_EQ (out[i], expected) << i;
+    }
+}
+
+TEST (Reverse, LengthOfOneOrLessLeavesInputAndDrawsNothing)
+{
+    ReverseModule module;
+    struct Case { float partial; int n; };
+    for (const auto c : { Case { 0.0f, 100 }, Case { 0.019f, 100 }, Case { 0.5f, 1 }, Case { 0.5f, 3 } })
+    {
+        auto p = paramsOf ({ { "partial", c.partial } });
+        Rng rng (2), untouched (2);
+        const auto in = ramp (c.n);
+        EXPECT_EQ (runModule (module, in, 44100, p, rng).samples, in) << c.partial << " on " << c.n;
+        EXPECT_EQ (rng(), untouched());
+    }
+}
+
+TEST (Fade, LinearCurveGivesStepGainsAndSilentEnds)
+{
+    FadeModule module;
+    // 10 samples at 1000 Hz: fade_in 0.004 s = 4 samples, fade_out 0.003 s = 3 samples.
+    auto p = paramsOf ({ { "fade_in", 0.004f }, { "fade_out", 0.003f }, { "curve", 1.0f } });
+    Rng rng (1);
+    const std::vector<float> in (10, 1.0f);
+    const auto run = runModule (module, in, 1000, p, rng);
+    const std::vector<float> expected { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f, 2.0f / 3.0f, 1.0f / 3.0f, 0.0f };
+    ASSERT_EQ (run.samples.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_FLOAT_EQ (run.samples[i], expected[i]) << i;
+    ASSERT_EQ (run.progress.size(), 1u);
+    EXPECT_EQ (run.progress[0].text, "Fade: complete");
+}
+
+TEST (Fade, CurveShapesBothEnds)
+{
+    FadeModule module;
+    const std::vector<float> in (1000, 1.0f);
+    auto gainsFor = [&] (float curve) {
+        auto p = paramsOf ({ { "fade_in", 0.1f }, { "fade_out", 0.1f }, { "curve", curve } });
+        Rng rng (1);
+        return runModule (module, in, 1000, p, rng).samples;
+    };
+    const auto convex = gainsFor (2.0f);
+    const auto concave = gainsFor (0.5f);
+    // Sample 50 of a 100-sample fade-in: 0.5^2 and 0.5^0.5.
+    EXPECT_FLOAT_EQ (convex[50], 0.25f);
+    EXPECT_FLOAT_EQ (concave[50], std::sqrt (0.5f));
+    // The fade-out mirrors it: sample 949 has 50 samples left of 100.
+    EXPECT_FLOAT_EQ (convex[950], std::pow (49.0f / 100.0f, 2.0f));
+}
+
+TEST (Fade, LengthsAreCutToHalfAndScaleWithTheRate)
+{
+    FadeModule module;
+    // A 2-second channel with a 3-second fade-in fades exactly its first half.
+    for (int sr : { 8000, 48000, 192000 })
+    {
+        auto p = paramsOf ({ { "fade_in", 3.0f }, { "fade_out", 0.0f }, { "curve", 1.0f } });
+        Rng rng (1);
+        const std::vector<float> in ((size_t) (2 * sr), 1.0f);
+        const auto out = runModule (module, in, sr, p, rng).samples;
+        ASSERT_EQ (out.size(), in.size());
+        EXPECT_FLOAT_EQ (out[(size_t) sr - 1], (sr - 1.0f) / sr) << sr;
+        EXPECT_EQ (out[(size_t) sr], 1.0f) << sr;
+        EXPECT_EQ (out.back(), 1.0f) << "fade_out 0 leaves the end untouched";
+    }
+    // One sample: half is 0, nothing fades.
+    auto p = paramsOf ({ { "fade_in", 1.0f }, { "fade_out", 1.0f }, { "curve", 1.0f } });
+    Rng rng (1);
+    EXPECT_EQ (runModule (module, { 0.7f }, 48000, p, rng).samples, std::vector<float> { 0.7f });
+}
+
+TEST (Normalize, ScalesPeakToTargetWithGainAtMostThree)
+{
+    NormalizeModule module;
+    struct Case { float inputPeak; float targetDb; float outputPeak; };
+    for (const auto c : { Case { 1.0f, -6.0f, 0.50119f }, Case { 0.1f, -1.0f, 0.3f }, Case { 0.5f, -1.0f, 0.89125f } })
+    {
+        auto p = paramsOf ({ { "target_db", c.targetDb } });
+        Rng rng (1);
+        auto in = sine (100.0, 1.0f, 8000, 800);
+        for (auto& v : in)
+            v *= c.inputPeak / 1.0f;
+        in[17] = -c.inputPeak;
+        const auto run = runModule (module, in, 8000, p, rng);
+        EXPECT_NEAR (peak (run.samples), c.outputPeak, 1e-4) << c.inputPeak << " to " << c.targetDb;
+        EXPECT_EQ (run.progress.back().text, "Normalize: complete");
+    }
+}
+
+TEST (Normalize, SilenceStaysSilent)
+{
+    NormalizeModule module;
+    auto p = paramsOf ({ { "target_db", -1.0f } });
+    Rng rng (1);
+    const std::vector<float> in (64, 0.0f);
+    EXPECT_EQ (runModule (module, in, 44100, p, rng).samples, in);
+}
+
+TEST (TimeModules, UnsetParametersAreDrawnInTableOrderAndStored)
+{
+    // Fade resolves fade_in, fade_out, curve: the same generator must give the same values.
+    FadeModule module;
+    ModuleParams p;
+    p.chaos = 50;
+    Rng rng (9), twin (9);
+    runModule (module, std::vector<float> (100, 1.0f), 8000, p, rng);
+    ModuleParams q;
+    q.chaos = 50;
+    EXPECT_EQ (p.values.at ("fade_in"), getParamValue ("fade_in", q, 0.0f, 3.0f, twin));
+    EXPECT_EQ (p.values.at ("fade_out"), getParamValue ("fade_out", q, 0.0f, 5.0f, twin));
+    EXPECT_EQ (p.values.at ("curve"), getParamValue ("curve", q, 0.5f, 2.0f, twin));
+    EXPECT_EQ (rng(), twin());
+}
