@@ -12,7 +12,7 @@
 
 namespace vantelo::test
 {
-struct Run
+struct ModuleRun
 {
     std::vector<float> samples;
     bool hadData = false;
@@ -20,11 +20,11 @@ struct Run
     int sampleRate = 0;
 };
 
-inline Run runModule (ModuleBase& module, const std::vector<float>& input, int sampleRate, ModuleParams& params,
+inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input, int sampleRate, ModuleParams& params,
                       Rng& rng, const ModuleProgressFn& progress = {})
 {
     ModuleResult r = module.process (input.data(), static_cast<int> (input.size()), sampleRate, params, rng, progress);
-    Run run;
+    ModuleRun run;
     run.hadData = r.data != nullptr;
     run.mappedBytes = r.mappedBytes;
     run.sampleRate = r.sampleRate;
