@@ -1,0 +1,58 @@
+#pragma once
+// A stereo plate reverberator after Dattorro's figure-of-eight tank (Effect Design,
+// Part 1, 1997), with six input diffusers (the first two modulated), one all-pass and one
+// long modulated delay per tank half, a 30 Hz DC blocker in each half, and every tank
+// length scaled by the room size as well as by the sample rate.
+
+#include "delay_lines.h"
+
+#include <array>
+#include <utility>
+
+namespace vantelo
+{
+class DattorroPlate
+{
+public:
+    /** Sizes and clears every buffer; a repeated call starts the plate afresh.
+        size is the room size (0..1), damping the coefficient of the tank low-passes. */
+    void init (int sampleRate, float size, float damping, float preDelayMs);
+
+    /** Advances the plate by one sample; returns (left, right). */
+    std::pair<float, float> process (float input) noexcept;
+
+    // Plain state, open for inspection; init sets all of it.
+    struct OnePole
+    {
+        float state = 0.0f;
+        float coefficient = 0.5f;
+    };
+
+    struct DcBlocker
+    {
+        float previousInput = 0.0f;
+        float previousOutput = 0.0f;
+        float coefficient = 0.996f;
+    };
+
+    std::array<Allpass, 6> inputDiffusers;
+    Allpass tankAllpassA, tankAllpassB;
+    DelayLine tankDelayA, tankDelayB;
+    OnePole dampingA, dampingB;
+    DcBlocker dcBlockA, dcBlockB;
+    float tankDecay = 0.85f;
+    float tankModRate = 0.5f;
+    float tankModDepth = 8.0f;
+    float feedbackA = 0.0f, feedbackB = 0.0f;
+    float inputModRate = 0.15f;
+    float inputModDepth = 2.5f;
+    DelayLine preDelay;
+    std::array<int, 6> outputTaps {}; // 266, 2974, 1913, 353, 3627, 1066 once scaled
+    int sampleRate = 44100;
+    std::array<double, 4> lfoPhase {};
+    std::array<double, 4> lfoIncrement {};
+
+    /** The published plate's rate, at which every base length applies unscaled. */
+    static constexpr int baseRate = 29761;
+};
+} // namespace vantelo

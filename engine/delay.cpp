@@ -1,0 +1,126 @@
+#include "delay.h"
+
+#include "space_common.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vantelo
+{
+namespace
+{
+constexpr int maxEchoes = 20;
+// The echo tail at most, in seconds at the given rate: ten times the longest tail that
+// in-range values give (20 echoes of 3 s), so only absurd stored values are refused.
+constexpr int64_t maxTailSeconds = 600;
+} // namespace
+
+int DelayModule::echoCount (float feedback) noexcept
+{
+    if (! (feedback > 0.01f))
+        return 1;
+    const float lnLevel = std::log (0.001f + feedback);
+    const float quotient = -4.6051702f / lnLevel;
+    // A feedback of 0.999 or more does not decay: the quotient is infinite or negative.
+    if (lnLevel >= 0.0f || ! std::isfinite (quotient))
+        return maxEchoes;
+    return static_cast<int> (std::clamp<int64_t> (saturateToInt64 (quotient) + 1, 1, maxEchoes));
+}
+
+ModuleResult DelayModule::process (const float* in, int n, int sampleRate, ModuleParams& params, Rng& rng,
+                                   const ModuleProgressFn& progress)
+{
+    if (n <= 0 || in == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    // The order of these lookups is the order of the generator's draws.
+    const float delayTime = getParamValue ("delay_time", params, 0.05f, 3.0f, rng);
+    const float feedback = getParamValue ("feedback", params, 0.1f, 0.85f, rng);
+    const float wet = getParamValue ("wet", params, 0.2f, 0.9f, rng);
+    const bool lfoEnabled = roundToInt (getParamValue ("feedback_lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
+    const float lfoRate = getParamValue ("feedback_lfo_rate", params, 0.02f, 0.5f, rng);
+    const float lfoDepth = getParamValue ("feedback_lfo_depth", params, 0.1f, 0.5f, rng);
+    const LFOShape lfoShape = lfoShapeFromParam (getParamValue ("feedback_lfo_shape", params, 0.0f, 2.0f, rng));
+
+    if (sampleRate <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    const int64_t d = std::max<int64_t> (1, saturateToInt64 (static_cast<float> (sampleRate) * delayTime));
+    const int echoes = echoCount (feedback);
+    // Sizes in 64 bits: an absurd stored delay time must give no output, not a wrapped length.
+    const int64_t tail = std::min<int64_t> (d, std::numeric_limits<int>::max()) * echoes;
+    if (tail > maxTailSeconds * sampleRate || tail > std::numeric_limits<int>::max() - static_cast<int64_t> (n))
+        return ModuleResult::empty (sampleRate);
+    const int length = n + static_cast<int> (tail);
+
+    // The accumulator is built in the output mapping and mixed there in place.
+    MmapVector acc (length);
+    if (acc.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    for (int i = 0; i < n; ++i)
+        acc[(size_t) i] = finiteOrZero (in[i]);
+
+    report (progress, 0.1f, "Delay: processing");
+
+    const float smoothing = feedback * 0.35f + 0.3f;
+    // The smoothing state runs on from one echo into the next.
+    float y = 0.0f;
+    float g = feedback;
+    const auto progressAfter = [&] (int k) {
+        report (progress, 0.1f + 0.6f * static_cast<float> (k) / static_cast<float> (echoes), "Delay: processing");
+    };
+
+    if (! lfoEnabled || lfoDepth < 0.01f)
+    {
+        for (int k = 1; k <= echoes; ++k)
+        {
+            float* echo = acc.data + k * d;
+            for (int i = 0; i < n; ++i)
+            {
+                y = y * smoothing + g * finiteOrZero (in[i]) * (1.0f - smoothing);
+                echo[i] += y;
+            }
+            g = g * feedback;
+            if (g < 0.01f)
+                break;
+            progressAfter (k);
+        }
+    }
+    else
+    {
+        const std::vector<float> lfo = generateLFO (length, sampleRate, lfoRate, lfoShape, 0.0f, 0);
+        for (int k = 1; k <= echoes; ++k)
+        {
+            const float* swing = lfo.data() + k * d;
+            double spanSum = 0.0;
+            for (int i = 0; i < n; ++i)
+                spanSum += swing[i];
+            const auto mean = static_cast<float> (spanSum / static_cast<double> (n));
+            // The echo-to-echo factor swings with the full depth, the gain within an echo with half.
+            const float next = clampFinite (((mean - 0.5f) * 2.0f * lfoDepth + 1.0f) * feedback, 0.0f, 0.88f);
+
+            float* echo = acc.data + k * d;
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = clampFinite (((swing[i] - 0.5f) * 2.0f * lfoDepth * 0.5f + 1.0f) * g, 0.0f, 1.0f);
+                y = y * smoothing + w * finiteOrZero (in[i]) * (1.0f - smoothing);
+                echo[i] += y;
+            }
+            g = next * g;
+            if (g < 0.01f)
+                break;
+            progressAfter (k);
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+        acc[(size_t) i] = wet * acc[(size_t) i] + (1.0f - wet) * finiteOrZero (in[i]);
+    for (int i = n; i < length; ++i)
+        acc[(size_t) i] = wet * acc[(size_t) i];
+
+    limitPeak (acc.data, length, 1.0f, 0.95f);
+    report (progress, 1.0f, "Delay: complete");
+    return acc.release (length, sampleRate);
+}
+} // namespace vantelo

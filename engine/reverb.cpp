@@ -1,0 +1,95 @@
+#include "reverb.h"
+
+#include "dattorro_plate.h"
+#include "space_common.h"
+
+#include <algorithm>
+
+namespace vantelo
+{
+ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, ModuleParams& params, Rng& rng,
+                                    const ModuleProgressFn& progress)
+{
+    if (n <= 0 || in == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    // The order of these lookups is the order of the generator's draws.
+    const float roomSize = getParamValue ("room_size", params, 0.2f, 0.99f, rng);
+    const float damping = getParamValue ("damping", params, 0.05f, 0.95f, rng);
+    const float wet = getParamValue ("wet", params, 0.2f, 0.92f, rng);
+    const bool lfoEnabled = roundToInt (getParamValue ("wet_lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
+    const float lfoRate = getParamValue ("wet_lfo_rate", params, 0.01f, 0.30f, rng);
+    const float lfoDepth = getParamValue ("wet_lfo_depth", params, 0.1f, 0.6f, rng);
+    const LFOShape lfoShape = lfoShapeFromParam (getParamValue ("wet_lfo_shape", params, 0.0f, 2.0f, rng));
+
+    if (sampleRate <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    report (progress, 0.05f, "Reverb: processing");
+
+    const float preDelayMs = 20.0f * roomSize + 10.0f;
+    DattorroPlate plate1, plate2;
+    plate1.init (sampleRate, roomSize, damping, preDelayMs);
+    plate2.init (sampleRate, std::min (roomSize * 1.08f, 0.995f), 0.85f * damping, preDelayMs * 1.15f);
+
+    MmapVector sum (n), side (n);
+    if (sum.data == nullptr || side.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    // Blocks only pace the progress reports; the plates run on across them.
+    const int block = sampleRate > 16387 ? sampleRate / 4 : 4096;
+    for (int start = 0; start < n; start += block)
+    {
+        const int end = start + std::min (block, n - start);
+        for (int i = start; i < end; ++i)
+        {
+            const float x = finiteOrZero (in[i]);
+            const auto [l1, r1] = plate1.process (x);
+            const auto [l2, r2] = plate2.process (0.7f * x);
+            sum[(size_t) i] = (l1 + r1) * 0.5f;
+            side[(size_t) i] = (l2 - r2) * 0.5f;
+        }
+        report (progress, 0.05f + 0.6f * static_cast<float> (end) / static_cast<float> (n), "Reverb: processing");
+    }
+
+    report (progress, 0.7f, "Reverb: mixing");
+
+    MmapVector wetSignal (n);
+    if (wetSignal.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    const float sideGain = 0.2f * roomSize + 0.3f;
+    for (int i = 0; i < n; ++i)
+        wetSignal[(size_t) i] = side[(size_t) i] * sideGain + sum[(size_t) i];
+    limitPeak (wetSignal.data, n, 0.9f, 0.85f);
+    sum.reset();
+    side.reset();
+
+    MmapVector out (n);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    if (! lfoEnabled || lfoDepth < 0.01f)
+    {
+        for (int i = 0; i < n; ++i)
+            out[(size_t) i] = wetSignal[(size_t) i] * wet + finiteOrZero (in[i]) * (1.0f - wet);
+    }
+    else
+    {
+        const std::vector<float> lfo = generateLFO (n, sampleRate, lfoRate, lfoShape, 0.0f, 0);
+        for (int i = 0; i < n; ++i)
+        {
+            float w = ((lfo[(size_t) i] - 0.5f) * 2.0f * lfoDepth + 1.0f) * wet;
+            if (w >= 1.0f || std::isnan (w))
+                w = 1.0f;
+            else if (w <= 0.0f)
+                w = 0.0f;
+            out[(size_t) i] = w * wetSignal[(size_t) i] + (1.0f - w) * finiteOrZero (in[i]);
+        }
+    }
+    wetSignal.reset();
+
+    limitPeak (out.data, n, 0.95f, 0.9f);
+    report (progress, 1.0f, "Reverb: complete");
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

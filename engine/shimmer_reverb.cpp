@@ -1,0 +1,173 @@
+#include "shimmer_reverb.h"
+
+#include "dattorro_plate.h"
+#include "delay_lines.h"
+#include "space_common.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vantelo
+{
+namespace
+{
+constexpr const char* stage = "shimmer_reverb";
+
+/** Writes the mono fold of a fresh plate's output for every input sample. */
+void processThroughPlate (const float* input, int n, float* output, int sampleRate, float size, float damping,
+                          float preDelayMs)
+{
+    if (n <= 0)
+        return;
+    DattorroPlate plate;
+    plate.init (sampleRate, size, damping, preDelayMs);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto [left, right] = plate.process (input[i]);
+        output[i] = (left + right) * 0.5f;
+    }
+}
+
+/** The input low-passed below the decimated Nyquist, sampled down by factor and
+    interpolated back to n samples. Despite the name it keeps the pitch and the length:
+    the layers it feeds differ from the first in bandwidth, not in pitch. */
+std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate, int factor)
+{
+    std::vector<float> filtered (input, input + std::max (n, 0));
+    if (n < 4)
+        return filtered;
+
+    const float rate = static_cast<float> (sampleRate);
+    float cutoff = std::min (0.49f * rate, rate / static_cast<float> (2 * factor) * 0.9f);
+    cutoff = std::max (cutoff, 200.0f);
+
+    juce::dsp::IIR::Filter<float> first (juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff));
+    juce::dsp::IIR::Filter<float> second (juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff));
+    for (auto& x : filtered)
+        x = second.processSample (first.processSample (x));
+
+    const int m = n / factor;
+    if (m == 1)
+        return std::vector<float> ((size_t) n, 0.0f);
+
+    std::vector<float> decimated ((size_t) m);
+    for (int k = 0; k < m; ++k)
+        decimated[(size_t) k] = filtered[(size_t) k * (size_t) factor];
+
+    // The step stays in single precision; the position is formed in double so that late
+    // samples of a long input still get a fine interpolation fraction.
+    const float ratio = static_cast<float> (m - 1) / static_cast<float> (n - 1);
+    const auto at = [&] (int64_t k) { return decimated[(size_t) std::clamp<int64_t> (k, 0, m - 1)]; };
+    std::vector<float>& out = filtered;
+    for (int i = 0; i < n; ++i)
+    {
+        const double p = static_cast<double> (i) * static_cast<double> (ratio);
+        const auto l = static_cast<int64_t> (p);
+        const auto t = static_cast<float> (p - static_cast<double> (l));
+        out[(size_t) i] = catmullRom (at (l - 1), at (l), at (l + 1), at (l + 2), t);
+    }
+    return out;
+}
+
+/** Moves a layer later by d samples; what passes the end is dropped. */
+void delayInPlace (std::vector<float>& x, int64_t d)
+{
+    const auto n = static_cast<int64_t> (x.size());
+    if (d <= 0 || d >= n)
+        return;
+    std::copy_backward (x.begin(), x.end() - d, x.end());
+    std::fill (x.begin(), x.begin() + d, 0.0f);
+}
+} // namespace
+
+ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRate, ModuleParams& params, Rng& rng,
+                                           const ModuleProgressFn& progress)
+{
+    // Resolved also for an empty input: the generator advances the same either way.
+    // The order of these lookups is the order of the generator's draws.
+    const float decay = getParamValue ("decay", params, 0.7f, 0.92f, rng);
+    const float amount = getParamValue ("shimmer_amount", params, 0.3f, 0.7f, rng);
+    const float damping = getParamValue ("damping", params, 0.3f, 0.7f, rng);
+    const float wet = getParamValue ("wet", params, 0.5f, 0.9f, rng);
+    const float preDelayMs = getParamValue ("pre_delay_ms", params, 20.0f, 80.0f, rng);
+    const float modRate = getParamValue ("modulation_rate", params, 0.05f, 0.3f, rng);
+    const float modDepth = getParamValue ("modulation_depth", params, 0.0f, 0.15f, rng);
+
+    if (n < 0 || sampleRate <= 0 || (n > 0 && in == nullptr))
+        return ModuleResult::empty (sampleRate);
+
+    report (progress, 0.0f, stage);
+    const auto size = static_cast<size_t> (n);
+    const float rate = static_cast<float> (sampleRate);
+
+    // A negative stored pre-delay would read before the input's start.
+    const int64_t pd = std::clamp<int64_t> (saturateToInt64 (preDelayMs * rate / 1000.0f), 0, n);
+    std::vector<float> pre (size, 0.0f);
+    for (int64_t i = pd; i < n; ++i)
+        pre[(size_t) i] = finiteOrZero (in[i - pd]);
+
+    // Maps decay 0.7 .. 0.92 onto plate sizes 0.55 .. 0.95.
+    const float s = clampFinite ((decay - 0.7f) * 0.39999998f / 0.22000003f + 0.55f, 0.4f, 0.95f);
+
+    std::vector<float> a (size);
+    processThroughPlate (pre.data(), n, a.data(), sampleRate, s, damping, 10.0f);
+    report (progress, 0.1f, stage);
+
+    std::vector<float> c (size);
+    {
+        const std::vector<float> band = resamplePitchShift (pre.data(), n, sampleRate, 2);
+        report (progress, 0.3f, stage);
+        processThroughPlate (band.data(), n, c.data(), sampleRate, std::min (s + 0.03f, 0.95f), damping, 10.0f);
+    }
+    report (progress, 0.45f, stage);
+
+    if (modDepth > 0.001f && n >= 1)
+    {
+        const float omega = modRate * 6.2831855f;
+        for (int i = 0; i < n; ++i)
+            c[(size_t) i] = (std::sin (static_cast<float> (i) / rate * omega) * modDepth + 1.0f) * c[(size_t) i];
+    }
+    report (progress, 0.5f, stage);
+
+    std::vector<float> e (size);
+    {
+        const std::vector<float> band = resamplePitchShift (pre.data(), n, sampleRate, 4);
+        report (progress, 0.7f, stage);
+        const float s3 = clampFinite (0.85f * s, 0.4f, 0.9f);
+        const float d3 = std::min (damping + 0.15f, 0.95f);
+        processThroughPlate (band.data(), n, e.data(), sampleRate, s3, d3, 10.0f);
+    }
+    report (progress, 0.85f, stage);
+    pre = {};
+
+    delayInPlace (c, saturateToInt64 (0.02f * rate));
+    delayInPlace (e, saturateToInt64 (0.03f * rate));
+
+    if (n == 0)
+    {
+        report (progress, 1.0f, stage);
+        return ModuleResult::empty (sampleRate);
+    }
+
+    MmapVector out (n);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    // The wet sum is built in the output mapping and then mixed there in place.
+    const float gainC = 0.5f * amount, gainA = 1.0f - 0.7f * amount, gainE = 0.2f * amount;
+    for (size_t i = 0; i < size; ++i)
+        out[i] = c[i] * gainC + a[i] * gainA + e[i] * gainE;
+    limitPeak (out.data, n, 0.95f, 0.9f);
+
+    for (int i = 0; i < n; ++i)
+        out[(size_t) i] = out[(size_t) i] * wet + finiteOrZero (in[i]) * (1.0f - wet);
+    // Only a stored wet far outside its range can overflow here.
+    flushNonFiniteAndPeak (out.data, n);
+
+    report (progress, 1.0f, stage);
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

@@ -1,0 +1,75 @@
+#include "stereo_width.h"
+
+#include "delay_lines.h"
+#include "space_common.h"
+
+#include <algorithm>
+
+namespace vantelo
+{
+std::array<int, 4> StereoWidthModule::allpassLengths (int d) noexcept
+{
+    // Products in 64 bits: d can be as long as the input.
+    const auto dd = static_cast<int64_t> (d);
+    const auto part = [] (int64_t product, int64_t minimum, int64_t divisor) {
+        return product >= minimum ? clampToInt (product / divisor) : 1;
+    };
+    return { part (3 * dd, 14, 7), part (5 * dd, 14, 7), part (11 * dd, 26, 13), d >= 1 ? d : 1 };
+}
+
+ModuleResult StereoWidthModule::process (const float* in, int n, int sampleRate, ModuleParams& params, Rng& rng,
+                                         const ModuleProgressFn& progress)
+{
+    if (n <= 0 || in == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    // The order of these lookups is the order of the generator's draws.
+    const float haasDelayMs = getParamValue ("haas_delay_ms", params, 3.0f, 40.0f, rng);
+    const float haasAmount = getParamValue ("haas_amount", params, 0.0f, 0.6f, rng);
+    const float movement = getParamValue ("movement", params, 0.0f, 0.5f, rng);
+    const float movementRate = getParamValue ("movement_rate", params, 0.02f, 0.4f, rng);
+
+    if (sampleRate <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    const int d = clampToInt (std::min<int64_t> (
+        saturateToInt64 (static_cast<float> (sampleRate) * haasDelayMs / 1000.0f), n - 1));
+
+    report (progress, 0.1f, "Stereo Width: M/S processing");
+
+    MmapVector out (n);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    // The decorrelated copy is built in the output mapping, then blended there in place.
+    const auto lengths = allpassLengths (d);
+    static constexpr float coefficients[4] = { 0.6f, 0.6f, 0.55f, 0.55f };
+    std::array<Allpass, 4> stages;
+    for (size_t s = 0; s < stages.size(); ++s)
+        stages[s].reset (lengths[s], coefficients[s]);
+    for (int i = 0; i < n; ++i)
+    {
+        float x = finiteOrZero (in[i]);
+        for (auto& stage : stages)
+            x = stage.process (x);
+        out[(size_t) i] = x;
+    }
+
+    report (progress, 0.5f, "Stereo Width: mixing");
+
+    const float a = haasAmount * 0.5f;
+    for (int i = 0; i < n; ++i)
+        out[(size_t) i] = out[(size_t) i] * a + finiteOrZero (in[i]) * (1.0f - a);
+
+    if (movement > 0.05f)
+    {
+        const std::vector<float> lfo = generateLFO (n, sampleRate, movementRate, LFOShape::Sine, 0.0f, 0);
+        for (int i = 0; i < n; ++i)
+            out[(size_t) i] = ((lfo[(size_t) i] - 0.5f) * movement * 0.3f + 1.0f) * out[(size_t) i];
+    }
+
+    limitPeak (out.data, n, 0.98f, 0.95f);
+    report (progress, 1.0f, "Stereo Width: complete");
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

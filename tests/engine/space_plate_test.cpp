@@ -1,0 +1,227 @@
+#include "dattorro_plate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using vantelo::DattorroPlate;
+
+namespace
+{
+struct Lengths
+{
+    std::vector<int> diffusers; // read delays: base delay of the modulated stages, length of the others
+    std::vector<int> diffuserBuffers;
+    std::vector<int> tank; // all-pass A, delay A, all-pass B, delay B
+    std::vector<int> taps;
+};
+
+Lengths lengthsOf (const DattorroPlate& p)
+{
+    Lengths l;
+    for (size_t s = 0; s < 6; ++s)
+    {
+        const auto& d = p.inputDiffusers[s];
+        l.diffusers.push_back (s < 2 ? d.baseDelay : d.length);
+        l.diffuserBuffers.push_back (d.length);
+        EXPECT_EQ (d.buffer.size(), (size_t) d.length);
+    }
+    l.tank = { p.tankAllpassA.length, p.tankDelayA.length, p.tankAllpassB.length, p.tankDelayB.length };
+    l.taps.assign (p.outputTaps.begin(), p.outputTaps.end());
+    return l;
+}
+
+std::vector<std::pair<float, float>> runPlate (DattorroPlate& p, const std::vector<float>& input)
+{
+    std::vector<std::pair<float, float>> out;
+    for (float x : input)
+        out.push_back (p.process (x));
+    return out;
+}
+} // namespace
+
+TEST (DattorroPlate, DelayLengthsFollowRateAndRoomSize)
+{
+    struct Case
+    {
+        int rate;
+        float size;
+        Lengths expected;
+    };
+    const Case cases[] = {
+        { 29761, 1.0f,
+          { { 142, 107, 379, 277, 211, 163 }, { 158, 123, 379, 277, 211, 163 }, { 672, 4453, 908, 4217 },
+            { 266, 2974, 1913, 353, 3627, 1066 } } },
+        { 44100, 1.0f,
+          { { 210, 158, 561, 410, 312, 241 }, { 226, 174, 561, 410, 312, 241 }, { 995, 6598, 1345, 6248 },
+            { 394, 4406, 2834, 523, 5374, 1579 } } },
+    };
+    for (const auto& c : cases)
+    {
+        DattorroPlate p;
+        p.init (c.rate, c.size, 0.5f, 10.0f);
+        const Lengths got = lengthsOf (p);
+        EXPECT_EQ (got.diffusers, c.expected.diffusers) << c.rate;
+        EXPECT_EQ (got.diffuserBuffers, c.expected.diffuserBuffers) << c.rate;
+        EXPECT_EQ (got.tank, c.expected.tank) << c.rate;
+        EXPECT_EQ (got.taps, c.expected.taps) << c.rate;
+    }
+
+    DattorroPlate small;
+    small.init (48000, 0.0f, 0.5f, 10.0f);
+    EXPECT_EQ (lengthsOf (small).tank, (std::vector<int> { 649, 4307, 877, 4080 }));
+}
+
+TEST (DattorroPlate, RoomSizeSetsDecayAndModulation)
+{
+    struct Case
+    {
+        float size, decay, tankDepth, inputDepth, inputRate, tankRate;
+    };
+    for (const Case c : { Case { 0.0f, 0.5f, 4.0f, 1.0f, 0.3f, 2.0f }, Case { 1.0f, 0.95f, 16.0f, 3.0f, 0.1f, 0.5f } })
+    {
+        DattorroPlate p;
+        p.init (44100, c.size, 0.3f, 0.0f);
+        EXPECT_FLOAT_EQ (p.tankDecay, c.decay);
+        EXPECT_FLOAT_EQ (p.tankModDepth, c.tankDepth);
+        EXPECT_FLOAT_EQ (p.inputModDepth, c.inputDepth);
+        EXPECT_FLOAT_EQ (p.inputModRate, c.inputRate);
+        EXPECT_FLOAT_EQ (p.tankModRate, c.tankRate);
+    }
+}
+
+TEST (DattorroPlate, PreDelayLineHoldsTheDelayPlusOneSlot)
+{
+    DattorroPlate p;
+    p.init (44100, 0.5f, 0.5f, 10.0f);
+    EXPECT_EQ (p.preDelay.length, 441);
+    p.init (44100, 0.5f, 0.5f, 0.0f);
+    EXPECT_EQ (p.preDelay.length, 1);
+    p.init (44100, 0.5f, 0.5f, -5.0f);
+    EXPECT_EQ (p.preDelay.length, 1);
+    // An absurd pre-delay is bounded instead of mapping gigabytes.
+    p.init (8000, 0.5f, 0.5f, 1e30f);
+    EXPECT_LE (p.preDelay.length, 8000 * 10);
+}
+
+TEST (DattorroPlate, ImpulseReachesEachOutputThroughItsShortestTap)
+{
+    // At the published rate with size 1 and no pre-delay, the impulse crosses the six
+    // diffusers and the tank all-pass through their direct paths at once, and then
+    // appears at the nearest tap of each channel: 266 (left) and 353 (right).
+    DattorroPlate p;
+    p.init (29761, 1.0f, 0.5f, 0.0f);
+    const auto out = runPlate (p, [] {
+        std::vector<float> x (400, 0.0f);
+        x[0] = 1.0f;
+        return x;
+    }());
+
+    const float diffused = 0.75f * 0.75f * 0.625f * 0.625f * 0.6f * 0.6f; // six direct paths, even count of -g
+    const float tankInput = -0.7f * diffused;
+    for (size_t i = 0; i < 265; ++i)
+        ASSERT_EQ (out[i].first, 0.0f) << i;
+    for (size_t i = 0; i < 352; ++i)
+        ASSERT_EQ (out[i].second, 0.0f) << i;
+    EXPECT_NEAR (out[265].first, 0.45f * tankInput, 1e-7f);
+    EXPECT_NEAR (out[352].second, 0.45f * tankInput, 1e-7f);
+
+    // A 10 ms pre-delay (297 slots at this rate) shifts the first echo by 296 samples.
+    DattorroPlate delayed;
+    delayed.init (29761, 1.0f, 0.5f, 10.0f);
+    ASSERT_EQ (delayed.preDelay.length, 297);
+    std::vector<float> x (600, 0.0f);
+    x[0] = 1.0f;
+    const auto later = runPlate (delayed, x);
+    EXPECT_EQ (later[560].first, 0.0f);
+    EXPECT_NEAR (later[561].first, 0.45f * tankInput, 1e-7f);
+}
+
+TEST (DattorroPlate, SilenceStaysExactlyZero)
+{
+    DattorroPlate p;
+    p.init (44100, 0.9f, 0.3f, 25.0f);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto [l, r] = p.process (0.0f);
+        ASSERT_EQ (l, 0.0f);
+        ASSERT_EQ (r, 0.0f);
+    }
+}
+
+TEST (DattorroPlate, SecondInitStartsAfresh)
+{
+    std::vector<float> burst (3000, 0.0f);
+    for (size_t i = 0; i < 200; ++i)
+        burst[i] = std::sin (0.1f * static_cast<float> (i));
+
+    DattorroPlate fresh, used;
+    used.init (22050, 0.3f, 0.7f, 5.0f);
+    runPlate (used, burst);
+    fresh.init (16000, 0.8f, 0.2f, 12.0f);
+    used.init (16000, 0.8f, 0.2f, 12.0f);
+    EXPECT_EQ (runPlate (fresh, burst), runPlate (used, burst));
+}
+
+TEST (DattorroPlate, TailDecaysAndSizeAboveOneCannotDiverge)
+{
+    // Room sizes beyond 1 and damping of 1 or more would give a tank gain of 1 or more;
+    // they act as the limits 1 and 0.999.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float size, damping, sameAsSize, sameAsDamping;
+    };
+    for (const Case c : { Case { 1.0f, 0.2f, 1.0f, 0.2f }, Case { 3.0f, 0.2f, 1.0f, 0.2f }, Case { 1e30f, 5.0f, 1.0f, 0.999f },
+                          Case { nan, nan, 0.0f, 0.0f }, Case { -4.0f, -1.0f, 0.0f, 0.0f } })
+    {
+        std::vector<float> x (16000, 0.0f);
+        for (size_t i = 0; i < 400; ++i)
+            x[i] = (i % 7 < 3) ? 0.8f : -0.6f;
+        DattorroPlate p, reference;
+        p.init (8000, c.size, c.damping, 10.0f);
+        reference.init (8000, c.sameAsSize, c.sameAsDamping, 10.0f);
+        const auto out = runPlate (p, x);
+        EXPECT_EQ (out, runPlate (reference, x)) << c.size;
+
+        double early = 0.0, late = 0.0;
+        for (size_t i = 0; i < 4000; ++i)
+        {
+            early += std::fabs (out[i].first) + std::fabs (out[i].second);
+            late += std::fabs (out[i + 12000].first) + std::fabs (out[i + 12000].second);
+        }
+        EXPECT_TRUE (std::isfinite (late)) << c.size;
+        EXPECT_LT (late, early) << c.size;
+    }
+}
+
+TEST (DattorroPlate, LengthsThatScaleToZeroBecomeOneSlot)
+{
+    DattorroPlate p;
+    p.init (1, 0.0f, 0.5f, 10.0f);
+    EXPECT_EQ (p.inputDiffusers[0].length, 17); // base delay 1 plus the modulation room
+    EXPECT_EQ (p.inputDiffusers[5].length, 1);
+    EXPECT_EQ (p.tankAllpassA.length, 1);
+    EXPECT_EQ (p.tankDelayA.length, 1);
+    EXPECT_EQ (p.preDelay.length, 1);
+    for (int tap : p.outputTaps)
+        EXPECT_EQ (tap, 1);
+}
+
+TEST (DattorroPlate, NonPositiveRateRunsAsThePublishedRate)
+{
+    for (int rate : { 0, -44100 })
+    {
+        DattorroPlate p, reference;
+        p.init (rate, 0.7f, 0.5f, 10.0f);
+        reference.init (DattorroPlate::baseRate, 0.7f, 0.5f, 10.0f);
+        EXPECT_EQ (p.tankDelayA.length, reference.tankDelayA.length);
+        for (int i = 0; i < 3000; ++i)
+        {
+            const float x = i < 50 ? 0.5f : 0.0f;
+            ASSERT_EQ (p.process (x), reference.process (x)) << rate;
+        }
+    }
+}

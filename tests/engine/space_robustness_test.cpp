@@ -1,0 +1,139 @@
+// Every space module on hostile input and stored values far outside their ranges: no
+// crash, the length its contract promises, and only finite samples.
+
+#include "delay.h"
+#include "module_registry.h"
+#include "saturate.h"
+#include "space_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace vantelo;
+using namespace vantelo::test;
+
+namespace
+{
+struct ModuleCase
+{
+    const char* id;
+    std::vector<const char*> params;
+};
+
+const std::vector<ModuleCase>& spaceModules()
+{
+    static const std::vector<ModuleCase> modules = {
+        { "reverb", { "room_size", "damping", "wet", "wet_lfo_enabled", "wet_lfo_rate", "wet_lfo_depth", "wet_lfo_shape" } },
+        { "shimmer_reverb",
+          { "decay", "shimmer_amount", "damping", "wet", "pre_delay_ms", "modulation_rate", "modulation_depth" } },
+        { "delay",
+          { "delay_time", "feedback", "wet", "feedback_lfo_enabled", "feedback_lfo_rate", "feedback_lfo_depth",
+            "feedback_lfo_shape" } },
+        { "stereo_width", { "haas_delay_ms", "haas_amount", "movement", "movement_rate" } },
+    };
+    return modules;
+}
+
+std::vector<std::pair<std::string, std::vector<float>>> hostileInputs()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> withNan = testTone (1500, 8000);
+    withNan[100] = nan;
+    withNan[700] = std::numeric_limits<float>::infinity();
+    std::vector<float> fullScale (1500);
+    for (size_t i = 0; i < fullScale.size(); ++i)
+        fullScale[i] = (i / 3) % 2 == 0 ? 1.0f : -1.0f;
+    return { { "empty", {} },
+             { "one sample", { 0.8f } },
+             { "silent", std::vector<float> (1500, 0.0f) },
+             { "full scale", fullScale },
+             { "NaN and infinity", withNan } };
+}
+
+/** The length the module's contract promises for this call; the delay may refuse. */
+bool lengthIsRight (const std::string& id, const ModuleParams& p, int n, int rate, size_t got)
+{
+    if (n == 0)
+        return got == 0;
+    if (id != "delay")
+        return got == (size_t) n;
+    const float delayTime = p.values.at ("delay_time");
+    const int64_t d = std::max<int64_t> (1, saturateToInt64 (static_cast<float> (rate) * delayTime));
+    const int64_t expected = n + DelayModule::echoCount (p.values.at ("feedback")) * std::min<int64_t> (d, 1LL << 40);
+    return got == (size_t) expected || got == 0;
+}
+} // namespace
+
+TEST (SpaceModulesRobustness, HostileInputsAndExtremeStoredValues)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float extremes[] = { 1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(), inf, -inf, 0.0f, 1e6f, -1.0f, 2.0f };
+    const int rate = 8000;
+
+    for (const auto& module : spaceModules())
+    {
+        auto m = ModuleRegistry::create (module.id);
+        ASSERT_NE (m, nullptr) << module.id;
+        EXPECT_STREQ (m->name(), module.id);
+
+        for (const auto& [inputName, input] : hostileInputs())
+        {
+            // Drawn values first, then every parameter stored at one extreme value.
+            std::vector<ModuleParams> paramSets (1);
+            for (float v : extremes)
+            {
+                ModuleParams p;
+                for (const char* name : module.params)
+                    p.values[name] = v;
+                paramSets.push_back (p);
+            }
+            for (auto& p : paramSets)
+            {
+                const std::string label = std::string (module.id) + " / " + inputName + " / "
+                                          + (p.values.empty() ? std::string ("drawn") : std::to_string (p.values.begin()->second));
+                Rng rng (99);
+                const ModuleRun r = runModule (*m, input, rate, p, rng);
+                EXPECT_TRUE (lengthIsRight (module.id, p, (int) input.size(), rate, r.samples.size())) << label;
+                EXPECT_EQ (r.hadData, ! r.samples.empty()) << label;
+                EXPECT_TRUE (allFinite (r.samples)) << label;
+            }
+        }
+    }
+}
+
+TEST (SpaceModulesRobustness, RegistryKnowsOnlyItsOwnIds)
+{
+    for (const char* id : { "reverb", "shimmer_reverb", "delay", "stereo_width" })
+    {
+        auto m = createSpaceModule (id);
+        ASSERT_NE (m, nullptr) << id;
+        EXPECT_STREQ (m->name(), id);
+        EXPECT_NE (std::string (m->description()), "");
+    }
+    EXPECT_EQ (createSpaceModule ("chorus"), nullptr);
+    EXPECT_EQ (createSpaceModule ("Reverb"), nullptr);
+}
+
+TEST (SpaceModulesRobustness, NonFiniteInputSamplesCountAsSilence)
+{
+    // One bad sample must not poison the recursive states after it.
+    auto clean = testTone (1500, 8000);
+    clean[100] = 0.0f;
+    clean[700] = 0.0f;
+    auto dirty = clean;
+    dirty[100] = std::numeric_limits<float>::quiet_NaN();
+    dirty[700] = -std::numeric_limits<float>::infinity();
+    for (const auto& module : spaceModules())
+    {
+        auto m = ModuleRegistry::create (module.id);
+        ModuleParams p1, p2;
+        Rng a (5), b (5);
+        const auto expected = runModule (*m, clean, 8000, p1, a).samples;
+        EXPECT_EQ (runModule (*m, dirty, 8000, p2, b).samples, expected) << module.id;
+        EXPECT_GT (peakOf (expected), 0.05f) << module.id;
+    }
+}
