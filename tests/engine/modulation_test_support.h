@@ -44,10 +44,16 @@ inline Outcome run (ModuleBase& module, const std::vector<float>& input, int sam
     return r;
 }
 
-inline Outcome run (ModuleBase& module, const std::vector<float>& input, int sampleRate, ModuleParams params, uint32_t seed = 1)
+/** Runs with a fresh generator; drawn values are written back into params. */
+inline Outcome run (ModuleBase& module, const std::vector<float>& input, int sampleRate, ModuleParams& params, uint32_t seed = 1)
 {
     Rng rng (seed);
     return run (module, input, sampleRate, params, rng);
+}
+
+inline Outcome run (ModuleBase& module, const std::vector<float>& input, int sampleRate, ModuleParams&& params, uint32_t seed = 1)
+{
+    return run (module, input, sampleRate, params, seed);
 }
 
 inline std::vector<float> sine (int n, int sampleRate, double hz, float amplitude = 0.5f)
