@@ -1,0 +1,87 @@
+#include "chorus.h"
+#include "modulation_dsp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantelo
+{
+namespace
+{
+constexpr int kMaxVoices = 16;
+
+/** 4-point Catmull-Rom read at a double-precision position; indices are held inside the
+    channel, so positions before the start read the first samples. */
+inline float catmullRomAt (const float* x, int64_t n, double p) noexcept
+{
+    const double fl = std::floor (p);
+    const float t = static_cast<float> (p - fl);
+    const int64_t f = saturateToInt64 (fl);
+    const int64_t last = n - 1;
+    const int64_t i1 = std::clamp<int64_t> (f, 0, last);
+    const int64_t i0 = std::clamp<int64_t> (f - 1, 0, last);
+    const int64_t i2 = std::min (i1 + 1, last);
+    const int64_t i3 = std::min (i1 + 2, last);
+    const float y0 = x[i0], y1 = x[i1], y2 = x[i2], y3 = x[i3];
+    return 0.5f * (2.0f * y1 + (y2 - y0) * t + (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) * t * t
+                   + (3.0f * y1 - y0 - 3.0f * y2 + y3) * t * t * t);
+}
+} // namespace
+
+ModuleResult ChorusModule::process (const float* input,
+                                    int numSamples,
+                                    int sampleRate,
+                                    ModuleParams& params,
+                                    Rng& rng,
+                                    const ModuleProgressFn& progress)
+{
+    if (numSamples <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    // Resolution order is part of the sound.
+    const float rate = getParamValue ("rate", params, 0.02f, 0.30f, rng);
+    const float depth = getParamValue ("depth", params, 0.001f, 0.030f, rng);
+    const float voices = getParamValue ("voices", params, 2.0f, 6.0f, rng);
+    const float wet = getParamValue ("wet", params, 0.2f, 0.85f, rng);
+    const int numVoices = std::min (roundedCount (voices), kMaxVoices);
+
+    if (sampleRate <= 0 || input == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    const int n = numSamples;
+    MmapVector wetSum (n);
+    MmapVector out (n);
+    if (wetSum.data == nullptr || out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    const FiniteInput clean (input, n);
+    const float* x = clean.data();
+
+    report (progress, 0.0f, "Chorus: processing");
+    const float sr = static_cast<float> (sampleRate);
+    const float omega = rate * 6.2831855f;
+    const float swing = sr * depth;
+    const float maxDelay = static_cast<float> (n - 1);
+    for (int v = 0; v < numVoices; ++v)
+    {
+        const float voicePhase = 2.0f * static_cast<float> (v) * 3.1415927f / static_cast<float> (numVoices);
+        const float share = 1.0f / static_cast<float> (numVoices);
+        for (int i = 0; i < n; ++i)
+        {
+            const float lfo = std::sin (static_cast<float> (i) / sr * omega + voicePhase);
+            const float d = std::min ((lfo + 1.0f) * swing, maxDelay);
+            // In double: past 2^24 samples a float position could not hold the fraction,
+            // and the read would jump in whole-sample steps.
+            const double p = d > 0.0f ? static_cast<double> (i) - static_cast<double> (d) : static_cast<double> (i);
+            wetSum.data[i] += catmullRomAt (x, n, p) * share;
+        }
+        report (progress, 0.8f * static_cast<float> (v + 1) / static_cast<float> (numVoices), "Chorus: processing");
+    }
+
+    for (int i = 0; i < n; ++i)
+        out.data[i] = wetSum.data[i] * wet + x[i] * (1.0f - wet);
+    limitPeak (out.data, n, 0.95f, 0.95f);
+
+    report (progress, 1.0f, "Chorus: complete");
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

@@ -1,0 +1,120 @@
+#include "harmonic_tremolo.h"
+#include "modulation_dsp.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantelo
+{
+namespace
+{
+using IirFilter = juce::dsp::IIR::Filter<float>;
+using IirCoefficients = juce::dsp::IIR::Coefficients<float>;
+
+// A stored crossover at or below zero has no valid filter design (the low-pass
+// coefficients turn into NaN at 0 Hz); the split is held at the bottom of hearing instead.
+constexpr float kLowestCrossover = 20.0f;
+
+enum class Waveform
+{
+    Sine,
+    Triangle,
+    SoftSquare
+};
+} // namespace
+
+ModuleResult HarmonicTremoloModule::process (const float* input,
+                                             int numSamples,
+                                             int sampleRate,
+                                             ModuleParams& params,
+                                             Rng& rng,
+                                             const ModuleProgressFn& progress)
+{
+    // Resolved even for an empty input; the order is part of the sound.
+    const float rate = getParamValue ("rate", params, 0.05f, 0.40f, rng);
+    const float depth = getParamValue ("depth", params, 0.3f, 0.8f, rng);
+    const float crossoverFreq = getParamValue ("crossover_freq", params, 500.0f, 2000.0f, rng);
+    const float phaseOffset = getParamValue ("phase_offset", params, 90.0f, 180.0f, rng);
+    const int waveformIndex = truncatedCount (getParamValue ("waveform", params, 0.0f, 2.0f, rng));
+    const float lowDepth = getParamValue ("low_depth", params, 0.8f, 1.2f, rng);
+    const float highDepth = getParamValue ("high_depth", params, 0.8f, 1.2f, rng);
+    report (progress, 0.0f, "harmonic_tremolo");
+
+    if (numSamples <= 0 || sampleRate <= 0 || input == nullptr)
+    {
+        report (progress, 0.3f, "harmonic_tremolo");
+        report (progress, 1.0f, "harmonic_tremolo");
+        return ModuleResult::empty (sampleRate);
+    }
+
+    const int n = numSamples;
+    const float sr = static_cast<float> (sampleRate);
+    const Waveform waveform = waveformIndex == 0 ? Waveform::Sine : (waveformIndex == 1 ? Waveform::Triangle : Waveform::SoftSquare);
+
+    // Crossover capped at 95 % of Nyquist.
+    const float nyquist = 0.5f * sr;
+    float fc = nyquist * std::min (crossoverFreq / nyquist, 0.95f);
+    if (! (fc >= kLowestCrossover))
+        fc = std::min (kLowestCrossover, 0.95f * nyquist);
+
+    MmapVector lowBand (n), highBand (n), out (n);
+    if (lowBand.data == nullptr || highBand.data == nullptr || out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    const FiniteInput clean (input, n);
+    const float* x = clean.data();
+
+    // Fourth-order Linkwitz-Riley split: two Butterworth sections in series per band.
+    {
+        const auto lowPass = IirCoefficients::makeLowPass (static_cast<double> (sampleRate), fc);
+        const auto highPass = IirCoefficients::makeHighPass (static_cast<double> (sampleRate), fc);
+        IirFilter lp1 (lowPass), lp2 (lowPass), hp1 (highPass), hp2 (highPass);
+        for (int i = 0; i < n; ++i)
+        {
+            lowBand.data[i] = lp2.processSample (lp1.processSample (x[i]));
+            highBand.data[i] = hp2.processSample (hp1.processSample (x[i]));
+        }
+    }
+    report (progress, 0.3f, "harmonic_tremolo");
+
+    const float phi = phaseOffset * 3.1415927f / 180.0f;
+    const float lowD = depth * lowDepth;
+    const float highD = depth * highDepth;
+    const float omega = rate * 6.2831855f;
+    const float phaseCycles = phaseOffset / 360.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = static_cast<float> (i) / sr;
+        float uLow, uHigh;
+        switch (waveform)
+        {
+            case Waveform::Sine:
+            {
+                const float a = omega * t;
+                uLow = 0.5f * std::sin (a) + 0.5f;
+                uHigh = 0.5f * std::sin (a + phi) + 0.5f;
+                break;
+            }
+            case Waveform::Triangle:
+                uLow = std::fabs (2.0f * std::fmod (rate * t, 1.0f) - 1.0f);
+                uHigh = std::fabs (2.0f * std::fmod (phaseCycles + rate * t, 1.0f) - 1.0f);
+                break;
+            case Waveform::SoftSquare:
+            default:
+            {
+                const float a = omega * t;
+                uLow = 0.5f * std::tanh (3.0f * std::sin (a)) + 0.5f;
+                uHigh = 0.5f * std::tanh (3.0f * std::sin (a + phi)) + 0.5f;
+                break;
+            }
+        }
+        // Each band's gain swings between 1 - d and 1.
+        out.data[i] = (1.0f - (1.0f - uHigh) * highD) * highBand.data[i] + (1.0f - (1.0f - uLow) * lowD) * lowBand.data[i];
+    }
+
+    limitPeak (out.data, n, 0.95f, 0.95f);
+    report (progress, 1.0f, "harmonic_tremolo");
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

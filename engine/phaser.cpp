@@ -1,0 +1,99 @@
+#include "phaser.h"
+#include "modulation_dsp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vantelo
+{
+namespace
+{
+constexpr int kMaxStages = 64;
+
+// The all-pass chain has unit gain, so the feedback loop is stable only while its gain
+// stays below one; a stored value beyond that would blow the output up to infinity.
+constexpr float kMaxFeedback = 0.99f;
+} // namespace
+
+ModuleResult PhaserModule::process (const float* input,
+                                    int numSamples,
+                                    int sampleRate,
+                                    ModuleParams& params,
+                                    Rng& rng,
+                                    const ModuleProgressFn& progress)
+{
+    // Resolved even for an empty input; the order is part of the sound.
+    const float rate = getParamValue ("rate", params, 0.01f, 0.30f, rng);
+    const float depth = getParamValue ("depth", params, 0.2f, 0.9f, rng);
+    const float stagesValue = getParamValue ("stages", params, 2.0f, 8.0f, rng);
+    const float feedbackValue = getParamValue ("feedback", params, 0.0f, 0.7f, rng);
+    const float wet = getParamValue ("wet", params, 0.15f, 0.70f, rng);
+    const float centerFreq = getParamValue ("center_freq", params, 200.0f, 2500.0f, rng);
+    // A stored stage count below zero means no stages.
+    const int numStages = std::clamp (truncatedCount (stagesValue), 0, kMaxStages);
+    const float feedback = std::min (feedbackValue, kMaxFeedback);
+
+    report (progress, 0.0f, "phaser");
+    if (numSamples <= 0 || sampleRate <= 0 || input == nullptr)
+    {
+        report (progress, 1.0f, "phaser");
+        return ModuleResult::empty (sampleRate);
+    }
+
+    const int n = numSamples;
+    const std::vector<float> lfo = generateLFO (n, sampleRate, rate, LFOShape::Sine, 0.0f, 0);
+    const float sr = static_cast<float> (sampleRate);
+    const float top = sr / 4.0f;
+    float low = centerFreq / 3.0f;
+    if (! (low > 100.0f))
+        low = 100.0f;
+    const float high = std::min (3.0f * centerFreq, top);
+    const float span = high - low; // may be negative at very low rates; the clamp below holds
+
+    MmapVector out (n);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    const FiniteInput clean (input, n);
+    const float* x = clean.data();
+    std::vector<float> state (static_cast<size_t> (numStages), 0.0f);
+
+    // A 1 ms one-pole on the coefficient keeps the fast sweeps free of zipper noise.
+    const float smoothing = std::exp (-1.0f / (sr * 0.001f));
+    float coefficient = 0.0f;
+    float previousOut = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        float f = span * lfo[(size_t) i] * depth + low;
+        f = std::min (std::max (f, 100.0f), top);
+        const float t = std::tan (3.1415927f * f / sr);
+        const float a = (1.0f - t) / (1.0f + t);
+        coefficient = i == 0 ? a : (1.0f - smoothing) * a + smoothing * coefficient;
+
+        float s = x[i];
+        if (i > 0 && feedback > 0.0f)
+            s += feedback * previousOut;
+        for (auto& z : state)
+        {
+            const float y = z - coefficient * s;
+            z = coefficient * y + s;
+            s = y;
+        }
+        out.data[i] = s;
+        previousOut = s;
+        if (i % 10000 == 0)
+            report (progress, static_cast<float> (i) / static_cast<float> (n), "phaser");
+    }
+
+    for (int i = 0; i < n; ++i)
+        out.data[i] = (1.0f - wet) * x[i] + wet * out.data[i];
+
+    // Only a peak above full scale is brought back, and then to 0.95.
+    if (const float peak = peakAbs (out.data, n); peak > 1.0f)
+        for (int i = 0; i < n; ++i)
+            out.data[i] = out.data[i] / peak * 0.95f;
+
+    report (progress, 1.0f, "phaser");
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

@@ -1,0 +1,73 @@
+#include "polyrhythm_tremolo.h"
+#include "modulation_dsp.h"
+
+#include <cmath>
+
+namespace vantelo
+{
+const std::array<PolyPreset, 12> POLY_PRESETS { {
+    { "simple", { 1.0f, 2.0f } },
+    { "waltz", { 3.0f, 4.0f } },
+    { "african", { 3.0f, 4.0f, 5.0f } },
+    { "fibonacci", { 3.0f, 5.0f, 8.0f } },
+    { "prime", { 3.0f, 5.0f, 7.0f } },
+    { "complex", { 3.0f, 4.0f, 5.0f, 7.0f } },
+    { "reich", { 4.0f, 5.0f, 6.0f } },
+    { "gamelan", { 2.0f, 3.0f, 7.0f } },
+    { "odd", { 5.0f, 7.0f, 9.0f } },
+    { "golden", { 1.0f, 1.618f, 2.618f } },
+    { "binaural", { 1.0f, 1.02f, 1.04f } },
+    { "slow_drift", { 1.0f, 1.1f, 1.23f } },
+} };
+
+ModuleResult PolyrhythmTremoloModule::process (const float* input,
+                                               int numSamples,
+                                               int sampleRate,
+                                               ModuleParams& params,
+                                               Rng& rng,
+                                               const ModuleProgressFn& progress)
+{
+    // Resolved even for an empty input; the order is part of the sound.
+    const float presetIndex = getParamValue ("preset_index", params, 0.0f, 11.0f, rng);
+    const float baseRate = getParamValue ("base_rate", params, 0.03f, 0.20f, rng);
+    const float depth = getParamValue ("depth", params, 0.2f, 0.7f, rng);
+    const float drift = getParamValue ("drift", params, 0.0f, 0.1f, rng);
+    report (progress, 0.0f, "polyrhythm_tremolo");
+
+    // A Euclidean remainder, so that a negative stored index still names a row.
+    const auto& ratios = POLY_PRESETS[static_cast<size_t> (wrapIndex (truncatedCount (presetIndex), 12))].ratios;
+
+    if (numSamples <= 0 || sampleRate <= 0 || input == nullptr)
+    {
+        report (progress, 1.0f, "polyrhythm_tremolo");
+        return ModuleResult::empty (sampleRate);
+    }
+
+    const int n = numSamples;
+    MmapVector out (n);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    const FiniteInput clean (input, n);
+    const float* x = clean.data();
+
+    const float sr = static_cast<float> (sampleRate);
+    const float rest = 1.0f - depth;
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = static_cast<float> (i) / sr;
+        // The wobble scales the rates and the phase is rate times elapsed time, so its
+        // effect on the phase grows with t.
+        const float wobble = drift > 0.0f ? std::sin (4.3982296f * t) * drift + 1.0f : 1.0f;
+        float gain = 1.0f;
+        for (size_t j = 0; j < ratios.size(); ++j)
+        {
+            const float phase = baseRate * ratios[j] * wobble * 6.2831855f * t + static_cast<float> (j) * 2.3f;
+            gain *= (0.5f * std::sin (phase) + 0.5f) * depth + rest;
+        }
+        out.data[i] = gain * x[i];
+    }
+
+    report (progress, 1.0f, "polyrhythm_tremolo");
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

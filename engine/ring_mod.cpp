@@ -1,0 +1,154 @@
+#include "ring_mod.h"
+#include "modulation_dsp.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace vantelo
+{
+namespace
+{
+using IirFilter = juce::dsp::IIR::Filter<float>;
+using IirCoefficients = juce::dsp::IIR::Coefficients<float>;
+
+/** Runs a channel at twice its rate: zero-stuffing with a gain of 2 and one low-pass at
+    0.45 of the base rate before, the same low-pass again and decimation after. */
+struct Oversampler2x
+{
+    explicit Oversampler2x (int baseRate) : sampleRate (baseRate) {}
+
+    void prepare()
+    {
+        const auto lowPass = IirCoefficients::makeLowPass (2.0 * sampleRate, static_cast<float> (0.45 * sampleRate));
+        upFilter.coefficients = lowPass;
+        downFilter.coefficients = lowPass;
+        prepared = true;
+    }
+
+    /** Throws std::bad_alloc when the doubled buffer cannot be made. */
+    float* upsample (const float* in, int n)
+    {
+        oversampledSize = 2 * static_cast<int64_t> (n);
+        buffer.assign (static_cast<size_t> (oversampledSize), 0.0f);
+        for (int i = 0; i < n; ++i)
+            buffer[2 * static_cast<size_t> (i)] = 2.0f * in[i];
+        if (! prepared)
+            prepare();
+        upFilter.reset();
+        for (auto& v : buffer)
+            v = upFilter.processSample (v);
+        return buffer.data();
+    }
+
+    void downsample (float* out, int n)
+    {
+        if (! prepared)
+            prepare();
+        downFilter.reset();
+        for (auto& v : buffer)
+            v = downFilter.processSample (v);
+        for (int i = 0; i < n; ++i)
+            out[i] = buffer[2 * static_cast<size_t> (i)];
+    }
+
+    std::vector<float> buffer;
+    int64_t oversampledSize = 0;
+    int sampleRate;
+    bool prepared = false;
+    IirFilter upFilter, downFilter;
+};
+
+/** The carrier phase in cycles, kept in double and reduced to 0..1. A float phase past a
+    few million samples has an ulp larger than the per-sample step, and the carrier would
+    turn into a staircase at the wrong frequency. */
+inline float unitCarrier (double cycles, bool triangle) noexcept
+{
+    const double u = cycles - std::floor (cycles);
+    if (triangle)
+        return 2.0f * std::fabs (2.0f * static_cast<float> (u) - 1.0f) - 1.0f; // +1 at each cycle start
+    return std::sin (static_cast<float> (u * (2.0 * M_PI)));
+}
+} // namespace
+
+ModuleResult RingModModule::process (const float* input,
+                                     int numSamples,
+                                     int sampleRate,
+                                     ModuleParams& params,
+                                     Rng& rng,
+                                     const ModuleProgressFn& progress)
+{
+    if (numSamples <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    // Resolution order is part of the sound.
+    const float frequency = getParamValue ("frequency", params, 20.0f, 500.0f, rng);
+    const float depth = getParamValue ("depth", params, 0.2f, 0.5f, rng);
+    const float wet = getParamValue ("wet", params, 0.2f, 0.5f, rng);
+    const bool triangle = roundedCount (getParamValue ("waveform", params, 0.0f, 1.0f, rng)) != 0;
+    const bool lfoEnabled = roundedCount (getParamValue ("lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
+    const float lfoRate = getParamValue ("lfo_rate", params, 0.05f, 0.5f, rng);
+    const float lfoDepth = getParamValue ("lfo_depth", params, 0.1f, 0.3f, rng);
+
+    if (sampleRate <= 0 || input == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    const int n = numSamples;
+    MmapVector out (n);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    const FiniteInput clean (input, n);
+    const float* x = clean.data();
+
+    try
+    {
+        Oversampler2x oversampler (sampleRate);
+        float* up = oversampler.upsample (x, n);
+        const int64_t count = oversampler.oversampledSize;
+        const double rate2x = 2.0 * sampleRate;
+        const float rateF = static_cast<float> (rate2x);
+        const float restGain = 1.0f - depth;
+
+        if (lfoEnabled && lfoRate > 0.01f && lfoDepth > 0.01f)
+        {
+            // The phase advances before use, so sample 0 already carries one step.
+            double cycles = 0.0;
+            for (int64_t k = 0; k < count; ++k)
+            {
+                const float vibrato = std::sin (static_cast<float> (k) / rateF * lfoRate * 6.2831855f);
+                const float f = (vibrato * lfoDepth + 1.0f) * frequency;
+                cycles += static_cast<double> (f) / rate2x;
+                cycles -= std::floor (cycles);
+                up[k] *= unitCarrier (cycles, triangle) * depth + restGain;
+            }
+        }
+        else
+        {
+            // Computed afresh from k every sample, so no error accumulates.
+            const double cyclesPerSample = static_cast<double> (frequency) / rate2x;
+            for (int64_t k = 0; k < count; ++k)
+                up[k] *= unitCarrier (static_cast<double> (k) * cyclesPerSample, triangle) * depth + restGain;
+        }
+
+        oversampler.downsample (out.data, n);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return ModuleResult::empty (sampleRate);
+    }
+    catch (const std::length_error&)
+    {
+        return ModuleResult::empty (sampleRate);
+    }
+
+    for (int i = 0; i < n; ++i)
+        out.data[i] = wet * out.data[i] + (1.0f - wet) * x[i];
+    limitPeak (out.data, n, 0.95f, 0.95f);
+
+    report (progress, 1.0f, "Ring Mod: complete");
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

@@ -1,0 +1,96 @@
+#include "temporal_evolution.h"
+#include "modulation_dsp.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vantelo
+{
+namespace
+{
+constexpr const char* kStage = "temporal_evolution";
+constexpr float kCentreCutoff = 6000.0f;
+constexpr float kLowestCutoff = 50.0f;
+constexpr float kTwoPi = 6.2831855f;
+
+/** Angular rate of a period in seconds; a period of 0 or less stands for 0.01 Hz. */
+inline float angularRate (float periodSec) noexcept
+{
+    return kTwoPi * (periodSec > 0.0f ? 1.0f / periodSec : 0.01f);
+}
+} // namespace
+
+ModuleResult TemporalEvolutionModule::process (const float* input,
+                                               int numSamples,
+                                               int sampleRate,
+                                               ModuleParams& params,
+                                               Rng& rng,
+                                               const ModuleProgressFn& progress)
+{
+    // The generator is used for these draws only; their order is part of the sound.
+    const float filterDepth = getParamValue ("filter_depth", params, 0.2f, 0.5f, rng);
+    const float amplitudeDepth = getParamValue ("amplitude_depth", params, 0.1f, 0.3f, rng);
+    const float filterPeriod = getParamValue ("filter_period_sec", params, 60.0f, 300.0f, rng);
+    const float amplitudePeriod = getParamValue ("amplitude_period_sec", params, 30.0f, 120.0f, rng);
+    report (progress, 0.0f, kStage);
+
+    const int n = numSamples;
+    MmapVector out;
+    if (n > 0 && sampleRate > 0)
+        out.allocate (n);
+    if (out.data == nullptr)
+    {
+        report (progress, 1.0f, kStage);
+        return ModuleResult::empty (sampleRate);
+    }
+    if (input != nullptr)
+        std::memcpy (out.data, input, static_cast<size_t> (n) * sizeof (float));
+    zeroNonFinite (out.data, n);
+    float* y = out.data;
+    const float sr = static_cast<float> (sampleRate);
+
+    if (filterDepth > 0.05f)
+    {
+        const float top = static_cast<float> (sampleRate / 2 - 100);
+        const float low = (1.0f - filterDepth) * kCentreCutoff;
+        const float high = std::min (top, (1.0f + filterDepth) * kCentreCutoff);
+        const float range = high - low;
+        const int64_t block = std::max<int64_t> (1, saturateToInt64 (0.1f * sr));
+        const int64_t blocks = (n + block - 1) / block;
+        const float omega = angularRate (filterPeriod);
+
+        // One filter for the whole signal: its state carries across blocks while the
+        // coefficients follow the sweep once per block, which is slow enough to be inaudible.
+        juce::dsp::IIR::Filter<float> filter;
+        for (int64_t b = 0; b < blocks; ++b)
+        {
+            const int64_t start = b * block;
+            const int64_t end = std::min<int64_t> (start + block, n);
+            const float phase = (static_cast<float> (start) / sr) * omega;
+            const float lfo = std::sin (phase) * 0.5f + 0.5f;
+            float cutoff = low + lfo * range;
+            cutoff = cutoff < kLowestCutoff ? kLowestCutoff : (cutoff < top ? cutoff : top);
+            filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (static_cast<double> (sampleRate), cutoff);
+            for (int64_t i = start; i < end; ++i)
+                y[i] = filter.processSample (y[i]);
+            if (b % 50 == 0)
+                report (progress, static_cast<float> (b) * 0.5f / static_cast<float> (blocks), kStage);
+        }
+    }
+
+    if (amplitudeDepth > 0.05f)
+    {
+        const float omega = angularRate (amplitudePeriod);
+        const float rest = 1.0f - amplitudeDepth;
+        for (int i = 0; i < n; ++i)
+            y[i] *= (std::sin ((static_cast<float> (i) / sr) * omega) * 0.5f + 0.5f) * amplitudeDepth + rest;
+    }
+
+    limitPeak (y, n, 0.95f, 0.95f);
+    report (progress, 1.0f, kStage);
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

@@ -1,0 +1,52 @@
+#include "tremolo.h"
+#include "modulation_dsp.h"
+
+#include <cmath>
+
+namespace vantelo
+{
+ModuleResult TremoloModule::process (const float* input,
+                                     int numSamples,
+                                     int sampleRate,
+                                     ModuleParams& params,
+                                     Rng& rng,
+                                     const ModuleProgressFn& progress)
+{
+    if (numSamples <= 0)
+        return ModuleResult::empty (sampleRate);
+
+    // Resolution order is part of the sound.
+    const float rate = getParamValue ("rate", params, 0.02f, 0.50f, rng);
+    const float depth = getParamValue ("depth", params, 0.10f, 0.95f, rng);
+    const int shape = roundedCount (getParamValue ("shape", params, 0.0f, 2.0f, rng));
+
+    if (sampleRate <= 0 || input == nullptr)
+        return ModuleResult::empty (sampleRate);
+
+    const int n = numSamples;
+    MmapVector out (n);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    const FiniteInput clean (input, n);
+    const float* x = clean.data();
+
+    // The gain swings around unity, from 1 - depth/2 to 1 + depth/2.
+    const float sr = static_cast<float> (sampleRate);
+    const float floorGain = 1.0f - 0.5f * depth;
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = static_cast<float> (i) / sr;
+        float u;
+        if (shape == 0)
+            u = 0.5f * std::sin (t * rate * 6.2831855f) + 0.5f;
+        else if (shape == 1)
+            u = std::fabs (2.0f * std::fmod (t * rate, 1.0f) - 1.0f);
+        else
+            u = 0.5f * std::tanh (4.0f * std::sin (t * rate * 6.2831855f)) + 0.5f;
+        out.data[i] = x[i] * (u * depth + floorGain);
+    }
+
+    report (progress, 1.0f, "Tremolo: complete");
+    return out.release (n, sampleRate);
+}
+} // namespace vantelo

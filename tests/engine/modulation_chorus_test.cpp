@@ -1,0 +1,116 @@
+#include "chorus.h"
+#include "modulation_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantelo;
+using namespace modtest;
+
+namespace
+{
+ModuleParams chorusParams (float voices, float wet, float depth = 0.01f, float rate = 0.2f)
+{
+    return paramsWith ({ { "rate", rate }, { "depth", depth }, { "voices", voices }, { "wet", wet } });
+}
+
+int voiceReports (const Outcome& r)
+{
+    int count = 0;
+    for (const auto& [fraction, text] : r.reports)
+        count += (text == "Chorus: processing" && fraction > 0.0f);
+    return count;
+}
+} // namespace
+
+TEST (Chorus, EmptyInputLeavesGeneratorAndProgressUntouched)
+{
+    ChorusModule m;
+    ModuleParams p;
+    Rng rng (5), untouched (5);
+    const Outcome r = run (m, {}, 44100, p, rng);
+    EXPECT_EQ (r.raw.data, nullptr);
+    EXPECT_EQ (r.raw.numSamples, 0);
+    EXPECT_EQ (r.raw.sampleRate, 44100);
+    EXPECT_TRUE (r.reports.empty());
+    EXPECT_TRUE (p.values.empty());
+    EXPECT_EQ (rng(), untouched());
+}
+
+TEST (Chorus, VoiceCountRoundsHalfAwayFromZero)
+{
+    ChorusModule m;
+    const auto in = sine (800, 8000, 200.0);
+    struct Case { float stored; int voices; };
+    for (const auto c : { Case { 2.5f, 3 }, Case { 2.49f, 2 }, Case { 5.5f, 6 }, Case { 0.49f, 0 }, Case { 1e9f, 16 } })
+    {
+        const Outcome r = run (m, in, 8000, chorusParams (c.stored, 0.5f));
+        EXPECT_EQ (voiceReports (r), c.voices) << c.stored;
+        EXPECT_EQ (r.reports.back(), (std::pair<float, std::string> { 1.0f, "Chorus: complete" }));
+    }
+}
+
+TEST (Chorus, NoVoicesLeavesTheDryShareOnly)
+{
+    ChorusModule m;
+    const auto in = sine (1000, 8000, 300.0, 0.8f);
+    for (float voices : { 0.0f, -3.0f })
+    {
+        const Outcome r = run (m, in, 8000, chorusParams (voices, 0.25f));
+        ASSERT_EQ (r.samples.size(), in.size());
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ (r.samples[i], in[i] * 0.75f) << i;
+    }
+}
+
+TEST (Chorus, ConstantFullScaleComesOutAtThePeakGuard)
+{
+    ChorusModule m;
+    const Outcome r = run (m, constant (2000, 1.0f), 8000, chorusParams (4.0f, 0.6f));
+    for (float v : r.samples)
+        ASSERT_NEAR (v, 0.95f, 1e-5f);
+}
+
+TEST (Chorus, OneSampleReadsItselfForEveryTap)
+{
+    ChorusModule m;
+    const Outcome r = run (m, { 0.5f }, 44100, chorusParams (3.0f, 0.7f));
+    ASSERT_EQ (r.samples.size(), 1u);
+    EXPECT_NEAR (r.samples[0], 0.5f, 1e-6f);
+}
+
+TEST (Chorus, EachVoiceReadsTheInputAtItsModulatedDelay)
+{
+    // Catmull-Rom reproduces a ramp exactly, so one voice at full wet gives back its own
+    // read position wherever the four taps lie inside the channel.
+    ChorusModule m;
+    const int n = 4000, sr = 8000;
+    const float step = 2e-4f, rate = 0.7f, depth = 0.01f;
+    std::vector<float> in ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        in[(size_t) i] = step * static_cast<float> (i);
+    const Outcome r = run (m, in, sr, chorusParams (1.0f, 1.0f, depth, rate));
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = (std::sin (i / double (sr) * rate * 2.0 * M_PI) + 1.0) * sr * depth;
+        const double p = i - d;
+        if (p >= 1.0 && p <= n - 3.0)
+            ASSERT_NEAR (r.samples[(size_t) i], p * step, 2e-5) << i;
+        else if (p < 0.0)
+        {
+            // Before the start the taps are in[0], in[0], in[1], in[2] at the same fraction.
+            const double t = p - std::floor (p);
+            ASSERT_NEAR (r.samples[(size_t) i], 0.5 * step * (t + 2 * t * t - t * t * t), 1e-6) << i;
+        }
+    }
+}
+
+TEST (Chorus, SameSeedSameOutputAndChaosOnlyShapesDraws)
+{
+    ChorusModule m;
+    const auto in = sine (3000, 8000, 440.0);
+    EXPECT_EQ (run (m, in, 8000, ModuleParams {}, 3).samples, run (m, in, 8000, ModuleParams {}, 3).samples);
+    ModuleParams low = chorusParams (3.0f, 0.5f), high = chorusParams (3.0f, 0.5f);
+    low.chaos = 0;
+    high.chaos = 100;
+    EXPECT_EQ (run (m, in, 8000, low, 1).samples, run (m, in, 8000, high, 2).samples);
+}

@@ -1,0 +1,211 @@
+#include "micro_drift.h"
+#include "modulation_test_support.h"
+#include "module_registry.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantelo;
+using namespace modtest;
+
+namespace
+{
+// Stages switched on one at a time, so that each can be checked alone.
+ModuleParams only (float detune, float tremolo, float shiftMs, float intensity = 1.0f)
+{
+    return paramsWith ({ { "detune_cents", detune }, { "tremolo_depth", tremolo },
+                         { "stereo_shift_ms", shiftMs }, { "intensity", intensity } });
+}
+
+std::vector<float> ramp (int n)
+{
+    std::vector<float> v ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        v[(size_t) i] = static_cast<float> (i);
+    return v;
+}
+
+std::vector<float> fractions (const Outcome& r)
+{
+    std::vector<float> f;
+    for (const auto& [fraction, text] : r.reports)
+    {
+        EXPECT_EQ (text, "micro_drift");
+        f.push_back (fraction);
+    }
+    return f;
+}
+} // namespace
+
+TEST (MicroDrift, EmptyInputStillDrawsParametersAndPhases)
+{
+    MicroDriftModule m;
+    ModuleParams p;
+    Rng rng (9), expected (9);
+    const Outcome r = run (m, {}, 48000, p, rng);
+    EXPECT_EQ (r.raw.data, nullptr);
+    EXPECT_EQ (r.raw.numSamples, 0);
+    EXPECT_EQ (r.raw.mappedBytes, 0u);
+    EXPECT_EQ (r.raw.sampleRate, 48000);
+    EXPECT_EQ (fractions (r), (std::vector<float> { 0.0f, 1.0f }));
+
+    ModuleParams q;
+    for (const char* name : { "detune_cents", "tremolo_depth", "stereo_shift_ms", "intensity" })
+        getParamValue (name, q, 0.0f, 1.0f, expected);
+    expected.discard (3);
+    EXPECT_EQ (rng(), expected());
+    for (const char* name : { "detune_cents", "tremolo_depth", "stereo_shift_ms", "intensity" })
+        EXPECT_TRUE (p.values.count (name)) << name;
+    EXPECT_GE (p.values["detune_cents"], 1.5f);
+    EXPECT_LE (p.values["detune_cents"], 4.0f);
+}
+
+TEST (MicroDrift, SetParametersLeaveOnlyThePhaseDraws)
+{
+    MicroDriftModule m;
+    ModuleParams p = only (3.0f, 0.01f, 0.3f);
+    Rng rng (4), expected (4);
+    run (m, sine (4000, 8000, 220.0), 8000, p, rng);
+    expected.discard (3);
+    EXPECT_EQ (rng(), expected());
+}
+
+TEST (MicroDrift, LowIntensityReturnsSamplesUnchanged)
+{
+    MicroDriftModule m;
+    const auto in = sine (3000, 8000, 300.0);
+    for (float intensity : { 0.01f, 0.0f, -5.0f })
+    {
+        const Outcome r = run (m, in, 8000, only (4.0f, 0.02f, 0.5f, intensity));
+        EXPECT_EQ (r.samples, in) << intensity;
+        EXPECT_EQ (fractions (r), (std::vector<float> { 0.0f, 1.0f }));
+    }
+}
+
+TEST (MicroDrift, ProgressMarksEachStageThatRuns)
+{
+    MicroDriftModule m;
+    const auto in = sine (2000, 44100, 300.0);
+    EXPECT_EQ (fractions (run (m, in, 44100, only (3.0f, 0.01f, 0.3f))), (std::vector<float> { 0.0f, 0.35f, 0.7f, 1.0f }));
+    EXPECT_EQ (fractions (run (m, in, 44100, only (0.0f, 0.01f, 0.3f))), (std::vector<float> { 0.0f, 0.7f, 1.0f }));
+    EXPECT_EQ (fractions (run (m, in, 44100, only (3.0f, 0.0f, 0.0f))), (std::vector<float> { 0.0f, 0.35f, 1.0f }));
+}
+
+TEST (MicroDrift, PitchWanderMovesTheReadSpeedByAtMostTheDetune)
+{
+    // On a ramp the output is the read position itself, so its slope is the read speed.
+    MicroDriftModule m;
+    const int n = 20000;
+    const float cents = 4.0f;
+    const Outcome r = run (m, ramp (n), 1000, only (cents, 0.0f, 0.0f));
+    ASSERT_EQ (r.samples.size(), (size_t) n);
+    const double lo = std::pow (2.0, -cents / 1200.0) - 1e-4, hi = std::pow (2.0, cents / 1200.0) + 1e-4;
+    double minSlope = 2.0, maxSlope = 0.0;
+    // Measured over 100 samples, so that float rounding of the large ramp values stays small.
+    for (int i = 100; i < n - 200; ++i)
+    {
+        const double slope = (r.samples[(size_t) i] - r.samples[(size_t) i - 100]) / 100.0;
+        minSlope = std::min (minSlope, slope);
+        maxSlope = std::max (maxSlope, slope);
+    }
+    EXPECT_GE (minSlope, lo);
+    EXPECT_LE (maxSlope, hi);
+    EXPECT_GT (maxSlope - minSlope, 1e-3); // it does wander
+}
+
+TEST (MicroDrift, TremoloStaysWithinItsDepth)
+{
+    MicroDriftModule m;
+    const Outcome r = run (m, constant (48000, 0.5f), 8000, only (0.0f, 0.02f, 0.0f, 0.5f));
+    float lo = 1.0f, hi = 0.0f;
+    for (float v : r.samples)
+        lo = std::min (lo, v), hi = std::max (hi, v);
+    EXPECT_GE (lo, 0.5f * (1.0f - 0.01f) - 1e-6f);
+    EXPECT_LE (hi, 0.5f * (1.0f + 0.01f) + 1e-6f);
+    EXPECT_GT (hi - lo, 1e-4f);
+}
+
+TEST (MicroDrift, DelayWanderShiftTruncatesAndClampsToTheEnds)
+{
+    MicroDriftModule m;
+    // 8000 Hz x 0.1 ms truncates to no shift at all: the stage does not run.
+    const auto in8k = sine (4000, 8000, 100.0);
+    EXPECT_EQ (run (m, in8k, 8000, only (0.0f, 0.0f, 0.1f)).samples, in8k);
+
+    // 44100 Hz x 0.5 ms is 22 samples: on a ramp every output lies within 22 of its index,
+    // and positions beyond either end read the end samples.
+    const int n = 44100;
+    const Outcome r = run (m, ramp (n), 44100, only (0.0f, 0.0f, 0.5f));
+    float maxShift = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = r.samples[(size_t) i];
+        ASSERT_GE (v, std::max (0.0f, i - 22.0f) - 1e-3f) << i;
+        ASSERT_LE (v, std::min (n - 1.0f, i + 22.0f) + 1e-3f) << i;
+        maxShift = std::max (maxShift, std::fabs (v - i));
+    }
+    EXPECT_GT (maxShift, 1.0f);
+
+    // A shift of half the length or more does not run.
+    const auto shortIn = sine (44, 44100, 1000.0);
+    EXPECT_EQ (run (m, shortIn, 44100, only (0.0f, 0.0f, 0.5f)).samples, shortIn);
+}
+
+TEST (MicroDrift, OneSampleIsOnlyScaledByTheTremolo)
+{
+    MicroDriftModule m;
+    const Outcome r = run (m, { 0.5f }, 44100, only (4.0f, 0.02f, 0.5f));
+    ASSERT_EQ (r.samples.size(), 1u);
+    EXPECT_NEAR (r.samples[0], 0.5f, 0.5f * 0.02f + 1e-6f);
+    EXPECT_NE (r.samples[0], 0.5f);
+}
+
+TEST (MicroDrift, SameSeedSameSoundAndDrawnValuesAreWrittenBack)
+{
+    MicroDriftModule m;
+    const auto in = sine (8000, 8000, 440.0);
+    ModuleParams a, b;
+    Rng ga (77), gb (77);
+    const Outcome ra = run (m, in, 8000, a, ga);
+    const Outcome rb = run (m, in, 8000, b, gb);
+    EXPECT_EQ (ra.samples, rb.samples);
+    EXPECT_NE (ra.samples, in);
+    EXPECT_EQ (a.values, b.values);
+    EXPECT_EQ (a.values.size(), 4u);
+    EXPECT_FALSE (a.values.count ("stereo_shift")); // the parameter is named with its unit
+    EXPECT_NE (run (m, in, 8000, ModuleParams {}, 78).samples, ra.samples);
+}
+
+TEST (MicroDrift, ChainEndFindsTheInPlaceOperationThroughTheRegistry)
+{
+    auto module = ModuleRegistry::create ("micro_drift");
+    ASSERT_NE (module, nullptr);
+    EXPECT_STREQ (module->name(), "micro_drift");
+    EXPECT_STREQ (module->description(), "Micro drift - micro-modulation organique sub-audible");
+    auto* inPlace = dynamic_cast<InPlaceProcessor*> (module.get());
+    ASSERT_NE (inPlace, nullptr);
+
+    // The finaliser's bundle draws all four values with chaos 50; in place and through
+    // process the same generator gives the same samples.
+    auto buffer = sine (6000, 8000, 330.0);
+    const auto in = buffer;
+    ModuleParams finaliser, viaProcess;
+    Rng g1 (12345), g2 (12345);
+    inPlace->processInPlace (buffer.data(), (int) buffer.size(), 8000, finaliser, g1, {});
+    const Outcome r = run (*module, in, 8000, viaProcess, g2);
+    EXPECT_EQ (buffer, r.samples);
+    EXPECT_EQ (finaliser.values, viaProcess.values);
+    EXPECT_EQ (g1(), g2());
+}
+
+TEST (MicroDrift, NullBufferRunsNoStageButMovesTheGenerator)
+{
+    MicroDriftModule m;
+    ModuleParams p;
+    Rng a (3), b (3);
+    std::vector<float> reports;
+    m.processInPlace (nullptr, 100, 48000, p, a, [&] (float f, const char*) { reports.push_back (f); });
+    EXPECT_EQ (reports, (std::vector<float> { 0.0f, 1.0f }));
+    ModuleParams q;
+    m.processInPlace (nullptr, 0, 48000, q, b, {});
+    EXPECT_EQ (a(), b());
+}
