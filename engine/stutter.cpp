@@ -72,7 +72,8 @@ ModuleResult StutterModule::process (const float* input, int numSamples, int sam
         const int64_t e = p + std::clamp<int64_t> (sliceLength (mode, slice, rng), 1, n - p);
         const int64_t len = e - p;
         const float* slicePtr = in.data() + p;
-        const bool stutters = len > 10 && probability > uniformFloat (rng);
+        const float u = uniformFloat (rng); // drawn for every slice, short ones included
+        const bool stutters = len > 10 && probability > u;
 
         // Below two plays there is nothing to repeat: the slice goes through unchanged.
         if (! stutters || repeats < 2)
