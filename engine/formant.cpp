@@ -1,0 +1,68 @@
+#include "formant.h"
+#include "pitch_helpers.h"
+
+namespace vantelo
+{
+const std::array<VowelInfo, 8> VOWELS { {
+    { "A", 800.0f, 100.0f, 1200.0f, 120.0f, 2500.0f, 150.0f },
+    { "E", 400.0f, 80.0f, 2000.0f, 100.0f, 2550.0f, 120.0f },
+    { "I", 280.0f, 60.0f, 2250.0f, 90.0f, 2900.0f, 100.0f },
+    { "O", 450.0f, 80.0f, 800.0f, 100.0f, 2500.0f, 120.0f },
+    { "U", 325.0f, 60.0f, 700.0f, 80.0f, 2530.0f, 100.0f },
+    { "AE", 660.0f, 90.0f, 1700.0f, 110.0f, 2400.0f, 130.0f },
+    { "OE", 500.0f, 85.0f, 1500.0f, 100.0f, 2450.0f, 120.0f },
+    { "OU", 400.0f, 70.0f, 1000.0f, 90.0f, 2200.0f, 110.0f },
+} };
+
+const std::array<float, 3> formantGains { 0.5f, 0.33f, 0.17f };
+
+ModuleResult FormantModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
+                                     Rng& rng, const ModuleProgressFn& progress)
+{
+    // Resolution order is part of the sound; the fixed upper limit still takes its draws.
+    const float vowelIndex = getParamValue ("vowel_index", params, 0.0f, 7.0f, rng);
+    const float intensity = boundedGain (getParamValue ("intensity", params, 0.3f, 0.8f, rng));
+    const float formantShift = getParamValue ("formant_shift", params, -200.0f, 200.0f, rng);
+    const float wetShare = boundedGain (getParamValue ("wet", params, 0.4f, 0.9f, rng));
+    const float maxFormantFreq = getParamValue ("max_formant_freq", params, 3000.0f, 3000.0f, rng);
+    report (progress, 0.0f, "formant");
+
+    const int64_t n = std::max (0, numSamples);
+    if (n == 0)
+    {
+        report (progress, 1.0f, "formant");
+        return ModuleResult::empty (sampleRate);
+    }
+
+    const VowelInfo& vowel = VOWELS[(size_t) tableRow (vowelIndex, 8)];
+    const float nyquist = static_cast<float> (sampleRate) * 0.5f;
+    const float fmax = std::min (nyquist - 100.0f, maxFormantFreq);
+    const std::array<std::array<float, 2>, 3> formants { { { vowel.f1, vowel.bw1 },
+                                                           { vowel.f2, vowel.bw2 },
+                                                           { vowel.f3, vowel.bw3 } } };
+
+    const FiniteInput in (input, numSamples);
+    std::vector<float> wet ((size_t) n, 0.0f);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        float f = formants[i][0] + formantShift;
+        f = f < 100.0f ? 100.0f : std::min (fmax, f);
+        // A limit at or below 0 Hz (a very low sample rate or stored limit) leaves no
+        // frequency a band-pass can be designed for; that formant stays silent.
+        if (! (f > 0.0f && f < nyquist))
+            continue;
+        const float q = std::clamp (f / formants[i][1], 1.0f, 10.0f);
+        addBandPass (in.data(), wet.data(), n, sampleRate, f, q, formantGains[i], intensity);
+    }
+
+    MmapVector out (numSamples);
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    for (int64_t j = 0; j < n; ++j)
+        out[(size_t) j] = in.data()[j] * (1.0f - wetShare) + wet[(size_t) j] * wetShare;
+
+    peakGuard (out.data, n, 1.0f, 0.95f);
+    report (progress, 1.0f, "formant");
+    return out.release (numSamples, sampleRate);
+}
+} // namespace vantelo

@@ -1,0 +1,149 @@
+#include "glitch.h"
+#include "pitch_helpers.h"
+
+namespace vantelo
+{
+namespace
+{
+/** A gain ramp j / f as the quotient of two integers in single precision. */
+inline float ramp (int64_t j, int64_t f) noexcept
+{
+    return static_cast<float> (j) / static_cast<float> (f);
+}
+
+/** Start of one event of the given length: uniform over 0 .. max(1, n - span) - 1. Drawn
+    for every event, also one that will not fit. */
+int64_t drawStart (Rng& rng, int64_t n, int64_t span)
+{
+    return uniformIntDrawn (rng, 0, std::max<int64_t> (1, n - span) - 1);
+}
+
+void stutterEvent (float* out, int64_t n, int64_t s, int64_t len, int64_t repeats, int64_t fade, std::vector<float>& seg)
+{
+    if (s + len > n)
+        return;
+    seg.assign (out + s, out + s + len);
+    for (int64_t k = 1; k < repeats && s + (k + 1) * len <= n; ++k)
+    {
+        float* dst = out + s + k * len;
+        for (int64_t j = 0; j < len; ++j)
+        {
+            float g = 1.0f;
+            if (fade > 0)
+            {
+                if (j < fade)
+                    g = ramp (j, fade);
+                else if (j >= len - fade)
+                    g = ramp (len - 1 - j, fade);
+            }
+            dst[j] = g * seg[(size_t) j];
+        }
+    }
+}
+
+void silenceEvent (float* out, int64_t n, int64_t s, int64_t len, int64_t fade)
+{
+    if (s + len > n)
+        return;
+    float* span = out + s;
+    if (fade == 0)
+    {
+        std::fill (span, span + len, 0.0f);
+        return;
+    }
+    for (int64_t j = 0; j < len; ++j)
+    {
+        if (j < fade)
+            span[j] *= 1.0f - ramp (j, fade);
+        else if (j < len - fade)
+            span[j] = 0.0f;
+        else
+            span[j] *= ramp (j - (len - fade), fade);
+    }
+}
+
+void reversalEvent (float* out, int64_t n, int64_t s, int64_t len, int64_t xfade, std::vector<float>& head,
+                    std::vector<float>& tail)
+{
+    const int64_t e = s + len;
+    if (e > n)
+        return;
+    head.assign (out + s, out + s + xfade);
+    tail.assign (out + e - xfade, out + e);
+    std::reverse (out + s, out + e);
+    for (int64_t j = 0; j < xfade; ++j)
+    {
+        const float g = ramp (j, xfade);
+        out[s + j] = g * out[s + j] + (1.0f - g) * head[(size_t) j];
+        out[e - xfade + j] = g * tail[(size_t) j] + (1.0f - g) * out[e - xfade + j];
+    }
+}
+} // namespace
+
+ModuleResult GlitchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
+                                    Rng& rng, const ModuleProgressFn& progress)
+{
+    // Resolution order is part of the sound.
+    const float stutterRate = getParamValue ("stutter_rate", params, 0.5f, 3.0f, rng);
+    const float stutterMs = getParamValue ("stutter_length_ms", params, 20.0f, 150.0f, rng);
+    const float stutterRepeats = getParamValue ("stutter_repeats", params, 2.0f, 6.0f, rng);
+    const float silenceRate = getParamValue ("micro_silence_rate", params, 0.2f, 1.5f, rng);
+    const float silenceMs = getParamValue ("micro_silence_ms", params, 5.0f, 50.0f, rng);
+    const float reverseRate = getParamValue ("reverse_rate", params, 0.1f, 0.5f, rng);
+    const float reverseMs = getParamValue ("reverse_length_ms", params, 50.0f, 300.0f, rng);
+    const float wet = boundedGain (getParamValue ("wet", params, 0.3f, 0.7f, rng));
+    report (progress, 0.0f, "glitch");
+
+    const int64_t n = std::max (0, numSamples);
+    const auto sr = static_cast<float> (sampleRate);
+    const float duration = static_cast<float> (n) / sr;
+    // Stored values far out of range are bounded by the signal: at most one event per
+    // sample, no span longer than the signal plus one (which then never fits).
+    const auto count = [n] (float rate, float seconds) { return std::clamp<int64_t> (saturateToInt64 (rate * seconds), 0, n); };
+    const auto length = [n, sr] (float ms) { return std::clamp<int64_t> (saturateToInt64 (ms * sr / 1000.0f), 0, n + 1); };
+
+    const int64_t stutterCount = count (stutterRate, duration);
+    const int64_t stutterLen = length (stutterMs);
+    const int64_t repeats = std::clamp<int64_t> (saturateToInt64 (stutterRepeats), 0, n + 1);
+    const int64_t silenceCount = count (silenceRate, duration);
+    const int64_t silenceLen = length (silenceMs);
+    const int64_t reverseCount = count (reverseRate, duration);
+    const int64_t reverseLen = length (reverseMs);
+
+    const int64_t stutterFade = std::min<int64_t> (stutterLen / 4, 50);
+    const int64_t silenceFade = std::min<int64_t> (silenceLen / 4, 20);
+    const int64_t crossfade = std::max<int64_t> (1, std::min (saturateToInt64 (sr * 0.003f), reverseLen / 4));
+
+    const FiniteInput in (input, numSamples);
+    MmapVector out;
+    if (n > 0)
+    {
+        out.allocate (numSamples);
+        if (out.data == nullptr)
+            return ModuleResult::empty (sampleRate);
+        std::copy (in.data(), in.data() + n, out.data);
+    }
+
+    // Starts are drawn in this order: every stutter, every silence, every reversal.
+    std::vector<float> seg, head, tail;
+    if (stutterCount > 0 && stutterLen > 0)
+        for (int64_t i = 0; i < stutterCount; ++i)
+            stutterEvent (out.data, n, drawStart (rng, n, repeats * stutterLen), stutterLen, repeats, stutterFade, seg);
+    report (progress, 0.33f, "glitch");
+
+    if (silenceCount > 0 && silenceLen > 0)
+        for (int64_t i = 0; i < silenceCount; ++i)
+            silenceEvent (out.data, n, drawStart (rng, n, silenceLen), silenceLen, silenceFade);
+    report (progress, 0.66f, "glitch");
+
+    if (reverseCount > 0 && reverseLen > 0)
+        for (int64_t i = 0; i < reverseCount; ++i)
+            reversalEvent (out.data, n, drawStart (rng, n, reverseLen), reverseLen, crossfade, head, tail);
+
+    for (int64_t i = 0; i < n; ++i)
+        out[(size_t) i] = out[(size_t) i] * wet + in.data()[i] * (1.0f - wet);
+    peakGuard (out.data, n, 0.95f, 0.95f);
+    report (progress, 1.0f, "glitch");
+    return out.release (numSamples, sampleRate);
+}
+} // namespace vantelo

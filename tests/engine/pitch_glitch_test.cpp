@@ -1,0 +1,172 @@
+#include "glitch.h"
+#include "pitch_helpers.h"
+#include "pitch_test_support.h"
+
+using namespace vantelo;
+using namespace vantelo::testing;
+
+namespace
+{
+/** Only one kind of event, fully wet, everything else switched off. */
+ModuleParams only (const char* rate, float rateValue, const char* length, float lengthValue, float repeats = 3)
+{
+    auto p = paramsWith ({ { "stutter_rate", 0 }, { "stutter_length_ms", 50 }, { "stutter_repeats", repeats },
+                           { "micro_silence_rate", 0 }, { "micro_silence_ms", 10 }, { "reverse_rate", 0 },
+                           { "reverse_length_ms", 100 }, { "wet", 1 } });
+    p.values[rate] = rateValue;
+    p.values[length] = lengthValue;
+    return p;
+}
+
+std::vector<float> distinctRamp (int n)
+{
+    std::vector<float> x ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = 0.9f * (float) (i + 1) / (float) n;
+    return x;
+}
+} // namespace
+
+TEST (Glitch, WetZeroGivesTheInput)
+{
+    GlitchModule m;
+    const auto in = noise (8000, 0.5f);
+    auto p = paramsWith ({ { "wet", 0 } });
+    EXPECT_EQ (runModule (m, in, 8000, p).out, in);
+}
+
+TEST (Glitch, SignalShorterThanOneEventPeriodIsUntouchedAndDrawsNothing)
+{
+    // 0.9 s at 1 event per second: no events of any kind.
+    GlitchModule m;
+    const auto in = distinctRamp (900);
+    auto p = paramsWith ({ { "stutter_rate", 1 }, { "stutter_length_ms", 50 }, { "stutter_repeats", 3 },
+                           { "micro_silence_rate", 1 }, { "micro_silence_ms", 10 }, { "reverse_rate", 1 },
+                           { "reverse_length_ms", 100 }, { "wet", 1 } });
+    Rng rng (6), untouched (6);
+    const ModuleRun run = runModule (m, in, 1000, p, rng);
+    EXPECT_EQ (run.out, in);
+    EXPECT_EQ (rng(), untouched());
+    EXPECT_EQ (run.reports, (std::vector<float> { 0.0f, 0.33f, 0.66f, 1.0f }));
+}
+
+TEST (Glitch, EventCountFollowsRateTimesDuration)
+{
+    // Ten seconds at 1.5 stutters per second: fifteen start draws, each drawn even when
+    // its event does nothing.
+    GlitchModule m;
+    const auto in = distinctRamp (10000);
+    auto p = only ("stutter_rate", 1.5f, "stutter_length_ms", 20);
+    Rng rng (12), expected (12);
+    runModule (m, in, 1000, p, rng);
+    for (int i = 0; i < 15; ++i)
+        uniformIntDrawn (expected, 0, 10000 - 3 * 20 - 1);
+    EXPECT_EQ (rng(), expected());
+}
+
+TEST (Glitch, StutterRepeatsTheSegmentOverTheAudioAfterIt)
+{
+    // One second at 1 kHz, one event: S = 100, F = 25, three plays.
+    GlitchModule m;
+    const auto in = distinctRamp (1000);
+    auto p = only ("stutter_rate", 1, "stutter_length_ms", 100);
+    Rng rng (21), mirror (21);
+    const ModuleRun run = runModule (m, in, 1000, p, rng);
+    const auto s = (size_t) uniformIntDrawn (mirror, 0, 1000 - 300 - 1);
+
+    for (size_t j = 0; j < 100; ++j)
+    {
+        const float g = j < 25 ? (float) j / 25.0f : (j >= 75 ? (float) (99 - j) / 25.0f : 1.0f);
+        EXPECT_EQ (run.out[s + j], in[s + j]);
+        EXPECT_EQ (run.out[s + 100 + j], g * in[s + j]) << j;
+        EXPECT_EQ (run.out[s + 200 + j], g * in[s + j]) << j;
+    }
+    for (size_t i = s + 300; i < in.size(); ++i)
+        ASSERT_EQ (run.out[i], in[i]);
+}
+
+TEST (Glitch, StutterWithNoRoomForARepeatWritesNothing)
+{
+    // S = 600 of 1000 samples: the start range is {0} and s + 2S > n.
+    GlitchModule m;
+    const auto in = distinctRamp (1000);
+    auto p = only ("stutter_rate", 2, "stutter_length_ms", 600, 2);
+    EXPECT_EQ (runModule (m, in, 1000, p).out, in);
+}
+
+TEST (Glitch, MicroSilenceLengthsAndFades)
+{
+    struct Case
+    {
+        float ms;
+        size_t zeros;
+    };
+    // At 44100 Hz: 5 ms is 220 samples with 20-sample fades; 2 ms is 88 with 20. The
+    // zeros are the L - 2F samples between the fades plus the fade-out's first sample.
+    for (const Case c : { Case { 5.0f, 181 }, Case { 2.0f, 49 } })
+    {
+        GlitchModule m;
+        const std::vector<float> in (44100, 0.5f);
+        auto p = only ("micro_silence_rate", 1, "micro_silence_ms", c.ms);
+        const ModuleRun run = runModule (m, in, 44100, p);
+        size_t zeros = 0, first = in.size();
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            zeros += run.out[i] == 0.0f ? 1 : 0;
+            if (run.out[i] != 0.5f && first == in.size())
+                first = i;
+        }
+        EXPECT_EQ (zeros, c.zeros) << c.ms;
+        // The span starts one sample before the first changed one (its gain there is 1).
+        ASSERT_LT (first + 200, in.size());
+        EXPECT_FLOAT_EQ (run.out[first], 0.5f * (1.0f - 1.0f / 20.0f));
+        EXPECT_FLOAT_EQ (run.out[first + 18], 0.5f * (1.0f - 19.0f / 20.0f));
+        EXPECT_EQ (run.out[first + 19], 0.0f);
+    }
+}
+
+TEST (Glitch, ReversalPlaysBackwardsBetweenCrossfades)
+{
+    // At 8000 Hz, 100 ms is 800 samples with a 24-sample (3 ms) crossfade.
+    GlitchModule m;
+    const auto in = distinctRamp (8000);
+    auto p = only ("reverse_rate", 1, "reverse_length_ms", 100);
+    Rng rng (31), mirror (31);
+    const ModuleRun run = runModule (m, in, 8000, p, rng);
+    const auto s = (size_t) uniformIntDrawn (mirror, 0, 8000 - 800 - 1);
+    const size_t e = s + 800, x = 24;
+
+    EXPECT_EQ (run.out[s], in[s]);
+    for (size_t j = x; j < 800 - x; ++j)
+        ASSERT_EQ (run.out[s + j], in[e - 1 - j]) << j;
+    for (size_t j = 0; j < x; ++j)
+    {
+        const float g = (float) j / 24.0f;
+        EXPECT_FLOAT_EQ (run.out[s + j], g * in[e - 1 - j] + (1.0f - g) * in[s + j]);
+        EXPECT_FLOAT_EQ (run.out[e - x + j], g * in[e - x + j] + (1.0f - g) * in[s + x - 1 - j]);
+    }
+    EXPECT_EQ (run.out[e], in[e]);
+}
+
+TEST (Glitch, ShortReversalUsesAQuarterOfItsLengthAsCrossfade)
+{
+    // 10 ms at 8000 Hz: 80 samples, crossfade min(24, 20) = 20.
+    GlitchModule m;
+    const auto in = distinctRamp (8000);
+    auto p = only ("reverse_rate", 1, "reverse_length_ms", 10);
+    Rng rng (32), mirror (32);
+    const ModuleRun run = runModule (m, in, 8000, p, rng);
+    const auto s = (size_t) uniformIntDrawn (mirror, 0, 8000 - 80 - 1);
+    EXPECT_EQ (run.out[s + 20], in[s + 59]);
+    EXPECT_NE (run.out[s + 19], in[s + 60]);
+}
+
+TEST (Glitch, EmptyInputReportsEveryStage)
+{
+    GlitchModule m;
+    ModuleParams p;
+    const ModuleRun run = runModule (m, {}, 44100, p);
+    EXPECT_TRUE (run.out.empty());
+    EXPECT_EQ (p.values.size(), 8u);
+    EXPECT_EQ (run.reports, (std::vector<float> { 0.0f, 0.33f, 0.66f, 1.0f }));
+}
