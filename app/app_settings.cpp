@@ -1,0 +1,186 @@
+#include "app_settings.h"
+
+#include "json_file.h"
+#include "path_utf8.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <limits>
+
+using nlohmann::json;
+
+namespace
+{
+bool fitsInt32 (const json& v)
+{
+    if (v.is_number_unsigned())
+        return v.get<uint64_t>() <= static_cast<uint64_t> (std::numeric_limits<int32_t>::max());
+    const auto i = v.get<int64_t>();
+    return i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max();
+}
+
+/** Folder names read from disk need not be valid UTF-8, which the JSON writer refuses;
+    such a field is written empty so the other settings still persist. */
+std::string storable (const std::string& text)
+{
+    return vantelo::isValidUtf8 (text) ? text : std::string();
+}
+} // namespace
+
+AppSettings::AppSettings()
+{
+    const auto dir = appDataDirectory();
+    vantelo::ensureDirectory (dir);
+    settingsPath = dir / "app-settings.json";
+}
+
+AppSettings::AppSettings (const std::string& folder)
+{
+    const auto dir = vantelo::utf8ToPath (folder);
+    vantelo::ensureDirectory (dir);
+    settingsPath = dir / "app-settings.json";
+}
+
+std::filesystem::path AppSettings::appDataDirectory() const
+{
+    return vantelo::configurationDirectory();
+}
+
+void AppSettings::load()
+{
+    std::error_code ec;
+    if (! std::filesystem::exists (settingsPath, ec))
+        return;
+    try
+    {
+        std::string error;
+        const auto text = vantelo::readWholeFile (settingsPath, &error);
+        if (! text)
+            throw std::runtime_error (error);
+        const json j = json::parse (*text);
+        if (! j.is_object())
+            return;
+
+        if (auto it = j.find ("exportFormat"); it != j.end() && it->is_string())
+            exportFormat = ExportFormats::fromString (it->get<std::string>());
+        if (auto it = j.find ("exportBitDepth"); it != j.end() && it->is_number_integer())
+            exportBitDepth = (it->is_number_unsigned() ? it->get<uint64_t>() == 16u : it->get<int64_t>() == 16)
+                                 ? ExportBitDepth::Bits16
+                                 : ExportBitDepth::Bits24;
+        if (auto it = j.find ("lastExportDir"); it != j.end() && it->is_string())
+            lastExportDir = it->get<std::string>();
+        if (auto it = j.find ("lastInputDir"); it != j.end() && it->is_string())
+            lastInputDir = it->get<std::string>();
+        if (auto it = j.find ("dismissedUpdateVersion"); it != j.end() && it->is_string())
+            dismissedUpdateVersion = it->get<std::string>();
+
+        // The geometry is carried along only when all four values are sane 32-bit integers.
+        const char* keys[] = { "windowX", "windowY", "windowWidth", "windowHeight" };
+        bool valid = true;
+        for (const char* key : keys)
+        {
+            auto it = j.find (key);
+            valid = valid && it != j.end() && it->is_number_integer() && fitsInt32 (*it);
+        }
+        if (valid && j["windowWidth"].get<int64_t>() >= 1 && j["windowHeight"].get<int64_t>() >= 1)
+        {
+            windowX = static_cast<int32_t> (j["windowX"].get<int64_t>());
+            windowY = static_cast<int32_t> (j["windowY"].get<int64_t>());
+            windowWidth = static_cast<uint32_t> (j["windowWidth"].get<int64_t>());
+            windowHeight = static_cast<uint32_t> (j["windowHeight"].get<int64_t>());
+            hasWindowGeometry = true;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", e.what());
+    }
+}
+
+bool AppSettings::save() const
+{
+    try
+    {
+        json j;
+        j["version"] = 1;
+        j["exportFormat"] = ExportFormats::toString (exportFormat);
+        j["exportBitDepth"] = static_cast<int> (exportBitDepth);
+        j["lastExportDir"] = storable (lastExportDir);
+        j["lastInputDir"] = storable (lastInputDir);
+        j["dismissedUpdateVersion"] = storable (dismissedUpdateVersion);
+        if (hasWindowGeometry)
+        {
+            j["windowX"] = windowX;
+            j["windowY"] = windowY;
+            j["windowWidth"] = static_cast<int64_t> (static_cast<int32_t> (windowWidth));
+            j["windowHeight"] = static_cast<int64_t> (static_cast<int32_t> (windowHeight));
+        }
+        // The text is produced before the file is touched, so a failure leaves it intact.
+        return vantelo::writeFileAtomically (settingsPath, j.dump (2));
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", e.what());
+        return false;
+    }
+}
+
+void AppSettings::setExportFormat (ExportFormat format)
+{
+    if (format != exportFormat)
+    {
+        exportFormat = format;
+        save();
+    }
+}
+
+void AppSettings::setExportBitDepth (ExportBitDepth depth)
+{
+    if (depth != exportBitDepth)
+    {
+        exportBitDepth = depth;
+        save();
+    }
+}
+
+void AppSettings::setLastExportDir (const std::string& dir)
+{
+    if (dir != lastExportDir)
+    {
+        lastExportDir = dir;
+        save();
+    }
+}
+
+void AppSettings::setLastInputDir (const std::string& dir)
+{
+    if (dir != lastInputDir)
+    {
+        lastInputDir = dir;
+        save();
+    }
+}
+
+void AppSettings::setDismissedUpdateVersion (const std::string& version)
+{
+    if (version != dismissedUpdateVersion)
+    {
+        dismissedUpdateVersion = version;
+        save();
+    }
+}
+
+void AppSettings::setWindowGeometry (int x, int y, unsigned width, unsigned height)
+{
+    if (width == 0 || height == 0)
+        return;
+    if (hasWindowGeometry && x == windowX && y == windowY && width == windowWidth && height == windowHeight)
+        return;
+    windowX = x;
+    windowY = y;
+    windowWidth = width;
+    windowHeight = height;
+    hasWindowGeometry = true;
+    save();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The user's persisted preferences ("app-settings.json" in the configuration folder).
+// Loaded once at start-up; every setter that changes a value rewrites the file.
+
+#include "export_formats.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+class AppSettings
+{
+public:
+    AppSettings();
+    explicit AppSettings (const std::string& folder);
+
+    std::filesystem::path appDataDirectory() const;
+
+    void load();
+    /** Writes every field; false when the file could not be written (the old one stays). */
+    bool save() const;
+
+    void setExportFormat (ExportFormat format);
+    void setExportBitDepth (ExportBitDepth depth);
+    void setLastExportDir (const std::string& dir);
+    void setLastInputDir (const std::string& dir);
+    void setDismissedUpdateVersion (const std::string& version);
+    void setWindowGeometry (int x, int y, unsigned width, unsigned height);
+
+    std::filesystem::path settingsPath;
+    ExportFormat exportFormat = ExportFormat::WAV;
+    ExportBitDepth exportBitDepth = ExportBitDepth::Bits24;
+    std::string lastExportDir;
+    std::string lastInputDir;
+    std::string dismissedUpdateVersion;
+    bool hasWindowGeometry = false;
+    int32_t windowX = 0;
+    int32_t windowY = 0;
+    uint32_t windowWidth = 0;
+    uint32_t windowHeight = 0;
+};

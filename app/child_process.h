@@ -1,0 +1,25 @@
+#pragma once
+// Outside programs (file-dialog tools, the browser opener) are started with an argument
+// vector, never through a shell: names and addresses that reach them, some from the
+// network, can hold characters a shell would act on.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantelo
+{
+/** Whether an executable of that name is found on PATH. */
+bool haveCommand (const std::string& name);
+
+/** Runs argv[0] (looked up on PATH) with the arguments, standard error to /dev/null,
+    waits for it and returns its standard output; nothing when it could not be started.
+    The exit status is not looked at. */
+std::optional<std::string> runAndCapture (const std::vector<std::string>& argv);
+
+/** Runs the program and waits for it; its output goes where ours goes. */
+void runAndWait (const std::vector<std::string>& argv);
+
+/** Removes every trailing line feed and carriage return. */
+std::string trimLineBreaks (std::string text);
+} // namespace vantelo

@@ -1,0 +1,162 @@
+#include "file_dialogs.h"
+
+#include "child_process.h"
+#include "file_dialogs_portal.h"
+#include "path_utf8.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace FileDialogs
+{
+namespace
+{
+    constexpr const char* kNoDialogMessage =
+        "Vantelo: no file dialog available \xE2\x80\x94 install an XDG desktop portal, zenity, or kdialog.\n";
+
+    /** The start folder, when it names an existing directory; else "". Fallback commands
+        get it absolute, so that it can never be read as one of their options. */
+    std::string checkedFolder (const std::string& folder)
+    {
+        if (folder.empty())
+            return {};
+        std::error_code ec;
+        const auto path = vantelo::utf8ToPath (folder);
+        if (fs::status (path, ec).type() != fs::file_type::directory)
+            return {};
+        return folder;
+    }
+
+    std::string absoluteFolder (const std::string& folder)
+    {
+        if (folder.empty())
+            return {};
+        std::error_code ec;
+        const auto abs = fs::absolute (vantelo::utf8ToPath (folder), ec);
+        return ec ? folder : vantelo::pathToUtf8 (abs);
+    }
+
+    std::optional<std::string> nonEmpty (const std::optional<std::string>& output)
+    {
+        if (! output)
+            return std::nullopt;
+        std::string text = vantelo::trimLineBreaks (*output);
+        if (text.empty())
+            return std::nullopt;
+        return text;
+    }
+
+    /** One round of the save dialog: the chosen path as the provider gave it. */
+    std::optional<std::string> askSavePath (const std::string& suggestedName, const std::string& folder,
+                                            const std::string& extension, const std::string& displayName,
+                                            bool& noProvider)
+    {
+        const auto portal = vantelo::portalFileChooser (true, "Export " + displayName, suggestedName, folder,
+                                                        { { displayName + " Files", { "*." + extension } } });
+        if (portal.status == 0)
+            return portal.path;
+        if (portal.status == 1)
+            return std::nullopt;
+
+        const std::string absFolder = absoluteFolder (folder);
+        std::string initial = absFolder.empty() ? suggestedName
+                                                : vantelo::pathToUtf8 (vantelo::utf8ToPath (absFolder) / vantelo::utf8ToPath (suggestedName));
+        if (vantelo::haveCommand ("zenity"))
+            return nonEmpty (vantelo::runAndCapture ({ "zenity", "--file-selection", "--save", "--title=Export " + displayName,
+                                                       "--filename=" + initial,
+                                                       "--file-filter=" + displayName + " Files|*." + extension }));
+        if (vantelo::haveCommand ("kdialog"))
+        {
+            if (! initial.empty() && initial[0] == '-')
+                initial = "./" + initial;  // never an option
+            return nonEmpty (vantelo::runAndCapture ({ "kdialog", "--getsavefilename", initial,
+                                                       displayName + " (*." + extension + ")" }));
+        }
+        noProvider = true;
+        return std::nullopt;
+    }
+} // namespace
+
+std::string ensureExtension (std::string path, const std::string& extension)
+{
+    const std::string suffix = "." + extension;
+    if (path.size() >= suffix.size())
+    {
+        std::string tail = path.substr (path.size() - suffix.size());
+        for (auto& c : tail)
+            c = static_cast<char> (std::tolower (static_cast<unsigned char> (c)));
+        if (tail == suffix)
+            return path;
+    }
+    return path + suffix;
+}
+
+std::optional<std::string> openAudioFile (const std::string& startFolder)
+{
+    const std::string folder = checkedFolder (startFolder);
+    const auto portal = vantelo::portalFileChooser (false, "Select Audio File", "", folder,
+                                                    { { "Audio Files", { "*.wav", "*.mp3", "*.flac", "*.aiff" } },
+                                                      { "All Files", { "*" } } });
+    if (portal.status == 0)
+        return portal.path;
+    if (portal.status == 1)
+        return std::nullopt;
+
+    const std::string absFolder = absoluteFolder (folder);
+    if (vantelo::haveCommand ("zenity"))
+    {
+        std::vector<std::string> argv { "zenity", "--file-selection", "--title=Select Audio File",
+                                        "--file-filter=Audio Files|*.wav *.mp3 *.flac *.aiff" };
+        if (! absFolder.empty())
+            argv.push_back ("--filename=" + absFolder + "/");
+        return nonEmpty (vantelo::runAndCapture (argv));
+    }
+    if (vantelo::haveCommand ("kdialog"))
+        return nonEmpty (vantelo::runAndCapture ({ "kdialog", "--getopenfilename", absFolder.empty() ? "." : absFolder,
+                                                   "Audio Files (*.wav *.mp3 *.flac *.aiff)" }));
+    std::fputs (kNoDialogMessage, stderr);
+    return std::nullopt;
+}
+
+std::optional<std::string> saveAudioFile (const std::string& suggestedName, ExportFormat format,
+                                          const std::string& startFolder)
+{
+    const std::string extension = ExportFormats::extension (format);
+    const std::string displayName = ExportFormats::displayName (format);
+    std::string folder = checkedFolder (startFolder);
+    std::string name = suggestedName;
+
+    // The dialogs confirmed the name the user typed; when the extension is added to it,
+    // an existing file of the new name was never confirmed. Ask again with that name, so
+    // the chooser itself asks about replacing it.
+    for (int round = 0; round < 8; ++round)
+    {
+        bool noProvider = false;
+        const auto chosen = askSavePath (name, folder, extension, displayName, noProvider);
+        if (noProvider)
+        {
+            std::fputs (kNoDialogMessage, stderr);
+            return std::nullopt;
+        }
+        if (! chosen)
+            return std::nullopt;
+        const std::string target = ensureExtension (*chosen, extension);
+        std::error_code ec;
+        if (target == *chosen || ! fs::exists (vantelo::utf8ToPath (target), ec))
+            return target;
+        const auto path = vantelo::utf8ToPath (target);
+        name = vantelo::pathToUtf8 (path.filename());
+        folder = checkedFolder (vantelo::pathToUtf8 (path.parent_path()));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> saveWAVFile (const std::string& suggestedName)
+{
+    return saveAudioFile (suggestedName, ExportFormat::WAV, "");
+}
+} // namespace FileDialogs

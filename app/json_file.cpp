@@ -1,0 +1,155 @@
+#include "json_file.h"
+
+#include "path_utf8.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace vantelo
+{
+std::optional<std::string> readWholeFile (const fs::path& path, std::string* error)
+{
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+    {
+        if (error != nullptr)
+            *error = std::strerror (errno);
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+    {
+        if (error != nullptr)
+            *error = "read error";
+        return std::nullopt;
+    }
+    return text.str();
+}
+
+bool writeFileAtomically (const fs::path& path, const std::string& text)
+{
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink (path, ec))
+    {
+        const fs::path resolved = fs::weakly_canonical (path, ec);
+        if (ec)
+            return false;
+        target = resolved;
+    }
+
+    std::random_device entropy;
+    const fs::path temp = target.parent_path()
+                          / ("." + pathToUtf8 (target.filename()) + ".tmp-" + std::to_string (getpid()) + "-"
+                             + std::to_string (entropy()));
+    const int fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+
+    bool ok = true;
+    const char* p = text.data();
+    size_t left = text.size();
+    while (ok && left > 0)
+    {
+        const ssize_t n = ::write (fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+        {
+            p += n;
+            left -= static_cast<size_t> (n);
+        }
+    }
+    ok = ok && ::fsync (fd) == 0;
+    ok = (::close (fd) == 0) && ok;
+    ok = ok && std::rename (temp.c_str(), target.c_str()) == 0;
+    if (! ok)
+    {
+        ::unlink (temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    if (const int dir = ::open (target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
+    {
+        ::fsync (dir);
+        ::close (dir);
+    }
+    return true;
+}
+
+std::string userHomeFolder()
+{
+    if (const passwd* pw = getpwuid (getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        return pw->pw_dir;
+    if (const char* home = std::getenv ("HOME"))
+        return home;
+    return ".";
+}
+
+fs::path configurationDirectory()
+{
+    if (const char* xdg = std::getenv ("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
+        return utf8ToPath (xdg) / "vantelo";
+    return utf8ToPath (userHomeFolder()) / ".config" / "vantelo";
+}
+
+bool ensureDirectory (const fs::path& dir)
+{
+    std::error_code ec;
+    fs::create_directories (dir, ec);
+    if (ec && ! fs::is_directory (dir))
+    {
+        std::fprintf (stderr, "[Vantelo] Cannot create configuration folder %s: %s\n", dir.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool isValidUtf8 (const std::string& text)
+{
+    const auto* s = reinterpret_cast<const unsigned char*> (text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;)
+    {
+        const unsigned char c = s[i];
+        size_t len;
+        uint32_t cp;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n)
+            return false;
+        for (size_t k = 1; k < len; ++k)
+        {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+            || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+} // namespace vantelo

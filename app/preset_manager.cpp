@@ -1,0 +1,406 @@
+#include "preset_manager.h"
+
+#include "data_models.h"
+#include "json_file.h"
+#include "path_utf8.h"
+#include "vantelo_engine.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <random>
+#include <unordered_set>
+
+using nlohmann::json;
+
+namespace
+{
+std::string generateUUID()
+{
+    std::random_device entropy;
+    std::mt19937 rng (entropy());
+    const uint32_t d1 = rng(), d2 = rng(), d3 = rng(), d4 = rng(), d5 = rng(), d6 = rng();
+    char text[40];
+    std::snprintf (text, sizeof (text), "%08x-%04x-%04x-%04x-%08x%04x", d6, d5 & 0xFFFFu, (d4 & 0x0FFFu) | 0x4000u,
+                   (d3 & 0x3FFFu) | 0x8000u, d2, d1 & 0xFFFFu);
+    return text;
+}
+
+std::string utcNow()
+{
+    const std::time_t now = std::time (nullptr);
+    std::tm tm {};
+    gmtime_r (&now, &tm);
+    char text[32];
+    std::strftime (text, sizeof (text), "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+/** A JSON number (or boolean, where allowed) saturated into [lo, hi]; fractions are cut
+    toward zero and non-finite values give lo. Out-of-range casts would be undefined. */
+double numberIn (const json& v, double lo, double hi)
+{
+    const double d = v.is_boolean() ? (v.get<bool>() ? 1.0 : 0.0) : v.get<double>();
+    if (! std::isfinite (d))
+        return lo;
+    return std::clamp (std::trunc (d), lo, hi);
+}
+
+int32_t readInt (const json& obj, const char* key, int32_t fallback)
+{
+    auto it = obj.find (key);
+    if (it == obj.end())
+        return fallback;
+    if (! it->is_number() && ! it->is_boolean())
+        throw std::runtime_error (std::string ("preset key \"") + key + "\" is not a number");
+    if (it->is_number_integer() && ! it->is_number_unsigned())
+        return static_cast<int32_t> (std::clamp<int64_t> (it->get<int64_t>(), INT32_MIN, INT32_MAX));
+    return static_cast<int32_t> (numberIn (*it, INT32_MIN, INT32_MAX));
+}
+
+/** Seeds: negative or non-finite give 0, too large gives the maximum. */
+uint64_t readSeed (const json& obj, const char* key, bool allowBool, uint64_t max)
+{
+    auto it = obj.find (key);
+    if (it == obj.end())
+        return 0;
+    if (! it->is_number() && ! (allowBool && it->is_boolean()))
+        throw std::runtime_error (std::string ("preset key \"") + key + "\" is not a number");
+    if (it->is_number_unsigned())
+        return std::min<uint64_t> (it->get<uint64_t>(), max);
+    if (it->is_number_integer())
+        return it->get<int64_t>() < 0 ? 0 : std::min<uint64_t> (static_cast<uint64_t> (it->get<int64_t>()), max);
+    const double d = it->is_boolean() ? (it->get<bool>() ? 1.0 : 0.0) : it->get<double>();
+    if (! std::isfinite (d) || d <= 0.0)
+        return 0;
+    if (d >= static_cast<double> (max))
+        return max;
+    return static_cast<uint64_t> (d);
+}
+
+double readDouble (const json& obj, const char* key, double fallback)
+{
+    auto it = obj.find (key);
+    if (it == obj.end())
+        return fallback;
+    if (! it->is_number())
+        throw std::runtime_error (std::string ("preset key \"") + key + "\" is not a number");
+    return it->get<double>();
+}
+
+std::string readString (const json& obj, const char* key, const std::string& fallback)
+{
+    auto it = obj.find (key);
+    if (it == obj.end())
+        return fallback;
+    if (! it->is_string())
+        throw std::runtime_error (std::string ("preset key \"") + key + "\" is not a string");
+    return it->get<std::string>();
+}
+
+CustomPresetDef presetFromJson (const json& obj)
+{
+    CustomPresetDef p;
+    p.brightness = readInt (obj, "brightness", 0);
+    p.chainJSON = readString (obj, "chainJSON", "");
+    p.chaos = readInt (obj, "chaos", 50);
+    p.date = readString (obj, "date", "");
+    p.description = readString (obj, "description", "");
+    p.icon = readString (obj, "icon", "");
+    p.id = readString (obj, "id", "");
+    p.legacySeed56 = readSeed (obj, "legacySeed56", false, std::numeric_limits<uint64_t>::max());
+    p.name = readString (obj, "name", "");
+    p.proSeed = static_cast<uint32_t> (readSeed (obj, "proSeed", true, std::numeric_limits<uint32_t>::max()));
+    p.stretchIntensity = readInt (obj, "stretchIntensity", 20);
+    p.styleId = readString (obj, "styleId", "lumineux");
+    p.targetDuration = readDouble (obj, "targetDuration", 3.0);
+    return p;
+}
+
+json presetToJson (const CustomPresetDef& p)
+{
+    json o;
+    o["brightness"] = p.brightness;
+    if (! p.chainJSON.empty())
+        o["chainJSON"] = p.chainJSON;
+    o["chaos"] = p.chaos;
+    o["date"] = p.date;
+    if (! p.description.empty())
+        o["description"] = p.description;
+    if (! p.icon.empty())
+        o["icon"] = p.icon;
+    o["id"] = p.id;
+    o["legacySeed56"] = p.legacySeed56;
+    o["name"] = p.name;
+    o["proSeed"] = p.proSeed;
+    o["stretchIntensity"] = p.stretchIntensity;
+    o["styleId"] = p.styleId;
+    o["targetDuration"] = p.targetDuration;
+    return o;
+}
+
+json presetsToJson (const std::vector<CustomPresetDef>& list, bool migrated)
+{
+    json presets = json::array();
+    for (const auto& p : list)
+        presets.push_back (presetToJson (p));
+    return json { { "version", 2 }, { "legacy_migrated", migrated }, { "presets", std::move (presets) } };
+}
+
+std::string lowerAscii (std::string s)
+{
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char> (c - 'A' + 'a');
+    return s;
+}
+} // namespace
+
+PresetManager::PresetManager()
+{
+    const auto dir = appDataDirectory();
+    vantelo::ensureDirectory (dir);
+    presetsPath = dir / "custom-presets-native.json";
+}
+
+PresetManager::PresetManager (const std::string& folder)
+{
+    const auto dir = vantelo::utf8ToPath (folder);
+    vantelo::ensureDirectory (dir);
+    presetsPath = dir / "custom-presets-native.json";
+}
+
+PresetManager::PresetManager (const std::string& folder, const std::string& home)
+    : PresetManager (folder)
+{
+    homeOverride = home;
+}
+
+std::filesystem::path PresetManager::appDataDirectory() const
+{
+    return vantelo::configurationDirectory();
+}
+
+std::string PresetManager::userHomeDirectory() const
+{
+    return homeOverride.empty() ? vantelo::userHomeFolder() : homeOverride;
+}
+
+PresetManager::Loaded PresetManager::loadAll (bool quiet) const
+{
+    Loaded result;
+    std::error_code ec;
+    const bool exists = std::filesystem::exists (presetsPath, ec);
+    if (ec)
+    {
+        if (! quiet)
+            std::fprintf (stderr, "[Vantelo] Failed to load custom presets: %s\n", ec.message().c_str());
+        return result;
+    }
+    if (! exists)
+    {
+        result.complete = true;
+        return result;
+    }
+    try
+    {
+        std::string error;
+        const auto text = vantelo::readWholeFile (presetsPath, &error);
+        if (! text)
+            throw std::runtime_error (error);
+        const json j = json::parse (*text);
+        if (! j.is_object())
+            return result;  // not our shape: nothing to show, and nothing to overwrite
+        if (auto flag = j.find ("legacy_migrated"); flag != j.end() && flag->is_boolean())
+            result.migrated = flag->get<bool>();
+        auto presets = j.find ("presets");
+        if (presets == j.end() || ! presets->is_array())
+        {
+            // A file without presets may be rewritten, one with something else may not.
+            result.complete = presets == j.end();
+            return result;
+        }
+        for (const auto& entry : *presets)
+        {
+            if (! entry.is_object())
+                throw std::runtime_error ("a preset entry is not an object");
+            result.presets.push_back (presetFromJson (entry));
+        }
+        result.complete = true;
+    }
+    catch (const std::exception& e)
+    {
+        if (! quiet)
+            std::fprintf (stderr, "[Vantelo] Failed to load custom presets: %s\n", e.what());
+    }
+    return result;
+}
+
+std::vector<CustomPresetDef> PresetManager::loadCustomPresets() const
+{
+    return loadAll (false).presets;
+}
+
+bool PresetManager::writePresets (const std::vector<CustomPresetDef>& presets, bool migrated) const
+{
+    try
+    {
+        return vantelo::writeFileAtomically (presetsPath, presetsToJson (presets, migrated).dump (2));
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "[Vantelo] Failed to save custom presets: %s\n", e.what());
+        return false;
+    }
+}
+
+bool PresetManager::saveCustomPreset (const CustomPresetDef& preset)
+{
+    try
+    {
+        auto loaded = loadAll (false);
+        if (! loaded.complete)
+        {
+            std::fprintf (stderr, "[Vantelo] Custom presets file left unchanged: it could not be read completely\n");
+            return false;
+        }
+        CustomPresetDef copy = preset;
+        if (copy.id.empty())
+            copy.id = generateUUID();
+        if (copy.date.empty())
+            copy.date = utcNow();
+        loaded.presets.push_back (std::move (copy));
+        return writePresets (loaded.presets, loaded.migrated);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "[Vantelo] Failed to save custom preset: %s\n", e.what());
+        return false;
+    }
+}
+
+bool PresetManager::deleteCustomPreset (const std::string& id)
+{
+    try
+    {
+        auto loaded = loadAll (false);
+        if (! loaded.complete)
+        {
+            std::fprintf (stderr, "[Vantelo] Custom presets file left unchanged: it could not be read completely\n");
+            return false;
+        }
+        std::erase_if (loaded.presets, [&] (const CustomPresetDef& p) { return p.id == id; });
+        return writePresets (loaded.presets, loaded.migrated);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "[Vantelo] Failed to delete custom preset: %s\n", e.what());
+        return false;
+    }
+}
+
+int PresetManager::migrateLegacyPresetsIfNeeded()
+{
+    try
+    {
+        const auto stored = loadAll (true);
+        if (stored.complete && stored.migrated)
+            return 0;
+        // Never rewrite a presets file that could not be read whole: it is retried next start.
+        if (! stored.complete)
+        {
+            loadAll (false);  // says why, once
+            return 0;
+        }
+
+        const auto legacyPath = vantelo::utf8ToPath (userHomeDirectory()) / ".vantelo" / "custom-presets.json";
+        std::error_code ec;
+        if (! std::filesystem::exists (legacyPath, ec))
+        {
+            writePresets (stored.presets, true);
+            return 0;
+        }
+
+        std::vector<CustomPresetDef> list = stored.presets;
+        int count = 0;
+        try
+        {
+            std::string error;
+            const auto text = vantelo::readWholeFile (legacyPath, &error);
+            if (! text)
+                throw std::runtime_error (error);
+            const json legacy = json::parse (*text);
+            auto entries = legacy.is_object() ? legacy.find ("presets") : legacy.end();
+            if (! legacy.is_object() || entries == legacy.end() || ! entries->is_array())
+            {
+                writePresets (stored.presets, true);
+                return 0;
+            }
+
+            std::unordered_set<std::string> takenNames, takenIds, knownStyles;
+            for (const auto& p : list)
+            {
+                takenNames.insert (lowerAscii (p.name));
+                takenIds.insert (p.id);
+            }
+            for (const auto& s : vantelo::Models::allStyles())
+                knownStyles.insert (s.id);
+
+            for (const auto& entry : *entries)
+            {
+                if (! entry.is_object())
+                    throw std::runtime_error ("a legacy preset entry is not an object");
+                if (readString (entry, "mode", "ambient") == "pro")
+                    continue;
+                CustomPresetDef p;
+                p.name = readString (entry, "name", "");
+                if (p.name.empty() || takenNames.count (lowerAscii (p.name)) > 0)
+                    continue;
+                p.styleId = readString (entry, "basePreset", "lumineux");
+                if (knownStyles.count (p.styleId) == 0)
+                    p.styleId = "lumineux";
+                p.date = readString (entry, "createdAt", "");
+                if (p.date.empty())
+                    p.date = utcNow();
+                p.chaos = std::clamp (readInt (entry, "chaos", 50), 0, 100);
+                p.brightness = std::clamp (readInt (entry, "brightness", 0), -100, 100);
+                p.stretchIntensity = std::clamp (readInt (entry, "stretchIntensity", 20), 1, 100);
+                const double duration = readDouble (entry, "targetDuration", 3.0);
+                p.targetDuration = std::isfinite (duration) ? std::clamp (duration, 0.5, 30.0) : 3.0;
+                p.legacySeed56 = readSeed (entry, "seed", false, std::numeric_limits<uint64_t>::max());
+                if (p.legacySeed56 != 0)
+                    vantelo_decode_seed (p.legacySeed56, nullptr, nullptr, nullptr, &p.proSeed);
+                // A kept id must not collide: deleting one preset would remove both.
+                const std::string fresh = generateUUID();
+                p.id = readString (entry, "id", fresh);
+                if (p.id.empty() || takenIds.count (p.id) > 0)
+                    p.id = fresh;
+                takenNames.insert (lowerAscii (p.name));
+                takenIds.insert (p.id);
+                list.push_back (std::move (p));
+                ++count;
+            }
+        }
+        catch (const std::exception& e)
+        {
+            std::fprintf (stderr, "[Vantelo] Legacy preset migration failed: %s\n", e.what());
+            writePresets (stored.presets, true);
+            return 0;
+        }
+
+        if (! writePresets (list, true))
+            return 0;
+        if (count > 0)
+            std::fprintf (stderr, "[Vantelo] Migrated %d legacy custom preset(s) from Electron\n", count);
+        return count;
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "[Vantelo] Legacy preset migration failed: %s\n", e.what());
+        return 0;
+    }
+}

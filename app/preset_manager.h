@@ -1,0 +1,63 @@
+#pragma once
+// The user's saved presets ("custom-presets-native.json" in the configuration folder) and
+// the one-time import of the older preset file. The store keeps no list in memory: every
+// operation reads the file, every change rewrites it whole. A file that cannot be read
+// completely is never rewritten, so a damaged file never turns into lost presets.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct CustomPresetDef
+{
+    std::string id;
+    std::string name;
+    std::string date;
+    std::string styleId;
+    int32_t chaos = 0;
+    int32_t brightness = 0;
+    int32_t stretchIntensity = 0;
+    double targetDuration = 0.0;
+    uint32_t proSeed = 0;
+    uint64_t legacySeed56 = 0;
+    std::string icon;
+    std::string description;
+    std::string chainJSON;
+
+    bool operator== (const CustomPresetDef&) const = default;
+};
+
+class PresetManager
+{
+public:
+    PresetManager();
+    explicit PresetManager (const std::string& folder);
+    /** A store in the given folder that looks for the older preset file under home
+        instead of the user's home folder (tests use scratch folders for both). */
+    PresetManager (const std::string& folder, const std::string& home);
+
+    std::filesystem::path appDataDirectory() const;
+    std::string userHomeDirectory() const;
+
+    std::vector<CustomPresetDef> loadCustomPresets() const;
+    /** Appends the preset (filling an empty id and date); false when nothing was written. */
+    bool saveCustomPreset (const CustomPresetDef& preset);
+    /** Removes every preset with the id; false when nothing was written. */
+    bool deleteCustomPreset (const std::string& id);
+    /** Imports the older preset file once; the number of presets imported and written. */
+    int migrateLegacyPresetsIfNeeded();
+
+    std::filesystem::path presetsPath;
+
+private:
+    std::string homeOverride;
+    struct Loaded
+    {
+        std::vector<CustomPresetDef> presets;
+        bool complete = false;  // the whole file was read (a missing file counts)
+        bool migrated = false;  // its "legacy_migrated" flag
+    };
+    Loaded loadAll (bool quiet) const;
+    bool writePresets (const std::vector<CustomPresetDef>& presets, bool migrated) const;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Temporary 32-bit float WAV files cut from the input's trim region. They live in a
+// private per-user folder inside the system temporary folder, carry the writing
+// process's id in their names, and are cleaned up once that process is gone.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace vantelo_crop
+{
+inline constexpr const char* kCropPrefix = "vantelo_crop_";
+
+/** The crop folder as UTF-8, or empty when no private folder can be had. */
+std::string cropDirectory();
+/** A fresh crop file path (not created), or empty when there is no crop folder. */
+std::string newCropPath();
+/** Whether a crop of that many frames still fits the 32-bit sizes of a WAV header. */
+bool cropFitsWavContainer (uint64_t frames, uint32_t channels);
+/** Whether a file of that name in the crop folder may be deleted. */
+bool cropFileIsRemovable (const std::string& name);
+/** Removes the crops of this process and of processes that no longer run. */
+void cleanupCropFiles();
+/** Decodes [start, end) seconds of source and writes them to target as a float WAV.
+    Polls cancel before every chunk; on any failure leaves no partial file behind. */
+bool writeCroppedWavF32 (const std::string& source,
+                         const std::string& target,
+                         double start,
+                         double end,
+                         const std::atomic<bool>* cancel);
+} // namespace vantelo_crop

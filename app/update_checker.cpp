@@ -1,0 +1,206 @@
+#include "update_checker.h"
+
+#include "app_settings.h"
+#include "child_process.h"
+#include "ui_poster.h"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr const char* kProductHost = "https://www.vantelo.app";
+constexpr size_t kMaxBody = 65536;
+std::once_flag initFlag;
+
+size_t curlWriteCb (char* data, size_t size, size_t count, void* target)
+{
+    auto* body = static_cast<std::string*> (target);
+    const size_t n = size * count;
+    if (body->size() + n > kMaxBody)
+        return 0;
+    body->append (data, n);
+    return n;
+}
+
+/** The body of a 200 reply, or nothing on any failure. */
+std::optional<std::string> httpGetJSON()
+{
+    std::call_once (initFlag, [] { curl_global_init (CURL_GLOBAL_ALL); });
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return std::nullopt;
+
+    const char* base = std::getenv ("VANTELO_UPDATE_BASE_URL");
+    const std::string url = std::string (base != nullptr && *base != '\0' ? base : kProductHost) + "/latest-linux.json";
+    std::string body;
+    curl_easy_setopt (curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, curlWriteCb);
+    curl_easy_setopt (curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt (curl, CURLOPT_TIMEOUT_MS, 5000L);
+    curl_easy_setopt (curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+    curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, 1L);
+    // The manifest names what the user is sent to download: it must never arrive over a
+    // connection that a redirect downgraded.
+    curl_easy_setopt (curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt (curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt (curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt (curl, CURLOPT_USERAGENT, "Vantelo/Linux");
+    curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L);
+    if (const char* ca = std::getenv ("VANTELO_UPDATE_CA_FILE"); ca != nullptr && *ca != '\0')
+        curl_easy_setopt (curl, CURLOPT_CAINFO, ca);
+    else
+        for (const char* bundle : { "/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/ca-bundle.pem" })
+            if (access (bundle, R_OK) == 0)
+            {
+                curl_easy_setopt (curl, CURLOPT_CAINFO, bundle);
+                break;
+            }
+
+    const CURLcode rc = curl_easy_perform (curl);
+    long status = 0;
+    curl_easy_getinfo (curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup (curl);
+    if (rc != CURLE_OK || status != 200)
+        return std::nullopt;
+    return body;
+}
+
+/** Only an https address without control characters may go to the desktop's opener. */
+bool isAcceptableDownloadUrl (const std::string& url)
+{
+    if (url.size() < 8)
+        return false;
+    for (size_t i = 0; i < 8; ++i)
+        if (static_cast<char> (std::tolower (static_cast<unsigned char> (url[i]))) != "https://"[i])
+            return false;
+    for (unsigned char c : url)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+int componentValue (const std::string& text)
+{
+    try
+    {
+        return std::stoi (text);
+    }
+    catch (const std::exception&)
+    {
+        return 0;
+    }
+}
+
+std::vector<int> versionComponents (const std::string& version)
+{
+    std::vector<int> parts;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t dot = version.find ('.', start);
+        parts.push_back (componentValue (version.substr (start, dot == std::string::npos ? std::string::npos : dot - start)));
+        if (dot == std::string::npos)
+            return parts;
+        start = dot + 1;
+    }
+}
+
+void runCheck (UpdateChecker::Callback callback, bool delayed)
+{
+    if (delayed)
+    {
+        // nanosleep resumes with the remaining time when a signal interrupts it.
+        timespec left { 5, 0 };
+        while (nanosleep (&left, &left) != 0 && errno == EINTR)
+        {
+        }
+    }
+    auto outcome = UpdateChecker::fetchAndParse();
+    vantelo::UiPoster::post ([callback = std::move (callback), outcome = std::move (outcome)] { callback (outcome); });
+}
+} // namespace
+
+UpdateChecker::UpdateChecker (AppSettings& s) : settings (s) {}
+
+bool UpdateChecker::isVersionNewer (const std::string& latest, const std::string& current)
+{
+    const auto a = versionComponents (latest), b = versionComponents (current);
+    for (size_t i = 0; i < std::max (a.size(), b.size()); ++i)
+    {
+        const int x = i < a.size() ? a[i] : 0, y = i < b.size() ? b[i] : 0;
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
+
+UpdateChecker::Outcome UpdateChecker::fetchAndParse()
+{
+    const auto body = httpGetJSON();
+    if (! body || body->empty())
+        return { Status::Failed, std::nullopt };
+    try
+    {
+        const auto j = nlohmann::json::parse (*body);
+        auto version = j.is_object() ? j.find ("version") : j.end();
+        if (! j.is_object() || version == j.end() || ! version->is_string())
+            return { Status::Failed, std::nullopt };
+        const std::string latest = version->get<std::string>();
+        if (! isVersionNewer (latest, currentVersion))
+            return { Status::UpToDate, std::nullopt };
+        auto download = j.find ("download");
+        if (download == j.end() || ! download->is_object())
+            return { Status::Failed, std::nullopt };
+        auto linuxEntry = download->find ("linux_x86_64");
+        const std::string url = linuxEntry != download->end() && linuxEntry->is_string() ? linuxEntry->get<std::string>() : std::string();
+        if (url.empty() || ! isAcceptableDownloadUrl (url))
+            return { Status::Failed, std::nullopt };
+        return { Status::UpdateAvailable, UpdateInfo { latest, url } };
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "[Vantelo] Update check parse failed: %s\n", e.what());
+        return { Status::Failed, std::nullopt };
+    }
+}
+
+void UpdateChecker::checkAsync (Callback callback)
+{
+    if (! callback)
+        return;
+    std::thread (runCheck, std::move (callback), false).detach();
+}
+
+void UpdateChecker::checkAfterDelay (Callback callback)
+{
+    if (! callback)
+        return;
+    std::thread (runCheck, std::move (callback), true).detach();
+}
+
+void UpdateChecker::dismiss (const std::string& version)
+{
+    settings.setDismissedUpdateVersion (version);
+}
+
+bool UpdateChecker::isDismissed (const std::string& version) const
+{
+    return ! version.empty() && version == settings.dismissedUpdateVersion;
+}
+
+void UpdateChecker::openURL (const std::string& url)
+{
+    vantelo::runAndWait ({ "xdg-open", url });
+}

@@ -1,0 +1,179 @@
+#include "app_settings.h"
+#include "config_scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct Loaded
+{
+    AppSettings settings;
+    std::string stderrText;
+};
+
+Loaded loadFrom (const ScratchConfig& scratch, const std::string& text)
+{
+    ScratchConfig::write (scratch.configDir() / "app-settings.json", text);
+    Loaded l;
+    testing::internal::CaptureStderr();
+    l.settings.load();
+    l.stderrText = testing::internal::GetCapturedStderr();
+    return l;
+}
+} // namespace
+
+TEST (AppSettings, ConfigurationFolderRule)
+{
+    ScratchConfig scratch ("settings");
+    EXPECT_EQ (AppSettings().appDataDirectory(), scratch.configDir());
+    for (const char* ignored : { "cfg", "" })
+    {
+        setenv ("XDG_CONFIG_HOME", ignored, 1);
+        const auto dir = AppSettings().appDataDirectory();
+        EXPECT_EQ (dir.filename(), "vantelo");
+        EXPECT_EQ (dir.parent_path().filename(), ".config");
+    }
+}
+
+TEST (AppSettings, NoFileGivesDefaultsAndCreatesNothing)
+{
+    ScratchConfig scratch ("settings");
+    AppSettings s;
+    s.load();
+    EXPECT_EQ (s.exportFormat, ExportFormat::WAV);
+    EXPECT_EQ (s.exportBitDepth, ExportBitDepth::Bits24);
+    EXPECT_TRUE (s.lastExportDir.empty() && s.lastInputDir.empty() && s.dismissedUpdateVersion.empty());
+    EXPECT_FALSE (s.hasWindowGeometry);
+    EXPECT_TRUE (fs::is_directory (scratch.configDir()));
+    EXPECT_FALSE (fs::exists (s.settingsPath));
+}
+
+TEST (AppSettings, ReadRules)
+{
+    ScratchConfig scratch ("settings");
+    struct Case
+    {
+        const char* text;
+        ExportFormat format;
+        ExportBitDepth depth;
+        bool geometry;
+        bool message;
+    };
+    const Case cases[] = {
+        { R"({"exportFormat":"flac","exportBitDepth":16})", ExportFormat::FLAC, ExportBitDepth::Bits16, false, false },
+        { R"({"exportFormat":"FLAC"})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
+        { R"({"exportFormat":1,"exportBitDepth":32})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
+        { R"({"exportBitDepth":16.0})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
+        { R"({"exportBitDepth":"16"})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
+        { R"({"windowX":1,"windowY":2,"windowWidth":0,"windowHeight":5})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
+        { R"({"windowX":-50,"windowY":2,"windowWidth":800,"windowHeight":600})", ExportFormat::WAV, ExportBitDepth::Bits24, true, false },
+        { R"({"windowX":1,"windowY":2,"windowWidth":4294967297,"windowHeight":600})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
+        { R"(["exportFormat","ogg"])", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
+        { R"({"exportFormat":"ogg"} x)", ExportFormat::WAV, ExportBitDepth::Bits24, false, true },
+        { "", ExportFormat::WAV, ExportBitDepth::Bits24, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto l = loadFrom (scratch, c.text);
+        EXPECT_EQ (l.settings.exportFormat, c.format) << c.text;
+        EXPECT_EQ (l.settings.exportBitDepth, c.depth) << c.text;
+        EXPECT_EQ (l.settings.hasWindowGeometry, c.geometry) << c.text;
+        EXPECT_EQ (l.stderrText.rfind ("[Vantelo] Failed to load app settings: ", 0) == 0, c.message) << c.text;
+    }
+}
+
+TEST (AppSettings, SavesTheExactTextAndCarriesTheGeometry)
+{
+    ScratchConfig scratch ("settings");
+    auto l = loadFrom (scratch, R"({"windowX":-50,"windowY":2,"windowWidth":800,"windowHeight":600,"unknown":true})");
+    l.settings.setLastInputDir ("/home/me/Musique \xC3\xA9t\xC3\xA9");
+    EXPECT_EQ (ScratchConfig::read (l.settings.settingsPath),
+               "{\n"
+               "  \"dismissedUpdateVersion\": \"\",\n"
+               "  \"exportBitDepth\": 24,\n"
+               "  \"exportFormat\": \"wav\",\n"
+               "  \"lastExportDir\": \"\",\n"
+               "  \"lastInputDir\": \"/home/me/Musique \xC3\xA9t\xC3\xA9\",\n"
+               "  \"version\": 1,\n"
+               "  \"windowHeight\": 600,\n"
+               "  \"windowWidth\": 800,\n"
+               "  \"windowX\": -50,\n"
+               "  \"windowY\": 2\n"
+               "}");
+
+    AppSettings again;
+    again.load();
+    EXPECT_EQ (again.lastInputDir, l.settings.lastInputDir);
+    EXPECT_EQ (again.windowX, -50);
+}
+
+TEST (AppSettings, UnchangedSetterLeavesTheFileAlone)
+{
+    ScratchConfig scratch ("settings");
+    AppSettings s;
+    s.setExportFormat (ExportFormat::WAV);
+    s.setExportBitDepth (ExportBitDepth::Bits24);
+    s.setLastExportDir ("");
+    EXPECT_FALSE (fs::exists (s.settingsPath));
+    s.setExportFormat (ExportFormat::AIFF);
+    EXPECT_TRUE (fs::exists (s.settingsPath));
+}
+
+TEST (AppSettings, FolderNameThatIsNotUtf8DoesNotStopLaterSaves)
+{
+    ScratchConfig scratch ("settings");
+    AppSettings s;
+    s.setLastInputDir ("/music/\xFF\xFE");
+    s.setExportFormat (ExportFormat::OGG);
+    EXPECT_EQ (s.lastInputDir, "/music/\xFF\xFE");  // kept byte-exact for this session
+    AppSettings again;
+    again.load();
+    EXPECT_EQ (again.exportFormat, ExportFormat::OGG);
+    EXPECT_EQ (again.lastInputDir, "");
+}
+
+TEST (AppSettings, UnusableConfigurationFolderIsNotFatal)
+{
+    ScratchConfig scratch ("settings");
+    ScratchConfig::write (scratch.root / "file", "x");
+    setenv ("XDG_CONFIG_HOME", (scratch.root / "file").c_str(), 1);
+    testing::internal::CaptureStderr();
+    AppSettings s;
+    s.load();
+    s.setExportFormat (ExportFormat::FLAC);
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (err.rfind ("[Vantelo] ", 0), 0u);
+    EXPECT_EQ (s.exportFormat, ExportFormat::FLAC);
+}
+
+TEST (AppSettings, InterruptedWriteKeepsTheOldFile)
+{
+    ScratchConfig scratch ("settings");
+    AppSettings s;
+    s.setExportFormat (ExportFormat::FLAC);
+    const std::string before = ScratchConfig::read (s.settingsPath);
+
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit { 16, 16 };
+        setrlimit (RLIMIT_FSIZE, &limit);
+        s.setLastExportDir (std::string (4096, 'x'));
+        _exit (s.save() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid (child, &status, 0);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "the write should have failed";
+    EXPECT_EQ (ScratchConfig::read (s.settingsPath), before);
+    for (const auto& e : fs::directory_iterator (scratch.configDir()))
+        EXPECT_EQ (e.path().filename(), "app-settings.json") << "temporary file left behind";
+}

@@ -1,0 +1,115 @@
+#include "file_dialogs.h"
+#include "stub_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+namespace
+{
+/** No portal: the session bus address points nowhere, so the fallbacks are used. */
+class FallbackDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* bus = std::getenv ("DBUS_SESSION_BUS_ADDRESS");
+        oldBus = bus != nullptr ? bus : "";
+        setenv ("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (stubs.root / "no-bus").string()).c_str(), 1);
+        folder = stubs.root / "it's a \"$(touch pwned)\" folder";
+        fs::create_directories (folder);
+    }
+    void TearDown() override { setenv ("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1); }
+
+    StubCommands stubs;
+    fs::path folder;
+    std::string oldBus;
+};
+} // namespace
+
+TEST_F (FallbackDialogs, ZenityOpenArguments)
+{
+    stubs.install ("zenity", { "/music/a b.wav\r\n\n" });
+    stubs.install ("kdialog", { "/never.wav" });
+    EXPECT_EQ (FileDialogs::openAudioFile (folder.string()), "/music/a b.wav");
+    EXPECT_EQ (stubs.args ("zenity"), (Args { "--file-selection", "--title=Select Audio File",
+                                              "--file-filter=Audio Files|*.wav *.mp3 *.flac *.aiff",
+                                              "--filename=" + folder.string() + "/" }));
+    EXPECT_FALSE (stubs.ran ("kdialog"));
+    EXPECT_FALSE (fs::exists ("pwned"));
+}
+
+TEST_F (FallbackDialogs, FolderThatIsNotADirectoryIsNotPassed)
+{
+    stubs.install ("zenity", { "" });
+    stubs.install ("kdialog", { "/never.wav" });
+    for (const std::string& bad : { std::string ("/no/such/folder"), (stubs.root / "bin" / "zenity").string() })
+    {
+        EXPECT_EQ (FileDialogs::openAudioFile (bad), std::nullopt);  // cancelled zenity: kdialog is not tried
+    }
+    EXPECT_EQ (stubs.args ("zenity", 1).size(), 3u);
+    EXPECT_FALSE (stubs.ran ("kdialog"));
+}
+
+TEST_F (FallbackDialogs, KdialogOpenAndSaveArguments)
+{
+    stubs.install ("kdialog", { "/x/in.flac\n", "/x/in2.flac\n", "/x/out\n" });
+    EXPECT_EQ (FileDialogs::openAudioFile (""), "/x/in.flac");
+    EXPECT_EQ (stubs.args ("kdialog", 0), (Args { "--getopenfilename", ".", "Audio Files (*.wav *.mp3 *.flac *.aiff)" }));
+
+    // A relative start folder that looks like an option is made absolute.
+    const fs::path cwd = fs::current_path();
+    fs::current_path (stubs.root);
+    fs::create_directories ("-rf");
+    EXPECT_EQ (FileDialogs::openAudioFile ("-rf"), "/x/in2.flac");
+    EXPECT_EQ (stubs.args ("kdialog", 1)[1], (stubs.root / "-rf").string());
+    fs::current_path (cwd);
+
+    EXPECT_EQ (FileDialogs::saveAudioFile ("-take.ogg", ExportFormat::OGG, ""), "/x/out.ogg");
+    EXPECT_EQ (stubs.args ("kdialog", 2), (Args { "--getsavefilename", "./-take.ogg", "OGG Vorbis (*.ogg)" }));
+}
+
+TEST_F (FallbackDialogs, ZenitySaveArgumentsAndExtension)
+{
+    stubs.install ("zenity", { "/x/take1\n", "/x/take1.WAV\n", "/x/take1.flac\n", "" });
+    const Args expected { "--file-selection", "--save", "--title=Export WAV",
+                          "--filename=" + (folder / "O'Brien $(id).wav").string(), "--file-filter=WAV Files|*.wav" };
+    EXPECT_EQ (FileDialogs::saveAudioFile ("O'Brien $(id).wav", ExportFormat::WAV, folder.string()), "/x/take1.wav");
+    EXPECT_EQ (stubs.args ("zenity"), expected);
+    EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", ExportFormat::WAV, ""), "/x/take1.WAV");
+    EXPECT_EQ (stubs.args ("zenity", 1)[3], "--filename=a.wav");
+    EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", ExportFormat::WAV, ""), "/x/take1.flac.wav");
+    EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", ExportFormat::WAV, ""), std::nullopt);
+}
+
+TEST_F (FallbackDialogs, ExtendedNameOfAnExistingFileIsAskedAgain)
+{
+    std::ofstream (folder / "take1.wav") << "precious";
+    stubs.install ("zenity", { (folder / "take1").string(), (folder / "take1.wav").string() });
+    EXPECT_EQ (FileDialogs::saveAudioFile ("new.wav", ExportFormat::WAV, ""), (folder / "take1.wav").string());
+    EXPECT_EQ (stubs.args ("zenity", 1)[3], "--filename=" + (folder / "take1.wav").string());
+}
+
+TEST_F (FallbackDialogs, NoDialogToolSaysSoOncePerCall)
+{
+    for (int call = 0; call < 2; ++call)
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ (call == 0 ? FileDialogs::openAudioFile ("") : FileDialogs::saveAudioFile ("a.wav", ExportFormat::WAV, ""),
+                   std::nullopt);
+        const auto err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (err, "Vantelo: no file dialog available \xE2\x80\x94 install an XDG desktop portal, zenity, or kdialog.\n");
+        EXPECT_EQ (err.size(), 89u);
+    }
+}
+
+TEST (FileDialogExtension, EnsureExtension)
+{
+    struct Case { const char* in; const char* out; };
+    for (const auto& c : { Case { "take1", "take1.wav" }, Case { "take1.WAV", "take1.WAV" }, Case { "take1.flac", "take1.flac.wav" },
+                           Case { ".wav", ".wav" }, Case { "wav", "wav.wav" }, Case { "", ".wav" } })
+        EXPECT_EQ (FileDialogs::ensureExtension (c.in, "wav"), c.out);
+}

@@ -1,0 +1,216 @@
+#include "region_crop.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vantelo_crop;
+
+namespace
+{
+class CropFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tmp = fs::temp_directory_path() / ("vantelo-crop-test-" + std::to_string (getpid()));
+        fs::remove_all (tmp);
+        fs::create_directories (tmp);
+        oldTmpdir = std::getenv ("TMPDIR") ? std::getenv ("TMPDIR") : "";
+        setenv ("TMPDIR", tmp.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (oldTmpdir.empty())
+            unsetenv ("TMPDIR");
+        else
+            setenv ("TMPDIR", oldTmpdir.c_str(), 1);
+        fs::remove_all (tmp);
+    }
+
+    /** A stereo 44.1 kHz 16-bit WAV of the given length: left a ramp, right its negative. */
+    std::string makeSource (double seconds)
+    {
+        const auto path = tmp / "source.wav";
+        const int frames = static_cast<int> (seconds * 44100);
+        juce::AudioBuffer<float> buffer (2, frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            buffer.setSample (0, i, (i % 1000) / 2000.0f);
+            buffer.setSample (1, i, -(i % 1000) / 2000.0f);
+        }
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (juce::File (path.string()));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), 44100, 2, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+        return path.string();
+    }
+
+    static std::vector<unsigned char> readAll (const std::string& path)
+    {
+        std::ifstream in (path, std::ios::binary);
+        return { std::istreambuf_iterator<char> (in), {} };
+    }
+
+    static uint32_t le32 (const std::vector<unsigned char>& b, size_t at)
+    {
+        return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t (b[at + 3]) << 24);
+    }
+
+    fs::path tmp;
+    std::string oldTmpdir;
+};
+} // namespace
+
+TEST (CropNames, RemovableRules)
+{
+    struct Case { std::string name; bool removable; };
+    const std::string own = std::to_string (getpid());
+    const Case cases[] = {
+        { "vantelo_crop_", true },
+        { "vantelo_crop_.wav", true },
+        { "vantelo_crop__1_2.wav", true },
+        { "vantelo_crop_12ab_3_4.wav", true },
+        { "vantelo_crop_123.wav", true },
+        { "vantelo_crop_0_5_6.wav", true },
+        { "vantelo_crop_" + own + "_5_6.wav", true },
+        { "vantelo_crop_1_5_6.wav", false },                          // init runs
+        { "vantelo_crop_99999999999999999999999_1_2.wav", true },     // beyond int64
+        { "vantelo_crop_4294967295_1_2.wav", true },                  // beyond pid_t
+        { "vantelo_crop_2147483646_1_2.wav", true },                  // no such process
+        { "vantelo_crop.wav", false },
+        { "other.wav", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (cropFileIsRemovable (c.name), c.removable) << c.name;
+}
+
+TEST (CropNames, WavContainerLimit)
+{
+    EXPECT_FALSE (cropFitsWavContainer (0, 0));
+    EXPECT_FALSE (cropFitsWavContainer (10, 0));
+    EXPECT_TRUE (cropFitsWavContainer (536870907ull, 2));
+    EXPECT_FALSE (cropFitsWavContainer (536870908ull, 2));
+}
+
+TEST_F (CropFiles, PrivateFolderAndFreshNames)
+{
+    const std::string dir = cropDirectory();
+    ASSERT_EQ (dir, (tmp / "vantelo_input").string());
+    struct stat st {};
+    ASSERT_EQ (lstat (dir.c_str(), &st), 0);
+    EXPECT_EQ (st.st_mode & 0777, 0700u);
+
+    const std::string a = newCropPath(), b = newCropPath();
+    EXPECT_NE (a, b);
+    EXPECT_EQ (a.rfind (dir + "/vantelo_crop_" + std::to_string (getpid()) + "_", 0), 0u);
+    EXPECT_FALSE (fs::exists (a));
+}
+
+TEST_F (CropFiles, ForeignOrWritableSharedFolderIsNotUsed)
+{
+    // A symlink planted at the shared name must not be followed.
+    fs::create_directories (tmp / "elsewhere");
+    fs::create_directory_symlink (tmp / "elsewhere", tmp / "vantelo_input");
+    const std::string dir = cropDirectory();
+    EXPECT_EQ (dir, (tmp / ("vantelo_input-" + std::to_string (geteuid()))).string());
+
+    // A world-writable folder of ours is tightened before use.
+    fs::remove (tmp / "vantelo_input");
+    fs::create_directory (tmp / "vantelo_input");
+    chmod ((tmp / "vantelo_input").c_str(), 0777);
+    EXPECT_EQ (cropDirectory(), (tmp / "vantelo_input").string());
+    struct stat st {};
+    lstat ((tmp / "vantelo_input").c_str(), &st);
+    EXPECT_EQ (st.st_mode & 0777, 0700u);
+}
+
+TEST_F (CropFiles, WritesTheRegionAsFloatWav)
+{
+    const std::string source = makeSource (4.0);
+    const std::string target = newCropPath();
+    ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 3.0, nullptr));
+
+    const auto bytes = readAll (target);
+    ASSERT_EQ (bytes.size(), 705644u);
+    EXPECT_EQ (std::string (bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ (le32 (bytes, 4), 705636u);
+    EXPECT_EQ (bytes[20] | (bytes[21] << 8), 3);   // IEEE float
+    EXPECT_EQ (bytes[22] | (bytes[23] << 8), 2);   // channels
+    EXPECT_EQ (le32 (bytes, 24), 44100u);
+    EXPECT_EQ (le32 (bytes, 28), 44100u * 8u);
+    EXPECT_EQ (le32 (bytes, 40), 705600u);
+
+    // The first frame is source frame 44100, channels in order.
+    float first[2];
+    std::memcpy (first, bytes.data() + 44, 8);
+    EXPECT_NEAR (first[0], (44100 % 1000) / 2000.0f, 1e-4);
+    EXPECT_NEAR (first[1], -(44100 % 1000) / 2000.0f, 1e-4);
+
+    struct stat st {};
+    stat (target.c_str(), &st);
+    EXPECT_EQ (st.st_mode & 0777, 0600u);
+}
+
+TEST_F (CropFiles, RefusesOrCutsBadRegions)
+{
+    const std::string source = makeSource (2.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { double start, end; bool ok; };
+    for (const auto& c : { Case { 1.0, 5.0, true },   // cut at the source's end
+                           Case { 2.5, 3.0, false },  // starts past the end
+                           Case { 1.0, 1.0, false }, Case { -1.0, 1.0, false }, Case { nan, 1.0, false },
+                           Case { 0.0, 1e6, true }, Case { 0.0, 1e300, false } })
+    {
+        const std::string target = newCropPath();
+        EXPECT_EQ (writeCroppedWavF32 (source, target, c.start, c.end, nullptr), c.ok) << c.start << ".." << c.end;
+        EXPECT_EQ (fs::exists (target), c.ok);
+    }
+    const std::string target = newCropPath();
+    ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 5.0, nullptr));
+    EXPECT_EQ (fs::file_size (target), 44u + 44100u * 8u);
+    EXPECT_FALSE (writeCroppedWavF32 ((tmp / "missing.wav").string(), newCropPath(), 0.0, 1.0, nullptr));
+}
+
+TEST_F (CropFiles, CancelledOrBlockedWritesLeaveNoFile)
+{
+    const std::string source = makeSource (1.0);
+    std::atomic<bool> cancel { true };
+    const std::string target = newCropPath();
+    EXPECT_FALSE (writeCroppedWavF32 (source, target, 0.0, 1.0, &cancel));
+    EXPECT_FALSE (fs::exists (target));
+
+    // A link planted at the target name is not followed and its target is not touched.
+    const auto victim = tmp / "victim.txt";
+    std::ofstream (victim) << "keep me";
+    const std::string planted = newCropPath();
+    fs::create_symlink (victim, planted);
+    EXPECT_FALSE (writeCroppedWavF32 (source, planted, 0.0, 1.0, nullptr));
+    EXPECT_EQ (fs::file_size (victim), 7u);
+}
+
+TEST_F (CropFiles, CleanupRemovesOnlyRemovableCrops)
+{
+    const fs::path dir = cropDirectory();
+    const std::string own = std::to_string (getpid());
+    std::ofstream (dir / ("vantelo_crop_" + own + "_1_0.wav")) << "x";
+    std::ofstream (dir / ("vantelo_crop_" + own + "_1_1.tmp")) << "x";  // ending not examined
+    std::ofstream (dir / "vantelo_crop_1_1_2.wav") << "x";              // a running process's crop
+    std::ofstream (dir / "notes.txt") << "x";
+    fs::create_directory (dir / ("vantelo_crop_" + own + "_dir"));
+    cleanupCropFiles();
+    EXPECT_FALSE (fs::exists (dir / ("vantelo_crop_" + own + "_1_0.wav")));
+    EXPECT_FALSE (fs::exists (dir / ("vantelo_crop_" + own + "_1_1.tmp")));
+    EXPECT_TRUE (fs::exists (dir / "vantelo_crop_1_1_2.wav"));
+    EXPECT_TRUE (fs::exists (dir / "notes.txt"));
+    EXPECT_TRUE (fs::exists (dir / ("vantelo_crop_" + own + "_dir")));
+}
