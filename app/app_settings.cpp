@@ -63,11 +63,11 @@ void AppSettings::load()
             return;
 
         if (auto it = j.find ("exportFormat"); it != j.end() && it->is_string())
-            exportFormat = ExportFormats::fromString (it->get<std::string>());
+            exportFormat = vantelo::ExportFormats::fromString (it->get<std::string>());
         if (auto it = j.find ("exportBitDepth"); it != j.end() && it->is_number_integer())
             exportBitDepth = (it->is_number_unsigned() ? it->get<uint64_t>() == 16u : it->get<int64_t>() == 16)
-                                 ? ExportBitDepth::Bits16
-                                 : ExportBitDepth::Bits24;
+                                 ? vantelo::ExportBitDepth::bits16
+                                 : vantelo::ExportBitDepth::bits24;
         if (auto it = j.find ("lastExportDir"); it != j.end() && it->is_string())
             lastExportDir = it->get<std::string>();
         if (auto it = j.find ("lastInputDir"); it != j.end() && it->is_string())
@@ -104,7 +104,7 @@ bool AppSettings::save() const
     {
         json j;
         j["version"] = 1;
-        j["exportFormat"] = ExportFormats::toString (exportFormat);
+        j["exportFormat"] = vantelo::ExportFormats::toString (exportFormat);
         j["exportBitDepth"] = static_cast<int> (exportBitDepth);
         j["lastExportDir"] = storable (lastExportDir);
         j["lastInputDir"] = storable (lastInputDir);
@@ -126,7 +126,7 @@ bool AppSettings::save() const
     }
 }
 
-void AppSettings::setExportFormat (ExportFormat format)
+void AppSettings::setExportFormat (vantelo::ExportFormat format)
 {
     if (format != exportFormat)
     {
@@ -135,7 +135,7 @@ void AppSettings::setExportFormat (ExportFormat format)
     }
 }
 
-void AppSettings::setExportBitDepth (ExportBitDepth depth)
+void AppSettings::setExportBitDepth (vantelo::ExportBitDepth depth)
 {
     if (depth != exportBitDepth)
     {

@@ -20,16 +20,16 @@ public:
     /** Writes every field; false when the file could not be written (the old one stays). */
     bool save() const;
 
-    void setExportFormat (ExportFormat format);
-    void setExportBitDepth (ExportBitDepth depth);
+    void setExportFormat (vantelo::ExportFormat format);
+    void setExportBitDepth (vantelo::ExportBitDepth depth);
     void setLastExportDir (const std::string& dir);
     void setLastInputDir (const std::string& dir);
     void setDismissedUpdateVersion (const std::string& version);
     void setWindowGeometry (int x, int y, unsigned width, unsigned height);
 
     std::filesystem::path settingsPath;
-    ExportFormat exportFormat = ExportFormat::WAV;
-    ExportBitDepth exportBitDepth = ExportBitDepth::Bits24;
+    vantelo::ExportFormat exportFormat = vantelo::ExportFormat::wav;
+    vantelo::ExportBitDepth exportBitDepth = vantelo::ExportBitDepth::bits24;
     std::string lastExportDir;
     std::string lastInputDir;
     std::string dismissedUpdateVersion;

@@ -122,11 +122,11 @@ std::optional<std::string> openAudioFile (const std::string& startFolder)
     return std::nullopt;
 }
 
-std::optional<std::string> saveAudioFile (const std::string& suggestedName, ExportFormat format,
+std::optional<std::string> saveAudioFile (const std::string& suggestedName, vantelo::ExportFormat format,
                                           const std::string& startFolder)
 {
-    const std::string extension = ExportFormats::extension (format);
-    const std::string displayName = ExportFormats::displayName (format);
+    const std::string extension = vantelo::ExportFormats::extension (format);
+    const std::string displayName = vantelo::ExportFormats::displayName (format);
     std::string folder = checkedFolder (startFolder);
     std::string name = suggestedName;
 
@@ -157,6 +157,6 @@ std::optional<std::string> saveAudioFile (const std::string& suggestedName, Expo
 
 std::optional<std::string> saveWAVFile (const std::string& suggestedName)
 {
-    return saveAudioFile (suggestedName, ExportFormat::WAV, "");
+    return saveAudioFile (suggestedName, vantelo::ExportFormat::wav, "");
 }
 } // namespace FileDialogs

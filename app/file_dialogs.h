@@ -12,7 +12,7 @@ namespace FileDialogs
 {
 std::optional<std::string> openAudioFile (const std::string& startFolder);
 /** The target path, always ending in "." and the format's extension. */
-std::optional<std::string> saveAudioFile (const std::string& suggestedName, ExportFormat format,
+std::optional<std::string> saveAudioFile (const std::string& suggestedName, vantelo::ExportFormat format,
                                           const std::string& startFolder);
 std::optional<std::string> saveWAVFile (const std::string& suggestedName);
 

@@ -47,8 +47,8 @@ TEST (AppSettings, NoFileGivesDefaultsAndCreatesNothing)
     ScratchConfig scratch ("settings");
     AppSettings s;
     s.load();
-    EXPECT_EQ (s.exportFormat, ExportFormat::WAV);
-    EXPECT_EQ (s.exportBitDepth, ExportBitDepth::Bits24);
+    EXPECT_EQ (s.exportFormat, vantelo::ExportFormat::wav);
+    EXPECT_EQ (s.exportBitDepth, vantelo::ExportBitDepth::bits24);
     EXPECT_TRUE (s.lastExportDir.empty() && s.lastInputDir.empty() && s.dismissedUpdateVersion.empty());
     EXPECT_FALSE (s.hasWindowGeometry);
     EXPECT_TRUE (fs::is_directory (scratch.configDir()));
@@ -61,23 +61,23 @@ TEST (AppSettings, ReadRules)
     struct Case
     {
         const char* text;
-        ExportFormat format;
-        ExportBitDepth depth;
+        vantelo::ExportFormat format;
+        vantelo::ExportBitDepth depth;
         bool geometry;
         bool message;
     };
     const Case cases[] = {
-        { R"({"exportFormat":"flac","exportBitDepth":16})", ExportFormat::FLAC, ExportBitDepth::Bits16, false, false },
-        { R"({"exportFormat":"FLAC"})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
-        { R"({"exportFormat":1,"exportBitDepth":32})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
-        { R"({"exportBitDepth":16.0})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
-        { R"({"exportBitDepth":"16"})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
-        { R"({"windowX":1,"windowY":2,"windowWidth":0,"windowHeight":5})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
-        { R"({"windowX":-50,"windowY":2,"windowWidth":800,"windowHeight":600})", ExportFormat::WAV, ExportBitDepth::Bits24, true, false },
-        { R"({"windowX":1,"windowY":2,"windowWidth":4294967297,"windowHeight":600})", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
-        { R"(["exportFormat","ogg"])", ExportFormat::WAV, ExportBitDepth::Bits24, false, false },
-        { R"({"exportFormat":"ogg"} x)", ExportFormat::WAV, ExportBitDepth::Bits24, false, true },
-        { "", ExportFormat::WAV, ExportBitDepth::Bits24, false, true },
+        { R"({"exportFormat":"flac","exportBitDepth":16})", vantelo::ExportFormat::flac, vantelo::ExportBitDepth::bits16, false, false },
+        { R"({"exportFormat":"FLAC"})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
+        { R"({"exportFormat":1,"exportBitDepth":32})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
+        { R"({"exportBitDepth":16.0})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
+        { R"({"exportBitDepth":"16"})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
+        { R"({"windowX":1,"windowY":2,"windowWidth":0,"windowHeight":5})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
+        { R"({"windowX":-50,"windowY":2,"windowWidth":800,"windowHeight":600})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, true, false },
+        { R"({"windowX":1,"windowY":2,"windowWidth":4294967297,"windowHeight":600})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
+        { R"(["exportFormat","ogg"])", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
+        { R"({"exportFormat":"ogg"} x)", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, true },
+        { "", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, true },
     };
     for (const auto& c : cases)
     {
@@ -118,11 +118,11 @@ TEST (AppSettings, UnchangedSetterLeavesTheFileAlone)
 {
     ScratchConfig scratch ("settings");
     AppSettings s;
-    s.setExportFormat (ExportFormat::WAV);
-    s.setExportBitDepth (ExportBitDepth::Bits24);
+    s.setExportFormat (vantelo::ExportFormat::wav);
+    s.setExportBitDepth (vantelo::ExportBitDepth::bits24);
     s.setLastExportDir ("");
     EXPECT_FALSE (fs::exists (s.settingsPath));
-    s.setExportFormat (ExportFormat::AIFF);
+    s.setExportFormat (vantelo::ExportFormat::aiff);
     EXPECT_TRUE (fs::exists (s.settingsPath));
 }
 
@@ -131,11 +131,11 @@ TEST (AppSettings, FolderNameThatIsNotUtf8DoesNotStopLaterSaves)
     ScratchConfig scratch ("settings");
     AppSettings s;
     s.setLastInputDir ("/music/\xFF\xFE");
-    s.setExportFormat (ExportFormat::OGG);
+    s.setExportFormat (vantelo::ExportFormat::ogg);
     EXPECT_EQ (s.lastInputDir, "/music/\xFF\xFE");  // kept byte-exact for this session
     AppSettings again;
     again.load();
-    EXPECT_EQ (again.exportFormat, ExportFormat::OGG);
+    EXPECT_EQ (again.exportFormat, vantelo::ExportFormat::ogg);
     EXPECT_EQ (again.lastInputDir, "");
 }
 
@@ -147,17 +147,17 @@ TEST (AppSettings, UnusableConfigurationFolderIsNotFatal)
     testing::internal::CaptureStderr();
     AppSettings s;
     s.load();
-    s.setExportFormat (ExportFormat::FLAC);
+    s.setExportFormat (vantelo::ExportFormat::flac);
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_EQ (err.rfind ("[Vantelo] ", 0), 0u);
-    EXPECT_EQ (s.exportFormat, ExportFormat::FLAC);
+    EXPECT_EQ (s.exportFormat, vantelo::ExportFormat::flac);
 }
 
 TEST (AppSettings, InterruptedWriteKeepsTheOldFile)
 {
     ScratchConfig scratch ("settings");
     AppSettings s;
-    s.setExportFormat (ExportFormat::FLAC);
+    s.setExportFormat (vantelo::ExportFormat::flac);
     const std::string before = ScratchConfig::read (s.settingsPath);
 
     const pid_t child = fork();

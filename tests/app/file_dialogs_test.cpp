@@ -68,7 +68,7 @@ TEST_F (FallbackDialogs, KdialogOpenAndSaveArguments)
     EXPECT_EQ (stubs.args ("kdialog", 1)[1], (stubs.root / "-rf").string());
     fs::current_path (cwd);
 
-    EXPECT_EQ (FileDialogs::saveAudioFile ("-take.ogg", ExportFormat::OGG, ""), "/x/out.ogg");
+    EXPECT_EQ (FileDialogs::saveAudioFile ("-take.ogg", vantelo::ExportFormat::ogg, ""), "/x/out.ogg");
     EXPECT_EQ (stubs.args ("kdialog", 2), (Args { "--getsavefilename", "./-take.ogg", "OGG Vorbis (*.ogg)" }));
 }
 
@@ -77,19 +77,19 @@ TEST_F (FallbackDialogs, ZenitySaveArgumentsAndExtension)
     stubs.install ("zenity", { "/x/take1\n", "/x/take1.WAV\n", "/x/take1.flac\n", "" });
     const Args expected { "--file-selection", "--save", "--title=Export WAV",
                           "--filename=" + (folder / "O'Brien $(id).wav").string(), "--file-filter=WAV Files|*.wav" };
-    EXPECT_EQ (FileDialogs::saveAudioFile ("O'Brien $(id).wav", ExportFormat::WAV, folder.string()), "/x/take1.wav");
+    EXPECT_EQ (FileDialogs::saveAudioFile ("O'Brien $(id).wav", vantelo::ExportFormat::wav, folder.string()), "/x/take1.wav");
     EXPECT_EQ (stubs.args ("zenity"), expected);
-    EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", ExportFormat::WAV, ""), "/x/take1.WAV");
+    EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""), "/x/take1.WAV");
     EXPECT_EQ (stubs.args ("zenity", 1)[3], "--filename=a.wav");
-    EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", ExportFormat::WAV, ""), "/x/take1.flac.wav");
-    EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", ExportFormat::WAV, ""), std::nullopt);
+    EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""), "/x/take1.flac.wav");
+    EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""), std::nullopt);
 }
 
 TEST_F (FallbackDialogs, ExtendedNameOfAnExistingFileIsAskedAgain)
 {
     std::ofstream (folder / "take1.wav") << "precious";
     stubs.install ("zenity", { (folder / "take1").string(), (folder / "take1.wav").string() });
-    EXPECT_EQ (FileDialogs::saveAudioFile ("new.wav", ExportFormat::WAV, ""), (folder / "take1.wav").string());
+    EXPECT_EQ (FileDialogs::saveAudioFile ("new.wav", vantelo::ExportFormat::wav, ""), (folder / "take1.wav").string());
     EXPECT_EQ (stubs.args ("zenity", 1)[3], "--filename=" + (folder / "take1.wav").string());
 }
 
@@ -98,7 +98,7 @@ TEST_F (FallbackDialogs, NoDialogToolSaysSoOncePerCall)
     for (int call = 0; call < 2; ++call)
     {
         testing::internal::CaptureStderr();
-        EXPECT_EQ (call == 0 ? FileDialogs::openAudioFile ("") : FileDialogs::saveAudioFile ("a.wav", ExportFormat::WAV, ""),
+        EXPECT_EQ (call == 0 ? FileDialogs::openAudioFile ("") : FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""),
                    std::nullopt);
         const auto err = testing::internal::GetCapturedStderr();
         EXPECT_EQ (err, "Vantelo: no file dialog available \xE2\x80\x94 install an XDG desktop portal, zenity, or kdialog.\n");

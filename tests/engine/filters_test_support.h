@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
-namespace vantelo::testing
+namespace filtertest
 {
+using namespace vantelo;
+
 struct ProgressCall
 {
     float fraction;
@@ -84,4 +86,4 @@ inline double gainDb (const std::vector<float>& in, const std::vector<float>& ou
     const size_t half = in.size() / 2;
     return 20.0 * std::log10 (rms (out, half, out.size()) / rms (in, half, in.size()));
 }
-} // namespace vantelo::testing
+} // namespace filtertest

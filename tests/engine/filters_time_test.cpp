@@ -10,7 +10,7 @@
 #include <numeric>
 
 using namespace vantelo;
-using namespace vantelo::testing;
+using namespace filtertest;
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "stutter.h"
 
 using namespace vantelo;
-using namespace vantelo::testing;
+using namespace pitchtest;
 
 namespace
 {

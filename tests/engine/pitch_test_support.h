@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
-namespace vantelo::testing
+namespace pitchtest
 {
+using namespace vantelo;
+
 struct ModuleRun
 {
     std::vector<float> out;
@@ -105,4 +107,4 @@ inline float peakAbs (const std::vector<float>& x)
         p = std::max (p, std::fabs (v));
     return p;
 }
-} // namespace vantelo::testing
+} // namespace pitchtest

@@ -14,7 +14,7 @@
 #include <vector>
 
 using namespace vantelo;
-using namespace vantelo::test;
+using namespace spacetest;
 
 namespace
 {

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
-namespace vantelo::test
+namespace spacetest
 {
+using namespace vantelo;
+
 struct ModuleRun
 {
     std::vector<float> samples;
@@ -79,4 +81,4 @@ inline float peakOf (const std::vector<float>& x)
         p = std::max (p, std::fabs (v));
     return p;
 }
-} // namespace vantelo::test
+} // namespace spacetest

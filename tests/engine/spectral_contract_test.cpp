@@ -10,7 +10,7 @@
 #include <limits>
 
 using namespace vantelo;
-using namespace vantelo::test;
+using namespace spectraltest;
 
 namespace
 {

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
-namespace vantelo::test
+namespace spectraltest
 {
+using namespace vantelo;
+
 inline std::vector<float> sine (int n, int sampleRate, double hz, float amplitude = 0.5f)
 {
     std::vector<float> x ((size_t) n);
@@ -104,4 +106,4 @@ inline double toneLevel (const std::vector<float>& x, size_t from, size_t to, in
     }
     return 2.0 * std::sqrt (re * re + im * im) / (double) (to - from);
 }
-} // namespace vantelo::test
+} // namespace spectraltest
