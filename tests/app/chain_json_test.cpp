@@ -28,6 +28,10 @@ TEST (ChainJson, WritesCompactSortedText)
 
     ChainItem odd { 0, "délai", { { "x", NAN }, { "y", INFINITY } }, false, false, 0.0f };
     EXPECT_EQ (Models::serializeChain ({ odd }), R"([{"bypassed":false,"module":"délai","params":{"x":null,"y":null}}])");
+
+    ChainItem broken { 0, "bad\xff", { { "k\xfe", 1.0f } }, false, false, 0.0f };
+    EXPECT_EQ (Models::serializeChain ({ broken }),
+               "[{\"bypassed\":false,\"module\":\"bad\xEF\xBF\xBD\",\"params\":{\"k\xEF\xBF\xBD\":1.0}}]");
 }
 
 TEST (ChainJson, WritesTheSpreadOnlyAboveTheThreshold)
