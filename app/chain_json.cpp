@@ -66,7 +66,8 @@ std::string Models::serializeChain (const std::vector<ChainItem>& chain)
         array.push_back (std::move (object));
     }
     // Compact, keys in byte order, UTF-8 kept as is; NaN and infinity come out as null.
-    return array.dump();
+    // A byte sequence that is not UTF-8 is replaced rather than thrown at the caller.
+    return array.dump (-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::vector<ChainItem> Models::deserializeChain (std::string_view text)

@@ -278,9 +278,11 @@ TEST (ParamDisplay, IgnoresTheProcessNumericLocale)
     EXPECT_EQ (formatParamDisplay (4.0f, paramOf ("compressor", "ratio")), "4.0:1");
     EXPECT_EQ (formatParamDisplay (0.03f, paramOf ("spectral_freeze", "spectral_smoothing")), "3.0%");
 
-    const std::string json = Models::serializeChain ({ Models::makeManualChainItem ("reverb", 0) });
-    EXPECT_EQ (json.find (','), json.find (",\"module\"")) << json; // no decimal commas inside numbers
-    const auto back = Models::deserializeChain (json);
+    // Chain JSON numbers are written and read with a decimal point as well.
+    ChainItem item { 0, "reverb", { { "wet", 0.35f } }, false, false, 0.0f };
+    const std::string json = Models::serializeChain ({ item });
+    EXPECT_NE (json.find ("\"wet\":0.3499999940395355"), std::string::npos) << json;
+    const auto back = Models::deserializeChain (R"([{"module":"reverb","params":{"wet":0.58}}])");
     ASSERT_EQ (back.size(), 1u);
     EXPECT_EQ (back[0].params.at ("wet"), 0.58f);
 

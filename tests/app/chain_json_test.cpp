@@ -28,6 +28,10 @@ TEST (ChainJson, WritesCompactSortedText)
 
     ChainItem odd { 0, "délai", { { "x", NAN }, { "y", INFINITY } }, false, false, 0.0f };
     EXPECT_EQ (Models::serializeChain ({ odd }), R"([{"bypassed":false,"module":"délai","params":{"x":null,"y":null}}])");
+
+    ChainItem broken { 0, "bad\xff", { { "k\xfe", 1.0f } }, false, false, 0.0f };
+    EXPECT_EQ (Models::serializeChain ({ broken }),
+               "[{\"bypassed\":false,\"module\":\"bad\xEF\xBF\xBD\",\"params\":{\"k\xEF\xBF\xBD\":1.0}}]");
 }
 
 TEST (ChainJson, WritesTheSpreadOnlyAboveTheThreshold)
@@ -140,4 +144,35 @@ TEST (ChainJson, KeepsValuesFiniteAndTheSpreadInRange)
 
     // A number beyond double range is a parse error: the whole text reads as empty.
     EXPECT_TRUE (Models::deserializeChain (R"([{"module":"reverb","params":{"wet":1e400}}])").empty());
+}
+
+TEST (ChainJson, SurvivesEditedText)
+{
+    // Random single-character edits of a real preset chain: never a throw, and whatever
+    // reads back is in range.
+    Rng rng (11);
+    std::vector<ChainItem> chain;
+    for (const char* id : { "paulstretch", "reverb", "delay", "compressor" })
+        chain.push_back (fixtures::randomItem (*Models::findModule (id), rng, 0));
+    const std::string text = Models::serializeChain (chain);
+    const std::string replacements = "0123456789.-+eE\"{}[]:,tfnul \\x";
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        std::string edited = text;
+        for (int e = 0; e < 3; ++e)
+            edited[static_cast<size_t> (uniformInt (rng, 0, static_cast<int64_t> (edited.size()) - 1))] =
+                replacements[static_cast<size_t> (uniformInt (rng, 0, static_cast<int64_t> (replacements.size()) - 1))];
+        std::vector<ChainItem> back;
+        ASSERT_NO_THROW (back = Models::deserializeChain (edited)) << edited;
+        ASSERT_NO_THROW (Models::countModules (edited));
+        for (const auto& item : back)
+        {
+            EXPECT_NE (Models::findModule (item.module), nullptr);
+            EXPECT_GE (item.stereoSpread, 0.0f);
+            EXPECT_LE (item.stereoSpread, 1.0f);
+            for (const auto& [name, value] : item.params)
+                EXPECT_TRUE (std::isfinite (value)) << name;
+        }
+    }
 }
