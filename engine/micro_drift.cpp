@@ -80,7 +80,7 @@ ModuleResult MicroDriftModule::process (const float* input,
                                         const ModuleProgressFn& progress)
 {
     MmapVector out;
-    if (numSamples > 0)
+    if (numSamples > 0 && sampleRate > 0)
         out.allocate (numSamples);
     if (out.data != nullptr && input != nullptr)
         std::memcpy (out.data, input, static_cast<size_t> (numSamples) * sizeof (float));
@@ -112,12 +112,13 @@ void MicroDriftModule::processInPlace (float* samples,
     const float phi3 = uniformFloat (rng) * 6.28318f;
 
     const int n = numSamples;
+    if (samples != nullptr && n > 0)
+        zeroNonFinite (samples, n);
     if (samples == nullptr || n <= 0 || sampleRate <= 0 || ! (intensity > 0.01f))
     {
         report (progress, 1.0f, kStage);
         return;
     }
-    zeroNonFinite (samples, n);
     const int last = n - 1;
 
     if (detuneCents > 0.1f)
