@@ -45,16 +45,13 @@ ModuleResult ChorusModule::process (const float* input,
     const float wet = getParamValue ("wet", params, 0.2f, 0.85f, rng);
     const int numVoices = std::min (roundedCount (voices), kMaxVoices);
 
-    if (sampleRate <= 0 || input == nullptr)
-        return ModuleResult::empty (sampleRate);
-
     const int n = numSamples;
-    MmapVector wetSum (n);
-    MmapVector out (n);
-    if (wetSum.data == nullptr || out.data == nullptr)
+    ChannelJob job (input, n, sampleRate);
+    MmapVector wetSum (job.ready() ? n : 0);
+    if (! job.ready() || wetSum.data == nullptr)
         return ModuleResult::empty (sampleRate);
-    const FiniteInput clean (input, n);
-    const float* x = clean.data();
+    const float* x = job.in();
+    float* out = job.out();
 
     report (progress, 0.0f, "Chorus: processing");
     const float sr = static_cast<float> (sampleRate);
@@ -78,10 +75,10 @@ ModuleResult ChorusModule::process (const float* input,
     }
 
     for (int i = 0; i < n; ++i)
-        out.data[i] = wetSum.data[i] * wet + x[i] * (1.0f - wet);
-    limitPeak (out.data, n, 0.95f, 0.95f);
+        out[i] = wetSum.data[i] * wet + x[i] * (1.0f - wet);
+    limitPeak (out, n, 0.95f, 0.95f);
 
     report (progress, 1.0f, "Chorus: complete");
-    return out.release (n, sampleRate);
+    return job.finish();
 }
 } // namespace vantelo
