@@ -3,6 +3,7 @@
 // run as smoothly at the end as at the start.
 
 #include "chorus.h"
+#include "micro_drift.h"
 #include "modulation_test_support.h"
 #include "ring_mod.h"
 
@@ -31,6 +32,19 @@ double residualShare (const std::vector<float>& x, int64_t from, int64_t to, dou
     const double toneEnergy = 2.0 * (re * re + im * im) / count;
     return 1.0 - toneEnergy / energy;
 }
+/** Largest deviation of a slow tone from its own curvature: a smooth read of a sine keeps
+    x[i-1] - 2x[i] + x[i+1] close to -w^2 x[i]; a read position that jumps does not. */
+double roughness (const std::vector<float>& x, int64_t from, int64_t to, double hz)
+{
+    const double w = 2.0 * M_PI * hz / kRate;
+    double worst = 0.0;
+    for (int64_t i = from + 1; i + 1 < to; ++i)
+    {
+        const double curvature = static_cast<double> (x[(size_t) i - 1]) - 2.0 * x[(size_t) i] + x[(size_t) i + 1];
+        worst = std::max (worst, std::fabs (curvature + w * w * x[(size_t) i]));
+    }
+    return worst;
+}
 } // namespace
 
 TEST (ModulationLongSignal, RingModCarrierKeepsItsFrequencyToTheEnd)
@@ -58,4 +72,18 @@ TEST (ModulationLongSignal, ChorusReadPositionStaysSmoothToTheEnd)
     ASSERT_EQ (r.samples.size(), (size_t) kLong);
     EXPECT_LT (residualShare (r.samples, 1000, 3000, 100.0), 1e-4);
     EXPECT_LT (residualShare (r.samples, kLong - 2000, kLong, 100.0), 1e-4);
+}
+
+TEST (ModulationLongSignal, MicroDriftWandersAsSmoothlyAtTheEndAsAtTheStart)
+{
+    // The finaliser runs over whole outputs, ten minutes and more: the pitch and delay
+    // wanders must still move the read position by fractions of a sample at the end.
+    MicroDriftModule m;
+    std::vector<float> buffer = sine (kLong, kRate, 100.0);
+    ModuleParams p = paramsWith ({ { "detune_cents", 4.0f }, { "tremolo_depth", 0.0f }, { "stereo_shift_ms", 0.5f }, { "intensity", 1.0f } });
+    Rng rng (5);
+    m.processInPlace (buffer.data(), kLong, kRate, p, rng, {});
+    EXPECT_LT (roughness (buffer, 1000, 1000 + kRate, 100.0), 2e-4);
+    // The last few samples read past the end, which holds the last sample.
+    EXPECT_LT (roughness (buffer, kLong - kRate, kLong - 10, 100.0), 2e-4);
 }
