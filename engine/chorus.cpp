@@ -23,8 +23,9 @@ inline float catmullRomAt (const float* x, int64_t n, double p) noexcept
     const int64_t i2 = std::min (i1 + 1, last);
     const int64_t i3 = std::min (i1 + 2, last);
     const float y0 = x[i0], y1 = x[i1], y2 = x[i2], y3 = x[i3];
-    return 0.5f * (2.0f * y1 + (y2 - y0) * t + (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) * t * t
-                   + (3.0f * y1 - y0 - 3.0f * y2 + y3) * t * t * t);
+    const float t2 = t * t, t3 = t2 * t;
+    return 0.5f * (2.0f * y1 + (y2 - y0) * t + (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) * t2
+                   + (3.0f * y1 - y0 - 3.0f * y2 + y3) * t3);
 }
 } // namespace
 

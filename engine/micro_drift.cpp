@@ -130,14 +130,13 @@ void MicroDriftModule::processInPlace (float* samples,
             return;
         }
         DriftPair lfo (0.023f, phi1, 0.6f, 0.023f * 1.618034f, phi1 + 1.0f, 0.4f, sampleRate);
-        const float centsScale = detuneCents * intensity;
         // The read position integrates the rate deviation; a float would lose the sub-sample
         // part of it after a few seconds.
         double offset = 0.0;
         for (int i = 0; i < n; ++i)
         {
             const float x = lfo.next();
-            const float ratio = std::pow (2.0f, x * centsScale / 1200.0f);
+            const float ratio = std::pow (2.0f, x * detuneCents * intensity / 1200.0f);
             offset += static_cast<double> (ratio - 1.0f);
             work.data[i] = readAt (samples, last, static_cast<double> (i) + offset);
         }
