@@ -139,24 +139,23 @@ ModuleResult BreathingModule::process (const float* input,
     const float warmth = getParamValue ("warmth", params, 0.0f, 0.5f, rng);
     const float humanize = getParamValue ("humanize", params, 0.0f, 0.5f, rng);
 
-    if (sampleRate <= 0 || input == nullptr)
-        return ModuleResult::empty (sampleRate);
-
     const int n = numSamples;
+    ChannelJob job (input, n, sampleRate);
+    if (! job.ready())
+        return ModuleResult::empty (sampleRate);
+    const float* x = job.in();
+    float* out = job.out();
+
     report (progress, 0.0f, "Breathing: envelope");
     MmapVector env;
     generateBreathEnvelope (env, n, sampleRate, breathRate, asymmetry, drift, humanize, rng);
     report (progress, 0.4f, "Breathing: modulation");
-
-    MmapVector out (n);
-    if (env.data == nullptr || out.data == nullptr)
+    if (env.data == nullptr)
         return ModuleResult::empty (sampleRate);
-    const FiniteInput clean (input, n);
-    const float* x = clean.data();
 
     const float rest = 1.0f - depth;
     for (int i = 0; i < n; ++i)
-        out.data[i] = (depth * env.data[i] + rest) * x[i];
+        out[i] = (depth * env.data[i] + rest) * x[i];
     env.reset();
 
     report (progress, 0.7f, "Breathing: warmth");
@@ -166,11 +165,11 @@ ModuleResult BreathingModule::process (const float* input,
         const float k = 2.0f * warmth + 1.0f;
         const float norm = std::tanh (k);
         for (int i = 0; i < n; ++i)
-            out.data[i] = std::tanh (k * out.data[i]) / norm;
+            out[i] = std::tanh (k * out[i]) / norm;
     }
 
-    limitPeak (out.data, n, 0.95f, 0.95f);
+    limitPeak (out, n, 0.95f, 0.95f);
     report (progress, 1.0f, "Breathing: complete");
-    return out.release (n, sampleRate);
+    return job.finish();
 }
 } // namespace vantelo

@@ -23,8 +23,9 @@ inline float catmullRomAt (const float* x, int64_t n, double p) noexcept
     const int64_t i2 = std::min (i1 + 1, last);
     const int64_t i3 = std::min (i1 + 2, last);
     const float y0 = x[i0], y1 = x[i1], y2 = x[i2], y3 = x[i3];
-    return 0.5f * (2.0f * y1 + (y2 - y0) * t + (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) * t * t
-                   + (3.0f * y1 - y0 - 3.0f * y2 + y3) * t * t * t);
+    const float t2 = t * t, t3 = t2 * t;
+    return 0.5f * (2.0f * y1 + (y2 - y0) * t + (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) * t2
+                   + (3.0f * y1 - y0 - 3.0f * y2 + y3) * t3);
 }
 } // namespace
 
@@ -45,16 +46,13 @@ ModuleResult ChorusModule::process (const float* input,
     const float wet = getParamValue ("wet", params, 0.2f, 0.85f, rng);
     const int numVoices = std::min (roundedCount (voices), kMaxVoices);
 
-    if (sampleRate <= 0 || input == nullptr)
-        return ModuleResult::empty (sampleRate);
-
     const int n = numSamples;
-    MmapVector wetSum (n);
-    MmapVector out (n);
-    if (wetSum.data == nullptr || out.data == nullptr)
+    ChannelJob job (input, n, sampleRate);
+    MmapVector wetSum (job.ready() ? n : 0);
+    if (! job.ready() || wetSum.data == nullptr)
         return ModuleResult::empty (sampleRate);
-    const FiniteInput clean (input, n);
-    const float* x = clean.data();
+    const float* x = job.in();
+    float* out = job.out();
 
     report (progress, 0.0f, "Chorus: processing");
     const float sr = static_cast<float> (sampleRate);
@@ -78,10 +76,10 @@ ModuleResult ChorusModule::process (const float* input,
     }
 
     for (int i = 0; i < n; ++i)
-        out.data[i] = wetSum.data[i] * wet + x[i] * (1.0f - wet);
-    limitPeak (out.data, n, 0.95f, 0.95f);
+        out[i] = wetSum.data[i] * wet + x[i] * (1.0f - wet);
+    limitPeak (out, n, 0.95f, 0.95f);
 
     report (progress, 1.0f, "Chorus: complete");
-    return out.release (n, sampleRate);
+    return job.finish();
 }
 } // namespace vantelo

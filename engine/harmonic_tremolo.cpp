@@ -42,14 +42,18 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
     const float highDepth = getParamValue ("high_depth", params, 0.8f, 1.2f, rng);
     report (progress, 0.0f, "harmonic_tremolo");
 
-    if (numSamples <= 0 || sampleRate <= 0 || input == nullptr)
+    const int n = numSamples;
+    ChannelJob job (input, n, sampleRate);
+    MmapVector lowBand (job.ready() ? n : 0), highBand (job.ready() ? n : 0);
+    if (! job.ready() || lowBand.data == nullptr || highBand.data == nullptr)
     {
         report (progress, 0.3f, "harmonic_tremolo");
         report (progress, 1.0f, "harmonic_tremolo");
         return ModuleResult::empty (sampleRate);
     }
 
-    const int n = numSamples;
+    const float* x = job.in();
+    float* out = job.out();
     const float sr = static_cast<float> (sampleRate);
     const Waveform waveform = waveformIndex == 0 ? Waveform::Sine : (waveformIndex == 1 ? Waveform::Triangle : Waveform::SoftSquare);
 
@@ -58,12 +62,6 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
     float fc = nyquist * std::min (crossoverFreq / nyquist, 0.95f);
     if (! (fc >= kLowestCrossover))
         fc = std::min (kLowestCrossover, 0.95f * nyquist);
-
-    MmapVector lowBand (n), highBand (n), out (n);
-    if (lowBand.data == nullptr || highBand.data == nullptr || out.data == nullptr)
-        return ModuleResult::empty (sampleRate);
-    const FiniteInput clean (input, n);
-    const float* x = clean.data();
 
     // Fourth-order Linkwitz-Riley split: two Butterworth sections in series per band.
     {
@@ -110,11 +108,11 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
             }
         }
         // Each band's gain swings between 1 - d and 1.
-        out.data[i] = (1.0f - (1.0f - uHigh) * highD) * highBand.data[i] + (1.0f - (1.0f - uLow) * lowD) * lowBand.data[i];
+        out[i] = (1.0f - (1.0f - uHigh) * highD) * highBand.data[i] + (1.0f - (1.0f - uLow) * lowD) * lowBand.data[i];
     }
 
-    limitPeak (out.data, n, 0.95f, 0.95f);
+    limitPeak (out, n, 0.95f, 0.95f);
     report (progress, 1.0f, "harmonic_tremolo");
-    return out.release (n, sampleRate);
+    return job.finish();
 }
 } // namespace vantelo

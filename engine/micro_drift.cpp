@@ -80,7 +80,7 @@ ModuleResult MicroDriftModule::process (const float* input,
                                         const ModuleProgressFn& progress)
 {
     MmapVector out;
-    if (numSamples > 0)
+    if (numSamples > 0 && sampleRate > 0)
         out.allocate (numSamples);
     if (out.data != nullptr && input != nullptr)
         std::memcpy (out.data, input, static_cast<size_t> (numSamples) * sizeof (float));
@@ -112,12 +112,13 @@ void MicroDriftModule::processInPlace (float* samples,
     const float phi3 = uniformFloat (rng) * 6.28318f;
 
     const int n = numSamples;
+    if (samples != nullptr && n > 0)
+        zeroNonFinite (samples, n);
     if (samples == nullptr || n <= 0 || sampleRate <= 0 || ! (intensity > 0.01f))
     {
         report (progress, 1.0f, kStage);
         return;
     }
-    zeroNonFinite (samples, n);
     const int last = n - 1;
 
     if (detuneCents > 0.1f)
@@ -129,14 +130,13 @@ void MicroDriftModule::processInPlace (float* samples,
             return;
         }
         DriftPair lfo (0.023f, phi1, 0.6f, 0.023f * 1.618034f, phi1 + 1.0f, 0.4f, sampleRate);
-        const float centsScale = detuneCents * intensity;
         // The read position integrates the rate deviation; a float would lose the sub-sample
         // part of it after a few seconds.
         double offset = 0.0;
         for (int i = 0; i < n; ++i)
         {
             const float x = lfo.next();
-            const float ratio = std::pow (2.0f, x * centsScale / 1200.0f);
+            const float ratio = std::pow (2.0f, x * detuneCents * intensity / 1200.0f);
             offset += static_cast<double> (ratio - 1.0f);
             work.data[i] = readAt (samples, last, static_cast<double> (i) + offset);
         }

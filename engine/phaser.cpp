@@ -35,13 +35,16 @@ ModuleResult PhaserModule::process (const float* input,
     const float feedback = std::min (feedbackValue, kMaxFeedback);
 
     report (progress, 0.0f, "phaser");
-    if (numSamples <= 0 || sampleRate <= 0 || input == nullptr)
+    const int n = numSamples;
+    ChannelJob job (input, n, sampleRate);
+    if (! job.ready())
     {
         report (progress, 1.0f, "phaser");
         return ModuleResult::empty (sampleRate);
     }
+    const float* x = job.in();
+    float* out = job.out();
 
-    const int n = numSamples;
     const std::vector<float> lfo = generateLFO (n, sampleRate, rate, LFOShape::Sine, 0.0f, 0);
     const float sr = static_cast<float> (sampleRate);
     const float top = sr / 4.0f;
@@ -51,11 +54,6 @@ ModuleResult PhaserModule::process (const float* input,
     const float high = std::min (3.0f * centerFreq, top);
     const float span = high - low; // may be negative at very low rates; the clamp below holds
 
-    MmapVector out (n);
-    if (out.data == nullptr)
-        return ModuleResult::empty (sampleRate);
-    const FiniteInput clean (input, n);
-    const float* x = clean.data();
     std::vector<float> state (static_cast<size_t> (numStages), 0.0f);
 
     // A 1 ms one-pole on the coefficient keeps the fast sweeps free of zipper noise.
@@ -79,21 +77,21 @@ ModuleResult PhaserModule::process (const float* input,
             z = coefficient * y + s;
             s = y;
         }
-        out.data[i] = s;
+        out[i] = s;
         previousOut = s;
         if (i % 10000 == 0)
             report (progress, static_cast<float> (i) / static_cast<float> (n), "phaser");
     }
 
     for (int i = 0; i < n; ++i)
-        out.data[i] = (1.0f - wet) * x[i] + wet * out.data[i];
+        out[i] = (1.0f - wet) * x[i] + wet * out[i];
 
     // Only a peak above full scale is brought back, and then to 0.95.
-    if (const float peak = peakAbs (out.data, n); peak > 1.0f)
+    if (const float peak = peakAbs (out, n); peak > 1.0f)
         for (int i = 0; i < n; ++i)
-            out.data[i] = out.data[i] / peak * 0.95f;
+            out[i] = out[i] / peak * 0.95f;
 
     report (progress, 1.0f, "phaser");
-    return out.release (n, sampleRate);
+    return job.finish();
 }
 } // namespace vantelo

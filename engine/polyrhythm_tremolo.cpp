@@ -37,18 +37,15 @@ ModuleResult PolyrhythmTremoloModule::process (const float* input,
     // A Euclidean remainder, so that a negative stored index still names a row.
     const auto& ratios = POLY_PRESETS[static_cast<size_t> (wrapIndex (truncatedCount (presetIndex), 12))].ratios;
 
-    if (numSamples <= 0 || sampleRate <= 0 || input == nullptr)
+    const int n = numSamples;
+    ChannelJob job (input, n, sampleRate);
+    if (! job.ready())
     {
         report (progress, 1.0f, "polyrhythm_tremolo");
         return ModuleResult::empty (sampleRate);
     }
-
-    const int n = numSamples;
-    MmapVector out (n);
-    if (out.data == nullptr)
-        return ModuleResult::empty (sampleRate);
-    const FiniteInput clean (input, n);
-    const float* x = clean.data();
+    const float* x = job.in();
+    float* out = job.out();
 
     const float sr = static_cast<float> (sampleRate);
     const float rest = 1.0f - depth;
@@ -64,10 +61,10 @@ ModuleResult PolyrhythmTremoloModule::process (const float* input,
             const float phase = baseRate * ratios[j] * wobble * 6.2831855f * t + static_cast<float> (j) * 2.3f;
             gain *= (0.5f * std::sin (phase) + 0.5f) * depth + rest;
         }
-        out.data[i] = gain * x[i];
+        out[i] = gain * x[i];
     }
 
     report (progress, 1.0f, "polyrhythm_tremolo");
-    return out.release (n, sampleRate);
+    return job.finish();
 }
 } // namespace vantelo

@@ -93,15 +93,12 @@ ModuleResult RingModModule::process (const float* input,
     const float lfoRate = getParamValue ("lfo_rate", params, 0.05f, 0.5f, rng);
     const float lfoDepth = getParamValue ("lfo_depth", params, 0.1f, 0.3f, rng);
 
-    if (sampleRate <= 0 || input == nullptr)
-        return ModuleResult::empty (sampleRate);
-
     const int n = numSamples;
-    MmapVector out (n);
-    if (out.data == nullptr)
+    ChannelJob job (input, n, sampleRate);
+    if (! job.ready())
         return ModuleResult::empty (sampleRate);
-    const FiniteInput clean (input, n);
-    const float* x = clean.data();
+    const float* x = job.in();
+    float* out = job.out();
 
     try
     {
@@ -133,7 +130,7 @@ ModuleResult RingModModule::process (const float* input,
                 up[k] *= unitCarrier (static_cast<double> (k) * cyclesPerSample, triangle) * depth + restGain;
         }
 
-        oversampler.downsample (out.data, n);
+        oversampler.downsample (out, n);
     }
     catch (const std::bad_alloc&)
     {
@@ -145,10 +142,10 @@ ModuleResult RingModModule::process (const float* input,
     }
 
     for (int i = 0; i < n; ++i)
-        out.data[i] = wet * out.data[i] + (1.0f - wet) * x[i];
-    limitPeak (out.data, n, 0.95f, 0.95f);
+        out[i] = wet * out[i] + (1.0f - wet) * x[i];
+    limitPeak (out, n, 0.95f, 0.95f);
 
     report (progress, 1.0f, "Ring Mod: complete");
-    return out.release (n, sampleRate);
+    return job.finish();
 }
 } // namespace vantelo

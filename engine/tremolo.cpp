@@ -20,15 +20,12 @@ ModuleResult TremoloModule::process (const float* input,
     const float depth = getParamValue ("depth", params, 0.10f, 0.95f, rng);
     const int shape = roundedCount (getParamValue ("shape", params, 0.0f, 2.0f, rng));
 
-    if (sampleRate <= 0 || input == nullptr)
-        return ModuleResult::empty (sampleRate);
-
     const int n = numSamples;
-    MmapVector out (n);
-    if (out.data == nullptr)
+    ChannelJob job (input, n, sampleRate);
+    if (! job.ready())
         return ModuleResult::empty (sampleRate);
-    const FiniteInput clean (input, n);
-    const float* x = clean.data();
+    const float* x = job.in();
+    float* out = job.out();
 
     // The gain swings around unity, from 1 - depth/2 to 1 + depth/2.
     const float sr = static_cast<float> (sampleRate);
@@ -43,10 +40,10 @@ ModuleResult TremoloModule::process (const float* input,
             u = std::fabs (2.0f * std::fmod (t * rate, 1.0f) - 1.0f);
         else
             u = 0.5f * std::tanh (4.0f * std::sin (t * rate * 6.2831855f)) + 0.5f;
-        out.data[i] = x[i] * (u * depth + floorGain);
+        out[i] = x[i] * (u * depth + floorGain);
     }
 
     report (progress, 1.0f, "Tremolo: complete");
-    return out.release (n, sampleRate);
+    return job.finish();
 }
 } // namespace vantelo
