@@ -135,15 +135,8 @@ TEST (Bitcrush, LoudMixIsGuardedToPointNineFive)
 
 TEST (Bitcrush, UnsetParametersAreDrawnInTableOrder)
 {
+    // Dither stored as off: its noise would draw too.
     BitcrushModule module;
-    ModuleParams p;
-    p.values["dither"] = 0.0f;
-    Rng rng (8), twin (8);
-    runModule (module, sine (100.0, 0.1f, 8000, 800), 8000, p, rng);
-    struct Range { const char* name; float lo, hi; };
-    ModuleParams q;
-    for (const auto& r : { Range { "bits", 6, 16 }, Range { "sample_hold", 1, 4 }, Range { "wet", 0.1f, 0.7f },
-                           Range { "analog_filter", 0.1f, 0.95f } })
-        EXPECT_EQ (p.values.at (r.name), getParamValue (r.name, q, r.lo, r.hi, twin)) << r.name;
-    EXPECT_EQ (rng(), twin());
+    expectDrawnInOrder (module, paramsOf ({ { "dither", 0.0f } }),
+                        { { "bits", 6, 16 }, { "sample_hold", 1, 4 }, { "wet", 0.1f, 0.7f }, { "analog_filter", 0.1f, 0.95f } });
 }

@@ -144,13 +144,6 @@ TEST (Compressor, MakeupGainPeakLimitAndProgress)
 TEST (Compressor, UnsetParametersAreDrawnInTableOrder)
 {
     CompressorModule comp;
-    ModuleParams p;
-    Rng rng (4), twin (4);
-    runModule (comp, sine (100.0, 0.1f, 8000, 800), 8000, p, rng);
-    struct Range { const char* name; float lo, hi; };
-    ModuleParams q;
-    for (const auto& r : { Range { "threshold_db", -30, -6 }, Range { "ratio", 2, 6 }, Range { "attack_ms", 5, 100 },
-                           Range { "release_ms", 50, 500 }, Range { "makeup_gain_db", 0, 6 }, Range { "knee_db", 0, 6 } })
-        EXPECT_EQ (p.values.at (r.name), getParamValue (r.name, q, r.lo, r.hi, twin)) << r.name;
-    EXPECT_EQ (rng(), twin());
+    expectDrawnInOrder (comp, {}, { { "threshold_db", -30, -6 }, { "ratio", 2, 6 }, { "attack_ms", 5, 100 },
+                                    { "release_ms", 50, 500 }, { "makeup_gain_db", 0, 6 }, { "knee_db", 0, 6 } });
 }

@@ -196,19 +196,14 @@ TEST (ResonantFilters, PeakGuardAndStoredParametersIgnoreTheGenerator)
     EXPECT_GT (peak (soft), 0.09f);
 }
 
-TEST (ResonantFilters, UnsetOrderStillTakesItsTwoDraws)
+TEST (ResonantFilters, UnsetParametersAreDrawnInTableOrder)
 {
-    // Low-pass resolves cutoff, resonance, order, lfo_enabled, ...: with everything unset,
-    // the values must match a manual resolution in that order.
+    // The low-pass's fixed "order" still takes its two draws; the high-pass never reads it.
+    // The sweep's LFO never draws from the run's generator.
     LowpassModule lp;
-    ModuleParams p;
-    Rng rng (77), twin (77);
-    runModule (lp, sine (100.0, 0.1f, 8000, 800), 8000, p, rng);
-    ModuleParams q;
-    struct Range { const char* name; float lo, hi; };
-    for (const auto& r : { Range { "cutoff", 200.0f, 4000.0f }, Range { "resonance", 0.5f, 2.0f }, Range { "order", 2.0f, 2.0f },
-                           Range { "lfo_enabled", 0.0f, 1.0f }, Range { "lfo_rate", 0.02f, 0.3f },
-                           Range { "lfo_depth", 0.1f, 0.6f }, Range { "lfo_shape", 0.0f, 2.0f } })
-        EXPECT_EQ (p.values.at (r.name), getParamValue (r.name, q, r.lo, r.hi, twin)) << r.name;
-    EXPECT_EQ (rng(), twin()) << "the sweep's LFO never draws from the run's generator";
+    expectDrawnInOrder (lp, {}, { { "cutoff", 200, 4000 }, { "resonance", 0.5f, 2 }, { "order", 2, 2 }, { "lfo_enabled", 0, 1 },
+                                  { "lfo_rate", 0.02f, 0.3f }, { "lfo_depth", 0.1f, 0.6f }, { "lfo_shape", 0, 2 } });
+    HighpassModule hp;
+    expectDrawnInOrder (hp, {}, { { "cutoff", 50, 4000 }, { "resonance", 0.3f, 2 }, { "lfo_enabled", 0, 1 },
+                                  { "lfo_rate", 0.02f, 1 }, { "lfo_depth", 0.1f, 0.8f }, { "lfo_shape", 0, 2 } });
 }

@@ -182,17 +182,8 @@ TEST (TapeSaturation, WarmthMixAndPeakGuard)
 
 TEST (TapeSaturation, UnsetParametersAreDrawnInTableOrder)
 {
+    // Wow, flutter and hiss stored as off: they would draw too.
     TapeSaturationModule module;
-    ModuleParams p;
-    p.values["wow_depth"] = 0.0f;
-    p.values["flutter_depth"] = 0.0f;
-    p.values["hiss_amount"] = 0.0f;
-    Rng rng (8), twin (8);
-    runModule (module, sine (100.0, 0.1f, 8000, 800), 8000, p, rng);
-    struct Range { const char* name; float lo, hi; };
-    ModuleParams q;
-    for (const auto& r : { Range { "drive", 0.2f, 0.7f }, Range { "warmth", 0.3f, 0.7f }, Range { "tape_speed", 0, 2 },
-                           Range { "wet", 0.6f, 0.95f } })
-        EXPECT_EQ (p.values.at (r.name), getParamValue (r.name, q, r.lo, r.hi, twin)) << r.name;
-    EXPECT_EQ (rng(), twin());
+    expectDrawnInOrder (module, paramsOf ({ { "wow_depth", 0.0f }, { "flutter_depth", 0.0f }, { "hiss_amount", 0.0f } }),
+                        { { "drive", 0.2f, 0.7f }, { "warmth", 0.3f, 0.7f }, { "tape_speed", 0, 2 }, { "wet", 0.6f, 0.95f } });
 }
