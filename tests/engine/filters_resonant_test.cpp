@@ -152,6 +152,24 @@ TEST (SweepFilters, CutoffFollowsTheLfoWithinTheBounds)
     EXPECT_LT (low, 0.02);
 }
 
+TEST (SweepFilters, BlocksAreFiftyMillisecondsAtEveryRate)
+{
+    // One redesign and one report per block; the last block of the channel is shorter.
+    LowpassModule lp;
+    struct Case { int sr; int block; };
+    for (const auto c : { Case { 8000, 400 }, Case { 44100, 2205 }, Case { 48000, 2400 }, Case { 192000, 9600 } })
+    {
+        const int n = 3 * c.block + 7;
+        auto p = paramsOf ({ { "cutoff", 1000.0f }, { "resonance", 1.0f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
+                             { "lfo_rate", 0.2f }, { "lfo_depth", 0.5f }, { "lfo_shape", 2.0f } });
+        Rng rng (1);
+        const auto run = runModule (lp, std::vector<float> ((size_t) n, 0.1f), c.sr, p, rng);
+        ASSERT_EQ (run.progress.size(), 6u) << c.sr;
+        EXPECT_FLOAT_EQ (run.progress[1].fraction, static_cast<float> (c.block) * 0.85f / static_cast<float> (n) + 0.05f);
+        EXPECT_FLOAT_EQ (run.progress[4].fraction, static_cast<float> (n) * 0.85f / static_cast<float> (n) + 0.05f);
+    }
+}
+
 TEST (SweepFilters, SweptCutoffIsHeldBetweenTheBounds)
 {
     // With a huge depth the cutoff leaves the bounds at both extremes of a triangle LFO
