@@ -10,28 +10,38 @@
 #include "reverse.h"
 #include "tape_saturation.h"
 
+#include <utility>
+
 namespace vantelo
 {
+namespace
+{
+template <typename Module>
+std::unique_ptr<ModuleBase> make()
+{
+    return std::make_unique<Module>();
+}
+
+using Factory = std::unique_ptr<ModuleBase> (*)();
+
+constexpr std::pair<std::string_view, Factory> kFilterModules[] = {
+    { "reverse", &make<ReverseModule> },
+    { "fade", &make<FadeModule> },
+    { "normalize", &make<NormalizeModule> },
+    { "lowpass", &make<LowpassModule> },
+    { "highpass", &make<HighpassModule> },
+    { "eq_parametric", &make<EqParametricModule> },
+    { "compressor", &make<CompressorModule> },
+    { "bitcrush", &make<BitcrushModule> },
+    { "tape_saturation", &make<TapeSaturationModule> },
+};
+} // namespace
+
 std::unique_ptr<ModuleBase> createFilterModule (std::string_view id)
 {
-    if (id == "reverse")
-        return std::make_unique<ReverseModule>();
-    if (id == "fade")
-        return std::make_unique<FadeModule>();
-    if (id == "normalize")
-        return std::make_unique<NormalizeModule>();
-    if (id == "lowpass")
-        return std::make_unique<LowpassModule>();
-    if (id == "highpass")
-        return std::make_unique<HighpassModule>();
-    if (id == "eq_parametric")
-        return std::make_unique<EqParametricModule>();
-    if (id == "compressor")
-        return std::make_unique<CompressorModule>();
-    if (id == "bitcrush")
-        return std::make_unique<BitcrushModule>();
-    if (id == "tape_saturation")
-        return std::make_unique<TapeSaturationModule>();
+    for (const auto& [moduleId, factory] : kFilterModules)
+        if (moduleId == id)
+            return factory();
     return nullptr;
 }
 } // namespace vantelo

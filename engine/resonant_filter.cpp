@@ -91,6 +91,7 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
 
             const float swept = (lfoDepth * (mean - 0.5f) * 2.0f + 1.0f) * cutoff;
             *coefficients = designSection (design, sampleRate, boundedFrequency (swept, lowerBound, upperBound), q);
+            chain.refreshCoefficients();
 
             for (int64_t i = s; i < e; ++i)
                 out[(size_t) i] = chain.processSample (finiteSample (input[i]));

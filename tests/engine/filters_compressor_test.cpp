@@ -68,20 +68,24 @@ TEST (CompressBand, BelowThresholdPassesUnchanged)
 
 TEST (CompressBand, PeakHoldLooksAheadBeforeATransient)
 {
-    // At 44.1 kHz the hold block is 132 samples and the smoothing window 88. A step at
-    // sample 1000 (inside the block starting at 924) is seen from sample 793 on (back
-    // through the previous block), and the forward smoothing window reaches 87 samples
-    // further back.
-    const int n = 2000;
-    std::vector<float> x ((size_t) n, 0.001f);
-    for (int i = 1000; i < n; ++i)
-        x[(size_t) i] = 1.0f;
-    auto y = x;
-    compressBand (y.data(), n, 44100, -20.0f, 4.0f, 0.0f, 50.0f, 0.0f);
-    EXPECT_EQ (y[705], x[705]);
-    EXPECT_LT (y[706], x[706]);
-    // From 793 on the unsmoothed gain is fully down (attack 0): -15 dB at 0 dBFS.
-    EXPECT_NEAR (20.0 * std::log10 (y[900] / x[900]), -15.0, 0.01);
+    // Hold blocks of 3 ms and a 2 ms forward smoothing window: 132 and 88 samples at
+    // 44.1 kHz, 144 and 96 at 48 kHz. A step at sample 1000 is seen from the second
+    // sample of the block before its own (793 at 44.1 kHz: blocks start at 792 and 924;
+    // 721 at 48 kHz), and the smoothing reaches w - 1 samples further back.
+    struct Case { int sr; int lastUntouched; };
+    for (const auto c : { Case { 44100, 793 - 88 }, Case { 48000, 721 - 96 } })
+    {
+        const int n = 2000;
+        std::vector<float> x ((size_t) n, 0.001f);
+        for (int i = 1000; i < n; ++i)
+            x[(size_t) i] = 1.0f;
+        auto y = x;
+        compressBand (y.data(), n, c.sr, -20.0f, 4.0f, 0.0f, 50.0f, 0.0f);
+        EXPECT_EQ (y[(size_t) c.lastUntouched], x[(size_t) c.lastUntouched]) << c.sr;
+        EXPECT_LT (y[(size_t) c.lastUntouched + 1], x[(size_t) c.lastUntouched + 1]) << c.sr;
+        // Once the window holds only the step (attack 0): -15 dB at 0 dBFS.
+        EXPECT_NEAR (20.0 * std::log10 (y[900] / x[900]), -15.0, 0.01) << c.sr;
+    }
 }
 
 TEST (Compressor, BandsSumFlatAndSplitAtTwoHundredAndThreeThousand)
@@ -144,13 +148,6 @@ TEST (Compressor, MakeupGainPeakLimitAndProgress)
 TEST (Compressor, UnsetParametersAreDrawnInTableOrder)
 {
     CompressorModule comp;
-    ModuleParams p;
-    Rng rng (4), twin (4);
-    runModule (comp, sine (100.0, 0.1f, 8000, 800), 8000, p, rng);
-    struct Range { const char* name; float lo, hi; };
-    ModuleParams q;
-    for (const auto& r : { Range { "threshold_db", -30, -6 }, Range { "ratio", 2, 6 }, Range { "attack_ms", 5, 100 },
-                           Range { "release_ms", 50, 500 }, Range { "makeup_gain_db", 0, 6 }, Range { "knee_db", 0, 6 } })
-        EXPECT_EQ (p.values.at (r.name), getParamValue (r.name, q, r.lo, r.hi, twin)) << r.name;
-    EXPECT_EQ (rng(), twin());
+    expectDrawnInOrder (comp, {}, { { "threshold_db", -30, -6 }, { "ratio", 2, 6 }, { "attack_ms", 5, 100 },
+                                    { "release_ms", 50, 500 }, { "makeup_gain_db", 0, 6 }, { "knee_db", 0, 6 } });
 }

@@ -147,15 +147,8 @@ TEST (EqParametric, PeakQIsHeldAtOrAboveOneTwentieth)
 TEST (EqParametric, UnsetParametersAreDrawnInTableOrder)
 {
     EqParametricModule eq;
-    ModuleParams p;
-    Rng rng (31), twin (31);
-    runModule (eq, sine (100.0, 0.1f, 8000, 800), 8000, p, rng);
-    struct Range { const char* name; float lo, hi; };
-    ModuleParams q;
-    for (const auto& r : { Range { "low_gain_db", -8, 6 }, Range { "low_freq", 60, 300 }, Range { "mid1_gain_db", -8, 6 },
-                           Range { "mid1_freq", 300, 2000 }, Range { "mid1_q", 0.5f, 3 }, Range { "mid2_gain_db", -8, 6 },
-                           Range { "mid2_freq", 1000, 6000 }, Range { "mid2_q", 0.5f, 3 }, Range { "high_gain_db", -8, 6 },
-                           Range { "high_freq", 4000, 12000 } })
-        EXPECT_EQ (p.values.at (r.name), getParamValue (r.name, q, r.lo, r.hi, twin)) << r.name;
-    EXPECT_EQ (rng(), twin());
+    expectDrawnInOrder (eq, {}, { { "low_gain_db", -8, 6 }, { "low_freq", 60, 300 }, { "mid1_gain_db", -8, 6 },
+                                  { "mid1_freq", 300, 2000 }, { "mid1_q", 0.5f, 3 }, { "mid2_gain_db", -8, 6 },
+                                  { "mid2_freq", 1000, 6000 }, { "mid2_q", 0.5f, 3 }, { "high_gain_db", -8, 6 },
+                                  { "high_freq", 4000, 12000 } });
 }

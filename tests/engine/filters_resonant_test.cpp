@@ -152,6 +152,24 @@ TEST (SweepFilters, CutoffFollowsTheLfoWithinTheBounds)
     EXPECT_LT (low, 0.02);
 }
 
+TEST (SweepFilters, BlocksAreFiftyMillisecondsAtEveryRate)
+{
+    // One redesign and one report per block; the last block of the channel is shorter.
+    LowpassModule lp;
+    struct Case { int sr; int block; };
+    for (const auto c : { Case { 8000, 400 }, Case { 44100, 2205 }, Case { 48000, 2400 }, Case { 192000, 9600 } })
+    {
+        const int n = 3 * c.block + 7;
+        auto p = paramsOf ({ { "cutoff", 1000.0f }, { "resonance", 1.0f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
+                             { "lfo_rate", 0.2f }, { "lfo_depth", 0.5f }, { "lfo_shape", 2.0f } });
+        Rng rng (1);
+        const auto run = runModule (lp, std::vector<float> ((size_t) n, 0.1f), c.sr, p, rng);
+        ASSERT_EQ (run.progress.size(), 6u) << c.sr;
+        EXPECT_FLOAT_EQ (run.progress[1].fraction, static_cast<float> (c.block) * 0.85f / static_cast<float> (n) + 0.05f);
+        EXPECT_FLOAT_EQ (run.progress[4].fraction, static_cast<float> (n) * 0.85f / static_cast<float> (n) + 0.05f);
+    }
+}
+
 TEST (SweepFilters, SweptCutoffIsHeldBetweenTheBounds)
 {
     // With a huge depth the cutoff leaves the bounds at both extremes of a triangle LFO
@@ -196,19 +214,14 @@ TEST (ResonantFilters, PeakGuardAndStoredParametersIgnoreTheGenerator)
     EXPECT_GT (peak (soft), 0.09f);
 }
 
-TEST (ResonantFilters, UnsetOrderStillTakesItsTwoDraws)
+TEST (ResonantFilters, UnsetParametersAreDrawnInTableOrder)
 {
-    // Low-pass resolves cutoff, resonance, order, lfo_enabled, ...: with everything unset,
-    // the values must match a manual resolution in that order.
+    // The low-pass's fixed "order" still takes its two draws; the high-pass never reads it.
+    // The sweep's LFO never draws from the run's generator.
     LowpassModule lp;
-    ModuleParams p;
-    Rng rng (77), twin (77);
-    runModule (lp, sine (100.0, 0.1f, 8000, 800), 8000, p, rng);
-    ModuleParams q;
-    struct Range { const char* name; float lo, hi; };
-    for (const auto& r : { Range { "cutoff", 200.0f, 4000.0f }, Range { "resonance", 0.5f, 2.0f }, Range { "order", 2.0f, 2.0f },
-                           Range { "lfo_enabled", 0.0f, 1.0f }, Range { "lfo_rate", 0.02f, 0.3f },
-                           Range { "lfo_depth", 0.1f, 0.6f }, Range { "lfo_shape", 0.0f, 2.0f } })
-        EXPECT_EQ (p.values.at (r.name), getParamValue (r.name, q, r.lo, r.hi, twin)) << r.name;
-    EXPECT_EQ (rng(), twin()) << "the sweep's LFO never draws from the run's generator";
+    expectDrawnInOrder (lp, {}, { { "cutoff", 200, 4000 }, { "resonance", 0.5f, 2 }, { "order", 2, 2 }, { "lfo_enabled", 0, 1 },
+                                  { "lfo_rate", 0.02f, 0.3f }, { "lfo_depth", 0.1f, 0.6f }, { "lfo_shape", 0, 2 } });
+    HighpassModule hp;
+    expectDrawnInOrder (hp, {}, { { "cutoff", 50, 4000 }, { "resonance", 0.3f, 2 }, { "lfo_enabled", 0, 1 },
+                                  { "lfo_rate", 0.02f, 1 }, { "lfo_depth", 0.1f, 0.8f }, { "lfo_shape", 0, 2 } });
 }

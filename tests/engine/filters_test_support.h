@@ -4,6 +4,8 @@
 
 #include "module_base.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -78,6 +80,25 @@ inline float peak (const std::vector<float>& x)
     for (float v : x)
         p = std::max (p, std::fabs (v));
     return p;
+}
+
+struct DrawnRange
+{
+    const char* name;
+    float lo, hi;
+};
+
+/** Runs the module with only the given values stored and checks that every other
+    parameter was drawn exactly as getParamValue draws it, in the order given, and that
+    nothing else was drawn. */
+inline void expectDrawnInOrder (ModuleBase& module, ModuleParams stored, std::initializer_list<DrawnRange> order)
+{
+    Rng rng (17), twin (17);
+    runModule (module, sine (100.0, 0.1f, 8000, 800), 8000, stored, rng);
+    ModuleParams fresh;
+    for (const auto& r : order)
+        EXPECT_EQ (stored.values.at (r.name), getParamValue (r.name, fresh, r.lo, r.hi, twin)) << r.name;
+    EXPECT_EQ (rng(), twin()) << module.name();
 }
 
 /** Gain in dB of a steady sine through a module, measured over the second half. */

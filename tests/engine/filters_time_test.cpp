@@ -155,18 +155,10 @@ TEST (Normalize, SilenceStaysSilent)
     EXPECT_EQ (runModule (module, in, 44100, p, rng).samples, in);
 }
 
-TEST (TimeModules, UnsetParametersAreDrawnInTableOrderAndStored)
+TEST (TimeModules, UnsetParametersAreDrawnInTableOrder)
 {
-    // Fade resolves fade_in, fade_out, curve: the same generator must give the same values.
-    FadeModule module;
-    ModuleParams p;
-    p.chaos = 50;
-    Rng rng (9), twin (9);
-    runModule (module, std::vector<float> (100, 1.0f), 8000, p, rng);
-    ModuleParams q;
-    q.chaos = 50;
-    EXPECT_EQ (p.values.at ("fade_in"), getParamValue ("fade_in", q, 0.0f, 3.0f, twin));
-    EXPECT_EQ (p.values.at ("fade_out"), getParamValue ("fade_out", q, 0.0f, 5.0f, twin));
-    EXPECT_EQ (p.values.at ("curve"), getParamValue ("curve", q, 0.5f, 2.0f, twin));
-    EXPECT_EQ (rng(), twin());
+    FadeModule fade;
+    expectDrawnInOrder (fade, {}, { { "fade_in", 0.0f, 3.0f }, { "fade_out", 0.0f, 5.0f }, { "curve", 0.5f, 2.0f } });
+    NormalizeModule normalize;
+    expectDrawnInOrder (normalize, {}, { { "target_db", -6.0f, -1.0f } });
 }
