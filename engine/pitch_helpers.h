@@ -115,6 +115,14 @@ inline void peakGuard (float* data, int64_t n, float threshold, float target) no
     }
 }
 
+/** out[i] = wet[i] * share + dry[i] * (1 - share); out may be wet itself. */
+inline void mixWetDry (const float* wet, const float* dry, float* out, int64_t n, float share) noexcept
+{
+    const float dryShare = 1.0f - share;
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = wet[i] * share + dry[i] * dryShare;
+}
+
 /** A fresh result mapping holding a copy of the input; empty when the mapping fails. */
 inline ModuleResult copyToResult (const float* in, int numSamples, int sampleRate)
 {
