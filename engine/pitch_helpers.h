@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces shared by the pitch, harmony and cut-up modules: table row selection,
-// integer parameters, a sanitised view of the input, the peak guard, band-pass
-// accumulation and the exact uniform integer rule.
+// integer parameters, bounded gains, the exact uniform integer rule, a sanitised view of
+// the input, the peak guard, the wet/dry mix and band-pass accumulation.
 
 #include "module_base.h"
 #include "saturate.h"
