@@ -58,8 +58,7 @@ ModuleResult FormantModule::process (const float* input, int numSamples, int sam
     MmapVector out (numSamples);
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);
-    for (int64_t j = 0; j < n; ++j)
-        out[(size_t) j] = in.data()[j] * (1.0f - wetShare) + wet[(size_t) j] * wetShare;
+    mixWetDry (wet.data(), in.data(), out.data, n, wetShare);
 
     peakGuard (out.data, n, 1.0f, 0.95f);
     report (progress, 1.0f, "formant");

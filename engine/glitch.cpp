@@ -140,8 +140,7 @@ ModuleResult GlitchModule::process (const float* input, int numSamples, int samp
         for (int64_t i = 0; i < reverseCount; ++i)
             reversalEvent (out.data, n, drawStart (rng, n, reverseLen), reverseLen, crossfade, head, tail);
 
-    for (int64_t i = 0; i < n; ++i)
-        out[(size_t) i] = out[(size_t) i] * wet + in.data()[i] * (1.0f - wet);
+    mixWetDry (out.data, in.data(), out.data, n, wet);
     peakGuard (out.data, n, 0.95f, 0.95f);
     report (progress, 1.0f, "glitch");
     return out.release (numSamples, sampleRate);

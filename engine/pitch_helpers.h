@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces shared by the pitch, harmony and cut-up modules: table row selection,
-// integer parameters, a sanitised view of the input, the peak guard, band-pass
-// accumulation and the exact uniform integer rule.
+// integer parameters, bounded gains, the exact uniform integer rule, a sanitised view of
+// the input, the peak guard, the wet/dry mix and band-pass accumulation.
 
 #include "module_base.h"
 #include "saturate.h"
@@ -113,6 +113,14 @@ inline void peakGuard (float* data, int64_t n, float threshold, float target) no
         for (int64_t i = 0; i < n; ++i)
             data[i] *= scale;
     }
+}
+
+/** out[i] = wet[i] * share + dry[i] * (1 - share); out may be wet itself. */
+inline void mixWetDry (const float* wet, const float* dry, float* out, int64_t n, float share) noexcept
+{
+    const float dryShare = 1.0f - share;
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = wet[i] * share + dry[i] * dryShare;
 }
 
 /** A fresh result mapping holding a copy of the input; empty when the mapping fails. */

@@ -77,8 +77,7 @@ ModuleResult ResonatorModule::process (const float* input, int numSamples, int s
     MmapVector out (numSamples);
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);
-    for (int64_t i = 0; i < n; ++i)
-        out[(size_t) i] = wet[(size_t) i] * mix + in.data()[i] * (1.0f - mix);
+    mixWetDry (wet.data(), in.data(), out.data, n, mix);
 
     peakGuard (out.data, n, 0.95f, 0.95f);
     report (progress, 1.0f, "resonator");
