@@ -15,7 +15,7 @@ inline float ramp (int64_t j, int64_t f) noexcept
     for every event, also one that will not fit. */
 int64_t drawStart (Rng& rng, int64_t n, int64_t span)
 {
-    return uniformIntDrawn (rng, 0, std::max<int64_t> (1, n - span) - 1);
+    return uniformInt (rng, 0, std::max<int64_t> (1, n - span) - 1);
 }
 
 void stutterEvent (float* out, int64_t n, int64_t s, int64_t len, int64_t repeats, int64_t fade, std::vector<float>& seg)

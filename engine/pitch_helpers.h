@@ -40,18 +40,6 @@ inline float boundedGain (float v) noexcept
     return std::clamp (v, -1.0e6f, 1.0e6f);
 }
 
-/** Uniform integer in [a, b] by the rejection rule. Unlike a shortcut for a single-value
-    range, this still consumes one draw when a equals b: the seed's later draws depend on it. */
-inline int64_t uniformIntDrawn (Rng& rng, int64_t a, int64_t b) noexcept
-{
-    if (a != b)
-        return uniformInt (rng, a, b);
-    while (rng() == 0xffffffffu) // m = 1: every output below 2^32 - 1 is accepted
-    {
-    }
-    return a;
-}
-
 /** The input as the modules read it. A NaN or infinite sample would spread through every
     filter and interpolation after it and silence the rest of the channel, so such samples
     read as 0; a clean input (the usual case) is used in place without a copy. A null input

@@ -33,7 +33,8 @@ inline float uniformFloat (Generator& rng, float a, float b) noexcept
 template <typename Generator>
 inline int64_t uniformInt (Generator& rng, int64_t a, int64_t b) noexcept
 {
-    if (b <= a)
+    // A single-value range still takes its draw: later draws of the seed depend on it.
+    if (b < a)
         return a;
     const uint64_t range = static_cast<uint64_t> (b - a) + 1u;
     if (range > 0xffffffffull)

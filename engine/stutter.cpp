@@ -31,7 +31,7 @@ int64_t sliceLength (int mode, int64_t slice, Rng& rng)
         return slice;
     if (mode == 1)
         return saturateToInt64 (static_cast<float> (slice) * (uniformFloat (rng) + 0.5f));
-    return saturateToInt64 (static_cast<float> (slice) * kFactors[uniformIntDrawn (rng, 0, 3)]);
+    return saturateToInt64 (static_cast<float> (slice) * kFactors[uniformInt (rng, 0, 3)]);
 }
 } // namespace
 
@@ -83,7 +83,7 @@ ModuleResult StutterModule::process (const float* input, int numSamples, int sam
             continue;
         }
 
-        const int64_t count = mode == 2 ? repeats : uniformIntDrawn (rng, 2, repeats);
+        const int64_t count = mode == 2 ? repeats : uniformInt (rng, 2, repeats);
         const int64_t f = std::min (len / 4, fade);
         const auto grown = static_cast<int64_t> (output.size()) + len + (count - 1) * (len - f);
         if (grown > std::numeric_limits<int>::max())

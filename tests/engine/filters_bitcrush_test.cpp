@@ -7,7 +7,7 @@
 #include <cmath>
 
 using namespace vantelo;
-using namespace vantelo::testing;
+using namespace filtertest;
 
 namespace
 {

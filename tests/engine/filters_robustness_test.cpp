@@ -13,7 +13,7 @@
 #include <limits>
 
 using namespace vantelo;
-using namespace vantelo::testing;
+using namespace filtertest;
 
 namespace
 {

@@ -46,6 +46,14 @@ TEST (RandomDraws, UniformIntCoversInclusiveRange)
     EXPECT_EQ (seen.size(), 7u);
 }
 
+TEST (RandomDraws, SingleValueRangeStillTakesItsDraw)
+{
+    Rng a (5), b (5);
+    EXPECT_EQ (uniformInt (a, 7, 7), 7);
+    b();
+    EXPECT_EQ (a(), b());
+}
+
 TEST (GetParamValue, GivenValueIsReturnedWithoutDrawing)
 {
     ModuleParams p = paramsWithChaos (50);

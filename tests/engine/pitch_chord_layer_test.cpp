@@ -3,7 +3,7 @@
 #include "pitch_test_support.h"
 
 using namespace vantelo;
-using namespace vantelo::testing;
+using namespace pitchtest;
 
 TEST (ChordLayer, ChordIndexTruncatesAndWrapsIntoTheTable)
 {

@@ -60,7 +60,7 @@ TEST (Glitch, EventCountFollowsRateTimesDuration)
     Rng rng (12), expected (12);
     runModule (m, in, 1000, p, rng);
     for (int i = 0; i < 15; ++i)
-        uniformIntDrawn (expected, 0, 10000 - 3 * 20 - 1);
+        uniformInt (expected, 0, 10000 - 3 * 20 - 1);
     EXPECT_EQ (rng(), expected());
 }
 
@@ -72,7 +72,7 @@ TEST (Glitch, StutterRepeatsTheSegmentOverTheAudioAfterIt)
     auto p = only ("stutter_rate", 1, "stutter_length_ms", 100);
     Rng rng (21), mirror (21);
     const ModuleRun run = runModule (m, in, 1000, p, rng);
-    const auto s = (size_t) uniformIntDrawn (mirror, 0, 1000 - 300 - 1);
+    const auto s = (size_t) uniformInt (mirror, 0, 1000 - 300 - 1);
 
     for (size_t j = 0; j < 100; ++j)
     {
@@ -133,7 +133,7 @@ TEST (Glitch, ReversalPlaysBackwardsBetweenCrossfades)
     auto p = only ("reverse_rate", 1, "reverse_length_ms", 100);
     Rng rng (31), mirror (31);
     const ModuleRun run = runModule (m, in, 8000, p, rng);
-    const auto s = (size_t) uniformIntDrawn (mirror, 0, 8000 - 800 - 1);
+    const auto s = (size_t) uniformInt (mirror, 0, 8000 - 800 - 1);
     const size_t e = s + 800, x = 24;
 
     EXPECT_EQ (run.out[s], in[s]);
@@ -156,7 +156,7 @@ TEST (Glitch, ShortReversalUsesAQuarterOfItsLengthAsCrossfade)
     auto p = only ("reverse_rate", 1, "reverse_length_ms", 10);
     Rng rng (32), mirror (32);
     const ModuleRun run = runModule (m, in, 8000, p, rng);
-    const auto s = (size_t) uniformIntDrawn (mirror, 0, 8000 - 80 - 1);
+    const auto s = (size_t) uniformInt (mirror, 0, 8000 - 80 - 1);
     EXPECT_EQ (run.out[s + 20], in[s + 59]);
     EXPECT_NE (run.out[s + 19], in[s + 60]);
 }

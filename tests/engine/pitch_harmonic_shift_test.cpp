@@ -2,7 +2,7 @@
 #include "pitch_test_support.h"
 
 using namespace vantelo;
-using namespace vantelo::testing;
+using namespace pitchtest;
 
 TEST (HarmonicShift, ScaleDegreeAndOctavesGiveTheSemitones)
 {

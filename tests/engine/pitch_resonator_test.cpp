@@ -4,7 +4,7 @@
 #include <limits>
 
 using namespace vantelo;
-using namespace vantelo::testing;
+using namespace pitchtest;
 
 namespace
 {

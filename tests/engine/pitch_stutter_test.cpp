@@ -108,7 +108,7 @@ TEST (Stutter, FewerThanTwoRepeatsKeepsEverySliceWithoutCountOrReverseDraws)
             // Mode 2 draws a length factor per slice, every mode one decision.
             expected.discard (1);
             if (mode == 2.0f)
-                uniformIntDrawn (expected, 0, 3);
+                uniformInt (expected, 0, 3);
             EXPECT_EQ (rng(), expected()) << repeats << " mode " << mode;
         }
 }
