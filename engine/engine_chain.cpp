@@ -698,9 +698,9 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
             if (stretch != nullptr)
             {
                 const int L = outputBuffer.numSamples;
-                if (L == 0 || (run.ch == 0 && L < T))
-                    if (! allocateOutput (T))
-                        return VANTELO_ERROR_INTERNAL;
+                const bool fresh = L == 0 || (run.ch == 0 && L < T);
+                if (fresh && ! allocateOutput (T))
+                    return VANTELO_ERROR_INTERNAL;
                 const int capacity = std::min (T, outputBuffer.numSamples);
 
                 MmapVector inputCopy (run.n);
@@ -712,7 +712,10 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
                     const int copied = run.n;
                     run.work.reset();
                     float* out = outputChannel();
-                    std::fill (out, out + capacity, 0.0f);
+                    // A fresh mapping already reads as zeros; writing them would only
+                    // make every page of the output resident before the stretch needs it.
+                    if (! fresh)
+                        std::fill (out, out + capacity, 0.0f);
                     const int N = stretchInto (*stretch, out, capacity, inputCopy.data, copied, run.sr, bundle, correctionRng, adjusting);
                     inputCopy.reset();
                     if (N >= 0)
