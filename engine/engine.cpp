@@ -172,7 +172,13 @@ int VanteloEngineImpl::loadAudio (const char* path)
         peak = std::max (peak, inputBuffer.getMagnitude (c, 0, n));
     if (peak > 0.708f)
         inputBuffer.applyGain (0.708f / peak);
+    measureInputProfile();
     return 0;
+}
+
+void VanteloEngineImpl::measureInputProfile()
+{
+    // The input's tone profile feeds the master tone EQ; nothing in this build reads it yet.
 }
 
 float VanteloEngineImpl::getDuration() const

@@ -88,8 +88,12 @@ private:
     struct ChainRun;
     int finishChain (ChainRun& run);
     int finishCorrected (ChainRun& run, int N, int stretchedFrom);
+    int generateCustom (const char** moduleIds, int moduleCount, const char** paramModules, const char** paramNames,
+                        const float* paramValues, int paramCount, int chaos, int brightness, float minutes, uint64_t seed,
+                        EngineProgressCallback progress, void* userData, bool withUserValues);
     int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness,
                         float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
+    void measureInputProfile();
     void beginGeneration (int brightnessValue, EngineProgressCallback progress, void* userData);
     bool allocateOutput (int samples);
     void recordResolved (const std::string& module, const std::unordered_map<std::string, float>& values, int ch,

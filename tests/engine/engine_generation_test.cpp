@@ -271,3 +271,38 @@ TEST (StereoRoad, EachChannelRunsItsOwnChain)
     EXPECT_NE (left, right); // the channels carry different tones
     EXPECT_EQ (vantelo_get_output_channel_data (engine, 2), nullptr);
 }
+
+TEST_F (MonoRoad, CustomDurationFixesTheFreezeLengthUnlessTheUserSetIt)
+{
+    setenv ("VANTELO_BYPASS_CORRECTION", "1", 1); // the lines are the point, not the stretch
+    const char* chain[] = { "spectral_freeze" };
+    const char* modules[] = { "spectral_freeze" };
+    const char* names[] = { "freeze_duration" };
+    const float values[] = { 42.0f };
+    struct Case
+    {
+        bool withParams;
+        int paramCount;
+        float minutes;
+        const char* line;
+    } cases[] = {
+        { false, 0, 0.0f, "[Vantelo:Pro] Duration: set spectral_freeze.freeze_duration = 300s (target=300s)\n" },
+        { false, 0, -1.0f, "[Vantelo:Pro] Duration: set spectral_freeze.freeze_duration = 300s (target=300s)\n" },
+        { true, 0, 15.0f, "[Vantelo:ProParams] Duration: set spectral_freeze.freeze_duration = 600s (target=900s)\n" },
+        { true, 1, 15.0f, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        testing::internal::CaptureStderr();
+        const int result = c.withParams ? vantelo_generate_pro_with_params (engine, chain, 1, modules, names, values, c.paramCount, 50,
+                                                                            0, c.minutes, 1ull << 24, nullptr, nullptr)
+                                        : vantelo_generate_pro (engine, chain, 1, 50, 0, c.minutes, 1ull << 24, nullptr, nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ (result, 0);
+        if (c.line != nullptr)
+            EXPECT_NE (err.find (c.line), std::string::npos) << err;
+        else
+            EXPECT_EQ (err.find ("Duration: set"), std::string::npos) << err;
+        EXPECT_EQ (vantelo_get_output_num_samples (engine), static_cast<int64_t> ((c.minutes > 0.0f ? c.minutes : 5.0f) * 60 * kRate));
+    }
+}
