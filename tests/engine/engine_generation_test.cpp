@@ -306,3 +306,25 @@ TEST_F (MonoRoad, CustomDurationFixesTheFreezeLengthUnlessTheUserSetIt)
         EXPECT_EQ (vantelo_get_output_num_samples (engine), static_cast<int64_t> ((c.minutes > 0.0f ? c.minutes : 5.0f) * 60 * kRate));
     }
 }
+
+TEST_F (MonoRoad, TargetsBeyondHalfAnHourHoldSoundToTheEnd)
+{
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module in this build";
+    // 35 minutes at 8 kHz: pre-looped, then stretched 50 times into the output.
+    const int target = 35 * 60 * kRate;
+    ASSERT_EQ (generateChain (engine, {}, 35.0f), 0);
+    const float* out = vantelo_get_output_channel_data (engine, 0);
+    ASSERT_EQ (vantelo_get_output_num_samples (engine), target);
+    auto rms = [out] (int from, int to)
+    {
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += static_cast<double> (out[i]) * out[i];
+        return std::sqrt (sum / (to - from));
+    };
+    const double middle = rms (target / 2 - 30 * kRate, target / 2 + 30 * kRate);
+    const double lastMinute = rms (target - 70 * kRate, target - 10 * kRate);
+    EXPECT_GT (middle, 0.01);
+    EXPECT_GT (lastMinute, 0.25 * middle);
+}
