@@ -274,9 +274,10 @@ void VanteloEngineImpl::beginGeneration (int brightnessValue, EngineProgressCall
         progress (0.0f, "Initializing", userData);
 }
 
-bool VanteloEngineImpl::allocateOutput (int samples)
+bool VanteloEngineImpl::allocateOutput (int samples, bool mayUseTempDirectory)
 {
-    outputBuffer.allocateImpl (numChannels, samples, tempDirectory.empty() ? nullptr : tempDirectory.c_str());
+    const bool fileBacked = mayUseTempDirectory && ! tempDirectory.empty();
+    outputBuffer.allocateImpl (numChannels, samples, fileBacked ? tempDirectory.c_str() : nullptr);
     if (outputBuffer.allChannelsMapped())
         return true;
     // The writers expect every channel mapped; a partial buffer is no buffer.

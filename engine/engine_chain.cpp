@@ -634,15 +634,8 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
         std::fprintf (stderr, "[Vantelo:Chain] DEBUG BYPASS: writing chain output %.2fs directly (target %.2fs — file will be short)\n",
                       static_cast<double> (run.n) / run.sr, static_cast<double> (targetSec));
         const int L = outputBuffer.numSamples;
-        if (L == 0 || (run.ch == 0 && L < T))
-        {
-            outputBuffer.allocateImpl (numChannels, T, nullptr);
-            if (! outputBuffer.allChannelsMapped())
-            {
-                outputBuffer.release();
-                return VANTELO_ERROR_INTERNAL;
-            }
-        }
+        if ((L == 0 || (run.ch == 0 && L < T)) && ! allocateOutput (T, false))
+            return VANTELO_ERROR_INTERNAL;
         // Never past the channel's end, whoever allocated it.
         const int limit = std::min (T, outputBuffer.numSamples);
         float* out = outputChannel();

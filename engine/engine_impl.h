@@ -95,7 +95,8 @@ private:
                         float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
     void measureInputProfile();
     void beginGeneration (int brightnessValue, EngineProgressCallback progress, void* userData);
-    bool allocateOutput (int samples);
+    /** Maps the output for every channel; false (and no output) when a channel failed. */
+    bool allocateOutput (int samples, bool mayUseTempDirectory = true);
     void recordResolved (const std::string& module, const std::unordered_map<std::string, float>& values, int ch,
                          bool spatial);
 
