@@ -4,6 +4,8 @@
 #include "engine_test_util.h"
 #include "signal_analysis.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -327,4 +329,38 @@ TEST_F (MonoRoad, TargetsBeyondHalfAnHourHoldSoundToTheEnd)
     const double lastMinute = rms (target - 70 * kRate, target - 10 * kRate);
     EXPECT_GT (middle, 0.01);
     EXPECT_GT (lastMinute, 0.25 * middle);
+}
+
+TEST_F (MonoRoad, AnOutputThatCannotBeMappedFailsAndTheEngineStaysUsable)
+{
+    // In a child with little address space left, the 35-minute output cannot be mapped.
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        long pages = 0;
+        if (std::FILE* f = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose (f);
+        }
+        rlimit limit {};
+        getrlimit (RLIMIT_AS, &limit);
+        const rlim_t saved = limit.rlim_cur;
+        limit.rlim_cur = static_cast<rlim_t> (pages) * static_cast<rlim_t> (sysconf (_SC_PAGESIZE)) + (24u << 20);
+        setrlimit (RLIMIT_AS, &limit);
+        setenv ("VANTELO_BYPASS_CORRECTION", "1", 1); // straight to a 35-minute output
+        const int failed = generateChain (engine, {}, 35.0f);
+        unsetenv ("VANTELO_BYPASS_CORRECTION");
+        const bool noOutput = vantelo_get_output_num_samples (engine) == 0 && vantelo_get_output_channel_data (engine, 0) == nullptr;
+        limit.rlim_cur = saved;
+        setrlimit (RLIMIT_AS, &limit);
+        const int again = generateChain (engine, {}, minutesFor (2 * kRate));
+        _exit (failed == VANTELO_ERROR_INTERNAL && noOutput && again == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
 }
