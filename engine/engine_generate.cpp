@@ -1,7 +1,9 @@
-// Generation entry points: Custom chains (with and without the user's values), and the
-// stereo road.
+// Generation entry points: Dreamscape chains from the style tables, Custom chains (with
+// and without the user's values), and the stereo road.
 
+#include "dreamscape_plan.h"
 #include "engine_impl.h"
+#include "style_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +13,6 @@ namespace vantelo
 {
 namespace
 {
-/** Brightness ranges per module, applied to Custom chains before the user's values.
-    Empty until the brightness table exists. */
-ParamRangeMap brightnessOverridesFor (int /*brightness*/)
-{
-    return {};
-}
-
 std::vector<std::string> chainFrom (const char** moduleIds, int moduleCount)
 {
     std::vector<std::string> chain;
@@ -29,10 +24,11 @@ std::vector<std::string> chainFrom (const char** moduleIds, int moduleCount)
     return chain;
 }
 
+/** The brightness ranges of the chain's modules, each module's whole set. */
 ParamRangeMap brightnessRangesForChain (int brightness, const std::vector<std::string>& chain)
 {
     ParamRangeMap ranges;
-    for (auto& [module, params] : brightnessOverridesFor (brightness))
+    for (auto& [module, params] : getBrightnessParamOverrides (brightness))
         if (std::find (chain.begin(), chain.end(), module) != chain.end())
             ranges[module] = params;
     return ranges;
@@ -144,14 +140,18 @@ int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chai
     return 0;
 }
 
-int VanteloEngineImpl::generate (const char*, const char*, int, int brightnessValue, int, float, uint64_t,
-                                 EngineProgressCallback progress, void* userData)
+int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int chaos, int brightnessValue, int intensity,
+                                 float minutes, uint64_t seed, EngineProgressCallback progress, void* userData)
 {
     if (inputBuffer.getNumSamples() == 0)
         return -1;
     beginGeneration (brightnessValue, progress, userData);
-    // Dreamscape chains come from the style tables, which this build does not hold yet.
-    return VANTELO_ERROR_INTERNAL;
+    const uint32_t rngSeed = generatorSeedFrom (seed);
+    // The input is not measured for its tone in this build: it reads as neutral, which
+    // leaves the low-pass floor at its base.
+    auto plan = planDreamscape (styleId, presetId, chaos, brightnessValue, intensity, minutes, rngSeed, InputTone {});
+    return runCustomChain (std::move (plan.chain), std::move (plan.ranges), chaos, brightnessValue, minutes, rngSeed, progress,
+                           userData);
 }
 
 int VanteloEngineImpl::testAllModules (EngineProgressCallback, void*)
