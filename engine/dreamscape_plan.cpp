@@ -114,7 +114,9 @@ void applyDreamscapeRules (DreamscapePlan& plan, int chaos, int brightness, floa
 
     const float brightFrac = static_cast<float> (brightness) / 100.0f;
     const float brightFactor = std::pow (3.0f, brightFrac);
-    const float spread = static_cast<float> (chaos) / 100.0f * 0.2f;
+    // Chaos beyond 0..100 (possible through the C interface) would turn the spread past
+    // 0..0.2 and invert the cutoff ranges, down to negative high-pass cutoffs.
+    const float spread = static_cast<float> (std::clamp (chaos, 0, 100)) / 100.0f * 0.2f;
 
     ParamRange* lowCut = hasLowpass ? findRange (ranges, "lowpass", "cutoff") : nullptr;
     const bool darkChain = lowCut != nullptr && lowCut->max <= kDarkChainMaxCutoffHz;

@@ -206,6 +206,22 @@ TEST (DreamscapePlan, LowpassCutoffFollowsBrightnessAndChaos)
         EXPECT_NEAR (cut.min, lo, 0.02f) << brightness << " " << chaos;
         EXPECT_NEAR (cut.max, hi, 0.02f) << brightness << " " << chaos;
     }
+    // Chaos outside 0..100 spreads like its nearest bound instead of inverting the range.
+    const std::tuple<int, int, int> outside[] = { { -1000, 0, 0 }, { 1000, 100, 0 }, { -1000, 0, 100 }, { 500, 100, -100 } };
+    for (const auto& [chaos, bound, brightness] : outside)
+    {
+        const ParamRangeMap both { { "lowpass", { { "cutoff", { 2000, 5000 } } } }, { "highpass", { { "cutoff", { 60, 400 } } } } };
+        const auto got = rulesOn ({ "lowpass", "highpass" }, both, chaos, brightness);
+        const auto want = rulesOn ({ "lowpass", "highpass" }, both, bound, brightness);
+        for (const char* module : { "lowpass", "highpass" })
+        {
+            EXPECT_EQ (rangeOf (got, module, "cutoff").min, rangeOf (want, module, "cutoff").min) << module << " " << chaos;
+            EXPECT_EQ (rangeOf (got, module, "cutoff").max, rangeOf (want, module, "cutoff").max) << module << " " << chaos;
+            EXPECT_LE (rangeOf (got, module, "cutoff").min, rangeOf (got, module, "cutoff").max) << module << " " << chaos;
+            EXPECT_GT (rangeOf (got, module, "cutoff").min, 0.0f) << module << " " << chaos;
+        }
+    }
+
     // The ceiling holds at the top: 20 kHz.
     const auto top = rangeOf (rulesOn ({ "lowpass" }, lowpassCutoff (8000, 16000), 100, 100), "lowpass", "cutoff");
     EXPECT_EQ (top.max, 20000.0f);
