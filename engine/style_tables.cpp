@@ -1,5 +1,6 @@
 // The built-in style, factory-preset and brightness tables. Every range map is filled
-// entry by entry in the order written here: the chain runner draws in that order.
+// entry by entry in the order written here, which fixes the order the chain runner
+// draws in.
 
 #include "style_tables.h"
 

@@ -4,9 +4,9 @@
 // brightness overrides and module weights.
 //
 // The chain runner draws a module's parameters in the iteration order of its range map,
-// which for std::unordered_map follows the order of insertion. Every table here therefore
-// inserts its entries one by one in a fixed order, and callers that merge maps keep that
-// order; reordering an entry changes the sound of a seed.
+// and the iteration order of a std::unordered_map depends on the order in which its
+// entries were inserted. Every table here therefore inserts its entries one by one in a
+// fixed order; reordering an entry changes the sound of a seed.
 
 #include "engine_types.h"
 
