@@ -6,6 +6,8 @@
 #include "dreamscape_test_support.h"
 #include "random_chains.h"
 
+#include <cstdio>
+
 using namespace dreamscape_test;
 
 namespace
@@ -127,6 +129,26 @@ TEST_F (GenerationTest, PresetResolvesItsStyleAndUnknownIdsFallBack)
     const float cutoff = resolvedParams (engine).at ("lowpass.cutoff");
     EXPECT_GE (cutoff, 438.178f * 0.94f - 0.01f);
     EXPECT_LE (cutoff, 438.178f * 1.1f + 0.01f);
+}
+
+TEST_F (GenerationTest, LowpassCutoffRangeFollowsBrightnessAndChaos)
+{
+    loadSeconds (0.25);
+    // "minimal" ranges its low-pass cutoff 2000..5000; the chain runner logs the range it
+    // draws from after the rescaling.
+    const std::tuple<int, int, float, float> cases[] = {
+        { 0, 0, 3162.28f, 3478.51f }, { 0, 100, 2529.82f, 3794.73f }, { 100, 0, 9486.83f, 10435.52f }, { -100, 0, 1054.09f, 1159.50f },
+    };
+    for (const auto& [brightness, chaos, lo, hi] : cases)
+    {
+        const std::string log = generateLogged (engine, "minimal", nullptr, 0, 0x1234500000000ull, chaos, brightness);
+        const std::string line = lineAfter (log, "param lowpass.cutoff = ");
+        float value = 0.0f, min = 0.0f, max = 0.0f;
+        ASSERT_EQ (std::sscanf (line.c_str(), "%f (range [%f, %f])", &value, &min, &max), 3) << line;
+        EXPECT_NEAR (min, lo, 0.01f) << brightness << " " << chaos;
+        EXPECT_NEAR (max, hi, 0.01f) << brightness << " " << chaos;
+        EXPECT_NEAR (resolvedParams (engine).at ("lowpass.cutoff"), value, 0.001f);
+    }
 }
 
 TEST_F (GenerationTest, FreezeLengthFollowsTheDurationAndIsLogged)
