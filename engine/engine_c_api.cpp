@@ -3,7 +3,7 @@
 // crosses the C boundary and the engine stays usable.
 
 #include "engine_impl.h"
-#include "engine_names.h"
+#include "style_tables.h"
 #include "module_registry.h"
 #include "saturate.h"
 

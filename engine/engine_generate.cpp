@@ -1,7 +1,9 @@
-// Generation entry points: Custom chains (with and without the user's values), and the
-// stereo road.
+// Generation entry points: Dreamscape chains from the style tables, Custom chains (with
+// and without the user's values), and the stereo road.
 
+#include "dreamscape_plan.h"
 #include "engine_impl.h"
+#include "style_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +13,6 @@ namespace vantelo
 {
 namespace
 {
-/** Brightness ranges per module, applied to Custom chains before the user's values.
-    Empty until the brightness table exists. */
-ParamRangeMap brightnessOverridesFor (int /*brightness*/)
-{
-    return {};
-}
-
 std::vector<std::string> chainFrom (const char** moduleIds, int moduleCount)
 {
     std::vector<std::string> chain;
@@ -29,10 +24,11 @@ std::vector<std::string> chainFrom (const char** moduleIds, int moduleCount)
     return chain;
 }
 
+/** The brightness ranges of the chain's modules, each module's whole set. */
 ParamRangeMap brightnessRangesForChain (int brightness, const std::vector<std::string>& chain)
 {
     ParamRangeMap ranges;
-    for (auto& [module, params] : brightnessOverridesFor (brightness))
+    for (auto& [module, params] : getBrightnessParamOverrides (brightness))
         if (std::find (chain.begin(), chain.end(), module) != chain.end())
             ranges[module] = params;
     return ranges;
@@ -58,27 +54,22 @@ bool contains (const std::vector<std::string>& chain, const char* id)
 int VanteloEngineImpl::generatePro (const char** moduleIds, int moduleCount, int chaos, int brightnessValue, float minutes,
                                     uint64_t seed, EngineProgressCallback progress, void* userData)
 {
-    if (inputBuffer.getNumSamples() == 0)
-        return -1;
-    beginGeneration (brightnessValue, progress, userData);
-    const uint32_t rngSeed = generatorSeedFrom (seed);
-    auto chain = chainFrom (moduleIds, moduleCount);
-    auto ranges = brightnessRangesForChain (brightnessValue, chain);
-    minutes = customMinutes (minutes);
-    if (contains (chain, "spectral_freeze"))
-    {
-        const float d = freezeSeconds (minutes);
-        ranges["spectral_freeze"]["freeze_duration"] = { d, d };
-        std::fprintf (stderr, "[Vantelo:Pro] Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
-                      static_cast<double> (d), static_cast<double> (60.0f * minutes));
-    }
-    return runCustomChain (std::move (chain), std::move (ranges), chaos, brightnessValue, minutes, rngSeed, progress, userData);
+    return generateCustom (moduleIds, moduleCount, nullptr, nullptr, nullptr, 0, chaos, brightnessValue, minutes, seed, progress,
+                           userData, false);
 }
 
 int VanteloEngineImpl::generateProWithParams (const char** moduleIds, int moduleCount, const char** paramModules,
                                               const char** paramNames, const float* paramValues, int paramCount, int chaos,
                                               int brightnessValue, float minutes, uint64_t seed,
                                               EngineProgressCallback progress, void* userData)
+{
+    return generateCustom (moduleIds, moduleCount, paramModules, paramNames, paramValues, paramCount, chaos, brightnessValue,
+                           minutes, seed, progress, userData, true);
+}
+
+int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, const char** paramModules, const char** paramNames,
+                                       const float* paramValues, int paramCount, int chaos, int brightnessValue, float minutes,
+                                       uint64_t seed, EngineProgressCallback progress, void* userData, bool withUserValues)
 {
     if (inputBuffer.getNumSamples() == 0)
         return -1;
@@ -87,7 +78,7 @@ int VanteloEngineImpl::generateProWithParams (const char** moduleIds, int module
     auto chain = chainFrom (moduleIds, moduleCount);
     auto ranges = brightnessRangesForChain (brightnessValue, chain);
 
-    if (paramModules != nullptr && paramNames != nullptr && paramValues != nullptr && paramCount > 0)
+    if (withUserValues && paramModules != nullptr && paramNames != nullptr && paramValues != nullptr && paramCount > 0)
     {
         for (int i = 0; i < paramCount; ++i)
         {
@@ -103,13 +94,15 @@ int VanteloEngineImpl::generateProWithParams (const char** moduleIds, int module
     minutes = customMinutes (minutes);
     if (contains (chain, "spectral_freeze"))
     {
+        // A user's own freeze length stays in force; without user values it is always set.
         auto& freeze = ranges["spectral_freeze"];
-        if (freeze.count ("freeze_duration") == 0)
+        if (! withUserValues || freeze.count ("freeze_duration") == 0)
         {
             const float d = freezeSeconds (minutes);
             freeze["freeze_duration"] = { d, d };
-            std::fprintf (stderr, "[Vantelo:ProParams] Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
-                          static_cast<double> (d), static_cast<double> (60.0f * minutes));
+            std::fprintf (stderr, "%s Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
+                          withUserValues ? "[Vantelo:ProParams]" : "[Vantelo:Pro]", static_cast<double> (d),
+                          static_cast<double> (60.0f * minutes));
         }
     }
     return runCustomChain (std::move (chain), std::move (ranges), chaos, brightnessValue, minutes, rngSeed, progress, userData);
@@ -147,14 +140,18 @@ int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chai
     return 0;
 }
 
-int VanteloEngineImpl::generate (const char*, const char*, int, int brightnessValue, int, float, uint64_t,
-                                 EngineProgressCallback progress, void* userData)
+int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int chaos, int brightnessValue, int intensity,
+                                 float minutes, uint64_t seed, EngineProgressCallback progress, void* userData)
 {
     if (inputBuffer.getNumSamples() == 0)
         return -1;
     beginGeneration (brightnessValue, progress, userData);
-    // Dreamscape chains come from the style tables, which this build does not hold yet.
-    return VANTELO_ERROR_INTERNAL;
+    const uint32_t rngSeed = generatorSeedFrom (seed);
+    // The input is not measured for its tone in this build: it reads as neutral, which
+    // leaves the low-pass floor at its base.
+    auto plan = planDreamscape (styleId, presetId, chaos, brightnessValue, intensity, minutes, rngSeed, InputTone {});
+    return runCustomChain (std::move (plan.chain), std::move (plan.ranges), chaos, brightnessValue, minutes, rngSeed, progress,
+                           userData);
 }
 
 int VanteloEngineImpl::testAllModules (EngineProgressCallback, void*)
