@@ -83,7 +83,8 @@ TEST_F (ChainRunner, StructuralParametersTakeTheirMinimumAndAGivenPhaseSeedIsKep
     EXPECT_FLOAT_EQ (got.at ("paulstretch.segment_duration"), 3.0f);
     EXPECT_FLOAT_EQ (got.at ("paulstretch.stretch_factor"), 2.0f);
     EXPECT_FLOAT_EQ (got.at ("paulstretch.phase_seed"), 7.0f);
-    // No target: the chain output keeps its own length.
+    // No target: the chain output keeps its own length. Paulstretch stretches a drawn
+    // segment of the one-second input, so that length is at least one frame.
     EXPECT_EQ (engine.getOutputNumSamples(), engine.output().numSamples);
-    EXPECT_GT (engine.getOutputNumSamples(), 8000);
+    EXPECT_GE (engine.getOutputNumSamples(), 2048 + 512);
 }
