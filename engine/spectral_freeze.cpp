@@ -158,6 +158,24 @@ float perlinNoise1D (float x, uint32_t seed) noexcept
     return NoiseLattice (x).at (seed);
 }
 
+void applyLoudnessFloor (float* samples, int64_t n) noexcept
+{
+    double energy = 0.0;
+    for (int64_t i = 0; i < n; ++i)
+        energy += (double) samples[i] * (double) samples[i];
+    const double rms = n > 0 ? std::sqrt (energy / (double) n) : 0.0;
+    if (rms > 0.001 && rms < 0.05)
+    {
+        double g = 0.05 / rms;
+        if (0.85 * g > 0.92)
+            g = 1.0823529;
+        const float gain = (float) g;
+        for (int64_t i = 0; i < n; ++i)
+            samples[i] *= gain;
+        std::fprintf (stderr, "[Vantelo:SpectralFreeze] RMS floor: %.4f → %.4f (gain %.2f)\n", rms, g * rms, g);
+    }
+}
+
 ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
                                             Rng& rng, const ModuleProgressFn& progress)
 {
@@ -379,21 +397,7 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
         for (int64_t i = 0; i < length; ++i)
             out[(size_t) i] = out[(size_t) i] / peak * 0.85f;
 
-    // A drone from a quiet capture is lifted towards a usable level, its peak kept at 0.92 at most.
-    double energy = 0.0;
-    for (int64_t i = 0; i < length; ++i)
-        energy += (double) out[(size_t) i] * (double) out[(size_t) i];
-    const double rms = std::sqrt (energy / (double) length);
-    if (rms > 0.001 && rms < 0.05)
-    {
-        double g = 0.05 / rms;
-        if (0.85 * g > 0.92)
-            g = 1.0823529;
-        const float gain = (float) g;
-        for (int64_t i = 0; i < length; ++i)
-            out[(size_t) i] *= gain;
-        std::fprintf (stderr, "[Vantelo:SpectralFreeze] RMS floor: %.4f → %.4f (gain %.2f)\n", rms, g * rms, g);
-    }
+    applyLoudnessFloor (out.data, length);
 
     report (progress, 1.0f, "spectral_freeze");
     return out.release ((int) length, sampleRate);
