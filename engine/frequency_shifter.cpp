@@ -43,13 +43,10 @@ void FrequencyShifterModule::frequencyShift (const float* input, float* output, 
         frame.overlapAdd (output, weight.data(), position, n);
     }
 
-    // A shifted frame is no longer window-shaped, so where the squared windows nearly
-    // vanish (the first frame's start, the last frame's tail) dividing by the bare weight
-    // makes spikes many times the signal, and the peak limits downstream would turn the
-    // whole output down to answer them. The divisor is floored at a tenth of the largest weight.
-    const float weightFloor = 0.1f * spectral::peakOf (weight.data(), n);
+    // Moving bins leaves a frame no longer window-shaped: see WeightDivisor.
+    const spectral::WeightDivisor divisor (weight.data(), n);
     for (int i = 0; i < n; ++i)
-        output[i] = weight[(size_t) i] > 1e-8f ? output[i] / std::max (weight[(size_t) i], weightFloor) : 0.0f;
+        output[i] = weight[(size_t) i] > 1e-8f ? output[i] / divisor (weight[(size_t) i]) : 0.0f;
 }
 
 ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,

@@ -72,6 +72,8 @@ namespace spectral
         }
     }
 
+    WeightDivisor::WeightDivisor (const float* weight, int64_t n) noexcept : floor (kReachedWeight * peakOf (weight, n)) {}
+
     float peakOf (const float* data, int64_t n) noexcept
     {
         float peak = 0.0f;

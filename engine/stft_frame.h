@@ -58,6 +58,26 @@ namespace spectral
         place: y[k] = (1 - alpha) y[k -/+ 1] + alpha x[k]. Zero-phase, so peaks stay put. */
     void smoothBothWays (float* values, int count, float alpha) noexcept;
 
+    /** Fraction of the largest overlap-added weight below which a sample counts as not
+        reached by the frames. A modified frame is no longer window-shaped, so where the
+        windows nearly vanish (the first frame's start, the last frame's tail) dividing
+        by the bare weight blows its edges up into spikes many times the signal, and the
+        peak rules that follow then turn the whole output down. Inside the input the
+        frames overlap enough that no sample falls below it. */
+    inline constexpr float kReachedWeight = 0.1f;
+
+    /** Divisor for overlap-added samples: the weight, floored at kReachedWeight of the
+        largest one, so that unreached samples fade out instead of spiking. */
+    class WeightDivisor
+    {
+    public:
+        WeightDivisor (const float* weight, int64_t n) noexcept;
+        float operator() (float weight) const noexcept { return weight > floor ? weight : floor; }
+
+    private:
+        float floor;
+    };
+
     /** Largest absolute value of n samples (0 for none). */
     float peakOf (const float* data, int64_t n) noexcept;
 

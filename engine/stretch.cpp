@@ -64,8 +64,8 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
             const double expected = (double) (static_cast<float> (b) * kHopAdvance);
             const double deviation = std::remainder (phi - lastPhase[(size_t) b] - expected, kTwoPi);
             lastPhase[(size_t) b] = phi;
-            // The first frame is laid down as analysed; advancing it from zero would
-            // scramble it, and its unwindowed edges would then blow up in the division below.
+            // The first frame is laid down as analysed: advanced from zero it would come out
+            // scrambled, no longer window-shaped at its start.
             synthPhase[(size_t) b] = i == 0 ? phi : std::remainder (synthPhase[(size_t) b] + hopRatio * (expected + deviation), kTwoPi);
             double sine, cosine;
             ::sincos (synthPhase[(size_t) b], &sine, &cosine);
@@ -80,14 +80,10 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
             break;
     }
 
-    // The divisor is floored at a tenth of the largest weight: where the squared windows
-    // nearly vanish (the ends, the gaps of hops longer than a frame) a modified frame is
-    // not window-shaped, and dividing by a tiny weight would make spikes that the peak
-    // control below would answer by turning the whole output down.
-    const float weightFloor = 0.1f * *std::max_element (weight.begin(), weight.end());
+    const spectral::WeightDivisor divisor (weight.data(), length);
     for (int64_t j = 0; j < length; ++j)
         if (weight[(size_t) j] > 0.0f)
-            out[(size_t) j] /= std::max (weight[(size_t) j], weightFloor);
+            out[(size_t) j] /= divisor (weight[(size_t) j]);
 
     // Trailing silence is trimmed from the count; the mapping keeps its length.
     int64_t kept = length;
