@@ -112,11 +112,7 @@ ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples,
     }
     magnitudes.reset();
 
-    // Where the windows barely reach (the very start, the tail after the last frame)
-    // the dry input stands in: see kReachedWeight.
-    const float reached = spectral::kReachedWeight * spectral::peakOf (weight.data, n);
-    for (int64_t i = 0; i < n; ++i)
-        out[(size_t) i] = weight[(size_t) i] > reached ? out[(size_t) i] / weight[(size_t) i] : input[i];
+    spectral::divideOrKeepDry (out.data, weight.data, input, n);
     weight.reset();
 
     spectral::matchLevelMixAndCeil (out.data, input, n, wet);

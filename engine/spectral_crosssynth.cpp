@@ -138,11 +138,7 @@ ModuleResult SpectralCrosssynthModule::process (const float* rawInput, int numSa
             report (progress, 0.25f + 0.65f * (float) i / (float) frames, "spectral_crosssynth");
     }
 
-    // Normalised in place. Samples the frames do not reach (the start, the tail, a short
-    // input) fall back to the input: see kReachedWeight.
-    const float reached = spectral::kReachedWeight * spectral::peakOf (weight.data, n);
-    for (int64_t j = 0; j < n; ++j)
-        out[(size_t) j] = weight[(size_t) j] > reached ? out[(size_t) j] / weight[(size_t) j] : input[j];
+    spectral::divideOrKeepDry (out.data, weight.data, input, n);
     weight.reset();
 
     spectral::matchLevelMixAndCeil (out.data, input, n, wet);

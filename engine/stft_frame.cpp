@@ -107,6 +107,13 @@ namespace spectral
 
     WeightDivisor::WeightDivisor (const float* weight, int64_t n) noexcept : floor (kReachedWeight * peakOf (weight, n)) {}
 
+    void divideOrKeepDry (float* output, const float* weight, const float* input, int64_t n) noexcept
+    {
+        const float reached = kReachedWeight * peakOf (weight, n);
+        for (int64_t i = 0; i < n; ++i)
+            output[i] = weight[i] > reached ? output[i] / weight[i] : input[i];
+    }
+
     float peakOf (const float* data, int64_t n) noexcept
     {
         float peak = 0.0f;

@@ -88,6 +88,11 @@ namespace spectral
         float floor;
     };
 
+    /** Divides each overlap-added sample by its weight where the frames reach it, and
+        takes the dry input sample where they do not (weight at most kReachedWeight of
+        the largest): the start, the tail after the last frame, an input shorter than a frame. */
+    void divideOrKeepDry (float* output, const float* weight, const float* input, int64_t n) noexcept;
+
     /** Largest absolute value of n samples (0 for none). */
     float peakOf (const float* data, int64_t n) noexcept;
 
