@@ -309,6 +309,9 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
     const std::array<int, 6> bandStart { 0, bins / 5, 2 * bins / 5, 3 * bins / 5, 4 * bins / 5, bins };
     const bool drift = p.driftSpeed > 0.01f, organic = p.organic > 0.01f, jitter = p.magnitudeDrift > 0.05f;
     std::vector<float> phase ((size_t) bins, 0.0f);
+    std::vector<float> phasePosition ((size_t) bins);  // where each bin reads the phase noise
+    for (int k = 0; k < bins; ++k)
+        phasePosition[(size_t) k] = 10.0f * (float) k / (float) bins;
 
     for (int64_t h = 0; h < hops; ++h)
     {
@@ -367,7 +370,7 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
                     ph = uniformFloat (own, -kPi, kPi);
                 else
                 {
-                    const float y = 10.0f * (float) k / (float) bins + 0.02f * t;
+                    const float y = phasePosition[(size_t) k] + 0.02f * t;
                     ph += (1.0f - p.phaseSmoothing) * 0.15f * (NoiseLattice (y).at (z) + 0.5f * NoiseLattice (2.0f * y).at (z + 7919u)) / 1.5f;
                     while (ph > kPi)
                         ph -= kTwoPi;

@@ -42,12 +42,15 @@ void StftFrame::overlapAdd (float* output, float* weight, int64_t position, int6
     const float* y = fft.buffer();
     const int64_t first = std::clamp<int64_t> (-position, 0, frameSize);
     const int64_t last = std::clamp<int64_t> (length - position, first, frameSize);
-    float* out = output + position;
-    float* wsum = weight + position;
+    // Offsets are formed only for positions inside the arrays; a frame may start before them.
+    if (first >= last)
+        return;
+    float* out = output + (position + first);
+    float* wsum = weight + (position + first);
     for (int64_t j = first; j < last; ++j)
     {
-        out[j] += y[j] * synthesis[(size_t) j];
-        wsum[j] += product[(size_t) j];
+        out[j - first] += y[j] * synthesis[(size_t) j];
+        wsum[j - first] += product[(size_t) j];
     }
 }
 
