@@ -176,3 +176,30 @@ TEST (SpectralHelpers, SmoothBothWaysKeepsAConstantAndSpreadsAPeakSymmetrically)
     EXPECT_NEAR (peak[19], peak[21], 1e-3);
     EXPECT_EQ (std::max_element (peak.begin(), peak.end()) - peak.begin(), 20);
 }
+
+TEST (SpectralModules, ReportProgressUnderTheirIdFromZeroToOne)
+{
+    const auto input = texture (3 * kRate, kRate);
+    for (const auto& c : moduleCases())
+    {
+        auto module = ModuleRegistry::create (c.id);
+        std::vector<std::pair<float, std::string>> reports;
+        ModuleParams params = paramsWith (c.values);
+        Rng rng (5);
+        ModuleResult r = module->process (input.data(), (int) input.size(), kRate, params, rng,
+                                          [&] (float fraction, const char* text) { reports.emplace_back (fraction, text); });
+        r.release();
+        SCOPED_TRACE (c.id);
+        ASSERT_GE (reports.size(), 2u);
+        EXPECT_EQ (reports.front().first, 0.0f);
+        EXPECT_EQ (reports.back().first, 1.0f);
+        for (size_t i = 0; i < reports.size(); ++i)
+        {
+            EXPECT_EQ (reports[i].second, c.id);
+            if (i > 0)
+            {
+                EXPECT_GE (reports[i].first, reports[i - 1].first);
+            }
+        }
+    }
+}
