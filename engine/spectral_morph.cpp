@@ -69,7 +69,7 @@ namespace
 
         explicit Wander (float q)
         {
-            q = std::clamp (q, 0.0f, 5.0f);
+            q = std::isnan (q) ? 0.0f : std::clamp (q, 0.0f, 5.0f);  // keeps the int conversion defined
             lo = (int) q;
             u = q - (float) lo;
             hi = std::min (lo + 1, 5);

@@ -203,3 +203,36 @@ TEST (SpectralModules, ReportProgressUnderTheirIdFromZeroToOne)
         }
     }
 }
+
+TEST (SpectralModules, WildParameterValuesNeitherCrashNorMisreportTheLength)
+{
+    // Values from edited presets or pasted chain codes arrive unclamped.
+    const std::vector<std::pair<const char*, std::vector<const char*>>> names {
+        { "stretch", { "factor" } },
+        { "frequency_shifter", { "shift_hz", "wet", "feedback" } },
+        { "spectral_freeze", { "freeze_position", "freeze_duration", "magnitude_drift", "capture_width", "spectral_tilt",
+                               "spectral_smoothing", "phase_smoothing", "spectral_floor", "drift_speed", "organic",
+                               "breathe_depth", "phase_seed" } },
+        { "spectral_blur", { "blur_amount", "time_blur", "wet" } },
+        { "spectral_gate", { "threshold_db", "attack_ms", "release_ms", "frequency_smoothing", "wet", "knee_db", "inverse" } },
+        { "spectral_morph", { "capture_pos_a", "capture_pos_b", "morph_curve", "window_size", "smoothness", "wet" } },
+        { "spectral_crosssynth", { "carrier_position", "modulator_position", "carrier_duration", "modulator_duration", "blend",
+                                   "spectral_smoothing", "morph_speed", "morph_depth", "wet" } },
+    };
+    const auto input = texture (kRate, kRate);
+    for (const float wild : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f, 1e30f, 0.0f })
+        for (const auto& [id, params] : names)
+        {
+            ModuleParams p;
+            for (const char* name : params)
+                p.values[name] = wild;
+            if (std::string (id) == "spectral_freeze")
+                p.values["freeze_duration"] = std::isnan (wild) || wild > 0.0f ? 2.0f : wild;  // keep the drone short
+            auto module = ModuleRegistry::create (id);
+            Rng rng (1);
+            ModuleResult r = module->process (input.data(), (int) input.size(), kRate, p, rng, {});
+            EXPECT_GE (r.numSamples, 0) << id << " " << wild;
+            EXPECT_EQ (r.data == nullptr, r.numSamples == 0) << id << " " << wild;
+            r.release();
+        }
+}
