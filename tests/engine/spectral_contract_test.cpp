@@ -39,14 +39,23 @@ const std::vector<ModuleCase>& moduleCases()
 }
 } // namespace
 
-TEST (SpectralModules, RegistryCreatesEachByIdWithItsName)
+TEST (SpectralModules, RegistryCreatesEachByIdWithItsNameAndDescription)
 {
-    for (const auto& c : moduleCases())
+    const std::vector<std::pair<const char*, const char*>> expected {
+        { "stretch", "Time stretch - étire la durée sans changer le pitch" },
+        { "frequency_shifter", "Frequency shifter - decalage fixe des frequences" },
+        { "spectral_freeze", "Spectral freeze - capture et drone infini" },
+        { "spectral_blur", "Spectral blur - flou spectral pour textures etherees" },
+        { "spectral_gate", "Gate spectral - filtre par seuil les composantes frequentielles" },
+        { "spectral_morph", "Spectral morph - morphing entre deux captures spectrales" },
+        { "spectral_crosssynth", "Cross-synthese spectrale - impose un spectre sur un autre" },
+    };
+    for (const auto& [id, description] : expected)
     {
-        auto module = ModuleRegistry::create (c.id);
-        ASSERT_NE (module, nullptr) << c.id;
-        EXPECT_STREQ (module->name(), c.id);
-        EXPECT_GT (std::string (module->description()).size(), 10u);
+        auto module = ModuleRegistry::create (id);
+        ASSERT_NE (module, nullptr) << id;
+        EXPECT_STREQ (module->name(), id);
+        EXPECT_STREQ (module->description(), description);
     }
     EXPECT_EQ (createSpectralModule ("Stretch"), nullptr);
     EXPECT_EQ (createSpectralModule ("reverb"), nullptr);
