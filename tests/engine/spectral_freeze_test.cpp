@@ -67,6 +67,7 @@ TEST (SpectralFreeze, PhaseSeedAloneDecidesTheDrone)
     EXPECT_EQ (a.samples, b.samples);
     EXPECT_NE (a.samples, other.samples);
     EXPECT_FLOAT_EQ (peakOf (a.samples), 0.85f);
+    EXPECT_EQ (a.samples.front(), 0.0f);  // the windows barely weigh the first samples: silence there
 }
 
 TEST (SpectralFreeze, SilentInputIsSilentUnlessTheFloorAddsNoise)
