@@ -1,6 +1,7 @@
 #include "spectral_blur.h"
 #include "stft_frame.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -71,9 +72,16 @@ ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples,
 
     if (blurAmount >= 0.1f)
     {
+        // Four frames at a time: independent recursions that overlap.
         const float alpha = 1.0f / (1.0f + blurAmount);
-        for (int64_t f = 0; f < frames; ++f)
-            spectral::smoothBothWays (magnitudes.data + f * kBins, kBins, alpha);
+        for (int64_t f = 0; f < frames; f += 4)
+        {
+            const int count = (int) std::min<int64_t> (4, frames - f);
+            float* rows[4];
+            for (int r = 0; r < count; ++r)
+                rows[r] = magnitudes.data + (f + r) * kBins;
+            spectral::smoothBothWays (rows, count, kBins, alpha);
+        }
     }
     report (progress, 0.45f, "spectral_blur");
 
