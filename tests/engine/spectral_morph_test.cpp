@@ -93,3 +93,14 @@ TEST (SpectralMorph, MovesFromTheFirstCaptureToTheSecond)
     EXPECT_GT (toneLevel (y, 1000, 5000, rate, 300.0), 3.0 * toneLevel (y, 1000, 5000, rate, 1200.0));
     EXPECT_GT (toneLevel (y, 26000, 30000, rate, 1200.0), 3.0 * toneLevel (y, 26000, 30000, rate, 300.0));
 }
+
+TEST (SpectralMorph, WindowEdgesDoNotTurnTheBodyDown)
+{
+    // Morphed frames are not window-shaped; divided by the bare weight near the ends they
+    // spiked above the body, and the level match then pushed the body down.
+    const int rate = 8000;
+    const auto input = texture (4 * rate, rate);
+    const ModuleRun r = morph (input, rate, { { "wet", 1.0f }, { "window_size", 0.25f } });
+    const std::vector<float> body (r.samples.begin() + 4096, r.samples.end() - 4096);
+    EXPECT_GT (peakOf (body), 0.6f * peakOf (input));
+}
