@@ -28,20 +28,22 @@ int main()
     struct Case
     {
         const char* id;
+        const char* label;
         std::vector<std::pair<std::string, float>> values;
     };
     const std::vector<Case> cases {
-        { "spectral_blur", {} },
-        { "spectral_gate", {} },
-        { "spectral_morph", {} },
-        { "spectral_crosssynth", {} },
-        { "frequency_shifter", { { "feedback", 0.3f } } },
-        { "stretch", { { "factor", 2.0f } } },
-        { "spectral_freeze", { { "freeze_duration", 60.0f }, { "phase_smoothing", 0.0f } } },
-        { "spectral_freeze", { { "freeze_duration", 240.0f }, { "phase_smoothing", 0.2f } } },
+        { "spectral_blur", "drawn", {} },
+        { "spectral_gate", "drawn", {} },
+        { "spectral_morph", "drawn", {} },
+        { "spectral_crosssynth", "drawn", {} },
+        { "frequency_shifter", "feedback 0.3", { { "feedback", 0.3f } } },
+        { "stretch", "factor 2", { { "factor", 2.0f } } },
+        // Phases redrawn every hop (what the styles use), then slowly evolving ones with the larger frame.
+        { "spectral_freeze", "60 s, redrawn phases", { { "freeze_duration", 60.0f }, { "phase_smoothing", 0.0f } } },
+        { "spectral_freeze", "240 s, evolving phases", { { "freeze_duration", 240.0f }, { "phase_smoothing", 0.2f } } },
     };
 
-    std::printf ("%-22s %14s %12s\n", "module", "ns/sample", "out samples");
+    std::printf ("%-22s %-24s %10s %12s\n", "module", "parameters", "ns/sample", "out samples");
     for (const auto& c : cases)
     {
         auto module = ModuleRegistry::create (c.id);
@@ -54,7 +56,7 @@ int main()
         const auto elapsed = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - begin).count();
         const bool perOutput = std::string (c.id) == "spectral_freeze";
         const double count = perOutput ? (double) result.numSamples : (double) n;
-        std::printf ("%-22s %14.1f %12d%s\n", c.id, count > 0 ? elapsed / count : 0.0, result.numSamples,
+        std::printf ("%-22s %-24s %10.1f %12d%s\n", c.id, c.label, count > 0 ? elapsed / count : 0.0, result.numSamples,
                      perOutput ? "  (per output sample)" : "");
         result.release();
     }

@@ -43,8 +43,10 @@ void FrequencyShifterModule::frequencyShift (const float* input, float* output, 
         frame.overlapAdd (output, weight.data(), position, n);
     }
 
+    // Moving bins leaves a frame no longer window-shaped: see WeightDivisor.
+    const spectral::WeightDivisor divisor (weight.data(), n);
     for (int i = 0; i < n; ++i)
-        output[i] = weight[(size_t) i] > 1e-8f ? output[i] / weight[(size_t) i] : 0.0f;
+        output[i] = weight[(size_t) i] > 1e-8f ? output[i] / divisor (weight[(size_t) i]) : 0.0f;
 }
 
 ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,

@@ -1,6 +1,7 @@
 #include "spectral_blur.h"
 #include "stft_frame.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -71,9 +72,16 @@ ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples,
 
     if (blurAmount >= 0.1f)
     {
+        // Four frames at a time: independent recursions that overlap.
         const float alpha = 1.0f / (1.0f + blurAmount);
-        for (int64_t f = 0; f < frames; ++f)
-            spectral::smoothBothWays (magnitudes.data + f * kBins, kBins, alpha);
+        for (int64_t f = 0; f < frames; f += 4)
+        {
+            const int count = (int) std::min<int64_t> (4, frames - f);
+            float* rows[4];
+            for (int r = 0; r < count; ++r)
+                rows[r] = magnitudes.data + (f + r) * kBins;
+            spectral::smoothBothWays (rows, count, kBins, alpha);
+        }
     }
     report (progress, 0.45f, "spectral_blur");
 
@@ -112,11 +120,7 @@ ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples,
     }
     magnitudes.reset();
 
-    // Where the windows barely reach (the very start, the tail after the last frame)
-    // the dry input stands in.
-    const float maxWeight = spectral::peakOf (weight.data, n);
-    for (int64_t i = 0; i < n; ++i)
-        out[(size_t) i] = weight[(size_t) i] > 0.005f * maxWeight ? out[(size_t) i] / weight[(size_t) i] : input[i];
+    spectral::divideOrKeepDry (out.data, weight.data, input, n);
     weight.reset();
 
     spectral::matchLevelMixAndCeil (out.data, input, n, wet);

@@ -26,8 +26,8 @@ namespace
     EnvelopeSet envelopes (StftFrame& frame, const float* input, int64_t n, int sampleRate, float position, float seconds,
                            float smoothing)
     {
-        const int64_t length = saturateToInt64 ((float) sampleRate * seconds);
-        const int64_t offset = saturateToInt64 ((float) n * position);
+        const int64_t length = saturateToInt ((float) sampleRate * seconds);  // int range: n - length cannot overflow
+        const int64_t offset = saturateToInt ((float) n * position);
         const int64_t start = std::clamp<int64_t> (offset, 0, std::max<int64_t> (0, n - length));
         const int64_t end = start + length;
         int64_t last = std::min (end, n - kFrame);
@@ -63,7 +63,7 @@ namespace
 
         Wander (const EnvelopeSet& set, float q)
         {
-            q = std::clamp (q, 0.0f, (float) (set.count - 1));
+            q = std::isnan (q) ? 0.0f : std::clamp (q, 0.0f, (float) (set.count - 1));  // a NaN "morph_speed" must not reach the int conversion
             const int i = (int) q;
             u = q - (float) i;
             lo = set.row (i);
@@ -138,10 +138,7 @@ ModuleResult SpectralCrosssynthModule::process (const float* rawInput, int numSa
             report (progress, 0.25f + 0.65f * (float) i / (float) frames, "spectral_crosssynth");
     }
 
-    // Normalised in place: samples no frame reached (the first one, the tail, a short
-    // input) fall back to the input.
-    for (int64_t j = 0; j < n; ++j)
-        out[(size_t) j] = weight[(size_t) j] > 1e-10f ? out[(size_t) j] / weight[(size_t) j] : input[j];
+    spectral::divideOrKeepDry (out.data, weight.data, input, n);
     weight.reset();
 
     spectral::matchLevelMixAndCeil (out.data, input, n, wet);

@@ -158,6 +158,24 @@ float perlinNoise1D (float x, uint32_t seed) noexcept
     return NoiseLattice (x).at (seed);
 }
 
+void applyLoudnessFloor (float* samples, int64_t n) noexcept
+{
+    double energy = 0.0;
+    for (int64_t i = 0; i < n; ++i)
+        energy += (double) samples[i] * (double) samples[i];
+    const double rms = n > 0 ? std::sqrt (energy / (double) n) : 0.0;
+    if (rms > 0.001 && rms < 0.05)
+    {
+        double g = 0.05 / rms;
+        if (0.85 * g > 0.92)
+            g = 1.0823529;
+        const float gain = (float) g;
+        for (int64_t i = 0; i < n; ++i)
+            samples[i] *= gain;
+        std::fprintf (stderr, "[Vantelo:SpectralFreeze] RMS floor: %.4f → %.4f (gain %.2f)\n", rms, g * rms, g);
+    }
+}
+
 ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
                                             Rng& rng, const ModuleProgressFn& progress)
 {
@@ -291,6 +309,9 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
     const std::array<int, 6> bandStart { 0, bins / 5, 2 * bins / 5, 3 * bins / 5, 4 * bins / 5, bins };
     const bool drift = p.driftSpeed > 0.01f, organic = p.organic > 0.01f, jitter = p.magnitudeDrift > 0.05f;
     std::vector<float> phase ((size_t) bins, 0.0f);
+    std::vector<float> phasePosition ((size_t) bins);  // where each bin reads the phase noise
+    for (int k = 0; k < bins; ++k)
+        phasePosition[(size_t) k] = 10.0f * (float) k / (float) bins;
 
     for (int64_t h = 0; h < hops; ++h)
     {
@@ -349,7 +370,7 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
                     ph = uniformFloat (own, -kPi, kPi);
                 else
                 {
-                    const float y = 10.0f * (float) k / (float) bins + 0.02f * t;
+                    const float y = phasePosition[(size_t) k] + 0.02f * t;
                     ph += (1.0f - p.phaseSmoothing) * 0.15f * (NoiseLattice (y).at (z) + 0.5f * NoiseLattice (2.0f * y).at (z + 7919u)) / 1.5f;
                     while (ph > kPi)
                         ph -= kTwoPi;
@@ -379,21 +400,7 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
         for (int64_t i = 0; i < length; ++i)
             out[(size_t) i] = out[(size_t) i] / peak * 0.85f;
 
-    // A drone from a quiet capture is lifted towards a usable level, its peak kept at 0.92 at most.
-    double energy = 0.0;
-    for (int64_t i = 0; i < length; ++i)
-        energy += (double) out[(size_t) i] * (double) out[(size_t) i];
-    const double rms = std::sqrt (energy / (double) length);
-    if (rms > 0.001 && rms < 0.05)
-    {
-        double g = 0.05 / rms;
-        if (0.85 * g > 0.92)
-            g = 1.0823529;
-        const float gain = (float) g;
-        for (int64_t i = 0; i < length; ++i)
-            out[(size_t) i] *= gain;
-        std::fprintf (stderr, "[Vantelo:SpectralFreeze] RMS floor: %.4f → %.4f (gain %.2f)\n", rms, g * rms, g);
-    }
+    applyLoudnessFloor (out.data, length);
 
     report (progress, 1.0f, "spectral_freeze");
     return out.release ((int) length, sampleRate);

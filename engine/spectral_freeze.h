@@ -21,6 +21,10 @@ public:
     const char* description() const override { return "Spectral freeze - capture et drone infini"; }
 };
 
+/** Lifts a drone normalised to a peak of 0.85 whose RMS lies between 0.001 and 0.05
+    towards an RMS of 0.05, never taking the peak above 0.92, and logs the lift. */
+void applyLoudnessFloor (float* samples, int64_t n) noexcept;
+
 /** One-dimensional gradient noise in about -0.5 .. 0.5, hashed from the lattice point and seed. */
 float perlinNoise1D (float x, uint32_t seed) noexcept;
 } // namespace vantelo

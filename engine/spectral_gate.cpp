@@ -60,13 +60,17 @@ ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples,
 
     const float attack = hopCoefficient (attackMs, sampleRate);
     const float release = hopCoefficient (releaseMs, sampleRate);
-    StftFrame frame (kFrame);
-    std::array<float, kBins> target {}, state {};  // every bin starts closed
+    std::array<float, kBins> state {};  // every bin starts closed
 
-    const int64_t lastFrame = (n + kPad) / kHop;
-    for (int64_t k = 0; k <= lastFrame; ++k)
-    {
-        frame.analyse (extended.data, n + 2 * kPad, k * kHop);
+    // Frames go in groups of four: their target gains do not depend on each other, and
+    // smoothing them together overlaps four latency-bound recursions. The gain state
+    // then follows the frames one after the other.
+    constexpr int kGroup = 4;
+    StftFrame frames[kGroup] { StftFrame (kFrame), StftFrame (kFrame), StftFrame (kFrame), StftFrame (kFrame) };
+    std::array<std::array<float, kBins>, kGroup> targets {};
+    float* targetRows[kGroup] { targets[0].data(), targets[1].data(), targets[2].data(), targets[3].data() };
+
+    auto targetGains = [&] (StftFrame& frame, std::array<float, kBins>& target) {
         for (int b = 0; b < kBins; ++b)
         {
             const float m = frame.magnitude (b);
@@ -80,13 +84,10 @@ ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples,
                 target[(size_t) b] = u * u * (3.0f - 2.0f * u);
             }
         }
-        if (smoothing > 0.1f)
-        {
-            spectral::smoothBothWays (target.data(), kBins, 1.0f / (1.0f + smoothing));
-            for (auto& g : target)
-                g = std::clamp (g, 0.0f, 1.0f);
-        }
+    };
 
+    const int64_t lastFrame = (n + kPad) / kHop;
+    auto gateAndAdd = [&] (StftFrame& frame, const std::array<float, kBins>& target, int64_t k) {
         float* bins = frame.bins();
         for (int b = 0; b < kBins; ++b)
         {
@@ -99,9 +100,27 @@ ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples,
         }
         // Frame k starts kPad samples before the input in extended coordinates.
         frame.overlapAdd (out.data, weight.data, k * kHop - kPad, n);
-
         if (k % 100 == 0)
             report (progress, (float) k / (float) (lastFrame + 1), "spectral_gate");
+    };
+
+    for (int64_t k = 0; k <= lastFrame; k += kGroup)
+    {
+        const int count = (int) std::min<int64_t> (kGroup, lastFrame + 1 - k);
+        for (int f = 0; f < count; ++f)
+        {
+            frames[f].analyse (extended.data, n + 2 * kPad, (k + f) * kHop);
+            targetGains (frames[f], targets[(size_t) f]);
+        }
+        if (smoothing > 0.1f)
+        {
+            spectral::smoothBothWays (targetRows, count, kBins, 1.0f / (1.0f + smoothing));
+            for (int f = 0; f < count; ++f)
+                for (auto& g : targets[(size_t) f])
+                    g = std::clamp (g, 0.0f, 1.0f);
+        }
+        for (int f = 0; f < count; ++f)
+            gateAndAdd (frames[f], targets[(size_t) f], k + f);
     }
     extended.reset();
 

@@ -69,7 +69,7 @@ namespace
 
         explicit Wander (float q)
         {
-            q = std::clamp (q, 0.0f, 5.0f);
+            q = std::isnan (q) ? 0.0f : std::clamp (q, 0.0f, 5.0f);  // keeps the int conversion defined
             lo = (int) q;
             u = q - (float) lo;
             hi = std::min (lo + 1, 5);
@@ -165,9 +165,10 @@ ModuleResult SpectralMorphModule::process (const float* rawInput, int numSamples
             report (progress, 0.2f + 0.7f * (float) i / (float) frames, "spectral_morph");
     }
 
+    const spectral::WeightDivisor divisor (weight.data, n);
     for (int64_t j = 0; j < n; ++j)
         if (weight[(size_t) j] > 0.001f)
-            out[(size_t) j] /= weight[(size_t) j];
+            out[(size_t) j] /= divisor (weight[(size_t) j]);
     weight.reset();
 
     spectral::matchLevelMixAndCeil (out.data, input, n, wet);

@@ -36,40 +36,85 @@ void StftFrame::analyse (const float* input, int64_t n, int64_t start) noexcept
     fft.forwardInPlace();
 }
 
-float StftFrame::magnitude (int k) noexcept
-{
-    const float* buf = fft.buffer();
-    const float re = buf[2 * k], im = buf[2 * k + 1];
-    return std::sqrt (re * re + im * im);
-}
-
 void StftFrame::overlapAdd (float* output, float* weight, int64_t position, int64_t length) noexcept
 {
     fft.inverseInPlace();
     const float* y = fft.buffer();
     const int64_t first = std::clamp<int64_t> (-position, 0, frameSize);
     const int64_t last = std::clamp<int64_t> (length - position, first, frameSize);
-    float* out = output + position;
-    float* wsum = weight + position;
+    // Offsets are formed only for positions inside the arrays; a frame may start before them.
+    if (first >= last)
+        return;
+    float* out = output + (position + first);
+    float* wsum = weight + (position + first);
     for (int64_t j = first; j < last; ++j)
     {
-        out[j] += y[j] * synthesis[(size_t) j];
-        wsum[j] += product[(size_t) j];
+        out[j - first] += y[j] * synthesis[(size_t) j];
+        wsum[j - first] += product[(size_t) j];
     }
 }
 
 namespace spectral
 {
+    namespace
+    {
+        // Each array's running value is carried in a register (read back from memory after
+        // each store, the chain would also wait on store forwarding), and the arrays advance
+        // in lock-step, so their latency-bound chains overlap.
+        template <int Rows>
+        void smoothRows (float* const* rows, int count, float alpha) noexcept
+        {
+            const float keep = 1.0f - alpha;
+            float* x[Rows];
+            float y[Rows];
+#pragma GCC unroll 4
+            for (int r = 0; r < Rows; ++r)
+                x[r] = rows[r];
+            for (int round = 0; round < 2; ++round)
+            {
+#pragma GCC unroll 4
+                for (int r = 0; r < Rows; ++r)
+                    y[r] = x[r][0];
+                for (int k = 1; k < count; ++k)
+#pragma GCC unroll 4
+                    for (int r = 0; r < Rows; ++r)
+                        x[r][k] = y[r] = keep * y[r] + alpha * x[r][k];
+#pragma GCC unroll 4
+                for (int r = 0; r < Rows; ++r)
+                    y[r] = x[r][count - 1];
+                for (int k = count - 2; k >= 0; --k)
+#pragma GCC unroll 4
+                    for (int r = 0; r < Rows; ++r)
+                        x[r][k] = y[r] = keep * y[r] + alpha * x[r][k];
+            }
+        }
+    } // namespace
+
     void smoothBothWays (float* x, int count, float alpha) noexcept
     {
-        const float keep = 1.0f - alpha;
-        for (int round = 0; round < 2; ++round)
+        smoothRows<1> (&x, count, alpha);
+    }
+
+    void smoothBothWays (float* const* rows, int rowCount, int count, float alpha) noexcept
+    {
+        for (; rowCount >= 4; rowCount -= 4, rows += 4)
+            smoothRows<4> (rows, count, alpha);
+        switch (rowCount)
         {
-            for (int k = 1; k < count; ++k)
-                x[k] = keep * x[k - 1] + alpha * x[k];
-            for (int k = count - 2; k >= 0; --k)
-                x[k] = keep * x[k + 1] + alpha * x[k];
+            case 3: smoothRows<3> (rows, count, alpha); break;
+            case 2: smoothRows<2> (rows, count, alpha); break;
+            case 1: smoothRows<1> (rows, count, alpha); break;
+            default: break;
         }
+    }
+
+    WeightDivisor::WeightDivisor (const float* weight, int64_t n) noexcept : floor (kReachedWeight * peakOf (weight, n)) {}
+
+    void divideOrKeepDry (float* output, const float* weight, const float* input, int64_t n) noexcept
+    {
+        const float reached = kReachedWeight * peakOf (weight, n);
+        for (int64_t i = 0; i < n; ++i)
+            output[i] = weight[i] > reached ? output[i] / weight[i] : input[i];
     }
 
     float peakOf (const float* data, int64_t n) noexcept

@@ -7,6 +7,7 @@
 
 #include "fft_real.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -37,7 +38,12 @@ public:
     void analyse (const float* input, int64_t n, int64_t start) noexcept;
 
     /** Magnitude of bin k of the current frame. */
-    float magnitude (int k) noexcept;
+    float magnitude (int k) noexcept
+    {
+        const float* buf = fft.buffer();
+        const float re = buf[2 * k], im = buf[2 * k + 1];
+        return std::sqrt (re * re + im * im);
+    }
 
     /** Transforms the current bins back to samples and adds them, windowed, into
         output[position + j] and the window product into weight[position + j], for the
@@ -57,6 +63,35 @@ namespace spectral
     /** Two rounds of a forward then backward one-pole smoother across count values, in
         place: y[k] = (1 - alpha) y[k -/+ 1] + alpha x[k]. Zero-phase, so peaks stay put. */
     void smoothBothWays (float* values, int count, float alpha) noexcept;
+
+    /** The same on rowCount independent arrays, with results identical to one call each:
+        the recursion is bound by latency, so four chains side by side cost little more than one. */
+    void smoothBothWays (float* const* rows, int rowCount, int count, float alpha) noexcept;
+
+    /** Fraction of the largest overlap-added weight below which a sample counts as not
+        reached by the frames. A modified frame is no longer window-shaped, so where the
+        windows nearly vanish (the first frame's start, the last frame's tail) dividing
+        by the bare weight blows its edges up into spikes many times the signal, and the
+        peak rules that follow then turn the whole output down. Inside the input the
+        frames overlap enough that no sample falls below it. */
+    inline constexpr float kReachedWeight = 0.1f;
+
+    /** Divisor for overlap-added samples: the weight, floored at kReachedWeight of the
+        largest one, so that unreached samples fade out instead of spiking. */
+    class WeightDivisor
+    {
+    public:
+        WeightDivisor (const float* weight, int64_t n) noexcept;
+        float operator() (float weight) const noexcept { return weight > floor ? weight : floor; }
+
+    private:
+        float floor;
+    };
+
+    /** Divides each overlap-added sample by its weight where the frames reach it, and
+        takes the dry input sample where they do not (weight at most kReachedWeight of
+        the largest): the start, the tail after the last frame, an input shorter than a frame. */
+    void divideOrKeepDry (float* output, const float* weight, const float* input, int64_t n) noexcept;
 
     /** Largest absolute value of n samples (0 for none). */
     float peakOf (const float* data, int64_t n) noexcept;

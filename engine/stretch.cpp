@@ -64,7 +64,9 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
             const double expected = (double) (static_cast<float> (b) * kHopAdvance);
             const double deviation = std::remainder (phi - lastPhase[(size_t) b] - expected, kTwoPi);
             lastPhase[(size_t) b] = phi;
-            synthPhase[(size_t) b] = std::remainder (synthPhase[(size_t) b] + hopRatio * (expected + deviation), kTwoPi);
+            // The first frame is laid down as analysed: advanced from zero it would come out
+            // scrambled, no longer window-shaped at its start.
+            synthPhase[(size_t) b] = i == 0 ? phi : std::remainder (synthPhase[(size_t) b] + hopRatio * (expected + deviation), kTwoPi);
             double sine, cosine;
             ::sincos (synthPhase[(size_t) b], &sine, &cosine);
             bins[2 * b] = m * (float) cosine;
@@ -78,9 +80,10 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
             break;
     }
 
+    const spectral::WeightDivisor divisor (weight.data(), length);
     for (int64_t j = 0; j < length; ++j)
-        if (weight[(size_t) j] > 1e-6f)
-            out[(size_t) j] /= weight[(size_t) j];
+        if (weight[(size_t) j] > 0.0f)
+            out[(size_t) j] /= divisor (weight[(size_t) j]);
 
     // Trailing silence is trimmed from the count; the mapping keeps its length.
     int64_t kept = length;

@@ -39,14 +39,23 @@ const std::vector<ModuleCase>& moduleCases()
 }
 } // namespace
 
-TEST (SpectralModules, RegistryCreatesEachByIdWithItsName)
+TEST (SpectralModules, RegistryCreatesEachByIdWithItsNameAndDescription)
 {
-    for (const auto& c : moduleCases())
+    const std::vector<std::pair<const char*, const char*>> expected {
+        { "stretch", "Time stretch - étire la durée sans changer le pitch" },
+        { "frequency_shifter", "Frequency shifter - decalage fixe des frequences" },
+        { "spectral_freeze", "Spectral freeze - capture et drone infini" },
+        { "spectral_blur", "Spectral blur - flou spectral pour textures etherees" },
+        { "spectral_gate", "Gate spectral - filtre par seuil les composantes frequentielles" },
+        { "spectral_morph", "Spectral morph - morphing entre deux captures spectrales" },
+        { "spectral_crosssynth", "Cross-synthese spectrale - impose un spectre sur un autre" },
+    };
+    for (const auto& [id, description] : expected)
     {
-        auto module = ModuleRegistry::create (c.id);
-        ASSERT_NE (module, nullptr) << c.id;
-        EXPECT_STREQ (module->name(), c.id);
-        EXPECT_GT (std::string (module->description()).size(), 10u);
+        auto module = ModuleRegistry::create (id);
+        ASSERT_NE (module, nullptr) << id;
+        EXPECT_STREQ (module->name(), id);
+        EXPECT_STREQ (module->description(), description);
     }
     EXPECT_EQ (createSpectralModule ("Stretch"), nullptr);
     EXPECT_EQ (createSpectralModule ("reverb"), nullptr);
@@ -175,4 +184,64 @@ TEST (SpectralHelpers, SmoothBothWaysKeepsAConstantAndSpreadsAPeakSymmetrically)
     EXPECT_GT (peak[19], 0.0f);
     EXPECT_NEAR (peak[19], peak[21], 1e-3);
     EXPECT_EQ (std::max_element (peak.begin(), peak.end()) - peak.begin(), 20);
+}
+
+TEST (SpectralModules, ReportProgressUnderTheirIdFromZeroToOne)
+{
+    const auto input = texture (3 * kRate, kRate);
+    for (const auto& c : moduleCases())
+    {
+        auto module = ModuleRegistry::create (c.id);
+        std::vector<std::pair<float, std::string>> reports;
+        ModuleParams params = paramsWith (c.values);
+        Rng rng (5);
+        ModuleResult r = module->process (input.data(), (int) input.size(), kRate, params, rng,
+                                          [&] (float fraction, const char* text) { reports.emplace_back (fraction, text); });
+        r.release();
+        SCOPED_TRACE (c.id);
+        ASSERT_GE (reports.size(), 2u);
+        EXPECT_EQ (reports.front().first, 0.0f);
+        EXPECT_EQ (reports.back().first, 1.0f);
+        for (size_t i = 0; i < reports.size(); ++i)
+        {
+            EXPECT_EQ (reports[i].second, c.id);
+            if (i > 0)
+            {
+                EXPECT_GE (reports[i].first, reports[i - 1].first);
+            }
+        }
+    }
+}
+
+TEST (SpectralModules, WildParameterValuesNeitherCrashNorMisreportTheLength)
+{
+    // Values from edited presets or pasted chain codes arrive unclamped.
+    const std::vector<std::pair<const char*, std::vector<const char*>>> names {
+        { "stretch", { "factor" } },
+        { "frequency_shifter", { "shift_hz", "wet", "feedback" } },
+        { "spectral_freeze", { "freeze_position", "freeze_duration", "magnitude_drift", "capture_width", "spectral_tilt",
+                               "spectral_smoothing", "phase_smoothing", "spectral_floor", "drift_speed", "organic",
+                               "breathe_depth", "phase_seed" } },
+        { "spectral_blur", { "blur_amount", "time_blur", "wet" } },
+        { "spectral_gate", { "threshold_db", "attack_ms", "release_ms", "frequency_smoothing", "wet", "knee_db", "inverse" } },
+        { "spectral_morph", { "capture_pos_a", "capture_pos_b", "morph_curve", "window_size", "smoothness", "wet" } },
+        { "spectral_crosssynth", { "carrier_position", "modulator_position", "carrier_duration", "modulator_duration", "blend",
+                                   "spectral_smoothing", "morph_speed", "morph_depth", "wet" } },
+    };
+    const auto input = texture (kRate, kRate);
+    for (const float wild : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f, 1e30f, 0.0f })
+        for (const auto& [id, params] : names)
+        {
+            ModuleParams p;
+            for (const char* name : params)
+                p.values[name] = wild;
+            if (std::string (id) == "spectral_freeze")
+                p.values["freeze_duration"] = std::isnan (wild) || wild > 0.0f ? 2.0f : wild;  // keep the drone short
+            auto module = ModuleRegistry::create (id);
+            Rng rng (1);
+            ModuleResult r = module->process (input.data(), (int) input.size(), kRate, p, rng, {});
+            EXPECT_GE (r.numSamples, 0) << id << " " << wild;
+            EXPECT_EQ (r.data == nullptr, r.numSamples == 0) << id << " " << wild;
+            r.release();
+        }
 }
