@@ -6,7 +6,7 @@
 #include <limits>
 
 using namespace vantelo;
-using namespace vantelo::test;
+using namespace spectraltest;
 
 namespace
 {

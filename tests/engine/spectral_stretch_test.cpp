@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace vantelo;
-using namespace vantelo::test;
+using namespace spectraltest;
 
 TEST (Stretch, OutputLengthFollowsHopFramesAndCap)
 {
