@@ -21,6 +21,9 @@ public:
     /** Advances the plate by one sample; returns (left, right). */
     std::pair<float, float> process (float input) noexcept;
 
+    /** Advances the plate by numSamples samples, exactly as that many single steps would. */
+    void process (const float* input, float* left, float* right, int numSamples) noexcept;
+
     // Plain state, open for inspection; init sets all of it.
     struct OnePole
     {

@@ -16,6 +16,16 @@ inline float catmullRom (float p0, float p1, float p2, float p3, float t) noexce
                    + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
 }
 
+/** i mod length for i in [0, 3 length). */
+inline int wrapSlot (int i, int length) noexcept
+{
+    if (i >= length)
+        i -= length;
+    if (i >= length)
+        i -= length;
+    return i;
+}
+
 /** A circular buffer of at least one slot with a single write position. */
 struct DelayLine
 {
@@ -31,10 +41,11 @@ struct DelayLine
         writeIndex = 0;
     }
 
-    /** Slot for an offset that may be negative by up to twice the length. */
-    int slot (int offset) const noexcept { return (offset + 2 * length) % length; }
+    /** Slot of an offset in [-2 length, length): the remainder of offset + 2 length,
+        taken by subtraction because a division per read would dominate the plate's cost. */
+    int slot (int offset) const noexcept { return wrapSlot (offset + 2 * length, length); }
 
-    void advance() noexcept { writeIndex = (writeIndex + 1) % length; }
+    void advance() noexcept { writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1; }
 };
 
 /** Schroeder all-pass over a circular buffer: the delayed value is read before writing. */
@@ -57,12 +68,28 @@ struct Allpass
     /** One step with the value written one buffer length ago as the delayed signal. */
     float process (float in) noexcept { return processWithDelayed (in, buffer[(size_t) writeIndex]); }
 
+    /** Runs a block in place, one step per sample; the index lives in a register meanwhile. */
+    void process (float* x, int count) noexcept
+    {
+        float* b = buffer.data();
+        int index = writeIndex;
+        for (int j = 0; j < count; ++j)
+        {
+            const float v = b[index];
+            const float w = x[j] + coefficient * v;
+            b[index] = w;
+            index = index + 1 == length ? 0 : index + 1;
+            x[j] = v - coefficient * w;
+        }
+        writeIndex = index;
+    }
+
     /** One step with a delayed value read elsewhere (a modulated read). */
     float processWithDelayed (float in, float v) noexcept
     {
         const float w = in + coefficient * v;
         buffer[(size_t) writeIndex] = w;
-        writeIndex = (writeIndex + 1) % length;
+        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
         return v - coefficient * w;
     }
 };

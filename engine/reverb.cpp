@@ -38,16 +38,26 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
 
     // Blocks only pace the progress reports; the plates run on across them.
     const int block = sampleRate > 16387 ? sampleRate / 4 : 4096;
+    constexpr int chunk = 256; // samples per plate call
     for (int start = 0; start < n; start += block)
     {
         const int end = start + std::min (block, n - start);
-        for (int i = start; i < end; ++i)
+        for (int chunkStart = start; chunkStart < end; chunkStart += chunk)
         {
-            const float x = finiteOrZero (in[i]);
-            const auto [l1, r1] = plate1.process (x);
-            const auto [l2, r2] = plate2.process (0.7f * x);
-            sum[(size_t) i] = (l1 + r1) * 0.5f;
-            side[(size_t) i] = (l2 - r2) * 0.5f;
+            const int count = std::min (chunk, end - chunkStart);
+            float x[chunk], quieter[chunk], l1[chunk], r1[chunk], l2[chunk], r2[chunk];
+            for (int j = 0; j < count; ++j)
+            {
+                x[j] = finiteOrZero (in[chunkStart + j]);
+                quieter[j] = 0.7f * x[j];
+            }
+            plate1.process (x, l1, r1, count);
+            plate2.process (quieter, l2, r2, count);
+            for (int j = 0; j < count; ++j)
+            {
+                sum[(size_t) (chunkStart + j)] = (l1[j] + r1[j]) * 0.5f;
+                side[(size_t) (chunkStart + j)] = (l2[j] - r2[j]) * 0.5f;
+            }
         }
         report (progress, 0.05f + 0.6f * static_cast<float> (end) / static_cast<float> (n), "Reverb: processing");
     }

@@ -24,10 +24,14 @@ void processThroughPlate (const float* input, int n, float* output, int sampleRa
         return;
     DattorroPlate plate;
     plate.init (sampleRate, size, damping, preDelayMs);
-    for (int i = 0; i < n; ++i)
+    constexpr int chunk = 256;
+    float left[chunk], right[chunk];
+    for (int start = 0; start < n; start += chunk)
     {
-        const auto [left, right] = plate.process (input[i]);
-        output[i] = (left + right) * 0.5f;
+        const int count = std::min (chunk, n - start);
+        plate.process (input + start, left, right, count);
+        for (int j = 0; j < count; ++j)
+            output[start + j] = (left[j] + right[j]) * 0.5f;
     }
 }
 

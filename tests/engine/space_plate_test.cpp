@@ -1,4 +1,6 @@
 #include "dattorro_plate.h"
+#include "float_sine.h"
+#include "random_draws.h"
 
 #include <gtest/gtest.h>
 
@@ -224,4 +226,86 @@ TEST (DattorroPlate, NonPositiveRateRunsAsThePublishedRate)
             ASSERT_EQ (p.process (x), reference.process (x)) << rate;
         }
     }
+}
+
+TEST (DattorroPlate, BlockRunEqualsSampleBySampleRun)
+{
+    // Blocks of any length, including ones that straddle the internal block size.
+    std::vector<float> input (5000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = std::sin (0.013f * static_cast<float> (i)) * (i % 900 < 300 ? 0.7f : 0.0f);
+
+    DattorroPlate single, blocked;
+    single.init (22050, 0.85f, 0.35f, 7.0f);
+    blocked.init (22050, 0.85f, 0.35f, 7.0f);
+    const auto expected = runPlate (single, input);
+
+    std::vector<float> left (input.size()), right (input.size());
+    int start = 0;
+    for (int len : { 1, 63, 64, 65, 200, 7, 4600 })
+    {
+        const int count = std::min (len, static_cast<int> (input.size()) - start);
+        blocked.process (input.data() + start, left.data() + start, right.data() + start, count);
+        start += count;
+    }
+    ASSERT_EQ (start, static_cast<int> (input.size()));
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        ASSERT_EQ (left[i], expected[i].first) << i;
+        ASSERT_EQ (right[i], expected[i].second) << i;
+    }
+}
+
+TEST (FloatSine, MatchesTheLibrarySineRoundedToFloat)
+{
+    // Phases as the plate walks them (with its offsets and the wrap), and arbitrary
+    // arguments including zero crossings, huge values and non-finite ones.
+    double phase = 0.0;
+    const double increment = 0.37 * 6.283185307179586 / 44100.0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        for (double x : { phase, phase + 1.2, phase + 1.5707963 })
+            ASSERT_EQ (vantelo::sinAsFloat (x), static_cast<float> (std::sin (x))) << x;
+        phase += increment * 97.0;
+        if (phase > 6283.185307179586)
+            phase -= 6283.185307179586;
+    }
+    vantelo::Rng rng (3);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double x = (vantelo::uniformFloat (rng) - 0.2) * 8000.0 + vantelo::uniformFloat (rng) * 1e-3;
+        ASSERT_EQ (vantelo::sinAsFloat (x), static_cast<float> (std::sin (x))) << x;
+    }
+    for (double x : { 0.0, -0.0, 3.141592653589793, 6.283185307179586, 1e-300, 1e5, -1e5, 1e300 })
+        EXPECT_EQ (vantelo::sinAsFloat (x), static_cast<float> (std::sin (x))) << x;
+    EXPECT_TRUE (std::isnan (vantelo::sinAsFloat (std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE (std::isnan (vantelo::sinAsFloat (std::numeric_limits<double>::infinity())));
+}
+
+TEST (DattorroPlate, OutputMatchesTheRecordedPlainVersion)
+{
+    // Recorded from a plainly written one-sample-at-a-time version of the plate: any
+    // faster arrangement of the same arithmetic must keep every bit.
+    DattorroPlate p;
+    p.init (22050, 0.85f, 0.35f, 7.0f);
+    double sum = 0.0;
+    for (int i = 0; i < 6000; ++i)
+    {
+        const float x = std::sin (0.013f * static_cast<float> (i)) * (i % 900 < 300 ? 0.7f : 0.0f);
+        const auto [l, r] = p.process (x);
+        if (i == 1500)
+        {
+            EXPECT_EQ (std::pair (l, r), std::pair (-0x1.e58854p-4f, -0x1.ff6b38p-4f));
+        }
+        if (i == 3333)
+        {
+            EXPECT_EQ (std::pair (l, r), std::pair (-0x1.a14b92p-3f, -0x1.985dd6p-3f));
+        }
+        if (i == 5999)
+        {
+            EXPECT_EQ (std::pair (l, r), std::pair (0x1.18b0bap-2f, 0x1.6b0262p-3f));
+        }
+        sum += static_cast<double> (l) * 1.5 + static_cast<double> (r);
+    }
+    EXPECT_EQ (sum, -0x1.45c5b1d506bp+5);
 }
