@@ -1,8 +1,9 @@
 // Prints the cost of each space module in ns per input sample on a 60 s, 48 kHz channel.
-// Run by hand: build/bench/bench_space_modules
+// Run by hand: build/bench/bench_space_modules (best of three runs per module)
 
 #include "module_registry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,16 +38,24 @@ int main()
     for (const auto& c : cases)
     {
         auto module = ModuleRegistry::create (c.id);
-        ModuleParams params;
-        for (const auto& [name, value] : c.values)
-            params.values[name] = value;
-        Rng rng (7);
-        const auto start = std::chrono::steady_clock::now();
-        ModuleResult r = module->process (input.data(), n, rate, params, rng, {});
-        const auto end = std::chrono::steady_clock::now();
-        const double ns = std::chrono::duration<double, std::nano> (end - start).count();
-        std::printf ("%-28s %8.1f ns/sample  (%d samples out)\n", c.label, ns / n, r.numSamples);
-        r.release();
+        // Best of three runs: the figure should show the module, not the machine's other load.
+        double best = 0.0;
+        int outSamples = 0;
+        for (int run = 0; run < 3; ++run)
+        {
+            ModuleParams params;
+            for (const auto& [name, value] : c.values)
+                params.values[name] = value;
+            Rng rng (7);
+            const auto start = std::chrono::steady_clock::now();
+            ModuleResult r = module->process (input.data(), n, rate, params, rng, {});
+            const auto end = std::chrono::steady_clock::now();
+            const double ns = std::chrono::duration<double, std::nano> (end - start).count() / n;
+            best = run == 0 ? ns : std::min (best, ns);
+            outSamples = r.numSamples;
+            r.release();
+        }
+        std::printf ("%-28s %8.1f ns/sample  (%d samples out)\n", c.label, best, outSamples);
     }
     return 0;
 }

@@ -214,31 +214,23 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
     // before the next: the same arithmetic per sample as one sample at a time through the
     // whole plate, in an order the processor can overlap. Only the tank runs sample by sample.
     constexpr int blockSize = 64;
-    float e[blockSize], sine1[blockSize], sine2[blockSize];
-
-    const auto advance = [] (double& phase, double increment) {
-        phase += increment;
-        if (phase > phaseWrap)
-            phase -= phaseWrap;
-    };
+    float e[blockSize], sine1[blockSize], sine2[blockSize], sine3[blockSize], sine4[blockSize];
 
     for (int start = 0; start < numSamples; start += blockSize)
     {
         const int count = std::min (blockSize, numSamples - start);
+
+        // The four modulation sines depend on nothing but their phases.
+        sineRun (lfoPhase[0], lfoIncrement[0], 0.0, phaseWrap, sine1, count);
+        sineRun (lfoPhase[1], lfoIncrement[1], 1.2, phaseWrap, sine2, count);
+        sineRun (lfoPhase[2], lfoIncrement[2], 0.0, phaseWrap, sine3, count);
+        sineRun (lfoPhase[3], lfoIncrement[3], 1.5707963, phaseWrap, sine4, count);
 
         for (int j = 0; j < count; ++j)
         {
             preDelay.buffer[(size_t) preDelay.writeIndex] = input[start + j];
             preDelay.advance();
             e[j] = preDelay.buffer[(size_t) preDelay.writeIndex];
-        }
-
-        for (int j = 0; j < count; ++j)
-        {
-            sine1[j] = sinAsFloat (lfoPhase[0]);
-            sine2[j] = sinAsFloat (lfoPhase[1] + 1.2);
-            advance (lfoPhase[0], lfoIncrement[0]);
-            advance (lfoPhase[1], lfoIncrement[1]);
         }
 
         modulatedDiffuser (inputDiffusers[0], e, sine1, count, inputModDepth);
@@ -254,10 +246,8 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
                   tap4 = outputTaps[4], tap5 = outputTaps[5];
         for (int j = 0; j < count; ++j)
         {
-            const float s3 = depth * sinAsFloat (lfoPhase[2]);
-            const float s4 = depth * sinAsFloat (lfoPhase[3] + 1.5707963);
-            advance (lfoPhase[2], lfoIncrement[2]);
-            advance (lfoPhase[3], lfoIncrement[3]);
+            const float s3 = depth * sine3[j];
+            const float s4 = depth * sine4[j];
 
             // Each stored feedback carries one factor of the decay and the input sum a
             // second, so the cross-feed runs at the decay squared.

@@ -44,26 +44,87 @@ inline double kernelCos (double x) noexcept
 }
 } // namespace detail
 
-/** Exactly static_cast<float> (std::sin (x)). */
-inline float sinAsFloat (double x) noexcept
+namespace detail
 {
-    if (! (std::fabs (x) < 100000.0))
-        return static_cast<float> (std::sin (x));
-
-    const double t = x * detail::twoOverPi;
+/** Sine and cosine of x within a few 1e-16 (|x| below 1e5, exact quadrant reduction). */
+inline void sinCos (double x, double& s, double& c) noexcept
+{
+    const double t = x * twoOverPi;
     const int k = static_cast<int> (t >= 0.0 ? t + 0.5 : t - 0.5); // nearest quadrant
     const auto n = static_cast<double> (k);
-    const double y = (x - n * detail::halfPiHead) - n * detail::halfPiTail;
-    double s = (k & 1) != 0 ? detail::kernelCos (y) : detail::kernelSin (y);
-    if ((k & 2) != 0)
-        s = -s;
+    const double y = (x - n * halfPiHead) - n * halfPiTail;
+    const double ks = kernelSin (y), kc = kernelCos (y);
+    switch (k & 3)
+    {
+        case 0: s = ks; c = kc; break;
+        case 1: s = kc; c = -ks; break;
+        case 2: s = -ks; c = -kc; break;
+        default: s = -kc; c = ks; break;
+    }
+}
 
-    // Reduction and polynomial stay within a few 1e-16 of the true sine, the library
-    // within one ulp of it; 1e-14 covers both with a wide margin.
-    constexpr double bound = 1e-14;
+/** f if no value within bound of the approximation s rounds to another float, else the library's. */
+inline float checkedRound (double s, double bound, double x) noexcept
+{
     const auto f = static_cast<float> (s);
     if (static_cast<float> (s - bound) == f && static_cast<float> (s + bound) == f)
         return f;
     return static_cast<float> (std::sin (x));
+}
+
+inline constexpr double largestReducedArgument = 100000.0;
+} // namespace detail
+
+/** Exactly static_cast<float> (std::sin (x)). */
+inline float sinAsFloat (double x) noexcept
+{
+    if (! (std::fabs (x) < detail::largestReducedArgument))
+        return static_cast<float> (std::sin (x));
+    double s, c;
+    detail::sinCos (x, s, c);
+    // Reduction and polynomial stay within a few 1e-16 of the true sine, the library
+    // within one ulp of it; 1e-14 covers both with a wide margin.
+    return detail::checkedRound (s, 1e-14, x);
+}
+
+/** A run of sines of a slowly advancing phase: out[j] = exactly
+    static_cast<float> (std::sin (phase + offset)) for each of count steps, the phase
+    advancing by increment after each and wrapping by wrap once it exceeds wrap. Each sine
+    is a short Taylor step from an anchor whose sine and cosine are known; the anchor moves
+    once the step would exceed 0.02 radians. */
+inline void sineRun (double& phase, double increment, double offset, double wrap, float* out, int count) noexcept
+{
+    constexpr double maxStep = 0.02;
+    // Taylor remainders at 0.02 rad: below 1e-13 for the cosine, far less for the sine;
+    // anchors and arithmetic add a few 1e-16.
+    constexpr double bound = 1e-12;
+    double anchor = phase + offset + 2.0 * maxStep + 1.0; // forces an anchor on the first step
+    double anchorSin = 0.0, anchorCos = 1.0;
+    for (int j = 0; j < count; ++j)
+    {
+        const double x = phase + offset;
+        double d = x - anchor;
+        if (! (std::fabs (d) <= maxStep))
+        {
+            if (! (std::fabs (x) < detail::largestReducedArgument))
+            {
+                out[j] = static_cast<float> (std::sin (x));
+                phase += increment;
+                if (phase > wrap)
+                    phase -= wrap;
+                continue;
+            }
+            anchor = x;
+            detail::sinCos (x, anchorSin, anchorCos);
+            d = 0.0;
+        }
+        const double d2 = d * d;
+        const double sinD = d * (1.0 - d2 * (1.0 / 6.0) * (1.0 - d2 * (1.0 / 20.0)));
+        const double cosD = 1.0 - d2 * 0.5 * (1.0 - d2 * (1.0 / 12.0));
+        out[j] = detail::checkedRound (anchorSin * cosD + anchorCos * sinD, bound, x);
+        phase += increment;
+        if (phase > wrap)
+            phase -= wrap;
+    }
 }
 } // namespace vantelo

@@ -48,10 +48,15 @@ std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate
     float cutoff = std::min (0.49f * rate, rate / static_cast<float> (2 * factor) * 0.9f);
     cutoff = std::max (cutoff, 200.0f);
 
-    juce::dsp::IIR::Filter<float> first (juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff));
-    juce::dsp::IIR::Filter<float> second (juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff));
-    for (auto& x : filtered)
-        x = second.processSample (first.processSample (x));
+    // Two cascaded sections, each over the whole signal in one block: the same arithmetic
+    // as sample by sample through both, without the per-sample order check.
+    float* channel = filtered.data();
+    juce::dsp::AudioBlock<float> block (&channel, 1, filtered.size());
+    for (int section = 0; section < 2; ++section)
+    {
+        juce::dsp::IIR::Filter<float> lowPass (juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff));
+        lowPass.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
 
     const int m = n / factor;
     if (m == 1)
