@@ -2,6 +2,8 @@
 // Circular delay buffers and the four-point interpolation read shared by the plate
 // reverberator and the stereo width module.
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -14,6 +16,28 @@ inline float catmullRom (float p0, float p1, float p2, float p3, float t) noexce
     const float t3 = t2 * t;
     return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
                    + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+}
+
+/** One all-pass step per sample over slots that do not wrap; the same single-precision
+    operations four lanes at a time. */
+inline void processRun (float* __restrict slots, float* __restrict x, int n, float coefficient) noexcept
+{
+    const __m128 g = _mm_set1_ps (coefficient);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 v = _mm_loadu_ps (slots + k);
+        const __m128 w = _mm_add_ps (_mm_loadu_ps (x + k), _mm_mul_ps (g, v));
+        _mm_storeu_ps (slots + k, w);
+        _mm_storeu_ps (x + k, _mm_sub_ps (v, _mm_mul_ps (g, w)));
+    }
+    for (; k < n; ++k)
+    {
+        const float v = slots[k];
+        const float w = x[k] + coefficient * v;
+        slots[k] = w;
+        x[k] = v - coefficient * w;
+    }
 }
 
 /** i mod length for i in [0, 3 length). */
@@ -68,18 +92,21 @@ struct Allpass
     /** One step with the value written one buffer length ago as the delayed signal. */
     float process (float in) noexcept { return processWithDelayed (in, buffer[(size_t) writeIndex]); }
 
-    /** Runs a block in place, one step per sample; the index lives in a register meanwhile. */
+    /** Runs a block in place, exactly as one step per sample would. Between wraps of the
+        write position every slot is read once and then written once, so each stretch of
+        contiguous slots is worked four samples at a time. */
     void process (float* x, int count) noexcept
     {
         float* b = buffer.data();
         int index = writeIndex;
-        for (int j = 0; j < count; ++j)
+        for (int done = 0; done < count;)
         {
-            const float v = b[index];
-            const float w = x[j] + coefficient * v;
-            b[index] = w;
-            index = index + 1 == length ? 0 : index + 1;
-            x[j] = v - coefficient * w;
+            const int run = std::min (count - done, length - index);
+            processRun (b + index, x + done, run, coefficient);
+            done += run;
+            index += run;
+            if (index == length)
+                index = 0;
         }
         writeIndex = index;
     }

@@ -309,3 +309,29 @@ TEST (DattorroPlate, OutputMatchesTheRecordedPlainVersion)
     }
     EXPECT_EQ (sum, -0x1.45c5b1d506bp+5);
 }
+
+TEST (FloatSine, RunsOfAdvancingPhasesMatchTheLibraryStepByStep)
+{
+    // Slow phases (anchored Taylor steps), fast ones (steps beyond the anchor's reach) and
+    // the wrap at a thousand cycles, in runs of several lengths.
+    const double wrap = 6283.185307179586;
+    for (double increment : { 1e-5, 3e-4, 1.7e-3, 0.019, 0.5 })
+        for (double offset : { 0.0, 1.2, 1.5707963 })
+        {
+            double phase = wrap - 3.0, reference = phase;
+            std::vector<float> out (300);
+            for (int run = 0; run < 400; ++run)
+            {
+                const int count = 1 + (run * 37) % 300;
+                vantelo::sineRun (phase, increment, offset, wrap, out.data(), count);
+                for (int j = 0; j < count; ++j)
+                {
+                    ASSERT_EQ (out[(size_t) j], static_cast<float> (std::sin (reference + offset))) << increment << " " << offset;
+                    reference += increment;
+                    if (reference > wrap)
+                        reference -= wrap;
+                }
+                ASSERT_EQ (phase, reference);
+            }
+        }
+}
