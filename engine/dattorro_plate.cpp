@@ -80,7 +80,7 @@ public:
     {
     }
 
-    float step (float in, float swing) noexcept
+    [[gnu::always_inline]] float step (float in, float swing) noexcept
     {
         const float v = ap[apIndex];
         const float w = in + apCoefficient * v;
@@ -114,7 +114,7 @@ public:
     }
 
     /** The value T - 1 samples old, after this sample's write. */
-    float tap (int T) const noexcept { return line[wrapSlot (lineIndex - T + 2 * lineLength, lineLength)]; }
+    [[gnu::always_inline]] float tap (int T) const noexcept { return line[wrapSlot (lineIndex - T + 2 * lineLength, lineLength)]; }
 
     void store() noexcept
     {
