@@ -1,7 +1,7 @@
 #include "dattorro_plate.h"
 
-#include "saturate.h"
 #include "float_sine.h"
+#include "saturate.h"
 #include "space_common.h"
 
 #include <algorithm>

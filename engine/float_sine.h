@@ -1,10 +1,10 @@
 #pragma once
-// The plate's modulation sines are specified as the double-precision library sine
-// rounded to float. The library call saves and restores the rounding mode each time, a
-// large share of the plate's cost, so this evaluates a sine with a known error bound and
-// keeps it only when no value inside that bound rounds to another float; otherwise (near
-// zero crossings, a tiny share of calls) it asks the library. The result is always the
-// float the library sine gives.
+// The plate's modulation sines are the double-precision library sine rounded to float,
+// and one seed must keep giving the same sound. The library call saves and restores the
+// rounding mode each time, a large share of the plate's cost, so this evaluates a sine
+// with a known error bound and keeps it only when no value inside that bound rounds to
+// another float; otherwise (near zero crossings, a tiny share of calls) it asks the
+// library. The result is always the float the library sine gives.
 
 #include <emmintrin.h>
 

@@ -17,10 +17,7 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
     const float roomSize = getParamValue ("room_size", params, 0.2f, 0.99f, rng);
     const float damping = getParamValue ("damping", params, 0.05f, 0.95f, rng);
     const float wet = getParamValue ("wet", params, 0.2f, 0.92f, rng);
-    const bool lfoEnabled = roundToInt (getParamValue ("wet_lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
-    const float lfoRate = getParamValue ("wet_lfo_rate", params, 0.01f, 0.30f, rng);
-    const float lfoDepth = getParamValue ("wet_lfo_depth", params, 0.1f, 0.6f, rng);
-    const LFOShape lfoShape = lfoShapeFromParam (getParamValue ("wet_lfo_shape", params, 0.0f, 2.0f, rng));
+    const LfoParams lfo = resolveLfoParams ("wet_lfo", params, rng, 0.01f, 0.30f, 0.1f, 0.6f);
 
     if (sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
@@ -78,17 +75,17 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);
 
-    if (! lfoEnabled || lfoDepth < 0.01f)
+    if (! lfo.active())
     {
         for (int i = 0; i < n; ++i)
             out[(size_t) i] = wetSignal[(size_t) i] * wet + finiteOrZero (in[i]) * (1.0f - wet);
     }
     else
     {
-        const std::vector<float> lfo = generateLFO (n, sampleRate, lfoRate, lfoShape, 0.0f, 0);
+        const std::vector<float> curve = generateLFO (n, sampleRate, lfo.rate, lfo.shape, 0.0f, 0);
         for (int i = 0; i < n; ++i)
         {
-            float w = ((lfo[(size_t) i] - 0.5f) * 2.0f * lfoDepth + 1.0f) * wet;
+            float w = ((curve[(size_t) i] - 0.5f) * 2.0f * lfo.depth + 1.0f) * wet;
             if (w >= 1.0f || std::isnan (w))
                 w = 1.0f;
             else if (w <= 0.0f)

@@ -19,9 +19,7 @@ ModuleParams shimmerParams (float preDelayMs = 30.0f, float modDepth = 0.1f, flo
 
 std::vector<float> shimmerOf (const std::vector<float>& input, ModuleParams params, int rate = 8000)
 {
-    ShimmerReverbModule m;
-    Rng rng (3);
-    return runModule (m, input, rate, params, rng).samples;
+    return outputOf<ShimmerReverbModule> (input, std::move (params), rate, 3);
 }
 } // namespace
 
