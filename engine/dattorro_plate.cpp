@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantelo
 {
@@ -36,30 +37,72 @@ int tankScaled (int baseLength, float m, int sampleRate) noexcept
 }
 
 /** A modulated input diffuser over a block, in place: each delayed value is read between
-    slots by Catmull-Rom, before that sample's write. */
+    slots by Catmull-Rom, before that sample's write. Where four consecutive samples
+    neither wrap the write position nor read a slot that one of them writes, they are
+    interpolated as four lanes at once. */
 void modulatedDiffuser (Allpass& ap, float* x, const float* sine, int count, float depth) noexcept
 {
     const int len = ap.length;
     float* b = ap.buffer.data();
     int index = ap.writeIndex;
+    const float g = ap.coefficient;
     const auto base = static_cast<float> (ap.baseDelay);
     const auto longest = static_cast<float> (len - 1);
-    for (int j = 0; j < count; ++j)
-    {
+
+    // Before the write, the value k samples old sits k slots behind the write slot; the
+    // four points are i - 1, i, i + 1 and i + 2 samples old.
+    const auto newestSlot = [len] (int writeSlot, int i) { return wrapSlot (writeSlot - i + 1 + 2 * len, len); };
+    const auto older = [len] (int slot) { return slot == 0 ? len - 1 : slot - 1; };
+
+    const auto step = [&] (int j) {
         const float d = std::min (std::max (base + depth * sine[j], 1.0f), longest);
         const int i = static_cast<int> (d);
         const float t = d - static_cast<float> (i);
-        // Before the write, the value k samples old sits k slots behind the write slot.
-        const int newer = wrapSlot (index - i + 1 + 2 * len, len);
-        const int p1 = newer == 0 ? len - 1 : newer - 1;
-        const int p2 = p1 == 0 ? len - 1 : p1 - 1;
-        const int p3 = p2 == 0 ? len - 1 : p2 - 1;
-        const float v = catmullRom (b[newer], b[p1], b[p2], b[p3], t);
-        const float w = x[j] + ap.coefficient * v;
+        const int p0 = newestSlot (index, i), p1 = older (p0), p2 = older (p1), p3 = older (p2);
+        const float v = catmullRom (b[p0], b[p1], b[p2], b[p3], t);
+        const float w = x[j] + g * v;
         b[index] = w;
         index = index + 1 == len ? 0 : index + 1;
-        x[j] = v - ap.coefficient * w;
+        x[j] = v - g * w;
+    };
+
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        Float4 d;
+        for (int q = 0; q < 4; ++q)
+            d[q] = std::min (std::max (base + depth * sine[j + q], 1.0f), longest);
+        int i[4];
+        for (int q = 0; q < 4; ++q)
+            i[q] = static_cast<int> (d[q]);
+        // A read 3 or fewer samples back would see a lane's own write of this group.
+        if (index + 4 > len || std::min ({ i[0], i[1], i[2], i[3] }) < 5)
+        {
+            for (int q = 0; q < 4; ++q)
+                step (j + q);
+            continue;
+        }
+        Float4 t, p0, p1, p2, p3;
+        for (int q = 0; q < 4; ++q)
+        {
+            t[q] = d[q] - static_cast<float> (i[q]);
+            const int s0 = newestSlot (index + q, i[q]), s1 = older (s0), s2 = older (s1), s3 = older (s2);
+            p0[q] = b[s0];
+            p1[q] = b[s1];
+            p2[q] = b[s2];
+            p3[q] = b[s3];
+        }
+        const Float4 v = catmullRom (p0, p1, p2, p3, t);
+        Float4 in;
+        std::memcpy (&in, x + j, sizeof (in));
+        const Float4 w = in + g * v;
+        std::memcpy (b + index, &w, sizeof (w));
+        const Float4 out = v - g * w;
+        std::memcpy (x + j, &out, sizeof (out));
+        index = index + 4 == len ? 0 : index + 4;
     }
+    for (; j < count; ++j)
+        step (j);
     ap.writeIndex = index;
 }
 

@@ -9,11 +9,17 @@
 
 namespace vantelo
 {
-/** Catmull-Rom through four neighbouring points; t in 0..1 moves from p1 towards p2. */
-inline float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
+/** Four floats worked as one value (GCC vector extension); every operation stays the
+    single-precision one of the scalar code, lane by lane. */
+using Float4 = float __attribute__ ((vector_size (16)));
+
+/** Catmull-Rom through four neighbouring points; t in 0..1 moves from p1 towards p2.
+    The same expression serves one float or four lanes. */
+template <typename T>
+inline T catmullRom (T p0, T p1, T p2, T p3, T t) noexcept
 {
-    const float t2 = t * t;
-    const float t3 = t2 * t;
+    const T t2 = t * t;
+    const T t3 = t2 * t;
     return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
                    + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
 }
