@@ -119,7 +119,8 @@ inline void sineRun (double& phaseInOut, double increment, double offset, double
         }
 
         const double anchor = x[n / 2];
-        if (! (std::fabs (anchor) < detail::largestReducedArgument))
+        // A short run does not pay for its anchor, and far arguments cannot be reduced exactly.
+        if (n < 4 || ! (std::fabs (anchor) < detail::largestReducedArgument))
         {
             for (int j = 0; j < n; ++j)
                 out[start + j] = sinAsFloat (x[j]);
