@@ -46,7 +46,8 @@ inline void processRun (float* __restrict slots, float* __restrict x, int n, flo
     }
 }
 
-/** i mod length for i in [0, 3 length). */
+/** i mod length for i in [0, 3 length), by subtraction: a division per read would
+    dominate the plate's cost. */
 inline int wrapSlot (int i, int length) noexcept
 {
     if (i >= length)
@@ -71,10 +72,6 @@ struct DelayLine
         writeIndex = 0;
     }
 
-    /** Slot of an offset in [-2 length, length): the remainder of offset + 2 length,
-        taken by subtraction because a division per read would dominate the plate's cost. */
-    int slot (int offset) const noexcept { return wrapSlot (offset + 2 * length, length); }
-
     void advance() noexcept { writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1; }
 };
 
@@ -95,9 +92,6 @@ struct Allpass
         coefficient = newCoefficient;
     }
 
-    /** One step with the value written one buffer length ago as the delayed signal. */
-    float process (float in) noexcept { return processWithDelayed (in, buffer[(size_t) writeIndex]); }
-
     /** Runs a block in place, exactly as one step per sample would. Between wraps of the
         write position every slot is read once and then written once, so each stretch of
         contiguous slots is worked four samples at a time. */
@@ -115,15 +109,6 @@ struct Allpass
                 index = 0;
         }
         writeIndex = index;
-    }
-
-    /** One step with a delayed value read elsewhere (a modulated read). */
-    float processWithDelayed (float in, float v) noexcept
-    {
-        const float w = in + coefficient * v;
-        buffer[(size_t) writeIndex] = w;
-        writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1;
-        return v - coefficient * w;
     }
 };
 } // namespace vantelo
