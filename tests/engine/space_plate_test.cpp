@@ -285,29 +285,49 @@ TEST (FloatSine, MatchesTheLibrarySineRoundedToFloat)
 TEST (DattorroPlate, OutputMatchesTheRecordedPlainVersion)
 {
     // Recorded from a plainly written one-sample-at-a-time version of the plate: any
-    // faster arrangement of the same arithmetic must keep every bit.
-    DattorroPlate p;
-    p.init (22050, 0.85f, 0.35f, 7.0f);
-    double sum = 0.0;
-    for (int i = 0; i < 6000; ++i)
+    // faster arrangement of the same arithmetic must keep every bit. The 2000 Hz plate
+    // has diffusers short enough to take the careful paths as well.
+    struct Probe
     {
-        const float x = std::sin (0.013f * static_cast<float> (i)) * (i % 900 < 300 ? 0.7f : 0.0f);
-        const auto [l, r] = p.process (x);
-        if (i == 1500)
+        int index;
+        float left, right;
+    };
+    struct Case
+    {
+        int rate;
+        float size, damping, preDelayMs;
+        Probe probes[3];
+        double weightedSum;
+    };
+    const Case cases[] = {
+        { 22050, 0.85f, 0.35f, 7.0f,
+          { { 1500, -0x1.e58854p-4f, -0x1.ff6b38p-4f }, { 3333, -0x1.a14b92p-3f, -0x1.985dd6p-3f },
+            { 5999, 0x1.18b0bap-2f, 0x1.6b0262p-3f } },
+          -0x1.45c5b1d506bp+5 },
+        { 2000, 1.0f, 0.2f, 3.0f,
+          { { 1500, 0x1.05b32cp-3f, -0x1.9ba2cp-8f }, { 3333, -0x1.c2293p-3f, -0x1.234a82p-2f },
+            { 5999, 0x1.28e3d8p-1f, 0x1.4a4492p-2f } },
+          0x1.ba82e6001bp+2 },
+    };
+    for (const auto& c : cases)
+    {
+        DattorroPlate p;
+        p.init (c.rate, c.size, c.damping, c.preDelayMs);
+        std::vector<float> input (6000), left (6000), right (6000);
+        for (int i = 0; i < 6000; ++i)
+            input[(size_t) i] = std::sin (0.013f * static_cast<float> (i)) * (i % 900 < 300 ? 0.7f : 0.0f);
+        p.process (input.data(), left.data(), right.data(), 6000);
+
+        double sum = 0.0;
+        for (size_t i = 0; i < input.size(); ++i)
+            sum += static_cast<double> (left[i]) * 1.5 + static_cast<double> (right[i]);
+        EXPECT_EQ (sum, c.weightedSum) << c.rate;
+        for (const auto& probe : c.probes)
         {
-            EXPECT_EQ (std::pair (l, r), std::pair (-0x1.e58854p-4f, -0x1.ff6b38p-4f));
+            EXPECT_EQ (left[(size_t) probe.index], probe.left) << c.rate << " " << probe.index;
+            EXPECT_EQ (right[(size_t) probe.index], probe.right) << c.rate << " " << probe.index;
         }
-        if (i == 3333)
-        {
-            EXPECT_EQ (std::pair (l, r), std::pair (-0x1.a14b92p-3f, -0x1.985dd6p-3f));
-        }
-        if (i == 5999)
-        {
-            EXPECT_EQ (std::pair (l, r), std::pair (0x1.18b0bap-2f, 0x1.6b0262p-3f));
-        }
-        sum += static_cast<double> (l) * 1.5 + static_cast<double> (r);
     }
-    EXPECT_EQ (sum, -0x1.45c5b1d506bp+5);
 }
 
 TEST (FloatSine, RunsOfAdvancingPhasesMatchTheLibraryStepByStep)
