@@ -1,10 +1,12 @@
 #include "dattorro_plate.h"
 
+#include "float_sine.h"
 #include "saturate.h"
 #include "space_common.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantelo
 {
@@ -34,52 +36,151 @@ int tankScaled (int baseLength, float m, int sampleRate) noexcept
     return atLeastOne (saturateToInt64 (product / static_cast<float> (DattorroPlate::baseRate)));
 }
 
-/** A modulated input diffuser: the delayed value is read between slots, before the write. */
-float modulatedDiffuser (Allpass& ap, float in, float depth, float sine) noexcept
+/** A modulated input diffuser over a block, in place: each delayed value is read between
+    slots by Catmull-Rom, before that sample's write. Where four consecutive samples
+    neither wrap the write position nor read a slot that one of them writes, they are
+    interpolated as four lanes at once. */
+void modulatedDiffuser (Allpass& ap, float* x, const float* sine, int count, float depth) noexcept
 {
     const int len = ap.length;
-    float d = static_cast<float> (ap.baseDelay) + depth * sine;
-    d = std::min (std::max (d, 1.0f), static_cast<float> (len - 1));
-    const int i = static_cast<int> (d);
-    const float t = d - static_cast<float> (i);
-    // Before the write, the value k samples old sits k slots behind the write slot.
-    const auto old = [&] (int k) { return ap.buffer[(size_t) ((ap.writeIndex - k + 2 * len) % len)]; };
-    return ap.processWithDelayed (in, catmullRom (old (i - 1), old (i), old (i + 1), old (i + 2), t));
-}
+    float* b = ap.buffer.data();
+    int index = ap.writeIndex;
+    const float g = ap.coefficient;
+    const auto base = static_cast<float> (ap.baseDelay);
+    const auto longest = static_cast<float> (len - 1);
 
-/** One tank half: all-pass, long delay read at its modulated midpoint, damping, DC blocker. */
-float tankHalf (Allpass& ap, DelayLine& line, DattorroPlate::OnePole& damping, DattorroPlate::DcBlocker& dc,
-                float in, float swing) noexcept
-{
-    line.buffer[(size_t) line.writeIndex] = ap.process (in);
-    line.advance();
+    // Before the write, the value k samples old sits k slots behind the write slot; the
+    // four points are i - 1, i, i + 1 and i + 2 samples old.
+    const auto newestSlot = [len] (int writeSlot, int i) { return wrapSlot (writeSlot - i + 1 + 2 * len, len); };
+    const auto older = [len] (int slot) { return slot == 0 ? len - 1 : slot - 1; };
 
-    const int len = line.length;
-    // Reading at half the length leaves the older half of the line to the output taps.
-    const float r = std::min (static_cast<float> (len) / 2.0f + swing, static_cast<float> (len - 1));
-    int i = 1;
-    float t = 0.0f;
-    if (r > 1.0f)
+    const auto step = [&] (int j) {
+        const float d = std::min (std::max (base + depth * sine[j], 1.0f), longest);
+        const int i = static_cast<int> (d);
+        const float t = d - static_cast<float> (i);
+        const int p0 = newestSlot (index, i), p1 = older (p0), p2 = older (p1), p3 = older (p2);
+        const float v = catmullRom (b[p0], b[p1], b[p2], b[p3], t);
+        const float w = x[j] + g * v;
+        b[index] = w;
+        index = index + 1 == len ? 0 : index + 1;
+        x[j] = v - g * w;
+    };
+
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
     {
-        i = static_cast<int> (r);
-        t = r - static_cast<float> (i);
+        Float4 d;
+        for (int q = 0; q < 4; ++q)
+            d[q] = std::min (std::max (base + depth * sine[j + q], 1.0f), longest);
+        int i[4];
+        for (int q = 0; q < 4; ++q)
+            i[q] = static_cast<int> (d[q]);
+        // A read 3 or fewer samples back would see a lane's own write of this group.
+        if (index + 4 > len || std::min ({ i[0], i[1], i[2], i[3] }) < 5)
+        {
+            for (int q = 0; q < 4; ++q)
+                step (j + q);
+            continue;
+        }
+        Float4 t, p0, p1, p2, p3;
+        for (int q = 0; q < 4; ++q)
+        {
+            t[q] = d[q] - static_cast<float> (i[q]);
+            const int s0 = newestSlot (index + q, i[q]), s1 = older (s0), s2 = older (s1), s3 = older (s2);
+            p0[q] = b[s0];
+            p1[q] = b[s1];
+            p2[q] = b[s2];
+            p3[q] = b[s3];
+        }
+        const Float4 v = catmullRom (p0, p1, p2, p3, t);
+        Float4 in;
+        std::memcpy (&in, x + j, sizeof (in));
+        const Float4 w = in + g * v;
+        std::memcpy (b + index, &w, sizeof (w));
+        const Float4 out = v - g * w;
+        std::memcpy (x + j, &out, sizeof (out));
+        index = index + 4 == len ? 0 : index + 4;
     }
-    // After the write, the value k samples old sits k + 1 slots behind the write index.
-    const auto old = [&] (int k) { return line.buffer[(size_t) ((line.writeIndex - 1 - k + 2 * len) % len)]; };
-    const float u = catmullRom (old (i - 2), old (i - 1), old (i), old (i + 1), t);
-
-    damping.state = damping.coefficient * damping.state + (1.0f - damping.coefficient) * u;
-    const float out = (damping.state - dc.previousInput) + dc.coefficient * dc.previousOutput;
-    dc.previousInput = damping.state;
-    dc.previousOutput = out;
-    return out;
+    for (; j < count; ++j)
+        step (j);
+    ap.writeIndex = index;
 }
 
-/** The value T - 1 samples old in a tank line, after this sample's write. */
-float tap (const DelayLine& line, int T) noexcept
+/** One tank half for the length of a block: all-pass, long delay read at its modulated
+    midpoint, damping, DC blocker. Works on copies of the plate's state so that the block's
+    output stores cannot force them through memory; store() writes them back. */
+class TankHalf
 {
-    return line.buffer[(size_t) ((line.writeIndex - T + 2 * line.length) % line.length)];
-}
+public:
+    TankHalf (Allpass& allpass, DelayLine& delay, DattorroPlate::OnePole& damping, DattorroPlate::DcBlocker& dc) noexcept
+        : allpass (allpass), delay (delay), damping (damping), dc (dc),
+          ap (allpass.buffer.data()), apIndex (allpass.writeIndex), apLength (allpass.length),
+          apCoefficient (allpass.coefficient), line (delay.buffer.data()), lineIndex (delay.writeIndex),
+          lineLength (delay.length), halfLength (static_cast<float> (delay.length) / 2.0f),
+          longest (static_cast<float> (delay.length - 1)), dampState (damping.state),
+          dampCoefficient (damping.coefficient), dcInput (dc.previousInput), dcOutput (dc.previousOutput),
+          dcCoefficient (dc.coefficient)
+    {
+    }
+
+    [[gnu::always_inline]] float step (float in, float swing) noexcept
+    {
+        const float v = ap[apIndex];
+        const float w = in + apCoefficient * v;
+        ap[apIndex] = w;
+        apIndex = apIndex + 1 == apLength ? 0 : apIndex + 1;
+
+        line[lineIndex] = v - apCoefficient * w;
+        lineIndex = lineIndex + 1 == lineLength ? 0 : lineIndex + 1;
+
+        // Reading at half the length leaves the older half of the line to the output taps.
+        const float r = std::min (halfLength + swing, longest);
+        int i = 1;
+        float t = 0.0f;
+        if (r > 1.0f)
+        {
+            i = static_cast<int> (r);
+            t = r - static_cast<float> (i);
+        }
+        // After the write, the value k samples old sits k + 1 slots behind the write index.
+        const int newer = wrapSlot (lineIndex - i + 1 + 2 * lineLength, lineLength); // i - 2 old
+        const int p1 = newer == 0 ? lineLength - 1 : newer - 1;
+        const int p2 = p1 == 0 ? lineLength - 1 : p1 - 1;
+        const int p3 = p2 == 0 ? lineLength - 1 : p2 - 1;
+        const float u = catmullRom (line[newer], line[p1], line[p2], line[p3], t);
+
+        dampState = dampCoefficient * dampState + (1.0f - dampCoefficient) * u;
+        const float out = (dampState - dcInput) + dcCoefficient * dcOutput;
+        dcInput = dampState;
+        dcOutput = out;
+        return out;
+    }
+
+    /** The value T - 1 samples old, after this sample's write. */
+    [[gnu::always_inline]] float tap (int T) const noexcept { return line[wrapSlot (lineIndex - T + 2 * lineLength, lineLength)]; }
+
+    void store() noexcept
+    {
+        allpass.writeIndex = apIndex;
+        delay.writeIndex = lineIndex;
+        damping.state = dampState;
+        dc.previousInput = dcInput;
+        dc.previousOutput = dcOutput;
+    }
+
+private:
+    Allpass& allpass;
+    DelayLine& delay;
+    DattorroPlate::OnePole& damping;
+    DattorroPlate::DcBlocker& dc;
+    float* ap;
+    int apIndex, apLength;
+    float apCoefficient;
+    float* line;
+    int lineIndex, lineLength;
+    float halfLength, longest;
+    float dampState, dampCoefficient, dcInput, dcOutput, dcCoefficient;
+};
 } // namespace
 
 void DattorroPlate::init (int newSampleRate, float size, float damping, float preDelayMs)
@@ -145,37 +246,64 @@ void DattorroPlate::init (int newSampleRate, float size, float damping, float pr
 
 std::pair<float, float> DattorroPlate::process (float input) noexcept
 {
-    preDelay.buffer[(size_t) preDelay.writeIndex] = input;
-    preDelay.advance();
-    float e = preDelay.buffer[(size_t) preDelay.writeIndex];
-
-    const auto s1 = static_cast<float> (std::sin (lfoPhase[0]));
-    const auto s2 = static_cast<float> (std::sin (lfoPhase[1] + 1.2));
-    lfoPhase[0] += lfoIncrement[0];
-    lfoPhase[1] += lfoIncrement[1];
-
-    e = modulatedDiffuser (inputDiffusers[0], e, inputModDepth, s1);
-    e = modulatedDiffuser (inputDiffusers[1], e, inputModDepth, s2);
-    for (size_t s = 2; s < inputDiffusers.size(); ++s)
-        e = inputDiffusers[s].process (e);
-
-    const float s3 = tankModDepth * static_cast<float> (std::sin (lfoPhase[2]));
-    const float s4 = tankModDepth * static_cast<float> (std::sin (lfoPhase[3] + 1.5707963));
-    lfoPhase[2] += lfoIncrement[2];
-    lfoPhase[3] += lfoIncrement[3];
-    for (auto& phase : lfoPhase)
-        if (phase > phaseWrap)
-            phase -= phaseWrap;
-
-    // Each stored feedback carries one factor of the decay and the input sum a second,
-    // so the cross-feed runs at the decay squared.
-    feedbackA = tankDecay * tankHalf (tankAllpassA, tankDelayA, dampingA, dcBlockA, e + tankDecay * feedbackB, s3);
-    feedbackB = tankDecay * tankHalf (tankAllpassB, tankDelayB, dampingB, dcBlockB, e + tankDecay * feedbackA, s4);
-
-    const float left = 0.45f * (tap (tankDelayA, outputTaps[1]) + tap (tankDelayA, outputTaps[0])
-                                - tap (tankDelayB, outputTaps[2]) + tap (tankDelayB, outputTaps[3]));
-    const float right = 0.45f * (tap (tankDelayB, outputTaps[5]) + tap (tankDelayB, outputTaps[4])
-                                 - tap (tankDelayA, outputTaps[2]) + tap (tankDelayA, outputTaps[3]));
+    float left = 0.0f, right = 0.0f;
+    process (&input, &left, &right, 1);
     return { left, right };
+}
+
+void DattorroPlate::process (const float* input, float* left, float* right, int numSamples) noexcept
+{
+    // The pre-delay and the diffusers feed nothing back, so each runs over a whole block
+    // before the next: the same arithmetic per sample as one sample at a time through the
+    // whole plate, in an order the processor can overlap. Only the tank runs sample by sample.
+    constexpr int blockSize = 64;
+    float e[blockSize], sine1[blockSize], sine2[blockSize], sine3[blockSize], sine4[blockSize];
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const int count = std::min (blockSize, numSamples - start);
+
+        // The four modulation sines depend on nothing but their phases.
+        sineRun (lfoPhase[0], lfoIncrement[0], 0.0, phaseWrap, sine1, count);
+        sineRun (lfoPhase[1], lfoIncrement[1], 1.2, phaseWrap, sine2, count);
+        sineRun (lfoPhase[2], lfoIncrement[2], 0.0, phaseWrap, sine3, count);
+        sineRun (lfoPhase[3], lfoIncrement[3], 1.5707963, phaseWrap, sine4, count);
+
+        for (int j = 0; j < count; ++j)
+        {
+            preDelay.buffer[(size_t) preDelay.writeIndex] = input[start + j];
+            preDelay.advance();
+            e[j] = preDelay.buffer[(size_t) preDelay.writeIndex];
+        }
+
+        modulatedDiffuser (inputDiffusers[0], e, sine1, count, inputModDepth);
+        modulatedDiffuser (inputDiffusers[1], e, sine2, count, inputModDepth);
+        for (size_t s = 2; s < inputDiffusers.size(); ++s)
+            inputDiffusers[s].process (e, count);
+
+        TankHalf a (tankAllpassA, tankDelayA, dampingA, dcBlockA);
+        TankHalf b (tankAllpassB, tankDelayB, dampingB, dcBlockB);
+        const float decay = tankDecay, depth = tankModDepth;
+        float fbA = feedbackA, fbB = feedbackB;
+        const int tap0 = outputTaps[0], tap1 = outputTaps[1], tap2 = outputTaps[2], tap3 = outputTaps[3],
+                  tap4 = outputTaps[4], tap5 = outputTaps[5];
+        for (int j = 0; j < count; ++j)
+        {
+            const float s3 = depth * sine3[j];
+            const float s4 = depth * sine4[j];
+
+            // Each stored feedback carries one factor of the decay and the input sum a
+            // second, so the cross-feed runs at the decay squared.
+            fbA = decay * a.step (e[j] + decay * fbB, s3);
+            fbB = decay * b.step (e[j] + decay * fbA, s4);
+
+            left[start + j] = 0.45f * (a.tap (tap1) + a.tap (tap0) - b.tap (tap2) + b.tap (tap3));
+            right[start + j] = 0.45f * (b.tap (tap5) + b.tap (tap4) - a.tap (tap2) + a.tap (tap3));
+        }
+        a.store();
+        b.store();
+        feedbackA = fbA;
+        feedbackB = fbB;
+    }
 }
 } // namespace vantelo

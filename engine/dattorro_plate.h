@@ -1,8 +1,9 @@
 #pragma once
-// A stereo plate reverberator after Dattorro's figure-of-eight tank (Effect Design,
-// Part 1, 1997), with six input diffusers (the first two modulated), one all-pass and one
-// long modulated delay per tank half, a 30 Hz DC blocker in each half, and every tank
-// length scaled by the room size as well as by the sample rate.
+// A stereo plate reverberator after Dattorro's figure-of-eight tank (J. Audio Eng. Soc.,
+// 1997): six input diffusers (the first two modulated), one all-pass and one long delay
+// with a modulated midpoint read per tank half, a 30 Hz DC blocker in each half, and
+// every tank length scaled by the room size as well as by the sample rate. Lengths are
+// given at the published 29761 Hz and scaled to the running rate.
 
 #include "delay_lines.h"
 
@@ -15,11 +16,16 @@ class DattorroPlate
 {
 public:
     /** Sizes and clears every buffer; a repeated call starts the plate afresh.
-        size is the room size (0..1), damping the coefficient of the tank low-passes. */
+        size is the room size (0..1), damping the coefficient of the tank low-passes
+        (0..0.999); values beyond those bounds, which would let the tank diverge, act as
+        the bounds. A non-positive rate runs the plate at the published rate. */
     void init (int sampleRate, float size, float damping, float preDelayMs);
 
     /** Advances the plate by one sample; returns (left, right). */
     std::pair<float, float> process (float input) noexcept;
+
+    /** Advances the plate by numSamples samples, exactly as that many single steps would. */
+    void process (const float* input, float* left, float* right, int numSamples) noexcept;
 
     // Plain state, open for inspection; init sets all of it.
     struct OnePole

@@ -38,10 +38,7 @@ ModuleResult DelayModule::process (const float* in, int n, int sampleRate, Modul
     const float delayTime = getParamValue ("delay_time", params, 0.05f, 3.0f, rng);
     const float feedback = getParamValue ("feedback", params, 0.1f, 0.85f, rng);
     const float wet = getParamValue ("wet", params, 0.2f, 0.9f, rng);
-    const bool lfoEnabled = roundToInt (getParamValue ("feedback_lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
-    const float lfoRate = getParamValue ("feedback_lfo_rate", params, 0.02f, 0.5f, rng);
-    const float lfoDepth = getParamValue ("feedback_lfo_depth", params, 0.1f, 0.5f, rng);
-    const LFOShape lfoShape = lfoShapeFromParam (getParamValue ("feedback_lfo_shape", params, 0.0f, 2.0f, rng));
+    const LfoParams lfo = resolveLfoParams ("feedback_lfo", params, rng, 0.02f, 0.5f, 0.1f, 0.5f);
 
     if (sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
@@ -67,51 +64,43 @@ ModuleResult DelayModule::process (const float* in, int n, int sampleRate, Modul
     // The smoothing state runs on from one echo into the next.
     float y = 0.0f;
     float g = feedback;
-    const auto progressAfter = [&] (int k) {
-        report (progress, 0.1f + 0.6f * static_cast<float> (k) / static_cast<float> (echoes), "Delay: processing");
-    };
 
-    if (! lfoEnabled || lfoDepth < 0.01f)
+    std::vector<float> curve;
+    if (lfo.active())
+        curve = generateLFO (length, sampleRate, lfo.rate, lfo.shape, 0.0f, 0);
+
+    for (int k = 1; k <= echoes; ++k)
     {
-        for (int k = 1; k <= echoes; ++k)
+        float* echo = acc.data + k * d;
+        float next = feedback; // the factor from this echo's gain to the next one's
+        if (curve.empty())
         {
-            float* echo = acc.data + k * d;
             for (int i = 0; i < n; ++i)
             {
                 y = y * smoothing + g * finiteOrZero (in[i]) * (1.0f - smoothing);
                 echo[i] += y;
             }
-            g = g * feedback;
-            if (g < 0.01f)
-                break;
-            progressAfter (k);
         }
-    }
-    else
-    {
-        const std::vector<float> lfo = generateLFO (length, sampleRate, lfoRate, lfoShape, 0.0f, 0);
-        for (int k = 1; k <= echoes; ++k)
+        else
         {
-            const float* swing = lfo.data() + k * d;
+            const float* swing = curve.data() + k * d;
             double spanSum = 0.0;
             for (int i = 0; i < n; ++i)
                 spanSum += swing[i];
             const auto mean = static_cast<float> (spanSum / static_cast<double> (n));
             // The echo-to-echo factor swings with the full depth, the gain within an echo with half.
-            const float next = clampFinite (((mean - 0.5f) * 2.0f * lfoDepth + 1.0f) * feedback, 0.0f, 0.88f);
-
-            float* echo = acc.data + k * d;
+            next = clampFinite (((mean - 0.5f) * 2.0f * lfo.depth + 1.0f) * feedback, 0.0f, 0.88f);
             for (int i = 0; i < n; ++i)
             {
-                const float w = clampFinite (((swing[i] - 0.5f) * 2.0f * lfoDepth * 0.5f + 1.0f) * g, 0.0f, 1.0f);
+                const float w = clampFinite (((swing[i] - 0.5f) * 2.0f * lfo.depth * 0.5f + 1.0f) * g, 0.0f, 1.0f);
                 y = y * smoothing + w * finiteOrZero (in[i]) * (1.0f - smoothing);
                 echo[i] += y;
             }
-            g = next * g;
-            if (g < 0.01f)
-                break;
-            progressAfter (k);
         }
+        g = next * g;
+        if (g < 0.01f)
+            break;
+        report (progress, 0.1f + 0.6f * static_cast<float> (k) / static_cast<float> (echoes), "Delay: processing");
     }
 
     for (int i = 0; i < n; ++i)

@@ -2,18 +2,59 @@
 // Circular delay buffers and the four-point interpolation read shared by the plate
 // reverberator and the stereo width module.
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <vector>
 
 namespace vantelo
 {
-/** Catmull-Rom through four neighbouring points; t in 0..1 moves from p1 towards p2. */
-inline float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
+/** Four floats worked as one value (GCC vector extension); every operation stays the
+    single-precision one of the scalar code, lane by lane. */
+using Float4 = float __attribute__ ((vector_size (16)));
+
+/** Catmull-Rom through four neighbouring points; t in 0..1 moves from p1 towards p2.
+    The same expression serves one float or four lanes. */
+template <typename T>
+inline T catmullRom (T p0, T p1, T p2, T p3, T t) noexcept
 {
-    const float t2 = t * t;
-    const float t3 = t2 * t;
+    const T t2 = t * t;
+    const T t3 = t2 * t;
     return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
                    + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+}
+
+/** One all-pass step per sample over slots that do not wrap; the same single-precision
+    operations four lanes at a time. */
+inline void processRun (float* __restrict slots, float* __restrict x, int n, float coefficient) noexcept
+{
+    const __m128 g = _mm_set1_ps (coefficient);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 v = _mm_loadu_ps (slots + k);
+        const __m128 w = _mm_add_ps (_mm_loadu_ps (x + k), _mm_mul_ps (g, v));
+        _mm_storeu_ps (slots + k, w);
+        _mm_storeu_ps (x + k, _mm_sub_ps (v, _mm_mul_ps (g, w)));
+    }
+    for (; k < n; ++k)
+    {
+        const float v = slots[k];
+        const float w = x[k] + coefficient * v;
+        slots[k] = w;
+        x[k] = v - coefficient * w;
+    }
+}
+
+/** i mod length for i in [0, 3 length), by subtraction: a division per read would
+    dominate the plate's cost. */
+inline int wrapSlot (int i, int length) noexcept
+{
+    if (i >= length)
+        i -= length;
+    if (i >= length)
+        i -= length;
+    return i;
 }
 
 /** A circular buffer of at least one slot with a single write position. */
@@ -31,10 +72,7 @@ struct DelayLine
         writeIndex = 0;
     }
 
-    /** Slot for an offset that may be negative by up to twice the length. */
-    int slot (int offset) const noexcept { return (offset + 2 * length) % length; }
-
-    void advance() noexcept { writeIndex = (writeIndex + 1) % length; }
+    void advance() noexcept { writeIndex = writeIndex + 1 == length ? 0 : writeIndex + 1; }
 };
 
 /** Schroeder all-pass over a circular buffer: the delayed value is read before writing. */
@@ -54,16 +92,23 @@ struct Allpass
         coefficient = newCoefficient;
     }
 
-    /** One step with the value written one buffer length ago as the delayed signal. */
-    float process (float in) noexcept { return processWithDelayed (in, buffer[(size_t) writeIndex]); }
-
-    /** One step with a delayed value read elsewhere (a modulated read). */
-    float processWithDelayed (float in, float v) noexcept
+    /** Runs a block in place, exactly as one step per sample would. Between wraps of the
+        write position every slot is read once and then written once, so each stretch of
+        contiguous slots is worked four samples at a time. */
+    void process (float* x, int count) noexcept
     {
-        const float w = in + coefficient * v;
-        buffer[(size_t) writeIndex] = w;
-        writeIndex = (writeIndex + 1) % length;
-        return v - coefficient * w;
+        float* b = buffer.data();
+        int index = writeIndex;
+        for (int done = 0; done < count;)
+        {
+            const int run = std::min (count - done, length - index);
+            processRun (b + index, x + done, run, coefficient);
+            done += run;
+            index += run;
+            if (index == length)
+                index = 0;
+        }
+        writeIndex = index;
     }
 };
 } // namespace vantelo

@@ -17,10 +17,7 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
     const float roomSize = getParamValue ("room_size", params, 0.2f, 0.99f, rng);
     const float damping = getParamValue ("damping", params, 0.05f, 0.95f, rng);
     const float wet = getParamValue ("wet", params, 0.2f, 0.92f, rng);
-    const bool lfoEnabled = roundToInt (getParamValue ("wet_lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
-    const float lfoRate = getParamValue ("wet_lfo_rate", params, 0.01f, 0.30f, rng);
-    const float lfoDepth = getParamValue ("wet_lfo_depth", params, 0.1f, 0.6f, rng);
-    const LFOShape lfoShape = lfoShapeFromParam (getParamValue ("wet_lfo_shape", params, 0.0f, 2.0f, rng));
+    const LfoParams lfo = resolveLfoParams ("wet_lfo", params, rng, 0.01f, 0.30f, 0.1f, 0.6f);
 
     if (sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
@@ -38,16 +35,26 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
 
     // Blocks only pace the progress reports; the plates run on across them.
     const int block = sampleRate > 16387 ? sampleRate / 4 : 4096;
+    constexpr int chunk = 256; // samples per plate call
     for (int start = 0; start < n; start += block)
     {
         const int end = start + std::min (block, n - start);
-        for (int i = start; i < end; ++i)
+        for (int chunkStart = start; chunkStart < end; chunkStart += chunk)
         {
-            const float x = finiteOrZero (in[i]);
-            const auto [l1, r1] = plate1.process (x);
-            const auto [l2, r2] = plate2.process (0.7f * x);
-            sum[(size_t) i] = (l1 + r1) * 0.5f;
-            side[(size_t) i] = (l2 - r2) * 0.5f;
+            const int count = std::min (chunk, end - chunkStart);
+            float x[chunk], quieter[chunk], l1[chunk], r1[chunk], l2[chunk], r2[chunk];
+            for (int j = 0; j < count; ++j)
+            {
+                x[j] = finiteOrZero (in[chunkStart + j]);
+                quieter[j] = 0.7f * x[j];
+            }
+            plate1.process (x, l1, r1, count);
+            plate2.process (quieter, l2, r2, count);
+            for (int j = 0; j < count; ++j)
+            {
+                sum[(size_t) (chunkStart + j)] = (l1[j] + r1[j]) * 0.5f;
+                side[(size_t) (chunkStart + j)] = (l2[j] - r2[j]) * 0.5f;
+            }
         }
         report (progress, 0.05f + 0.6f * static_cast<float> (end) / static_cast<float> (n), "Reverb: processing");
     }
@@ -68,17 +75,17 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);
 
-    if (! lfoEnabled || lfoDepth < 0.01f)
+    if (! lfo.active())
     {
         for (int i = 0; i < n; ++i)
             out[(size_t) i] = wetSignal[(size_t) i] * wet + finiteOrZero (in[i]) * (1.0f - wet);
     }
     else
     {
-        const std::vector<float> lfo = generateLFO (n, sampleRate, lfoRate, lfoShape, 0.0f, 0);
+        const std::vector<float> curve = generateLFO (n, sampleRate, lfo.rate, lfo.shape, 0.0f, 0);
         for (int i = 0; i < n; ++i)
         {
-            float w = ((lfo[(size_t) i] - 0.5f) * 2.0f * lfoDepth + 1.0f) * wet;
+            float w = ((curve[(size_t) i] - 0.5f) * 2.0f * lfo.depth + 1.0f) * wet;
             if (w >= 1.0f || std::isnan (w))
                 w = 1.0f;
             else if (w <= 0.0f)

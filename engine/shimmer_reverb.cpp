@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vantelo
@@ -24,10 +25,14 @@ void processThroughPlate (const float* input, int n, float* output, int sampleRa
         return;
     DattorroPlate plate;
     plate.init (sampleRate, size, damping, preDelayMs);
-    for (int i = 0; i < n; ++i)
+    constexpr int chunk = 256;
+    float left[chunk], right[chunk];
+    for (int start = 0; start < n; start += chunk)
     {
-        const auto [left, right] = plate.process (input[i]);
-        output[i] = (left + right) * 0.5f;
+        const int count = std::min (chunk, n - start);
+        plate.process (input + start, left, right, count);
+        for (int j = 0; j < count; ++j)
+            output[start + j] = (left[j] + right[j]) * 0.5f;
     }
 }
 
@@ -44,8 +49,8 @@ std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate
     float cutoff = std::min (0.49f * rate, rate / static_cast<float> (2 * factor) * 0.9f);
     cutoff = std::max (cutoff, 200.0f);
 
-    juce::dsp::IIR::Filter<float> first (juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff));
-    juce::dsp::IIR::Filter<float> second (juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff));
+    const auto design = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff);
+    juce::dsp::IIR::Filter<float> first (design), second (design);
     for (auto& x : filtered)
         x = second.processSample (first.processSample (x));
 
@@ -61,15 +66,41 @@ std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate
     // samples of a long input still get a fine interpolation fraction.
     const float ratio = static_cast<float> (m - 1) / static_cast<float> (n - 1);
     const auto at = [&] (int64_t k) { return decimated[(size_t) std::clamp<int64_t> (k, 0, m - 1)]; };
-    std::vector<float>& out = filtered;
-    for (int i = 0; i < n; ++i)
-    {
+    // The output overwrites the filtered copy, which the decimated points no longer need.
+    float* out = filtered.data();
+    const auto points = [&] (int i, float& t, float& p0, float& p1, float& p2, float& p3) {
         const double p = static_cast<double> (i) * static_cast<double> (ratio);
         const auto l = static_cast<int64_t> (p);
-        const auto t = static_cast<float> (p - static_cast<double> (l));
-        out[(size_t) i] = catmullRom (at (l - 1), at (l), at (l + 1), at (l + 2), t);
+        t = static_cast<float> (p - static_cast<double> (l));
+        p0 = at (l - 1);
+        p1 = at (l);
+        p2 = at (l + 1);
+        p3 = at (l + 2);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Float4 t, p0, p1, p2, p3;
+        for (int q = 0; q < 4; ++q)
+        {
+            float tq, a, b, c, d;
+            points (i + q, tq, a, b, c, d);
+            t[q] = tq;
+            p0[q] = a;
+            p1[q] = b;
+            p2[q] = c;
+            p3[q] = d;
+        }
+        const Float4 v = catmullRom (p0, p1, p2, p3, t);
+        std::memcpy (out + i, &v, sizeof (v));
     }
-    return out;
+    for (; i < n; ++i)
+    {
+        float t, p0, p1, p2, p3;
+        points (i, t, p0, p1, p2, p3);
+        out[i] = catmullRom (p0, p1, p2, p3, t);
+    }
+    return filtered;
 }
 
 /** Moves a layer later by d samples; what passes the end is dropped. */

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace vantelo
 {
@@ -27,6 +28,32 @@ inline int roundToInt (float v) noexcept { return saturateToInt (std::round (sta
 inline LFOShape lfoShapeFromParam (float v) noexcept
 {
     return static_cast<LFOShape> (std::clamp (roundToInt (v), 0, 3));
+}
+
+/** A module's LFO switch, rate, depth and shape. */
+struct LfoParams
+{
+    bool enabled = false;
+    float rate = 0.0f;
+    float depth = 0.0f;
+    LFOShape shape = LFOShape::Sine;
+
+    /** Switched on and at least 1 % deep; below that the fixed path is taken. */
+    bool active() const noexcept { return enabled && ! (depth < 0.01f); }
+};
+
+/** Resolves prefix_enabled, prefix_rate, prefix_depth and prefix_shape in that order (the
+    order of the generator's draws). The switch and the shape are rounded halves away from
+    zero; the map keeps the floats. */
+inline LfoParams resolveLfoParams (const std::string& prefix, ModuleParams& params, Rng& rng, float rateMin,
+                                   float rateMax, float depthMin, float depthMax)
+{
+    LfoParams lfo;
+    lfo.enabled = roundToInt (getParamValue (prefix + "_enabled", params, 0.0f, 1.0f, rng)) != 0;
+    lfo.rate = getParamValue (prefix + "_rate", params, rateMin, rateMax, rng);
+    lfo.depth = getParamValue (prefix + "_depth", params, depthMin, depthMax, rng);
+    lfo.shape = lfoShapeFromParam (getParamValue (prefix + "_shape", params, 0.0f, 2.0f, rng));
+    return lfo;
 }
 
 /** An input sample as the modules read it: a NaN or infinity would poison every

@@ -47,12 +47,17 @@ ModuleResult StereoWidthModule::process (const float* in, int n, int sampleRate,
     std::array<Allpass, 4> stages;
     for (size_t s = 0; s < stages.size(); ++s)
         stages[s].reset (lengths[s], coefficients[s]);
-    for (int i = 0; i < n; ++i)
+    // Stage by stage over short chunks: the same steps per sample as sample by sample
+    // through all four, since no stage feeds back into an earlier one.
+    constexpr int chunk = 256;
+    for (int start = 0; start < n; start += chunk)
     {
-        float x = finiteOrZero (in[i]);
+        const int count = std::min (chunk, n - start);
+        float* x = out.data + start;
+        for (int j = 0; j < count; ++j)
+            x[j] = finiteOrZero (in[start + j]);
         for (auto& stage : stages)
-            x = stage.process (x);
-        out[(size_t) i] = x;
+            stage.process (x, count);
     }
 
     report (progress, 0.5f, "Stereo Width: mixing");

@@ -20,9 +20,7 @@ ModuleParams delayParams (float delayTime, float feedback, float wet = 0.5f, flo
 
 std::vector<float> delayOf (const std::vector<float>& input, ModuleParams params, int rate = 8000)
 {
-    DelayModule m;
-    Rng rng (2);
-    return runModule (m, input, rate, params, rng).samples;
+    return outputOf<DelayModule> (input, std::move (params), rate, 2);
 }
 } // namespace
 

@@ -1,4 +1,6 @@
 #include "dattorro_plate.h"
+#include "float_sine.h"
+#include "random_draws.h"
 
 #include <gtest/gtest.h>
 
@@ -224,4 +226,132 @@ TEST (DattorroPlate, NonPositiveRateRunsAsThePublishedRate)
             ASSERT_EQ (p.process (x), reference.process (x)) << rate;
         }
     }
+}
+
+TEST (DattorroPlate, BlockRunEqualsSampleBySampleRun)
+{
+    // Blocks of any length, including ones that straddle the internal block size.
+    std::vector<float> input (5000);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = std::sin (0.013f * static_cast<float> (i)) * (i % 900 < 300 ? 0.7f : 0.0f);
+
+    DattorroPlate single, blocked;
+    single.init (22050, 0.85f, 0.35f, 7.0f);
+    blocked.init (22050, 0.85f, 0.35f, 7.0f);
+    const auto expected = runPlate (single, input);
+
+    std::vector<float> left (input.size()), right (input.size());
+    int start = 0;
+    for (int len : { 1, 63, 64, 65, 200, 7, 4600 })
+    {
+        const int count = std::min (len, static_cast<int> (input.size()) - start);
+        blocked.process (input.data() + start, left.data() + start, right.data() + start, count);
+        start += count;
+    }
+    ASSERT_EQ (start, static_cast<int> (input.size()));
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        ASSERT_EQ (left[i], expected[i].first) << i;
+        ASSERT_EQ (right[i], expected[i].second) << i;
+    }
+}
+
+TEST (FloatSine, MatchesTheLibrarySineRoundedToFloat)
+{
+    // Phases as the plate walks them (with its offsets and the wrap), and arbitrary
+    // arguments including zero crossings, huge values and non-finite ones.
+    double phase = 0.0;
+    const double increment = 0.37 * 6.283185307179586 / 44100.0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        for (double x : { phase, phase + 1.2, phase + 1.5707963 })
+            ASSERT_EQ (vantelo::sinAsFloat (x), static_cast<float> (std::sin (x))) << x;
+        phase += increment * 97.0;
+        if (phase > 6283.185307179586)
+            phase -= 6283.185307179586;
+    }
+    vantelo::Rng rng (3);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double x = (vantelo::uniformFloat (rng) - 0.2) * 8000.0 + vantelo::uniformFloat (rng) * 1e-3;
+        ASSERT_EQ (vantelo::sinAsFloat (x), static_cast<float> (std::sin (x))) << x;
+    }
+    for (double x : { 0.0, -0.0, 3.141592653589793, 6.283185307179586, 1e-300, 1e5, -1e5, 1e300 })
+        EXPECT_EQ (vantelo::sinAsFloat (x), static_cast<float> (std::sin (x))) << x;
+    EXPECT_TRUE (std::isnan (vantelo::sinAsFloat (std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE (std::isnan (vantelo::sinAsFloat (std::numeric_limits<double>::infinity())));
+}
+
+TEST (DattorroPlate, OutputMatchesTheRecordedPlainVersion)
+{
+    // Recorded from a plainly written one-sample-at-a-time version of the plate: any
+    // faster arrangement of the same arithmetic must keep every bit. The 2000 Hz plate
+    // has diffusers short enough to take the careful paths as well.
+    struct Probe
+    {
+        int index;
+        float left, right;
+    };
+    struct Case
+    {
+        int rate;
+        float size, damping, preDelayMs;
+        Probe probes[3];
+        double weightedSum;
+    };
+    const Case cases[] = {
+        { 22050, 0.85f, 0.35f, 7.0f,
+          { { 1500, -0x1.e58854p-4f, -0x1.ff6b38p-4f }, { 3333, -0x1.a14b92p-3f, -0x1.985dd6p-3f },
+            { 5999, 0x1.18b0bap-2f, 0x1.6b0262p-3f } },
+          -0x1.45c5b1d506bp+5 },
+        { 2000, 1.0f, 0.2f, 3.0f,
+          { { 1500, 0x1.05b32cp-3f, -0x1.9ba2cp-8f }, { 3333, -0x1.c2293p-3f, -0x1.234a82p-2f },
+            { 5999, 0x1.28e3d8p-1f, 0x1.4a4492p-2f } },
+          0x1.ba82e6001bp+2 },
+    };
+    for (const auto& c : cases)
+    {
+        DattorroPlate p;
+        p.init (c.rate, c.size, c.damping, c.preDelayMs);
+        std::vector<float> input (6000), left (6000), right (6000);
+        for (int i = 0; i < 6000; ++i)
+            input[(size_t) i] = std::sin (0.013f * static_cast<float> (i)) * (i % 900 < 300 ? 0.7f : 0.0f);
+        p.process (input.data(), left.data(), right.data(), 6000);
+
+        double sum = 0.0;
+        for (size_t i = 0; i < input.size(); ++i)
+            sum += static_cast<double> (left[i]) * 1.5 + static_cast<double> (right[i]);
+        EXPECT_EQ (sum, c.weightedSum) << c.rate;
+        for (const auto& probe : c.probes)
+        {
+            EXPECT_EQ (left[(size_t) probe.index], probe.left) << c.rate << " " << probe.index;
+            EXPECT_EQ (right[(size_t) probe.index], probe.right) << c.rate << " " << probe.index;
+        }
+    }
+}
+
+TEST (FloatSine, RunsOfAdvancingPhasesMatchTheLibraryStepByStep)
+{
+    // Slow phases (anchored Taylor steps), fast ones (steps beyond the anchor's reach) and
+    // the wrap at a thousand cycles, in runs of several lengths.
+    const double wrap = 6283.185307179586;
+    for (double increment : { 1e-5, 3e-4, 1.7e-3, 0.019, 0.5 })
+        for (double offset : { 0.0, 1.2, 1.5707963 })
+        {
+            double phase = wrap - 3.0, reference = phase;
+            std::vector<float> out (300);
+            for (int run = 0; run < 400; ++run)
+            {
+                const int count = 1 + (run * 37) % 300;
+                vantelo::sineRun (phase, increment, offset, wrap, out.data(), count);
+                for (int j = 0; j < count; ++j)
+                {
+                    ASSERT_EQ (out[(size_t) j], static_cast<float> (std::sin (reference + offset))) << increment << " " << offset;
+                    reference += increment;
+                    if (reference > wrap)
+                        reference -= wrap;
+                }
+                ASSERT_EQ (phase, reference);
+            }
+        }
 }

@@ -19,9 +19,7 @@ ModuleParams reverbParams (float wetLfoEnabled = 0.0f, float depth = 0.3f, float
 
 std::vector<float> reverbOf (const std::vector<float>& input, ModuleParams params, int rate = 8000)
 {
-    ReverbModule m;
-    Rng rng (5);
-    return runModule (m, input, rate, params, rng).samples;
+    return outputOf<ReverbModule> (input, std::move (params), rate, 5);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "delay.h"
 #include "module_registry.h"
 #include "saturate.h"
+#include "space_common.h"
 #include "space_test_support.h"
 
 #include <gtest/gtest.h>
@@ -135,5 +136,27 @@ TEST (SpaceModulesRobustness, NonFiniteInputSamplesCountAsSilence)
         const auto expected = runModule (*m, clean, 8000, p1, a).samples;
         EXPECT_EQ (runModule (*m, dirty, 8000, p2, b).samples, expected) << module.id;
         EXPECT_GT (peakOf (expected), 0.05f) << module.id;
+    }
+}
+
+TEST (SpaceModulesRobustness, PeakGuardScalesOnlyAboveItsThreshold)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        std::vector<float> samples;
+        float threshold, target;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        { { 0.2f, -0.9f, 0.5f }, 0.9f, 0.85f, { 0.2f, -0.9f, 0.5f } },  // exactly at the threshold: kept
+        { { 0.2f, -1.8f, 0.9f }, 0.9f, 0.85f, { 0.2f * (0.85f / 1.8f), -1.8f * (0.85f / 1.8f), 0.9f * (0.85f / 1.8f) } },
+        { { 0.5f, inf, -2.0f }, 1.0f, 0.95f, { 0.5f * (0.95f / 2.0f), 0.0f, -0.95f } }, // overflow silenced first
+        { {}, 1.0f, 0.95f, {} },
+    };
+    for (auto c : cases)
+    {
+        limitPeak (c.samples.data(), (int64_t) c.samples.size(), c.threshold, c.target);
+        EXPECT_EQ (c.samples, c.expected);
     }
 }

@@ -19,9 +19,7 @@ ModuleParams shimmerParams (float preDelayMs = 30.0f, float modDepth = 0.1f, flo
 
 std::vector<float> shimmerOf (const std::vector<float>& input, ModuleParams params, int rate = 8000)
 {
-    ShimmerReverbModule m;
-    Rng rng (3);
-    return runModule (m, input, rate, params, rng).samples;
+    return outputOf<ShimmerReverbModule> (input, std::move (params), rate, 3);
 }
 } // namespace
 
@@ -105,4 +103,19 @@ TEST (ShimmerReverbModule, ShortInputsPassTheBandLimitingSteps)
         ASSERT_EQ (out.size(), (size_t) n);
         EXPECT_TRUE (allFinite (out)) << n;
     }
+}
+
+TEST (ShimmerReverbModule, DecayBeyondItsRangeKeepsThePlateSizesAtTheirBounds)
+{
+    // decay 0.92 already puts the plates at their largest sizes (0.95, 0.95, 0.8075); about
+    // 0.61 and below, at their smallest (0.4, 0.43, 0.4).
+    const auto input = testTone (2000, 8000);
+    const auto withDecay = [&] (float decay) {
+        ModuleParams p = shimmerParams();
+        p.values["decay"] = decay;
+        return shimmerOf (input, p);
+    };
+    EXPECT_EQ (withDecay (5.0f), withDecay (0.92f));
+    EXPECT_EQ (withDecay (0.3f), withDecay (0.6f));
+    EXPECT_NE (withDecay (0.7f), withDecay (0.92f));
 }

@@ -19,9 +19,7 @@ ModuleParams widthParams (float delayMs, float amount, float movement = 0.0f, fl
 
 std::vector<float> widthOf (const std::vector<float>& input, ModuleParams params, int rate = 8000)
 {
-    StereoWidthModule m;
-    Rng rng (6);
-    return runModule (m, input, rate, params, rng).samples;
+    return outputOf<StereoWidthModule> (input, std::move (params), rate, 6);
 }
 } // namespace
 

@@ -36,6 +36,15 @@ inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input,
     return run;
 }
 
+/** The samples a fresh module of type M gives for the input with these parameters. */
+template <typename M>
+std::vector<float> outputOf (const std::vector<float>& input, ModuleParams params, int sampleRate, uint32_t seed = 1)
+{
+    M module;
+    Rng rng (seed);
+    return runModule (module, input, sampleRate, params, rng).samples;
+}
+
 inline ModuleParams paramsWith (std::initializer_list<std::pair<const char*, float>> values, int chaos = 50)
 {
     ModuleParams p;

@@ -1,0 +1,61 @@
+// Prints the cost of each space module in ns per input sample on a 60 s, 48 kHz channel.
+// Run by hand: build/bench/bench_space_modules (best of three runs per module)
+
+#include "module_registry.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using namespace vantelo;
+
+int main()
+{
+    const int rate = 48000, n = 60 * rate;
+    std::vector<float> input ((size_t) n);
+    Rng noise (1);
+    for (int i = 0; i < n; ++i)
+        input[(size_t) i] = 0.4f * std::sin (0.05f * static_cast<float> (i % 100000)) + 0.1f * (uniformFloat (noise) - 0.5f);
+
+    struct Case
+    {
+        const char* id;
+        const char* label;
+        std::vector<std::pair<const char*, float>> values;
+    };
+    const Case cases[] = {
+        { "reverb", "reverb", {} },
+        { "reverb", "reverb (wet LFO on)", { { "wet_lfo_enabled", 1.0f }, { "wet_lfo_depth", 0.3f } } },
+        { "shimmer_reverb", "shimmer_reverb", {} },
+        { "delay", "delay (20 echoes)", { { "feedback", 0.85f }, { "feedback_lfo_enabled", 0.0f } } },
+        { "delay", "delay (20 echoes, LFO on)",
+          { { "feedback", 0.85f }, { "feedback_lfo_enabled", 1.0f }, { "feedback_lfo_depth", 0.1f } } },
+        { "stereo_width", "stereo_width (movement on)", { { "movement", 0.3f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto module = ModuleRegistry::create (c.id);
+        // Best of three runs: the figure should show the module, not the machine's other load.
+        double best = 0.0;
+        int outSamples = 0;
+        for (int run = 0; run < 3; ++run)
+        {
+            ModuleParams params;
+            for (const auto& [name, value] : c.values)
+                params.values[name] = value;
+            Rng rng (7);
+            const auto start = std::chrono::steady_clock::now();
+            ModuleResult r = module->process (input.data(), n, rate, params, rng, {});
+            const auto end = std::chrono::steady_clock::now();
+            const double ns = std::chrono::duration<double, std::nano> (end - start).count() / n;
+            best = run == 0 ? ns : std::min (best, ns);
+            outSamples = r.numSamples;
+            r.release();
+        }
+        std::printf ("%-28s %8.1f ns/sample  (%d samples out)\n", c.label, best, outSamples);
+    }
+    return 0;
+}

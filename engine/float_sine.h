@@ -1,0 +1,172 @@
+#pragma once
+// The plate's modulation sines are the double-precision library sine rounded to float,
+// and one seed must keep giving the same sound. The library call saves and restores the
+// rounding mode each time, a large share of the plate's cost, so this evaluates a sine
+// with a known error bound and keeps it only when no value inside that bound rounds to
+// another float; otherwise (near zero crossings, a tiny share of calls) it asks the
+// library. The result is always the float the library sine gives.
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantelo
+{
+namespace detail
+{
+// Cody-Waite split of pi/2: the head has 33 significant bits, so n x head is exact for
+// the quadrant counts allowed here (below 2^17).
+inline constexpr double halfPiHead = 1.57079632673412561417e+00;
+inline constexpr double halfPiTail = 6.07710050650619224932e-11;
+inline constexpr double twoOverPi = 6.36619772367581382433e-01;
+
+/** Minimax sine on |x| <= pi/4 (within about 1 ulp). */
+inline double kernelSin (double x) noexcept
+{
+    const double z = x * x;
+    const double v = z * x;
+    const double r = 8.33333333332248946124e-03
+                     + z * (-1.98412698298579493134e-04
+                            + z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
+    return x + v * (-1.66666666666666324348e-01 + z * r);
+}
+
+/** Minimax cosine on |x| <= pi/4 (within about 1 ulp). */
+inline double kernelCos (double x) noexcept
+{
+    const double z = x * x;
+    const double r = z * (4.16666666666666019037e-02
+                          + z * (-1.38888888888741095749e-03
+                                 + z * (2.48015872894767294178e-05
+                                        + z * (-2.75573143513906633035e-07
+                                               + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+    const double hz = 0.5 * z;
+    const double w = 1.0 - hz;
+    return w + (((1.0 - w) - hz) + z * r);
+}
+} // namespace detail
+
+namespace detail
+{
+/** Sine and cosine of x within a few 1e-16 (|x| below 1e5, exact quadrant reduction). */
+inline void sinCos (double x, double& s, double& c) noexcept
+{
+    const double t = x * twoOverPi;
+    const int k = static_cast<int> (t >= 0.0 ? t + 0.5 : t - 0.5); // nearest quadrant
+    const auto n = static_cast<double> (k);
+    const double y = (x - n * halfPiHead) - n * halfPiTail;
+    const double ks = kernelSin (y), kc = kernelCos (y);
+    switch (k & 3)
+    {
+        case 0: s = ks; c = kc; break;
+        case 1: s = kc; c = -ks; break;
+        case 2: s = -ks; c = -kc; break;
+        default: s = -kc; c = ks; break;
+    }
+}
+
+/** f if no value within bound of the approximation s rounds to another float, else the library's. */
+inline float checkedRound (double s, double bound, double x) noexcept
+{
+    const auto f = static_cast<float> (s);
+    if (static_cast<float> (s - bound) == f && static_cast<float> (s + bound) == f)
+        return f;
+    return static_cast<float> (std::sin (x));
+}
+
+inline constexpr double largestReducedArgument = 100000.0;
+} // namespace detail
+
+/** Exactly static_cast<float> (std::sin (x)). */
+inline float sinAsFloat (double x) noexcept
+{
+    if (! (std::fabs (x) < detail::largestReducedArgument))
+        return static_cast<float> (std::sin (x));
+    double s, c;
+    detail::sinCos (x, s, c);
+    // Reduction and polynomial stay within a few 1e-16 of the true sine, the library
+    // within one ulp of it; 1e-14 covers both with a wide margin.
+    return detail::checkedRound (s, 1e-14, x);
+}
+
+/** A run of sines of a slowly advancing phase: out[j] = exactly
+    static_cast<float> (std::sin (phase + offset)) for each of count steps, the phase
+    advancing by increment after each and wrapping by wrap once it exceeds wrap.
+    The arguments of a stretch of up to 64 steps are formed first; each sine is then a
+    short Taylor step from the stretch's middle, whose sine and cosine are known, two
+    steps at a time. An argument farther than 0.02 rad from the middle (a wrap, or a fast
+    phase at a low rate) takes sinAsFloat instead. */
+inline void sineRun (double& phaseInOut, double increment, double offset, double wrap, float* out, int count) noexcept
+{
+    constexpr int stretch = 64;
+    constexpr double maxStep = 0.02;
+    // Taylor remainders at 0.02 rad: below 1e-13 for the cosine, far less for the sine;
+    // the anchor and the arithmetic add a few 1e-16.
+    constexpr double bound = 1e-12;
+
+    double phase = phaseInOut; // kept in a register: the phase chain is the critical path
+    double x[stretch];
+    for (int start = 0; start < count; start += stretch)
+    {
+        const int n = std::min (stretch, count - start);
+        for (int j = 0; j < n; ++j)
+        {
+            x[j] = phase + offset;
+            phase += increment;
+            if (phase > wrap)
+                phase -= wrap;
+        }
+
+        const double anchor = x[n / 2];
+        // A short run does not pay for its anchor, and far arguments cannot be reduced exactly.
+        if (n < 4 || ! (std::fabs (anchor) < detail::largestReducedArgument))
+        {
+            for (int j = 0; j < n; ++j)
+                out[start + j] = sinAsFloat (x[j]);
+            continue;
+        }
+        double anchorSin, anchorCos;
+        detail::sinCos (anchor, anchorSin, anchorCos);
+
+        const __m128d a = _mm_set1_pd (anchor), aSin = _mm_set1_pd (anchorSin), aCos = _mm_set1_pd (anchorCos);
+        const __m128d one = _mm_set1_pd (1.0), sixth = _mm_set1_pd (1.0 / 6.0), twentieth = _mm_set1_pd (1.0 / 20.0);
+        const __m128d half = _mm_set1_pd (0.5), twelfth = _mm_set1_pd (1.0 / 12.0), margin = _mm_set1_pd (bound);
+        const __m128d limit = _mm_set1_pd (maxStep), absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+        int j = 0;
+        for (; j + 2 <= n; j += 2)
+        {
+            const __m128d xs = _mm_loadu_pd (x + j);
+            const __m128d d = _mm_sub_pd (xs, a);
+            const __m128d d2 = _mm_mul_pd (d, d);
+            // d (1 - d2/6 (1 - d2/20)) and 1 - d2/2 (1 - d2/12), in the scalar order of operations
+            const __m128d sinD = _mm_mul_pd (d, _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (d2, sixth), _mm_sub_pd (one, _mm_mul_pd (d2, twentieth)))));
+            const __m128d cosD = _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (d2, half), _mm_sub_pd (one, _mm_mul_pd (d2, twelfth))));
+            const __m128d sines = _mm_add_pd (_mm_mul_pd (aSin, cosD), _mm_mul_pd (aCos, sinD));
+
+            const __m128 f = _mm_cvtpd_ps (sines);
+            const __m128 lo = _mm_cvtpd_ps (_mm_sub_pd (sines, margin));
+            const __m128 hi = _mm_cvtpd_ps (_mm_add_pd (sines, margin));
+            const int sure = _mm_movemask_ps (_mm_and_ps (_mm_cmpeq_ps (lo, f), _mm_cmpeq_ps (hi, f))) & 3;
+            const int near = _mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d, absMask), limit));
+            if ((sure & near) == 3)
+            {
+                _mm_storel_pi (reinterpret_cast<__m64*> (out + start + j), f);
+                continue;
+            }
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                if (((sure & near) >> lane) & 1)
+                    out[start + j + lane] = static_cast<float> (lane == 0 ? _mm_cvtsd_f64 (sines) : _mm_cvtsd_f64 (_mm_unpackhi_pd (sines, sines)));
+                else if ((near >> lane) & 1)
+                    out[start + j + lane] = static_cast<float> (std::sin (x[j + lane]));
+                else
+                    out[start + j + lane] = sinAsFloat (x[j + lane]);
+            }
+        }
+        for (; j < n; ++j)
+            out[start + j] = sinAsFloat (x[j]);
+    }
+    phaseInOut = phase;
+}
+} // namespace vantelo
