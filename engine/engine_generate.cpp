@@ -153,12 +153,4 @@ int VanteloEngineImpl::generate (const char*, const char*, int, int brightnessVa
     // Dreamscape chains come from the style tables, which this build does not hold yet.
     return VANTELO_ERROR_INTERNAL;
 }
-
-int VanteloEngineImpl::testAllModules (EngineProgressCallback, void*)
-{
-    if (inputBuffer.getNumSamples() == 0)
-        return -1;
-    // The module self-test is not part of this build yet.
-    return VANTELO_ERROR_INTERNAL;
-}
 } // namespace vantelo
