@@ -25,7 +25,8 @@ struct WriterChoice
     std::unique_ptr<juce::AudioFormat> format;
     int bits = 0;
     int quality = 0;
-    bool uncompressed = false; // plain samples: the file's size tells whether all arrived
+    int headerBytes = 0;       // plain samples after a header of at least this size: the
+                               // file's size tells whether all of them arrived
     bool dithered = false;     // integer samples below 32 bit
 };
 
@@ -34,16 +35,16 @@ bool chooseWriter (int code, int depth, WriterChoice& choice)
     switch (static_cast<ExportFormat> (code))
     {
         case ExportFormat::Wav:
-            choice = { std::make_unique<juce::WavAudioFormat>(), depth, 0, true, depth < 32 };
+            choice = { std::make_unique<juce::WavAudioFormat>(), depth, 0, 44, depth < 32 };
             return true;
         case ExportFormat::Flac:
-            choice = { std::make_unique<juce::FlacAudioFormat>(), depth < 24 ? 16 : 24, 0, false, false };
+            choice = { std::make_unique<juce::FlacAudioFormat>(), depth < 24 ? 16 : 24, 0, 0, false };
             return true;
         case ExportFormat::OggVorbis:
-            choice = { std::make_unique<juce::OggVorbisAudioFormat>(), 0, 6, false, false }; // quality 6: "192 kbps"
+            choice = { std::make_unique<juce::OggVorbisAudioFormat>(), 0, 6, 0, false }; // quality 6: "192 kbps"
             return true;
         case ExportFormat::Aiff:
-            choice = { std::make_unique<juce::AiffAudioFormat>(), depth, 0, true, depth < 32 };
+            choice = { std::make_unique<juce::AiffAudioFormat>(), depth, 0, 54, depth < 32 };
             return true;
     }
     return false;
@@ -123,8 +124,8 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
     // reached the disk before it may replace the destination.
     writer.reset();
     int64_t minimumBytes = 0;
-    if (choice.uncompressed)
-        minimumBytes = total * channels * (choice.bits / 8);
+    if (choice.headerBytes > 0)
+        minimumBytes = choice.headerBytes + total * channels * (choice.bits / 8);
     else if (! readsBackWhole (*choice.format, staged.file(), total, channels))
         return -7;
     if (! staged.commit (minimumBytes))
