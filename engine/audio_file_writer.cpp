@@ -98,6 +98,7 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     if (fileStream->failedToOpen())
         return;
     stream = std::make_unique<TrackedStream> (std::move (fileStream), record);
+    opened = true;
 }
 
 StagedAudioFile::~StagedAudioFile()
@@ -127,17 +128,18 @@ juce::File StagedAudioFile::file() const
 bool StagedAudioFile::commit (int64_t minimumBytes)
 {
     stream.reset(); // a stream no writer took
-    if (path.empty() || record.failed)
+    if (path.empty())
         return false;
     struct stat st {};
-    if (stat (path.c_str(), &st) != 0)
-        return false;
-    const auto size = static_cast<int64_t> (st.st_size);
-    if (size != record.end || size < minimumBytes)
-        return false;
-    if (std::rename (path.c_str(), destination.c_str()) != 0)
-        return false;
+    const bool complete = ! record.failed && stat (path.c_str(), &st) == 0
+                          && static_cast<int64_t> (st.st_size) == record.end && record.end >= minimumBytes;
+    if (complete && std::rename (path.c_str(), destination.c_str()) == 0)
+    {
+        path.clear();
+        return true;
+    }
+    unlink (path.c_str());
     path.clear();
-    return true;
+    return false;
 }
 } // namespace vantelo

@@ -43,7 +43,7 @@ public:
 
     /** False when nothing can be written beside the destination, or when something other
         than a regular file (a folder, a device) sits at the destination. */
-    bool ok() const noexcept { return stream != nullptr; }
+    bool ok() const noexcept { return opened; }
 
     /** A writer of the format on the staged file; it takes the stream. Null when the format
         refuses the rate, channel count or depth (the stream stays for another try). */
@@ -53,9 +53,10 @@ public:
     /** The staged file, to re-read it before committing. */
     juce::File file() const;
 
-    /** Call once the writer is destroyed (which completes and closes the file): true when
-        no write failed, the file holds every byte the writer produced and at least
-        minimumBytes, and it now sits at the destination. */
+    /** Call once the writer is destroyed (which finishes and closes the file): true when no
+        write failed, the file holds every byte the writer produced and at least minimumBytes,
+        and it now sits at the destination. Otherwise the staged file is removed and the
+        destination is left as it was. */
     bool commit (int64_t minimumBytes = 0);
 
 private:
@@ -69,6 +70,7 @@ private:
     std::string destination;
     std::string path;
     WriteRecord record;
-    std::unique_ptr<juce::OutputStream> stream;
+    std::unique_ptr<juce::OutputStream> stream; // until a writer takes it
+    bool opened = false;
 };
 } // namespace vantelo
