@@ -177,12 +177,13 @@ Verdict judge (std::string_view id, const Analysis& in, const Analysis& out, con
     Verdict v;
     auto detail = [&v] (auto... args) { std::snprintf (v.detail, sizeof (v.detail), args...); };
 
-    switch (checkFor (id))
+    const Check check = checkFor (id);
+    switch (check)
     {
         case Check::Lowpass:
         case Check::Highpass:
         {
-            const bool low = checkFor (id) == Check::Highpass;
+            const bool low = check == Check::Highpass;
             const float before = low ? in.low : in.high;
             const float after = low ? out.low : out.high;
             const float ratio = before > 0.01f ? after / before : 1.0f;
