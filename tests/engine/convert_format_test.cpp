@@ -185,3 +185,18 @@ TEST (Convert, ReplacesAnExistingFileAndCanConvertAFileOntoItself)
     EXPECT_GT (back.samples.getMagnitude (0, 8000), 0.4f);
     EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "out.flac", "source.wav" }));
 }
+
+TEST (Convert, KeepsMoreThanTwoChannelsAsTheyAre)
+{
+    const auto dir = fixtures::freshFolder ("convert_channels");
+    const std::string source = floatSource (dir, "source.wav", 8000, 4, 4000);
+    for (const int format : { Wav, Flac, Aiff })
+    {
+        SCOPED_TRACE (extension (format));
+        const std::string out = dir + "/out." + extension (format);
+        ASSERT_EQ (vantelo_convert_file (source.c_str(), out.c_str(), format, 24, nullptr, nullptr), 0);
+        const Decoded back = readBack (out);
+        EXPECT_EQ (back.channels, 4);
+        EXPECT_LE (largestDifference (back.samples, readBack (source).samples), 2.5f * kLsb24);
+    }
+}
