@@ -123,6 +123,26 @@ TEST (ModuleSelfTest, ReportsEveryRegistryModuleInFrameWithProgressAndRepeatsExa
     testing::internal::CaptureStderr();
     EXPECT_EQ (vantelo_test_all_modules (engine, nullptr, nullptr), 0);
     EXPECT_EQ (testing::internal::GetCapturedStderr(), report); // fixed seeds
+
+    // The test reads the engine once, at its start: loading another input while it runs
+    // (at another rate) changes nothing in what it tests.
+    struct Reload
+    {
+        VanteloEngine* engine;
+        std::string path;
+        static void callback (float, const char*, void* user)
+        {
+            auto* self = static_cast<Reload*> (user);
+            if (! self->path.empty())
+                vantelo_load_audio (self->engine, self->path.c_str());
+            self->path.clear();
+        }
+    } reload { engine, dir + "/other.wav" };
+    fixtures::writeWav16 (reload.path, 16000, 1, toneSamples (16000, 1, 16000));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (vantelo_test_all_modules (engine, &Reload::callback, &reload), 0);
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), report);
+    EXPECT_EQ (vantelo_get_sample_rate (engine), 16000);
 }
 
 TEST (ModuleSelfTest, WithoutInputReturnsMinusOneAndPrintsNothing)
