@@ -351,6 +351,8 @@ std::vector<float> makeSelfTestInput (int sampleRate)
 int runModuleSelfTest (const std::vector<std::string>& ids, const ModuleFactory& create, int sampleRate,
                        EngineProgressCallback callback, void* userData)
 {
+    if (sampleRate <= 0)
+        return -1;
     const int count = static_cast<int> (ids.size());
     std::fprintf (stderr, "\n%s", kRule);
     std::fprintf (stderr, "[Vantelo:Test] DEEP MODULE TEST \xe2\x80\x94 %d modules\n", count);
