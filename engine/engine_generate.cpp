@@ -153,12 +153,4 @@ int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int 
     return runCustomChain (std::move (plan.chain), std::move (plan.ranges), chaos, brightnessValue, minutes, rngSeed, progress,
                            userData);
 }
-
-int VanteloEngineImpl::testAllModules (EngineProgressCallback, void*)
-{
-    if (inputBuffer.getNumSamples() == 0)
-        return -1;
-    // The module self-test is not part of this build yet.
-    return VANTELO_ERROR_INTERNAL;
-}
 } // namespace vantelo

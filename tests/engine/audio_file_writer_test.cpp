@@ -1,0 +1,57 @@
+// The staged writer shared by saving and conversion: only a checked, complete file ever
+// replaces what sits at the destination, and never a folder or a special file.
+
+#include "audio_file_writer.h"
+#include "convert_test_support.h"
+
+#include <sys/stat.h>
+
+using convert_test::folderEntries;
+
+TEST (StagedAudioFile, ACommitThatFailsItsCheckLeavesTheDestinationAndNoTemporaryFile)
+{
+    const auto dir = fixtures::freshFolder ("staged_check");
+    const std::string keep = dir + "/keep.wav";
+    fixtures::writeWav16 (keep, 8000, 1, std::vector<float> (100, 0.25f));
+    const auto keepBytes = fixtures::readBytes (keep);
+
+    for (const bool complete : { false, true })
+    {
+        vantelo::StagedAudioFile staged (keep.c_str());
+        ASSERT_TRUE (staged.ok());
+        juce::WavAudioFormat wav;
+        auto writer = staged.makeWriter (wav, 8000, 1, 16, 0);
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> block (1, 1000);
+        block.clear();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (block, 0, 1000));
+        writer.reset();
+        // 1000 frames need 2000 bytes after the header; ask for one more on the first pass.
+        EXPECT_EQ (staged.commit (complete ? 2044 : 1000000), complete);
+        if (! complete)
+        {
+            EXPECT_EQ (fixtures::readBytes (keep), keepBytes);
+            EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "keep.wav" }));
+        }
+    }
+    EXPECT_EQ (convert_test::readBack (keep).samples.getNumSamples(), 1000);
+    EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "keep.wav" }));
+}
+
+TEST (StagedAudioFile, SavingNeverReplacesAFolderOrAPipe)
+{
+    const auto dir = fixtures::freshFolder ("staged_special");
+    ScopedEngine engine;
+    loadTone (engine, dir, 8000, 1, 8000);
+    const std::string folder = dir + "/folder.wav", fifo = dir + "/pipe.wav";
+    std::filesystem::create_directory (folder);
+    ASSERT_EQ (mkfifo (fifo.c_str(), 0600), 0);
+
+    EXPECT_EQ (vantelo_save_audio (engine, folder.c_str()), -3);
+    EXPECT_EQ (vantelo_save_audio (engine, fifo.c_str()), -3);
+    struct stat st {};
+    ASSERT_EQ (lstat (fifo.c_str(), &st), 0);
+    EXPECT_TRUE (S_ISFIFO (st.st_mode));
+    EXPECT_TRUE (std::filesystem::is_directory (folder));
+    EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "folder.wav", "pipe.wav", "tone.wav" }));
+}
