@@ -24,10 +24,17 @@ void FrequencyShifterModule::frequencyShift (const float* input, float* output, 
     // Whole bins only, rounded half away from zero.
     const int offset = saturateToInt (std::round (4096.0f * shiftHz / static_cast<float> (sampleRate)));
 
-    for (int64_t position = 0; position + kFrame <= n; position += kHop)
+    // Moving a partial by m bins turns its phase by pi * m from one half-overlapping frame
+    // to the next; for odd m consecutive frames would cancel each other in the overlap-add
+    // and the shifted signal would all but vanish. Every other frame is turned back by pi.
+    int64_t frameIndex = 0;
+    for (int64_t position = 0; position + kFrame <= n; position += kHop, ++frameIndex)
     {
         frame.analyse (input, n, position);
         float* bins = frame.bins();
+        if ((offset & 1) != 0 && (frameIndex & 1) != 0)
+            for (int k = 0; k < 2 * kBins; ++k)
+                bins[k] = -bins[k];
         if (offset >= kBins || offset <= -kBins)
             std::fill (bins, bins + 2 * kBins, 0.0f);
         else if (offset > 0)

@@ -42,11 +42,12 @@ TEST (FrequencyShifter, MovesThePartialByWholeBins)
         }
     }
 
-    // 50 Hz is 4.64 bins, rounded to 5: an odd bin count flips the sign between
-    // half-overlapping frames, so the partial lands on both sides of bin 45.
+    // 50 Hz is 4.64 bins, rounded to 5. An odd bin count turns the partial's phase by pi
+    // between half-overlapping frames; without turning every other frame back, the
+    // frames cancel and the partial smears to both sides of bin 45 at a fraction of its level.
     const auto out = shifted (50.0f);
     EXPECT_LT (toneLevel (out, 4096, 12288, kRate, 40 * kBinHz), 0.01);
-    EXPECT_GT (toneLevel (out, 4096, 12288, kRate, 44 * kBinHz) + toneLevel (out, 4096, 12288, kRate, 46 * kBinHz), 0.5);
+    EXPECT_GT (toneLevel (out, 4096, 12288, kRate, 45 * kBinHz), 0.45);
 }
 
 TEST (FrequencyShifter, UnweightedSamplesAndShortInputsCarryOnlyTheDryPart)
