@@ -3,6 +3,7 @@
 #include "icon_provider.h"
 #include "image_item.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QHash>
 #include <QQmlApplicationEngine>
@@ -63,6 +64,10 @@ MainWindow::MainWindow() = default;
 std::shared_ptr<MainWindow> MainWindow::create()
 {
     registerQmlTypes();
+    // The window's default family: every text that names none of its own is set in Inter.
+    QFont font = QGuiApplication::font();
+    font.setFamilies ({ QStringLiteral ("Inter") });
+    QGuiApplication::setFont (font);
     std::shared_ptr<MainWindow> w (new MainWindow());
     w->engine = std::make_unique<QQmlApplicationEngine>();
     installIconProvider (*w->engine);
