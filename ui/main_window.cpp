@@ -11,6 +11,10 @@
 
 #include <mutex>
 
+// Generated with the QML module; calling it also links the module's registration into
+// programs that do not import the plugin (the tests).
+void qml_register_types_Vantelo();
+
 namespace vantelo::ui
 {
 namespace
@@ -48,6 +52,7 @@ void MainWindow::registerQmlTypes()
 {
     static std::once_flag once;
     std::call_once (once, [] {
+        qml_register_types_Vantelo();
         qmlRegisterSingletonType<MainWindowInterface> ("Vantelo", 1, 0, "MainWindow", provideWindow);
         qmlRegisterSingletonType<Platform> ("Vantelo", 1, 0, "Platform", providePlatform);
         qmlRegisterType<ImageItem> ("Vantelo", 1, 0, "ImageItem");

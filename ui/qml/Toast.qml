@@ -30,11 +30,16 @@ Item {
         id: card
         anchors.fill: parent
         radius: 14
-        clip: true
         color: toast.tinted ? Qt.tint("#232025", Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.08)) : "#232025"
         border.width: 1
         border.color: toast.tinted ? Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.25) : Qt.rgba(1, 1, 1, 0.14)
-        Rectangle { width: 3; height: parent.height; color: toast.accent }
+        // The accent strip follows the card's rounded corners.
+        Item {
+            anchors.fill: parent
+            layer.enabled: true
+            layer.effect: OpacityMask { maskSource: Rectangle { width: card.width; height: card.height; radius: 14 } }
+            Rectangle { width: 3; height: parent.height; color: toast.accent }
+        }
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 16; anchors.rightMargin: 16
