@@ -3,8 +3,8 @@
 // handlers, and the window's size constraints.
 
 #include "main_window.h"
+#include "ui_test_app.h"
 
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -16,17 +16,6 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-QGuiApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = { name, nullptr };
-    if (qEnvironmentVariableIsEmpty ("QT_QPA_PLATFORM"))
-        qputenv ("QT_QPA_PLATFORM", "offscreen");
-    static auto* a = new QGuiApplication (argc, argv);
-    return *a;
-}
-
 void collect (QQuickItem* item, std::set<std::string>& names, std::map<std::string, QQuickItem*>& byName)
 {
     if (! item->objectName().isEmpty())
@@ -43,7 +32,7 @@ class Scene : public ::testing::Test
 protected:
     void SetUp() override
     {
-        app();
+        uiTestApp();
         window = MainWindow::create();
         ASSERT_NE (window->window(), nullptr);
         window->on_mode_changed ([this] (int m) { modes.push_back (m); });
