@@ -179,5 +179,79 @@ TEST_F (Scene, ShellHandlersWriteTheWindowProperties)
     EXPECT_TRUE (dismissed);
     root->setProperty ("show_master_volume", true);
     EXPECT_TRUE (has ("MasterVolumePopup"));
-    EXPECT_EQ (root->property ("preset_icon").toString(), "link");
+    EXPECT_EQ (root->property ("save_modal_icon").toString(), "link");
+}
+
+TEST_F (Scene, PulseTimerRunsExactlyWhileGenerating)
+{
+    auto* timer = window->window()->findChild<QObject*> ("PulseTimer");
+    ASSERT_NE (timer, nullptr);
+    EXPECT_EQ (timer->property ("interval").toInt(), 1200);
+    EXPECT_FALSE (timer->property ("running").toBool());
+    window->set_is_generating (true);
+    EXPECT_TRUE (timer->property ("running").toBool());
+    window->set_gen_pulse_phase (true);
+    window->set_is_generating (false);
+    EXPECT_FALSE (timer->property ("running").toBool());
+    EXPECT_TRUE (window->get_gen_pulse_phase()); // keeps its last value
+}
+
+TEST_F (Scene, ReducedMotionHoldsTheGlowStill)
+{
+    window->global_platform().set_reduce_motion (true);
+    EXPECT_DOUBLE_EQ (window->window()->property ("glow_pulse").toDouble(), 0.5);
+}
+
+TEST_F (Scene, MasterVolumeIconFollowsTheVolume)
+{
+    struct Case
+    {
+        float volume;
+        const char* icon;
+        const char* tint;
+    };
+    // 0.01 in single precision lies just below 0.01 and still shows the muted speaker.
+    for (const Case c : { Case { 0.0f, "speaker_muted", "#e4e0d4" }, Case { 0.01f, "speaker_muted", "#e4e0d4" },
+                          Case { 0.2f, "speaker_low", "#e4e0d4" }, Case { 0.4f, "speaker_high", "#e4e0d4" },
+                          Case { 1.0f, "speaker_high", "#f0f0f2" } })
+    {
+        window->set_master_volume (c.volume);
+        children();
+        auto* button = byName["MasterVolumeButton"];
+        ASSERT_NE (button, nullptr);
+        EXPECT_EQ (button->property ("icon_name").toString(), c.icon) << c.volume;
+        EXPECT_EQ (button->property ("icon_tint").value<QColor>().name(), c.tint) << c.volume;
+    }
+}
+
+TEST_F (Scene, ToastTakesItsLookFromItsType)
+{
+    struct Case
+    {
+        int type;
+        const char* accent;
+        const char* icon;
+        bool tinted;
+    };
+    for (const Case c : { Case { 0, "#4fd1c5", "check", false }, Case { 1, "#f87171", "warning", true },
+                          Case { 2, "#a9c0bb", "info", false }, Case { 3, "#ebb34b", "alert", true },
+                          Case { 7, "#ebb34b", "alert", false } })
+    {
+        window->set_toast_type (c.type);
+        children();
+        auto* toast = byName["Toast"];
+        ASSERT_NE (toast, nullptr);
+        EXPECT_EQ (toast->property ("accent").value<QColor>().name(), c.accent) << c.type;
+        EXPECT_EQ (toast->property ("icon_name").toString(), c.icon) << c.type;
+        EXPECT_EQ (toast->property ("tinted").toBool(), c.tinted) << c.type;
+    }
+}
+
+TEST_F (Scene, UpdateBannerTextKeepsBothSpacesForAnEmptyVersion)
+{
+    children();
+    EXPECT_EQ (byName["UpdateBannerRow"]->property ("text").toString(), "Version  available");
+    window->set_update_version ("<b>2.0</b>");
+    children();
+    EXPECT_EQ (byName["UpdateBannerRow"]->property ("text").toString(), "Version <b>2.0</b> available");
 }

@@ -16,6 +16,10 @@ Item {
     property var fill_brush: Recipes.solid(Recipes.with_alpha("#E4E0D4", 0.45))
     property var thumb_brush: Recipes.solid("#E4E0D4")
     signal changed(real value)
+    // The names some rows use for the same inputs.
+    property alias read_only: slider.disabled
+    property alias fill_color: slider.fill_brush
+    property alias thumb_color: slider.thumb_brush
 
     readonly property real ratio: {
         if (!(maximum > minimum))

@@ -17,11 +17,12 @@ Window {
     minimumHeight: 700
     color: "#0A1A1F"
 
-    // Private state shared by the shell's parts.
+    // Private state shared by the shell's parts. The save-preset dialog's three fields live
+    // here so that they outlive the dialog; its host links them both ways.
     property bool show_master_volume: false
-    property string preset_name: ""
-    property string preset_description: ""
-    property string preset_icon: "link"
+    property string save_modal_name: ""
+    property string save_modal_description: ""
+    property string save_modal_icon: "link"
     readonly property real glow_pulse: Platform.reduce_motion ? 0.5 : pulse_clock.value
     readonly property var ease_out: [0, 0, 0.58, 1, 1, 1]
     readonly property var ease_in_out: [0.42, 0, 0.58, 1, 1, 1]
@@ -78,6 +79,7 @@ Window {
     // Flips while a generation runs; a new generation starts a fresh period.
     Timer {
         id: pulse_timer
+        objectName: "PulseTimer"
         interval: 1200
         repeat: true
         running: MainWindow.is_generating
@@ -129,6 +131,7 @@ Window {
                     }
                 }
                 BannerRow {
+                    objectName: "UpdateBannerRow"
                     icon_name: "download_tray"
                     icon_tint: "#A78BFA"
                     text: "Version " + MainWindow.update_version + " available"

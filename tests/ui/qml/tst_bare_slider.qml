@@ -86,6 +86,14 @@ Item {
             compare(spy.count, 0)
         }
 
+        function test_read_only_is_disabled_under_another_name() {
+            slider.read_only = true
+            verify(slider.disabled)
+            mouseClick(slider, 150, 11)
+            compare(slider.value, 0)
+            compare(spy.count, 0)
+        }
+
         function test_value_outside_range_is_kept_until_user_acts() {
             slider.value = 150
             wait(10)
