@@ -6,6 +6,10 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -78,6 +82,16 @@ std::shared_ptr<MainWindow> MainWindow::create()
     installIconProvider (*w->engine);
     windowsByEngine().insert (w->engine.get(), w.get());
     w->engine->load (QUrl (QStringLiteral ("qrc:/qt/qml/Vantelo/Main.qml")));
+    if (auto* qw = w->window())
+    {
+        // The window icon is the logo, drawn at 256 x 256.
+        QImage icon (256, 256, QImage::Format_ARGB32_Premultiplied);
+        icon.fill (Qt::transparent);
+        QPainter painter (&icon);
+        QSvgRenderer (QStringLiteral (":/qt/qml/Vantelo/images/logo.svg")).render (&painter);
+        painter.end();
+        qw->setIcon (QIcon (QPixmap::fromImage (icon)));
+    }
     return w;
 }
 

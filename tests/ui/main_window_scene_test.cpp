@@ -255,3 +255,20 @@ TEST_F (Scene, UpdateBannerTextKeepsBothSpacesForAnEmptyVersion)
     children();
     EXPECT_EQ (byName["UpdateBannerRow"]->property ("text").toString(), "Version <b>2.0</b> available");
 }
+
+TEST_F (Scene, FocusFunctionsMoveTheKeyScopeFocus)
+{
+    window->show();
+    window->window()->requestActivate();
+    children();
+    auto* scope = byName["KeyScope"];
+    ASSERT_NE (scope, nullptr);
+    EXPECT_TRUE (scope->hasActiveFocus());
+    window->invoke_clear_focus();
+    settle();
+    EXPECT_FALSE (scope->hasActiveFocus());
+    window->invoke_focus();
+    settle();
+    EXPECT_TRUE (scope->hasActiveFocus());
+    EXPECT_FALSE (window->window()->icon().isNull());
+}
