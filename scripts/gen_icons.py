@@ -137,7 +137,7 @@ def crescent(cx, cy, r, ox, oy, orad):
     outer = circle_pts(cx, cy, r, 40, base + a, base + 2 * math.pi - a) + [(cx + r * math.cos(base - a), cy + r * math.sin(base - a))]
     ib = math.atan2(cy - oy, cx - ox)
     b = math.acos((orad * orad + d * d - r * r) / (2 * orad * d))
-    inner = circle_pts(ox, oy, orad, 30, ib - b, ib + b)
+    inner = circle_pts(ox, oy, orad, 30, ib + b, ib - b)
     return poly(outer + inner)
 
 
@@ -155,6 +155,19 @@ def speaker_body(x=40, solid=True):
     if solid:
         return poly(body)
     return line(*body, body[0]) + line(body[1], body[4])
+
+
+def leaf():
+    """A lens along the rising diagonal with the stem cut through it."""
+    p, q = (44, 212), (212, 44)
+    m = ((p[0] + q[0]) / 2, (p[1] + q[1]) / 2)
+    bez = lambda c, t: ((1 - t) ** 2 * p[0] + 2 * t * (1 - t) * c[0] + t * t * q[0],
+                        (1 - t) ** 2 * p[1] + 2 * t * (1 - t) * c[1] + t * t * q[1])
+    upper = [bez((m[0] - 80, m[1] - 80), i / 24) for i in range(25)]
+    lower = [bez((m[0] + 80, m[1] + 80), i / 24) for i in range(25)]
+    outline = upper + list(reversed(lower))[1:-1]
+    stem = [(84, 180), (176, 88), (182, 94), (90, 186)]
+    return poly(outline) + poly(stem, hole=True) + line((28, 228), (52, 204))
 
 
 def gear():
@@ -198,8 +211,7 @@ ICONS = {
                    + line((128, 136), (128, 84)) + line((128, 136), (168, 160)),
     "broken_ring": arc(128, 128, 88, -60, 240),
     "arrows_down_up": line((88, 40), (88, 216)) + head((88, 216), 90) + line((168, 216), (168, 40)) + head((168, 40), -90),
-    "looped_line": curve(lambda t: (32 + 190 * t + 50 * math.sin(2 * math.pi * t) * (1 if 0.2 < t < 0.8 else 0.0),
-                                    80 + 110 * math.sin(math.pi * t) - 60 * t), 0, 1, 48),
+    "looped_line": curve(lambda t: (128 + 28 * t - 56 * math.sin(t), 136 + 64 * math.cos(t)), -math.pi, math.pi, 64),
     "music_note": disc(92, 184, 36) + disc(92, 184, 20, hole=True) + line((124, 184), (124, 40)) + line((124, 40), (184, 72), (184, 112)),
     "arrow_up_right": line((56, 200), (200, 56)) + line((104, 56), (200, 56), (200, 152)),
     "music_notes": disc(68, 188, 32) + disc(68, 188, 16, hole=True) + disc(180, 168, 32) + disc(180, 168, 16, hole=True)
@@ -217,7 +229,7 @@ ICONS = {
     "die": rrect(32, 32, 192, 192, 36) + "".join(disc(x, y, 16, hole=True) for x, y in ((80, 80), (176, 80), (128, 128), (80, 176), (176, 176))),
     "sun": disc(128, 128, 52) + "".join(seg((128 + 76 * math.cos(math.radians(a)), 128 + 76 * math.sin(math.radians(a))),
                                             (128 + 108 * math.cos(math.radians(a)), 128 + 108 * math.sin(math.radians(a))), 20) for a in range(0, 360, 45)),
-    "moon": crescent(120, 136, 92, 168, 100, 76),
+    "moon": crescent(116, 140, 92, 164, 104, 84),
     "flame": poly([(128, 24), (172, 84), (200, 140), (196, 184), (172, 216), (128, 232), (84, 216), (60, 184), (56, 140), (80, 100), (100, 132), (108, 80)])
              + poly(circle_pts(128, 188, 22), hole=True),
     "sparkle": poly(sparkle_pts(112, 144, 84)) + plus(196, 60, 20) + plus(224, 108, 12),
@@ -233,8 +245,7 @@ ICONS = {
                    for t in [2 * math.pi * i / 64 for i in range(64)]]),
     "broadcast": ring(128, 128, 24) + arc(128, 128, 56, 135, 225) + arc(128, 128, 92, 135, 225) + arc(128, 128, 56, -45, 45) + arc(128, 128, 92, -45, 45),
     "cloud": poly(cloud_pts(0, 0, 1.0)),
-    "leaf": poly(circle_pts(148, 108, 84, 24, math.radians(100), math.radians(350)) + circle_pts(108, 148, 84, 24, math.radians(-80), math.radians(170)))
-            + poly([(84, 166), (166, 84), (172, 90), (90, 172)], hole=True) + line((36, 220), (64, 192)),
+    "leaf": leaf(),
     "diamond": poly([(128, 24), (232, 128), (128, 232), (24, 128)]),
     "star": poly(star_pts(128, 136, 108, 48, 5)),
     "link": rrect(28, 116, 120, 80, 40) + rrect(44, 132, 88, 48, 24, hole=True) + rrect(108, 60, 120, 80, 40) + rrect(124, 76, 88, 48, 24, hole=True),
