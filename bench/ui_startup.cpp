@@ -1,0 +1,92 @@
+// Start-up and idle cost of the window: time from process start to the first frame, then
+// CPU use and frames drawn while idle with reduced motion (nothing should animate).
+// Run by hand under a display, e.g.: xvfb-run -a build/bench/bench_ui_startup build/app/fonts
+
+#include "main_window.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN (VanteloPlugin)
+
+namespace
+{
+/** Milliseconds since this process was started by the kernel. */
+double msSinceProcessStart()
+{
+    std::ifstream stat ("/proc/self/stat");
+    std::string line;
+    std::getline (stat, line);
+    std::istringstream fields (line.substr (line.rfind (')') + 2));
+    std::string f;
+    for (int i = 3; i <= 22; ++i)
+        fields >> f; // field 22 is the start time in clock ticks after boot
+    const double startSec = std::stod (f) / double (sysconf (_SC_CLK_TCK));
+    timespec now {};
+    clock_gettime (CLOCK_BOOTTIME, &now);
+    return (double (now.tv_sec) + double (now.tv_nsec) * 1e-9 - startSec) * 1000.0;
+}
+
+double cpuSeconds()
+{
+    rusage u {};
+    getrusage (RUSAGE_SELF, &u);
+    return double (u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    QGuiApplication app (argc, argv);
+    if (argc > 1)
+        for (const auto& file : QDir (QString::fromLocal8Bit (argv[1])).entryInfoList ({ "*.ttf" }))
+            QFontDatabase::addApplicationFont (file.absoluteFilePath());
+    auto window = vantelo::ui::MainWindow::create();
+    window->global_platform().set_reduce_motion (true);
+    auto* qw = window->window();
+    if (qw == nullptr)
+        return 1;
+
+    int frames = 0;
+    bool first = true;
+    QObject::connect (qw, &QQuickWindow::frameSwapped, [&] {
+        ++frames;
+        if (first)
+        {
+            first = false;
+            std::printf ("first frame: %.1f ms after process start\n", msSinceProcessStart());
+        }
+    });
+    window->show();
+
+    // Let the window settle with the splash gone, then watch it idle.
+    QTimer::singleShot (1000, [&] {
+        window->set_splash_visible (false);
+        window->set_splash_fade_opacity (0.0f);
+    });
+    double cpu0 = 0;
+    int frames0 = 0;
+    QTimer::singleShot (3000, [&] {
+        cpu0 = cpuSeconds();
+        frames0 = frames;
+    });
+    QTimer::singleShot (8000, [&] {
+        const double cpu = cpuSeconds() - cpu0;
+        std::printf ("idle with reduced motion: %.2f %% CPU, %d frames in 5 s\n", cpu / 5.0 * 100.0, frames - frames0);
+        QGuiApplication::quit();
+    });
+    return QGuiApplication::exec();
+}

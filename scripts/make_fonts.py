@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Builds the program's font files from Debian's Inter (OpenType/CFF) packages.
+
+The window names ten TrueType files: five weights of Inter and four of "Inter Tabular",
+a family whose digits all have one width so that changing numbers do not jitter. Debian
+ships neither TrueType files nor the tabular family, so this script converts the CFF
+outlines to quadratic TrueType outlines and makes the tabular family by applying Inter's
+own `tnum` substitution to the character map.
+
+Usage: make_fonts.py SOURCE_DIR OUTPUT_DIR
+"""
+import os
+import sys
+
+from fontTools.pens.cu2quPen import Cu2QuPen
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTFont, newTable
+
+MAX_ERR = 1.0  # font units; Inter's UPM is 2816, so well below a pixel
+
+PLAIN = ["Light", "Regular", "Medium", "SemiBold", "Bold", "ExtraBold"]
+TABULAR = ["Regular", "Medium", "SemiBold", "Bold"]
+
+
+def cff_to_truetype(font):
+    glyph_order = font.getGlyphOrder()
+    glyph_set = font.getGlyphSet()
+    glyf = newTable("glyf")
+    glyf.glyphOrder = glyph_order
+    glyf.glyphs = {}
+    for name in glyph_order:
+        pen = TTGlyphPen(glyph_set)
+        glyph_set[name].draw(Cu2QuPen(pen, MAX_ERR, reverse_direction=True))
+        glyf[name] = pen.glyph()
+    font["glyf"] = glyf
+    font["loca"] = newTable("loca")
+    del font["CFF "]
+    if "VORG" in font:
+        del font["VORG"]
+    maxp = font["maxp"]
+    maxp.tableVersion = 0x00010000
+    for attr in ("maxZones", "maxTwilightPoints", "maxStorage", "maxFunctionDefs", "maxInstructionDefs",
+                 "maxStackElements", "maxSizeOfInstructions", "maxComponentElements"):
+        setattr(maxp, attr, 0)
+    maxp.maxZones = 1
+    font["head"].glyphDataFormat = 0
+    post = font["post"]
+    post.formatType = 2.0
+    post.extraNames = []
+    post.mapping = {}
+    post.glyphOrder = glyph_order
+    font.sfntVersion = "\x00\x01\x00\x00"
+
+
+def tnum_mapping(font):
+    """Glyph substitutions of the tnum feature (single substitutions only)."""
+    gsub = font["GSUB"].table
+    lookups = set()
+    for record in gsub.FeatureList.FeatureRecord:
+        if record.FeatureTag == "tnum":
+            lookups.update(record.Feature.LookupListIndex)
+    mapping = {}
+    for index in sorted(lookups):
+        lookup = gsub.LookupList.Lookup[index]
+        for sub in lookup.SubTable:
+            if lookup.LookupType == 7:
+                sub = sub.ExtSubTable
+            if hasattr(sub, "mapping"):
+                mapping.update(sub.mapping)
+    return mapping
+
+
+def rename(font, family, style):
+    full = f"{family} {style}"
+    ps = f"{family.replace(' ', '')}-{style}"
+    name = font["name"]
+    for record in list(name.names):
+        if record.nameID in (16, 17, 21, 22):
+            name.removeNames(nameID=record.nameID)
+    # The four-style model knows only Regular and Bold: other weights become families of
+    # their own with the typographic names carrying the real family and style.
+    legacy_family = family if style in ("Regular", "Bold") else full
+    legacy_style = style if style in ("Regular", "Bold") else "Regular"
+    name.setName(legacy_family, 1, 3, 1, 0x409)
+    name.setName(legacy_style, 2, 3, 1, 0x409)
+    name.setName(full, 4, 3, 1, 0x409)
+    name.setName(ps, 6, 3, 1, 0x409)
+    name.setName(family, 16, 3, 1, 0x409)
+    name.setName(style, 17, 3, 1, 0x409)
+    for record in name.names:
+        if record.nameID == 3:
+            record.string = f"{ps};vantelo-build"
+
+
+def main():
+    source, out = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    for style in PLAIN:
+        font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
+        cff_to_truetype(font)
+        font.save(os.path.join(out, f"Inter-{style}.ttf"))
+    for style in TABULAR:
+        font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
+        mapping = tnum_mapping(font)
+        for table in font["cmap"].tables:
+            for code, glyph in list(table.cmap.items()):
+                if glyph in mapping:
+                    table.cmap[code] = mapping[glyph]
+        rename(font, "Inter Tabular", style)
+        cff_to_truetype(font)
+        font.save(os.path.join(out, f"InterTabular-{style}.ttf"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,42 @@
+import QtQuick
+import QtTest
+import Vantelo
+
+// The shell's own controls, each on the window interface of this test's engine.
+Item {
+    id: top
+    width: 600; height: 200
+
+    ModeTabs { id: tabs; x: 10; y: 10 }
+    Toast { id: toast; shell_width: 600 }
+
+    TestCase {
+        name: "Shell"
+        when: windowShown
+
+        function test_tabs_set_the_mode_and_move_the_indicator() {
+            MainWindow.selected_mode = 0
+            const indicator = findChild(tabs, "ModeIndicator")
+            mouseClick(tabs, 120 + 58, 18)          // the "Custom" tab
+            compare(MainWindow.selected_mode, 1)
+            tryCompare(indicator, "x", 117)
+            mouseClick(tabs, 120 + 58, 18)          // clicking the selected tab keeps it
+            compare(MainWindow.selected_mode, 1)
+            mouseClick(tabs, 3 + 58, 18)
+            compare(MainWindow.selected_mode, 0)
+            MainWindow.selected_mode = 2            // no tab selected: no indicator
+            verify(!indicator.visible)
+            MainWindow.selected_mode = 0
+        }
+
+        function test_toast_close_hides_it() {
+            MainWindow.toast_message = "Saved"
+            MainWindow.toast_visible = true
+            tryCompare(toast, "opacity", 1)
+            // The close button sits at the right end of the card.
+            mouseClick(toast, toast.width - 16 - 10, 22)
+            compare(MainWindow.toast_visible, false)
+            tryCompare(toast, "y", -50)
+        }
+    }
+}

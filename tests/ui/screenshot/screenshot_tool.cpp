@@ -1,0 +1,179 @@
+// Starts the window with fixture data and writes PNG files of the window in several
+// states, of the shared slider in its states and of every icon, for a reviewer to look at.
+// Usage: vantelo_screenshots OUTPUT_DIR [FONTS_DIR]
+
+#include "icon_provider.h"
+#include "main_window.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <cstdio>
+
+using vantelo::ui::MainWindow;
+
+namespace
+{
+QString outDir;
+int failures = 0;
+
+void settle (int ms = 700)
+{
+    QTest::qWait (ms);
+}
+
+void shoot (QQuickWindow* w, const QString& name)
+{
+    const QImage image = w->grabWindow();
+    const QString path = outDir + "/" + name + ".png";
+    if (image.isNull() || ! image.save (path))
+    {
+        std::fprintf (stderr, "could not write %s\n", qPrintable (path));
+        ++failures;
+    }
+}
+
+void shootWindow (MainWindow& win)
+{
+    auto* w = win.window();
+    w->resize (1400, 900);
+    win.show();
+    settle (1200);
+    shoot (w, "window_splash");
+
+    win.set_splash_logo_opacity (1.0f);
+    win.set_splash_logo_size (80.0f);
+    win.set_splash_text_opacity (1.0f);
+    win.set_splash_tagline_opacity (1.0f);
+    settle (1800);
+    shoot (w, "window_splash_full");
+
+    win.set_splash_fade_opacity (0.0f);
+    win.set_splash_visible (false);
+    settle (1200);
+    shoot (w, "window_shell");
+
+    win.set_update_version ("1.15.0");
+    win.set_update_available (true);
+    win.set_delete_undo_visible (true);
+    win.set_toast_message ("Exported \"<b>dreamy</b>.wav\"");
+    win.set_toast_type (0);
+    win.set_toast_visible (true);
+    win.set_master_volume (0.2f);
+    settle (900);
+    shoot (w, "window_banners_toast_success");
+
+    const char* kinds[] = { "success", "error", "neutral", "warning", "other" };
+    const int types[] = { 0, 1, 2, 3, 7 };
+    for (int i = 1; i < 5; ++i)
+    {
+        win.set_toast_type (types[i]);
+        win.set_toast_message (QString ("A %1 toast").arg (kinds[i]));
+        settle (300);
+        shoot (w, QString ("toast_%1").arg (kinds[i]));
+    }
+    win.set_toast_visible (false);
+    win.set_update_available (false);
+    win.set_delete_undo_visible (false);
+    win.set_selected_mode (1);
+    win.set_master_volume (0.0f);
+    settle (900);
+    shoot (w, "window_custom_mode");
+    win.hide();
+}
+
+void shootSliders (QQmlEngine& engine)
+{
+    QQmlComponent component (&engine);
+    component.setData (R"(
+        import QtQuick
+        import QtQuick.Layouts
+        import Vantelo
+        Rectangle {
+            width: 360; height: 260; color: "#171418"
+            ColumnLayout {
+                x: 30; y: 20; width: 300; spacing: 20
+                BareSlider { value: 0 }
+                BareSlider { value: 35 }
+                BareSlider { value: 100 }
+                BareSlider { minimum: 1; maximum: 30; value: 15.5 }
+                BareSlider { minimum: 10; maximum: 10; value: 10 }
+                BareSlider { value: 60; disabled: true; fill_brush: Recipes.generate_fill(false) }
+            }
+        })",
+                       QUrl ("qrc:/screenshot/Sliders.qml"));
+    QQuickView view (&engine, nullptr);
+    std::unique_ptr<QObject> root (component.create());
+    if (root == nullptr)
+    {
+        std::fprintf (stderr, "%s\n", qPrintable (component.errorString()));
+        ++failures;
+        return;
+    }
+    view.setContent (QUrl(), &component, root.release());
+    view.show();
+    settle (500);
+    shoot (&view, "bare_slider_states");
+}
+
+void drawIconSheet()
+{
+    const QStringList names = QDir (":/qt/qml/Vantelo/icons").entryList ({ "*.svg" }, QDir::Files, QDir::Name);
+    const int cell = 96, cols = 8;
+    QImage sheet (cols * cell, ((int (names.size()) + cols - 1) / cols) * cell, QImage::Format_ARGB32);
+    sheet.fill (QColor ("#171418"));
+    QPainter p (&sheet);
+    p.setPen (QColor ("#AEC3BE"));
+    QFont f = p.font();
+    f.setPixelSize (9);
+    p.setFont (f);
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const QString name = names[i].chopped (4);
+        const int x = (i % cols) * cell, y = (i / cols) * cell;
+        p.drawImage (x + 24, y + 12, vantelo::ui::IconProvider::render (name, QColor ("#F0F0F2"), QSize (48, 48)));
+        p.drawText (QRect (x, y + 66, cell, 20), Qt::AlignCenter, name);
+    }
+    p.end();
+    if (! sheet.save (outDir + "/icons.png"))
+        ++failures;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: %s OUTPUT_DIR [FONTS_DIR]\n", argv[0]);
+        return 2;
+    }
+    QGuiApplication app (argc, argv);
+    outDir = QString::fromLocal8Bit (argv[1]);
+    QDir().mkpath (outDir);
+    if (argc > 2)
+        for (const auto& file : QDir (QString::fromLocal8Bit (argv[2])).entryInfoList ({ "*.ttf" }))
+            QFontDatabase::addApplicationFont (file.absoluteFilePath());
+
+    auto win = MainWindow::create();
+    if (win->window() == nullptr)
+    {
+        std::fprintf (stderr, "the window did not load\n");
+        return 1;
+    }
+    win->invoke_force_dark_palette();
+    shootWindow (*win);
+
+    QQmlEngine engine;
+    MainWindow::installIconProvider (engine);
+    shootSliders (engine);
+    drawIconSheet();
+    std::printf ("wrote screenshots to %s (%d failures)\n", qPrintable (outDir), failures);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The window: its interface of properties and callbacks (generated from
+// main_window_interface.txt), its `Platform` global, and the Qt Quick scene that shows it.
+// Views are QML files that bind to the singleton `MainWindow` and to nothing else.
+
+#include "main_window_interface.h"
+#include "platform.h"
+
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQmlEngine;
+class QQuickWindow;
+
+namespace vantelo::ui
+{
+class MainWindow : public MainWindowInterface
+{
+    Q_OBJECT
+public:
+    /** Builds the window: globals, every property at its default, the scene with its
+        bindings, trackers and timer. Needs a QGuiApplication. The window is not shown. */
+    static std::shared_ptr<MainWindow> create();
+    ~MainWindow() override;
+
+    Platform& global_platform() { return platform; }
+    /** The Qt window behind the scene; null if the scene failed to load. */
+    QQuickWindow* window() const;
+    void show();
+    void hide();
+    /** Shows the window, runs the event loop until the last window closes, hides it. */
+    int run();
+
+    /** Makes `MainWindow`, `Platform`, the image item and the icon provider known to QML
+        (once per process for the types, once per engine for the provider). */
+    static void registerQmlTypes();
+    static void installIconProvider (QQmlEngine& engine);
+
+private:
+    MainWindow();
+    Platform platform;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+};
+} // namespace vantelo::ui

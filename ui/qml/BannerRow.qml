@@ -1,0 +1,54 @@
+import QtQuick
+import Vantelo
+import QtQuick.Layouts
+
+// The row inside the update banner and the undo strip: icon, text, one button, close.
+RowLayout {
+    id: row
+    property string icon_name
+    property color icon_tint
+    property string text
+    property string button_text
+    property real button_width: 96
+    property var button_brush
+    property bool button_edge: false
+    property color button_text_color: "white"
+    signal button_clicked()
+    signal close_clicked()
+
+    x: 16; y: 6
+    width: parent.width - 16 - 8
+    height: 28
+    spacing: 12
+
+    Item {
+        Layout.preferredWidth: 18; Layout.fillHeight: true
+        Icon { x: 1; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter; name: row.icon_name; tint: row.icon_tint }
+    }
+    Text {
+        Layout.fillWidth: true; Layout.fillHeight: true
+        text: row.text; textFormat: Text.PlainText
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        font.pixelSize: 13; font.weight: 500; color: "#F0F0F2"
+    }
+    BrushRect {
+        Layout.preferredWidth: row.button_width; Layout.preferredHeight: 26
+        radius: 13
+        brush: row.button_brush
+        opacity: button_area.containsMouse ? 0.85 : 1.0
+        Behavior on opacity { NumberAnimation { duration: 120 } }
+        GradientBorder { anchors.fill: parent; radius: 13; visible: row.button_edge; brush: Recipes.cta_edge() }
+        Text {
+            anchors.centerIn: parent
+            text: row.button_text; textFormat: Text.PlainText
+            font.pixelSize: 12; font.weight: 700; color: row.button_text_color
+        }
+        MouseArea { id: button_area; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: row.button_clicked() }
+    }
+    CloseButton {
+        Layout.preferredWidth: 28; Layout.preferredHeight: 28
+        size: 28; tint: "#90A39F"
+        onClicked: row.close_clicked()
+    }
+}

@@ -1,0 +1,31 @@
+import QtQuick
+import Vantelo
+import QtQuick.Controls
+
+// A 36 x 36 icon button of the header with a tooltip.
+Rectangle {
+    id: button
+    property string icon_name
+    property color icon_tint
+    property real icon_size: 16
+    property string tooltip
+    signal clicked()
+    width: 36; height: 36
+    radius: 8
+    color: area.pressed ? Qt.rgba(1, 1, 1, 0.10) : area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+    Icon {
+        x: (36 - button.icon_size) / 2; y: x
+        width: button.icon_size; height: button.icon_size
+        name: button.icon_name; tint: button.icon_tint
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+        ToolTip.visible: containsMouse
+        ToolTip.delay: 500
+        ToolTip.text: button.tooltip
+    }
+}

@@ -1,0 +1,276 @@
+import QtQuick
+import QtQuick.Window
+import QtQuick.Layouts
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import Vantelo
+
+// The window root: shell (backdrop, banners, header with mode tabs, two columns), the
+// conditional children, toast, splash and the window-wide focus scope. Every value comes
+// from the MainWindow singleton; every action goes back through one of its callbacks.
+Window {
+    id: root
+    title: "Vantelo"
+    width: 1400
+    height: 900
+    minimumWidth: 1100
+    minimumHeight: 700
+    color: "#0A1A1F"
+
+    // Private state shared by the shell's parts. The save-preset dialog's three fields live
+    // here so that they outlive the dialog; its host links them both ways.
+    property bool show_master_volume: false
+    property string save_modal_name: ""
+    property string save_modal_description: ""
+    property string save_modal_icon: "link"
+    readonly property real glow_pulse: Platform.reduce_motion ? 0.5 : pulse_clock.value
+    readonly property var ease_out: [0, 0, 0.58, 1, 1, 1]
+    readonly property var ease_in_out: [0.42, 0, 0.58, 1, 1, 1]
+    readonly property var ease_out_back: [0.34, 1.56, 0.64, 1, 1, 1]
+
+    // --- change trackers: run after the change, from the event loop -------------------
+    property int seen_mode: MainWindow.selected_mode
+    property int seen_backdrop_w: -1
+    property int seen_backdrop_h: -1
+    readonly property int backdrop_w: Math.round(shell.width * Screen.devicePixelRatio)
+    readonly property int backdrop_h: Math.round(shell.height * Screen.devicePixelRatio)
+
+    function track_mode() {
+        if (MainWindow.selected_mode === seen_mode)
+            return
+        seen_mode = MainWindow.selected_mode
+        MainWindow.invoke_mode_changed(seen_mode)
+    }
+    function track_backdrop() {
+        const w = backdrop_w, h = backdrop_h
+        const changes = (w !== seen_backdrop_w ? 1 : 0) + (h !== seen_backdrop_h ? 1 : 0)
+        seen_backdrop_w = w
+        seen_backdrop_h = h
+        for (let i = 0; i < changes; ++i)
+            MainWindow.invoke_backdrop_size_changed()
+    }
+
+    Component.onCompleted: {
+        seen_mode = MainWindow.selected_mode      // the first value seen fires nothing
+        seen_backdrop_w = backdrop_w
+        seen_backdrop_h = backdrop_h
+        key_scope.forceActiveFocus()
+    }
+    onBackdrop_wChanged: if (seen_backdrop_w >= 0) Qt.callLater(track_backdrop)
+    onBackdrop_hChanged: if (seen_backdrop_h >= 0) Qt.callLater(track_backdrop)
+
+    Connections {
+        target: MainWindow
+        function onSelected_modeChanged() { Qt.callLater(root.track_mode) }
+        function onForce_dark_palette_requested() {
+            root.palette.window = "#0A1A1F"
+            root.palette.windowText = "#F0F0F2"
+            root.palette.base = "#171418"
+            root.palette.text = "#F0F0F2"
+            root.palette.button = "#232025"
+            root.palette.buttonText = "#F0F0F2"
+            root.palette.toolTipBase = "#232025"
+            root.palette.toolTipText = "#F0F0F2"
+        }
+        function onFocus_requested() { key_scope.forceActiveFocus() }
+        function onClear_focus_requested() { key_scope.focus = false }
+    }
+
+    // Flips while a generation runs; a new generation starts a fresh period.
+    Timer {
+        id: pulse_timer
+        objectName: "PulseTimer"
+        interval: 1200
+        repeat: true
+        running: MainWindow.is_generating
+        onTriggered: MainWindow.gen_pulse_phase = !MainWindow.gen_pulse_phase
+    }
+
+    // The splash glow's pulse, on the animation clock; stands still with reduced motion.
+    QtObject {
+        id: pulse_clock
+        property real t: 0
+        readonly property real value: (1 + Math.sin(t * 2 * Math.PI)) / 2
+        property NumberAnimation anim: NumberAnimation {
+            target: pulse_clock; property: "t"; from: 0; to: 1; duration: 1200
+            loops: Animation.Infinite
+            running: !Platform.reduce_motion && MainWindow.splash_visible
+        }
+    }
+
+    Item {
+        id: shell
+        objectName: "AppShell"
+        anchors.fill: parent
+
+        Rectangle {
+            anchors.fill: parent
+            color: "#16071D"
+            ImageItem { anchors.fill: parent; image: MainWindow.backdrop_front }
+        }
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            // Update banner
+            Item {
+                id: update_banner
+                objectName: "UpdateBanner"
+                Layout.fillWidth: true
+                Layout.preferredHeight: MainWindow.update_available ? 40 : 0
+                Behavior on Layout.preferredHeight { NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out } }
+                clip: true
+                Rectangle { anchors.fill: parent; color: "#0A1A1F" }
+                Rectangle {
+                    anchors.fill: parent
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.15) }
+                        GradientStop { position: 1; color: Qt.rgba(0x4B / 255, 0x13 / 255, 0x4F / 255, 0.10) }
+                    }
+                }
+                BannerRow {
+                    objectName: "UpdateBannerRow"
+                    icon_name: "download_tray"
+                    icon_tint: "#A78BFA"
+                    text: "Version " + MainWindow.update_version + " available"
+                    button_text: "Download"
+                    button_width: 96
+                    button_brush: ({ angle: 90, stops: [["#8B5CF6", 0], ["#A78BFA", 1]] })
+                    button_text_color: "white"
+                    onButton_clicked: MainWindow.invoke_update_download_clicked()
+                    onClose_clicked: MainWindow.invoke_update_dismiss_clicked()
+                }
+                Rectangle { width: parent.width; height: 1; y: parent.height - 1; color: Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.30) }
+            }
+
+            // Undo strip
+            Item {
+                id: undo_strip
+                objectName: "UndoToast"
+                Layout.fillWidth: true
+                Layout.preferredHeight: MainWindow.delete_undo_visible ? 40 : 0
+                Behavior on Layout.preferredHeight { NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out } }
+                clip: true
+                Rectangle { anchors.fill: parent; color: Qt.rgba(0x0A / 255, 0x1A / 255, 0x1F / 255, 0.70); opacity: 0.4 }
+                BannerRow {
+                    icon_name: "trash"
+                    icon_tint: "#A9C0BB"
+                    text: "Result removed"
+                    button_text: "Undo"
+                    button_width: 76
+                    button_brush: Recipes.solid("#E4E0D4")
+                    button_edge: true
+                    button_text_color: "#0A1A1F"
+                    onButton_clicked: MainWindow.invoke_delete_undo_clicked()
+                    onClose_clicked: MainWindow.invoke_delete_undo_dismissed()
+                }
+                Rectangle { width: parent.width; height: 1; y: parent.height - 1; color: Qt.rgba(1, 1, 1, 0.14) }
+            }
+
+            // Header
+            Item {
+                id: header
+                objectName: "Header"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 56
+                z: 1
+                DropShadow {
+                    anchors.fill: header_bg; source: header_bg
+                    radius: 4; samples: 9; verticalOffset: 2; color: Qt.rgba(0, 0, 0, 0.15)
+                }
+                Rectangle { id: header_bg; anchors.fill: parent; color: Qt.rgba(0x10 / 255, 0x0D / 255, 0x1B / 255, 0.70) }
+
+                Item {
+                    x: 16; y: 14; width: 200; height: 28
+                    Image { width: 28; height: 28; source: "qrc:/qt/qml/Vantelo/images/logo.svg"; sourceSize: Qt.size(56, 56) }
+                    Text {
+                        x: 36; anchors.verticalCenter: parent.verticalCenter
+                        text: "VANTELO"; textFormat: Text.PlainText
+                        font.pixelSize: 11; font.weight: 700; font.letterSpacing: 6; color: "#AEC3BE"
+                    }
+                }
+
+                ModeTabs { x: (header.width - 240) / 2; y: 10 }
+
+                HeaderButton {
+                    objectName: "MasterVolumeButton"
+                    x: header.width - 100; y: 10
+                    icon_size: 16
+                    icon_name: MainWindow.master_volume < 0.01 ? "speaker_muted"
+                             : MainWindow.master_volume < 0.4 ? "speaker_low" : "speaker_high"
+                    icon_tint: MainWindow.master_volume >= 1.0 ? "#F0F0F2" : "#E4E0D4"
+                    tooltip: "Master volume"
+                    onClicked: root.show_master_volume = !root.show_master_volume
+                }
+                HeaderButton {
+                    objectName: "SettingsButton"
+                    x: header.width - 56; y: 10
+                    icon_size: 18
+                    icon_name: "gear"
+                    icon_tint: "#F0F0F2"
+                    tooltip: "Settings"
+                    onClicked: MainWindow.show_settings = true
+                }
+            }
+
+            // Content row: left column, divider, right column
+            Item {
+                id: content_row
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                readonly property real half: Math.floor((width - 1) / 2)
+
+                Rectangle {
+                    id: left_column
+                    objectName: "LeftColumn"
+                    x: 0; width: content_row.half; height: parent.height
+                    color: Qt.rgba(0x0D / 255, 0x1F / 255, 0x25 / 255, 0.30)
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.topMargin: 16; anchors.bottomMargin: 16
+                        spacing: 16
+                        Slot { when: !MainWindow.has_input_file && !MainWindow.is_loading_input; source: "DropZone.qml"; fixed_height: 200 }
+                        Slot { when: MainWindow.is_loading_input; source: "LoadingCard.qml" }
+                        Slot { when: MainWindow.has_input_file && !MainWindow.is_loading_input; source: "InputCard.qml" }
+                        Slot { when: MainWindow.error_message !== ""; source: "ErrorBanner.qml"; fixed_height: 40 }
+                        Slot { when: MainWindow.result_count > 0; source: "ResultsList.qml"; Layout.fillHeight: true }
+                        Slot { when: MainWindow.result_count === 0; source: "EmptyResults.qml"; Layout.fillHeight: true }
+                    }
+                }
+                Rectangle {
+                    x: content_row.half; width: 1; height: parent.height
+                    color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.40)
+                }
+                Item {
+                    id: right_column
+                    objectName: "RightColumn"
+                    x: content_row.half + 1; width: content_row.width - content_row.half - 1; height: parent.height
+                    Loader { anchors.fill: parent; active: MainWindow.is_generating; source: "GeneratingGlow.qml" }
+                    Loader { anchors.fill: parent; active: MainWindow.selected_mode === 0; source: "DreamscapeHost.qml" }
+                    Loader { anchors.fill: parent; active: MainWindow.selected_mode === 1; source: "CustomHost.qml" }
+                }
+            }
+        }
+
+        // Overlays, in painting order.
+        Loader { anchors.fill: parent; active: MainWindow.showing_catalog; source: "ModuleCatalog.qml" }
+        Loader { anchors.fill: parent; active: MainWindow.show_save_preset_modal; source: "SavePresetModal.qml" }
+        Loader { anchors.fill: parent; active: MainWindow.show_delete_confirm; source: "ConfirmDeleteModal.qml" }
+        Loader { anchors.fill: parent; active: MainWindow.show_seed_modal; source: "SeedModal.qml" }
+        Loader { anchors.fill: parent; active: MainWindow.show_settings; source: "SettingsPanel.qml" }
+        Loader { anchors.fill: parent; active: root.show_master_volume; source: "MasterVolumePopup.qml" }
+
+        Toast { id: toast; shell_width: shell.width }
+
+        Splash { anchors.fill: parent; glow_pulse: root.glow_pulse }
+
+        FocusScope {
+            id: key_scope
+            objectName: "KeyScope"
+            anchors.fill: parent
+            focus: true
+        }
+    }
+}

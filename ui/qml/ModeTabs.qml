@@ -1,0 +1,58 @@
+import QtQuick
+import Vantelo
+import Qt5Compat.GraphicalEffects
+
+// The Dreamscape / Custom switch: a track with a sliding indicator behind the two tabs.
+Item {
+    id: tabs
+    objectName: "ModeTabs"
+    width: 240; height: 36
+
+    Rectangle {
+        id: track
+        anchors.fill: parent
+        radius: 18
+        color: Qt.rgba(0, 0, 0, 0.28)
+    }
+    InnerShadow {
+        anchors.fill: track; source: track
+        radius: 5; samples: 11; verticalOffset: 1; color: Qt.rgba(0, 0, 0, 0.30)
+    }
+    GradientBorder { anchors.fill: parent; radius: 18; brush: Recipes.track_lip() }
+
+    BrushRect {
+        id: indicator
+        objectName: "ModeIndicator"
+        y: 3; width: 117; height: 30
+        radius: 15
+        brush: Recipes.brand_pill()
+        visible: MainWindow.selected_mode === 0 || MainWindow.selected_mode === 1
+        x: MainWindow.selected_mode * 117
+        Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] } }
+    }
+
+    Repeater {
+        model: ["Dreamscape", "Custom"]
+        Rectangle {
+            required property int index
+            required property string modelData
+            readonly property bool selected: MainWindow.selected_mode === index
+            x: index === 0 ? 3 : 120; y: 3; width: 117; height: 30
+            radius: 15
+            color: !selected && area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            Text {
+                anchors.centerIn: parent
+                text: modelData; textFormat: Text.PlainText
+                font.pixelSize: 13; font.weight: 600
+                color: parent.selected ? "white" : area.containsMouse ? Qt.lighter("#AEC3BE", 1.3) : "#AEC3BE"
+            }
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: MainWindow.selected_mode = index
+            }
+        }
+    }
+}

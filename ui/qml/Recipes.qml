@@ -1,0 +1,26 @@
+pragma Singleton
+import QtQuick
+
+// Brushes that several views share, so each is painted the same way everywhere. A brush is
+// { angle, stops: [[colour, position], ...] }: angle 90 runs left to right, 180 top to bottom.
+// BrushRect and GradientBorder paint them.
+QtObject {
+    function cal(c) {
+        const v = Math.min(Math.max(c.hsvValue, 0), 1)
+        const s = Math.min(Math.max(c.hsvSaturation, 0), 1)
+        return Qt.hsva(c.hsvHue, s, v, 1)
+    }
+    function with_alpha(c, a) { const q = Qt.color(c); return Qt.rgba(q.r, q.g, q.b, a) }
+    function brighter(c, f) { return Qt.lighter(c, 1 + f) }
+
+    function brand_pill() { return { angle: 90, stops: [["#763AE2", 0], ["#4779C7", 1]] } }
+    function cta_edge() { return { angle: 180, stops: [[with_alpha("white", 0.35), 0], [with_alpha("black", 0.18), 1]] } }
+    function track_lip() { return { angle: 180, stops: [[with_alpha("white", 0.09), 0], [with_alpha("white", 0.02), 1]] } }
+    function modal_wall() { return { angle: 180, stops: [["#232025", 0], ["#171418", 1]] } }
+    function chip_lip() { return { angle: 180, stops: [[with_alpha("white", 0.30), 0], [with_alpha("white", 0.06), 1]] } }
+    function generate_fill(b) {
+        const f = c => b ? brighter(c, 0.1) : Qt.color(c)
+        return { angle: 90, stops: [[f("#763AE2"), 0], [f("#5566CF"), 0.55], [f("#18B8AC"), 1]] }
+    }
+    function solid(c) { return { angle: 180, stops: [[Qt.color(c), 0], [Qt.color(c), 1]] } }
+}

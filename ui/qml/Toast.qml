@@ -1,0 +1,71 @@
+import QtQuick
+import Vantelo
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+
+// The toast card at the top centre: slides in while toast_visible, coloured by toast_type.
+Item {
+    id: toast
+    objectName: "Toast"
+    property real shell_width: 0
+    readonly property bool shown: MainWindow.toast_visible
+    readonly property int kind: MainWindow.toast_type
+    readonly property color accent: kind === 0 ? "#4FD1C5" : kind === 1 ? "#F87171" : kind === 2 ? "#A9C0BB" : "#EBB34B"
+    readonly property string icon_name: kind === 0 ? "check" : kind === 1 ? "warning" : kind === 2 ? "info" : "alert"
+    readonly property bool tinted: kind === 1 || kind === 3
+
+    height: 44
+    width: 80 + message.implicitWidth
+    x: (shell_width - width) / 2
+    y: shown ? 16 : -50
+    opacity: shown ? 1 : 0
+    Behavior on y { NumberAnimation { duration: 400; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] } }
+    Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+
+    DropShadow {
+        anchors.fill: card; source: card
+        radius: 20; samples: 41; verticalOffset: 8; color: "#72000000"
+    }
+    Rectangle {
+        id: card
+        anchors.fill: parent
+        radius: 14
+        color: toast.tinted ? Qt.tint("#232025", Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.08)) : "#232025"
+        border.width: 1
+        border.color: toast.tinted ? Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.25) : Qt.rgba(1, 1, 1, 0.14)
+        // The accent strip follows the card's rounded corners.
+        Item {
+            anchors.fill: parent
+            layer.enabled: true
+            layer.effect: OpacityMask { maskSource: Rectangle { width: card.width; height: card.height; radius: 14 } }
+            Rectangle { width: 3; height: parent.height; color: toast.accent }
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16; anchors.rightMargin: 16
+            spacing: 10
+            Item {
+                Layout.preferredWidth: 14; Layout.preferredHeight: 20
+                Icon {
+                    id: toast_icon
+                    anchors.centerIn: parent
+                    width: toast.shown ? 14 : 5.6; height: width
+                    name: toast.icon_name; tint: toast.accent
+                    Behavior on width { SequentialAnimation { PauseAnimation { duration: 120 } NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] } } }
+                }
+            }
+            Text {
+                id: message
+                Layout.fillWidth: true; Layout.preferredHeight: 20
+                text: MainWindow.toast_message; textFormat: Text.PlainText
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 13; font.weight: 500; color: "#F0F0F2"
+            }
+            CloseButton {
+                Layout.preferredWidth: 20; Layout.preferredHeight: 20
+                size: 20; tint: "#F0F0F2"
+                onClicked: { MainWindow.toast_visible = false; MainWindow.invoke_toast_dismissed() }
+            }
+        }
+    }
+}
