@@ -105,6 +105,9 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
     float energy[10];
     for (int b = 0; b < 10; ++b)
     {
+        energy[b] = 0.0f;
+        if (! designableBelowNyquist (probes[b], sampleRate))
+            continue; // an unstable probe would measure inf or NaN and disable every cut
         auto coefs = juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 2.0f);
         double sum = 0.0;
         for (int c = 0; c < numChannels; ++c)

@@ -10,6 +10,14 @@ namespace vantelo
 /** The shared level ceiling: -1 dBFS / -1 dBTP. */
 inline constexpr float kCeiling = 0.8912509f;
 
+/** True when a band-pass, shelf or peak at freqHz can be designed at this rate: the
+    makers' formulas put poles outside the unit circle at and just below Nyquist, which
+    low-rate inputs reach. */
+inline bool designableBelowNyquist (float freqHz, int sampleRate) noexcept
+{
+    return freqHz < 0.49f * static_cast<float> (sampleRate);
+}
+
 /** Peak, RMS (double-precision sum) and count of samples above 1e-4; all 0 for no samples. */
 void analyzeAudio (const float* samples, int count, float& peak, float& rms, int& nonZero);
 
@@ -23,7 +31,8 @@ float computeBlockRmsVariance (const float* samples, int count, int blockSize);
 using ResonanceCutFn = std::function<void (float freqHz, float energy, float meanEnergy, float cut)>;
 
 /** Cuts bands whose energy exceeds k times the mean of ten probe bands, measured once over
-    the centred 30 s of all channels. Null channels are skipped but still counted. */
+    the centred 30 s of all channels. Null channels are skipped but still counted; a probe
+    too close to Nyquist to design counts as energy 0 and is never cut. */
 void tameResonances (float* const* channels, int numChannels, int numSamples, int sampleRate, float k,
                      const ResonanceCutFn& onCut = {});
 
