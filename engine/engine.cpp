@@ -172,7 +172,13 @@ int VanteloEngineImpl::loadAudio (const char* path)
         peak = std::max (peak, inputBuffer.getMagnitude (c, 0, n));
     if (peak > 0.708f)
         inputBuffer.applyGain (0.708f / peak);
+    measureInputProfile();
     return 0;
+}
+
+void VanteloEngineImpl::measureInputProfile()
+{
+    // The input's tone profile feeds the master tone EQ; nothing in this build reads it yet.
 }
 
 float VanteloEngineImpl::getDuration() const
@@ -268,9 +274,10 @@ void VanteloEngineImpl::beginGeneration (int brightnessValue, EngineProgressCall
         progress (0.0f, "Initializing", userData);
 }
 
-bool VanteloEngineImpl::allocateOutput (int samples)
+bool VanteloEngineImpl::allocateOutput (int samples, bool mayUseTempDirectory)
 {
-    outputBuffer.allocateImpl (numChannels, samples, tempDirectory.empty() ? nullptr : tempDirectory.c_str());
+    const bool fileBacked = mayUseTempDirectory && ! tempDirectory.empty();
+    outputBuffer.allocateImpl (numChannels, samples, fileBacked ? tempDirectory.c_str() : nullptr);
     if (outputBuffer.allChannelsMapped())
         return true;
     // The writers expect every channel mapped; a partial buffer is no buffer.

@@ -634,15 +634,8 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
         std::fprintf (stderr, "[Vantelo:Chain] DEBUG BYPASS: writing chain output %.2fs directly (target %.2fs — file will be short)\n",
                       static_cast<double> (run.n) / run.sr, static_cast<double> (targetSec));
         const int L = outputBuffer.numSamples;
-        if (L == 0 || (run.ch == 0 && L < T))
-        {
-            outputBuffer.allocateImpl (numChannels, T, nullptr);
-            if (! outputBuffer.allChannelsMapped())
-            {
-                outputBuffer.release();
-                return VANTELO_ERROR_INTERNAL;
-            }
-        }
+        if ((L == 0 || (run.ch == 0 && L < T)) && ! allocateOutput (T, false))
+            return VANTELO_ERROR_INTERNAL;
         // Never past the channel's end, whoever allocated it.
         const int limit = std::min (T, outputBuffer.numSamples);
         float* out = outputChannel();
@@ -698,9 +691,9 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
             if (stretch != nullptr)
             {
                 const int L = outputBuffer.numSamples;
-                if (L == 0 || (run.ch == 0 && L < T))
-                    if (! allocateOutput (T))
-                        return VANTELO_ERROR_INTERNAL;
+                const bool fresh = L == 0 || (run.ch == 0 && L < T);
+                if (fresh && ! allocateOutput (T))
+                    return VANTELO_ERROR_INTERNAL;
                 const int capacity = std::min (T, outputBuffer.numSamples);
 
                 MmapVector inputCopy (run.n);
@@ -712,7 +705,10 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
                     const int copied = run.n;
                     run.work.reset();
                     float* out = outputChannel();
-                    std::fill (out, out + capacity, 0.0f);
+                    // A fresh mapping already reads as zeros; writing them would only
+                    // make every page of the output resident before the stretch needs it.
+                    if (! fresh)
+                        std::fill (out, out + capacity, 0.0f);
                     const int N = stretchInto (*stretch, out, capacity, inputCopy.data, copied, run.sr, bundle, correctionRng, adjusting);
                     inputCopy.reset();
                     if (N >= 0)

@@ -58,27 +58,22 @@ bool contains (const std::vector<std::string>& chain, const char* id)
 int VanteloEngineImpl::generatePro (const char** moduleIds, int moduleCount, int chaos, int brightnessValue, float minutes,
                                     uint64_t seed, EngineProgressCallback progress, void* userData)
 {
-    if (inputBuffer.getNumSamples() == 0)
-        return -1;
-    beginGeneration (brightnessValue, progress, userData);
-    const uint32_t rngSeed = generatorSeedFrom (seed);
-    auto chain = chainFrom (moduleIds, moduleCount);
-    auto ranges = brightnessRangesForChain (brightnessValue, chain);
-    minutes = customMinutes (minutes);
-    if (contains (chain, "spectral_freeze"))
-    {
-        const float d = freezeSeconds (minutes);
-        ranges["spectral_freeze"]["freeze_duration"] = { d, d };
-        std::fprintf (stderr, "[Vantelo:Pro] Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
-                      static_cast<double> (d), static_cast<double> (60.0f * minutes));
-    }
-    return runCustomChain (std::move (chain), std::move (ranges), chaos, brightnessValue, minutes, rngSeed, progress, userData);
+    return generateCustom (moduleIds, moduleCount, nullptr, nullptr, nullptr, 0, chaos, brightnessValue, minutes, seed, progress,
+                           userData, false);
 }
 
 int VanteloEngineImpl::generateProWithParams (const char** moduleIds, int moduleCount, const char** paramModules,
                                               const char** paramNames, const float* paramValues, int paramCount, int chaos,
                                               int brightnessValue, float minutes, uint64_t seed,
                                               EngineProgressCallback progress, void* userData)
+{
+    return generateCustom (moduleIds, moduleCount, paramModules, paramNames, paramValues, paramCount, chaos, brightnessValue,
+                           minutes, seed, progress, userData, true);
+}
+
+int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, const char** paramModules, const char** paramNames,
+                                       const float* paramValues, int paramCount, int chaos, int brightnessValue, float minutes,
+                                       uint64_t seed, EngineProgressCallback progress, void* userData, bool withUserValues)
 {
     if (inputBuffer.getNumSamples() == 0)
         return -1;
@@ -87,7 +82,7 @@ int VanteloEngineImpl::generateProWithParams (const char** moduleIds, int module
     auto chain = chainFrom (moduleIds, moduleCount);
     auto ranges = brightnessRangesForChain (brightnessValue, chain);
 
-    if (paramModules != nullptr && paramNames != nullptr && paramValues != nullptr && paramCount > 0)
+    if (withUserValues && paramModules != nullptr && paramNames != nullptr && paramValues != nullptr && paramCount > 0)
     {
         for (int i = 0; i < paramCount; ++i)
         {
@@ -103,13 +98,15 @@ int VanteloEngineImpl::generateProWithParams (const char** moduleIds, int module
     minutes = customMinutes (minutes);
     if (contains (chain, "spectral_freeze"))
     {
+        // A user's own freeze length stays in force; without user values it is always set.
         auto& freeze = ranges["spectral_freeze"];
-        if (freeze.count ("freeze_duration") == 0)
+        if (! withUserValues || freeze.count ("freeze_duration") == 0)
         {
             const float d = freezeSeconds (minutes);
             freeze["freeze_duration"] = { d, d };
-            std::fprintf (stderr, "[Vantelo:ProParams] Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
-                          static_cast<double> (d), static_cast<double> (60.0f * minutes));
+            std::fprintf (stderr, "%s Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
+                          withUserValues ? "[Vantelo:ProParams]" : "[Vantelo:Pro]", static_cast<double> (d),
+                          static_cast<double> (60.0f * minutes));
         }
     }
     return runCustomChain (std::move (chain), std::move (ranges), chaos, brightnessValue, minutes, rngSeed, progress, userData);

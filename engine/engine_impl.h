@@ -88,10 +88,15 @@ private:
     struct ChainRun;
     int finishChain (ChainRun& run);
     int finishCorrected (ChainRun& run, int N, int stretchedFrom);
+    int generateCustom (const char** moduleIds, int moduleCount, const char** paramModules, const char** paramNames,
+                        const float* paramValues, int paramCount, int chaos, int brightness, float minutes, uint64_t seed,
+                        EngineProgressCallback progress, void* userData, bool withUserValues);
     int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness,
                         float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
+    void measureInputProfile();
     void beginGeneration (int brightnessValue, EngineProgressCallback progress, void* userData);
-    bool allocateOutput (int samples);
+    /** Maps the output for every channel; false (and no output) when a channel failed. */
+    bool allocateOutput (int samples, bool mayUseTempDirectory = true);
     void recordResolved (const std::string& module, const std::unordered_map<std::string, float>& values, int ch,
                          bool spatial);
 

@@ -4,6 +4,8 @@
 #include "engine_test_util.h"
 #include "signal_analysis.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -270,4 +272,95 @@ TEST (StereoRoad, EachChannelRunsItsOwnChain)
     const auto left = outputChannel (engine, 0), right = outputChannel (engine, 1);
     EXPECT_NE (left, right); // the channels carry different tones
     EXPECT_EQ (vantelo_get_output_channel_data (engine, 2), nullptr);
+}
+
+TEST_F (MonoRoad, CustomDurationFixesTheFreezeLengthUnlessTheUserSetIt)
+{
+    setenv ("VANTELO_BYPASS_CORRECTION", "1", 1); // the lines are the point, not the stretch
+    const char* chain[] = { "spectral_freeze" };
+    const char* modules[] = { "spectral_freeze" };
+    const char* names[] = { "freeze_duration" };
+    const float values[] = { 42.0f };
+    struct Case
+    {
+        bool withParams;
+        int paramCount;
+        float minutes;
+        const char* line;
+    } cases[] = {
+        { false, 0, 0.0f, "[Vantelo:Pro] Duration: set spectral_freeze.freeze_duration = 300s (target=300s)\n" },
+        { false, 0, -1.0f, "[Vantelo:Pro] Duration: set spectral_freeze.freeze_duration = 300s (target=300s)\n" },
+        { true, 0, 15.0f, "[Vantelo:ProParams] Duration: set spectral_freeze.freeze_duration = 600s (target=900s)\n" },
+        { true, 1, 15.0f, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        testing::internal::CaptureStderr();
+        const int result = c.withParams ? vantelo_generate_pro_with_params (engine, chain, 1, modules, names, values, c.paramCount, 50,
+                                                                            0, c.minutes, 1ull << 24, nullptr, nullptr)
+                                        : vantelo_generate_pro (engine, chain, 1, 50, 0, c.minutes, 1ull << 24, nullptr, nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ (result, 0);
+        if (c.line != nullptr)
+            EXPECT_NE (err.find (c.line), std::string::npos) << err;
+        else
+            EXPECT_EQ (err.find ("Duration: set"), std::string::npos) << err;
+        EXPECT_EQ (vantelo_get_output_num_samples (engine), static_cast<int64_t> ((c.minutes > 0.0f ? c.minutes : 5.0f) * 60 * kRate));
+    }
+}
+
+TEST_F (MonoRoad, TargetsBeyondHalfAnHourHoldSoundToTheEnd)
+{
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module in this build";
+    // 35 minutes at 8 kHz: pre-looped, then stretched 50 times into the output.
+    const int target = 35 * 60 * kRate;
+    ASSERT_EQ (generateChain (engine, {}, 35.0f), 0);
+    const float* out = vantelo_get_output_channel_data (engine, 0);
+    ASSERT_EQ (vantelo_get_output_num_samples (engine), target);
+    auto rms = [out] (int from, int to)
+    {
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += static_cast<double> (out[i]) * out[i];
+        return std::sqrt (sum / (to - from));
+    };
+    const double middle = rms (target / 2 - 30 * kRate, target / 2 + 30 * kRate);
+    const double lastMinute = rms (target - 70 * kRate, target - 10 * kRate);
+    EXPECT_GT (middle, 0.01);
+    EXPECT_GT (lastMinute, 0.25 * middle);
+}
+
+TEST_F (MonoRoad, AnOutputThatCannotBeMappedFailsAndTheEngineStaysUsable)
+{
+    // In a child with little address space left, the 35-minute output cannot be mapped.
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        long pages = 0;
+        if (std::FILE* f = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose (f);
+        }
+        rlimit limit {};
+        getrlimit (RLIMIT_AS, &limit);
+        const rlim_t saved = limit.rlim_cur;
+        limit.rlim_cur = static_cast<rlim_t> (pages) * static_cast<rlim_t> (sysconf (_SC_PAGESIZE)) + (24u << 20);
+        setrlimit (RLIMIT_AS, &limit);
+        setenv ("VANTELO_BYPASS_CORRECTION", "1", 1); // straight to a 35-minute output
+        const int failed = generateChain (engine, {}, 35.0f);
+        unsetenv ("VANTELO_BYPASS_CORRECTION");
+        const bool noOutput = vantelo_get_output_num_samples (engine) == 0 && vantelo_get_output_channel_data (engine, 0) == nullptr;
+        limit.rlim_cur = saved;
+        setrlimit (RLIMIT_AS, &limit);
+        const int again = generateChain (engine, {}, minutesFor (2 * kRate));
+        _exit (failed == VANTELO_ERROR_INTERNAL && noOutput && again == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
 }
