@@ -125,25 +125,6 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     return applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
 }
 
-int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightnessValue,
-                                            const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
-                                            EngineProgressCallback progress, void* userData)
-{
-    // Both channels in turn on the calling thread; channel 0 sizes the output.
-    {
-        std::lock_guard<std::mutex> lock (resolvedParamsMutex);
-        resolvedParams.clear();
-    }
-    outputBuffer.release();
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const int result = applyChain (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData, ch, false);
-        if (result != 0)
-            return result;
-    }
-    return 0;
-}
-
 int VanteloEngineImpl::generate (const char*, const char*, int, int brightnessValue, int, float, uint64_t,
                                  EngineProgressCallback progress, void* userData)
 {

@@ -4,6 +4,7 @@
 
 #include "engine_types.h"
 #include "mmap_audio_buffer.h"
+#include "spectral_balance.h"
 #include "vantelo_engine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -109,6 +110,7 @@ private:
     std::atomic<bool> cancelFlag { false };
     std::string tempDirectory;
     int brightness = 0;
+    SpectralProfile inputProfile; // of the loaded input: the master tone EQ's reference
     juce::AudioFormatManager formatManager;
     std::mutex resolvedParamsMutex;
     std::mutex progressMutex;
