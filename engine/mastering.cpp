@@ -1,5 +1,6 @@
 #include "mastering.h"
 
+#include "iir_section.h"
 #include "signal_analysis.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <vector>
 
 namespace vantelo
@@ -39,6 +41,22 @@ void forEachChannel (const StereoSignal& s, F&& f)
             f (x);
 }
 
+/** Runs f on both channels at the same time, the left one on a helper thread, for the
+    stages whose channels do not meet. Each channel's work is the same as when run in
+    turn, so the result does not depend on it. A short or lone channel runs here. */
+template <typename F>
+void forEachChannelConcurrently (const StereoSignal& s, F&& f)
+{
+    if (s.left == nullptr || s.right == nullptr || s.numSamples < (1 << 16))
+    {
+        forEachChannel (s, f);
+        return;
+    }
+    auto left = std::async (std::launch::async, [&f, &s] { f (s.left); });
+    f (s.right);
+    left.get(); // waits, and passes on the helper's exception
+}
+
 void scale (const StereoSignal& s, float gain)
 {
     forEachChannel (s, [&] (float* x) {
@@ -67,13 +85,6 @@ float samplePeak (const StereoSignal& s)
     return peak;
 }
 
-void runFilter (float* x, int n, const Coefficients::Ptr& coefficients)
-{
-    juce::dsp::IIR::Filter<float> filter (coefficients);
-    for (int i = 0; i < n; ++i)
-        x[i] = filter.processSample (x[i]);
-}
-
 double dbl (float v) noexcept
 {
     return static_cast<double> (v);
@@ -81,33 +92,46 @@ double dbl (float v) noexcept
 
 // ---- loudness --------------------------------------------------------------------
 
-/** Mean squares of the K-weighted channel over 400 ms blocks every 100 ms, streamed
-    through a ring of one block so that no copy of the whole channel is needed. */
+/** The loudness meter's K-weighting: a +4 dB shelf at 1681 Hz, then a 38 Hz high-pass. */
+struct KWeighting
+{
+    explicit KWeighting (int sr)
+        : shelf (*Coefficients::makeHighShelf (sr, 1681.0f, 0.707f, 1.5848932f)),
+          highPass (*Coefficients::makeHighPass (sr, 38.0f, 0.5f)),
+          withShelf (designableBelowNyquist (1681.0f, sr))
+    {
+    }
+
+    float process (float x) noexcept { return highPass.process (withShelf ? shelf.process (x) : x); }
+
+    IirSection<float> shelf, highPass;
+    bool withShelf;
+};
+
+/** Mean squares of the K-weighted channel over blocks of `block` samples every `hop`,
+    streamed: each block is the difference of two running sums taken at its ends, so no
+    copy of the channel is needed and every sample is squared once. */
 std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int block, int hop)
 {
-    auto shelf = Coefficients::makeHighShelf (sr, 1681.0f, 0.707f, 1.5848932f);
-    auto highPass = Coefficients::makeHighPass (sr, 38.0f, 0.5f);
-    juce::dsp::IIR::Filter<float> shelfFilter (shelf), highPassFilter (highPass);
-    const bool withShelf = designableBelowNyquist (1681.0f, sr);
-
-    std::vector<float> ring (static_cast<size_t> (block));
-    std::vector<double> powers;
-    powers.reserve (static_cast<size_t> ((n - block) / hop + 1));
-    int64_t nextEnd = block; // exclusive end of the next block to measure
-    for (int i = 0; i < n; ++i)
+    KWeighting k (sr);
+    const int blocks = (n - block) / hop + 1;
+    std::vector<double> startSum (static_cast<size_t> (blocks)), powers (static_cast<size_t> (blocks));
+    int64_t nextStart = 0, nextEnd = block;
+    int started = 0, ended = 0;
+    double running = 0.0;
+    for (int i = 0; i < n && ended < blocks; ++i)
     {
-        const float shelved = withShelf ? shelfFilter.processSample (x[i]) : x[i];
-        ring[static_cast<size_t> (i % block)] = highPassFilter.processSample (shelved);
+        if (i == nextStart && started < blocks)
+        {
+            startSum[static_cast<size_t> (started++)] = running;
+            nextStart += hop;
+        }
+        const double y = k.process (x[i]);
+        running += y * y;
         if (i + 1 == nextEnd)
         {
-            const int start = i + 1 - block;
-            double sum = 0.0;
-            for (int k = start; k <= i; ++k)
-            {
-                const double y = ring[static_cast<size_t> (k % block)];
-                sum += y * y;
-            }
-            powers.push_back (sum / block);
+            powers[static_cast<size_t> (ended)] = std::max (0.0, running - startSum[static_cast<size_t> (ended)]) / block;
+            ++ended;
             nextEnd += hop;
         }
     }
@@ -117,53 +141,16 @@ std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int blo
 /** Loudness of a short channel: the plain mean square of the K-weighted samples. */
 float shortChannelLoudness (const float* x, int n, int sr)
 {
-    juce::dsp::IIR::Filter<float> shelfFilter (Coefficients::makeHighShelf (sr, 1681.0f, 0.707f, 1.5848932f));
-    juce::dsp::IIR::Filter<float> highPassFilter (Coefficients::makeHighPass (sr, 38.0f, 0.5f));
-    const bool withShelf = designableBelowNyquist (1681.0f, sr);
+    KWeighting k (sr);
     double sum = 0.0;
     for (int i = 0; i < n; ++i)
     {
-        const double y = highPassFilter.processSample (withShelf ? shelfFilter.processSample (x[i]) : x[i]);
+        const double y = k.process (x[i]);
         sum += y * y;
     }
     const double mean = sum / n;
     return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
 }
-
-/** Running maximum over a sliding window of indices: a monotonic queue in a fixed ring,
-    so the limiter allocates once instead of per sample. */
-class WindowMax
-{
-public:
-    explicit WindowMax (int capacity) : index (static_cast<size_t> (capacity)), value (static_cast<size_t> (capacity)) {}
-
-    void push (int64_t i, float v) noexcept
-    {
-        while (count > 0 && v >= value[slot (count - 1)])
-            --count;
-        index[slot (count)] = i;
-        value[slot (count)] = v;
-        ++count;
-    }
-
-    void dropBefore (int64_t i) noexcept
-    {
-        while (count > 0 && index[head] < i)
-        {
-            head = (head + 1) % index.size();
-            --count;
-        }
-    }
-
-    float max() const noexcept { return count > 0 ? value[head] : 0.0f; }
-
-private:
-    size_t slot (size_t k) const noexcept { return (head + k) % index.size(); }
-
-    std::vector<int64_t> index;
-    std::vector<float> value;
-    size_t head = 0, count = 0;
-};
 
 /** Linked soft limiter with 5 ms look-ahead, 1 ms attack and 300 ms release. */
 void softPeakLimit (const StereoSignal& s)
@@ -174,29 +161,51 @@ void softPeakLimit (const StereoSignal& s)
     const float attack = std::exp (-1.0f / (sr * 0.001f));
     const float release = std::exp (-1.0f / (sr * 0.3f));
 
-    const auto peakAt = [&s] (int64_t i) {
-        float p = 0.0f;
-        forEachChannel (s, [&] (float* x) { p = std::max (p, std::abs (x[i])); });
-        return p;
-    };
-    WindowMax window (a + 2);
+    // With one channel missing the present one is linked with itself.
+    float* const first = s.left != nullptr ? s.left : s.right;
+    float* const second = s.left != nullptr && s.right != nullptr ? s.right : nullptr;
+
+    // Sample i is scaled by a gain that follows the largest linked peak of i .. i + a.
+    // Every peak is read before its sample is scaled (samples from i on are untouched
+    // when i is reached), so the window maxima can be taken chunk by chunk ahead of the
+    // gains: per block of a + 1 peaks a running maximum from the block's start and one
+    // from its end, and each window is covered by one suffix and one prefix.
+    constexpr int chunk = 1 << 15;
+    const int w = a + 1;
+    std::vector<float> peak (static_cast<size_t> (chunk + a)), prefix (peak.size()), suffix (peak.size());
     float g = 1.0f, gMin = 1.0f;
-    for (int64_t e = 0; e < int64_t { n } + a; ++e)
+    for (int c0 = 0; c0 < n; c0 += chunk)
     {
-        // Peaks are read as the samples are now: those from e - a on are not scaled yet.
-        if (e < n)
-            window.push (e, peakAt (e));
-        const int64_t i = e - a;
-        if (i < 0)
-            continue;
-        window.dropBefore (i);
-        const float P = window.max();
-        const float T = P > kCeiling ? kCeiling / P : 1.0f;
-        g = (T < g ? attack : release) * (g - T) + T;
-        if (g < 0.9999f)
+        const int len = std::min (chunk, n - c0);
+        const int ext = static_cast<int> (std::min<int64_t> (n, int64_t { c0 } + len + a)) - c0;
+        for (int j = 0; j < ext; ++j)
+            peak[static_cast<size_t> (j)] = second != nullptr ? std::max (std::abs (first[c0 + j]), std::abs (second[c0 + j]))
+                                                              : std::abs (first[c0 + j]);
+        for (int b = 0; b < ext; b += w)
         {
-            forEachChannel (s, [&] (float* x) { x[i] *= g; });
-            gMin = std::min (gMin, g);
+            const int e = std::min (ext, b + w);
+            prefix[static_cast<size_t> (b)] = peak[static_cast<size_t> (b)];
+            for (int j = b + 1; j < e; ++j)
+                prefix[static_cast<size_t> (j)] = std::max (prefix[static_cast<size_t> (j - 1)], peak[static_cast<size_t> (j)]);
+            suffix[static_cast<size_t> (e - 1)] = peak[static_cast<size_t> (e - 1)];
+            for (int j = e - 2; j >= b; --j)
+                suffix[static_cast<size_t> (j)] = std::max (suffix[static_cast<size_t> (j + 1)], peak[static_cast<size_t> (j)]);
+        }
+        for (int j = 0; j < len; ++j)
+        {
+            const int last = std::min (j + a, ext - 1);
+            const float P = std::max (suffix[static_cast<size_t> (j)], prefix[static_cast<size_t> (last)]);
+            const float T = P > kCeiling ? kCeiling / P : 1.0f;
+            if (T == 1.0f && g == 1.0f)
+                continue; // the update below would leave g at exactly 1
+            g = (T < g ? attack : release) * (g - T) + T;
+            if (g < 0.9999f)
+            {
+                first[c0 + j] *= g;
+                if (second != nullptr)
+                    second[c0 + j] *= g;
+                gMin = std::min (gMin, g);
+            }
         }
     }
     if (gMin < 1.0f)
@@ -274,9 +283,10 @@ void applyMasterLowCut (const StereoSignal& s)
     if (s.numSamples > 0)
     {
         const auto coefficients = Coefficients::makeHighPass (s.sampleRate, 50.0f, 0.70710677f);
-        forEachChannel (s, [&] (float* x) {
-            runFilter (x, s.numSamples, coefficients);
-            runFilter (x, s.numSamples, coefficients);
+        forEachChannelConcurrently (s, [&] (float* x) {
+            IirSection<float> first (*coefficients), second (*coefficients);
+            for (int i = 0; i < s.numSamples; ++i)
+                x[i] = second.process (first.process (x[i]));
         });
     }
     std::fprintf (stderr, "[Vantelo:MasterLowCut] LR4 high-pass @ %.0f Hz (-24 dB/oct)\n", 50.0);
@@ -322,8 +332,11 @@ void stereoLufsNormalize (const StereoSignal& s)
 {
     if (! present (s))
         return;
-    float loudest = -100.0f;
-    forEachChannel (s, [&] (float* x) { loudest = std::max (loudest, measureChannelLoudness (x, s.numSamples, s.sampleRate)); });
+    float levels[2] = { -100.0f, -100.0f };
+    forEachChannelConcurrently (s, [&] (float* x) {
+        levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate);
+    });
+    const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
     if (loudest < -80.0f)
         return;
 
@@ -423,23 +436,19 @@ void stereoBassMono (const StereoSignal& s)
         // magnitude of a fourth-order Linkwitz-Riley high-pass with zero phase, so the
         // side above the crossover stays aligned with the untouched mid and identical
         // channels (no side) come out exactly as they went in.
-        for (int i = 0; i < n; ++i)
+        const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
+                                                                                   juce::MathConstants<double>::sqrt2 / 2.0);
+        IirSection<double> forward (*highPass), backward (*highPass);
+        for (int i = 0; i < n; ++i) // left becomes the mid, right the forward-filtered side
         {
             const float l = s.left[i], r = s.right[i];
             s.left[i] = (l + r) * 0.5f;
-            s.right[i] = (l - r) * 0.5f;
+            s.right[i] = static_cast<float> (forward.process ((l - r) * 0.5f));
         }
-        const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
-                                                                                   juce::MathConstants<double>::sqrt2 / 2.0);
-        juce::dsp::IIR::Filter<double> forward (highPass), backward (highPass);
-        float* side = s.right;
-        for (int i = 0; i < n; ++i)
-            side[i] = static_cast<float> (forward.processSample (side[i]));
-        for (int i = n - 1; i >= 0; --i)
-            side[i] = static_cast<float> (backward.processSample (side[i]));
-        for (int i = 0; i < n; ++i)
+        for (int i = n - 1; i >= 0; --i) // backwards through the side, then back to left/right
         {
-            const float mid = s.left[i], sideHigh = side[i];
+            const float mid = s.left[i];
+            const float sideHigh = static_cast<float> (backward.process (s.right[i]));
             s.left[i] = mid + sideHigh;
             s.right[i] = mid - sideHigh;
         }
@@ -458,7 +467,9 @@ void stereoFinalCeiling (const StereoSignal& s)
     if (s.numSamples <= 3 || ! present (s))
         return;
     float peak = 0.0f;
-    forEachChannel (s, [&] (float* x) { peak = std::max (peak, estimateTruePeak (x, s.numSamples)); });
+    float peaks[2] = {};
+    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = estimateTruePeak (x, s.numSamples); });
+    peak = std::max (peaks[0], peaks[1]);
     if (peak <= kCeiling)
     {
         std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),

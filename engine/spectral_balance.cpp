@@ -1,6 +1,7 @@
 #include "spectral_balance.h"
 
 #include "fft_real.h"
+#include "iir_section.h"
 #include "signal_analysis.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <vector>
 
 namespace vantelo
@@ -225,25 +227,45 @@ void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const 
                             { gains.mid, 800.0f, &Coefficients::makePeakFilter },
                             { gains.high, 5000.0f, &Coefficients::makeHighShelf } };
 
-    // Band by band over the whole channel: every filter sees the same input sequence as
-    // in a per-sample low shelf -> peak -> high shelf cascade, so the result is the same.
-    const int channels = std::min (buffer.getNumChannels(), 2);
-    const int n = buffer.getNumSamples();
+    std::vector<Coefficients::Ptr> active;
     for (const Band& band : bands)
-    {
-        if (! (std::abs (band.gainDb) > minGain) || ! designableBelowNyquist (band.freqHz, sampleRate))
-            continue;
-        const auto coefficients = band.make (sampleRate, band.freqHz, 0.707f, std::pow (10.0f, band.gainDb / 20.0f));
-        for (int c = 0; c < channels; ++c)
+        if (std::abs (band.gainDb) > minGain && designableBelowNyquist (band.freqHz, sampleRate))
+            active.push_back (band.make (sampleRate, band.freqHz, 0.707f, std::pow (10.0f, band.gainDb / 20.0f)));
+
+    const int n = buffer.getNumSamples();
+    const auto filterChannel = [&active, n] (float* x) {
+        if (x == nullptr || active.empty())
+            return;
+        // Every sample passes low shelf, peak and high shelf in turn, fresh states per channel.
+        IirSection<float> f0 (*active[0]);
+        IirSection<float> f1 (*active[std::min<size_t> (1, active.size() - 1)]);
+        IirSection<float> f2 (*active[std::min<size_t> (2, active.size() - 1)]);
+        switch (active.size())
         {
-            float* x = buffer.getWritePointer (c);
-            if (x == nullptr)
-                continue;
-            juce::dsp::IIR::Filter<float> filter (coefficients);
-            for (int i = 0; i < n; ++i)
-                x[i] = filter.processSample (x[i]);
+            case 1:
+                for (int i = 0; i < n; ++i)
+                    x[i] = f0.process (x[i]);
+                break;
+            case 2:
+                for (int i = 0; i < n; ++i)
+                    x[i] = f1.process (f0.process (x[i]));
+                break;
+            default:
+                for (int i = 0; i < n; ++i)
+                    x[i] = f2.process (f1.process (f0.process (x[i])));
+                break;
         }
+    };
+    if (buffer.getNumChannels() >= 2 && n >= (1 << 16))
+    {
+        // The channels never meet: the left one is filtered on a helper thread meanwhile.
+        auto left = std::async (std::launch::async, filterChannel, buffer.getWritePointer (0));
+        filterChannel (buffer.getWritePointer (1));
+        left.get();
     }
+    else
+        for (int c = 0; c < std::min (buffer.getNumChannels(), 2); ++c)
+            filterChannel (buffer.getWritePointer (c));
     std::fprintf (stderr, "[Vantelo:MasterEQ] low=%+.2f dB @150Hz, mid=%+.2f dB @800Hz, high=%+.2f dB @5kHz\n",
                   static_cast<double> (gains.low), static_cast<double> (gains.mid), static_cast<double> (gains.high));
 }
