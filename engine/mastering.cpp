@@ -223,14 +223,7 @@ float linkedTruePeakAt (const StereoSignal& s, int k)
     forEachChannel (s, [&] (float* x) {
         t = std::max (t, std::abs (x[k]));
         if (k >= 1 && k <= n - 3)
-        {
-            const float m0 = (x[k + 1] - x[k - 1]) * 0.5f;
-            const float m1 = (x[k + 2] - x[k]) * 0.5f;
-            const float p1 = 0.84375f * x[k] + 0.140625f * m0 + 0.15625f * x[k + 1] - 0.046875f * m1;
-            const float p2 = 0.5f * x[k] + 0.125f * m0 + 0.5f * x[k + 1] - 0.125f * m1;
-            const float p3 = 0.15625f * x[k] + 0.046875f * m0 + 0.84375f * x[k + 1] - 0.140625f * m1;
-            t = std::max ({ t, std::abs (p1), std::abs (p2), std::abs (p3) });
-        }
+            t = std::max (t, hermiteIntervalPeak (x, k));
     });
     return t;
 }

@@ -184,14 +184,7 @@ float estimateTruePeak (const float* x, int n)
             best = _mm_max_ps (magnitude (hermite (x0, m0, x1, m1, 0.15625f, 0.046875f, 0.84375f, 0.140625f)), best);
         }
         for (; k <= n - 3; ++k)
-        {
-            const float m0 = (x[k + 1] - x[k - 1]) * 0.5f;
-            const float m1 = (x[k + 2] - x[k]) * 0.5f;
-            const float p1 = 0.84375f * x[k] + 0.140625f * m0 + 0.15625f * x[k + 1] - 0.046875f * m1;
-            const float p2 = 0.5f * x[k] + 0.125f * m0 + 0.5f * x[k + 1] - 0.125f * m1;
-            const float p3 = 0.15625f * x[k] + 0.046875f * m0 + 0.84375f * x[k + 1] - 0.140625f * m1;
-            peak = std::max ({ peak, std::abs (p1), std::abs (p2), std::abs (p3) });
-        }
+            peak = std::max (peak, hermiteIntervalPeak (x, k));
     }
     float lanes[4];
     _mm_storeu_ps (lanes, best);

@@ -277,3 +277,34 @@ TEST_F (StereoRender, AnOutputThatCannotBeMappedFailsWithoutMastering)
     ASSERT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 0);
 }
+
+TEST (StereoTone, TheMasterEqAimsAtTheLoadedInputsBalance)
+{
+    // Two seconds of white noise at 48 kHz: bright, with equal bass and mid levels. The
+    // ratio the load logs is the one the tone-EQ stage compares the output with.
+    ScopedEngine engine;
+    const auto folder = fixtures::freshFolder ("stereo_tone");
+    std::vector<float> noise (2 * 96000);
+    uint32_t state = 3u;
+    for (auto& v : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = 0.4f * (static_cast<float> (state) / 2147483648.0f - 1.0f);
+    }
+    const std::string path = folder + "/noise.wav";
+    fixtures::writeWav16 (path, 48000, 2, noise);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+    const std::string load = testing::internal::GetCapturedStderr();
+    const auto at = load.find ("[Vantelo:Input] tonal class=BRIGHT centroid=");
+    ASSERT_NE (at, std::string::npos) << load;
+    const auto ratioAt = load.find ("bass/mid=", at);
+    ASSERT_NE (ratioAt, std::string::npos);
+    const std::string ratio = load.substr (ratioAt + 9, load.find (" dB", ratioAt) - ratioAt - 9);
+    EXPECT_NEAR (std::stof (ratio), 0.0f, 1.0f);
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ (generateChain (engine, {}, 0.05f), 0);
+    const std::string run = testing::internal::GetCapturedStderr();
+    EXPECT_NE (run.find ("(input ratio " + ratio + " dB"), std::string::npos) << run;
+}
