@@ -125,6 +125,18 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     return applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
 }
 
+int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightnessValue,
+                                            const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
+                                            EngineProgressCallback progress, void* userData)
+{
+    const int rendered = renderStereoChannels (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData);
+    if (rendered != 0)
+        return rendered;
+    // Both channels are done: the mastering runs to its end whatever cancel says now.
+    masterStereoOutput (progress, userData);
+    return 0;
+}
+
 int VanteloEngineImpl::generate (const char*, const char*, int, int brightnessValue, int, float, uint64_t,
                                  EngineProgressCallback progress, void* userData)
 {

@@ -80,6 +80,14 @@ public:
                              const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
                              EngineProgressCallback progress, void* userData);
 
+    /** Renders both channels into a fresh output (at once, or in turn when sequential stereo
+        is set) with merged progress, and trims it to the target. 0, -1, -3 or -9. */
+    int renderStereoChannels (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
+                              float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData);
+
+    /** The mastering sequence over the rendered stereo output, in place. */
+    void masterStereoOutput (EngineProgressCallback progress, void* userData);
+
     void softLimit (float* samples, int count) const;
     void softLimit (std::vector<float>& samples) const;
 

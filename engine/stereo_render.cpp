@@ -76,9 +76,9 @@ void flushAll (MmapAudioBuffer& buffer)
 }
 } // namespace
 
-int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightnessValue,
-                                            const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
-                                            EngineProgressCallback progress, void* userData)
+int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& chain, int chaos, int brightnessValue,
+                                             const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
+                                             EngineProgressCallback progress, void* userData)
 {
     // Target and capacity in 64 bits: 30 x a long input overflows an int. An absurd target
     // is clamped, and the chains are given the clamped length too, so that no channel
@@ -165,13 +165,16 @@ int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chai
         outputBuffer.numSamples = static_cast<int> (target);
     }
 
-    // Both channels are done: the mastering runs to its end whatever cancel says now.
+    return 0;
+}
+
+void VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, void* userData)
+{
     MasteringHooks hooks;
     if (progress != nullptr)
         hooks.report = [progress, userData] (float fraction, const char* stage) { progress (fraction, stage, userData); };
     hooks.flush = [this] { flushAll (outputBuffer); };
     masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate }, inputProfile,
                   brightness, hooks);
-    return 0;
 }
 } // namespace vantelo
