@@ -1,6 +1,7 @@
 #include "mastering.h"
 
 #include "iir_section.h"
+#include "stereo_concurrency.h"
 #include "signal_analysis.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <vector>
 
 namespace vantelo
@@ -41,20 +41,11 @@ void forEachChannel (const StereoSignal& s, F&& f)
             f (x);
 }
 
-/** Runs f on both channels at the same time, the left one on a helper thread, for the
-    stages whose channels do not meet. Each channel's work is the same as when run in
-    turn, so the result does not depend on it. A short or lone channel runs here. */
+/** Runs f on both channels at the same time, for the stages whose channels never meet. */
 template <typename F>
 void forEachChannelConcurrently (const StereoSignal& s, F&& f)
 {
-    if (s.left == nullptr || s.right == nullptr || s.numSamples < (1 << 16))
-    {
-        forEachChannel (s, f);
-        return;
-    }
-    auto left = std::async (std::launch::async, [&f, &s] { f (s.left); });
-    f (s.right);
-    left.get(); // waits, and passes on the helper's exception
+    forBothChannels (s.left, s.right, s.numSamples, f);
 }
 
 void scale (const StereoSignal& s, float gain)

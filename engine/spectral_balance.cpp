@@ -2,6 +2,7 @@
 
 #include "fft_real.h"
 #include "iir_section.h"
+#include "stereo_concurrency.h"
 #include "signal_analysis.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <vector>
 
 namespace vantelo
@@ -256,16 +256,9 @@ void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const 
                 break;
         }
     };
-    if (buffer.getNumChannels() >= 2 && n >= (1 << 16))
-    {
-        // The channels never meet: the left one is filtered on a helper thread meanwhile.
-        auto left = std::async (std::launch::async, filterChannel, buffer.getWritePointer (0));
-        filterChannel (buffer.getWritePointer (1));
-        left.get();
-    }
-    else
-        for (int c = 0; c < std::min (buffer.getNumChannels(), 2); ++c)
-            filterChannel (buffer.getWritePointer (c));
+    // The channels never meet: both are filtered at the same time.
+    forBothChannels (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr, n,
+                     filterChannel);
     std::fprintf (stderr, "[Vantelo:MasterEQ] low=%+.2f dB @150Hz, mid=%+.2f dB @800Hz, high=%+.2f dB @5kHz\n",
                   static_cast<double> (gains.low), static_cast<double> (gains.mid), static_cast<double> (gains.high));
 }
