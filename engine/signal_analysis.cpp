@@ -1,5 +1,7 @@
 #include "signal_analysis.h"
 
+#include "iir_section.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <xmmintrin.h>
@@ -104,28 +106,35 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
     const int w = static_cast<int> (std::min<int64_t> (numSamples, int64_t { 30 } * sampleRate));
     const int start = (numSamples - w) / 2;
 
-    float energy[10];
+    // All probes in one pass over each channel: ten independent recursions overlap, and
+    // each probe's sum still adds channel after channel, sample after sample.
+    std::vector<IirSection<float>> bandPasses;
+    int probeOf[10];
     for (int b = 0; b < 10; ++b)
-    {
-        energy[b] = 0.0f;
-        if (! designableBelowNyquist (probes[b], sampleRate))
-            continue; // an unstable probe would measure inf or NaN and disable every cut
-        auto coefs = juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 2.0f);
-        double sum = 0.0;
-        for (int c = 0; c < numChannels; ++c)
+        if (designableBelowNyquist (probes[b], sampleRate)) // an unstable probe would read inf or NaN and stop every cut
         {
-            if (channels[c] == nullptr)
-                continue;
-            juce::dsp::IIR::Filter<float> filter (coefs);
-            const float* x = channels[c] + start;
-            for (int i = 0; i < w; ++i)
-            {
-                const float y = filter.processSample (x[i]);
-                sum += static_cast<double> (y) * y;
-            }
+            probeOf[bandPasses.size()] = b;
+            bandPasses.emplace_back (*juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 2.0f));
         }
-        energy[b] = static_cast<float> (std::sqrt (sum / (static_cast<double> (w) * numChannels)));
+    const size_t used = bandPasses.size();
+    double sums[10] = {};
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (channels[c] == nullptr)
+            continue;
+        for (auto& bandPass : bandPasses)
+            bandPass.s1 = bandPass.s2 = 0.0f;
+        const float* x = channels[c] + start;
+        for (int i = 0; i < w; ++i)
+            for (size_t p = 0; p < used; ++p)
+            {
+                const float y = bandPasses[p].process (x[i]);
+                sums[p] += static_cast<double> (y) * y;
+            }
     }
+    float energy[10] = {};
+    for (size_t p = 0; p < used; ++p)
+        energy[probeOf[p]] = static_cast<float> (std::sqrt (sums[p] / (static_cast<double> (w) * numChannels)));
     float mean = 0.0f;
     for (float e : energy)
         mean += e;
@@ -143,10 +152,10 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
         {
             if (channels[c] == nullptr)
                 continue;
-            juce::dsp::IIR::Filter<float> filter (coefs);
+            IirSection<float> filter (*coefs);
             float* x = channels[c];
             for (int i = 0; i < numSamples; ++i)
-                x[i] -= cut * filter.processSample (x[i]);
+                x[i] -= cut * filter.process (x[i]);
         }
     }
 }
