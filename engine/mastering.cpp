@@ -329,9 +329,13 @@ void stereoLufsNormalize (const StereoSignal& s)
                   dbl (-16.0f - loudest), dbl (gain));
     scale (s, gain);
 
-    softPeakLimit (s);
-
-    const float peak = samplePeak (s);
+    // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
+    float peak = samplePeak (s);
+    if (peak > kCeiling)
+    {
+        softPeakLimit (s);
+        peak = samplePeak (s);
+    }
     if (peak > kCeiling)
     {
         const float g = gainToCeiling (peak);
