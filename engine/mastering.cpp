@@ -68,12 +68,17 @@ float gainToCeiling (float peak) noexcept
 
 float samplePeak (const StereoSignal& s)
 {
-    float peak = 0.0f;
+    // Four running maxima: one chain of comparisons would wait on itself every sample.
+    float lanes[4] = {};
     forEachChannel (s, [&] (float* x) {
-        for (int i = 0; i < s.numSamples; ++i)
-            peak = std::max (peak, std::abs (x[i]));
+        int i = 0;
+        for (; i + 4 <= s.numSamples; i += 4)
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = std::max (lanes[k], std::abs (x[i + k]));
+        for (; i < s.numSamples; ++i)
+            lanes[0] = std::max (lanes[0], std::abs (x[i]));
     });
-    return peak;
+    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
 }
 
 double dbl (float v) noexcept
@@ -163,15 +168,18 @@ void softPeakLimit (const StereoSignal& s)
     // from its end, and each window is covered by one suffix and one prefix.
     constexpr int chunk = 1 << 15;
     const int w = a + 1;
-    std::vector<float> peak (static_cast<size_t> (chunk + a)), prefix (peak.size()), suffix (peak.size());
+    std::vector<float> peak (static_cast<size_t> (chunk + a)), prefix (peak.size()), suffix (peak.size()), gains (chunk);
     float g = 1.0f, gMin = 1.0f;
     for (int c0 = 0; c0 < n; c0 += chunk)
     {
         const int len = std::min (chunk, n - c0);
         const int ext = static_cast<int> (std::min<int64_t> (n, int64_t { c0 } + len + a)) - c0;
-        for (int j = 0; j < ext; ++j)
-            peak[static_cast<size_t> (j)] = second != nullptr ? std::max (std::abs (first[c0 + j]), std::abs (second[c0 + j]))
-                                                              : std::abs (first[c0 + j]);
+        if (second != nullptr)
+            for (int j = 0; j < ext; ++j)
+                peak[static_cast<size_t> (j)] = std::max (std::abs (first[c0 + j]), std::abs (second[c0 + j]));
+        else
+            for (int j = 0; j < ext; ++j)
+                peak[static_cast<size_t> (j)] = std::abs (first[c0 + j]);
         for (int b = 0; b < ext; b += w)
         {
             const int e = std::min (ext, b + w);
@@ -182,22 +190,24 @@ void softPeakLimit (const StereoSignal& s)
             for (int j = e - 2; j >= b; --j)
                 suffix[static_cast<size_t> (j)] = std::max (suffix[static_cast<size_t> (j + 1)], peak[static_cast<size_t> (j)]);
         }
+        // The gains first (only g's own recursion is serial), then the samples. A gain
+        // of 0.9999 or more leaves its sample as it is, which a factor of 1 does exactly.
         for (int j = 0; j < len; ++j)
         {
             const int last = std::min (j + a, ext - 1);
             const float P = std::max (suffix[static_cast<size_t> (j)], prefix[static_cast<size_t> (last)]);
             const float T = P > kCeiling ? kCeiling / P : 1.0f;
-            if (T == 1.0f && g == 1.0f)
-                continue; // the update below would leave g at exactly 1
-            g = (T < g ? attack : release) * (g - T) + T;
-            if (g < 0.9999f)
-            {
-                first[c0 + j] *= g;
-                if (second != nullptr)
-                    second[c0 + j] *= g;
-                gMin = std::min (gMin, g);
-            }
+            if (! (T == 1.0f && g == 1.0f)) // otherwise the update would leave g at exactly 1
+                g = (T < g ? attack : release) * (g - T) + T;
+            const float applied = g < 0.9999f ? g : 1.0f;
+            gains[static_cast<size_t> (j)] = applied;
+            gMin = std::min (gMin, applied);
         }
+        for (int j = 0; j < len; ++j)
+            first[c0 + j] *= gains[static_cast<size_t> (j)];
+        if (second != nullptr)
+            for (int j = 0; j < len; ++j)
+                second[c0 + j] *= gains[static_cast<size_t> (j)];
     }
     if (gMin < 1.0f)
         std::fprintf (stderr, "[Vantelo:Stereo] Soft peak limiter: max reduction %.1f dB\n", 20.0 * std::log10 (dbl (gMin)));
