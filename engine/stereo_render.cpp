@@ -2,6 +2,8 @@
 // the other to save memory), one merged progress stream, the trim to the target length,
 // and the mastering sequence over the finished pair.
 
+#include "stereo_render.h"
+
 #include "engine_impl.h"
 #include "mastering.h"
 #include "saturate.h"
@@ -16,9 +18,6 @@ namespace vantelo
 {
 namespace
 {
-/** Longest stereo target: its capacity (x 1.15) must still count in an int. */
-constexpr int64_t kMaxStereoTarget = int64_t { 2147483647 } / 115 * 100;
-
 /** One channel's view of the caller's progress callback. */
 struct StereoProgressContext
 {
@@ -76,24 +75,31 @@ void flushAll (MmapAudioBuffer& buffer)
 }
 } // namespace
 
+StereoTarget stereoTarget (int sampleRate, float minutes, int64_t inputLength) noexcept
+{
+    // In 64 bits: 30 x a long input overflows an int.
+    StereoTarget t;
+    t.target = saturateToInt64 (static_cast<double> (static_cast<float> (sampleRate)) * (static_cast<double> (minutes) * 60.0));
+    if (t.target <= 0)
+        t.target = int64_t { 30 } * inputLength;
+    t.chainMinutes = minutes;
+    if (t.target > kMaxStereoTarget)
+    {
+        t.target = kMaxStereoTarget;
+        if (minutes > 0.0f && sampleRate > 0)
+            t.chainMinutes = static_cast<float> (static_cast<double> (t.target) / (60.0 * sampleRate));
+    }
+    t.capacity = saturateToInt (static_cast<double> (static_cast<float> (t.target) * 1.15f));
+    return t;
+}
+
 int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& chain, int chaos, int brightnessValue,
                                              const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
                                              EngineProgressCallback progress, void* userData)
 {
-    // Target and capacity in 64 bits: 30 x a long input overflows an int. An absurd target
-    // is clamped, and the chains are given the clamped length too, so that no channel
-    // ever finds the shared output too short and maps a new one under the other's feet.
-    int64_t target = saturateToInt64 (static_cast<double> (static_cast<float> (sampleRate)) * (static_cast<double> (targetMinutes) * 60.0));
-    if (target <= 0)
-        target = int64_t { 30 } * inputBuffer.getNumSamples();
-    float chainMinutes = targetMinutes;
-    if (target > kMaxStereoTarget)
-    {
-        target = kMaxStereoTarget;
-        if (targetMinutes > 0.0f)
-            chainMinutes = static_cast<float> (static_cast<double> (target) / (60.0 * sampleRate));
-    }
-    const int capacity = saturateToInt (static_cast<double> (static_cast<float> (target) * 1.15f));
+    const StereoTarget sizes = stereoTarget (sampleRate, targetMinutes, inputBuffer.getNumSamples());
+    const int64_t target = sizes.target;
+    const int capacity = sizes.capacity;
     const double sr = sampleRate;
 
     // A channel that cannot be mapped ends the generation here: nothing is rendered into,
@@ -115,7 +121,7 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     StereoProgressContext leftContext { progress, userData, 0.0f, 0.5f, &progressMutex };
     StereoProgressContext rightContext { progress, userData, 0.5f, 0.5f, &progressMutex };
     const auto runChannel = [&] (StereoProgressContext& context, int ch) {
-        return applyChain (chain, chaos, brightnessValue, ranges, chainMinutes, rngSeed, stereoProgressCallback, &context, ch, false);
+        return applyChain (chain, chaos, brightnessValue, ranges, sizes.chainMinutes, rngSeed, stereoProgressCallback, &context, ch, false);
     };
 
     if (sequentialStereo)

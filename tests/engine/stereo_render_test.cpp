@@ -5,6 +5,7 @@
 #include "engine_impl.h"
 #include "engine_test_util.h"
 #include "signal_analysis.h"
+#include "stereo_render.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -239,6 +240,39 @@ TEST_F (StereoRender, ZeroMinutesMeansThirtyTimesTheInput)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ (vantelo_get_output_num_samples (engine), 30 * 2 * kRate);
     EXPECT_LE (peakOf (outputChannel (engine, 1)), vantelo::kCeiling);
+}
+
+TEST (StereoTarget, CountsIn64BitsAndClampsWhatAnIntCannotHold)
+{
+    using vantelo::kMaxStereoTarget;
+    using vantelo::stereoTarget;
+    struct Case
+    {
+        int rate;
+        float minutes;
+        int64_t inputLength, target;
+        int capacity;
+    };
+    const Case cases[] = {
+        { 48000, 10.0f, 1, 28800000, 33120000 },
+        { 8000, 0.0f, 16000, 480000, 552000 },                        // 30 x the input
+        { 44100, -1.0f, 1000, 30000, 34500 },
+        { 48000, std::nanf (""), 7, 210, 241 },
+        { 48000, 0.0f, vantelo::kMaxInputSamples, kMaxStereoTarget, 2147483520 }, // 30 x two hours overflows an int
+    };
+    for (const Case& c : cases)
+    {
+        const auto t = stereoTarget (c.rate, c.minutes, c.inputLength);
+        EXPECT_EQ (t.target, c.target) << c.rate << " " << c.minutes;
+        EXPECT_EQ (t.capacity, c.capacity) << c.rate << " " << c.minutes;
+        EXPECT_GE (static_cast<int64_t> (t.capacity), t.target);
+    }
+    // A target past the clamp: the chains are told the clamped length, which still fits.
+    const auto huge = stereoTarget (48000, 1.0e6f, 1);
+    EXPECT_EQ (huge.target, kMaxStereoTarget);
+    EXPECT_LE (static_cast<int64_t> (huge.chainMinutes * 60.0f * 48000.0f), static_cast<int64_t> (huge.capacity));
+    EXPECT_GT (huge.chainMinutes, 600.0f);
+    EXPECT_EQ (stereoTarget (48000, 2.5f, 1).chainMinutes, 2.5f);
 }
 
 TEST_F (StereoRender, AnOutputThatCannotBeMappedFailsWithoutMastering)
