@@ -170,7 +170,9 @@ int main (int argc, char** argv)
     {
         print ("sequential", sequential);
         print ("parallel", parallel);
-        std::printf ("parallel speed-up over sequential: %.2fx\n", sequential.renderSeconds / parallel.renderSeconds);
+        std::printf ("parallel speed-up over sequential: %.2fx (the channels alone, without the mastering: %.2fx)\n",
+                     sequential.renderSeconds / parallel.renderSeconds,
+                     (sequential.renderSeconds - sequential.masteringSeconds) / (parallel.renderSeconds - parallel.masteringSeconds));
     }
     else
         std::fprintf (stderr, "a render failed\n");
