@@ -106,7 +106,8 @@ struct KWeighting
 
 /** Mean squares of the K-weighted channel over blocks of `block` samples every `hop`,
     streamed: each block is the difference of two running sums taken at its ends, so no
-    copy of the channel is needed and every sample is squared once. */
+    copy of the channel is needed and every sample is squared once. In double precision
+    the difference stays far more exact than the -70 LUFS gate needs, even hours in. */
 std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int block, int hop)
 {
     KWeighting k (sr);
