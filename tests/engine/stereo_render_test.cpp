@@ -127,6 +127,19 @@ TEST_F (StereoRender, EndsAtTheTargetLengthUnderTheCeilingInBothLimiterModes)
     }
 }
 
+TEST_F (StereoRender, WithoutDurationCorrectionTheOutputStillEndsAtTheTarget)
+{
+    // The chain output goes in as it is, silent after its end, and is mastered all the same.
+    ScopedEnv env ("VANTELO_BYPASS_CORRECTION", "1");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ (generate ({ "reverb" }), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (vantelo_get_output_num_samples (engine), kTarget);
+    EXPECT_LE (peakOf (outputChannel (engine, 0)), vantelo::kCeiling);
+    EXPECT_NE (log.find ("DEBUG BYPASS"), std::string::npos);
+    EXPECT_NE (log.find ("Master fade:"), std::string::npos);
+}
+
 TEST_F (StereoRender, ProgressMapsLeftAndRightIntoTheirHalvesThenMasters)
 {
     for (bool sequential : { true, false })
