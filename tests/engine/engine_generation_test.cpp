@@ -276,7 +276,9 @@ TEST (StereoRoad, EachChannelRunsItsOwnChain)
 
 TEST_F (MonoRoad, CustomDurationFixesTheFreezeLengthUnlessTheUserSetIt)
 {
-    setenv ("VANTELO_BYPASS_CORRECTION", "1", 1); // the lines are the point, not the stretch
+    // The lines are the point, not the freeze or the stretch.
+    setenv ("VANTELO_BYPASS_CORRECTION", "1", 1);
+    setenv ("VANTELO_BYPASS_MODULE", "spectral_freeze", 1);
     const char* chain[] = { "spectral_freeze" };
     const char* modules[] = { "spectral_freeze" };
     const char* names[] = { "freeze_duration" };
@@ -313,9 +315,11 @@ TEST_F (MonoRoad, TargetsBeyondHalfAnHourHoldSoundToTheEnd)
 {
     if (! havePaulstretch())
         GTEST_SKIP() << "no paulstretch module in this build";
-    // 35 minutes at 8 kHz: pre-looped, then stretched 50 times into the output.
+    // 35 minutes at 8 kHz: pre-looped, then stretched 50 times into the output. Listing
+    // micro drift (bypassed) in the chain spares the test the finaliser's pass.
+    setenv ("VANTELO_BYPASS_MODULE", "micro_drift", 1);
     const int target = 35 * 60 * kRate;
-    ASSERT_EQ (generateChain (engine, {}, 35.0f), 0);
+    ASSERT_EQ (generateChain (engine, { "micro_drift" }, 35.0f), 0);
     const float* out = vantelo_get_output_channel_data (engine, 0);
     ASSERT_EQ (vantelo_get_output_num_samples (engine), target);
     auto rms = [out] (int from, int to)
