@@ -178,7 +178,13 @@ int VanteloEngineImpl::loadAudio (const char* path)
 
 void VanteloEngineImpl::measureInputProfile()
 {
-    // The input's tone profile feeds the master tone EQ; nothing in this build reads it yet.
+    const float* left = inputBuffer.getReadPointer (0);
+    const float* right = inputBuffer.getNumChannels() > 1 ? inputBuffer.getReadPointer (1) : left;
+    inputProfile = measureSpectralProfile (left, right, inputBuffer.getNumSamples(), sampleRate);
+    std::fprintf (stderr, "[Vantelo:Input] tonal class=%s centroid=%.0f Hz low=%+.1f dB mid=%+.1f dB high=%+.1f dB bass/mid=%+.1f dB\n",
+                  tonalClassName (classifyTone (inputProfile)), static_cast<double> (inputProfile.centroidHz),
+                  static_cast<double> (inputProfile.low), static_cast<double> (inputProfile.mid),
+                  static_cast<double> (inputProfile.high), static_cast<double> (inputProfile.lowMinusMid));
 }
 
 float VanteloEngineImpl::getDuration() const

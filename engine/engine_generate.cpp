@@ -125,18 +125,11 @@ int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chai
                                             const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
                                             EngineProgressCallback progress, void* userData)
 {
-    // Both channels in turn on the calling thread; channel 0 sizes the output.
-    {
-        std::lock_guard<std::mutex> lock (resolvedParamsMutex);
-        resolvedParams.clear();
-    }
-    outputBuffer.release();
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const int result = applyChain (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData, ch, false);
-        if (result != 0)
-            return result;
-    }
+    const int rendered = renderStereoChannels (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData);
+    if (rendered != 0)
+        return rendered;
+    // Both channels are done: the mastering runs to its end whatever cancel says now.
+    masterStereoOutput (progress, userData);
     return 0;
 }
 

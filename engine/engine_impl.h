@@ -4,6 +4,7 @@
 
 #include "engine_types.h"
 #include "mmap_audio_buffer.h"
+#include "spectral_balance.h"
 #include "vantelo_engine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -79,6 +80,14 @@ public:
                              const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
                              EngineProgressCallback progress, void* userData);
 
+    /** Renders both channels into a fresh output (at once, or in turn when sequential stereo
+        is set) with merged progress, and trims it to the target. 0, -1, -3 or -9. */
+    int renderStereoChannels (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
+                              float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData);
+
+    /** The mastering sequence over the rendered stereo output, in place. */
+    void masterStereoOutput (EngineProgressCallback progress, void* userData);
+
     void softLimit (float* samples, int count) const;
     void softLimit (std::vector<float>& samples) const;
 
@@ -109,6 +118,7 @@ private:
     std::atomic<bool> cancelFlag { false };
     std::string tempDirectory;
     int brightness = 0;
+    SpectralProfile inputProfile; // of the loaded input: the master tone EQ's reference
     juce::AudioFormatManager formatManager;
     std::mutex resolvedParamsMutex;
     std::mutex progressMutex;

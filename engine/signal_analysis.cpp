@@ -1,6 +1,10 @@
 #include "signal_analysis.h"
 
+#include "iir_section.h"
+
 #include <juce_dsp/juce_dsp.h>
+
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -102,25 +106,35 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
     const int w = static_cast<int> (std::min<int64_t> (numSamples, int64_t { 30 } * sampleRate));
     const int start = (numSamples - w) / 2;
 
-    float energy[10];
+    // All probes in one pass over each channel: ten independent recursions overlap, and
+    // each probe's sum still adds channel after channel, sample after sample.
+    std::vector<IirSection<float>> bandPasses;
+    int probeOf[10];
     for (int b = 0; b < 10; ++b)
-    {
-        auto coefs = juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 2.0f);
-        double sum = 0.0;
-        for (int c = 0; c < numChannels; ++c)
+        if (designableBelowNyquist (probes[b], sampleRate)) // an unstable probe would read inf or NaN and stop every cut
         {
-            if (channels[c] == nullptr)
-                continue;
-            juce::dsp::IIR::Filter<float> filter (coefs);
-            const float* x = channels[c] + start;
-            for (int i = 0; i < w; ++i)
-            {
-                const float y = filter.processSample (x[i]);
-                sum += static_cast<double> (y) * y;
-            }
+            probeOf[bandPasses.size()] = b;
+            bandPasses.emplace_back (*juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 2.0f));
         }
-        energy[b] = static_cast<float> (std::sqrt (sum / (static_cast<double> (w) * numChannels)));
+    const size_t used = bandPasses.size();
+    double sums[10] = {};
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (channels[c] == nullptr)
+            continue;
+        for (auto& bandPass : bandPasses)
+            bandPass.s1 = bandPass.s2 = 0.0f;
+        const float* x = channels[c] + start;
+        for (int i = 0; i < w; ++i)
+            for (size_t p = 0; p < used; ++p)
+            {
+                const float y = bandPasses[p].process (x[i]);
+                sums[p] += static_cast<double> (y) * y;
+            }
     }
+    float energy[10] = {};
+    for (size_t p = 0; p < used; ++p)
+        energy[probeOf[p]] = static_cast<float> (std::sqrt (sums[p] / (static_cast<double> (w) * numChannels)));
     float mean = 0.0f;
     for (float e : energy)
         mean += e;
@@ -138,31 +152,52 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
         {
             if (channels[c] == nullptr)
                 continue;
-            juce::dsp::IIR::Filter<float> filter (coefs);
+            IirSection<float> filter (*coefs);
             float* x = channels[c];
             for (int i = 0; i < numSamples; ++i)
-                x[i] -= cut * filter.processSample (x[i]);
+                x[i] -= cut * filter.process (x[i]);
         }
     }
 }
 
 float estimateTruePeak (const float* x, int n)
 {
+    // Four samples or intervals per step on SSE; every lane does the scalar arithmetic in
+    // the same order, and a maximum does not depend on the order it is taken in, so the
+    // estimate is the same as one computed sample by sample. A NaN never raises it.
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    const auto magnitude = [sign] (__m128 v) { return _mm_andnot_ps (sign, v); };
+    __m128 best = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        best = _mm_max_ps (magnitude (_mm_loadu_ps (x + i)), best);
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    for (; i < n; ++i)
         peak = std::max (peak, std::abs (x[i]));
-    if (n <= 3)
-        return peak;
-    for (int k = 1; k <= n - 3; ++k)
+    if (n > 3)
     {
-        const float m0 = (x[k + 1] - x[k - 1]) * 0.5f;
-        const float m1 = (x[k + 2] - x[k]) * 0.5f;
-        const float p1 = 0.84375f * x[k] + 0.140625f * m0 + 0.15625f * x[k + 1] - 0.046875f * m1;
-        const float p2 = 0.5f * x[k] + 0.125f * m0 + 0.5f * x[k + 1] - 0.125f * m1;
-        const float p3 = 0.15625f * x[k] + 0.046875f * m0 + 0.84375f * x[k + 1] - 0.140625f * m1;
-        peak = std::max ({ peak, std::abs (p1), std::abs (p2), std::abs (p3) });
+        const auto hermite = [] (__m128 x0, __m128 m0, __m128 x1, __m128 m1, float h00, float h10, float h01, float h11) {
+            const __m128 a = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (h00), x0), _mm_mul_ps (_mm_set1_ps (h10), m0));
+            return _mm_sub_ps (_mm_add_ps (a, _mm_mul_ps (_mm_set1_ps (h01), x1)), _mm_mul_ps (_mm_set1_ps (h11), m1));
+        };
+        const __m128 half = _mm_set1_ps (0.5f);
+        int k = 1;
+        for (; k + 3 <= n - 3; k += 4)
+        {
+            const __m128 xm = _mm_loadu_ps (x + k - 1), x0 = _mm_loadu_ps (x + k);
+            const __m128 x1 = _mm_loadu_ps (x + k + 1), x2 = _mm_loadu_ps (x + k + 2);
+            const __m128 m0 = _mm_mul_ps (_mm_sub_ps (x1, xm), half);
+            const __m128 m1 = _mm_mul_ps (_mm_sub_ps (x2, x0), half);
+            best = _mm_max_ps (magnitude (hermite (x0, m0, x1, m1, 0.84375f, 0.140625f, 0.15625f, 0.046875f)), best);
+            best = _mm_max_ps (magnitude (hermite (x0, m0, x1, m1, 0.5f, 0.125f, 0.5f, 0.125f)), best);
+            best = _mm_max_ps (magnitude (hermite (x0, m0, x1, m1, 0.15625f, 0.046875f, 0.84375f, 0.140625f)), best);
+        }
+        for (; k <= n - 3; ++k)
+            peak = std::max (peak, hermiteIntervalPeak (x, k));
     }
-    return peak;
+    float lanes[4];
+    _mm_storeu_ps (lanes, best);
+    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
 }
 
 namespace

@@ -3,12 +3,22 @@
 // soft limit, the resonance tamer and true-peak estimate it shares with the mastering,
 // and the diagnostics of the chain log and the module self-test.
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace vantelo
 {
 /** The shared level ceiling: -1 dBFS / -1 dBTP. */
 inline constexpr float kCeiling = 0.8912509f;
+
+/** True when a band-pass, shelf or peak at freqHz can be designed at this rate: the
+    makers' formulas put poles outside the unit circle at and just below Nyquist, which
+    low-rate inputs reach. */
+inline bool designableBelowNyquist (float freqHz, int sampleRate) noexcept
+{
+    return freqHz < 0.49f * static_cast<float> (sampleRate);
+}
 
 /** Peak, RMS (double-precision sum) and count of samples above 1e-4; all 0 for no samples. */
 void analyzeAudio (const float* samples, int count, float& peak, float& rms, int& nonZero);
@@ -23,9 +33,22 @@ float computeBlockRmsVariance (const float* samples, int count, int blockSize);
 using ResonanceCutFn = std::function<void (float freqHz, float energy, float meanEnergy, float cut)>;
 
 /** Cuts bands whose energy exceeds k times the mean of ten probe bands, measured once over
-    the centred 30 s of all channels. Null channels are skipped but still counted. */
+    the centred 30 s of all channels. Null channels are skipped but still counted; a probe
+    too close to Nyquist to design counts as energy 0 and is never cut. */
 void tameResonances (float* const* channels, int numChannels, int numSamples, int sampleRate, float k,
                      const ResonanceCutFn& onCut = {});
+
+/** Largest magnitude of the cubic Hermite curve at 1/4, 1/2 and 3/4 of the interval from
+    x[k] to x[k + 1] (tangents from the neighbours); needs 1 <= k <= count - 3. */
+inline float hermiteIntervalPeak (const float* x, int k) noexcept
+{
+    const float m0 = (x[k + 1] - x[k - 1]) * 0.5f;
+    const float m1 = (x[k + 2] - x[k]) * 0.5f;
+    const float p1 = 0.84375f * x[k] + 0.140625f * m0 + 0.15625f * x[k + 1] - 0.046875f * m1;
+    const float p2 = 0.5f * x[k] + 0.125f * m0 + 0.5f * x[k + 1] - 0.125f * m1;
+    const float p3 = 0.15625f * x[k] + 0.046875f * m0 + 0.84375f * x[k + 1] - 0.140625f * m1;
+    return std::max (std::max (std::abs (p1), std::abs (p2)), std::abs (p3));
+}
 
 /** Largest of the sample peak and cubic-Hermite inter-sample values at 1/4, 1/2 and 3/4. */
 float estimateTruePeak (const float* samples, int count);

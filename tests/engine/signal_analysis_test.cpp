@@ -26,15 +26,22 @@ TEST (SoftLimit, ClipCurveAndTruePeakCeiling)
 
 TEST (SoftLimit, QuietSignalKeepsItsLevelAndDcDecays)
 {
-    std::vector<float> tone (8000);
-    for (int i = 0; i < 8000; ++i)
-        tone[static_cast<size_t> (i)] = 0.3f * std::sin (2.0f * 3.1415927f * 440.0f * i / 8000.0f);
-    std::vector<float> limited = tone;
+    // Broadband noise: no probe band stands out, so nothing is cut (a pure tone would be,
+    // now that the probes above Nyquist at 8 kHz no longer read inf).
+    std::vector<float> noise (8000);
+    uint32_t state = 1u;
+    for (auto& v : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = 0.3f * (static_cast<float> (state) / 2147483648.0f - 1.0f);
+    }
+    std::vector<float> limited = noise;
     softLimit (limited.data(), 8000, 8000);
-    float peak = 0.0f;
-    for (int i = 4000; i < 8000; ++i)
-        peak = std::max (peak, std::abs (limited[static_cast<size_t> (i)]));
-    EXPECT_NEAR (peak, 0.3f, 0.02f);
+    float rmsIn = 0.0f, rmsOut = 0.0f, peakIn = 0.0f, peakOut = 0.0f;
+    int counted = 0;
+    analyzeAudio (noise.data() + 4000, 4000, peakIn, rmsIn, counted);
+    analyzeAudio (limited.data() + 4000, 4000, peakOut, rmsOut, counted);
+    EXPECT_NEAR (rmsOut / rmsIn, 1.0f, 0.02f);
 
     std::vector<float> dc (8000, 0.5f);
     softLimit (dc.data(), 8000, 8000);

@@ -1,0 +1,182 @@
+// Speed and memory of the stereo road. Makes a 3-minute 48 kHz stereo input with sox (or
+// takes a file given as the first argument) and renders it to a 10-minute target with a
+// Paulstretch step and a few more modules, once in sequential and once in parallel mode,
+// each in a child process of its own so that peak resident memory is measured per mode.
+// Prints per mode: real-time factor, the mastering time alone and its share, and peak
+// resident memory against input + output; then the parallel speed-up.
+// Run by hand: build/bench/bench_stereo_road [input]
+
+#include "module_registry.h"
+#include "vantelo_engine.h"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+extern char** environ;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double seconds (Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double> (to - from).count();
+}
+
+long peakResidentKb()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+bool makeInput (const std::string& path)
+{
+    const char* argv[] = { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", path.c_str(), "synth", "180", "pinknoise", "brownnoise",
+                           "tremolo", "0.3", "60", "vol", "0.5", nullptr };
+    pid_t pid = 0;
+    if (posix_spawnp (&pid, "sox", nullptr, nullptr, const_cast<char* const*> (argv), environ) != 0)
+        return false;
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+/** Notes when the mastering starts (its first report) and the peak memory until then. */
+struct Timing
+{
+    Clock::time_point masteringStart {};
+    long peakBeforeMasteringKb = 0;
+    bool mastering = false;
+
+    static void progress (float fraction, const char* stage, void* user)
+    {
+        auto* t = static_cast<Timing*> (user);
+        if (! t->mastering && fraction > 0.9299f && fraction < 0.9301f && std::strcmp (stage, "Taming resonances...") == 0)
+        {
+            t->mastering = true;
+            t->peakBeforeMasteringKb = peakResidentKb();
+            t->masteringStart = Clock::now();
+        }
+    }
+};
+
+struct Figures
+{
+    int result = 0;
+    double renderSeconds = 0.0, masteringSeconds = 0.0, outputSeconds = 0.0;
+    double inputMb = 0.0, outputMb = 0.0, baselineMb = 0.0, peakMb = 0.0, peakBeforeMasteringMb = 0.0;
+};
+
+/** One generation in this process; returns its figures. */
+Figures renderOnce (const std::string& input, bool sequential)
+{
+    Figures f;
+    VanteloEngine* engine = vantelo_engine_create();
+    if (vantelo_load_audio (engine, input.c_str()) != 0)
+    {
+        std::fprintf (stderr, "could not load %s\n", input.c_str());
+        f.result = -1;
+        return f;
+    }
+    const int rate = vantelo_get_sample_rate (engine);
+    const int channels = vantelo_get_num_channels (engine);
+    f.inputMb = static_cast<double> (vantelo_get_num_samples (engine)) * channels * 4.0 / 1048576.0;
+    f.baselineMb = peakResidentKb() / 1024.0;
+    vantelo_set_sequential_stereo (engine, sequential);
+
+    const char* chain[] = { "paulstretch", "lowpass", "chorus", "reverb" };
+    const char* modules[] = { "paulstretch", "paulstretch" };
+    const char* names[] = { "stretch_factor", "window_size_sec" };
+    const float values[] = { 2.0f, 0.35f };
+    Timing timing;
+    const auto start = Clock::now();
+    f.result = vantelo_generate_pro_with_params (engine, chain, 4, modules, names, values, 2, 50, 0, 10.0f,
+                                                 vantelo_encode_seed (50, 0, 0, 12345u), Timing::progress, &timing);
+    const auto end = Clock::now();
+    f.renderSeconds = seconds (start, end);
+    f.masteringSeconds = timing.mastering ? seconds (timing.masteringStart, end) : 0.0;
+    const int64_t outputSamples = vantelo_get_output_num_samples (engine);
+    f.outputSeconds = static_cast<double> (outputSamples) / rate;
+    f.outputMb = static_cast<double> (outputSamples) * vantelo_get_output_num_channels (engine) * 4.0 / 1048576.0;
+    f.peakMb = peakResidentKb() / 1024.0;
+    f.peakBeforeMasteringMb = timing.peakBeforeMasteringKb / 1024.0;
+    vantelo_engine_destroy (engine);
+    return f;
+}
+
+/** Runs renderOnce in a child and reads its figures back through a pipe. */
+bool renderInChild (const std::string& input, bool sequential, Figures& f)
+{
+    int fds[2];
+    if (pipe (fds) != 0)
+        return false;
+    std::fflush (nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+    {
+        close (fds[0]);
+        const Figures mine = renderOnce (input, sequential);
+        const bool written = write (fds[1], &mine, sizeof (mine)) == static_cast<ssize_t> (sizeof (mine));
+        _exit (written ? 0 : 1);
+    }
+    close (fds[1]);
+    const bool read = ::read (fds[0], &f, sizeof (f)) == static_cast<ssize_t> (sizeof (f));
+    close (fds[0]);
+    int status = 0;
+    waitpid (child, &status, 0);
+    return read && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+void print (const char* mode, const Figures& f)
+{
+    const double data = f.inputMb + f.outputMb;
+    std::printf ("%s (result %d): %.1f s of output in %.2f s: %.1fx real time\n", mode, f.result, f.outputSeconds, f.renderSeconds,
+                 f.outputSeconds / f.renderSeconds);
+    std::printf ("  mastering alone: %.2f s (%.1f %% of the total)\n", f.masteringSeconds, 100.0 * f.masteringSeconds / f.renderSeconds);
+    std::printf ("  peak resident memory: %.1f MB, %.1f MB of it reached before the mastering (after loading %.1f MB; input %.1f MB + "
+                 "output %.1f MB = %.1f MB, +30%% = %.1f MB)\n",
+                 f.peakMb, f.peakBeforeMasteringMb, f.baselineMb, f.inputMb, f.outputMb, data, 1.3 * data);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (vantelo::ModuleRegistry::create ("paulstretch") == nullptr)
+    {
+        std::fprintf (stderr, "this build has no paulstretch module\n");
+        return 1;
+    }
+    const std::string input = argc > 1 ? argv[1] : "/tmp/vantelo_bench_stereo_" + std::to_string (getpid()) + ".wav";
+    if (argc <= 1 && ! makeInput (input))
+    {
+        std::fprintf (stderr, "could not make the input with sox\n");
+        return 1;
+    }
+    std::printf ("input: %s; %ld processors online\n", input.c_str(), sysconf (_SC_NPROCESSORS_ONLN));
+
+    Figures sequential, parallel;
+    const bool ok = renderInChild (input, true, sequential) && renderInChild (input, false, parallel);
+    if (ok)
+    {
+        print ("sequential", sequential);
+        print ("parallel", parallel);
+        std::printf ("parallel speed-up over sequential: %.2fx (the channels alone, without the mastering: %.2fx)\n",
+                     sequential.renderSeconds / parallel.renderSeconds,
+                     (sequential.renderSeconds - sequential.masteringSeconds) / (parallel.renderSeconds - parallel.masteringSeconds));
+    }
+    else
+        std::fprintf (stderr, "a render failed\n");
+    if (argc <= 1)
+        unlink (input.c_str());
+    return ok ? 0 : 1;
+}

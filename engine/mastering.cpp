@@ -1,0 +1,666 @@
+#include "mastering.h"
+
+#include "iir_section.h"
+#include "stereo_concurrency.h"
+#include "signal_analysis.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace vantelo
+{
+namespace
+{
+using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+/** The -2 dBFS start of the final limiter's knee. */
+constexpr float kKneeStart = 0.7943282f;
+
+bool present (const StereoSignal& s) noexcept
+{
+    return s.numSamples > 0 && (s.left != nullptr || s.right != nullptr);
+}
+
+bool bothPresent (const StereoSignal& s) noexcept
+{
+    return s.numSamples > 0 && s.left != nullptr && s.right != nullptr;
+}
+
+/** Calls f on each channel that is present. */
+template <typename F>
+void forEachChannel (const StereoSignal& s, F&& f)
+{
+    for (float* x : { s.left, s.right })
+        if (x != nullptr)
+            f (x);
+}
+
+/** Runs f on both channels at the same time, for the stages whose channels never meet. */
+template <typename F>
+void forEachChannelConcurrently (const StereoSignal& s, F&& f)
+{
+    forBothChannels (s.left, s.right, s.numSamples, f);
+}
+
+void scale (const StereoSignal& s, float gain)
+{
+    forEachChannel (s, [&] (float* x) {
+        for (int i = 0; i < s.numSamples; ++i)
+            x[i] *= gain;
+    });
+}
+
+/** ceiling / peak, lowered by an ulp where rounding would leave peak x gain above the
+    ceiling: callers promise that no sample ends above it. */
+float gainToCeiling (float peak) noexcept
+{
+    float g = kCeiling / peak;
+    while (peak * g > kCeiling)
+        g = std::nextafter (g, 0.0f);
+    return g;
+}
+
+float samplePeak (const StereoSignal& s)
+{
+    // Four running maxima: one chain of comparisons would wait on itself every sample.
+    float lanes[4] = {};
+    forEachChannel (s, [&] (float* x) {
+        int i = 0;
+        for (; i + 4 <= s.numSamples; i += 4)
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = std::max (lanes[k], std::abs (x[i + k]));
+        for (; i < s.numSamples; ++i)
+            lanes[0] = std::max (lanes[0], std::abs (x[i]));
+    });
+    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+}
+
+double dbl (float v) noexcept
+{
+    return static_cast<double> (v);
+}
+
+// ---- loudness --------------------------------------------------------------------
+
+/** The loudness meter's K-weighting: a +4 dB shelf at 1681 Hz, then a 38 Hz high-pass. */
+struct KWeighting
+{
+    explicit KWeighting (int sr)
+        : shelf (*Coefficients::makeHighShelf (sr, 1681.0f, 0.707f, 1.5848932f)),
+          highPass (*Coefficients::makeHighPass (sr, 38.0f, 0.5f)),
+          withShelf (designableBelowNyquist (1681.0f, sr))
+    {
+    }
+
+    float process (float x) noexcept { return highPass.process (withShelf ? shelf.process (x) : x); }
+
+    IirSection<float> shelf, highPass;
+    bool withShelf;
+};
+
+/** Mean squares of the K-weighted channel over blocks of `block` samples every `hop`,
+    streamed: each block is the difference of two running sums taken at its ends, so no
+    copy of the channel is needed and every sample is squared once. In double precision
+    the difference stays far more exact than the -70 LUFS gate needs, even hours in. */
+std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int block, int hop)
+{
+    KWeighting k (sr);
+    const int blocks = (n - block) / hop + 1;
+    std::vector<double> startSum (static_cast<size_t> (blocks)), powers (static_cast<size_t> (blocks));
+    int64_t nextStart = 0, nextEnd = block;
+    int started = 0, ended = 0;
+    double running = 0.0;
+    for (int i = 0; i < n && ended < blocks; ++i)
+    {
+        if (i == nextStart && started < blocks)
+        {
+            startSum[static_cast<size_t> (started++)] = running;
+            nextStart += hop;
+        }
+        const double y = k.process (x[i]);
+        running += y * y;
+        if (i + 1 == nextEnd)
+        {
+            powers[static_cast<size_t> (ended)] = std::max (0.0, running - startSum[static_cast<size_t> (ended)]) / block;
+            ++ended;
+            nextEnd += hop;
+        }
+    }
+    return powers;
+}
+
+/** Loudness of a short channel: the plain mean square of the K-weighted samples. */
+float shortChannelLoudness (const float* x, int n, int sr)
+{
+    KWeighting k (sr);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double y = k.process (x[i]);
+        sum += y * y;
+    }
+    const double mean = sum / n;
+    return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
+}
+
+/** Linked soft limiter with 5 ms look-ahead, 1 ms attack and 300 ms release. */
+void softPeakLimit (const StereoSignal& s)
+{
+    const int n = s.numSamples;
+    const float sr = static_cast<float> (s.sampleRate);
+    const int a = s.sampleRate > 399 ? s.sampleRate / 200 : 1;
+    const float attack = std::exp (-1.0f / (sr * 0.001f));
+    const float release = std::exp (-1.0f / (sr * 0.3f));
+
+    // With one channel missing the present one is linked with itself.
+    float* const first = s.left != nullptr ? s.left : s.right;
+    float* const second = s.left != nullptr && s.right != nullptr ? s.right : nullptr;
+
+    // Sample i is scaled by a gain that follows the largest linked peak of i .. i + a.
+    // Every peak is read before its sample is scaled (samples from i on are untouched
+    // when i is reached), so the window maxima can be taken chunk by chunk ahead of the
+    // gains: per block of a + 1 peaks a running maximum from the block's start and one
+    // from its end, and each window is covered by one suffix and one prefix.
+    constexpr int chunk = 1 << 15;
+    const int w = a + 1;
+    std::vector<float> peak (static_cast<size_t> (chunk + a)), prefix (peak.size()), suffix (peak.size()), gains (chunk);
+    float g = 1.0f, gMin = 1.0f;
+    for (int c0 = 0; c0 < n; c0 += chunk)
+    {
+        const int len = std::min (chunk, n - c0);
+        const int ext = static_cast<int> (std::min<int64_t> (n, int64_t { c0 } + len + a)) - c0;
+        if (second != nullptr)
+            for (int j = 0; j < ext; ++j)
+                peak[static_cast<size_t> (j)] = std::max (std::abs (first[c0 + j]), std::abs (second[c0 + j]));
+        else
+            for (int j = 0; j < ext; ++j)
+                peak[static_cast<size_t> (j)] = std::abs (first[c0 + j]);
+        for (int b = 0; b < ext; b += w)
+        {
+            const int e = std::min (ext, b + w);
+            prefix[static_cast<size_t> (b)] = peak[static_cast<size_t> (b)];
+            for (int j = b + 1; j < e; ++j)
+                prefix[static_cast<size_t> (j)] = std::max (prefix[static_cast<size_t> (j - 1)], peak[static_cast<size_t> (j)]);
+            suffix[static_cast<size_t> (e - 1)] = peak[static_cast<size_t> (e - 1)];
+            for (int j = e - 2; j >= b; --j)
+                suffix[static_cast<size_t> (j)] = std::max (suffix[static_cast<size_t> (j + 1)], peak[static_cast<size_t> (j)]);
+        }
+        // The gains first (only g's own recursion is serial), then the samples. A gain
+        // of 0.9999 or more leaves its sample as it is, which a factor of 1 does exactly.
+        for (int j = 0; j < len; ++j)
+        {
+            const int last = std::min (j + a, ext - 1);
+            const float P = std::max (suffix[static_cast<size_t> (j)], prefix[static_cast<size_t> (last)]);
+            const float T = P > kCeiling ? kCeiling / P : 1.0f;
+            if (! (T == 1.0f && g == 1.0f)) // otherwise the update would leave g at exactly 1
+                g = (T < g ? attack : release) * (g - T) + T;
+            const float applied = g < 0.9999f ? g : 1.0f;
+            gains[static_cast<size_t> (j)] = applied;
+            gMin = std::min (gMin, applied);
+        }
+        for (int j = 0; j < len; ++j)
+            first[c0 + j] *= gains[static_cast<size_t> (j)];
+        if (second != nullptr)
+            for (int j = 0; j < len; ++j)
+                second[c0 + j] *= gains[static_cast<size_t> (j)];
+    }
+    if (gMin < 1.0f)
+        std::fprintf (stderr, "[Vantelo:Stereo] Soft peak limiter: max reduction %.1f dB\n", 20.0 * std::log10 (dbl (gMin)));
+}
+
+// ---- final limiter ---------------------------------------------------------------
+
+/** Linked peak of sample k: its magnitude and, for inner intervals, the Hermite values
+    between k and k + 1, over both channels. */
+float linkedTruePeakAt (const StereoSignal& s, int k)
+{
+    float t = 0.0f;
+    const int n = s.numSamples;
+    forEachChannel (s, [&] (float* x) {
+        t = std::max (t, std::abs (x[k]));
+        if (k >= 1 && k <= n - 3)
+            t = std::max (t, hermiteIntervalPeak (x, k));
+    });
+    return t;
+}
+
+/** The sigmoid fade gain at step j of F: 0 at j = 0, approaching 1 at j = F. */
+float sigmoidFade (int j, int F) noexcept
+{
+    const float z = static_cast<float> (j) / static_cast<float> (F) * 12.0f - 6.0f;
+    const float g = (1.0f / (1.0f + std::exp (-z)) - 0.002472623f) / 0.9950548f;
+    return std::clamp (g, 0.0f, 1.0f); // rounding must not lift a sample over the ceiling
+}
+} // namespace
+
+void stereoTameResonances (const StereoSignal& s)
+{
+    if (! present (s))
+        return;
+    float* channels[2] = { s.left, s.right };
+    tameResonances (channels, 2, s.numSamples, s.sampleRate, 5.0f, [] (float f, float energy, float mean, float cut) {
+        std::fprintf (stderr, "[Vantelo:Stereo] tameResonances: band %.0f Hz — energy %.4f vs avg %.4f, cut %.1f%%\n", dbl (f),
+                      dbl (energy), dbl (mean), dbl (cut * 100.0f));
+    });
+}
+
+void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness)
+{
+    const SpectralProfile current = measureSpectralProfile (s.left, s.right, s.numSamples, s.sampleRate);
+    const SpectralProfile target = computeTargetProfile (current, inputProfile, brightness);
+    const bool hfGate = inputProfile.high > -45.0f;
+    std::fprintf (stderr,
+                  "[Vantelo:MasterEQ] pre-EQ profile: low=%+.1f mid=%+.1f high=%+.1f bass/mid=%+.1f dB (input ratio %+.1f dB, "
+                  "target %+.1f dB, HF gate=%s)\n",
+                  dbl (current.low), dbl (current.mid), dbl (current.high), dbl (current.lowMinusMid),
+                  dbl (inputProfile.lowMinusMid), dbl (target.lowMinusMid), hfGate ? "ON" : "OFF");
+    const ToneEqGains gains = computeToneEqGains (current, target, hfGate, brightness);
+    if (std::abs (gains.low) > 0.05f || std::abs (gains.mid) > 0.05f || std::abs (gains.high) > 0.05f)
+    {
+        float* channels[2] = {};
+        int count = 0;
+        forEachChannel (s, [&] (float* x) { channels[count++] = x; });
+        juce::AudioBuffer<float> view (channels, count, s.numSamples); // refers to the samples, no copy
+        applyMasterToneEQ (view, s.sampleRate, gains);
+    }
+    else
+        std::fprintf (stderr, "[Vantelo:MasterEQ] no correction needed (deviation < 1 dB)\n");
+}
+
+void applyMasterLowCut (const StereoSignal& s)
+{
+    if (s.numSamples > 0)
+    {
+        const auto coefficients = Coefficients::makeHighPass (s.sampleRate, 50.0f, 0.70710677f);
+        forEachChannelConcurrently (s, [&] (float* x) {
+            IirSection<float> first (*coefficients), second (*coefficients);
+            for (int i = 0; i < s.numSamples; ++i)
+                x[i] = second.process (first.process (x[i]));
+        });
+    }
+    std::fprintf (stderr, "[Vantelo:MasterLowCut] LR4 high-pass @ %.0f Hz (-24 dB/oct)\n", 50.0);
+}
+
+float measureChannelLoudness (const float* x, int n, int sr)
+{
+    if (x == nullptr || n <= 0 || sr <= 0)
+        return -100.0f;
+    const int block = static_cast<int> (sr * 0.4);
+    if (n < block || block < 1)
+        return shortChannelLoudness (x, n, sr);
+    const int hop = std::max (1, static_cast<int> (sr * 0.1));
+    const std::vector<double> z = kWeightedBlockPowers (x, n, sr, block, hop);
+
+    constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
+    double sum = 0.0;
+    int count = 0;
+    for (double p : z)
+        if (p >= absoluteGate)
+        {
+            sum += p;
+            ++count;
+        }
+    if (count == 0)
+        return -100.0f;
+    const double ungated = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
+    const double relativeGate = std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0);
+    double gatedSum = 0.0;
+    int gated = 0;
+    for (double p : z)
+        if (p >= absoluteGate && p >= relativeGate)
+        {
+            gatedSum += p;
+            ++gated;
+        }
+    if (gated == 0)
+        return static_cast<float> (ungated);
+    return static_cast<float> (10.0 * std::log10 (std::max (1e-30, gatedSum / gated)) - 0.691);
+}
+
+void stereoLufsNormalize (const StereoSignal& s)
+{
+    if (! present (s))
+        return;
+    float levels[2] = { -100.0f, -100.0f };
+    forEachChannelConcurrently (s, [&] (float* x) {
+        levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate);
+    });
+    const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
+    if (loudest < -80.0f)
+        return;
+
+    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
+    std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
+                  dbl (-16.0f - loudest), dbl (gain));
+    scale (s, gain);
+
+    // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
+    float peak = samplePeak (s);
+    if (peak > kCeiling)
+    {
+        softPeakLimit (s);
+        peak = samplePeak (s);
+    }
+    if (peak > kCeiling)
+    {
+        const float g = gainToCeiling (peak);
+        scale (s, g);
+        std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", dbl (peak), dbl (g));
+    }
+}
+
+void stereoCorrelationCheck (const StereoSignal& s)
+{
+    if (! bothPresent (s))
+        return;
+    // Double-precision sums: over minutes of audio a float sum stops growing once its
+    // ulp exceeds the squares being added, and the correlation comes out wrong.
+    double d = 0.0, el = 0.0, er = 0.0;
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        const double l = s.left[i], r = s.right[i];
+        d += l * r;
+        el += l * l;
+        er += r * r;
+    }
+    if (el < 1e-10 || er < 1e-10)
+        return;
+    const float corr = static_cast<float> (d / (std::sqrt (el) * std::sqrt (er)));
+    std::fprintf (stderr, "[Vantelo:Stereo] L/R correlation: %.3f\n", dbl (corr));
+    if (! (corr < -0.3f))
+        return;
+    const float t = (-corr - 0.3f) / 0.4f;
+    const float amount = t < 1.0f ? 0.15f * t : 0.15f;
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        const float mid = (s.left[i] + s.right[i]) * 0.5f * amount;
+        s.left[i] += mid;
+        s.right[i] += mid;
+    }
+    std::fprintf (stderr, "[Vantelo:Stereo] Applied mid-boost (%.1f%%) for mono compatibility (corr=%.3f)\n",
+                  dbl (amount * 100.0f), dbl (corr));
+}
+
+void stereoBalanceTrim (const StereoSignal& s)
+{
+    if (! bothPresent (s))
+        return;
+    double sl = 0.0, sr = 0.0;
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        sl += static_cast<double> (s.left[i]) * s.left[i];
+        sr += static_cast<double> (s.right[i]) * s.right[i];
+    }
+    const double rmsL = std::sqrt (sl / s.numSamples), rmsR = std::sqrt (sr / s.numSamples);
+    if (! (rmsL > 1e-6 && rmsR > 1e-6))
+        return;
+    const float imbalance = 20.0f * std::log10 (static_cast<float> (rmsL / rmsR));
+    float trimL = 0.0f, trimR = 0.0f;
+    if (imbalance < -1.0f)
+        trimL = 0.5f, trimR = -0.5f;
+    else if (imbalance > 1.0f)
+        trimL = -0.5f, trimR = 0.5f;
+    else if (std::abs (imbalance) <= 0.1f)
+        return;
+    else
+        trimL = -imbalance / 2.0f, trimR = imbalance / 2.0f;
+
+    const float gl = std::pow (10.0f, trimL / 20.0f), gr = std::pow (10.0f, trimR / 20.0f);
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        s.left[i] *= gl;
+        s.right[i] *= gr;
+    }
+    std::fprintf (stderr, "[Vantelo:StereoBalance] L/R imbalance %+.2f dB → trim L %+.2f / R %+.2f dB (bounded ±0.5)%s\n",
+                  dbl (imbalance), dbl (trimL), dbl (trimR),
+                  std::abs (imbalance) > 1.0f ? " [CLAMPED — root-cause imbalance >1 dB]" : "");
+}
+
+void stereoBassMono (const StereoSignal& s)
+{
+    if (! bothPresent (s))
+        return;
+    constexpr float crossoverHz = 200.0f;
+    const int n = s.numSamples;
+    if (designableBelowNyquist (crossoverHz, s.sampleRate))
+    {
+        // Mid and side in place; the side loses everything below the crossover through a
+        // second-order Butterworth high-pass run forwards and then backwards: the
+        // magnitude of a fourth-order Linkwitz-Riley high-pass with zero phase, so the
+        // side above the crossover stays aligned with the untouched mid and identical
+        // channels (no side) come out exactly as they went in.
+        const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
+                                                                                   juce::MathConstants<double>::sqrt2 / 2.0);
+        IirSection<double> forward (*highPass), backward (*highPass);
+        for (int i = 0; i < n; ++i) // left becomes the mid, right the forward-filtered side
+        {
+            const float l = s.left[i], r = s.right[i];
+            s.left[i] = (l + r) * 0.5f;
+            s.right[i] = static_cast<float> (forward.process ((l - r) * 0.5f));
+        }
+        for (int i = n - 1; i >= 0; --i) // backwards through the side, then back to left/right
+        {
+            const float mid = s.left[i];
+            const float sideHigh = static_cast<float> (backward.process (s.right[i]));
+            s.left[i] = mid + sideHigh;
+            s.right[i] = mid - sideHigh;
+        }
+    }
+    std::fprintf (stderr, "[Vantelo:Stereo] Applied bass mono-ification (<%.0fHz centered)\n", dbl (crossoverHz));
+}
+
+void stereoFinalCeiling (const StereoSignal& s)
+{
+    const char* mode = std::getenv ("VANTELO_LIMITER_MODE");
+    if (mode != nullptr && std::strcmp (mode, "brickwall") == 0)
+    {
+        stereoFinalLimiter (s);
+        return;
+    }
+    if (s.numSamples <= 3 || ! present (s))
+        return;
+    float peak = 0.0f;
+    float peaks[2] = {};
+    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = estimateTruePeak (x, s.numSamples); });
+    peak = std::max (peaks[0], peaks[1]);
+    if (peak <= kCeiling)
+    {
+        std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
+                      20.0 * std::log10 (std::max (1e-10, dbl (peak))));
+        return;
+    }
+    const float g = gainToCeiling (peak);
+    scale (s, g);
+    std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n", dbl (peak),
+                  20.0 * std::log10 (dbl (peak)), dbl (g));
+}
+
+void stereoFinalLimiter (const StereoSignal& s)
+{
+    const int n = s.numSamples;
+    if (n <= 3 || ! present (s))
+        return;
+    const float release = std::exp (-1.0f / (static_cast<float> (s.sampleRate) * 0.4f));
+    const int L = std::max (1, std::min (n - 1, static_cast<int> (s.sampleRate * 0.005)));
+    const int blocks = (n + L - 1) / L;
+
+    // The envelope at i is the largest linked peak from i to the end of the next
+    // L-block (to the end of its own block when i starts one), so a peak is always seen
+    // at least L samples ahead. Block maxima first; then block by block the suffix
+    // maxima, the gains, and the scaling of the block before (whose samples the Hermite
+    // values at this block's start still read unscaled).
+    std::vector<float> blockMax (static_cast<size_t> (blocks), 0.0f);
+    for (int m = 0; m < blocks; ++m)
+    {
+        const int end = std::min (n, (m + 1) * L);
+        for (int k = m * L; k < end; ++k)
+            blockMax[static_cast<size_t> (m)] = std::max (blockMax[static_cast<size_t> (m)], linkedTruePeakAt (s, k));
+    }
+
+    std::vector<float> suffix (static_cast<size_t> (L)), gains (static_cast<size_t> (L)), pending (static_cast<size_t> (L));
+    int pendingStart = 0, pendingLength = 0;
+    const auto applyPending = [&] {
+        forEachChannel (s, [&] (float* x) {
+            for (int j = 0; j < pendingLength; ++j)
+                x[pendingStart + j] *= pending[static_cast<size_t> (j)];
+        });
+    };
+
+    float e = 1.0f, maxReductionDb = 0.0f;
+    int64_t reduced = 0;
+    for (int m = 0; m < blocks; ++m)
+    {
+        const int start = m * L;
+        const int len = std::min (L, n - start);
+        for (int j = len - 1; j >= 0; --j)
+        {
+            const float t = linkedTruePeakAt (s, start + j);
+            suffix[static_cast<size_t> (j)] = j == len - 1 ? t : std::max (t, suffix[static_cast<size_t> (j + 1)]);
+        }
+        const float nextMax = m + 1 < blocks ? blockMax[static_cast<size_t> (m + 1)] : 0.0f;
+        for (int j = 0; j < len; ++j)
+        {
+            const float V = j == 0 ? suffix[0] : std::max (suffix[static_cast<size_t> (j)], nextMax);
+            float h;
+            if (V > kKneeStart)
+            {
+                float T = kCeiling / V;
+                if (V <= kCeiling)
+                {
+                    const float u = (V - kKneeStart) / 0.096922696f;
+                    T = (kCeiling / V) * u * u + (1.0f - u * u);
+                }
+                h = e > T ? T : e * release + T * (1.0f - release);
+            }
+            else
+                h = e > 1.0f ? 1.0f : e * release + (1.0f - release);
+            gains[static_cast<size_t> (j)] = h;
+            if (h < 0.999f)
+            {
+                ++reduced;
+                maxReductionDb = std::max (maxReductionDb, -20.0f * std::log10 (std::max (1e-6f, h)));
+            }
+            e = h;
+        }
+        applyPending();
+        std::swap (pending, gains);
+        pendingStart = start;
+        pendingLength = len;
+    }
+    applyPending();
+
+    const float c = samplePeak (s);
+    if (c > kCeiling)
+    {
+        scale (s, gainToCeiling (c));
+        std::fprintf (stderr, "[Vantelo:Stereo] Brickwall residual clamp: %.4f → %.4f\n", dbl (c), dbl (kCeiling));
+    }
+    std::fprintf (stderr, "[Vantelo:Stereo] Brickwall limiter: %.1f%% samples reduced, max GR %.2f dB, look-ahead %dms, release %.0fms\n",
+                  static_cast<double> (reduced) * 100.0 / n, dbl (maxReductionDb),
+                  static_cast<int> (static_cast<int64_t> (L) * 1000 / s.sampleRate), 400.0);
+}
+
+void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutSeconds)
+{
+    const int n = s.numSamples;
+    if (n <= 3 || ! present (s))
+        return;
+    const int sr = s.sampleRate;
+    const int B = std::max (sr, 1);
+    const int N = n / B;
+    const int Q = n / 4;
+    const int fi = std::min (Q, std::max (0, static_cast<int> (std::min (fadeInSeconds * static_cast<float> (sr), 2.0e9f))));
+    int fo = std::min (Q, std::max (0, static_cast<int> (std::min (fadeOutSeconds * static_cast<float> (sr), 2.0e9f))));
+
+    if (N > 8)
+    {
+        // Levels of whole seconds; a quiet tail after the last two loud seconds gets a
+        // longer fade-out.
+        std::vector<float> levels (static_cast<size_t> (N));
+        for (int j = 0; j < N; ++j)
+        {
+            double sum = 0.0;
+            forEachChannel (s, [&] (float* x) {
+                const float* block = x + static_cast<size_t> (j) * static_cast<size_t> (B);
+                for (int i = 0; i < B; ++i)
+                    sum += block[i] * block[i];
+            });
+            levels[static_cast<size_t> (j)] = static_cast<float> (std::sqrt (sum / (2.0 * B)));
+        }
+        std::vector<float> audible;
+        for (float l : levels)
+            if (l > 1e-5f)
+                audible.push_back (l);
+        if (! audible.empty())
+        {
+            std::sort (audible.begin(), audible.end());
+            const size_t a = audible.size();
+            const float H = 0.71f * audible[std::min (a - 1, (15 * a) / 25)];
+            int bodyEnd = N;
+            for (int j = N - 1; j >= 1; --j)
+                if (levels[static_cast<size_t> (j)] >= H && levels[static_cast<size_t> (j - 1)] >= H)
+                {
+                    bodyEnd = j + 1;
+                    break;
+                }
+            const int64_t tail = n - std::min<int64_t> (n, static_cast<int64_t> (bodyEnd) * B);
+            if (tail >= fo)
+            {
+                const int64_t longest = std::min<int64_t> (static_cast<int64_t> (n * 0.3), static_cast<int64_t> (sr * 60.0));
+                fo = static_cast<int> (std::min<int64_t> (tail, std::max<int64_t> (fo, longest)));
+            }
+        }
+    }
+
+    forEachChannel (s, [&] (float* x) {
+        for (int j = 0; j < fi; ++j)
+            x[j] *= sigmoidFade (j, fi);
+        for (int j = 0; j < fo; ++j)
+            x[n - 1 - j] *= sigmoidFade (j, fo);
+    });
+    std::fprintf (stderr, "[Vantelo:Stereo] Master fade: in=%.2fs out=%.2fs (sigmoid, post-ceiling)\n",
+                  static_cast<double> (fi) / sr, static_cast<double> (fo) / sr);
+}
+
+void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks)
+{
+    const auto report = [&hooks] (float fraction, const char* stage) {
+        if (hooks.report)
+            hooks.report (fraction, stage);
+    };
+    const auto flush = [&hooks] {
+        if (hooks.flush)
+            hooks.flush();
+    };
+
+    report (0.93f, "Taming resonances...");
+    stereoTameResonances (s);
+    flush();
+    report (0.94f, "Master tone EQ...");
+    applyToneEqStage (s, inputProfile, brightness);
+    flush();
+    report (0.945f, "Master low-cut...");
+    applyMasterLowCut (s);
+    report (0.95f, "Normalizing stereo...");
+    stereoLufsNormalize (s);
+    flush();
+    report (0.96f, "Finalizing stereo...");
+    stereoCorrelationCheck (s);
+    stereoBalanceTrim (s);
+    flush();
+    stereoBassMono (s);
+    flush();
+    stereoFinalCeiling (s);
+    flush();
+    report (0.97f, "Applying fade...");
+    applyMasterFade (s, 3.5f, 3.5f);
+    flush();
+    report (0.98f, "Finalizing...");
+}
+} // namespace vantelo

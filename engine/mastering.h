@@ -1,0 +1,69 @@
+#pragma once
+// The stereo mastering sequence: resonance taming, master tone EQ, low-cut, linked
+// loudness normalisation with peak limiting, correlation check, balance trim, bass mono,
+// a true-peak ceiling (or a look-ahead limiter) and a sigmoid master fade. Every stage
+// works in place on the two rendered channels and logs what it did.
+
+#include "spectral_balance.h"
+
+#include <functional>
+
+namespace vantelo
+{
+/** The two output channels the stages work on. A null channel is skipped by the stages
+    that visit channels one by one; the stages that combine both need both. */
+struct StereoSignal
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    int numSamples = 0;
+    int sampleRate = 0;
+};
+
+/** Stage 1: the resonance tamer with threshold 5 over both channels (every cut 50 %). */
+void stereoTameResonances (const StereoSignal& s);
+
+/** Stage 2: measures the output, aims at the input's balance and applies the tone EQ. */
+void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness);
+
+/** Stage 3: 50 Hz fourth-order high-pass (two Butterworth sections) on each channel. */
+void applyMasterLowCut (const StereoSignal& s);
+
+/** K-weighted, gated integrated loudness of one channel in LUFS; -100 when silent. */
+float measureChannelLoudness (const float* x, int numSamples, int sampleRate);
+
+/** Stage 4: stereo-linked gain to -16 LUFS, then a linked look-ahead soft peak limiter
+    and a sample-peak safety net at the ceiling. Skipped below -80 LUFS. */
+void stereoLufsNormalize (const StereoSignal& s);
+
+/** Stage 5: logs the L/R correlation and adds some mid when the channels are strongly
+    out of phase. */
+void stereoCorrelationCheck (const StereoSignal& s);
+
+/** Stage 6: trims a left/right level imbalance, at most 0.5 dB a side. */
+void stereoBalanceTrim (const StereoSignal& s);
+
+/** Stage 7: makes everything below 200 Hz mono and leaves the rest as it was. */
+void stereoBassMono (const StereoSignal& s);
+
+/** Stage 8: scales both channels so that the true peak stays at the ceiling; with
+    VANTELO_LIMITER_MODE=brickwall it runs stereoFinalLimiter instead. */
+void stereoFinalCeiling (const StereoSignal& s);
+
+/** 5 ms look-ahead limiter with a -2..-1 dBFS knee and 400 ms release, then a residual
+    clamp, so that no sample exceeds the ceiling. */
+void stereoFinalLimiter (const StereoSignal& s);
+
+/** Stage 9: sigmoid fades at both ends; the fade-out grows to cover a quiet tail. */
+void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutSeconds);
+
+/** What the sequence asks of its caller between stages. */
+struct MasteringHooks
+{
+    std::function<void (float fraction, const char* stage)> report; // may be empty
+    std::function<void()> flush;                                    // may be empty
+};
+
+/** Runs all nine stages in their fixed order with their progress reports and flushes. */
+void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks);
+} // namespace vantelo

@@ -1,0 +1,262 @@
+// The stereo mastering stages one by one: loudness, correlation, balance, bass mono,
+// final ceiling, look-ahead limiter and master fade.
+
+#include "mastering_test_support.h"
+#include "signal_analysis.h"
+
+#include <cstdlib>
+
+using namespace vantelo;
+using namespace mastering_test;
+
+namespace
+{
+double db (double ratio)
+{
+    return 20.0 * std::log10 (ratio);
+}
+
+/** Sets an environment variable for one scope. */
+struct ScopedEnv
+{
+    const char* name;
+    ScopedEnv (const char* n, const char* value) : name (n) { setenv (name, value, 1); }
+    ~ScopedEnv() { unsetenv (name); }
+};
+} // namespace
+
+TEST (MasterLoudness, MeasuresGatedKWeightedLoudness)
+{
+    // A 1 kHz sine of amplitude 0.1: -23.01 LUFS on the standard curve; this shelf design
+    // lifts 1 kHz by 0.44 dB where the standard's lifts it by 0.69. Silence reads -100; a
+    // short channel is measured as a whole.
+    const auto tone = sine (96000, 48000, 1000.0, 0.1);
+    EXPECT_NEAR (measureChannelLoudness (tone.data(), 96000, 48000), -23.26f, 0.05f);
+    EXPECT_NEAR (measureChannelLoudness (tone.data(), 9600, 48000), -23.26f, 0.05f);
+    const std::vector<float> silence (96000, 0.0f);
+    EXPECT_EQ (measureChannelLoudness (silence.data(), 96000, 48000), -100.0f);
+
+    // The relative gate drops a long quiet stretch from the average.
+    auto mixed = sine (48000 * 4, 48000, 1000.0, 0.1);
+    for (size_t i = 48000; i < mixed.size(); ++i)
+        mixed[i] *= 0.01f; // three seconds 40 dB down
+    EXPECT_NEAR (measureChannelLoudness (mixed.data(), 48000 * 4, 48000), -23.26f, 1.0f);
+}
+
+TEST (MasterLoudness, LoudestChannelSetsTheLinkedGainAndPeaksStayUnderTheCeiling)
+{
+    Stereo s { noise (96000, 0.05), std::vector<float> (96000, 0.0f), 48000 };
+    const std::string log = stderrOf ([&] { stereoLufsNormalize (s.signal()); });
+    EXPECT_NE (log.find ("[Vantelo:Stereo] Stereo-linked LUFS: measured"), std::string::npos);
+    EXPECT_NEAR (measureChannelLoudness (s.left.data(), 96000, 48000), -16.0f, 0.3f);
+    EXPECT_EQ (peak (s.right), 0.0f);
+
+    // Sparse loud clicks over quiet noise: the gain pushes them far over the ceiling and
+    // the limiters bring them back.
+    Stereo clicks { noise (96000, 0.01, 3u), noise (96000, 0.01, 4u), 48000 };
+    for (size_t i = 1000; i < 96000; i += 9000)
+        clicks.left[i] = clicks.right[i + 1] = 0.8f;
+    const std::string limited = stderrOf ([&] { stereoLufsNormalize (clicks.signal()); });
+    EXPECT_NE (limited.find ("Soft peak limiter: max reduction"), std::string::npos) << limited;
+    EXPECT_LE (std::max (peak (clicks.left), peak (clicks.right)), kCeiling);
+
+    // Below -80 LUFS the whole stage is skipped.
+    Stereo quiet { sine (48000, 48000, 1000.0, 3e-5), sine (48000, 48000, 1000.0, 3e-5), 48000 };
+    const auto before = quiet.left;
+    EXPECT_EQ (stderrOf ([&] { stereoLufsNormalize (quiet.signal()); }), "");
+    EXPECT_EQ (quiet.left, before);
+}
+
+TEST (MasterCorrelation, BoostsMidOnlyWhenStronglyOutOfPhase)
+{
+    // right = c * left + sqrt(1 - c^2) * an orthogonal tone has correlation c.
+    struct Case
+    {
+        float corr;
+        const char* amount;
+    };
+    for (const Case c : { Case { -0.5f, "7.5%" }, Case { -0.8f, "15.0%" }, Case { -0.2f, nullptr } })
+    {
+        Stereo s { sine (48000, 48000, 440.0, 0.3), {}, 48000 };
+        const auto other = sine (48000, 48000, 440.0, 0.3, M_PI / 2.0);
+        s.right.resize (48000);
+        for (size_t i = 0; i < 48000; ++i)
+            s.right[i] = c.corr * s.left[i] + std::sqrt (1.0f - c.corr * c.corr) * other[i];
+        const std::string log = stderrOf ([&] { stereoCorrelationCheck (s.signal()); });
+        char expected[64];
+        std::snprintf (expected, sizeof (expected), "L/R correlation: %.3f\n", static_cast<double> (c.corr));
+        EXPECT_NE (log.find (expected), std::string::npos) << log;
+        if (c.amount != nullptr)
+            EXPECT_NE (log.find (std::string ("Applied mid-boost (") + c.amount), std::string::npos) << log;
+        else
+            EXPECT_EQ (log.find ("mid-boost"), std::string::npos);
+    }
+    Stereo silent { std::vector<float> (100, 0.0f), sine (100, 48000, 440.0, 0.3), 48000 };
+    EXPECT_EQ (stderrOf ([&] { stereoCorrelationCheck (silent.signal()); }), "");
+}
+
+TEST (MasterBalance, TrimsAtMostHalfADecibelASide)
+{
+    struct Case
+    {
+        float imbalanceDb, trimL, trimR;
+        const char* log; // null: nothing logged
+    };
+    const Case cases[] = {
+        { 0.05f, 0.0f, 0.0f, nullptr },
+        { 0.6f, -0.3f, 0.3f, "[Vantelo:StereoBalance] L/R imbalance +0.60 dB → trim L -0.30 / R +0.30 dB (bounded ±0.5)\n" },
+        { -3.0f, 0.5f, -0.5f,
+          "[Vantelo:StereoBalance] L/R imbalance -3.00 dB → trim L +0.50 / R -0.50 dB (bounded ±0.5) [CLAMPED — root-cause "
+          "imbalance >1 dB]\n" },
+    };
+    for (const Case& c : cases)
+    {
+        const auto base = sine (4800, 48000, 440.0, 0.2);
+        Stereo s { base, base, 48000 };
+        const float g = std::pow (10.0f, c.imbalanceDb / 20.0f);
+        for (auto& v : s.left)
+            v *= g;
+        const double leftBefore = rms (s.left), rightBefore = rms (s.right);
+        const std::string log = stderrOf ([&] { stereoBalanceTrim (s.signal()); });
+        EXPECT_EQ (log, c.log != nullptr ? c.log : "") << c.imbalanceDb;
+        EXPECT_NEAR (db (rms (s.left) / leftBefore), c.trimL, 0.01) << c.imbalanceDb;
+        EXPECT_NEAR (db (rms (s.right) / rightBefore), c.trimR, 0.01) << c.imbalanceDb;
+    }
+}
+
+TEST (MasterBassMono, RemovesTheSideBelowTheCrossoverAndKeepsTheRest)
+{
+    // Pure side signals (left = -right); the middle second is measured, away from the ends.
+    const int rate = 16000, n = 3 * rate;
+    struct Case
+    {
+        double freqHz, minCutDb, maxCutDb;
+    };
+    for (const Case c : { Case { 60.0, 30.0, 200.0 }, Case { 150.0, 10.0, 200.0 }, Case { 2000.0, -0.5, 0.5 } })
+    {
+        Stereo s { sine (n, rate, c.freqHz, 0.5), {}, rate };
+        s.right = s.left;
+        for (auto& v : s.right)
+            v = -v;
+        const double before = rms (s.left, rate, 2 * rate);
+        const std::string log = stderrOf ([&] { stereoBassMono (s.signal()); });
+        EXPECT_EQ (log, "[Vantelo:Stereo] Applied bass mono-ification (<200Hz centered)\n");
+        const double cut = -db (rms (s.left, rate, 2 * rate) / before);
+        EXPECT_GE (cut, c.minCutDb) << c.freqHz;
+        EXPECT_LE (cut, c.maxCutDb) << c.freqHz;
+        // What is left stays a side signal: the mid is untouched.
+        for (int i = rate; i < 2 * rate; i += 97)
+            EXPECT_NEAR (s.left[static_cast<size_t> (i)], -s.right[static_cast<size_t> (i)], 1e-6f);
+    }
+}
+
+TEST (MasterBassMono, IdenticalChannelsPassUnchanged)
+{
+    auto mono = noise (32000, 0.5);
+    Stereo s { mono, mono, 16000 };
+    stderrOf ([&] { stereoBassMono (s.signal()); });
+    EXPECT_EQ (s.left, mono);
+    EXPECT_EQ (s.right, mono);
+}
+
+TEST (MasterCeiling, ScalesAnInterSamplePeakDownToTheCeiling)
+{
+    // A quarter-rate sine at 45 degrees: every sample is 0.778, under the ceiling, but the
+    // curve between them rises above it.
+    Stereo s { sine (4800, 48000, 12000.0, 1.1, M_PI / 4.0), std::vector<float> (4800, 0.0f), 48000 };
+    ASSERT_LE (peak (s.left), kCeiling);
+    const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
+    EXPECT_NE (log.find ("→ scaled by"), std::string::npos) << log;
+    EXPECT_LE (peak (s.left), kCeiling);
+    EXPECT_NEAR (estimateTruePeak (s.left.data(), 4800), kCeiling, 1e-6f);
+
+    Stereo low { sine (4800, 48000, 440.0, 0.5), sine (4800, 48000, 440.0, 0.5), 48000 };
+    EXPECT_NE (stderrOf ([&] { stereoFinalCeiling (low.signal()); }).find ("— OK"), std::string::npos);
+
+    // Only the exact value "brickwall" selects the limiter.
+    ScopedEnv env ("VANTELO_LIMITER_MODE", "Brickwall");
+    EXPECT_EQ (stderrOf ([&] { stereoFinalCeiling (s.signal()); }).find ("Brickwall"), std::string::npos);
+}
+
+TEST (MasterLimiter, LeavesQuietAudioAloneAndHoldsLoudAudioUnderTheCeiling)
+{
+    ScopedEnv env ("VANTELO_LIMITER_MODE", "brickwall");
+    Stereo quiet { sine (48000, 48000, 440.0, 0.7), sine (48000, 48000, 550.0, 0.7), 48000 };
+    const auto before = quiet.left;
+    const std::string log = stderrOf ([&] { stereoFinalCeiling (quiet.signal()); });
+    EXPECT_EQ (log, "[Vantelo:Stereo] Brickwall limiter: 0.0% samples reduced, max GR 0.00 dB, look-ahead 5ms, release 400ms\n");
+    EXPECT_EQ (quiet.left, before);
+
+    // Bursts far over full scale, and a steady tone inside the knee.
+    Stereo loud { noise (48000, 0.3, 5u), noise (48000, 0.3, 6u), 48000 };
+    for (int i = 12000; i < 14000; ++i)
+        loud.left[static_cast<size_t> (i)] *= 6.0f;
+    for (int i = 30000; i < 48000; ++i)
+        loud.right[static_cast<size_t> (i)] = 0.87f * std::sin (0.05f * static_cast<float> (i));
+    const auto original = loud.left;
+    const std::string limited = stderrOf ([&] { stereoFinalCeiling (loud.signal()); });
+    EXPECT_NE (limited.find ("samples reduced"), std::string::npos);
+    EXPECT_LE (std::max (peak (loud.left), peak (loud.right)), kCeiling);
+    // The look-ahead has the gain down before the burst arrives, and the rest of the
+    // noise before it passes untouched.
+    for (int i = 11800; i < 12000; i += 10)
+        EXPECT_LE (std::abs (loud.left[static_cast<size_t> (i)]), 0.6f * std::abs (original[static_cast<size_t> (i)]) + 1e-6f) << i;
+    EXPECT_EQ (std::vector<float> (loud.left.begin(), loud.left.begin() + 10000),
+               std::vector<float> (original.begin(), original.begin() + 10000));
+}
+
+TEST (MasterFade, FadesBothEndsAndStretchesOverAQuietTail)
+{
+    // 10 s: both fades are cut to a quarter of the length.
+    const int rate = 8000;
+    Stereo shortOne { std::vector<float> (10 * rate, 0.5f), std::vector<float> (10 * rate, 0.5f), rate };
+    const std::string log = stderrOf ([&] { applyMasterFade (shortOne.signal(), 3.5f, 3.5f); });
+    EXPECT_EQ (log, "[Vantelo:Stereo] Master fade: in=2.50s out=2.50s (sigmoid, post-ceiling)\n");
+    EXPECT_LT (shortOne.left.front(), 1e-3f);
+    EXPECT_LT (shortOne.right.back(), 1e-3f);
+    EXPECT_NEAR (shortOne.left[5 * rate], 0.5f, 1e-6f);
+    EXPECT_NEAR (shortOne.left[static_cast<size_t> (1.25 * rate)], 0.25f, 1e-3f); // the sigmoid's midpoint
+
+    // 20 s of sound, then 20 s of silence: the fade-out covers 30 % of the length.
+    Stereo tail { sine (40 * rate, rate, 300.0, 0.5), {}, rate };
+    std::fill (tail.left.begin() + 20 * rate, tail.left.end(), 0.0f);
+    tail.right = tail.left;
+    const std::string longLog = stderrOf ([&] { applyMasterFade (tail.signal(), 3.5f, 3.5f); });
+    EXPECT_EQ (longLog, "[Vantelo:Stereo] Master fade: in=3.50s out=12.00s (sigmoid, post-ceiling)\n");
+
+    // A zero-length fade changes nothing at its end; three samples are left alone.
+    Stereo flat { std::vector<float> (20 * rate, 0.5f), std::vector<float> (20 * rate, 0.5f), rate };
+    stderrOf ([&] { applyMasterFade (flat.signal(), 0.0f, 3.5f); });
+    EXPECT_EQ (flat.left.front(), 0.5f);
+    Stereo tiny { { 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f }, rate };
+    EXPECT_EQ (stderrOf ([&] { applyMasterFade (tiny.signal(), 3.5f, 3.5f); }), "");
+}
+
+TEST (MasterSequence, ReportsItsStagesAndEndsUnderTheCeilingInBothModes)
+{
+    for (const char* mode : { "", "brickwall" })
+    {
+        ScopedEnv env ("VANTELO_LIMITER_MODE", mode);
+        // Loud, bright and lopsided: every stage has something to do.
+        Stereo s { noise (3 * 16000, 0.9, 11u), noise (3 * 16000, 0.5, 12u), 16000 };
+        for (int i = 0; i < 3 * 16000; i += 4000)
+            s.left[static_cast<size_t> (i)] = 1.0f;
+        std::vector<std::pair<float, std::string>> reports;
+        int flushes = 0;
+        MasteringHooks hooks { [&] (float f, const char* text) { reports.emplace_back (f, text); }, [&] { ++flushes; } };
+        const std::string log = stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, hooks); });
+
+        const std::vector<std::pair<float, std::string>> expected {
+            { 0.93f, "Taming resonances..." }, { 0.94f, "Master tone EQ..." }, { 0.945f, "Master low-cut..." },
+            { 0.95f, "Normalizing stereo..." }, { 0.96f, "Finalizing stereo..." }, { 0.97f, "Applying fade..." },
+            { 0.98f, "Finalizing..." },
+        };
+        EXPECT_EQ (reports, expected);
+        EXPECT_EQ (flushes, 7);
+        EXPECT_LE (std::max (peak (s.left), peak (s.right)), kCeiling) << mode;
+        EXPECT_TRUE (allFinite (s.left) && allFinite (s.right));
+        EXPECT_NE (log.find ("[Vantelo:MasterLowCut] LR4 high-pass @ 50 Hz (-24 dB/oct)\n"), std::string::npos);
+        EXPECT_NE (log.find ("Master fade: in=0.75s out=0.75s"), std::string::npos) << log;
+        EXPECT_NE (log.find (*mode != '\0' ? "Brickwall limiter:" : "Final ceiling:"), std::string::npos) << log;
+    }
+}
