@@ -7,10 +7,7 @@
 #include "saturate.h"
 #include "signal_analysis.h"
 
-#if __has_include("paulstretch.h")
 #include "paulstretch.h"
-#define VANTELO_HAVE_PAULSTRETCH 1
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -152,15 +149,11 @@ std::unordered_set<std::string> bypassedModules()
 
 /** Stretches in into out (at most capacity samples) when the module is Paulstretch;
     -1 when it cannot stretch into a caller's buffer. */
-int stretchInto ([[maybe_unused]] ModuleBase& module, [[maybe_unused]] float* out, [[maybe_unused]] int capacity,
-                 [[maybe_unused]] const float* in, [[maybe_unused]] int n, [[maybe_unused]] int sr,
-                 [[maybe_unused]] ModuleParams& params, [[maybe_unused]] Rng& rng,
-                 [[maybe_unused]] const ModuleProgressFn& progress)
+int stretchInto (ModuleBase& module, float* out, int capacity, const float* in, int n, int sr, ModuleParams& params,
+                 Rng& rng, const ModuleProgressFn& progress)
 {
-#ifdef VANTELO_HAVE_PAULSTRETCH
     if (auto* stretch = dynamic_cast<PaulstretchModule*> (&module))
         return stretch->processInto (out, capacity, in, n, sr, params, rng, progress);
-#endif
     return -1;
 }
 } // namespace

@@ -2,6 +2,7 @@
 // and without the user's values), and the stereo road.
 
 #include "dreamscape_plan.h"
+#include "spectral_balance.h"
 #include "engine_impl.h"
 #include "style_tables.h"
 
@@ -142,7 +143,9 @@ int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int 
     const uint32_t rngSeed = generatorSeedFrom (seed);
     // The input is not measured for its tone in this build: it reads as neutral, which
     // leaves the low-pass floor at its base.
-    auto plan = planDreamscape (styleId, presetId, chaos, brightnessValue, intensity, minutes, rngSeed, InputTone {});
+    auto plan = planDreamscape (styleId, presetId, chaos, brightnessValue, intensity, minutes, rngSeed,
+                              InputTone { classifyTone (inputProfile) == TonalClass::dark, inputProfile.centroidHz,
+                                          inputProfile.hfEdgeHz });
     return runCustomChain (std::move (plan.chain), std::move (plan.ranges), chaos, brightnessValue, minutes, rngSeed, progress,
                            userData);
 }

@@ -1,18 +1,13 @@
 #include "module_registry.h"
 
-#if __has_include("paulstretch.h")
 #include "paulstretch.h"
-#define VANTELO_HAVE_PAULSTRETCH 1
-#endif
 
 namespace vantelo
 {
 std::unique_ptr<ModuleBase> ModuleRegistry::create (std::string_view id)
 {
-#ifdef VANTELO_HAVE_PAULSTRETCH
     if (id == "paulstretch")
         return std::make_unique<PaulstretchModule>();
-#endif
     for (auto* family : { &createFilterModule, &createSpaceModule, &createModulationModule,
                           &createSpectralModule, &createPitchModule })
         if (auto module = family (id))
