@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 namespace vantelo
 {
@@ -123,24 +125,34 @@ void MicroDriftModule::processInPlace (float* samples,
 
     if (detuneCents > 0.1f)
     {
-        MmapVector work (n);
-        if (work.data == nullptr)
-        {
-            report (progress, 1.0f, kStage);
-            return;
-        }
         DriftPair lfo (0.023f, phi1, 0.6f, 0.023f * 1.618034f, phi1 + 1.0f, 0.4f, sampleRate);
         // The read position integrates the rate deviation; a float would lose the sub-sample
-        // part of it after a few seconds.
+        // part of it after a few seconds. Each step moves the position forward by the rate
+        // ratio (always positive), so reads only ever move forward: an output sample can be
+        // written back as soon as the read position has passed its index, and only the
+        // samples between the two (the current lag, a few thousand at most) wait aside.
+        std::deque<float> pending;
+        int committed = 0;
         double offset = 0.0;
         for (int i = 0; i < n; ++i)
         {
             const float x = lfo.next();
             const float ratio = std::pow (2.0f, x * detuneCents * intensity / 1200.0f);
             offset += static_cast<double> (ratio - 1.0f);
-            work.data[i] = readAt (samples, last, static_cast<double> (i) + offset);
+            const double position = static_cast<double> (i) + offset;
+            pending.push_back (readAt (samples, last, position));
+            const double lowestRead = std::floor (position);
+            while (committed <= i && static_cast<double> (committed) < lowestRead)
+            {
+                samples[committed++] = pending.front();
+                pending.pop_front();
+            }
         }
-        std::memcpy (samples, work.data, static_cast<size_t> (n) * sizeof (float));
+        while (! pending.empty())
+        {
+            samples[committed++] = pending.front();
+            pending.pop_front();
+        }
         report (progress, 0.35f, kStage);
     }
 
@@ -158,17 +170,33 @@ void MicroDriftModule::processInPlace (float* samples,
         const int shift = saturateToInt (static_cast<float> (sampleRate) * stereoShiftMs / 1000.0f);
         if (shift > 0 && shift < n / 2)
         {
-            MmapVector work (n);
-            if (work.data != nullptr)
+            // Reads stay within swing x intensity samples of the current one, so only the
+            // originals of that many recent samples are kept aside before being overwritten.
+            const double reach = std::ceil (static_cast<double> (shift) * static_cast<double> (intensity)) + 2.0;
+            const int ringSize = static_cast<int> (std::min (reach, static_cast<double> (n) + 2.0));
+            std::vector<float> ring (static_cast<size_t> (ringSize));
+            auto original = [&] (int k, int current) noexcept {
+                return k < current ? ring[static_cast<size_t> (k % ringSize)] : samples[k];
+            };
+            DriftPair lfo (0.019f, phi3, 0.6f, 0.019f * 1.618034f, phi3 + 2.1f, 0.4f, sampleRate);
+            const float swing = static_cast<float> (shift);
+            for (int i = 0; i < n; ++i)
             {
-                DriftPair lfo (0.019f, phi3, 0.6f, 0.019f * 1.618034f, phi3 + 2.1f, 0.4f, sampleRate);
-                const float swing = static_cast<float> (shift);
-                for (int i = 0; i < n; ++i)
+                const float d = lfo.next() * swing * intensity;
+                const double p = static_cast<double> (i) + static_cast<double> (d);
+                float value;
+                if (p < 0.0)
+                    value = original (0, i);
+                else if (p > static_cast<double> (last))
+                    value = samples[last];
+                else
                 {
-                    const float d = lfo.next() * swing * intensity;
-                    work.data[i] = readAt (samples, last, static_cast<double> (i) + static_cast<double> (d));
+                    const auto k = static_cast<int> (p);
+                    const float f = static_cast<float> (p - static_cast<double> (k));
+                    value = (1.0f - f) * original (k, i) + f * original (std::min (k + 1, last), i);
                 }
-                std::memcpy (samples, work.data, static_cast<size_t> (n) * sizeof (float));
+                ring[static_cast<size_t> (i % ringSize)] = samples[i];
+                samples[i] = value;
             }
         }
     }
