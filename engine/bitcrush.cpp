@@ -78,7 +78,7 @@ ModuleResult BitcrushModule::process (const float* input, int numSamples, int sa
     for (int64_t i = 0; i < n; ++i)
         out[(size_t) i] = wet * w[(size_t) i] + (1.0f - wet) * finiteSample (input[i]);
 
-    applyPeakGuard (out.data, n, 0.95f, 0.95f);
+    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "Bitcrush: complete");
     return out.release (numSamples, sampleRate);
 }

@@ -44,7 +44,7 @@ ModuleResult ChorusModule::process (const float* input,
     const float depth = getParamValue ("depth", params, 0.001f, 0.030f, rng);
     const float voices = getParamValue ("voices", params, 2.0f, 6.0f, rng);
     const float wet = getParamValue ("wet", params, 0.2f, 0.85f, rng);
-    const int numVoices = std::min (roundedCount (voices), kMaxVoices);
+    const int numVoices = std::min (roundedParam (voices), kMaxVoices);
 
     const int n = numSamples;
     ChannelJob job (input, n, sampleRate);
@@ -77,7 +77,7 @@ ModuleResult ChorusModule::process (const float* input,
 
     for (int i = 0; i < n; ++i)
         out[i] = wetSum.data[i] * wet + x[i] * (1.0f - wet);
-    limitPeak (out, n, 0.95f, 0.95f);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
 
     report (progress, 1.0f, "Chorus: complete");
     return job.finish();

@@ -37,7 +37,7 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
     const float depth = getParamValue ("depth", params, 0.3f, 0.8f, rng);
     const float crossoverFreq = getParamValue ("crossover_freq", params, 500.0f, 2000.0f, rng);
     const float phaseOffset = getParamValue ("phase_offset", params, 90.0f, 180.0f, rng);
-    const int waveformIndex = truncatedCount (getParamValue ("waveform", params, 0.0f, 2.0f, rng));
+    const int waveformIndex = truncatedParam (getParamValue ("waveform", params, 0.0f, 2.0f, rng));
     const float lowDepth = getParamValue ("low_depth", params, 0.8f, 1.2f, rng);
     const float highDepth = getParamValue ("high_depth", params, 0.8f, 1.2f, rng);
     report (progress, 0.0f, "harmonic_tremolo");
@@ -111,7 +111,7 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
         out[i] = (1.0f - (1.0f - uHigh) * highD) * highBand.data[i] + (1.0f - (1.0f - uLow) * lowD) * lowBand.data[i];
     }
 
-    limitPeak (out, n, 0.95f, 0.95f);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "harmonic_tremolo");
     return job.finish();
 }

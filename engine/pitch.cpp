@@ -65,7 +65,7 @@ void zeroPhaseLowPass (float* data, int n, int sampleRate, float cutoff)
 ModuleResult PitchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                    Rng& rng, const ModuleProgressFn& progress)
 {
-    const int64_t semitones = std::max (roundHalfAway (getParamValue ("semitones", params, -12.0f, 12.0f, rng)), kLowestShift);
+    const int64_t semitones = std::max (roundedParam64 (getParamValue ("semitones", params, -12.0f, 12.0f, rng)), kLowestShift);
     report (progress, 0.0f, "pitch");
 
     const int n = std::max (0, numSamples);
@@ -103,7 +103,7 @@ ModuleResult PitchModule::process (const float* input, int numSamples, int sampl
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);
 
-    peakGuard (out.data, n, 0.95f, 0.95f);
+    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "pitch");
     return out.release (n, sampleRate);
 }

@@ -88,8 +88,8 @@ ModuleResult RingModModule::process (const float* input,
     const float frequency = getParamValue ("frequency", params, 20.0f, 500.0f, rng);
     const float depth = getParamValue ("depth", params, 0.2f, 0.5f, rng);
     const float wet = getParamValue ("wet", params, 0.2f, 0.5f, rng);
-    const bool triangle = roundedCount (getParamValue ("waveform", params, 0.0f, 1.0f, rng)) != 0;
-    const bool lfoEnabled = roundedCount (getParamValue ("lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
+    const bool triangle = roundedParam (getParamValue ("waveform", params, 0.0f, 1.0f, rng)) != 0;
+    const bool lfoEnabled = roundedParam (getParamValue ("lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
     const float lfoRate = getParamValue ("lfo_rate", params, 0.05f, 0.5f, rng);
     const float lfoDepth = getParamValue ("lfo_depth", params, 0.1f, 0.3f, rng);
 
@@ -143,7 +143,7 @@ ModuleResult RingModModule::process (const float* input,
 
     for (int i = 0; i < n; ++i)
         out[i] = wet * out[i] + (1.0f - wet) * x[i];
-    limitPeak (out, n, 0.95f, 0.95f);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
 
     report (progress, 1.0f, "Ring Mod: complete");
     return job.finish();

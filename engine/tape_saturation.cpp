@@ -121,7 +121,7 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
     auto down = makeOversamplingFilter (doubledRate, antiAliasFrequency);
 
     const float dcPole = 1.0f - 125.66371f / sr;
-    const float trebleCutoff = boundedFrequency (15000.0f - 4000.0f * static_cast<float> (speed), 20.0f, 0.45f * sr);
+    const float trebleCutoff = boundedParam (15000.0f - 4000.0f * static_cast<float> (speed), 20.0f, 0.45f * sr);
     auto treble = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, trebleCutoff));
     const bool warm = warmth > 0.1f;
     auto warmthLowPass = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, 250.0f));
@@ -215,7 +215,7 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
     }
     report (progress, 0.9f, "Tape: mixing");
 
-    applyPeakGuard (out.data, n, 0.98f, 0.95f);
+    peakGuard (out.data, n, 0.98f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "Tape: complete");
     return out.release (numSamples, sampleRate);
 }
