@@ -11,7 +11,6 @@
 namespace pitchtest
 {
 using namespace vantelo;
-using moduletest::allFinite;
 using moduletest::ModuleCase;
 using moduletest::ModuleRun;
 using moduletest::noise;

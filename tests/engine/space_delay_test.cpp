@@ -53,7 +53,7 @@ TEST (DelayModule, OutputRunsOnForEveryEcho)
     ModuleParams empty;
     Rng a (4), untouched (4);
     const ModuleRun none = runModule (m, {}, 44100, empty, a);
-    EXPECT_FALSE (none.hadData);
+    EXPECT_FALSE (none.hasData);
     EXPECT_EQ (none.mappedBytes, 0u);
     EXPECT_TRUE (empty.values.empty());
     EXPECT_EQ (a(), untouched());
@@ -122,7 +122,7 @@ TEST (DelayModule, AbsurdDelayTimeGivesTheEmptyResult)
         ModuleParams p = delayParams (t, 0.9f);
         Rng rng (1);
         const ModuleRun r = runModule (m, testTone (100, 8000), 8000, p, rng);
-        EXPECT_FALSE (r.hadData) << t;
+        EXPECT_FALSE (r.hasData) << t;
         EXPECT_TRUE (r.samples.empty()) << t;
     }
 }

@@ -29,7 +29,7 @@ TEST (ReverbModule, EmptyInputDrawsNothing)
     ModuleParams p;
     Rng rng (9), untouched (9);
     const ModuleRun r = runModule (m, {}, 44100, p, rng);
-    EXPECT_FALSE (r.hadData);
+    EXPECT_FALSE (r.hasData);
     EXPECT_EQ (r.mappedBytes, 0u);
     EXPECT_EQ (r.sampleRate, 44100);
     EXPECT_TRUE (p.values.empty());

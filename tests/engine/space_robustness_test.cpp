@@ -19,12 +19,6 @@ using namespace spacetest;
 
 namespace
 {
-struct ModuleCase
-{
-    const char* id;
-    std::vector<const char*> params;
-};
-
 const std::vector<ModuleCase>& spaceModules()
 {
     static const std::vector<ModuleCase> modules = {
@@ -88,7 +82,7 @@ TEST (SpaceModulesRobustness, HostileInputsAndExtremeStoredValues)
             for (float v : extremes)
             {
                 ModuleParams p;
-                for (const char* name : module.params)
+                for (const char* name : module.parameters)
                     p.values[name] = v;
                 paramSets.push_back (p);
             }
@@ -99,7 +93,7 @@ TEST (SpaceModulesRobustness, HostileInputsAndExtremeStoredValues)
                 Rng rng (99);
                 const ModuleRun r = runModule (*m, input, rate, p, rng);
                 EXPECT_TRUE (lengthIsRight (module.id, p, (int) input.size(), rate, r.samples.size())) << label;
-                EXPECT_EQ (r.hadData, ! r.samples.empty()) << label;
+                EXPECT_EQ (r.hasData, ! r.samples.empty()) << label;
                 EXPECT_TRUE (allFinite (r.samples)) << label;
             }
         }

@@ -35,7 +35,7 @@ TEST (ShimmerReverbModule, EmptyInputDrawsLikeAnyOtherAndReportsEveryStep)
     ModuleParams emptyParams, fullParams;
     Rng a (77), b (77);
     const ModuleRun empty = runModule (m, {}, 44100, emptyParams, a, progress);
-    EXPECT_FALSE (empty.hadData);
+    EXPECT_FALSE (empty.hasData);
     EXPECT_EQ (empty.mappedBytes, 0u);
     EXPECT_EQ (fractions, (std::vector<float> { 0.0f, 0.1f, 0.3f, 0.45f, 0.5f, 0.7f, 0.85f, 1.0f }));
 
