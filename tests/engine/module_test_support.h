@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -103,8 +102,10 @@ inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input,
     return runModule (module, input, sampleRate, params, seed);
 }
 
+using Values = std::vector<std::pair<const char*, float>>;
+
 /** Parameters holding exactly the given values. */
-inline ModuleParams paramsWith (std::initializer_list<std::pair<const char*, float>> values, int chaos = 50)
+inline ModuleParams paramsWith (const Values& values, int chaos = 50)
 {
     ModuleParams p;
     p.chaos = chaos;
