@@ -1,4 +1,5 @@
 #include "chorus.h"
+#include "catmull_rom.h"
 #include "modulation_dsp.h"
 
 #include <algorithm>
@@ -22,10 +23,7 @@ inline float catmullRomAt (const float* x, int64_t n, double p) noexcept
     const int64_t i0 = std::clamp<int64_t> (f - 1, 0, last);
     const int64_t i2 = std::min (i1 + 1, last);
     const int64_t i3 = std::min (i1 + 2, last);
-    const float y0 = x[i0], y1 = x[i1], y2 = x[i2], y3 = x[i3];
-    const float t2 = t * t, t3 = t2 * t;
-    return 0.5f * (2.0f * y1 + (y2 - y0) * t + (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) * t2
-                   + (3.0f * y1 - y0 - 3.0f * y2 + y3) * t3);
+    return catmullRom (x[i0], x[i1], x[i2], x[i3], t);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "tape_saturation.h"
 
 #include "biquad_chain.h"
+#include "catmull_rom.h"
 #include "signal_guards.h"
 
 #include <algorithm>
@@ -40,10 +41,7 @@ float catmullRomAt (const float* x, int64_t last, double p) noexcept
     const float p1 = x[j];
     const float p2 = x[std::min (j + 1, last)];
     const float p3 = x[std::min (j + 2, last)];
-    const float t2 = t * t;
-    const float t3 = t2 * t;
-    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
-                   + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+    return catmullRom (p0, p1, p2, p3, t);
 }
 
 /** Voss-McCartney pink noise: 12 rows updated at octave-spaced rates plus one white term. */
