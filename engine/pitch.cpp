@@ -1,4 +1,5 @@
 #include "pitch.h"
+#include "biquad_chain.h"
 #include "pitch_helpers.h"
 #include "pitch_shift_core.h"
 
@@ -51,14 +52,11 @@ MmapVector resampleCubic (const float* src, int inLen, int outLen)
 /** Two biquads of one design in cascade, run forward, then from clean state backward. */
 void zeroPhaseLowPass (float* data, int n, int sampleRate, float cutoff)
 {
-    auto coeffs = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff, 0.707f);
-    juce::dsp::IIR::Filter<float> first (coeffs), second (coeffs);
-    for (int j = 0; j < n; ++j)
-        data[j] = second.processSample (first.processSample (data[j]));
-    first.reset();
-    second.reset();
+    auto chain = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff, 0.707f), 2);
+    chain.process (data, n);
+    chain.reset();
     for (int j = n - 1; j >= 0; --j)
-        data[j] = second.processSample (first.processSample (data[j]));
+        data[j] = chain.processSample (data[j]);
 }
 } // namespace
 

@@ -1,10 +1,10 @@
 #include "shimmer_reverb.h"
 
+#include "biquad_chain.h"
 #include "dattorro_plate.h"
 #include "delay_lines.h"
 #include "space_common.h"
 
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,10 +49,7 @@ std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate
     float cutoff = std::min (0.49f * rate, rate / static_cast<float> (2 * factor) * 0.9f);
     cutoff = std::max (cutoff, 200.0f);
 
-    const auto design = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff);
-    juce::dsp::IIR::Filter<float> first (design), second (design);
-    for (auto& x : filtered)
-        x = second.processSample (first.processSample (x));
+    makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2).process (filtered.data(), n);
 
     const int m = n / factor;
     if (m == 1)
