@@ -147,9 +147,7 @@ TEST (FilterFamily, HostileInputsAndStoredValuesGiveFiniteOutputOfTheInputLength
                 // Every parameter stored at once with one extreme value, then each alone.
                 for (float extreme : kExtremes)
                 {
-                    ModuleParams all;
-                    for (const char* name : m.parameters)
-                        all.values[name] = extreme;
+                    ModuleParams all = storedAt (m, extreme);
                     Rng rng (3);
                     expectSound (runModule (*module, input.samples, sr, all, rng), input.samples.size(),
                                  where + ", all parameters " + std::to_string (extreme));

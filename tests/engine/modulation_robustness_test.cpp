@@ -41,9 +41,7 @@ std::vector<InputCase> inputs()
     withBadSamples[10] = std::numeric_limits<float>::quiet_NaN();
     withBadSamples[1500] = std::numeric_limits<float>::infinity();
     withBadSamples[2999] = -std::numeric_limits<float>::infinity();
-    std::vector<float> fullScale (3000);
-    for (size_t i = 0; i < fullScale.size(); ++i)
-        fullScale[i] = (i / 7) % 2 == 0 ? 1.0f : -1.0f;
+    const auto fullScale = squareWave (3000, 7);
     return { { "empty", {} }, { "one sample", { 0.5f } }, { "silent", constant (3000, 0.0f) },
              { "full scale", fullScale }, { "NaN and Inf", withBadSamples } };
 }
@@ -51,11 +49,7 @@ std::vector<InputCase> inputs()
 /** Every parameter of the module set to value; NaN means "leave them all to be drawn". */
 ModuleParams storedEverywhere (const ModuleCase& module, float value)
 {
-    ModuleParams p;
-    if (! std::isnan (value))
-        for (const char* name : module.parameters)
-            p.values[name] = value;
-    return p;
+    return std::isnan (value) ? ModuleParams {} : storedAt (module, value);
 }
 } // namespace
 

@@ -164,10 +164,28 @@ inline double toneLevel (const std::vector<float>& x, int sampleRate, double hz,
     return 2.0 * std::hypot (re, im) / static_cast<double> (to - from);
 }
 
+/** A full-scale square wave: runs of halfPeriod samples at +1, then at -1. */
+inline std::vector<float> squareWave (int n, int halfPeriod)
+{
+    std::vector<float> x (static_cast<size_t> (n));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = (i / static_cast<size_t> (halfPeriod)) % 2 == 0 ? 1.0f : -1.0f;
+    return x;
+}
+
 /** A module of the family and the parameters it stores, for the robustness tables. */
 struct ModuleCase
 {
     const char* id;
     std::vector<const char*> parameters;
 };
+
+/** Every parameter of the module stored at one value (however far outside its range). */
+inline ModuleParams storedAt (const ModuleCase& module, float value)
+{
+    ModuleParams p;
+    for (const char* name : module.parameters)
+        p.values[name] = value;
+    return p;
+}
 } // namespace moduletest

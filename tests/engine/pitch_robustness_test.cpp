@@ -28,9 +28,7 @@ constexpr int kRate = 8000;
 
 std::vector<std::pair<const char*, std::vector<float>>> inputs()
 {
-    std::vector<float> fullScale (1500);
-    for (size_t i = 0; i < fullScale.size(); ++i)
-        fullScale[i] = (i / 7) % 2 == 0 ? 1.0f : -1.0f;
+    const auto fullScale = squareWave (1500, 7);
     std::vector<float> withNaN = sine (1500, kRate, 300.0);
     withNaN[10] = std::numeric_limits<float>::quiet_NaN();
     withNaN[700] = std::numeric_limits<float>::infinity();
@@ -113,9 +111,7 @@ TEST (PitchFamilyRobustness, AllStoredParametersAtOneExtreme)
         for (float extreme : kExtremes)
             for (const auto& [label, in] : inputs())
             {
-                ModuleParams params;
-                for (const char* name : mc.parameters)
-                    params.values[name] = extreme;
+                ModuleParams params = storedAt (mc, extreme);
                 expectSound (mc, in, params, "all=" + std::to_string (extreme) + " on " + label);
             }
 }

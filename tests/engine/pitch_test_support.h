@@ -17,6 +17,8 @@ using moduletest::noise;
 using moduletest::paramsWith;
 using moduletest::peakOf;
 using moduletest::sine;
+using moduletest::squareWave;
+using moduletest::storedAt;
 using moduletest::toneLevel;
 
 /** Runs the module through the shared runner and checks the result's bookkeeping: the

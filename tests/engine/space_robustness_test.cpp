@@ -39,9 +39,7 @@ std::vector<std::pair<std::string, std::vector<float>>> hostileInputs()
     std::vector<float> withNan = testTone (1500, 8000);
     withNan[100] = nan;
     withNan[700] = std::numeric_limits<float>::infinity();
-    std::vector<float> fullScale (1500);
-    for (size_t i = 0; i < fullScale.size(); ++i)
-        fullScale[i] = (i / 3) % 2 == 0 ? 1.0f : -1.0f;
+    const auto fullScale = squareWave (1500, 3);
     return { { "empty", {} },
              { "one sample", { 0.8f } },
              { "silent", std::vector<float> (1500, 0.0f) },
@@ -80,12 +78,7 @@ TEST (SpaceModulesRobustness, HostileInputsAndExtremeStoredValues)
             // Drawn values first, then every parameter stored at one extreme value.
             std::vector<ModuleParams> paramSets (1);
             for (float v : extremes)
-            {
-                ModuleParams p;
-                for (const char* name : module.parameters)
-                    p.values[name] = v;
-                paramSets.push_back (p);
-            }
+                paramSets.push_back (storedAt (module, v));
             for (auto& p : paramSets)
             {
                 const std::string label = std::string (module.id) + " / " + inputName + " / "

@@ -66,9 +66,7 @@ TEST (SpectralModules, AwkwardInputsGiveFiniteOutputOfTheRightLength)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
 
-    std::vector<float> fullScale (kRate);
-    for (size_t i = 0; i < fullScale.size(); ++i)
-        fullScale[i] = (i / 20) % 2 == 0 ? 1.0f : -1.0f;
+    const auto fullScale = squareWave (kRate, 20);
     std::vector<float> withNaN = texture (kRate, kRate);
     withNaN[100] = nan;
     withNaN[4000] = inf;
