@@ -86,8 +86,5 @@ TEST (TemporalEvolution, SweepReportsEveryFiftyBlocks)
     TemporalEvolutionModule m;
     // 0.1 s blocks at 1000 Hz: 100 samples each, 120 blocks.
     const ModuleRun r = runModule (m, noiseBetween (12000, 0.1f), 1000, teParams (0.3f, 0.0f));
-    std::vector<float> fractions;
-    for (const auto& report : r.progress)
-        fractions.push_back (report.fraction);
-    EXPECT_EQ (fractions, (std::vector<float> { 0.0f, 0.0f, 50 * 0.5f / 120, 100 * 0.5f / 120, 1.0f }));
+    EXPECT_EQ (r.fractions(), (std::vector<float> { 0.0f, 0.0f, 50 * 0.5f / 120, 100 * 0.5f / 120, 1.0f }));
 }

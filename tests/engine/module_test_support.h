@@ -63,19 +63,13 @@ struct ModuleRun
     }
 };
 
-/** Runs the module once and copies its result out; the mapping is released. An empty input
-    goes in as a null pointer. Every progress report is recorded, then passed on to
-    observer when one is given. */
+/** Runs the module once and copies its result out, with every progress report; the
+    mapping is released. An empty input goes in as a null pointer. */
 inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input, int sampleRate, ModuleParams& params,
-                            Rng& rng, const ModuleProgressFn& observer = {})
+                            Rng& rng)
 {
     ModuleRun run;
-    const ModuleProgressFn progress = [&run, &observer] (float fraction, const char* text)
-    {
-        run.progress.push_back ({ fraction, text });
-        if (observer)
-            observer (fraction, text);
-    };
+    const ModuleProgressFn progress = [&run] (float fraction, const char* text) { run.progress.push_back ({ fraction, text }); };
     ModuleResult r = module.process (input.empty() ? nullptr : input.data(), static_cast<int> (input.size()), sampleRate,
                                      params, rng, progress);
     run.hasData = r.data != nullptr;

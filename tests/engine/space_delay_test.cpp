@@ -129,17 +129,15 @@ TEST (DelayModule, AbsurdDelayTimeGivesTheEmptyResult)
 
 TEST (DelayModule, ProgressCountsRenderedEchoes)
 {
-    std::vector<std::pair<float, std::string>> reports;
-    const ModuleProgressFn progress = [&] (float f, const char* text) { reports.emplace_back (f, text); };
     DelayModule m;
     ModuleParams p = delayParams (0.01f, 0.3f); // K = 4; the gain falls below 0.01 after echo 3
     Rng rng (1);
-    runModule (m, { 1.0f, 0.5f }, 8000, p, rng, progress);
+    const auto reports = runModule (m, { 1.0f, 0.5f }, 8000, p, rng).progress;
     ASSERT_EQ (reports.size(), 4u);
-    EXPECT_EQ (reports[0], (std::pair<float, std::string> { 0.1f, "Delay: processing" }));
-    EXPECT_FLOAT_EQ (reports[1].first, 0.1f + 0.6f * 1.0f / 4.0f);
-    EXPECT_FLOAT_EQ (reports[2].first, 0.1f + 0.6f * 2.0f / 4.0f);
-    EXPECT_EQ (reports[3], (std::pair<float, std::string> { 1.0f, "Delay: complete" }));
+    EXPECT_EQ (reports[0], (ProgressCall { 0.1f, "Delay: processing" }));
+    EXPECT_FLOAT_EQ (reports[1].fraction, 0.1f + 0.6f * 1.0f / 4.0f);
+    EXPECT_FLOAT_EQ (reports[2].fraction, 0.1f + 0.6f * 2.0f / 4.0f);
+    EXPECT_EQ (reports[3], (ProgressCall { 1.0f, "Delay: complete" }));
 }
 
 TEST (DelayModule, GivenParametersMakeChaosIrrelevant)
