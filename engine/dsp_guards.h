@@ -71,6 +71,17 @@ private:
     MmapVector copy;
 };
 
+/** A new output mapping holding the input, non-finite samples read as silence; its data
+    stays null when the mapping cannot be made (the caller then returns an empty result). */
+inline MmapVector finiteCopy (const float* in, int n)
+{
+    MmapVector out (n);
+    if (out.data != nullptr)
+        for (int i = 0; i < n; ++i)
+            out[(size_t) i] = finiteSample (in[i]);
+    return out;
+}
+
 //==============================================================================
 // Output level
 

@@ -1,7 +1,7 @@
 #include "eq_parametric.h"
 
 #include "biquad_chain.h"
-#include "signal_guards.h"
+#include "dsp_guards.h"
 
 #include <cmath>
 #include <limits>

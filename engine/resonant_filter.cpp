@@ -1,7 +1,7 @@
 #include "resonant_filter.h"
 
 #include "biquad_chain.h"
-#include "signal_guards.h"
+#include "dsp_guards.h"
 
 #include <algorithm>
 

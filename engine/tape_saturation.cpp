@@ -2,7 +2,7 @@
 
 #include "biquad_chain.h"
 #include "catmull_rom.h"
-#include "signal_guards.h"
+#include "dsp_guards.h"
 
 #include <algorithm>
 #include <bit>
