@@ -19,16 +19,6 @@ namespace vantelo
 using IirCoefficients = juce::dsp::IIR::Coefficients<float>;
 using IirDesign = juce::dsp::IIR::ArrayCoefficients<float>;
 
-/** Keeps a design frequency inside [lo, hi]; NaN gives lo. The designs are only stable
-    below half the sample rate, so every frequency that can arrive unclamped (stored
-    values, low sample rates) passes through here before it reaches a design call. */
-inline float boundedFrequency (float f, float lo, float hi) noexcept
-{
-    if (std::isnan (f) || f < lo)
-        return lo;
-    return f > hi ? hi : f;
-}
-
 class BiquadChain
 {
 public:

@@ -1,7 +1,7 @@
 #include "bitcrush.h"
 
 #include "biquad_chain.h"
-#include "signal_guards.h"
+#include "dsp_guards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +78,7 @@ ModuleResult BitcrushModule::process (const float* input, int numSamples, int sa
     for (int64_t i = 0; i < n; ++i)
         out[(size_t) i] = wet * w[(size_t) i] + (1.0f - wet) * finiteSample (input[i]);
 
-    applyPeakGuard (out.data, n, 0.95f, 0.95f);
+    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "Bitcrush: complete");
     return out.release (numSamples, sampleRate);
 }

@@ -168,7 +168,7 @@ ModuleResult BreathingModule::process (const float* input,
             out[i] = std::tanh (k * out[i]) / norm;
     }
 
-    limitPeak (out, n, 0.95f, 0.95f);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "Breathing: complete");
     return job.finish();
 }

@@ -85,7 +85,7 @@ ModuleResult ChordLayerModule::process (const float* input, int numSamples, int 
     }
 
     if (n > 0)
-        peakGuard (out.data, n, 0.95f, 0.95f);
+        peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "chord_layer");
     return out.release (numSamples, sampleRate);
 }

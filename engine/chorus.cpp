@@ -1,4 +1,5 @@
 #include "chorus.h"
+#include "catmull_rom.h"
 #include "modulation_dsp.h"
 
 #include <algorithm>
@@ -22,10 +23,7 @@ inline float catmullRomAt (const float* x, int64_t n, double p) noexcept
     const int64_t i0 = std::clamp<int64_t> (f - 1, 0, last);
     const int64_t i2 = std::min (i1 + 1, last);
     const int64_t i3 = std::min (i1 + 2, last);
-    const float y0 = x[i0], y1 = x[i1], y2 = x[i2], y3 = x[i3];
-    const float t2 = t * t, t3 = t2 * t;
-    return 0.5f * (2.0f * y1 + (y2 - y0) * t + (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) * t2
-                   + (3.0f * y1 - y0 - 3.0f * y2 + y3) * t3);
+    return catmullRom (x[i0], x[i1], x[i2], x[i3], t);
 }
 } // namespace
 
@@ -44,7 +42,7 @@ ModuleResult ChorusModule::process (const float* input,
     const float depth = getParamValue ("depth", params, 0.001f, 0.030f, rng);
     const float voices = getParamValue ("voices", params, 2.0f, 6.0f, rng);
     const float wet = getParamValue ("wet", params, 0.2f, 0.85f, rng);
-    const int numVoices = std::min (roundedCount (voices), kMaxVoices);
+    const int numVoices = std::min (roundedParam (voices), kMaxVoices);
 
     const int n = numSamples;
     ChannelJob job (input, n, sampleRate);
@@ -77,7 +75,7 @@ ModuleResult ChorusModule::process (const float* input,
 
     for (int i = 0; i < n; ++i)
         out[i] = wetSum.data[i] * wet + x[i] * (1.0f - wet);
-    limitPeak (out, n, 0.95f, 0.95f);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
 
     report (progress, 1.0f, "Chorus: complete");
     return job.finish();

@@ -1,7 +1,7 @@
 #include "compressor.h"
 
 #include "biquad_chain.h"
-#include "signal_guards.h"
+#include "dsp_guards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,7 +170,7 @@ ModuleResult CompressorModule::process (const float* input, int numSamples, int 
     for (int i = 0; i < numSamples; ++i)
         out[(size_t) i] = (mid[(size_t) i] + low[(size_t) i] + high[(size_t) i]) * 0.707f * makeup;
 
-    applyPeakGuard (out.data, numSamples, 0.95f, 0.92f);
+    peakGuard (out.data, numSamples, 0.95f, 0.92f, NonFinite::keep);
     report (progress, 1.0f, "Compressor: complete");
     return out.release (numSamples, sampleRate);
 }

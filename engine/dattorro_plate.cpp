@@ -188,8 +188,8 @@ void DattorroPlate::init (int newSampleRate, float size, float damping, float pr
     // A non-positive rate is no audio rate; the plate then runs as at its published rate.
     sampleRate = newSampleRate > 0 ? newSampleRate : baseRate;
     // Beyond these bounds the tank gain reaches 1 and the feedback diverges.
-    size = clampFinite (size, 0.0f, 1.0f);
-    damping = clampFinite (damping, 0.0f, 0.999f);
+    size = boundedParam (size, 0.0f, 1.0f);
+    damping = boundedParam (damping, 0.0f, 0.999f);
 
     struct Stage
     {

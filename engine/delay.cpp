@@ -56,7 +56,7 @@ ModuleResult DelayModule::process (const float* in, int n, int sampleRate, Modul
     if (acc.data == nullptr)
         return ModuleResult::empty (sampleRate);
     for (int i = 0; i < n; ++i)
-        acc[(size_t) i] = finiteOrZero (in[i]);
+        acc[(size_t) i] = finiteSample (in[i]);
 
     report (progress, 0.1f, "Delay: processing");
 
@@ -77,7 +77,7 @@ ModuleResult DelayModule::process (const float* in, int n, int sampleRate, Modul
         {
             for (int i = 0; i < n; ++i)
             {
-                y = y * smoothing + g * finiteOrZero (in[i]) * (1.0f - smoothing);
+                y = y * smoothing + g * finiteSample (in[i]) * (1.0f - smoothing);
                 echo[i] += y;
             }
         }
@@ -89,11 +89,11 @@ ModuleResult DelayModule::process (const float* in, int n, int sampleRate, Modul
                 spanSum += swing[i];
             const auto mean = static_cast<float> (spanSum / static_cast<double> (n));
             // The echo-to-echo factor swings with the full depth, the gain within an echo with half.
-            next = clampFinite (((mean - 0.5f) * 2.0f * lfo.depth + 1.0f) * feedback, 0.0f, 0.88f);
+            next = boundedParam (((mean - 0.5f) * 2.0f * lfo.depth + 1.0f) * feedback, 0.0f, 0.88f);
             for (int i = 0; i < n; ++i)
             {
-                const float w = clampFinite (((swing[i] - 0.5f) * 2.0f * lfo.depth * 0.5f + 1.0f) * g, 0.0f, 1.0f);
-                y = y * smoothing + w * finiteOrZero (in[i]) * (1.0f - smoothing);
+                const float w = boundedParam (((swing[i] - 0.5f) * 2.0f * lfo.depth * 0.5f + 1.0f) * g, 0.0f, 1.0f);
+                y = y * smoothing + w * finiteSample (in[i]) * (1.0f - smoothing);
                 echo[i] += y;
             }
         }
@@ -104,11 +104,11 @@ ModuleResult DelayModule::process (const float* in, int n, int sampleRate, Modul
     }
 
     for (int i = 0; i < n; ++i)
-        acc[(size_t) i] = wet * acc[(size_t) i] + (1.0f - wet) * finiteOrZero (in[i]);
+        acc[(size_t) i] = wet * acc[(size_t) i] + (1.0f - wet) * finiteSample (in[i]);
     for (int i = n; i < length; ++i)
         acc[(size_t) i] = wet * acc[(size_t) i];
 
-    limitPeak (acc.data, length, 1.0f, 0.95f);
+    peakGuard (acc.data, length, 1.0f, 0.95f, NonFinite::silence);
     report (progress, 1.0f, "Delay: complete");
     return acc.release (length, sampleRate);
 }

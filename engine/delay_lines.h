@@ -1,6 +1,8 @@
 #pragma once
-// Circular delay buffers and the four-point interpolation read shared by the plate
-// reverberator and the stereo width module.
+// Circular delay buffers shared by the plate reverberator, the shimmer and the stereo
+// width module; their interpolated reads use catmull_rom.h.
+
+#include "catmull_rom.h"
 
 #include <xmmintrin.h>
 
@@ -9,21 +11,6 @@
 
 namespace vantelo
 {
-/** Four floats worked as one value (GCC vector extension); every operation stays the
-    single-precision one of the scalar code, lane by lane. */
-using Float4 = float __attribute__ ((vector_size (16)));
-
-/** Catmull-Rom through four neighbouring points; t in 0..1 moves from p1 towards p2.
-    The same expression serves one float or four lanes. */
-template <typename T>
-inline T catmullRom (T p0, T p1, T p2, T p3, T t) noexcept
-{
-    const T t2 = t * t;
-    const T t3 = t2 * t;
-    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
-                   + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
-}
-
 /** One all-pass step per sample over slots that do not wrap; the same single-precision
     operations four lanes at a time. */
 inline void processRun (float* __restrict slots, float* __restrict x, int n, float coefficient) noexcept

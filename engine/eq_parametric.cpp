@@ -1,7 +1,7 @@
 #include "eq_parametric.h"
 
 #include "biquad_chain.h"
-#include "signal_guards.h"
+#include "dsp_guards.h"
 
 #include <cmath>
 #include <limits>
@@ -34,7 +34,7 @@ void applyBand (const Band& band, float* data, int numSamples, int sampleRate)
     // when all four bands boost one frequency.
     const float gain = std::pow (10.0f, boundedParam (band.gainDb, -120.0f, 120.0f) / 20.0f);
     const float limit = 0.5f * static_cast<float> (sampleRate) * 0.8f;
-    const float frequency = boundedFrequency (band.frequency, 10.0f, limit);
+    const float frequency = boundedParam (band.frequency, 10.0f, limit);
 
     std::array<float, 6> design {};
     switch (band.shape)
@@ -89,7 +89,7 @@ ModuleResult EqParametricModule::process (const float* input, int numSamples, in
             report (progress, progressAfterBand[b], "EQ: filtering");
     }
 
-    applyPeakGuard (out.data, numSamples, 0.95f, 0.95f);
+    peakGuard (out.data, numSamples, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "EQ Parametric: complete");
     return out.release (numSamples, sampleRate);
 }

@@ -1,6 +1,6 @@
 #include "fade.h"
 
-#include "signal_guards.h"
+#include "dsp_guards.h"
 
 #include <algorithm>
 #include <cmath>

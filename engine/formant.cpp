@@ -60,7 +60,7 @@ ModuleResult FormantModule::process (const float* input, int numSamples, int sam
         return ModuleResult::empty (sampleRate);
     mixWetDry (wet.data(), in.data(), out.data, n, wetShare);
 
-    peakGuard (out.data, n, 1.0f, 0.95f);
+    peakGuard (out.data, n, 1.0f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "formant");
     return out.release (numSamples, sampleRate);
 }

@@ -1,4 +1,5 @@
 #include "frequency_shifter.h"
+#include "dsp_guards.h"
 #include "saturate.h"
 #include "stft_frame.h"
 
@@ -71,7 +72,7 @@ ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamp
         return ModuleResult::empty (sampleRate);
     }
 
-    const spectral::FiniteInput input (rawInput, numSamples);
+    const FiniteInput input (rawInput, numSamples);
     const int n = numSamples;
     StftFrame frame (kFrame, StftFrame::Synthesis::Hann);
     std::vector<float> shifted ((size_t) n);
@@ -84,7 +85,7 @@ ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamp
         frequencyShift (shifted.data(), layer.data(), n, sampleRate, 1.5f * shift, frame);
         for (size_t i = 0; i < shifted.size(); ++i)
             shifted[i] += layer[i] * feedback;
-        const float peak = spectral::peakOf (shifted.data(), n);
+        const float peak = peakOf (shifted.data(), n);
         if (peak > 1.0f)
             for (auto& v : shifted)
                 v /= peak;
@@ -96,7 +97,7 @@ ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamp
     const float dry = 1.0f - wet;
     for (int i = 0; i < n; ++i)
         out[(size_t) i] = wet * shifted[(size_t) i] + input.data()[i] * dry;
-    spectral::limitPeak (out.data, n, 0.95f, 0.95f);
+    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
 
     report (progress, 1.0f, "frequency_shifter");
     return out.release (n, sampleRate);

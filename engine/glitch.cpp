@@ -141,7 +141,7 @@ ModuleResult GlitchModule::process (const float* input, int numSamples, int samp
             reversalEvent (out.data, n, drawStart (rng, n, reverseLen), reverseLen, crossfade, head, tail);
 
     mixWetDry (out.data, in.data(), out.data, n, wet);
-    peakGuard (out.data, n, 0.95f, 0.95f);
+    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "glitch");
     return out.release (numSamples, sampleRate);
 }

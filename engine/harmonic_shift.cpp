@@ -48,9 +48,9 @@ ModuleResult HarmonicShiftModule::process (const float* input, int numSamples, i
                                            Rng& rng, const ModuleProgressFn& progress)
 {
     // Resolution order is part of the sound.
-    const int64_t scaleIndex = roundHalfAway (getParamValue ("scale_index", params, 0.0f, 13.0f, rng));
-    const int64_t octaveShift = roundHalfAway (getParamValue ("octave_shift", params, -2.0f, 2.0f, rng));
-    const int64_t intervalIndex = roundHalfAway (getParamValue ("interval_index", params, 0.0f, 6.0f, rng));
+    const int64_t scaleIndex = roundedParam64 (getParamValue ("scale_index", params, 0.0f, 13.0f, rng));
+    const int64_t octaveShift = roundedParam64 (getParamValue ("octave_shift", params, -2.0f, 2.0f, rng));
+    const int64_t intervalIndex = roundedParam64 (getParamValue ("interval_index", params, 0.0f, 6.0f, rng));
     report (progress, 0.0f, "harmonic_shift");
 
     const int64_t n = std::max (0, numSamples);
@@ -79,7 +79,7 @@ ModuleResult HarmonicShiftModule::process (const float* input, int numSamples, i
         report (progress, static_cast<float> (b + 1) / static_cast<float> (numBlocks), "harmonic_shift");
     }
 
-    peakGuard (out.data, n, 0.95f, 0.95f);
+    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "harmonic_shift");
     return out.release (numSamples, sampleRate);
 }

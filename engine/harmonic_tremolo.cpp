@@ -1,7 +1,6 @@
 #include "harmonic_tremolo.h"
+#include "biquad_chain.h"
 #include "modulation_dsp.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +9,6 @@ namespace vantelo
 {
 namespace
 {
-using IirFilter = juce::dsp::IIR::Filter<float>;
-using IirCoefficients = juce::dsp::IIR::Coefficients<float>;
-
 // A stored crossover at or below zero has no valid filter design (the low-pass
 // coefficients turn into NaN at 0 Hz); the split is held at the bottom of hearing instead.
 constexpr float kLowestCrossover = 20.0f;
@@ -37,7 +33,7 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
     const float depth = getParamValue ("depth", params, 0.3f, 0.8f, rng);
     const float crossoverFreq = getParamValue ("crossover_freq", params, 500.0f, 2000.0f, rng);
     const float phaseOffset = getParamValue ("phase_offset", params, 90.0f, 180.0f, rng);
-    const int waveformIndex = truncatedCount (getParamValue ("waveform", params, 0.0f, 2.0f, rng));
+    const int waveformIndex = truncatedParam (getParamValue ("waveform", params, 0.0f, 2.0f, rng));
     const float lowDepth = getParamValue ("low_depth", params, 0.8f, 1.2f, rng);
     const float highDepth = getParamValue ("high_depth", params, 0.8f, 1.2f, rng);
     report (progress, 0.0f, "harmonic_tremolo");
@@ -65,13 +61,12 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
 
     // Fourth-order Linkwitz-Riley split: two Butterworth sections in series per band.
     {
-        const auto lowPass = IirCoefficients::makeLowPass (static_cast<double> (sampleRate), fc);
-        const auto highPass = IirCoefficients::makeHighPass (static_cast<double> (sampleRate), fc);
-        IirFilter lp1 (lowPass), lp2 (lowPass), hp1 (highPass), hp2 (highPass);
+        auto lowPass = makeBiquadChain (IirCoefficients::makeLowPass (static_cast<double> (sampleRate), fc), 2);
+        auto highPass = makeBiquadChain (IirCoefficients::makeHighPass (static_cast<double> (sampleRate), fc), 2);
         for (int i = 0; i < n; ++i)
         {
-            lowBand.data[i] = lp2.processSample (lp1.processSample (x[i]));
-            highBand.data[i] = hp2.processSample (hp1.processSample (x[i]));
+            lowBand.data[i] = lowPass.processSample (x[i]);
+            highBand.data[i] = highPass.processSample (x[i]);
         }
     }
     report (progress, 0.3f, "harmonic_tremolo");
@@ -111,7 +106,7 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
         out[i] = (1.0f - (1.0f - uHigh) * highD) * highBand.data[i] + (1.0f - (1.0f - uLow) * lowD) * lowBand.data[i];
     }
 
-    limitPeak (out, n, 0.95f, 0.95f);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "harmonic_tremolo");
     return job.finish();
 }

@@ -1,6 +1,6 @@
 #include "normalize.h"
 
-#include "signal_guards.h"
+#include "dsp_guards.h"
 
 #include <cmath>
 

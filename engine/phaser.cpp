@@ -31,7 +31,7 @@ ModuleResult PhaserModule::process (const float* input,
     const float wet = getParamValue ("wet", params, 0.15f, 0.70f, rng);
     const float centerFreq = getParamValue ("center_freq", params, 200.0f, 2500.0f, rng);
     // A stored stage count below zero means no stages.
-    const int numStages = std::clamp (truncatedCount (stagesValue), 0, kMaxStages);
+    const int numStages = std::clamp (truncatedParam (stagesValue), 0, kMaxStages);
     const float feedback = std::min (feedbackValue, kMaxFeedback);
 
     report (progress, 0.0f, "phaser");
@@ -87,7 +87,7 @@ ModuleResult PhaserModule::process (const float* input,
         out[i] = (1.0f - wet) * x[i] + wet * out[i];
 
     // Only a peak above full scale is brought back, and then to 0.95.
-    if (const float peak = peakAbs (out, n); peak > 1.0f)
+    if (const float peak = peakOf (out, n); peak > 1.0f)
         for (int i = 0; i < n; ++i)
             out[i] = out[i] / peak * 0.95f;
 

@@ -1,4 +1,5 @@
 #include "pitch.h"
+#include "biquad_chain.h"
 #include "pitch_helpers.h"
 #include "pitch_shift_core.h"
 
@@ -51,21 +52,18 @@ MmapVector resampleCubic (const float* src, int inLen, int outLen)
 /** Two biquads of one design in cascade, run forward, then from clean state backward. */
 void zeroPhaseLowPass (float* data, int n, int sampleRate, float cutoff)
 {
-    auto coeffs = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff, 0.707f);
-    juce::dsp::IIR::Filter<float> first (coeffs), second (coeffs);
-    for (int j = 0; j < n; ++j)
-        data[j] = second.processSample (first.processSample (data[j]));
-    first.reset();
-    second.reset();
+    auto chain = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff, 0.707f), 2);
+    chain.process (data, n);
+    chain.reset();
     for (int j = n - 1; j >= 0; --j)
-        data[j] = second.processSample (first.processSample (data[j]));
+        data[j] = chain.processSample (data[j]);
 }
 } // namespace
 
 ModuleResult PitchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                    Rng& rng, const ModuleProgressFn& progress)
 {
-    const int64_t semitones = std::max (roundHalfAway (getParamValue ("semitones", params, -12.0f, 12.0f, rng)), kLowestShift);
+    const int64_t semitones = std::max (roundedParam64 (getParamValue ("semitones", params, -12.0f, 12.0f, rng)), kLowestShift);
     report (progress, 0.0f, "pitch");
 
     const int n = std::max (0, numSamples);
@@ -103,7 +101,7 @@ ModuleResult PitchModule::process (const float* input, int numSamples, int sampl
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);
 
-    peakGuard (out.data, n, 0.95f, 0.95f);
+    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "pitch");
     return out.release (n, sampleRate);
 }

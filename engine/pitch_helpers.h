@@ -1,8 +1,9 @@
 #pragma once
 // Small pieces shared by the pitch, harmony and cut-up modules: table row selection,
-// integer parameters, bounded gains, the exact uniform integer rule, a sanitised view of
-// the input, the peak guard, the wet/dry mix and band-pass accumulation.
+// bounded gains, the wet/dry mix, a plain copy of the input as the result and band-pass
+// accumulation. The input guards and the peak guard live in dsp_guards.h.
 
+#include "dsp_guards.h"
 #include "module_base.h"
 #include "saturate.h"
 
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace vantelo
 {
@@ -21,12 +21,6 @@ namespace vantelo
 inline int tableRow (float value, int rows) noexcept
 {
     return static_cast<int> (wrapIndex (saturateToInt64 (value), rows));
-}
-
-/** Nearest integer, halves away from zero, saturated (NaN gives 0). */
-inline int64_t roundHalfAway (float value) noexcept
-{
-    return saturateToInt64 (std::round (static_cast<double> (value)));
 }
 
 /** A stored gain or mix share as the sample loops use it. Stored values travel as raw
@@ -38,69 +32,6 @@ inline float boundedGain (float v) noexcept
     if (std::isnan (v))
         return 0.0f;
     return std::clamp (v, -1.0e6f, 1.0e6f);
-}
-
-/** The input as the modules read it. A NaN or infinite sample would spread through every
-    filter and interpolation after it and silence the rest of the channel, so such samples
-    read as 0; a clean input (the usual case) is used in place without a copy. A null input
-    reads as silence. */
-class FiniteInput
-{
-public:
-    FiniteInput (const float* in, int numSamples)
-    {
-        const auto n = static_cast<size_t> (std::max (0, numSamples));
-        if (in == nullptr)
-        {
-            copy.assign (n, 0.0f);
-            samples = copy.data();
-            return;
-        }
-        samples = in;
-        for (size_t i = 0; i < n; ++i)
-        {
-            if (! std::isfinite (in[i]))
-            {
-                copy.assign (in, in + n);
-                for (auto& v : copy)
-                    if (! std::isfinite (v))
-                        v = 0.0f;
-                samples = copy.data();
-                return;
-            }
-        }
-    }
-
-    const float* data() const noexcept { return samples; }
-
-private:
-    const float* samples = nullptr;
-    std::vector<float> copy;
-};
-
-/** Largest absolute sample; NaN samples do not raise it. */
-inline float peakOf (const float* data, int64_t n) noexcept
-{
-    float peak = 0.0f;
-    for (int64_t i = 0; i < n; ++i)
-    {
-        const float a = std::fabs (data[i]);
-        if (a > peak)
-            peak = a;
-    }
-    return peak;
-}
-
-/** Scales the whole buffer so that its peak becomes target when it exceeds threshold. */
-inline void peakGuard (float* data, int64_t n, float threshold, float target) noexcept
-{
-    const float peak = peakOf (data, n);
-    if (peak > threshold)
-    {
-        const float scale = target / peak;
-        for (int64_t i = 0; i < n; ++i)
-            data[i] *= scale;
-    }
 }
 
 /** out[i] = wet[i] * share + dry[i] * (1 - share); out may be wet itself. */

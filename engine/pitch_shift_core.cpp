@@ -1,7 +1,6 @@
 #include "pitch_shift_core.h"
+#include "biquad_chain.h"
 #include "saturate.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 
@@ -32,10 +31,7 @@ std::vector<float> antiAliasedCopy (const float* src, int64_t len, float ratio, 
     // A cutoff at or past Nyquist (sample rates of 400 Hz and below) has no valid design.
     if (fc < 0.49f * sr && cutoff < 0.5f * sr)
     {
-        auto coeffs = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff);
-        juce::dsp::IIR::Filter<float> first (coeffs), second (coeffs);
-        for (auto& v : copy)
-            v = second.processSample (first.processSample (v));
+        makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2).process (copy.data(), len);
     }
     return copy;
 }

@@ -4,20 +4,13 @@
 // buffer, then spread that buffer back over the source's length with a second read. Both
 // reads are four-point Catmull-Rom; an upward shift low-passes its source first.
 
+#include "catmull_rom.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace vantelo
 {
-/** Catmull-Rom through p1 (t = 0) and p2 (t = 1), in single precision. */
-inline float catmullRom (float p0, float p1, float p2, float p3, float t) noexcept
-{
-    const float a = 2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3;
-    const float b = (p2 - p0) * t + 2.0f * p1;
-    const float c = 3.0f * p1 - p0 - 3.0f * p2 + p3;
-    return 0.5f * (a * (t * t) + b + c * (t * t * t));
-}
-
 /** Reads src (len samples, len >= 1) at pos; every neighbour index is clamped into the
     buffer and t comes from the unclamped integer part. Positions are doubles: in single
     precision, positions past 2^24 lose their fraction and the reads turn into steps. */

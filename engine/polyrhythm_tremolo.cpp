@@ -35,7 +35,7 @@ ModuleResult PolyrhythmTremoloModule::process (const float* input,
     report (progress, 0.0f, "polyrhythm_tremolo");
 
     // A Euclidean remainder, so that a negative stored index still names a row.
-    const auto& ratios = POLY_PRESETS[static_cast<size_t> (wrapIndex (truncatedCount (presetIndex), 12))].ratios;
+    const auto& ratios = POLY_PRESETS[static_cast<size_t> (wrapIndex (truncatedParam (presetIndex), 12))].ratios;
 
     const int n = numSamples;
     ChannelJob job (input, n, sampleRate);

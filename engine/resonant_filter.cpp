@@ -1,7 +1,7 @@
 #include "resonant_filter.h"
 
 #include "biquad_chain.h"
-#include "signal_guards.h"
+#include "dsp_guards.h"
 
 #include <algorithm>
 
@@ -58,7 +58,7 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
     {
         // A stored cutoff at or above half the sample rate (reachable with 8 kHz inputs)
         // would give an unstable design, so the fixed filter keeps to the sweep's bounds.
-        const float f = boundedFrequency (cutoff, lowerBound, upperBound);
+        const float f = boundedParam (cutoff, lowerBound, upperBound);
         auto chain = makeBiquadChain (new IirCoefficients (designSection (design, sampleRate, f, q)), sections);
 
         for (int i = 0; i < numSamples; ++i)
@@ -90,7 +90,7 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
             const float mean = sum / static_cast<float> (e - s);
 
             const float swept = (lfoDepth * (mean - 0.5f) * 2.0f + 1.0f) * cutoff;
-            *coefficients = designSection (design, sampleRate, boundedFrequency (swept, lowerBound, upperBound), q);
+            *coefficients = designSection (design, sampleRate, boundedParam (swept, lowerBound, upperBound), q);
             chain.refreshCoefficients();
 
             for (int64_t i = s; i < e; ++i)
@@ -100,7 +100,7 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
         }
     }
 
-    applyPeakGuard (out.data, numSamples, 0.95f, 0.95f);
+    peakGuard (out.data, numSamples, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, design.completeText);
     return out.release (numSamples, sampleRate);
 }

@@ -79,7 +79,7 @@ ModuleResult ResonatorModule::process (const float* input, int numSamples, int s
         return ModuleResult::empty (sampleRate);
     mixWetDry (wet.data(), in.data(), out.data, n, mix);
 
-    peakGuard (out.data, n, 0.95f, 0.95f);
+    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "resonator");
     return out.release (numSamples, sampleRate);
 }

@@ -45,7 +45,7 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
             float x[chunk], quieter[chunk], l1[chunk], r1[chunk], l2[chunk], r2[chunk];
             for (int j = 0; j < count; ++j)
             {
-                x[j] = finiteOrZero (in[chunkStart + j]);
+                x[j] = finiteSample (in[chunkStart + j]);
                 quieter[j] = 0.7f * x[j];
             }
             plate1.process (x, l1, r1, count);
@@ -67,7 +67,7 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
     const float sideGain = 0.2f * roomSize + 0.3f;
     for (int i = 0; i < n; ++i)
         wetSignal[(size_t) i] = side[(size_t) i] * sideGain + sum[(size_t) i];
-    limitPeak (wetSignal.data, n, 0.9f, 0.85f);
+    peakGuard (wetSignal.data, n, 0.9f, 0.85f, NonFinite::silence);
     sum.reset();
     side.reset();
 
@@ -78,7 +78,7 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
     if (! lfo.active())
     {
         for (int i = 0; i < n; ++i)
-            out[(size_t) i] = wetSignal[(size_t) i] * wet + finiteOrZero (in[i]) * (1.0f - wet);
+            out[(size_t) i] = wetSignal[(size_t) i] * wet + finiteSample (in[i]) * (1.0f - wet);
     }
     else
     {
@@ -90,12 +90,12 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
                 w = 1.0f;
             else if (w <= 0.0f)
                 w = 0.0f;
-            out[(size_t) i] = w * wetSignal[(size_t) i] + (1.0f - w) * finiteOrZero (in[i]);
+            out[(size_t) i] = w * wetSignal[(size_t) i] + (1.0f - w) * finiteSample (in[i]);
         }
     }
     wetSignal.reset();
 
-    limitPeak (out.data, n, 0.95f, 0.9f);
+    peakGuard (out.data, n, 0.95f, 0.9f, NonFinite::silence);
     report (progress, 1.0f, "Reverb: complete");
     return out.release (n, sampleRate);
 }

@@ -1,6 +1,6 @@
 #include "reverse.h"
 
-#include "signal_guards.h"
+#include "dsp_guards.h"
 
 #include <algorithm>
 

@@ -1,7 +1,6 @@
 #include "ring_mod.h"
+#include "biquad_chain.h"
 #include "modulation_dsp.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 #include <new>
@@ -12,9 +11,6 @@ namespace vantelo
 {
 namespace
 {
-using IirFilter = juce::dsp::IIR::Filter<float>;
-using IirCoefficients = juce::dsp::IIR::Coefficients<float>;
-
 /** Runs a channel at twice its rate: zero-stuffing with a gain of 2 and one low-pass at
     0.45 of the base rate before, the same low-pass again and decimation after. */
 struct Oversampler2x
@@ -24,8 +20,8 @@ struct Oversampler2x
     void prepare()
     {
         const auto lowPass = IirCoefficients::makeLowPass (2.0 * sampleRate, static_cast<float> (0.45 * sampleRate));
-        upFilter.coefficients = lowPass;
-        downFilter.coefficients = lowPass;
+        upFilter = makeBiquadChain (lowPass);
+        downFilter = makeBiquadChain (lowPass);
         prepared = true;
     }
 
@@ -39,8 +35,7 @@ struct Oversampler2x
         if (! prepared)
             prepare();
         upFilter.reset();
-        for (auto& v : buffer)
-            v = upFilter.processSample (v);
+        upFilter.process (buffer.data(), oversampledSize);
         return buffer.data();
     }
 
@@ -49,8 +44,7 @@ struct Oversampler2x
         if (! prepared)
             prepare();
         downFilter.reset();
-        for (auto& v : buffer)
-            v = downFilter.processSample (v);
+        downFilter.process (buffer.data(), oversampledSize);
         for (int i = 0; i < n; ++i)
             out[i] = buffer[2 * static_cast<size_t> (i)];
     }
@@ -59,7 +53,7 @@ struct Oversampler2x
     int64_t oversampledSize = 0;
     int sampleRate;
     bool prepared = false;
-    IirFilter upFilter, downFilter;
+    BiquadChain upFilter, downFilter;
 };
 
 /** The carrier phase in cycles, kept in double and reduced to 0..1. A float phase past a
@@ -88,8 +82,8 @@ ModuleResult RingModModule::process (const float* input,
     const float frequency = getParamValue ("frequency", params, 20.0f, 500.0f, rng);
     const float depth = getParamValue ("depth", params, 0.2f, 0.5f, rng);
     const float wet = getParamValue ("wet", params, 0.2f, 0.5f, rng);
-    const bool triangle = roundedCount (getParamValue ("waveform", params, 0.0f, 1.0f, rng)) != 0;
-    const bool lfoEnabled = roundedCount (getParamValue ("lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
+    const bool triangle = roundedParam (getParamValue ("waveform", params, 0.0f, 1.0f, rng)) != 0;
+    const bool lfoEnabled = roundedParam (getParamValue ("lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
     const float lfoRate = getParamValue ("lfo_rate", params, 0.05f, 0.5f, rng);
     const float lfoDepth = getParamValue ("lfo_depth", params, 0.1f, 0.3f, rng);
 
@@ -143,7 +137,7 @@ ModuleResult RingModModule::process (const float* input,
 
     for (int i = 0; i < n; ++i)
         out[i] = wet * out[i] + (1.0f - wet) * x[i];
-    limitPeak (out, n, 0.95f, 0.95f);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
 
     report (progress, 1.0f, "Ring Mod: complete");
     return job.finish();

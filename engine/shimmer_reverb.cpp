@@ -1,10 +1,10 @@
 #include "shimmer_reverb.h"
 
+#include "biquad_chain.h"
 #include "dattorro_plate.h"
 #include "delay_lines.h"
 #include "space_common.h"
 
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,10 +49,7 @@ std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate
     float cutoff = std::min (0.49f * rate, rate / static_cast<float> (2 * factor) * 0.9f);
     cutoff = std::max (cutoff, 200.0f);
 
-    const auto design = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, cutoff);
-    juce::dsp::IIR::Filter<float> first (design), second (design);
-    for (auto& x : filtered)
-        x = second.processSample (first.processSample (x));
+    makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2).process (filtered.data(), n);
 
     const int m = n / factor;
     if (m == 1)
@@ -138,10 +135,10 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     const int64_t pd = std::clamp<int64_t> (saturateToInt64 (preDelayMs * rate / 1000.0f), 0, n);
     std::vector<float> pre (size, 0.0f);
     for (int64_t i = pd; i < n; ++i)
-        pre[(size_t) i] = finiteOrZero (in[i - pd]);
+        pre[(size_t) i] = finiteSample (in[i - pd]);
 
     // Maps decay 0.7 .. 0.92 onto plate sizes 0.55 .. 0.95.
-    const float s = clampFinite ((decay - 0.7f) * 0.39999998f / 0.22000003f + 0.55f, 0.4f, 0.95f);
+    const float s = boundedParam ((decay - 0.7f) * 0.39999998f / 0.22000003f + 0.55f, 0.4f, 0.95f);
 
     std::vector<float> a (size);
     processThroughPlate (pre.data(), n, a.data(), sampleRate, s, damping, 10.0f);
@@ -167,7 +164,7 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     {
         const std::vector<float> band = resamplePitchShift (pre.data(), n, sampleRate, 4);
         report (progress, 0.7f, stage);
-        const float s3 = clampFinite (0.85f * s, 0.4f, 0.9f);
+        const float s3 = boundedParam (0.85f * s, 0.4f, 0.9f);
         const float d3 = std::min (damping + 0.15f, 0.95f);
         processThroughPlate (band.data(), n, e.data(), sampleRate, s3, d3, 10.0f);
     }
@@ -191,12 +188,12 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     const float gainC = 0.5f * amount, gainA = 1.0f - 0.7f * amount, gainE = 0.2f * amount;
     for (size_t i = 0; i < size; ++i)
         out[i] = c[i] * gainC + a[i] * gainA + e[i] * gainE;
-    limitPeak (out.data, n, 0.95f, 0.9f);
+    peakGuard (out.data, n, 0.95f, 0.9f, NonFinite::silence);
 
     for (int i = 0; i < n; ++i)
-        out[(size_t) i] = out[(size_t) i] * wet + finiteOrZero (in[i]) * (1.0f - wet);
+        out[(size_t) i] = out[(size_t) i] * wet + finiteSample (in[i]) * (1.0f - wet);
     // Only a stored wet far outside its range can overflow here.
-    flushNonFiniteAndPeak (out.data, n);
+    zeroNonFinite (out.data, n);
 
     report (progress, 1.0f, stage);
     return out.release (n, sampleRate);

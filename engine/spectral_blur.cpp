@@ -1,4 +1,5 @@
 #include "spectral_blur.h"
+#include "dsp_guards.h"
 #include "stft_frame.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples,
     if (frames * kBins > INT_MAX)
         return ModuleResult::empty (sampleRate);
 
-    const spectral::FiniteInput cleaned (rawInput, numSamples);
+    const FiniteInput cleaned (rawInput, numSamples);
     const float* input = cleaned.data();
     StftFrame frame (kFrame);
 

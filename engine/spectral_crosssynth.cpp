@@ -1,4 +1,5 @@
 #include "spectral_crosssynth.h"
+#include "dsp_guards.h"
 #include "saturate.h"
 #include "stft_frame.h"
 
@@ -96,7 +97,7 @@ ModuleResult SpectralCrosssynthModule::process (const float* rawInput, int numSa
     if (std::fabs (carrierPosition - modulatorPosition) < 0.2f)
         modulatorPosition = modulatorPosition < 0.5f ? modulatorPosition + 0.3f : modulatorPosition - 0.3f;
 
-    const spectral::FiniteInput cleaned (rawInput, numSamples);
+    const FiniteInput cleaned (rawInput, numSamples);
     const float* input = cleaned.data();
     StftFrame frame (kFrame);
     const EnvelopeSet carrier = envelopes (frame, input, n, sampleRate, carrierPosition, carrierSeconds, smoothing);

@@ -1,4 +1,5 @@
 #include "spectral_freeze.h"
+#include "dsp_guards.h"
 #include "saturate.h"
 #include "stft_frame.h"
 
@@ -194,7 +195,7 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
     if (length <= 0 || length + N > INT_MAX)
         return ModuleResult::empty (sampleRate);
 
-    const spectral::FiniteInput input (rawInput, n);
+    const FiniteInput input (rawInput, n);
     StftFrame frame (N);
 
     // Capture region, in samples.
@@ -390,12 +391,12 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
     }
 
     // Only where the frames overlap enough is the weight trusted; the rest is silence.
-    const float maxWeight = spectral::peakOf (weight.data, length);
+    const float maxWeight = peakOf (weight.data, length);
     for (int64_t i = 0; i < length; ++i)
         out[(size_t) i] = weight[(size_t) i] > 0.1f * maxWeight ? out[(size_t) i] / weight[(size_t) i] : 0.0f;
     weight.reset();
 
-    const float peak = spectral::peakOf (out.data, length);
+    const float peak = peakOf (out.data, length);
     if (peak > 0.0f)
         for (int64_t i = 0; i < length; ++i)
             out[(size_t) i] = out[(size_t) i] / peak * 0.85f;

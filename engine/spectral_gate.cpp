@@ -1,4 +1,5 @@
 #include "spectral_gate.h"
+#include "dsp_guards.h"
 #include "stft_frame.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples,
     const float knee = std::pow (10.0f, kneeDb / 20.0f);
     const float lo = threshold / knee, hi = threshold * knee;
 
-    const spectral::FiniteInput cleaned (rawInput, numSamples);
+    const FiniteInput cleaned (rawInput, numSamples);
     const float* input = cleaned.data();
     MmapVector extended ((int) (n + 2 * kPad)), out ((int) n), weight ((int) n);
     if (extended.data == nullptr || out.data == nullptr || weight.data == nullptr)
@@ -131,7 +132,7 @@ ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples,
         out[(size_t) i] = w > 1e-8f ? out[(size_t) i] / w * wet + input[i] * dry : input[i] * dry;
     }
     weight.reset();
-    spectral::limitPeak (out.data, n, 1.0f, 0.95f);
+    peakGuard (out.data, n, 1.0f, 0.95f, NonFinite::keep);
 
     report (progress, 1.0f, "spectral_gate");
     return out.release ((int) n, sampleRate);

@@ -1,4 +1,5 @@
 #include "spectral_morph.h"
+#include "dsp_guards.h"
 #include "saturate.h"
 #include "stft_frame.h"
 
@@ -101,7 +102,7 @@ ModuleResult SpectralMorphModule::process (const float* rawInput, int numSamples
     while (N < wanted)
         N *= 2;
 
-    const spectral::FiniteInput cleaned (rawInput, numSamples);
+    const FiniteInput cleaned (rawInput, numSamples);
     const float* input = cleaned.data();
     StftFrame frame (N);
     const int bins = frame.numBins();

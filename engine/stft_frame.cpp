@@ -1,5 +1,7 @@
 #include "stft_frame.h"
 
+#include "dsp_guards.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -117,25 +119,6 @@ namespace spectral
             output[i] = weight[i] > reached ? output[i] / weight[i] : input[i];
     }
 
-    float peakOf (const float* data, int64_t n) noexcept
-    {
-        float peak = 0.0f;
-        for (int64_t i = 0; i < n; ++i)
-            peak = std::max (peak, std::fabs (data[i]));
-        return peak;
-    }
-
-    void limitPeak (float* data, int64_t n, float above, float target) noexcept
-    {
-        const float peak = peakOf (data, n);
-        if (peak > above)
-        {
-            const float g = target / peak;
-            for (int64_t i = 0; i < n; ++i)
-                data[i] *= g;
-        }
-    }
-
     void matchLevelMixAndCeil (float* output, const float* input, int64_t n, float wet) noexcept
     {
         const float peakIn = peakOf (input, n);
@@ -149,19 +132,7 @@ namespace spectral
         const float dry = 1.0f - wet;
         for (int64_t i = 0; i < n; ++i)
             output[i] = output[i] * wet + input[i] * dry;
-        limitPeak (output, n, 0.95f, 0.9f);
-    }
-
-    FiniteInput::FiniteInput (const float* input, int n) : samples (input)
-    {
-        const auto count = (size_t) std::max (0, n);
-        if (std::all_of (input, input + count, [] (float v) { return std::isfinite (v); }))
-            return;
-        copy.assign (input, input + count);
-        for (auto& v : copy)
-            if (! std::isfinite (v))
-                v = 0.0f;
-        samples = copy.data();
+        peakGuard (output, n, 0.95f, 0.9f, NonFinite::keep);
     }
 } // namespace spectral
 } // namespace vantelo

@@ -93,28 +93,9 @@ namespace spectral
         the largest): the start, the tail after the last frame, an input shorter than a frame. */
     void divideOrKeepDry (float* output, const float* weight, const float* input, int64_t n) noexcept;
 
-    /** Largest absolute value of n samples (0 for none). */
-    float peakOf (const float* data, int64_t n) noexcept;
-
-    /** When the peak exceeds above, scales the samples so that it becomes target. */
-    void limitPeak (float* data, int64_t n, float above, float target) noexcept;
-
     /** The ending shared by the modules that keep their input length: bring the
         resynthesis to the input's peak, mix it with the dry input by wet, and pull a
         peak above 0.95 down to 0.9. */
     void matchLevelMixAndCeil (float* output, const float* input, int64_t n, float wet) noexcept;
-
-    /** A view of the input in which every non-finite sample reads as silence; copies
-        only when there is such a sample, so one NaN cannot spread through a frame. */
-    class FiniteInput
-    {
-    public:
-        FiniteInput (const float* input, int n);
-        const float* data() const noexcept { return samples; }
-
-    private:
-        std::vector<float> copy;
-        const float* samples;
-    };
 } // namespace spectral
 } // namespace vantelo

@@ -1,4 +1,5 @@
 #include "stretch.h"
+#include "dsp_guards.h"
 #include "saturate.h"
 #include "stft_frame.h"
 
@@ -44,7 +45,7 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
         return ModuleResult::empty (sampleRate);
     std::vector<float> weight ((size_t) length, 0.0f);
 
-    const spectral::FiniteInput input (rawInput, numSamples);
+    const FiniteInput input (rawInput, numSamples);
     StftFrame frame (kFrame, StftFrame::Synthesis::Hann);
     // Phases in double and wrapped to one turn: a float running sum loses all precision
     // after a few minutes of output and the bins drift out of coherence.
@@ -91,7 +92,7 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
         --kept;
     if (kept == 0)
         return ModuleResult::empty (sampleRate);
-    spectral::limitPeak (out.data, kept, 0.95f, 0.95f);
+    peakGuard (out.data, kept, 0.95f, 0.95f, NonFinite::keep);
 
     report (progress, 1.0f, "stretch");
     return out.release ((int) kept, sampleRate);

@@ -121,7 +121,7 @@ ModuleResult StutterModule::process (const float* input, int numSamples, int sam
     }
 
     const auto outLen = static_cast<int64_t> (output.size());
-    peakGuard (output.data(), outLen, 0.95f, 0.95f);
+    peakGuard (output.data(), outLen, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "stutter");
 
     MmapVector out (static_cast<int> (outLen));

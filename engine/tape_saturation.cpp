@@ -1,7 +1,8 @@
 #include "tape_saturation.h"
 
 #include "biquad_chain.h"
-#include "signal_guards.h"
+#include "catmull_rom.h"
+#include "dsp_guards.h"
 
 #include <algorithm>
 #include <bit>
@@ -40,10 +41,7 @@ float catmullRomAt (const float* x, int64_t last, double p) noexcept
     const float p1 = x[j];
     const float p2 = x[std::min (j + 1, last)];
     const float p3 = x[std::min (j + 2, last)];
-    const float t2 = t * t;
-    const float t3 = t2 * t;
-    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
-                   + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+    return catmullRom (p0, p1, p2, p3, t);
 }
 
 /** Voss-McCartney pink noise: 12 rows updated at octave-spaced rates plus one white term. */
@@ -121,7 +119,7 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
     auto down = makeOversamplingFilter (doubledRate, antiAliasFrequency);
 
     const float dcPole = 1.0f - 125.66371f / sr;
-    const float trebleCutoff = boundedFrequency (15000.0f - 4000.0f * static_cast<float> (speed), 20.0f, 0.45f * sr);
+    const float trebleCutoff = boundedParam (15000.0f - 4000.0f * static_cast<float> (speed), 20.0f, 0.45f * sr);
     auto treble = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, trebleCutoff));
     const bool warm = warmth > 0.1f;
     auto warmthLowPass = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, 250.0f));
@@ -215,7 +213,7 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
     }
     report (progress, 0.9f, "Tape: mixing");
 
-    applyPeakGuard (out.data, n, 0.98f, 0.95f);
+    peakGuard (out.data, n, 0.98f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "Tape: complete");
     return out.release (numSamples, sampleRate);
 }

@@ -1,7 +1,6 @@
 #include "temporal_evolution.h"
+#include "biquad_chain.h"
 #include "modulation_dsp.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +63,8 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
 
         // One filter for the whole signal: its state carries across blocks while the
         // coefficients follow the sweep once per block, which is slow enough to be inaudible.
-        juce::dsp::IIR::Filter<float> filter;
+        IirCoefficients::Ptr design = new IirCoefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f); // redesigned per block
+        auto filter = makeBiquadChain (design);
         for (int64_t b = 0; b < blocks; ++b)
         {
             const int64_t start = b * block;
@@ -73,9 +73,9 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
             const float lfo = std::sin (phase) * 0.5f + 0.5f;
             float cutoff = low + lfo * range;
             cutoff = cutoff < kLowestCutoff ? kLowestCutoff : (cutoff < top ? cutoff : top);
-            filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (static_cast<double> (sampleRate), cutoff);
-            for (int64_t i = start; i < end; ++i)
-                y[i] = filter.processSample (y[i]);
+            *design = IirDesign::makeLowPass (static_cast<double> (sampleRate), cutoff);
+            filter.refreshCoefficients();
+            filter.process (y + start, end - start);
             if (b % 50 == 0)
                 report (progress, static_cast<float> (b) * 0.5f / static_cast<float> (blocks), kStage);
         }
@@ -89,7 +89,7 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
             y[i] *= (std::sin ((static_cast<float> (i) / sr) * omega) * 0.5f + 0.5f) * amplitudeDepth + rest;
     }
 
-    limitPeak (y, n, 0.95f, 0.95f);
+    peakGuard (y, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, kStage);
     return out.release (n, sampleRate);
 }

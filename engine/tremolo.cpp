@@ -18,7 +18,7 @@ ModuleResult TremoloModule::process (const float* input,
     // Resolution order is part of the sound.
     const float rate = getParamValue ("rate", params, 0.02f, 0.50f, rng);
     const float depth = getParamValue ("depth", params, 0.10f, 0.95f, rng);
-    const int shape = roundedCount (getParamValue ("shape", params, 0.0f, 2.0f, rng));
+    const int shape = roundedParam (getParamValue ("shape", params, 0.0f, 2.0f, rng));
 
     const int n = numSamples;
     ChannelJob job (input, n, sampleRate);

@@ -42,12 +42,3 @@ TEST (BiquadChain, MatchesJuceFiltersBitForBitAcrossARedesign)
     for (float v : block)
         ASSERT_EQ (v, c.processSample (b.processSample (a.processSample (0.25f))));
 }
-
-TEST (BiquadChain, BoundedFrequencyKeepsDesignsInRange)
-{
-    EXPECT_EQ (boundedFrequency (1000.0f, 20.0f, 3800.0f), 1000.0f);
-    EXPECT_EQ (boundedFrequency (5000.0f, 20.0f, 3800.0f), 3800.0f);
-    EXPECT_EQ (boundedFrequency (-5.0f, 20.0f, 3800.0f), 20.0f);
-    EXPECT_EQ (boundedFrequency (NAN, 20.0f, 3800.0f), 20.0f);
-    EXPECT_EQ (boundedFrequency (INFINITY, 20.0f, 3800.0f), 3800.0f);
-}

@@ -14,10 +14,10 @@ namespace
 /** Quantisation only: no hold, no analog filter, no dither, fully wet. */
 ModuleParams crushParams (float bits, float hold = 1.0f, float wet = 1.0f, float analog = 0.1f, float dither = 0.0f)
 {
-    return paramsOf ({ { "bits", bits }, { "sample_hold", hold }, { "wet", wet }, { "analog_filter", analog }, { "dither", dither } });
+    return paramsWith ({ { "bits", bits }, { "sample_hold", hold }, { "wet", wet }, { "analog_filter", analog }, { "dither", dither } });
 }
 
-Run crush (ModuleParams p, const std::vector<float>& in, int sr, Rng& rng)
+ModuleRun crush (ModuleParams p, const std::vector<float>& in, int sr, Rng& rng)
 {
     BitcrushModule module;
     return runModule (module, in, sr, p, rng);
@@ -27,7 +27,7 @@ Run crush (ModuleParams p, const std::vector<float>& in, int sr, Rng& rng)
 TEST (Bitcrush, QuantisesToTheBitDepth)
 {
     Rng rng (1), untouched (1);
-    const auto in = sine (441.0, 0.8f, 44100, 1000);
+    const auto in = sine (1000, 44100, 441.0, 0.8f);
     const auto run = crush (crushParams (16.0f), in, 44100, rng);
     for (size_t i = 0; i < in.size(); ++i)
     {
@@ -48,7 +48,7 @@ TEST (Bitcrush, QuantisesToTheBitDepth)
 TEST (Bitcrush, BitCountIsHeldToZeroToThirty)
 {
     // 2^B for a stored B beyond 30 would overflow into infinities and NaNs.
-    const auto in = sine (441.0, 0.5f, 44100, 1000);
+    const auto in = sine (1000, 44100, 441.0, 0.5f);
     Rng rng (1);
     const auto at30 = crush (crushParams (30.0f), in, 44100, rng).samples;
     for (float bits : { 31.0f, 200.0f, 1e30f, INFINITY })
@@ -62,7 +62,7 @@ TEST (Bitcrush, WetKeepsTheDryShare)
 {
     // 0 bits: every sample under 0.5 quantises to 0, so the output is the dry share alone.
     Rng rng (1);
-    const auto in = sine (441.0, 0.4f, 44100, 500);
+    const auto in = sine (500, 44100, 441.0, 0.4f);
     const auto out = crush (crushParams (0.0f, 1.0f, 0.4f), in, 44100, rng).samples;
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_FLOAT_EQ (out[i], 0.6f * in[i]) << i;
@@ -70,7 +70,7 @@ TEST (Bitcrush, WetKeepsTheDryShare)
 
 TEST (Bitcrush, DitherAboveOneHundredthTakesTwoDrawsPerSample)
 {
-    const auto in = sine (441.0, 0.5f, 44100, 300);
+    const auto in = sine (300, 44100, 441.0, 0.5f);
     Rng off (3), offTwin (3);
     crush (crushParams (8.0f, 1.0f, 1.0f, 0.1f, 0.01f), in, 44100, off);
     EXPECT_EQ (off(), offTwin());
@@ -99,7 +99,7 @@ TEST (Bitcrush, HoldIsBandLimitedOnBothSides)
     // 1200 Hz, so a 6 kHz tone all but disappears while a 200 Hz tone passes.
     auto level = [] (double f, float hold) {
         Rng rng (1);
-        const auto in = sine (f, 0.3f, 48000, 24000);
+        const auto in = sine (24000, 48000, f, 0.3f);
         return gainDb (in, crush (crushParams (16.0f, hold), in, 48000, rng).samples);
     };
     EXPECT_NEAR (level (6000.0, 1.0f), 0.0, 0.01);
@@ -108,7 +108,7 @@ TEST (Bitcrush, HoldIsBandLimitedOnBothSides)
 
     // At 8 kHz with hold 4: f1 = 1000 Hz, f2 = 800 Hz.
     Rng rng (1);
-    const auto in = sine (2000.0, 0.3f, 8000, 8000);
+    const auto in = sine (8000, 8000, 2000.0, 0.3f);
     EXPECT_LT (gainDb (in, crush (crushParams (16.0f, 4.0f), in, 8000, rng).samples), -25.0);
 }
 
@@ -117,7 +117,7 @@ TEST (Bitcrush, AnalogFilterFromJustAboveOneTenth)
     // 0.11 filters at 8000 - 550 = 7450 Hz (Butterworth: -3 dB there); 0.1 is off.
     auto level = [] (float analog, int sr, double f) {
         Rng rng (1);
-        const auto in = sine (f, 0.3f, sr, sr / 2);
+        const auto in = sine (sr / 2, sr, f, 0.3f);
         return gainDb (in, crush (crushParams (30.0f, 1.0f, 1.0f, analog), in, sr, rng).samples);
     };
     EXPECT_NEAR (level (0.1f, 44100, 7450.0), 0.0, 0.01);
@@ -129,14 +129,14 @@ TEST (Bitcrush, AnalogFilterFromJustAboveOneTenth)
 TEST (Bitcrush, LoudMixIsGuardedToPointNineFive)
 {
     Rng rng (1);
-    const auto out = crush (crushParams (16.0f), sine (441.0, 1.0f, 44100, 1000), 44100, rng).samples;
-    EXPECT_NEAR (peak (out), 0.95f, 1e-6);
+    const auto out = crush (crushParams (16.0f), sine (1000, 44100, 441.0, 1.0f), 44100, rng).samples;
+    EXPECT_NEAR (peakOf (out), 0.95f, 1e-6);
 }
 
 TEST (Bitcrush, UnsetParametersAreDrawnInTableOrder)
 {
     // Dither stored as off: its noise would draw too.
     BitcrushModule module;
-    expectDrawnInOrder (module, paramsOf ({ { "dither", 0.0f } }),
+    expectDrawnInOrder (module, paramsWith ({ { "dither", 0.0f } }),
                         { { "bits", 6, 16 }, { "sample_hold", 1, 4 }, { "wet", 0.1f, 0.7f }, { "analog_filter", 0.1f, 0.95f } });
 }

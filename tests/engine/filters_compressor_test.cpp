@@ -28,7 +28,7 @@ std::vector<float> steadyGain (float levelDb, float thresholdDb, float ratio, fl
 
 ModuleParams compressorParams (float thresholdDb, float ratio, float makeupDb = 0.0f, float kneeDb = 0.0f)
 {
-    return paramsOf ({ { "threshold_db", thresholdDb }, { "ratio", ratio }, { "attack_ms", 5.0f }, { "release_ms", 50.0f },
+    return paramsWith ({ { "threshold_db", thresholdDb }, { "ratio", ratio }, { "attack_ms", 5.0f }, { "release_ms", 50.0f },
                        { "makeup_gain_db", makeupDb }, { "knee_db", kneeDb } });
 }
 } // namespace
@@ -97,7 +97,7 @@ TEST (Compressor, BandsSumFlatAndSplitAtTwoHundredAndThreeThousand)
     {
         auto p = compressorParams (-6.0f, 4.0f);
         Rng rng (1);
-        const auto in = sine (f, 0.01f, 44100, 22050);
+        const auto in = sine (22050, 44100, f, 0.01f);
         EXPECT_NEAR (gainDb (in, runModule (comp, in, 44100, p, rng).samples), 20.0 * std::log10 (0.707), 0.05) << f;
     }
 
@@ -106,7 +106,7 @@ TEST (Compressor, BandsSumFlatAndSplitAtTwoHundredAndThreeThousand)
     auto lossDb = [&] (double f) {
         auto p = compressorParams (-20.0f, 4.0f);
         Rng rng (1);
-        const auto in = sine (f, dbToGain (-21.0f), 44100, 22050);
+        const auto in = sine (22050, 44100, f, dbToGain (-21.0f));
         return gainDb (in, runModule (comp, in, 44100, p, rng).samples) - 20.0 * std::log10 (0.707);
     };
     EXPECT_LT (lossDb (60.0), -0.8);
@@ -117,7 +117,7 @@ TEST (Compressor, BandsSumFlatAndSplitAtTwoHundredAndThreeThousand)
 TEST (Compressor, MakeupGainPeakLimitAndProgress)
 {
     CompressorModule comp;
-    const auto in = sine (1000.0, 0.01f, 44100, 4410);
+    const auto in = sine (4410, 44100, 1000.0, 0.01f);
     auto p = compressorParams (-6.0f, 4.0f, 6.0f);
     Rng rng (1);
     const auto run = runModule (comp, in, 44100, p, rng);
@@ -139,9 +139,9 @@ TEST (Compressor, MakeupGainPeakLimitAndProgress)
     // A loud result is limited to a peak of 0.92; the generator is never touched.
     auto loud = compressorParams (-6.0f, 2.0f, 8.0f);
     Rng a (1), b (12345);
-    const auto big = sine (1000.0, 1.0f, 44100, 4410);
+    const auto big = sine (4410, 44100, 1000.0, 1.0f);
     const auto first = runModule (comp, big, 44100, loud, a).samples;
-    EXPECT_NEAR (peak (first), 0.92f, 1e-6);
+    EXPECT_NEAR (peakOf (first), 0.92f, 1e-6);
     EXPECT_EQ (first, runModule (comp, big, 44100, loud, b).samples);
 }
 

@@ -15,7 +15,7 @@ namespace
 /** Every band off (0 dB) at its catalog default; tests switch on what they need. */
 ModuleParams flatEq()
 {
-    return paramsOf ({ { "low_gain_db", 0.0f }, { "low_freq", 150.0f }, { "mid1_gain_db", 0.0f }, { "mid1_freq", 1000.0f },
+    return paramsWith ({ { "low_gain_db", 0.0f }, { "low_freq", 150.0f }, { "mid1_gain_db", 0.0f }, { "mid1_freq", 1000.0f },
                        { "mid1_q", 1.5f }, { "mid2_gain_db", 0.0f }, { "mid2_freq", 3000.0f }, { "mid2_q", 1.5f },
                        { "high_gain_db", 0.0f }, { "high_freq", 8000.0f } });
 }
@@ -24,7 +24,7 @@ double eqGainDb (ModuleParams p, double frequency, int sr = 44100)
 {
     EqParametricModule eq;
     Rng rng (1);
-    const auto in = sine (frequency, 0.01f, sr, sr / 2);
+    const auto in = sine (sr / 2, sr, frequency, 0.01f);
     return gainDb (in, runModule (eq, in, sr, p, rng).samples);
 }
 
@@ -45,7 +45,7 @@ TEST (EqParametric, FlatSettingsCopyTheInputAndStillReportEveryStep)
         p.values["mid2_gain_db"] = gain;
         p.values["high_gain_db"] = -gain;
         Rng rng (1);
-        const auto in = sine (440.0, 0.5f, 44100, 4410);
+        const auto in = sine (4410, 44100, 440.0, 0.5f);
         const auto run = runModule (eq, in, 44100, p, rng);
         EXPECT_EQ (run.samples, in) << "bands within +-0.5 dB are skipped: " << gain;
 
@@ -63,8 +63,8 @@ TEST (EqParametric, FlatSettingsCopyTheInputAndStillReportEveryStep)
     // Flat but too loud: only the peak guard acts.
     auto p = flatEq();
     Rng rng (1);
-    const auto loud = runModule (eq, sine (440.0, 1.0f, 44100, 4410), 44100, p, rng).samples;
-    EXPECT_NEAR (peak (loud), 0.95f, 1e-6);
+    const auto loud = runModule (eq, sine (4410, 44100, 440.0, 1.0f), 44100, p, rng).samples;
+    EXPECT_NEAR (peakOf (loud), 0.95f, 1e-6);
 }
 
 TEST (EqParametric, GainJustAboveHalfADecibelSwitchesTheBandOn)
@@ -86,7 +86,7 @@ TEST (EqParametric, LowShelfBoostsBassAndLeavesTrebles)
 TEST (EqParametric, BandsMultiplyInSeries)
 {
     // All four bands on: at each probe the gain is the sum (in dB) of the four designs.
-    auto p = paramsOf ({ { "low_gain_db", -8.0f }, { "low_freq", 200.0f }, { "mid1_gain_db", 6.0f }, { "mid1_freq", 800.0f },
+    auto p = paramsWith ({ { "low_gain_db", -8.0f }, { "low_freq", 200.0f }, { "mid1_gain_db", 6.0f }, { "mid1_freq", 800.0f },
                          { "mid1_q", 2.0f }, { "mid2_gain_db", -6.0f }, { "mid2_freq", 2500.0f }, { "mid2_q", 0.7f },
                          { "high_gain_db", 4.0f }, { "high_freq", 9000.0f } });
     const IirCoefficients::Ptr designs[] = {
@@ -107,7 +107,7 @@ TEST (EqParametric, BandsMultiplyInSeries)
 TEST (EqParametric, FrequenciesAreLimitedBelowNyquistAndAboveTenHertz)
 {
     EqParametricModule eq;
-    const auto in = sine (1000.0, 0.1f, 8000, 4000);
+    const auto in = sine (4000, 8000, 1000.0, 0.1f);
     auto runWith = [&] (const char* name, float value, const char* gainName) {
         auto p = flatEq();
         p.values[gainName] = 6.0f;
@@ -129,7 +129,7 @@ TEST (EqParametric, FrequenciesAreLimitedBelowNyquistAndAboveTenHertz)
 TEST (EqParametric, PeakQIsHeldAtOrAboveOneTwentieth)
 {
     EqParametricModule eq;
-    const auto in = sine (1000.0, 0.1f, 44100, 4410);
+    const auto in = sine (4410, 44100, 1000.0, 0.1f);
     auto runWithQ = [&] (float q) {
         auto p = flatEq();
         p.values["mid2_gain_db"] = -6.0f;

@@ -14,14 +14,14 @@ namespace
 {
 ModuleParams fixedParams (float cutoff, float resonance, float order = 2.0f)
 {
-    return paramsOf ({ { "cutoff", cutoff }, { "resonance", resonance }, { "order", order }, { "lfo_enabled", 0.0f },
+    return paramsWith ({ { "cutoff", cutoff }, { "resonance", resonance }, { "order", order }, { "lfo_enabled", 0.0f },
                        { "lfo_rate", 0.1f }, { "lfo_depth", 0.3f }, { "lfo_shape", 0.0f } });
 }
 
 double sineGainDb (ModuleBase& module, ModuleParams p, double frequency, int sr = 44100)
 {
     Rng rng (1);
-    const auto in = sine (frequency, 0.1f, sr, sr / 2);
+    const auto in = sine (sr / 2, sr, frequency, 0.1f);
     return gainDb (in, runModule (module, in, sr, p, rng).samples);
 }
 
@@ -78,7 +78,7 @@ TEST (FixedFilters, CutoffAtOrAboveNyquistIsHeldToTheSweepBounds)
     // An 8 kHz input with a stored 8000 Hz cutoff: the design would sit beyond Nyquist.
     LowpassModule lp;
     HighpassModule hp;
-    const auto in = sine (1000.0, 0.5f, 8000, 4000);
+    const auto in = sine (4000, 8000, 1000.0, 0.5f);
     for (float cutoff : { 4000.0f, 8000.0f, 1e9f, INFINITY })
     {
         auto p = fixedParams (cutoff, 0.7071f);
@@ -103,7 +103,7 @@ TEST (FixedFilters, CutoffAtOrAboveNyquistIsHeldToTheSweepBounds)
 TEST (FixedFilters, ModeChoiceAndProgress)
 {
     LowpassModule lp;
-    const auto in = sine (440.0, 0.5f, 8000, 100);
+    const auto in = sine (100, 8000, 440.0, 0.5f);
     // lfo_enabled 0.4 rounds to 0; depth 0.005 is below 0.01: both run the fixed filter.
     auto fixed = fixedParams (1000, 1.0f);
     Rng rng (1);
@@ -135,8 +135,8 @@ TEST (SweepFilters, CutoffFollowsTheLfoWithinTheBounds)
     // A 1.5 kHz sine through a 1 kHz low-pass swept by +-90 %: its level follows the LFO.
     LowpassModule lp;
     const int sr = 8000;
-    const auto in = sine (1500.0, 0.1f, sr, 4 * sr);
-    auto p = paramsOf ({ { "cutoff", 1000.0f }, { "resonance", 0.7071f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
+    const auto in = sine (4 * sr, sr, 1500.0, 0.1f);
+    auto p = paramsWith ({ { "cutoff", 1000.0f }, { "resonance", 0.7071f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
                          { "lfo_rate", 0.5f }, { "lfo_depth", 0.9f }, { "lfo_shape", 0.0f } });
     Rng rng (1);
     const auto run = runModule (lp, in, sr, p, rng);
@@ -160,7 +160,7 @@ TEST (SweepFilters, BlocksAreFiftyMillisecondsAtEveryRate)
     for (const auto c : { Case { 8000, 400 }, Case { 44100, 2205 }, Case { 48000, 2400 }, Case { 192000, 9600 } })
     {
         const int n = 3 * c.block + 7;
-        auto p = paramsOf ({ { "cutoff", 1000.0f }, { "resonance", 1.0f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
+        auto p = paramsWith ({ { "cutoff", 1000.0f }, { "resonance", 1.0f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
                              { "lfo_rate", 0.2f }, { "lfo_depth", 0.5f }, { "lfo_shape", 2.0f } });
         Rng rng (1);
         const auto run = runModule (lp, std::vector<float> ((size_t) n, 0.1f), c.sr, p, rng);
@@ -183,10 +183,10 @@ TEST (SweepFilters, SweptCutoffIsHeldBetweenTheBounds)
         LowpassModule lp;
         HighpassModule hp;
         ModuleBase& module = c.low ? static_cast<ModuleBase&> (lp) : hp;
-        auto p = paramsOf ({ { "cutoff", c.cutoff }, { "resonance", 0.7071f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
+        auto p = paramsWith ({ { "cutoff", c.cutoff }, { "resonance", 0.7071f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
                              { "lfo_rate", 0.5f }, { "lfo_depth", 100.0f }, { "lfo_shape", 1.0f } });
         Rng rng (1);
-        const auto in = sine (c.probe, 0.1f, sr, 2 * sr);
+        const auto in = sine (2 * sr, sr, c.probe, 0.1f);
         const auto out = runModule (module, in, sr, p, rng).samples;
         for (float v : out)
             ASSERT_TRUE (std::isfinite (v));
@@ -202,16 +202,16 @@ TEST (ResonantFilters, PeakGuardAndStoredParametersIgnoreTheGenerator)
     // Q 5 at the sine's frequency: gain 5, peak 2.5 -> guarded to exactly 0.95.
     auto p = fixedParams (440.0f, 5.0f);
     Rng a (1), b (999);
-    const auto in = sine (440.0, 0.5f, 44100, 22050);
+    const auto in = sine (22050, 44100, 440.0, 0.5f);
     const auto first = runModule (lp, in, 44100, p, a).samples;
-    EXPECT_NEAR (peak (first), 0.95f, 1e-6);
+    EXPECT_NEAR (peakOf (first), 0.95f, 1e-6);
     EXPECT_EQ (first, runModule (lp, in, 44100, p, b).samples);
 
     // A quiet output is left as filtered.
     auto quiet = fixedParams (440.0f, 0.7071f);
-    const auto soft = runModule (lp, sine (100.0, 0.1f, 44100, 4410), 44100, quiet, a).samples;
-    EXPECT_LT (peak (soft), 0.11f);
-    EXPECT_GT (peak (soft), 0.09f);
+    const auto soft = runModule (lp, sine (4410, 44100, 100.0, 0.1f), 44100, quiet, a).samples;
+    EXPECT_LT (peakOf (soft), 0.11f);
+    EXPECT_GT (peakOf (soft), 0.09f);
 }
 
 TEST (ResonantFilters, UnsetParametersAreDrawnInTableOrder)

@@ -17,12 +17,6 @@ using namespace filtertest;
 
 namespace
 {
-struct ModuleCase
-{
-    const char* id;
-    std::vector<const char*> parameters;
-};
-
 const std::vector<ModuleCase>& familyModules()
 {
     static const std::vector<ModuleCase> modules {
@@ -55,11 +49,11 @@ std::vector<InputCase> hostileInputs (int sr)
     std::vector<InputCase> inputs;
     inputs.push_back ({ "one sample", { 0.5f } });
     inputs.push_back ({ "silence", std::vector<float> (1500, 0.0f) });
-    auto full = sine (997.0, 1.0f, sr, 1500);
+    auto full = sine (1500, sr, 997.0, 1.0f);
     for (size_t i = 0; i < full.size(); i += 7)
         full[i] = i % 2 == 0 ? 1.0f : -1.0f;
     inputs.push_back ({ "full scale", full });
-    auto broken = sine (440.0, 0.5f, sr, 1500);
+    auto broken = sine (1500, sr, 440.0, 0.5f);
     broken[0] = NAN;
     broken[300] = kInf;
     broken[301] = -kInf;
@@ -68,7 +62,7 @@ std::vector<InputCase> hostileInputs (int sr)
     return inputs;
 }
 
-void expectSound (const Run& run, size_t inputSize, const std::string& what)
+void expectSound (const ModuleRun& run, size_t inputSize, const std::string& what)
 {
     ASSERT_TRUE (run.hasData) << what;
     ASSERT_EQ (run.numSamples, static_cast<int> (inputSize)) << what;
@@ -115,7 +109,7 @@ TEST (FilterFamily, StoredParametersMakeTheOutputIndependentOfChaosAndGenerator)
     for (const auto& m : familyModules())
     {
         auto module = ModuleRegistry::create (m.id);
-        const auto in = sine (330.0, 0.4f, 8000, 2000);
+        const auto in = sine (2000, 8000, 330.0, 0.4f);
         ModuleParams drawn;
         drawn.values["dither"] = 0.0f;      // bitcrush: the dither noise itself draws
         drawn.values["hiss_amount"] = 0.0f; // tape: so do hiss,
@@ -153,9 +147,7 @@ TEST (FilterFamily, HostileInputsAndStoredValuesGiveFiniteOutputOfTheInputLength
                 // Every parameter stored at once with one extreme value, then each alone.
                 for (float extreme : kExtremes)
                 {
-                    ModuleParams all;
-                    for (const char* name : m.parameters)
-                        all.values[name] = extreme;
+                    ModuleParams all = storedAt (m, extreme);
                     Rng rng (3);
                     expectSound (runModule (*module, input.samples, sr, all, rng), input.samples.size(),
                                  where + ", all parameters " + std::to_string (extreme));

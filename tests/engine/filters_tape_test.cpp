@@ -14,11 +14,11 @@ namespace
 /** Saturation and tone only: no warmth, no wow, flutter or hiss, fully wet. */
 ModuleParams tapeParams (float drive = 0.4f, float speed = 0.0f)
 {
-    return paramsOf ({ { "drive", drive }, { "warmth", 0.0f }, { "tape_speed", speed }, { "wow_depth", 0.0f },
+    return paramsWith ({ { "drive", drive }, { "warmth", 0.0f }, { "tape_speed", speed }, { "wow_depth", 0.0f },
                        { "flutter_depth", 0.0f }, { "hiss_amount", 0.0f }, { "wet", 1.0f } });
 }
 
-Run tape (ModuleParams p, const std::vector<float>& in, int sr, Rng& rng)
+ModuleRun tape (ModuleParams p, const std::vector<float>& in, int sr, Rng& rng)
 {
     TapeSaturationModule module;
     return runModule (module, in, sr, p, rng);
@@ -46,7 +46,7 @@ TEST (TapeSaturation, SmallSignalsSeeTheSameGainInBothBands)
     for (double f : { 300.0, 2000.0 })
     {
         Rng rng (1), untouched (1);
-        const auto in = sine (f, 0.001f, 44100, 22050);
+        const auto in = sine (22050, 44100, f, 0.001f);
         const auto run = tape (tapeParams(), in, 44100, rng);
         EXPECT_NEAR (gainDb (in, run.samples), expected, 0.05) << f;
         EXPECT_EQ (rng(), untouched()) << "no wow, flutter or hiss: nothing drawn";
@@ -57,7 +57,7 @@ TEST (TapeSaturation, LoudSignalsSaturateWithEvenHarmonics)
 {
     const int sr = 44100;
     // A tone above the 500 Hz split, where the drive and the asymmetry act.
-    const auto in = sine (2205.0, 0.2f, sr, sr / 2);
+    const auto in = sine (sr / 2, sr, 2205.0, 0.2f);
     Rng rng (1);
     const auto out = tape (tapeParams (0.7f), in, sr, rng).samples;
     const double fundamental = componentAt (out, 2205.0, sr, 4410);
@@ -69,7 +69,7 @@ TEST (TapeSaturation, LoudSignalsSaturateWithEvenHarmonics)
 
 TEST (TapeSaturation, SpeedIndexSetsTheTrebleLoss)
 {
-    const auto in = sine (9000.0, 0.001f, 44100, 22050);
+    const auto in = sine (22050, 44100, 9000.0, 0.001f);
     auto level = [&] (float speed) {
         Rng rng (1);
         return gainDb (in, tape (tapeParams (0.4f, speed), in, 44100, rng).samples);
@@ -81,7 +81,7 @@ TEST (TapeSaturation, SpeedIndexSetsTheTrebleLoss)
     EXPECT_GT (level (1.0f), level (2.0f) + 3.0);
 
     // At 8 kHz the cutoff is 3600 Hz whatever the speed (and for absurd stored speeds).
-    const auto low = sine (1000.0, 0.001f, 8000, 4000);
+    const auto low = sine (4000, 8000, 1000.0, 0.001f);
     Rng rng (1);
     const auto reference = tape (tapeParams (0.4f, 0.0f), low, 8000, rng).samples;
     for (float speed : { 1.0f, 2.0f, -1e9f })
@@ -93,7 +93,7 @@ TEST (TapeSaturation, SpeedIndexSetsTheTrebleLoss)
 TEST (TapeSaturation, WowAndFlutterDrawRatesThenOneDeviatePerSample)
 {
     const int n = 2000;
-    const auto in = sine (300.0, 0.3f, 44100, n);
+    const auto in = sine (n, 44100, 300.0, 0.3f);
     auto p = tapeParams();
     p.values["wow_depth"] = 0.002f;
     p.values["flutter_depth"] = 0.0007f;
@@ -135,7 +135,7 @@ TEST (TapeSaturation, HissIsDrawnAfterTheWowAndAddsBandLimitedNoise)
     EXPECT_EQ (rng(), twin());
 
     EXPECT_GT (rms (out, 0, out.size()), 1e-4);
-    EXPECT_LT (peak (out), 0.02f);
+    EXPECT_LT (peakOf (out), 0.02f);
     Rng again (3), other (4);
     EXPECT_EQ (tape (p, silence, 44100, again).samples, out);
     EXPECT_NE (tape (p, silence, 44100, other).samples, out);
@@ -148,7 +148,7 @@ TEST (TapeSaturation, HissIsDrawnAfterTheWowAndAddsBandLimitedNoise)
 
 TEST (TapeSaturation, WarmthMixAndPeakGuard)
 {
-    const auto in = sine (100.0, 0.01f, 44100, 22050);
+    const auto in = sine (22050, 44100, 100.0, 0.01f);
     auto level = [&] (ModuleParams p) {
         Rng rng (1);
         return gainDb (in, tape (p, in, 44100, rng).samples);
@@ -168,8 +168,8 @@ TEST (TapeSaturation, WarmthMixAndPeakGuard)
     EXPECT_EQ (tape (dry, in, 44100, rng).samples, in);
 
     // A result peaking above 0.98 leaves at exactly 0.95.
-    const auto loud = tape (tapeParams (0.7f), sine (441.0, 1.0f, 44100, 4410), 44100, rng);
-    EXPECT_NEAR (peak (loud.samples), 0.95f, 1e-6);
+    const auto loud = tape (tapeParams (0.7f), sine (4410, 44100, 441.0, 1.0f), 44100, rng);
+    EXPECT_NEAR (peakOf (loud.samples), 0.95f, 1e-6);
     ASSERT_EQ (loud.progress.size(), 4u);
     const std::pair<float, const char*> expected[] = { { 0.1f, "Tape: saturation" }, { 0.5f, "Tape: wow/flutter" },
                                                        { 0.9f, "Tape: mixing" }, { 1.0f, "Tape: complete" } };
@@ -184,6 +184,6 @@ TEST (TapeSaturation, UnsetParametersAreDrawnInTableOrder)
 {
     // Wow, flutter and hiss stored as off: they would draw too.
     TapeSaturationModule module;
-    expectDrawnInOrder (module, paramsOf ({ { "wow_depth", 0.0f }, { "flutter_depth", 0.0f }, { "hiss_amount", 0.0f } }),
+    expectDrawnInOrder (module, paramsWith ({ { "wow_depth", 0.0f }, { "flutter_depth", 0.0f }, { "hiss_amount", 0.0f } }),
                         { { "drive", 0.2f, 0.7f }, { "warmth", 0.3f, 0.7f }, { "tape_speed", 0, 2 }, { "wet", 0.6f, 0.95f } });
 }

@@ -27,7 +27,7 @@ TEST (Reverse, WholeChannelFromPartial095Up)
     ReverseModule module;
     for (float partial : { 0.95f, 1.0f })
     {
-        auto p = paramsOf ({ { "partial", partial } });
+        auto p = paramsWith ({ { "partial", partial } });
         Rng rng (1), untouched (1);
         const auto in = ramp (101);
         const auto run = runModule (module, in, 48000, p, rng);
@@ -44,7 +44,7 @@ TEST (Reverse, WholeChannelFromPartial095Up)
 TEST (Reverse, PartialReversesOneStretchAtTheDrawnStart)
 {
     ReverseModule module;
-    auto p = paramsOf ({ { "partial", 0.3f } });
+    auto p = paramsWith ({ { "partial", 0.3f } });
     Rng rng (5), twin (5);
     const auto in = ramp (100);
     const auto out = runModule (module, in, 8000, p, rng).samples;
@@ -65,7 +65,7 @@ TEST (Reverse, LengthOfOneOrLessLeavesInputAndDrawsNothing)
     struct Case { float partial; int n; };
     for (const auto c : { Case { 0.0f, 100 }, Case { 0.019f, 100 }, Case { 0.5f, 1 }, Case { 0.5f, 3 } })
     {
-        auto p = paramsOf ({ { "partial", c.partial } });
+        auto p = paramsWith ({ { "partial", c.partial } });
         Rng rng (2), untouched (2);
         const auto in = ramp (c.n);
         EXPECT_EQ (runModule (module, in, 44100, p, rng).samples, in) << c.partial << " on " << c.n;
@@ -77,7 +77,7 @@ TEST (Fade, LinearCurveGivesStepGainsAndSilentEnds)
 {
     FadeModule module;
     // 10 samples at 1000 Hz: fade_in 0.004 s = 4 samples, fade_out 0.003 s = 3 samples.
-    auto p = paramsOf ({ { "fade_in", 0.004f }, { "fade_out", 0.003f }, { "curve", 1.0f } });
+    auto p = paramsWith ({ { "fade_in", 0.004f }, { "fade_out", 0.003f }, { "curve", 1.0f } });
     Rng rng (1);
     const std::vector<float> in (10, 1.0f);
     const auto run = runModule (module, in, 1000, p, rng);
@@ -94,7 +94,7 @@ TEST (Fade, CurveShapesBothEnds)
     FadeModule module;
     const std::vector<float> in (1000, 1.0f);
     auto gainsFor = [&] (float curve) {
-        auto p = paramsOf ({ { "fade_in", 0.1f }, { "fade_out", 0.1f }, { "curve", curve } });
+        auto p = paramsWith ({ { "fade_in", 0.1f }, { "fade_out", 0.1f }, { "curve", curve } });
         Rng rng (1);
         return runModule (module, in, 1000, p, rng).samples;
     };
@@ -113,7 +113,7 @@ TEST (Fade, LengthsAreCutToHalfAndScaleWithTheRate)
     // A 2-second channel with a 3-second fade-in fades exactly its first half.
     for (int sr : { 8000, 48000, 192000 })
     {
-        auto p = paramsOf ({ { "fade_in", 3.0f }, { "fade_out", 0.0f }, { "curve", 1.0f } });
+        auto p = paramsWith ({ { "fade_in", 3.0f }, { "fade_out", 0.0f }, { "curve", 1.0f } });
         Rng rng (1);
         const std::vector<float> in ((size_t) (2 * sr), 1.0f);
         const auto out = runModule (module, in, sr, p, rng).samples;
@@ -123,7 +123,7 @@ TEST (Fade, LengthsAreCutToHalfAndScaleWithTheRate)
         EXPECT_EQ (out.back(), 1.0f) << "fade_out 0 leaves the end untouched";
     }
     // One sample: half is 0, nothing fades.
-    auto p = paramsOf ({ { "fade_in", 1.0f }, { "fade_out", 1.0f }, { "curve", 1.0f } });
+    auto p = paramsWith ({ { "fade_in", 1.0f }, { "fade_out", 1.0f }, { "curve", 1.0f } });
     Rng rng (1);
     EXPECT_EQ (runModule (module, { 0.7f }, 48000, p, rng).samples, std::vector<float> { 0.7f });
 }
@@ -134,14 +134,14 @@ TEST (Normalize, ScalesPeakToTargetWithGainAtMostThree)
     struct Case { float inputPeak; float targetDb; float outputPeak; };
     for (const auto c : { Case { 1.0f, -6.0f, 0.50119f }, Case { 0.1f, -1.0f, 0.3f }, Case { 0.5f, -1.0f, 0.89125f } })
     {
-        auto p = paramsOf ({ { "target_db", c.targetDb } });
+        auto p = paramsWith ({ { "target_db", c.targetDb } });
         Rng rng (1);
-        auto in = sine (100.0, 1.0f, 8000, 800);
+        auto in = sine (800, 8000, 100.0, 1.0f);
         for (auto& v : in)
             v *= c.inputPeak / 1.0f;
         in[17] = -c.inputPeak;
         const auto run = runModule (module, in, 8000, p, rng);
-        EXPECT_NEAR (peak (run.samples), c.outputPeak, 1e-4) << c.inputPeak << " to " << c.targetDb;
+        EXPECT_NEAR (peakOf (run.samples), c.outputPeak, 1e-4) << c.inputPeak << " to " << c.targetDb;
         EXPECT_EQ (run.progress.back().text, "Normalize: complete");
     }
 }
@@ -149,7 +149,7 @@ TEST (Normalize, ScalesPeakToTargetWithGainAtMostThree)
 TEST (Normalize, SilenceStaysSilent)
 {
     NormalizeModule module;
-    auto p = paramsOf ({ { "target_db", -1.0f } });
+    auto p = paramsWith ({ { "target_db", -1.0f } });
     Rng rng (1);
     const std::vector<float> in (64, 0.0f);
     EXPECT_EQ (runModule (module, in, 44100, p, rng).samples, in);

@@ -74,7 +74,7 @@ TEST (Breathing, ModulationDipsByDepthAndThePeakGuardHolds)
     const auto base = paramsWith ({ { "breath_rate", 0.2f }, { "depth", 0.5f }, { "asymmetry", 0.5f },
                                     { "drift", 0.0f }, { "warmth", 0.0f }, { "humanize", 0.0f } });
     // A quiet input: no warmth, no peak guard, so the gain is 1 - depth at the first sample.
-    const Outcome quiet = run (m, constant (8000, 0.1f), 1000, ModuleParams (base));
+    const ModuleRun quiet = runModule (m, constant (8000, 0.1f), 1000, ModuleParams (base));
     EXPECT_NEAR (quiet.samples[0], 0.05f, 1e-4f);
     float lo = 1.0f, hi = 0.0f;
     for (float v : quiet.samples)
@@ -88,14 +88,14 @@ TEST (Breathing, ModulationDipsByDepthAndThePeakGuardHolds)
         ModuleParams p = base;
         p.values["depth"] = 0.0f;
         p.values["warmth"] = warmth;
-        const Outcome loud = run (m, constant (3000, 1.0f), 8000, p);
+        const ModuleRun loud = runModule (m, constant (3000, 1.0f), 8000, p);
         EXPECT_FLOAT_EQ (peakOf (loud.samples), 0.95f) << warmth;
     }
 
-    const Outcome r = run (m, constant (100, 0.1f), 1000, ModuleParams (base));
-    std::vector<std::pair<float, std::string>> expected { { 0.0f, "Breathing: envelope" }, { 0.4f, "Breathing: modulation" },
+    const ModuleRun r = runModule (m, constant (100, 0.1f), 1000, ModuleParams (base));
+    std::vector<ProgressCall> expected { { 0.0f, "Breathing: envelope" }, { 0.4f, "Breathing: modulation" },
                                                           { 0.7f, "Breathing: warmth" }, { 1.0f, "Breathing: complete" } };
-    EXPECT_EQ (r.reports, expected);
+    EXPECT_EQ (r.progress, expected);
 }
 
 TEST (Breathing, WarmthLiftsQuietSamples)
@@ -103,7 +103,7 @@ TEST (Breathing, WarmthLiftsQuietSamples)
     BreathingModule m;
     auto p = paramsWith ({ { "breath_rate", 0.2f }, { "depth", 0.0f }, { "asymmetry", 0.5f },
                            { "drift", 0.0f }, { "warmth", 0.5f }, { "humanize", 0.0f } });
-    const Outcome r = run (m, constant (100, 0.1f), 1000, p);
+    const ModuleRun r = runModule (m, constant (100, 0.1f), 1000, p);
     EXPECT_NEAR (r.samples[50], std::tanh (0.2f) / std::tanh (2.0f), 1e-6f);
 }
 
@@ -111,12 +111,12 @@ TEST (Breathing, EqualSeedsGiveEqualOutputsAndEmptyInputDrawsNothing)
 {
     BreathingModule m;
     const auto in = sine (5000, 1000, 50.0);
-    EXPECT_EQ (run (m, in, 1000, ModuleParams {}, 9).samples, run (m, in, 1000, ModuleParams {}, 9).samples);
+    EXPECT_EQ (runModule (m, in, 1000, ModuleParams {}, 9).samples, runModule (m, in, 1000, ModuleParams {}, 9).samples);
 
     ModuleParams p;
     Rng rng (3), untouched (3);
-    const Outcome r = run (m, {}, 1000, p, rng);
-    EXPECT_EQ (r.raw.data, nullptr);
-    EXPECT_TRUE (r.reports.empty());
+    const ModuleRun r = runModule (m, {}, 1000, p, rng);
+    EXPECT_FALSE (r.hasData);
+    EXPECT_TRUE (r.progress.empty());
     EXPECT_EQ (rng(), untouched());
 }

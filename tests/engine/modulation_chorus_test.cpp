@@ -13,10 +13,10 @@ ModuleParams chorusParams (float voices, float wet, float depth = 0.01f, float r
     return paramsWith ({ { "rate", rate }, { "depth", depth }, { "voices", voices }, { "wet", wet } });
 }
 
-int voiceReports (const Outcome& r)
+int voiceReports (const ModuleRun& r)
 {
     int count = 0;
-    for (const auto& [fraction, text] : r.reports)
+    for (const auto& [fraction, text] : r.progress)
         count += (text == "Chorus: processing" && fraction > 0.0f);
     return count;
 }
@@ -27,11 +27,11 @@ TEST (Chorus, EmptyInputLeavesGeneratorAndProgressUntouched)
     ChorusModule m;
     ModuleParams p;
     Rng rng (5), untouched (5);
-    const Outcome r = run (m, {}, 44100, p, rng);
-    EXPECT_EQ (r.raw.data, nullptr);
-    EXPECT_EQ (r.raw.numSamples, 0);
-    EXPECT_EQ (r.raw.sampleRate, 44100);
-    EXPECT_TRUE (r.reports.empty());
+    const ModuleRun r = runModule (m, {}, 44100, p, rng);
+    EXPECT_FALSE (r.hasData);
+    EXPECT_EQ (r.numSamples, 0);
+    EXPECT_EQ (r.sampleRate, 44100);
+    EXPECT_TRUE (r.progress.empty());
     EXPECT_TRUE (p.values.empty());
     EXPECT_EQ (rng(), untouched());
 }
@@ -43,9 +43,9 @@ TEST (Chorus, VoiceCountRoundsHalfAwayFromZero)
     struct Case { float stored; int voices; };
     for (const auto c : { Case { 2.5f, 3 }, Case { 2.49f, 2 }, Case { 5.5f, 6 }, Case { 0.49f, 0 }, Case { 1e9f, 16 } })
     {
-        const Outcome r = run (m, in, 8000, chorusParams (c.stored, 0.5f));
+        const ModuleRun r = runModule (m, in, 8000, chorusParams (c.stored, 0.5f));
         EXPECT_EQ (voiceReports (r), c.voices) << c.stored;
-        EXPECT_EQ (r.reports.back(), (std::pair<float, std::string> { 1.0f, "Chorus: complete" }));
+        EXPECT_EQ (r.progress.back(), (ProgressCall { 1.0f, "Chorus: complete" }));
     }
 }
 
@@ -55,7 +55,7 @@ TEST (Chorus, NoVoicesLeavesTheDryShareOnly)
     const auto in = sine (1000, 8000, 300.0, 0.8f);
     for (float voices : { 0.0f, -3.0f })
     {
-        const Outcome r = run (m, in, 8000, chorusParams (voices, 0.25f));
+        const ModuleRun r = runModule (m, in, 8000, chorusParams (voices, 0.25f));
         ASSERT_EQ (r.samples.size(), in.size());
         for (size_t i = 0; i < in.size(); ++i)
             ASSERT_EQ (r.samples[i], in[i] * 0.75f) << i;
@@ -65,7 +65,7 @@ TEST (Chorus, NoVoicesLeavesTheDryShareOnly)
 TEST (Chorus, ConstantFullScaleComesOutAtThePeakGuard)
 {
     ChorusModule m;
-    const Outcome r = run (m, constant (2000, 1.0f), 8000, chorusParams (4.0f, 0.6f));
+    const ModuleRun r = runModule (m, constant (2000, 1.0f), 8000, chorusParams (4.0f, 0.6f));
     for (float v : r.samples)
         ASSERT_NEAR (v, 0.95f, 1e-5f);
 }
@@ -73,7 +73,7 @@ TEST (Chorus, ConstantFullScaleComesOutAtThePeakGuard)
 TEST (Chorus, OneSampleReadsItselfForEveryTap)
 {
     ChorusModule m;
-    const Outcome r = run (m, { 0.5f }, 44100, chorusParams (3.0f, 0.7f));
+    const ModuleRun r = runModule (m, { 0.5f }, 44100, chorusParams (3.0f, 0.7f));
     ASSERT_EQ (r.samples.size(), 1u);
     EXPECT_NEAR (r.samples[0], 0.5f, 1e-6f);
 }
@@ -88,7 +88,7 @@ TEST (Chorus, EachVoiceReadsTheInputAtItsModulatedDelay)
     std::vector<float> in ((size_t) n);
     for (int i = 0; i < n; ++i)
         in[(size_t) i] = step * static_cast<float> (i);
-    const Outcome r = run (m, in, sr, chorusParams (1.0f, 1.0f, depth, rate));
+    const ModuleRun r = runModule (m, in, sr, chorusParams (1.0f, 1.0f, depth, rate));
     for (int i = 0; i < n; ++i)
     {
         const double d = (std::sin (i / double (sr) * rate * 2.0 * M_PI) + 1.0) * sr * depth;
@@ -108,9 +108,9 @@ TEST (Chorus, SameSeedSameOutputAndChaosOnlyShapesDraws)
 {
     ChorusModule m;
     const auto in = sine (3000, 8000, 440.0);
-    EXPECT_EQ (run (m, in, 8000, ModuleParams {}, 3).samples, run (m, in, 8000, ModuleParams {}, 3).samples);
+    EXPECT_EQ (runModule (m, in, 8000, ModuleParams {}, 3).samples, runModule (m, in, 8000, ModuleParams {}, 3).samples);
     ModuleParams low = chorusParams (3.0f, 0.5f), high = chorusParams (3.0f, 0.5f);
     low.chaos = 0;
     high.chaos = 100;
-    EXPECT_EQ (run (m, in, 8000, low, 1).samples, run (m, in, 8000, high, 2).samples);
+    EXPECT_EQ (runModule (m, in, 8000, low, 1).samples, runModule (m, in, 8000, high, 2).samples);
 }

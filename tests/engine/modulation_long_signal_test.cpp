@@ -51,7 +51,7 @@ TEST (ModulationLongSignal, RingModCarrierKeepsItsFrequencyToTheEnd)
 {
     // A constant input fully modulated leaves the carrier itself.
     RingModModule m;
-    const Outcome r = run (m, constant (kLong, 0.5f), kRate,
+    const ModuleRun r = runModule (m, constant (kLong, 0.5f), kRate,
                            paramsWith ({ { "frequency", 210.0f }, { "depth", 1.0f }, { "wet", 1.0f }, { "waveform", 0.0f },
                                          { "lfo_enabled", 0.0f }, { "lfo_rate", 0.1f }, { "lfo_depth", 0.1f } }));
     ASSERT_EQ (r.samples.size(), (size_t) kLong);
@@ -67,7 +67,7 @@ TEST (ModulationLongSignal, ChorusReadPositionStaysSmoothToTheEnd)
     // One voice, fully wet, a delay swinging slowly over a few samples: the output stays a
     // clean tone; a read position rounded to whole samples would smear it.
     ChorusModule m;
-    const Outcome r = run (m, sine (kLong, kRate, 100.0), kRate,
+    const ModuleRun r = runModule (m, sine (kLong, kRate, 100.0), kRate,
                            paramsWith ({ { "rate", 0.02f }, { "depth", 0.0005f }, { "voices", 1.0f }, { "wet", 1.0f } }));
     ASSERT_EQ (r.samples.size(), (size_t) kLong);
     EXPECT_LT (residualShare (r.samples, 1000, 3000, 100.0), 1e-4);

@@ -24,10 +24,10 @@ std::vector<float> ramp (int n)
     return v;
 }
 
-std::vector<float> fractions (const Outcome& r)
+std::vector<float> fractions (const ModuleRun& r)
 {
     std::vector<float> f;
-    for (const auto& [fraction, text] : r.reports)
+    for (const auto& [fraction, text] : r.progress)
     {
         EXPECT_EQ (text, "micro_drift");
         f.push_back (fraction);
@@ -41,11 +41,11 @@ TEST (MicroDrift, EmptyInputStillDrawsParametersAndPhases)
     MicroDriftModule m;
     ModuleParams p;
     Rng rng (9), expected (9);
-    const Outcome r = run (m, {}, 48000, p, rng);
-    EXPECT_EQ (r.raw.data, nullptr);
-    EXPECT_EQ (r.raw.numSamples, 0);
-    EXPECT_EQ (r.raw.mappedBytes, 0u);
-    EXPECT_EQ (r.raw.sampleRate, 48000);
+    const ModuleRun r = runModule (m, {}, 48000, p, rng);
+    EXPECT_FALSE (r.hasData);
+    EXPECT_EQ (r.numSamples, 0);
+    EXPECT_EQ (r.mappedBytes, 0u);
+    EXPECT_EQ (r.sampleRate, 48000);
     EXPECT_EQ (fractions (r), (std::vector<float> { 0.0f, 1.0f }));
 
     ModuleParams q;
@@ -64,7 +64,7 @@ TEST (MicroDrift, SetParametersLeaveOnlyThePhaseDraws)
     MicroDriftModule m;
     ModuleParams p = only (3.0f, 0.01f, 0.3f);
     Rng rng (4), expected (4);
-    run (m, sine (4000, 8000, 220.0), 8000, p, rng);
+    runModule (m, sine (4000, 8000, 220.0), 8000, p, rng);
     expected.discard (3);
     EXPECT_EQ (rng(), expected());
 }
@@ -75,7 +75,7 @@ TEST (MicroDrift, LowIntensityReturnsSamplesUnchanged)
     const auto in = sine (3000, 8000, 300.0);
     for (float intensity : { 0.01f, 0.0f, -5.0f })
     {
-        const Outcome r = run (m, in, 8000, only (4.0f, 0.02f, 0.5f, intensity));
+        const ModuleRun r = runModule (m, in, 8000, only (4.0f, 0.02f, 0.5f, intensity));
         EXPECT_EQ (r.samples, in) << intensity;
         EXPECT_EQ (fractions (r), (std::vector<float> { 0.0f, 1.0f }));
     }
@@ -85,9 +85,9 @@ TEST (MicroDrift, ProgressMarksEachStageThatRuns)
 {
     MicroDriftModule m;
     const auto in = sine (2000, 44100, 300.0);
-    EXPECT_EQ (fractions (run (m, in, 44100, only (3.0f, 0.01f, 0.3f))), (std::vector<float> { 0.0f, 0.35f, 0.7f, 1.0f }));
-    EXPECT_EQ (fractions (run (m, in, 44100, only (0.0f, 0.01f, 0.3f))), (std::vector<float> { 0.0f, 0.7f, 1.0f }));
-    EXPECT_EQ (fractions (run (m, in, 44100, only (3.0f, 0.0f, 0.0f))), (std::vector<float> { 0.0f, 0.35f, 1.0f }));
+    EXPECT_EQ (fractions (runModule (m, in, 44100, only (3.0f, 0.01f, 0.3f))), (std::vector<float> { 0.0f, 0.35f, 0.7f, 1.0f }));
+    EXPECT_EQ (fractions (runModule (m, in, 44100, only (0.0f, 0.01f, 0.3f))), (std::vector<float> { 0.0f, 0.7f, 1.0f }));
+    EXPECT_EQ (fractions (runModule (m, in, 44100, only (3.0f, 0.0f, 0.0f))), (std::vector<float> { 0.0f, 0.35f, 1.0f }));
 }
 
 TEST (MicroDrift, PitchWanderMovesTheReadSpeedByAtMostTheDetune)
@@ -96,7 +96,7 @@ TEST (MicroDrift, PitchWanderMovesTheReadSpeedByAtMostTheDetune)
     MicroDriftModule m;
     const int n = 20000;
     const float cents = 4.0f;
-    const Outcome r = run (m, ramp (n), 1000, only (cents, 0.0f, 0.0f));
+    const ModuleRun r = runModule (m, ramp (n), 1000, only (cents, 0.0f, 0.0f));
     ASSERT_EQ (r.samples.size(), (size_t) n);
     const double lo = std::pow (2.0, -cents / 1200.0) - 1e-4, hi = std::pow (2.0, cents / 1200.0) + 1e-4;
     double minSlope = 2.0, maxSlope = 0.0;
@@ -115,7 +115,7 @@ TEST (MicroDrift, PitchWanderMovesTheReadSpeedByAtMostTheDetune)
 TEST (MicroDrift, TremoloStaysWithinItsDepth)
 {
     MicroDriftModule m;
-    const Outcome r = run (m, constant (48000, 0.5f), 8000, only (0.0f, 0.02f, 0.0f, 0.5f));
+    const ModuleRun r = runModule (m, constant (48000, 0.5f), 8000, only (0.0f, 0.02f, 0.0f, 0.5f));
     float lo = 1.0f, hi = 0.0f;
     for (float v : r.samples)
         lo = std::min (lo, v), hi = std::max (hi, v);
@@ -129,12 +129,12 @@ TEST (MicroDrift, DelayWanderShiftTruncatesAndClampsToTheEnds)
     MicroDriftModule m;
     // 8000 Hz x 0.1 ms truncates to no shift at all: the stage does not run.
     const auto in8k = sine (4000, 8000, 100.0);
-    EXPECT_EQ (run (m, in8k, 8000, only (0.0f, 0.0f, 0.1f)).samples, in8k);
+    EXPECT_EQ (runModule (m, in8k, 8000, only (0.0f, 0.0f, 0.1f)).samples, in8k);
 
     // 44100 Hz x 0.5 ms is 22 samples: on a ramp every output lies within 22 of its index,
     // and positions beyond either end read the end samples.
     const int n = 44100;
-    const Outcome r = run (m, ramp (n), 44100, only (0.0f, 0.0f, 0.5f));
+    const ModuleRun r = runModule (m, ramp (n), 44100, only (0.0f, 0.0f, 0.5f));
     float maxShift = 0.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -147,13 +147,13 @@ TEST (MicroDrift, DelayWanderShiftTruncatesAndClampsToTheEnds)
 
     // A shift of half the length or more does not run.
     const auto shortIn = sine (44, 44100, 1000.0);
-    EXPECT_EQ (run (m, shortIn, 44100, only (0.0f, 0.0f, 0.5f)).samples, shortIn);
+    EXPECT_EQ (runModule (m, shortIn, 44100, only (0.0f, 0.0f, 0.5f)).samples, shortIn);
 }
 
 TEST (MicroDrift, OneSampleIsOnlyScaledByTheTremolo)
 {
     MicroDriftModule m;
-    const Outcome r = run (m, { 0.5f }, 44100, only (4.0f, 0.02f, 0.5f));
+    const ModuleRun r = runModule (m, { 0.5f }, 44100, only (4.0f, 0.02f, 0.5f));
     ASSERT_EQ (r.samples.size(), 1u);
     EXPECT_NEAR (r.samples[0], 0.5f, 0.5f * 0.02f + 1e-6f);
     EXPECT_NE (r.samples[0], 0.5f);
@@ -165,14 +165,14 @@ TEST (MicroDrift, SameSeedSameSoundAndDrawnValuesAreWrittenBack)
     const auto in = sine (8000, 8000, 440.0);
     ModuleParams a, b;
     Rng ga (77), gb (77);
-    const Outcome ra = run (m, in, 8000, a, ga);
-    const Outcome rb = run (m, in, 8000, b, gb);
+    const ModuleRun ra = runModule (m, in, 8000, a, ga);
+    const ModuleRun rb = runModule (m, in, 8000, b, gb);
     EXPECT_EQ (ra.samples, rb.samples);
     EXPECT_NE (ra.samples, in);
     EXPECT_EQ (a.values, b.values);
     EXPECT_EQ (a.values.size(), 4u);
     EXPECT_FALSE (a.values.count ("stereo_shift")); // the parameter is named with its unit
-    EXPECT_NE (run (m, in, 8000, ModuleParams {}, 78).samples, ra.samples);
+    EXPECT_NE (runModule (m, in, 8000, ModuleParams {}, 78).samples, ra.samples);
 }
 
 TEST (MicroDrift, ChainEndFindsTheInPlaceOperationThroughTheRegistry)
@@ -191,7 +191,7 @@ TEST (MicroDrift, ChainEndFindsTheInPlaceOperationThroughTheRegistry)
     ModuleParams finaliser, viaProcess;
     Rng g1 (12345), g2 (12345);
     inPlace->processInPlace (buffer.data(), (int) buffer.size(), 8000, finaliser, g1, {});
-    const Outcome r = run (*module, in, 8000, viaProcess, g2);
+    const ModuleRun r = runModule (*module, in, 8000, viaProcess, g2);
     EXPECT_EQ (buffer, r.samples);
     EXPECT_EQ (finaliser.values, viaProcess.values);
     EXPECT_EQ (g1(), g2());

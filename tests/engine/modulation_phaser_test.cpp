@@ -19,9 +19,9 @@ TEST (Phaser, StageCountIsTruncated)
 {
     PhaserModule m;
     const auto in = sine (4000, 8000, 500.0);
-    const auto seven = run (m, in, 8000, phaserParams (7.0f, 0.3f, 0.5f)).samples;
-    EXPECT_EQ (run (m, in, 8000, phaserParams (7.9f, 0.3f, 0.5f)).samples, seven);
-    EXPECT_NE (run (m, in, 8000, phaserParams (8.0f, 0.3f, 0.5f)).samples, seven);
+    const auto seven = runModule (m, in, 8000, phaserParams (7.0f, 0.3f, 0.5f)).samples;
+    EXPECT_EQ (runModule (m, in, 8000, phaserParams (7.9f, 0.3f, 0.5f)).samples, seven);
+    EXPECT_NE (runModule (m, in, 8000, phaserParams (8.0f, 0.3f, 0.5f)).samples, seven);
 }
 
 TEST (Phaser, FirstSampleIsTheAllPassResponseToItAlone)
@@ -29,7 +29,7 @@ TEST (Phaser, FirstSampleIsTheAllPassResponseToItAlone)
     PhaserModule m;
     const int sr = 8000;
     const float centre = 800.0f, depth = 0.7f, wet = 1.0f;
-    const Outcome r = run (m, { 0.5f, 0.0f }, sr, phaserParams (2.0f, 0.0f, wet, centre));
+    const ModuleRun r = runModule (m, { 0.5f, 0.0f }, sr, phaserParams (2.0f, 0.0f, wet, centre));
     // At i = 0 the sweep sits at its middle: lfo 0.5.
     const float low = centre / 3.0f, high = std::min (3.0f * centre, sr / 4.0f);
     const float f = (high - low) * 0.5f * depth + low;
@@ -43,8 +43,8 @@ TEST (Phaser, DcSettlesThroughTheUnitGainChain)
 {
     PhaserModule m;
     const auto in = constant (16000, 0.5f);
-    EXPECT_NEAR (run (m, in, 8000, phaserParams (4.0f, 0.0f, 0.6f)).samples.back(), 0.5f, 1e-4f);
-    EXPECT_NEAR (run (m, in, 8000, phaserParams (4.0f, 0.5f, 0.5f)).samples.back(), 0.5f * (0.5f + 0.5f / 0.5f), 1e-3f); // the sweep keeps it moving slightly
+    EXPECT_NEAR (runModule (m, in, 8000, phaserParams (4.0f, 0.0f, 0.6f)).samples.back(), 0.5f, 1e-4f);
+    EXPECT_NEAR (runModule (m, in, 8000, phaserParams (4.0f, 0.5f, 0.5f)).samples.back(), 0.5f * (0.5f + 0.5f / 0.5f), 1e-3f); // the sweep keeps it moving slightly
 }
 
 TEST (Phaser, PeakGuardActsOnlyAboveFullScale)
@@ -55,7 +55,7 @@ TEST (Phaser, PeakGuardActsOnlyAboveFullScale)
     for (const auto c : { Case { 0.97f, 0.97f }, Case { 1.2f, 0.95f } })
         for (float stages : { 0.5f, -0.5f, -1.0f, -7.0f })
         {
-            const Outcome r = run (m, sine (4000, 8000, 250.0, c.peakIn), 8000, phaserParams (stages, 0.0f, 0.5f));
+            const ModuleRun r = runModule (m, sine (4000, 8000, 250.0, c.peakIn), 8000, phaserParams (stages, 0.0f, 0.5f));
             EXPECT_NEAR (peakOf (r.samples), c.peakOut, 1e-6f) << c.peakIn << " " << stages;
         }
 }
@@ -63,7 +63,7 @@ TEST (Phaser, PeakGuardActsOnlyAboveFullScale)
 TEST (Phaser, UnstableStoredFeedbackStaysFinite)
 {
     PhaserModule m;
-    const Outcome r = run (m, constant (8000, 1.0f), 8000, phaserParams (4.0f, 5.0f, 0.5f));
+    const ModuleRun r = runModule (m, constant (8000, 1.0f), 8000, phaserParams (4.0f, 5.0f, 0.5f));
     for (float v : r.samples)
         ASSERT_TRUE (std::isfinite (v));
     EXPECT_NEAR (peakOf (r.samples), 0.95f, 1e-6f);
@@ -74,16 +74,16 @@ TEST (Phaser, ProgressAndDrawsForEmptyAndLongInputs)
     PhaserModule m;
     ModuleParams p;
     Rng rng (12), expected (12);
-    const Outcome empty = run (m, {}, 8000, p, rng);
-    EXPECT_EQ (empty.raw.data, nullptr);
-    EXPECT_EQ (empty.reports, (std::vector<std::pair<float, std::string>> { { 0.0f, "phaser" }, { 1.0f, "phaser" } }));
+    const ModuleRun empty = runModule (m, {}, 8000, p, rng);
+    EXPECT_FALSE (empty.hasData);
+    EXPECT_EQ (empty.progress, (std::vector<ProgressCall> { { 0.0f, "phaser" }, { 1.0f, "phaser" } }));
     ModuleParams q;
     for (const char* name : { "rate", "depth", "stages", "feedback", "wet", "center_freq" })
         getParamValue (name, q, 0.0f, 1.0f, expected);
     EXPECT_EQ (rng(), expected());
     EXPECT_EQ (p.values.size(), 6u);
 
-    const Outcome r = run (m, sine (25000, 8000, 300.0), 8000, phaserParams (3.0f, 0.2f, 0.4f));
-    EXPECT_EQ (r.reports.size(), 2u + 3u); // loop at 0, 10 000 and 20 000
-    EXPECT_FLOAT_EQ (r.reports[2].first, 0.4f);
+    const ModuleRun r = runModule (m, sine (25000, 8000, 300.0), 8000, phaserParams (3.0f, 0.2f, 0.4f));
+    EXPECT_EQ (r.progress.size(), 2u + 3u); // loop at 0, 10 000 and 20 000
+    EXPECT_FLOAT_EQ (r.progress[2].fraction, 0.4f);
 }

@@ -34,8 +34,8 @@ TEST (PolyrhythmTremolo, StoredIndexIsTruncatedAndWrappedIntoTheTable)
     struct Case { float stored; int row; };
     for (const auto c : { Case { 11.9f, 11 }, Case { 12.0f, 0 }, Case { 13.5f, 1 }, Case { -1.0f, 11 },
                           Case { -12.5f, 0 }, Case { -13.0f, 11 }, Case { 1e9f, 1000000000 % 12 } })
-        EXPECT_EQ (run (m, in, 1000, polyParams (c.stored, 0.5f)).samples,
-                   run (m, in, 1000, polyParams (static_cast<float> (c.row), 0.5f)).samples)
+        EXPECT_EQ (runModule (m, in, 1000, polyParams (c.stored, 0.5f)).samples,
+                   runModule (m, in, 1000, polyParams (static_cast<float> (c.row), 0.5f)).samples)
             << c.stored;
 }
 
@@ -45,7 +45,7 @@ TEST (PolyrhythmTremolo, LayersStartAtTheirOffsetPhases)
     const float depth = 0.6f;
     for (int row : { 0, 5, 9 })
     {
-        const Outcome r = run (m, { 0.8f }, 1000, polyParams (static_cast<float> (row), depth));
+        const ModuleRun r = runModule (m, { 0.8f }, 1000, polyParams (static_cast<float> (row), depth));
         float gain = 1.0f;
         for (size_t j = 0; j < POLY_PRESETS[(size_t) row].ratios.size(); ++j)
             gain *= (0.5f * std::sin (static_cast<float> (j) * 2.3f) + 0.5f) * depth + 1.0f - depth;
@@ -57,10 +57,10 @@ TEST (PolyrhythmTremolo, NeverLouderThanTheInputAndTransparentAtZeroDepth)
 {
     PolyrhythmTremoloModule m;
     const auto in = sine (6000, 1000, 30.0, 0.9f);
-    EXPECT_EQ (run (m, in, 1000, polyParams (3.0f, 0.0f)).samples, in);
+    EXPECT_EQ (runModule (m, in, 1000, polyParams (3.0f, 0.0f)).samples, in);
     for (float drift : { 0.0f, 0.1f })
     {
-        const Outcome r = run (m, in, 1000, polyParams (5.0f, 0.7f, drift));
+        const ModuleRun r = runModule (m, in, 1000, polyParams (5.0f, 0.7f, drift));
         for (size_t i = 0; i < in.size(); ++i)
             ASSERT_LE (std::fabs (r.samples[i]), std::fabs (in[i]) + 1e-7f) << i;
     }
@@ -70,8 +70,8 @@ TEST (PolyrhythmTremolo, EmptyInputStillResolvesAndReports)
 {
     PolyrhythmTremoloModule m;
     ModuleParams p;
-    const Outcome r = run (m, {}, 8000, p);
-    EXPECT_EQ (r.raw.data, nullptr);
+    const ModuleRun r = runModule (m, {}, 8000, p);
+    EXPECT_FALSE (r.hasData);
     EXPECT_EQ (p.values.size(), 4u);
-    EXPECT_EQ (r.reports, (std::vector<std::pair<float, std::string>> { { 0.0f, "polyrhythm_tremolo" }, { 1.0f, "polyrhythm_tremolo" } }));
+    EXPECT_EQ (r.progress, (std::vector<ProgressCall> { { 0.0f, "polyrhythm_tremolo" }, { 1.0f, "polyrhythm_tremolo" } }));
 }

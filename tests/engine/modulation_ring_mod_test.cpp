@@ -19,37 +19,37 @@ TEST (RingMod, SineCarrierMakesSumAndDifferenceTones)
 {
     RingModModule m;
     const int sr = 8000;
-    const Outcome r = run (m, sine (sr, sr, 1000.0, 0.5f), sr, ringParams (200.0f, 0.5f, 0.5f, 0.0f));
+    const ModuleRun r = runModule (m, sine (sr, sr, 1000.0, 0.5f), sr, ringParams (200.0f, 0.5f, 0.5f, 0.0f));
     ASSERT_EQ (r.samples.size(), (size_t) sr);
     // wet 0.5 x depth 0.5 x 0.5 amplitude / 2 per side band, through two gentle low-passes.
     EXPECT_NEAR (toneLevel (r.samples, sr, 800.0), 0.0625, 0.01);
     EXPECT_NEAR (toneLevel (r.samples, sr, 1200.0), 0.0625, 0.01);
     EXPECT_LT (toneLevel (r.samples, sr, 600.0), 0.002);
-    EXPECT_EQ (r.reports, (std::vector<std::pair<float, std::string>> { { 1.0f, "Ring Mod: complete" } }));
+    EXPECT_EQ (r.progress, (std::vector<ProgressCall> { { 1.0f, "Ring Mod: complete" } }));
 }
 
 TEST (RingMod, StoredSwitchesRoundAndTheVibratoNeedsMoreThanOnePercent)
 {
     RingModModule m;
     const auto in = sine (4000, 8000, 700.0, 0.5f);
-    const auto fixedSine = run (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 0.0f)).samples;
-    EXPECT_EQ (run (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 0.0f, 1.0f, 0.01f)).samples, fixedSine);
-    EXPECT_NE (run (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 0.0f, 1.0f, 0.02f)).samples, fixedSine);
-    EXPECT_EQ (run (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 0.49f, 0.49f)).samples, fixedSine);
+    const auto fixedSine = runModule (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 0.0f)).samples;
+    EXPECT_EQ (runModule (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 0.0f, 1.0f, 0.01f)).samples, fixedSine);
+    EXPECT_NE (runModule (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 0.0f, 1.0f, 0.02f)).samples, fixedSine);
+    EXPECT_EQ (runModule (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 0.49f, 0.49f)).samples, fixedSine);
 
-    const auto triangle = run (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 1.0f)).samples;
+    const auto triangle = runModule (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 1.0f)).samples;
     EXPECT_NE (triangle, fixedSine);
-    EXPECT_EQ (run (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 2.0f)).samples, triangle);
+    EXPECT_EQ (runModule (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 2.0f)).samples, triangle);
 }
 
 TEST (RingMod, DryOnlyAndUnmodulatedPaths)
 {
     RingModModule m;
     const auto in = sine (8000, 8000, 100.0, 0.5f);
-    EXPECT_EQ (run (m, in, 8000, ringParams (300.0f, 0.5f, 0.0f, 0.0f)).samples, in);
+    EXPECT_EQ (runModule (m, in, 8000, ringParams (300.0f, 0.5f, 0.0f, 0.0f)).samples, in);
 
     // depth 0: only the oversampler's filters act, which leave a low tone's level alone.
-    const Outcome r = run (m, in, 8000, ringParams (300.0f, 0.0f, 1.0f, 0.0f));
+    const ModuleRun r = runModule (m, in, 8000, ringParams (300.0f, 0.0f, 1.0f, 0.0f));
     EXPECT_NEAR (toneLevel (r.samples, 8000, 100.0, 400), 0.5, 0.005);
 }
 
@@ -58,6 +58,6 @@ TEST (RingMod, EmptyInputDrawsNothing)
     RingModModule m;
     ModuleParams p;
     Rng rng (6), untouched (6);
-    EXPECT_EQ (run (m, {}, 8000, p, rng).raw.numSamples, 0);
+    EXPECT_EQ (runModule (m, {}, 8000, p, rng).numSamples, 0);
     EXPECT_EQ (rng(), untouched());
 }

@@ -13,12 +13,6 @@ using namespace modtest;
 
 namespace
 {
-struct ModuleCase
-{
-    const char* id;
-    std::vector<const char*> parameters;
-};
-
 const std::vector<ModuleCase>& modules()
 {
     static const std::vector<ModuleCase> list {
@@ -47,9 +41,7 @@ std::vector<InputCase> inputs()
     withBadSamples[10] = std::numeric_limits<float>::quiet_NaN();
     withBadSamples[1500] = std::numeric_limits<float>::infinity();
     withBadSamples[2999] = -std::numeric_limits<float>::infinity();
-    std::vector<float> fullScale (3000);
-    for (size_t i = 0; i < fullScale.size(); ++i)
-        fullScale[i] = (i / 7) % 2 == 0 ? 1.0f : -1.0f;
+    const auto fullScale = squareWave (3000, 7);
     return { { "empty", {} }, { "one sample", { 0.5f } }, { "silent", constant (3000, 0.0f) },
              { "full scale", fullScale }, { "NaN and Inf", withBadSamples } };
 }
@@ -57,11 +49,7 @@ std::vector<InputCase> inputs()
 /** Every parameter of the module set to value; NaN means "leave them all to be drawn". */
 ModuleParams storedEverywhere (const ModuleCase& module, float value)
 {
-    ModuleParams p;
-    if (! std::isnan (value))
-        for (const char* name : module.parameters)
-            p.values[name] = value;
-    return p;
+    return std::isnan (value) ? ModuleParams {} : storedAt (module, value);
 }
 } // namespace
 
@@ -75,21 +63,21 @@ TEST (ModulationRobustness, AwkwardInputsAndStoredValuesGiveFiniteOutputOfTheRig
                 auto instance = ModuleRegistry::create (module.id);
                 ASSERT_NE (instance, nullptr) << module.id;
                 ModuleParams params = storedEverywhere (module, value);
-                const Outcome r = run (*instance, input.samples, 8000, params, 17);
+                const ModuleRun r = runModule (*instance, input.samples, 8000, params, 17);
                 SCOPED_TRACE (std::string (module.id) + " / " + input.label + " / " + std::to_string (value));
-                ASSERT_EQ (r.raw.numSamples, (int) input.samples.size());
-                ASSERT_EQ (r.raw.sampleRate, 8000);
+                ASSERT_EQ (r.numSamples, (int) input.samples.size());
+                ASSERT_EQ (r.sampleRate, 8000);
                 if (input.samples.empty())
                 {
-                    EXPECT_EQ (r.raw.mappedBytes, 0u);
+                    EXPECT_EQ (r.mappedBytes, 0u);
                     continue;
                 }
-                ASSERT_GE (r.raw.mappedBytes, input.samples.size() * sizeof (float));
+                ASSERT_GE (r.mappedBytes, input.samples.size() * sizeof (float));
                 for (size_t i = 0; i < r.samples.size(); ++i)
                     ASSERT_TRUE (std::isfinite (r.samples[i])) << "sample " << i;
-                if (! r.reports.empty())
+                if (! r.progress.empty())
                 {
-                    EXPECT_EQ (r.reports.back().first, 1.0f);
+                    EXPECT_EQ (r.progress.back().fraction, 1.0f);
                 }
             }
 }
@@ -99,9 +87,9 @@ TEST (ModulationRobustness, ZeroSampleRateGivesTheEmptyResult)
     for (const auto& module : modules())
     {
         auto instance = ModuleRegistry::create (module.id);
-        const Outcome r = run (*instance, sine (100, 8000, 100.0), 0, ModuleParams {});
-        EXPECT_EQ (r.raw.numSamples, 0) << module.id;
-        EXPECT_EQ (r.raw.mappedBytes, 0u) << module.id;
+        const ModuleRun r = runModule (*instance, sine (100, 8000, 100.0), 0, ModuleParams {});
+        EXPECT_EQ (r.numSamples, 0) << module.id;
+        EXPECT_EQ (r.mappedBytes, 0u) << module.id;
     }
 }
 

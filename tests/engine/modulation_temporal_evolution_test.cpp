@@ -16,7 +16,7 @@ ModuleParams teParams (float filterDepth, float amplitudeDepth, float filterPeri
                          { "filter_period_sec", filterPeriod }, { "amplitude_period_sec", amplitudePeriod } });
 }
 
-std::vector<float> noise (int n, float amplitude)
+std::vector<float> noiseBetween (int n, float amplitude)
 {
     Rng rng (99);
     std::vector<float> v ((size_t) n);
@@ -31,8 +31,8 @@ TEST (TemporalEvolution, CutoffAboveTheTopIsHeldAtTheTop)
     // At 8000 Hz the top is 3900 Hz; with depth 0.3 the whole sweep (4200 Hz and up) lies
     // above it, so the signal sees one low-pass at 3900 Hz throughout.
     TemporalEvolutionModule m;
-    const auto in = noise (4000, 0.3f);
-    const Outcome r = run (m, in, 8000, teParams (0.3f, 0.0f));
+    const auto in = noiseBetween (4000, 0.3f);
+    const ModuleRun r = runModule (m, in, 8000, teParams (0.3f, 0.0f));
     juce::dsp::IIR::Filter<float> reference (juce::dsp::IIR::Coefficients<float>::makeLowPass (8000.0, 3900.0f));
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_EQ (r.samples[i], reference.processSample (in[i])) << i;
@@ -41,40 +41,40 @@ TEST (TemporalEvolution, CutoffAboveTheTopIsHeldAtTheTop)
 TEST (TemporalEvolution, PeriodOfZeroSweepsAtOneHundredthOfAHertz)
 {
     TemporalEvolutionModule m;
-    const auto in = noise (30000, 0.3f);
-    EXPECT_EQ (run (m, in, 22050, teParams (0.4f, 0.2f, 0.0f, 0.0f)).samples,
-               run (m, in, 22050, teParams (0.4f, 0.2f, 100.0f, 100.0f)).samples);
-    EXPECT_NE (run (m, in, 22050, teParams (0.4f, 0.2f, 0.0f, 0.0f)).samples,
-               run (m, in, 22050, teParams (0.4f, 0.2f, 60.0f, 100.0f)).samples);
+    const auto in = noiseBetween (30000, 0.3f);
+    EXPECT_EQ (runModule (m, in, 22050, teParams (0.4f, 0.2f, 0.0f, 0.0f)).samples,
+               runModule (m, in, 22050, teParams (0.4f, 0.2f, 100.0f, 100.0f)).samples);
+    EXPECT_NE (runModule (m, in, 22050, teParams (0.4f, 0.2f, 0.0f, 0.0f)).samples,
+               runModule (m, in, 22050, teParams (0.4f, 0.2f, 60.0f, 100.0f)).samples);
 }
 
 TEST (TemporalEvolution, SwellStartsHalfWayDown)
 {
     TemporalEvolutionModule m;
-    const Outcome r = run (m, constant (100, 0.5f), 8000, teParams (0.0f, 0.3f));
+    const ModuleRun r = runModule (m, constant (100, 0.5f), 8000, teParams (0.0f, 0.3f));
     EXPECT_FLOAT_EQ (r.samples[0], 0.5f * 0.85f);
 }
 
 TEST (TemporalEvolution, PeakGuardBringsLoudSignalsToExactly095)
 {
     TemporalEvolutionModule m;
-    EXPECT_FLOAT_EQ (peakOf (run (m, sine (8000, 8000, 200.0, 1.0f), 8000, teParams (0.0f, 0.0f)).samples), 0.95f);
+    EXPECT_FLOAT_EQ (peakOf (runModule (m, sine (8000, 8000, 200.0, 1.0f), 8000, teParams (0.0f, 0.0f)).samples), 0.95f);
     const auto quiet = sine (8000, 8000, 200.0, 0.95f);
-    EXPECT_EQ (run (m, quiet, 8000, teParams (0.0f, 0.0f)).samples, quiet);
+    EXPECT_EQ (runModule (m, quiet, 8000, teParams (0.0f, 0.0f)).samples, quiet);
 }
 
 TEST (TemporalEvolution, GeneratorOnlyFeedsTheParameters)
 {
     TemporalEvolutionModule m;
-    const auto in = noise (5000, 0.5f);
-    EXPECT_EQ (run (m, in, 8000, teParams (0.3f, 0.2f), 1).samples, run (m, in, 8000, teParams (0.3f, 0.2f), 2).samples);
+    const auto in = noiseBetween (5000, 0.5f);
+    EXPECT_EQ (runModule (m, in, 8000, teParams (0.3f, 0.2f), 1).samples, runModule (m, in, 8000, teParams (0.3f, 0.2f), 2).samples);
 
     ModuleParams p;
     Rng rng (7), expected (7);
-    const Outcome r = run (m, {}, 8000, p, rng);
-    EXPECT_EQ (r.raw.data, nullptr);
-    EXPECT_EQ (r.raw.mappedBytes, 0u);
-    EXPECT_EQ (r.reports, (std::vector<std::pair<float, std::string>> { { 0.0f, "temporal_evolution" }, { 1.0f, "temporal_evolution" } }));
+    const ModuleRun r = runModule (m, {}, 8000, p, rng);
+    EXPECT_FALSE (r.hasData);
+    EXPECT_EQ (r.mappedBytes, 0u);
+    EXPECT_EQ (r.progress, (std::vector<ProgressCall> { { 0.0f, "temporal_evolution" }, { 1.0f, "temporal_evolution" } }));
     ModuleParams q;
     for (const char* name : { "a", "b", "c", "d" })
         getParamValue (name, q, 0.0f, 1.0f, expected);
@@ -85,9 +85,6 @@ TEST (TemporalEvolution, SweepReportsEveryFiftyBlocks)
 {
     TemporalEvolutionModule m;
     // 0.1 s blocks at 1000 Hz: 100 samples each, 120 blocks.
-    const Outcome r = run (m, noise (12000, 0.1f), 1000, teParams (0.3f, 0.0f));
-    std::vector<float> fractions;
-    for (const auto& report : r.reports)
-        fractions.push_back (report.first);
-    EXPECT_EQ (fractions, (std::vector<float> { 0.0f, 0.0f, 50 * 0.5f / 120, 100 * 0.5f / 120, 1.0f }));
+    const ModuleRun r = runModule (m, noiseBetween (12000, 0.1f), 1000, teParams (0.3f, 0.0f));
+    EXPECT_EQ (r.fractions(), (std::vector<float> { 0.0f, 0.0f, 50 * 0.5f / 120, 100 * 0.5f / 120, 1.0f }));
 }

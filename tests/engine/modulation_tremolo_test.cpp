@@ -17,18 +17,18 @@ TEST (Tremolo, ShapeSelectsTheGainCurve)
     for (const auto c : { Case { 0.0f, 0.5f, sine8 }, Case { 0.49f, 0.5f, sine8 }, Case { 1.0f, 1.0f, 0.75f },
                           Case { 1.5f, 0.5f, square8 }, Case { 2.0f, 0.5f, square8 }, Case { -1.0f, 0.5f, square8 } })
     {
-        const Outcome r = run (m, constant (500, 0.5f), 1000, paramsWith ({ { "rate", 1.0f }, { "depth", depth }, { "shape", c.shape } }));
+        const ModuleRun r = runModule (m, constant (500, 0.5f), 1000, paramsWith ({ { "rate", 1.0f }, { "depth", depth }, { "shape", c.shape } }));
         ASSERT_EQ (r.samples.size(), 500u);
         EXPECT_NEAR (r.samples[0], 0.5f * (c.u0 * depth + 1.0f - 0.5f * depth), 1e-6f) << c.shape;
         EXPECT_NEAR (r.samples[125], 0.5f * (c.u8 * depth + 1.0f - 0.5f * depth), 1e-5f) << c.shape;
-        EXPECT_EQ (r.reports, (std::vector<std::pair<float, std::string>> { { 1.0f, "Tremolo: complete" } }));
+        EXPECT_EQ (r.progress, (std::vector<ProgressCall> { { 1.0f, "Tremolo: complete" } }));
     }
 }
 
 TEST (Tremolo, QuarterPeriodOfTheSineLiftsByHalfTheDepth)
 {
     TremoloModule m;
-    const Outcome r = run (m, constant (1200, 0.4f), 1000, paramsWith ({ { "rate", 0.25f }, { "depth", 0.8f }, { "shape", 0.0f } }));
+    const ModuleRun r = runModule (m, constant (1200, 0.4f), 1000, paramsWith ({ { "rate", 0.25f }, { "depth", 0.8f }, { "shape", 0.0f } }));
     EXPECT_NEAR (r.samples[1000], 0.4f * 1.4f, 1e-5f);
 }
 
@@ -37,7 +37,7 @@ TEST (Tremolo, ZeroDepthPassesTheInputThrough)
     TremoloModule m;
     const auto in = sine (3000, 8000, 220.0, 0.9f);
     for (float shape : { 0.0f, 1.0f, 2.0f })
-        EXPECT_EQ (run (m, in, 8000, paramsWith ({ { "rate", 0.3f }, { "depth", 0.0f }, { "shape", shape } })).samples, in);
+        EXPECT_EQ (runModule (m, in, 8000, paramsWith ({ { "rate", 0.3f }, { "depth", 0.0f }, { "shape", shape } })).samples, in);
 }
 
 TEST (Tremolo, EmptyInputDrawsNothing)
@@ -45,8 +45,8 @@ TEST (Tremolo, EmptyInputDrawsNothing)
     TremoloModule m;
     ModuleParams p;
     Rng rng (8), untouched (8);
-    const Outcome r = run (m, {}, 8000, p, rng);
-    EXPECT_EQ (r.raw.data, nullptr);
-    EXPECT_TRUE (r.reports.empty());
+    const ModuleRun r = runModule (m, {}, 8000, p, rng);
+    EXPECT_FALSE (r.hasData);
+    EXPECT_TRUE (r.progress.empty());
     EXPECT_EQ (rng(), untouched());
 }

@@ -13,20 +13,20 @@ TEST (ChordLayer, ChordIndexTruncatesAndWrapsIntoTheTable)
         float index;
         size_t voices;
     };
-    const auto in = sine (220.0, 8000, 400);
+    const auto in = sine (400, 8000, 220.0);
     for (const Case c : { Case { 15.9f, 3 }, Case { 16.0f, 1 }, Case { 3.0f, 2 }, Case { -1.0f, 3 }, Case { -14.0f, 1 }, Case { -13.0f, 2 },
                           Case { 1.0e9f, 1 } })
     {
         ChordLayerModule m;
         auto p = paramsWith ({ { "chord_index", c.index }, { "voice_gain", 0.3f }, { "detune_cents", 0 } });
         const ModuleRun run = runModule (m, in, 8000, p);
-        EXPECT_EQ (run.reports.size(), c.voices + 2) << c.index;
+        EXPECT_EQ (run.fractions().size(), c.voices + 2) << c.index;
     }
     // -1 is the last row ("shimmer"), the same sound as row 15.
     ChordLayerModule m;
     auto last = paramsWith ({ { "chord_index", 15 }, { "voice_gain", 0.3f }, { "detune_cents", 12 } });
     auto minusOne = paramsWith ({ { "chord_index", -1 }, { "voice_gain", 0.3f }, { "detune_cents", 12 } });
-    EXPECT_EQ (runModule (m, in, 8000, last).out, runModule (m, in, 8000, minusOne).out);
+    EXPECT_EQ (runModule (m, in, 8000, last).samples, runModule (m, in, 8000, minusOne).samples);
 }
 
 TEST (ChordLayer, VoicesComeBackOnTheInputsTimeBaseAndUpwardOnesAreBandLimited)
@@ -48,11 +48,11 @@ TEST (ChordLayer, VoicesComeBackOnTheInputsTimeBaseAndUpwardOnesAreBandLimited)
                           Case { 1, 3000.0, 0.4, 0.01 }, Case { 2, 3000.0, 0.55, 0.05 } })
     {
         ChordLayerModule m;
-        const auto in = sine (c.freq, sr, 8000, 0.4f);
+        const auto in = sine (8000, sr, c.freq, 0.4f);
         auto p = paramsWith ({ { "chord_index", c.chord }, { "voice_gain", 0.5f }, { "detune_cents", 0 } });
         const ModuleRun run = runModule (m, in, sr, p);
-        ASSERT_EQ (run.out.size(), in.size());
-        EXPECT_NEAR (toneLevel (run.out, c.freq, sr), c.level, c.tolerance) << c.chord << " " << c.freq;
+        ASSERT_EQ (run.samples.size(), in.size());
+        EXPECT_NEAR (toneLevel (run.samples, sr, c.freq), c.level, c.tolerance) << c.chord << " " << c.freq;
     }
 }
 
@@ -72,7 +72,7 @@ TEST (ChordLayer, DetuneThatCancelsTheIntervalAddsAnExactCopy)
     auto p = paramsWith ({ { "chord_index", 0 }, { "voice_gain", 0.5f }, { "detune_cents", detune } });
     const ModuleRun run = runModule (m, in, 8000, p, 77);
     for (size_t i = 0; i < in.size(); ++i)
-        ASSERT_EQ (run.out[i], in[i] + in[i] * 0.5f) << i;
+        ASSERT_EQ (run.samples[i], in[i] + in[i] * 0.5f) << i;
 }
 
 TEST (ChordLayer, TinyInputs)
@@ -80,16 +80,16 @@ TEST (ChordLayer, TinyInputs)
     ChordLayerModule m;
     // One sample shifted up: no intermediate sample, the voice adds nothing.
     auto up = paramsWith ({ { "chord_index", 1 }, { "voice_gain", 0.5f }, { "detune_cents", 0 } });
-    EXPECT_EQ (runModule (m, { 0.4f }, 8000, up).out, (std::vector<float> { 0.4f }));
+    EXPECT_EQ (runModule (m, { 0.4f }, 8000, up).samples, (std::vector<float> { 0.4f }));
     // One sample shifted an octave down: two intermediate samples; the one output sample
     // sits on the first of them, the input sample itself.
     auto down = paramsWith ({ { "chord_index", 2 }, { "voice_gain", 0.5f }, { "detune_cents", 0 } });
-    EXPECT_EQ (runModule (m, { 0.4f }, 8000, down).out, (std::vector<float> { 0.4f + 0.4f * 0.5f }));
+    EXPECT_EQ (runModule (m, { 0.4f }, 8000, down).samples, (std::vector<float> { 0.4f + 0.4f * 0.5f }));
     // Three samples up an octave: one intermediate sample spread over all three.
     const ModuleRun three = runModule (m, { 0.1f, 0.2f, 0.3f }, 8000, up);
-    ASSERT_EQ (three.out.size(), 3u);
-    EXPECT_NEAR (three.out[0] - 0.1f, three.out[2] - 0.3f, 1.0e-6f);
-    EXPECT_NEAR (three.out[1] - 0.2f, three.out[2] - 0.3f, 1.0e-6f);
+    ASSERT_EQ (three.samples.size(), 3u);
+    EXPECT_NEAR (three.samples[0] - 0.1f, three.samples[2] - 0.3f, 1.0e-6f);
+    EXPECT_NEAR (three.samples[1] - 0.2f, three.samples[2] - 0.3f, 1.0e-6f);
 }
 
 TEST (ChordLayer, SilenceStaysSilentAndLoudOutputIsLimited)
@@ -97,9 +97,9 @@ TEST (ChordLayer, SilenceStaysSilentAndLoudOutputIsLimited)
     ChordLayerModule m;
     auto p = paramsWith ({ { "chord_index", 13 }, { "voice_gain", 0.85f }, { "detune_cents", 5 } });
     const ModuleRun silent = runModule (m, std::vector<float> (800, 0.0f), 8000, p);
-    EXPECT_EQ (peakAbs (silent.out), 0.0f);
-    const ModuleRun loud = runModule (m, sine (100.0, 8000, 800, 0.9f), 8000, p);
-    EXPECT_FLOAT_EQ (peakAbs (loud.out), 0.95f);
+    EXPECT_EQ (peakOf (silent.samples), 0.0f);
+    const ModuleRun loud = runModule (m, sine (800, 8000, 100.0, 0.9f), 8000, p);
+    EXPECT_FLOAT_EQ (peakOf (loud.samples), 0.95f);
 }
 
 TEST (ChordLayer, EmptyInputStillTakesOneDetuneDrawPerVoice)
@@ -108,10 +108,10 @@ TEST (ChordLayer, EmptyInputStillTakesOneDetuneDrawPerVoice)
     auto p = paramsWith ({ { "chord_index", 8 }, { "voice_gain", 0.3f }, { "detune_cents", 10 } });
     Rng rng (5), expected (5);
     const ModuleRun run = runModule (m, {}, 8000, p, rng);
-    EXPECT_TRUE (run.out.empty());
+    EXPECT_TRUE (run.samples.empty());
     expected.discard (3);
     EXPECT_EQ (rng(), expected());
-    EXPECT_EQ (run.reports.size(), 5u);
+    EXPECT_EQ (run.fractions().size(), 5u);
 }
 
 TEST (ChordLayer, LongSignalInterpolatesCleanlyPastSinglePrecisionPositions)
@@ -130,7 +130,7 @@ TEST (ChordLayer, LongSignalInterpolatesCleanlyPastSinglePrecisionPositions)
     ChordLayerModule m;
     auto p = paramsWith ({ { "chord_index", 2 }, { "voice_gain", 0.5f }, { "detune_cents", 0 } });
     const ModuleRun run = runModule (m, in, sr, p);
-    ASSERT_EQ (run.out.size(), in.size());
+    ASSERT_EQ (run.samples.size(), in.size());
 
     const double voiceStep = (double) (2 * (int64_t) n - 1) / (double) (n - 1) * 0.5;
     double worst = 0.0;
@@ -138,7 +138,7 @@ TEST (ChordLayer, LongSignalInterpolatesCleanlyPastSinglePrecisionPositions)
     {
         const double pos = std::fmod ((double) k * voiceStep, period);
         const double voice = 0.3 * std::sin (2.0 * M_PI * pos / period);
-        worst = std::max (worst, std::fabs ((double) run.out[(size_t) k] - in[(size_t) k] - 0.5 * voice));
+        worst = std::max (worst, std::fabs ((double) run.samples[(size_t) k] - in[(size_t) k] - 0.5 * voice));
     }
     EXPECT_LT (worst, 2.0e-5);
 }

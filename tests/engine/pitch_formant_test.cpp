@@ -23,11 +23,11 @@ TEST (Formant, VowelABoostsItsFormants)
 {
     FormantModule m;
     auto p = formant (0);
-    const auto out = runModule (m, impulse (16000), 16000, p).out;
-    EXPECT_GT (toneLevel (out, 800.0, 16000), 3.0 * toneLevel (out, 1800.0, 16000));
-    EXPECT_GT (toneLevel (out, 1200.0, 16000), 2.0 * toneLevel (out, 1800.0, 16000));
-    EXPECT_GT (toneLevel (out, 2500.0, 16000), 2.0 * toneLevel (out, 3500.0, 16000));
-    EXPECT_GT (toneLevel (out, 800.0, 16000), 2.0 * toneLevel (out, 400.0, 16000));
+    const auto out = runModule (m, impulse (16000), 16000, p).samples;
+    EXPECT_GT (toneLevel (out, 16000, 800.0), 3.0 * toneLevel (out, 16000, 1800.0));
+    EXPECT_GT (toneLevel (out, 16000, 1200.0), 2.0 * toneLevel (out, 16000, 1800.0));
+    EXPECT_GT (toneLevel (out, 16000, 2500.0), 2.0 * toneLevel (out, 16000, 3500.0));
+    EXPECT_GT (toneLevel (out, 16000, 800.0), 2.0 * toneLevel (out, 16000, 400.0));
 }
 
 TEST (Formant, VowelIndexTruncatesAndWraps)
@@ -36,7 +36,7 @@ TEST (Formant, VowelIndexTruncatesAndWraps)
     const auto in = noise (2000);
     const auto run = [&] (float vowel) {
         auto p = formant (vowel, 0.0f, 0.7f);
-        return runModule (m, in, 16000, p).out;
+        return runModule (m, in, 16000, p).samples;
     };
     EXPECT_EQ (run (7.9f), run (7));
     EXPECT_EQ (run (8), run (0));
@@ -52,7 +52,7 @@ TEST (Formant, FrequenciesAreFlooredAt100AndLimitedBelowNyquist)
         auto p = formant (2, shift);
         if (limit > 0.0f)
             p.values["max_formant_freq"] = limit;
-        return runModule (m, in, sr, p).out;
+        return runModule (m, in, sr, p).samples;
     };
     // Vowel "I" under a 150 Hz limit: formants 2 and 3 sit at the limit, and a first
     // formant below 100 Hz (280 - 200 or 280 - 250) is raised to 100 whatever the shift;
@@ -70,22 +70,22 @@ TEST (Formant, PeakGuardActsOnlyAboveFullScale)
 {
     FormantModule m;
     auto dry = formant (0, 0, 0); // wet 0: the output is the input
-    const auto soft = sine (200.0, 8000, 800, 0.98f);
-    EXPECT_EQ (runModule (m, soft, 8000, dry).out, soft);
-    const auto loud = runModule (m, sine (200.0, 8000, 800, 1.2f), 8000, dry).out;
-    EXPECT_FLOAT_EQ (peakAbs (loud), 0.95f);
+    const auto soft = sine (800, 8000, 200.0, 0.98f);
+    EXPECT_EQ (runModule (m, soft, 8000, dry).samples, soft);
+    const auto loud = runModule (m, sine (800, 8000, 200.0, 1.2f), 8000, dry).samples;
+    EXPECT_FLOAT_EQ (peakOf (loud), 0.95f);
 }
 
 TEST (Formant, SilenceStaysSilentAndEmptyInputResolvesAllFive)
 {
     FormantModule m;
     auto p = formant (4, 50);
-    EXPECT_EQ (peakAbs (runModule (m, std::vector<float> (300, 0.0f), 8000, p).out), 0.0f);
+    EXPECT_EQ (peakOf (runModule (m, std::vector<float> (300, 0.0f), 8000, p).samples), 0.0f);
 
     ModuleParams drawn;
     const ModuleRun run = runModule (m, {}, 8000, drawn);
-    EXPECT_TRUE (run.out.empty());
+    EXPECT_TRUE (run.samples.empty());
     EXPECT_EQ (drawn.values.size(), 5u);
     EXPECT_EQ (drawn.values["max_formant_freq"], 3000.0f);
-    EXPECT_EQ (run.reports, (std::vector<float> { 0.0f, 1.0f }));
+    EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 1.0f }));
 }

@@ -32,7 +32,7 @@ TEST (Glitch, WetZeroGivesTheInput)
     GlitchModule m;
     const auto in = noise (8000, 0.5f);
     auto p = paramsWith ({ { "wet", 0 } });
-    EXPECT_EQ (runModule (m, in, 8000, p).out, in);
+    EXPECT_EQ (runModule (m, in, 8000, p).samples, in);
 }
 
 TEST (Glitch, SignalShorterThanOneEventPeriodIsUntouchedAndDrawsNothing)
@@ -45,9 +45,9 @@ TEST (Glitch, SignalShorterThanOneEventPeriodIsUntouchedAndDrawsNothing)
                            { "reverse_length_ms", 100 }, { "wet", 1 } });
     Rng rng (6), untouched (6);
     const ModuleRun run = runModule (m, in, 1000, p, rng);
-    EXPECT_EQ (run.out, in);
+    EXPECT_EQ (run.samples, in);
     EXPECT_EQ (rng(), untouched());
-    EXPECT_EQ (run.reports, (std::vector<float> { 0.0f, 0.33f, 0.66f, 1.0f }));
+    EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 0.33f, 0.66f, 1.0f }));
 }
 
 TEST (Glitch, EventCountFollowsRateTimesDuration)
@@ -77,12 +77,12 @@ TEST (Glitch, StutterRepeatsTheSegmentOverTheAudioAfterIt)
     for (size_t j = 0; j < 100; ++j)
     {
         const float g = j < 25 ? (float) j / 25.0f : (j >= 75 ? (float) (99 - j) / 25.0f : 1.0f);
-        EXPECT_EQ (run.out[s + j], in[s + j]);
-        EXPECT_EQ (run.out[s + 100 + j], g * in[s + j]) << j;
-        EXPECT_EQ (run.out[s + 200 + j], g * in[s + j]) << j;
+        EXPECT_EQ (run.samples[s + j], in[s + j]);
+        EXPECT_EQ (run.samples[s + 100 + j], g * in[s + j]) << j;
+        EXPECT_EQ (run.samples[s + 200 + j], g * in[s + j]) << j;
     }
     for (size_t i = s + 300; i < in.size(); ++i)
-        ASSERT_EQ (run.out[i], in[i]);
+        ASSERT_EQ (run.samples[i], in[i]);
 }
 
 TEST (Glitch, StutterWithNoRoomForARepeatWritesNothing)
@@ -91,7 +91,7 @@ TEST (Glitch, StutterWithNoRoomForARepeatWritesNothing)
     GlitchModule m;
     const auto in = distinctRamp (1000);
     auto p = only ("stutter_rate", 2, "stutter_length_ms", 600, 2);
-    EXPECT_EQ (runModule (m, in, 1000, p).out, in);
+    EXPECT_EQ (runModule (m, in, 1000, p).samples, in);
 }
 
 TEST (Glitch, MicroSilenceLengthsAndFades)
@@ -112,16 +112,16 @@ TEST (Glitch, MicroSilenceLengthsAndFades)
         size_t zeros = 0, first = in.size();
         for (size_t i = 0; i < in.size(); ++i)
         {
-            zeros += run.out[i] == 0.0f ? 1 : 0;
-            if (run.out[i] != 0.5f && first == in.size())
+            zeros += run.samples[i] == 0.0f ? 1 : 0;
+            if (run.samples[i] != 0.5f && first == in.size())
                 first = i;
         }
         EXPECT_EQ (zeros, c.zeros) << c.ms;
         // The span starts one sample before the first changed one (its gain there is 1).
         ASSERT_LT (first + 200, in.size());
-        EXPECT_FLOAT_EQ (run.out[first], 0.5f * (1.0f - 1.0f / 20.0f));
-        EXPECT_FLOAT_EQ (run.out[first + 18], 0.5f * (1.0f - 19.0f / 20.0f));
-        EXPECT_EQ (run.out[first + 19], 0.0f);
+        EXPECT_FLOAT_EQ (run.samples[first], 0.5f * (1.0f - 1.0f / 20.0f));
+        EXPECT_FLOAT_EQ (run.samples[first + 18], 0.5f * (1.0f - 19.0f / 20.0f));
+        EXPECT_EQ (run.samples[first + 19], 0.0f);
     }
 }
 
@@ -136,16 +136,16 @@ TEST (Glitch, ReversalPlaysBackwardsBetweenCrossfades)
     const auto s = (size_t) uniformInt (mirror, 0, 8000 - 800 - 1);
     const size_t e = s + 800, x = 24;
 
-    EXPECT_EQ (run.out[s], in[s]);
+    EXPECT_EQ (run.samples[s], in[s]);
     for (size_t j = x; j < 800 - x; ++j)
-        ASSERT_EQ (run.out[s + j], in[e - 1 - j]) << j;
+        ASSERT_EQ (run.samples[s + j], in[e - 1 - j]) << j;
     for (size_t j = 0; j < x; ++j)
     {
         const float g = (float) j / 24.0f;
-        EXPECT_FLOAT_EQ (run.out[s + j], g * in[e - 1 - j] + (1.0f - g) * in[s + j]);
-        EXPECT_FLOAT_EQ (run.out[e - x + j], g * in[e - x + j] + (1.0f - g) * in[s + x - 1 - j]);
+        EXPECT_FLOAT_EQ (run.samples[s + j], g * in[e - 1 - j] + (1.0f - g) * in[s + j]);
+        EXPECT_FLOAT_EQ (run.samples[e - x + j], g * in[e - x + j] + (1.0f - g) * in[s + x - 1 - j]);
     }
-    EXPECT_EQ (run.out[e], in[e]);
+    EXPECT_EQ (run.samples[e], in[e]);
 }
 
 TEST (Glitch, ShortReversalUsesAQuarterOfItsLengthAsCrossfade)
@@ -157,8 +157,8 @@ TEST (Glitch, ShortReversalUsesAQuarterOfItsLengthAsCrossfade)
     Rng rng (32), mirror (32);
     const ModuleRun run = runModule (m, in, 8000, p, rng);
     const auto s = (size_t) uniformInt (mirror, 0, 8000 - 80 - 1);
-    EXPECT_EQ (run.out[s + 20], in[s + 59]);
-    EXPECT_NE (run.out[s + 19], in[s + 60]);
+    EXPECT_EQ (run.samples[s + 20], in[s + 59]);
+    EXPECT_NE (run.samples[s + 19], in[s + 60]);
 }
 
 TEST (Glitch, EmptyInputReportsEveryStage)
@@ -166,7 +166,7 @@ TEST (Glitch, EmptyInputReportsEveryStage)
     GlitchModule m;
     ModuleParams p;
     const ModuleRun run = runModule (m, {}, 44100, p);
-    EXPECT_TRUE (run.out.empty());
+    EXPECT_TRUE (run.samples.empty());
     EXPECT_EQ (p.values.size(), 8u);
-    EXPECT_EQ (run.reports, (std::vector<float> { 0.0f, 0.33f, 0.66f, 1.0f }));
+    EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 0.33f, 0.66f, 1.0f }));
 }

@@ -28,8 +28,8 @@ TEST (HarmonicShift, NoShiftIsAnExactCopy)
     const auto in = noise (1000, 0.99f);
     auto p = paramsWith ({ { "scale_index", 3 }, { "octave_shift", 0.4f }, { "interval_index", -0.4f } });
     const ModuleRun run = runModule (m, in, 8000, p);
-    EXPECT_EQ (run.out, in);
-    EXPECT_EQ (run.reports, (std::vector<float> { 0.0f, 1.0f }));
+    EXPECT_EQ (run.samples, in);
+    EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 1.0f }));
     // The map keeps the unrounded values.
     EXPECT_EQ (p.values["octave_shift"], 0.4f);
 }
@@ -37,13 +37,13 @@ TEST (HarmonicShift, NoShiftIsAnExactCopy)
 TEST (HarmonicShift, RoundedIndexesSelectTheSameScale)
 {
     HarmonicShiftModule m;
-    const auto in = sine (300.0, 8000, 2000);
+    const auto in = sine (2000, 8000, 300.0);
     auto rounded = paramsWith ({ { "scale_index", 13.5f }, { "octave_shift", 0 }, { "interval_index", 4 } });
     auto major = paramsWith ({ { "scale_index", 0 }, { "octave_shift", 0 }, { "interval_index", 4 } });
     auto other = paramsWith ({ { "scale_index", 13 }, { "octave_shift", 0 }, { "interval_index", 4 } });
-    const auto a = runModule (m, in, 8000, rounded).out;
-    EXPECT_EQ (a, runModule (m, in, 8000, major).out);
-    EXPECT_NE (a, runModule (m, in, 8000, other).out);
+    const auto a = runModule (m, in, 8000, rounded).samples;
+    EXPECT_EQ (a, runModule (m, in, 8000, major).samples);
+    EXPECT_NE (a, runModule (m, in, 8000, other).samples);
 }
 
 TEST (HarmonicShift, UpwardShiftBandLimitsOnTheInputsTimeBase)
@@ -52,10 +52,10 @@ TEST (HarmonicShift, UpwardShiftBandLimitsOnTheInputsTimeBase)
     // the round trip brings every tone back at its own frequency.
     HarmonicShiftModule m;
     auto p = paramsWith ({ { "scale_index", 0 }, { "octave_shift", 0 }, { "interval_index", 4 } });
-    const auto low = runModule (m, sine (300.0, 8000, 8000, 0.5f), 8000, p).out;
-    const auto high = runModule (m, sine (3500.0, 8000, 8000, 0.5f), 8000, p).out;
-    EXPECT_NEAR (toneLevel (low, 300.0, 8000), 0.5, 0.01);
-    EXPECT_LT (toneLevel (high, 3500.0, 8000), 0.05);
+    const auto low = runModule (m, sine (8000, 8000, 300.0, 0.5f), 8000, p).samples;
+    const auto high = runModule (m, sine (8000, 8000, 3500.0, 0.5f), 8000, p).samples;
+    EXPECT_NEAR (toneLevel (low, 8000, 300.0), 0.5, 0.01);
+    EXPECT_LT (toneLevel (high, 8000, 3500.0), 0.05);
 }
 
 TEST (HarmonicShift, VeryShortBlocks)
@@ -63,24 +63,24 @@ TEST (HarmonicShift, VeryShortBlocks)
     HarmonicShiftModule m;
     auto octaveUp = paramsWith ({ { "scale_index", 0 }, { "octave_shift", 1 }, { "interval_index", 0 } });
     // One sample up an octave: no intermediate sample at all, so a plain copy.
-    EXPECT_EQ (runModule (m, { 0.5f }, 8000, octaveUp).out, (std::vector<float> { 0.5f }));
+    EXPECT_EQ (runModule (m, { 0.5f }, 8000, octaveUp).samples, (std::vector<float> { 0.5f }));
     // Two samples up an octave: one intermediate sample fills the block.
-    const auto two = runModule (m, { 0.5f, -0.5f }, 8000, octaveUp).out;
+    const auto two = runModule (m, { 0.5f, -0.5f }, 8000, octaveUp).samples;
     ASSERT_EQ (two.size(), 2u);
     EXPECT_EQ (two[0], two[1]);
     // One sample two octaves down: several intermediate samples, the output sits on the first.
     auto down = paramsWith ({ { "scale_index", 0 }, { "octave_shift", -2 }, { "interval_index", 0 } });
-    EXPECT_EQ (runModule (m, { 0.5f }, 8000, down).out, (std::vector<float> { 0.5f }));
+    EXPECT_EQ (runModule (m, { 0.5f }, 8000, down).samples, (std::vector<float> { 0.5f }));
 }
 
 TEST (HarmonicShift, LoudOutputIsLimitedQuietIsNot)
 {
     HarmonicShiftModule m;
     auto p = paramsWith ({ { "scale_index", 1 }, { "octave_shift", -1 }, { "interval_index", 2 } });
-    EXPECT_FLOAT_EQ (peakAbs (runModule (m, sine (100.0, 8000, 2000, 1.0f), 8000, p).out), 0.95f);
-    const auto quiet = runModule (m, sine (100.0, 8000, 2000, 0.5f), 8000, p).out;
-    EXPECT_LT (peakAbs (quiet), 0.95f);
-    EXPECT_GT (peakAbs (quiet), 0.45f);
+    EXPECT_FLOAT_EQ (peakOf (runModule (m, sine (2000, 8000, 100.0, 1.0f), 8000, p).samples), 0.95f);
+    const auto quiet = runModule (m, sine (2000, 8000, 100.0, 0.5f), 8000, p).samples;
+    EXPECT_LT (peakOf (quiet), 0.95f);
+    EXPECT_GT (peakOf (quiet), 0.45f);
 }
 
 TEST (HarmonicShift, LongSignalRunsInBlocksAndInterpolatesCleanly)
@@ -98,8 +98,8 @@ TEST (HarmonicShift, LongSignalRunsInBlocksAndInterpolatesCleanly)
     HarmonicShiftModule m;
     auto p = paramsWith ({ { "scale_index", 0 }, { "octave_shift", -2 }, { "interval_index", 3 } });
     const ModuleRun run = runModule (m, in, 48000, p);
-    ASSERT_EQ (run.out.size(), in.size());
-    EXPECT_EQ (run.reports, (std::vector<float> { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f, 1.0f }));
+    ASSERT_EQ (run.samples.size(), in.size());
+    EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f, 1.0f }));
 
     // Within a block, output i reads the input at i * (M - 1) / (len - 1) * ratio.
     const float ratio = std::pow (2.0f, -19.0f / 12.0f);
@@ -111,9 +111,9 @@ TEST (HarmonicShift, LongSignalRunsInBlocksAndInterpolatesCleanly)
         {
             const double pos = std::fmod ((double) b * block + (double) i * step, period);
             const double expected = 0.3 * std::sin (2.0 * M_PI * pos / period);
-            worst = std::max (worst, std::fabs ((double) run.out[(size_t) (b * block + i)] - expected));
+            worst = std::max (worst, std::fabs ((double) run.samples[(size_t) (b * block + i)] - expected));
         }
     EXPECT_LT (worst, 2.0e-5);
     // The one-sample block sits on its own input sample.
-    EXPECT_EQ (run.out.back(), in.back());
+    EXPECT_EQ (run.samples.back(), in.back());
 }

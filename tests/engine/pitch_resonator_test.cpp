@@ -24,12 +24,12 @@ TEST (Resonator, RingsAtTheRootAndThePresetsRatios)
     std::vector<float> impulse (16000, 0.0f);
     impulse[0] = 1.0f;
     auto p = resonator (0, 9, 3);
-    const auto out = runModule (m, impulse, 16000, p).out;
-    const double at440 = toneLevel (out, 440.0, 16000), at660 = toneLevel (out, 660.0, 16000);
+    const auto out = runModule (m, impulse, 16000, p).samples;
+    const double at440 = toneLevel (out, 16000, 440.0), at660 = toneLevel (out, 16000, 660.0);
     for (double off : { 300.0, 550.0, 900.0, 2000.0 })
-        EXPECT_GT (std::min (at440, at660), 2.5 * toneLevel (out, off, 16000)) << off;
+        EXPECT_GT (std::min (at440, at660), 2.5 * toneLevel (out, 16000, off)) << off;
     // The wet signal is normalised to 1 before the mix, then the peak guard holds 0.95.
-    EXPECT_FLOAT_EQ (peakAbs (out), 0.95f);
+    EXPECT_FLOAT_EQ (peakOf (out), 0.95f);
 }
 
 TEST (Resonator, TableIndexesTruncateAndWrap)
@@ -38,7 +38,7 @@ TEST (Resonator, TableIndexesTruncateAndWrap)
     const auto in = noise (3000);
     const auto run = [&] (float preset, float root) {
         auto p = resonator (preset, root, 2);
-        return runModule (m, in, 8000, p).out;
+        return runModule (m, in, 8000, p).samples;
     };
     EXPECT_EQ (run (11.99f, 0), run (11, 0));
     EXPECT_EQ (run (12, 0), run (0, 0));
@@ -55,14 +55,14 @@ TEST (Resonator, QIsCappedAndANegativeQTakesTheCap)
     ResonatorModule m;
     const auto in = noise (3000);
     auto capped = resonator (6, 4, 2, 0.95f);
-    const auto expected = runModule (m, in, 8000, capped).out;
+    const auto expected = runModule (m, in, 8000, capped).samples;
     for (float r : { 2.0f, 1.5f, std::numeric_limits<float>::quiet_NaN() })
     {
         auto p = resonator (6, 4, 2, r);
-        EXPECT_EQ (runModule (m, in, 8000, p).out, expected) << r;
+        EXPECT_EQ (runModule (m, in, 8000, p).samples, expected) << r;
     }
     auto lower = resonator (6, 4, 2, 0.7f);
-    EXPECT_NE (runModule (m, in, 8000, lower).out, expected);
+    EXPECT_NE (runModule (m, in, 8000, lower).samples, expected);
 }
 
 TEST (Resonator, PartialsAtOrAboveNyquistAreSkipped)
@@ -72,7 +72,7 @@ TEST (Resonator, PartialsAtOrAboveNyquistAreSkipped)
     // Root A octave 5 at 1 kHz: base 1760 Hz, every partial above Nyquist; the wet
     // signal stays silent and the output is the dry share, then peak-limited.
     auto p = resonator (9, 9, 5, 0.9f, 0.25f);
-    const auto out = runModule (m, in, 1000, p).out;
+    const auto out = runModule (m, in, 1000, p).samples;
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_EQ (out[i], in[i] * 0.75f);
 
@@ -81,20 +81,20 @@ TEST (Resonator, PartialsAtOrAboveNyquistAreSkipped)
     std::vector<float> impulse (8000, 0.0f);
     impulse[0] = 1.0f;
     auto bells = resonator (9, 9, 5);
-    const auto b = runModule (m, impulse, 8000, bells).out;
-    EXPECT_GT (toneLevel (b, 1760.0, 8000), 2.5 * toneLevel (b, 1200.0, 8000));
-    EXPECT_GT (toneLevel (b, 3520.0, 8000), 2.5 * toneLevel (b, 2600.0, 8000));
+    const auto b = runModule (m, impulse, 8000, bells).samples;
+    EXPECT_GT (toneLevel (b, 8000, 1760.0), 2.5 * toneLevel (b, 8000, 1200.0));
+    EXPECT_GT (toneLevel (b, 8000, 3520.0), 2.5 * toneLevel (b, 8000, 2600.0));
 }
 
 TEST (Resonator, SilenceStaysSilentAndEmptyInputResolves)
 {
     ResonatorModule m;
     auto p = resonator (10, 2, 2);
-    EXPECT_EQ (peakAbs (runModule (m, std::vector<float> (500, 0.0f), 8000, p).out), 0.0f);
+    EXPECT_EQ (peakOf (runModule (m, std::vector<float> (500, 0.0f), 8000, p).samples), 0.0f);
 
     ModuleParams drawn;
     const ModuleRun run = runModule (m, {}, 8000, drawn);
-    EXPECT_TRUE (run.out.empty());
+    EXPECT_TRUE (run.samples.empty());
     EXPECT_EQ (drawn.values.size(), 6u);
-    EXPECT_EQ (run.reports, (std::vector<float> { 0.0f, 1.0f }));
+    EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 1.0f }));
 }

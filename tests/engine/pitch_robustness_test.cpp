@@ -12,12 +12,6 @@ using namespace pitchtest;
 
 namespace
 {
-struct ModuleCase
-{
-    const char* id;
-    std::vector<const char*> params;
-};
-
 const std::vector<ModuleCase> kModules {
     { "stutter", { "slice_ms", "probability", "repeats", "reverse_prob", "decay", "mode" } },
     { "glitch", { "stutter_rate", "stutter_length_ms", "stutter_repeats", "micro_silence_rate", "micro_silence_ms",
@@ -34,10 +28,8 @@ constexpr int kRate = 8000;
 
 std::vector<std::pair<const char*, std::vector<float>>> inputs()
 {
-    std::vector<float> fullScale (1500);
-    for (size_t i = 0; i < fullScale.size(); ++i)
-        fullScale[i] = (i / 7) % 2 == 0 ? 1.0f : -1.0f;
-    std::vector<float> withNaN = sine (300.0, kRate, 1500);
+    const auto fullScale = squareWave (1500, 7);
+    std::vector<float> withNaN = sine (1500, kRate, 300.0);
     withNaN[10] = std::numeric_limits<float>::quiet_NaN();
     withNaN[700] = std::numeric_limits<float>::infinity();
     return { { "empty", {} },
@@ -58,17 +50,17 @@ void expectSound (const ModuleCase& mc, const std::vector<float>& in, ModulePara
     ASSERT_NE (module, nullptr);
     const ModuleRun run = runModule (*module, in, kRate, params, 5);
     if (std::string (mc.id) == "stutter")
-        EXPECT_GE (run.out.size(), in.size());
+        EXPECT_GE (run.samples.size(), in.size());
     else
-        EXPECT_EQ (run.out.size(), in.size());
+        EXPECT_EQ (run.samples.size(), in.size());
     size_t bad = 0;
-    for (float v : run.out)
+    for (float v : run.samples)
         bad += std::isfinite (v) ? 0 : 1;
     EXPECT_EQ (bad, 0u);
-    ASSERT_FALSE (run.reports.empty());
-    EXPECT_EQ (run.reports.front(), 0.0f);
-    EXPECT_EQ (run.reports.back(), 1.0f);
-    for (const auto& text : run.texts)
+    ASSERT_FALSE (run.fractions().empty());
+    EXPECT_EQ (run.fractions().front(), 0.0f);
+    EXPECT_EQ (run.fractions().back(), 1.0f);
+    for (const auto& text : run.texts())
         EXPECT_EQ (text, mc.id);
 }
 } // namespace
@@ -94,7 +86,7 @@ TEST (PitchFamilyRobustness, DegenerateInputsWithDrawnParameters)
             ModuleParams params;
             expectSound (mc, in, params, label);
             // Every parameter was resolved and written back, also for an empty input.
-            for (const char* name : mc.params)
+            for (const char* name : mc.parameters)
                 EXPECT_TRUE (params.values.count (name)) << mc.id << " " << name << " " << label;
         }
 }
@@ -103,7 +95,7 @@ TEST (PitchFamilyRobustness, EachStoredParameterAtEachExtreme)
 {
     const auto cases = inputs();
     for (const auto& mc : kModules)
-        for (const char* name : mc.params)
+        for (const char* name : mc.parameters)
             for (float extreme : kExtremes)
                 for (size_t c : { (size_t) 1, (size_t) 3, (size_t) 4 })
                 {
@@ -119,9 +111,7 @@ TEST (PitchFamilyRobustness, AllStoredParametersAtOneExtreme)
         for (float extreme : kExtremes)
             for (const auto& [label, in] : inputs())
             {
-                ModuleParams params;
-                for (const char* name : mc.params)
-                    params.values[name] = extreme;
+                ModuleParams params = storedAt (mc, extreme);
                 expectSound (mc, in, params, "all=" + std::to_string (extreme) + " on " + label);
             }
 }
@@ -135,7 +125,7 @@ TEST (PitchFamilyRobustness, EqualSeedsGiveEqualOutputs)
         ModuleParams p1, p2;
         const ModuleRun a = runModule (*module, in, kRate, p1, 1234);
         const ModuleRun b = runModule (*module, in, kRate, p2, 1234);
-        EXPECT_EQ (a.out, b.out) << mc.id;
+        EXPECT_EQ (a.samples, b.samples) << mc.id;
         EXPECT_EQ (p1.values, p2.values) << mc.id;
     }
 }

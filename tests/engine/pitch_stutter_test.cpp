@@ -20,15 +20,15 @@ TEST (Stutter, ZeroProbabilityPassesInputAndDrawsOneDecisionPerSlice)
 {
     // 1000 samples at 1 kHz in 100-sample slices: ten decisions, nothing else.
     StutterModule m;
-    const auto in = sine (50.0, 1000, 1000);
+    const auto in = sine (1000, 1000, 50.0);
     auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 0 }, { "repeats", 4 }, { "reverse_prob", 0.3f },
                            { "decay", 0.2f }, { "mode", 0 } });
     Rng rng (3), expected (3);
     const ModuleRun run = runModule (m, in, 1000, p, rng);
-    EXPECT_EQ (run.out, in);
+    EXPECT_EQ (run.samples, in);
     expected.discard (10);
     EXPECT_EQ (rng(), expected());
-    EXPECT_EQ (run.reports, (std::vector<float> { 0.0f, 1.0f }));
+    EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 1.0f }));
 }
 
 TEST (Stutter, ModeTwoPlaysEveryStutteredSliceRepeatsTimesWithCrossfades)
@@ -36,32 +36,32 @@ TEST (Stutter, ModeTwoPlaysEveryStutteredSliceRepeatsTimesWithCrossfades)
     // At 44100 Hz a 100 ms slice is 4410 samples with 88-sample fades; three plays make
     // 4410 + 2 * 4322 samples.
     StutterModule m;
-    const auto in = sine (441.0, 44100, 4410);
+    const auto in = sine (4410, 44100, 441.0);
     auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 3 }, { "reverse_prob", 0 },
                            { "decay", 0 }, { "mode", 2 } });
     const ModuleRun run = runModule (m, in, 44100, p);
-    ASSERT_EQ (run.out.size(), 4410u + 2u * 4322u);
+    ASSERT_EQ (run.samples.size(), 4410u + 2u * 4322u);
 
     const int f = 88;
     // Away from the fades each play is the slice itself; play r starts at r * (4410 - 88).
     for (int r = 0; r < 3; ++r)
         for (int j : { f, 1000, 4410 - f - 1 })
-            EXPECT_EQ (run.out[(size_t) (r * (4410 - f) + j)], in[(size_t) j]) << r << " " << j;
+            EXPECT_EQ (run.samples[(size_t) (r * (4410 - f) + j)], in[(size_t) j]) << r << " " << j;
     // The first play starts from silence, the last ends in silence.
-    EXPECT_EQ (run.out.front(), 0.0f);
-    EXPECT_EQ (run.out.back(), 0.0f);
+    EXPECT_EQ (run.samples.front(), 0.0f);
+    EXPECT_EQ (run.samples.back(), 0.0f);
     // Inside a crossfade the end of one play and the start of the next are summed.
     const size_t j = 40;
     const float w = (1.0f - std::cos ((float) j * 3.14159265358979f / (float) f)) * 0.5f;
     const float wEnd = (1.0f - std::cos ((float) (f - 1 - j) * 3.14159265358979f / (float) f)) * 0.5f;
     const float expected = in[4410 - f + j] * wEnd + in[j] * w;
-    EXPECT_NEAR (run.out[4410 - f + j], expected, 1e-6f);
+    EXPECT_NEAR (run.samples[4410 - f + j], expected, 1e-6f);
 }
 
 TEST (Stutter, DrawnCountStaysWithinTwoAndRepeats)
 {
     StutterModule m;
-    const auto in = sine (441.0, 44100, 4410);
+    const auto in = sine (4410, 44100, 441.0);
     for (uint32_t seed = 1; seed <= 12; ++seed)
         for (float mode : { 0.0f, 1.0f })
         {
@@ -69,11 +69,11 @@ TEST (Stutter, DrawnCountStaysWithinTwoAndRepeats)
             auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 3 }, { "reverse_prob", 0 },
                                    { "decay", 0 }, { "mode", mode } });
             const ModuleRun run = runModule (m, in, 44100, p, seed);
-            EXPECT_GE (run.out.size(), in.size() + 4410u / 2u);
-            EXPECT_LE (run.out.size(), 3u * in.size());
+            EXPECT_GE (run.samples.size(), in.size() + 4410u / 2u);
+            EXPECT_LE (run.samples.size(), 3u * in.size());
             if (mode == 0.0f)
             {
-                EXPECT_TRUE (run.out.size() == 4410u + 4322u || run.out.size() == 4410u + 2u * 4322u) << run.out.size();
+                EXPECT_TRUE (run.samples.size() == 4410u + 4322u || run.samples.size() == 4410u + 2u * 4322u) << run.samples.size();
             }
         }
 }
@@ -83,19 +83,19 @@ TEST (Stutter, SingleValueCountRangeStillTakesItsDraw)
     // Mode 0, repeats 2: per slice one decision, one count draw (range 2..2) and one
     // reverse decision per play.
     StutterModule m;
-    const auto in = sine (441.0, 44100, 4410);
+    const auto in = sine (4410, 44100, 441.0);
     auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 0 },
                            { "decay", 0 }, { "mode", 0 } });
     Rng rng (8), expected (8);
     const ModuleRun run = runModule (m, in, 44100, p, rng);
-    EXPECT_EQ (run.out.size(), 4410u + 4322u);
+    EXPECT_EQ (run.samples.size(), 4410u + 4322u);
     expected.discard (4);
     EXPECT_EQ (rng(), expected());
 }
 
 TEST (Stutter, FewerThanTwoRepeatsKeepsEverySliceWithoutCountOrReverseDraws)
 {
-    const auto in = sine (441.0, 44100, 4410);
+    const auto in = sine (4410, 44100, 441.0);
     for (float repeats : { 1.9f, 0.0f, -3.0f })
         for (float mode : { 0.0f, 2.0f })
         {
@@ -104,7 +104,7 @@ TEST (Stutter, FewerThanTwoRepeatsKeepsEverySliceWithoutCountOrReverseDraws)
                                    { "reverse_prob", 1 }, { "decay", 0.3f }, { "mode", mode } });
             Rng rng (4), expected (4);
             const ModuleRun run = runModule (m, in, 44100, p, rng);
-            EXPECT_EQ (run.out, in) << repeats << " mode " << mode;
+            EXPECT_EQ (run.samples, in) << repeats << " mode " << mode;
             // Mode 2 draws a length factor per slice, every mode one decision.
             expected.discard (1);
             if (mode == 2.0f)
@@ -123,9 +123,9 @@ TEST (Stutter, ShortTailSliceNeverStuttersButTakesItsDecision)
     Rng rng (2), expected (2);
     const ModuleRun run = runModule (m, in, 1000, p, rng);
     const int f = 4; // min(100 / 4, max(4, 2 ms at 1 kHz))
-    ASSERT_EQ (run.out.size(), 100u + (100u - f) + 5u);
+    ASSERT_EQ (run.samples.size(), 100u + (100u - f) + 5u);
     for (size_t j = 0; j < 5; ++j)
-        EXPECT_EQ (run.out[run.out.size() - 5 + j], in[100 + j]);
+        EXPECT_EQ (run.samples[run.samples.size() - 5 + j], in[100 + j]);
     // First slice: decision, count, two reverse decisions; tail: decision.
     expected.discard (5);
     EXPECT_EQ (rng(), expected());
@@ -139,27 +139,27 @@ TEST (Stutter, ReversedOddSliceKeepsItsMiddleAndFadesTheReversedCopy)
     auto p = paramsWith ({ { "slice_ms", 5.125f }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 1 },
                            { "decay", 0 }, { "mode", 2 } });
     const ModuleRun run = runModule (m, in, 8000, p);
-    ASSERT_EQ (run.out.size(), 41u + 31u);
-    EXPECT_EQ (run.out[20], in[20]);
-    EXPECT_EQ (run.out[15], in[25]);
-    EXPECT_EQ (run.out[0], 0.0f);
+    ASSERT_EQ (run.samples.size(), 41u + 31u);
+    EXPECT_EQ (run.samples[20], in[20]);
+    EXPECT_EQ (run.samples[15], in[25]);
+    EXPECT_EQ (run.samples[0], 0.0f);
     const float w1 = (1.0f - std::cos (1.0f * 3.14159265358979f / 10.0f)) * 0.5f;
-    EXPECT_FLOAT_EQ (run.out[1], in[39] * w1);
+    EXPECT_FLOAT_EQ (run.samples[1], in[39] * w1);
 }
 
 TEST (Stutter, DecayLowersEachRepeatAndPeakGuardHoldsTheResult)
 {
     StutterModule m;
-    const auto in = sine (441.0, 44100, 4410, 1.0f);
+    const auto in = sine (4410, 44100, 441.0, 1.0f);
     auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 3 }, { "reverse_prob", 0 },
                            { "decay", 0.5f }, { "mode", 2 } });
     const ModuleRun run = runModule (m, in, 44100, p);
-    ASSERT_EQ (run.out.size(), 13054u);
-    EXPECT_FLOAT_EQ (peakAbs (run.out), 0.95f);
-    const float scale = 0.95f / peakAbs (in);
+    ASSERT_EQ (run.samples.size(), 13054u);
+    EXPECT_FLOAT_EQ (peakOf (run.samples), 0.95f);
+    const float scale = 0.95f / peakOf (in);
     // Sample 1000 of plays 0, 1 and 2 at gains 1, 0.5, 0.25 (all scaled by the guard).
     for (int r = 0; r < 3; ++r)
-        EXPECT_NEAR (run.out[(size_t) (r * 4322 + 1000)], in[1000] * std::pow (0.5f, (float) r) * scale, 1e-6f);
+        EXPECT_NEAR (run.samples[(size_t) (r * 4322 + 1000)], in[1000] * std::pow (0.5f, (float) r) * scale, 1e-6f);
 }
 
 TEST (Stutter, EmptyInputResolvesAndReports)
@@ -167,7 +167,7 @@ TEST (Stutter, EmptyInputResolvesAndReports)
     StutterModule m;
     ModuleParams p;
     const ModuleRun run = runModule (m, {}, 44100, p);
-    EXPECT_TRUE (run.out.empty());
+    EXPECT_TRUE (run.samples.empty());
     EXPECT_EQ (p.values.size(), 6u);
-    EXPECT_EQ (run.reports, (std::vector<float> { 0.0f, 1.0f }));
+    EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 1.0f }));
 }

@@ -53,7 +53,7 @@ TEST (DelayModule, OutputRunsOnForEveryEcho)
     ModuleParams empty;
     Rng a (4), untouched (4);
     const ModuleRun none = runModule (m, {}, 44100, empty, a);
-    EXPECT_FALSE (none.hadData);
+    EXPECT_FALSE (none.hasData);
     EXPECT_EQ (none.mappedBytes, 0u);
     EXPECT_TRUE (empty.values.empty());
     EXPECT_EQ (a(), untouched());
@@ -122,24 +122,22 @@ TEST (DelayModule, AbsurdDelayTimeGivesTheEmptyResult)
         ModuleParams p = delayParams (t, 0.9f);
         Rng rng (1);
         const ModuleRun r = runModule (m, testTone (100, 8000), 8000, p, rng);
-        EXPECT_FALSE (r.hadData) << t;
+        EXPECT_FALSE (r.hasData) << t;
         EXPECT_TRUE (r.samples.empty()) << t;
     }
 }
 
 TEST (DelayModule, ProgressCountsRenderedEchoes)
 {
-    std::vector<std::pair<float, std::string>> reports;
-    const ModuleProgressFn progress = [&] (float f, const char* text) { reports.emplace_back (f, text); };
     DelayModule m;
     ModuleParams p = delayParams (0.01f, 0.3f); // K = 4; the gain falls below 0.01 after echo 3
     Rng rng (1);
-    runModule (m, { 1.0f, 0.5f }, 8000, p, rng, progress);
+    const auto reports = runModule (m, { 1.0f, 0.5f }, 8000, p, rng).progress;
     ASSERT_EQ (reports.size(), 4u);
-    EXPECT_EQ (reports[0], (std::pair<float, std::string> { 0.1f, "Delay: processing" }));
-    EXPECT_FLOAT_EQ (reports[1].first, 0.1f + 0.6f * 1.0f / 4.0f);
-    EXPECT_FLOAT_EQ (reports[2].first, 0.1f + 0.6f * 2.0f / 4.0f);
-    EXPECT_EQ (reports[3], (std::pair<float, std::string> { 1.0f, "Delay: complete" }));
+    EXPECT_EQ (reports[0], (ProgressCall { 0.1f, "Delay: processing" }));
+    EXPECT_FLOAT_EQ (reports[1].fraction, 0.1f + 0.6f * 1.0f / 4.0f);
+    EXPECT_FLOAT_EQ (reports[2].fraction, 0.1f + 0.6f * 2.0f / 4.0f);
+    EXPECT_EQ (reports[3], (ProgressCall { 1.0f, "Delay: complete" }));
 }
 
 TEST (DelayModule, GivenParametersMakeChaosIrrelevant)

@@ -29,7 +29,7 @@ TEST (ReverbModule, EmptyInputDrawsNothing)
     ModuleParams p;
     Rng rng (9), untouched (9);
     const ModuleRun r = runModule (m, {}, 44100, p, rng);
-    EXPECT_FALSE (r.hadData);
+    EXPECT_FALSE (r.hasData);
     EXPECT_EQ (r.mappedBytes, 0u);
     EXPECT_EQ (r.sampleRate, 44100);
     EXPECT_TRUE (p.values.empty());
@@ -125,20 +125,18 @@ TEST (ReverbModule, ProgressBlocksFollowTheSampleRate)
     };
     for (const Case c : { Case { 44100, 11025 }, Case { 48000, 12000 }, Case { 16000, 4096 }, Case { 8000, 4096 } })
     {
-        std::vector<std::pair<float, std::string>> reports;
-        const ModuleProgressFn progress = [&] (float f, const char* text) { reports.emplace_back (f, text); };
         ReverbModule m;
         ModuleParams p = reverbParams();
         Rng rng (1);
         const int n = c.block + 1;
-        runModule (m, std::vector<float> ((size_t) n, 0.0f), c.rate, p, rng, progress);
+        const auto reports = runModule (m, std::vector<float> ((size_t) n, 0.0f), c.rate, p, rng).progress;
 
         ASSERT_EQ (reports.size(), 5u) << c.rate;
-        EXPECT_EQ (reports[0], (std::pair<float, std::string> { 0.05f, "Reverb: processing" }));
-        EXPECT_FLOAT_EQ (reports[1].first, 0.05f + 0.6f * static_cast<float> (c.block) / static_cast<float> (n));
-        EXPECT_FLOAT_EQ (reports[2].first, 0.65f);
-        EXPECT_EQ (reports[3], (std::pair<float, std::string> { 0.7f, "Reverb: mixing" }));
-        EXPECT_EQ (reports[4], (std::pair<float, std::string> { 1.0f, "Reverb: complete" }));
+        EXPECT_EQ (reports[0], (ProgressCall { 0.05f, "Reverb: processing" }));
+        EXPECT_FLOAT_EQ (reports[1].fraction, 0.05f + 0.6f * static_cast<float> (c.block) / static_cast<float> (n));
+        EXPECT_FLOAT_EQ (reports[2].fraction, 0.65f);
+        EXPECT_EQ (reports[3], (ProgressCall { 0.7f, "Reverb: mixing" }));
+        EXPECT_EQ (reports[4], (ProgressCall { 1.0f, "Reverb: complete" }));
     }
 }
 

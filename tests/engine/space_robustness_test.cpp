@@ -19,12 +19,6 @@ using namespace spacetest;
 
 namespace
 {
-struct ModuleCase
-{
-    const char* id;
-    std::vector<const char*> params;
-};
-
 const std::vector<ModuleCase>& spaceModules()
 {
     static const std::vector<ModuleCase> modules = {
@@ -45,9 +39,7 @@ std::vector<std::pair<std::string, std::vector<float>>> hostileInputs()
     std::vector<float> withNan = testTone (1500, 8000);
     withNan[100] = nan;
     withNan[700] = std::numeric_limits<float>::infinity();
-    std::vector<float> fullScale (1500);
-    for (size_t i = 0; i < fullScale.size(); ++i)
-        fullScale[i] = (i / 3) % 2 == 0 ? 1.0f : -1.0f;
+    const auto fullScale = squareWave (1500, 3);
     return { { "empty", {} },
              { "one sample", { 0.8f } },
              { "silent", std::vector<float> (1500, 0.0f) },
@@ -86,12 +78,7 @@ TEST (SpaceModulesRobustness, HostileInputsAndExtremeStoredValues)
             // Drawn values first, then every parameter stored at one extreme value.
             std::vector<ModuleParams> paramSets (1);
             for (float v : extremes)
-            {
-                ModuleParams p;
-                for (const char* name : module.params)
-                    p.values[name] = v;
-                paramSets.push_back (p);
-            }
+                paramSets.push_back (storedAt (module, v));
             for (auto& p : paramSets)
             {
                 const std::string label = std::string (module.id) + " / " + inputName + " / "
@@ -99,7 +86,7 @@ TEST (SpaceModulesRobustness, HostileInputsAndExtremeStoredValues)
                 Rng rng (99);
                 const ModuleRun r = runModule (*m, input, rate, p, rng);
                 EXPECT_TRUE (lengthIsRight (module.id, p, (int) input.size(), rate, r.samples.size())) << label;
-                EXPECT_EQ (r.hadData, ! r.samples.empty()) << label;
+                EXPECT_EQ (r.hasData, ! r.samples.empty()) << label;
                 EXPECT_TRUE (allFinite (r.samples)) << label;
             }
         }

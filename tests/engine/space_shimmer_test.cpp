@@ -26,18 +26,14 @@ std::vector<float> shimmerOf (const std::vector<float>& input, ModuleParams para
 TEST (ShimmerReverbModule, EmptyInputDrawsLikeAnyOtherAndReportsEveryStep)
 {
     ShimmerReverbModule m;
-    std::vector<float> fractions;
-    const ModuleProgressFn progress = [&] (float f, const char* text) {
-        EXPECT_STREQ (text, "shimmer_reverb");
-        fractions.push_back (f);
-    };
-
     ModuleParams emptyParams, fullParams;
     Rng a (77), b (77);
-    const ModuleRun empty = runModule (m, {}, 44100, emptyParams, a, progress);
-    EXPECT_FALSE (empty.hadData);
+    const ModuleRun empty = runModule (m, {}, 44100, emptyParams, a);
+    EXPECT_FALSE (empty.hasData);
     EXPECT_EQ (empty.mappedBytes, 0u);
-    EXPECT_EQ (fractions, (std::vector<float> { 0.0f, 0.1f, 0.3f, 0.45f, 0.5f, 0.7f, 0.85f, 1.0f }));
+    EXPECT_EQ (empty.fractions(), (std::vector<float> { 0.0f, 0.1f, 0.3f, 0.45f, 0.5f, 0.7f, 0.85f, 1.0f }));
+    for (const auto& text : empty.texts())
+        EXPECT_EQ (text, "shimmer_reverb");
 
     runModule (m, testTone (64, 8000), 8000, fullParams, b);
     EXPECT_EQ (emptyParams.values, fullParams.values);

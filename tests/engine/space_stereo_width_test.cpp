@@ -85,15 +85,13 @@ TEST (StereoWidthModule, DifferentChannelValuesDecorrelateTheChannels)
 
 TEST (StereoWidthModule, ReportsItsThreeStages)
 {
-    std::vector<std::pair<float, std::string>> reports;
-    const ModuleProgressFn progress = [&] (float f, const char* text) { reports.emplace_back (f, text); };
     StereoWidthModule m;
     ModuleParams p;
     Rng rng (1);
-    const ModuleRun r = runModule (m, testTone (300, 8000), 8000, p, rng, progress);
+    const ModuleRun r = runModule (m, testTone (300, 8000), 8000, p, rng);
     EXPECT_EQ (r.samples.size(), 300u);
     EXPECT_EQ (p.values.size(), 4u);
-    EXPECT_EQ (reports, (std::vector<std::pair<float, std::string>> { { 0.1f, "Stereo Width: M/S processing" },
-                                                                      { 0.5f, "Stereo Width: mixing" },
-                                                                      { 1.0f, "Stereo Width: complete" } }));
+    EXPECT_EQ (r.progress, (std::vector<ProgressCall> { { 0.1f, "Stereo Width: M/S processing" },
+                                                        { 0.5f, "Stereo Width: mixing" },
+                                                        { 1.0f, "Stereo Width: complete" } }));
 }

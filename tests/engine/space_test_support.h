@@ -1,40 +1,16 @@
 #pragma once
-// Helpers shared by the space module tests: run a module on a short buffer and take its
-// result back as a vector, with the mapping released.
+// Helpers for the space module tests, on top of the shared runner: a fresh module's
+// output in one call, impulses and a test tone with partials and noise.
 
-#include "module_base.h"
+#include "module_test_support.h"
 
 #include <cmath>
-#include <initializer_list>
-#include <string>
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 namespace spacetest
 {
-using namespace vantelo;
-
-struct ModuleRun
-{
-    std::vector<float> samples;
-    bool hadData = false;
-    uint64_t mappedBytes = 0;
-    int sampleRate = 0;
-};
-
-inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input, int sampleRate, ModuleParams& params,
-                      Rng& rng, const ModuleProgressFn& progress = {})
-{
-    ModuleResult r = module.process (input.data(), static_cast<int> (input.size()), sampleRate, params, rng, progress);
-    ModuleRun run;
-    run.hadData = r.data != nullptr;
-    run.mappedBytes = r.mappedBytes;
-    run.sampleRate = r.sampleRate;
-    if (r.data != nullptr)
-        run.samples.assign (r.data, r.data + r.numSamples);
-    r.release();
-    return run;
-}
+using namespace moduletest;
 
 /** The samples a fresh module of type M gives for the input with these parameters. */
 template <typename M>
@@ -43,15 +19,6 @@ std::vector<float> outputOf (const std::vector<float>& input, ModuleParams param
     M module;
     Rng rng (seed);
     return runModule (module, input, sampleRate, params, rng).samples;
-}
-
-inline ModuleParams paramsWith (std::initializer_list<std::pair<const char*, float>> values, int chaos = 50)
-{
-    ModuleParams p;
-    p.chaos = chaos;
-    for (const auto& [name, value] : values)
-        p.values[name] = value;
-    return p;
 }
 
 inline std::vector<float> impulseAt (int n, int position, float amplitude = 1.0f)
@@ -73,21 +40,5 @@ inline std::vector<float> testTone (int n, int sampleRate, float amplitude = 0.5
                                      + 0.1f * (uniformFloat (noise) * 2.0f - 1.0f));
     }
     return x;
-}
-
-inline bool allFinite (const std::vector<float>& x)
-{
-    for (float v : x)
-        if (! std::isfinite (v))
-            return false;
-    return true;
-}
-
-inline float peakOf (const std::vector<float>& x)
-{
-    float p = 0.0f;
-    for (float v : x)
-        p = std::max (p, std::fabs (v));
-    return p;
 }
 } // namespace spacetest

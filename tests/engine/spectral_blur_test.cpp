@@ -55,10 +55,7 @@ TEST (SpectralBlur, SilenceStaysSilentAndLoudOutputEndsAt09)
     EXPECT_EQ (silent.size(), 5000u);
     EXPECT_EQ (peakOf (silent), 0.0f);
 
-    std::vector<float> square (5000);
-    for (size_t i = 0; i < square.size(); ++i)
-        square[i] = (i / 16) % 2 == 0 ? 1.0f : -1.0f;
-    EXPECT_FLOAT_EQ (peakOf (blur (square, 4.0f, 2.0f, 1.0f)), 0.9f);
+    EXPECT_FLOAT_EQ (peakOf (blur (squareWave (5000, 16), 4.0f, 2.0f, 1.0f)), 0.9f);
 }
 
 TEST (SpectralBlur, WindowEdgesDoNotTurnTheBodyDown)

@@ -16,7 +16,7 @@ namespace
 {
 constexpr int kRate = 8000;
 
-struct ModuleCase
+struct SpectralCase
 {
     const char* id;
     bool keepsLength;
@@ -24,9 +24,9 @@ struct ModuleCase
     Values values;  // keeps each run short; stretch then draws nothing
 };
 
-const std::vector<ModuleCase>& moduleCases()
+const std::vector<SpectralCase>& moduleCases()
 {
-    static const std::vector<ModuleCase> cases {
+    static const std::vector<SpectralCase> cases {
         { "stretch", false, 0, { { "factor", 1.5f } } },
         { "frequency_shifter", true, 0, {} },
         { "spectral_freeze", false, 0, { { "freeze_duration", 1.5f } } },
@@ -66,9 +66,7 @@ TEST (SpectralModules, AwkwardInputsGiveFiniteOutputOfTheRightLength)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
 
-    std::vector<float> fullScale (kRate);
-    for (size_t i = 0; i < fullScale.size(); ++i)
-        fullScale[i] = (i / 20) % 2 == 0 ? 1.0f : -1.0f;
+    const auto fullScale = squareWave (kRate, 20);
     std::vector<float> withNaN = texture (kRate, kRate);
     withNaN[100] = nan;
     withNaN[4000] = inf;
@@ -94,7 +92,7 @@ TEST (SpectralModules, AwkwardInputsGiveFiniteOutputOfTheRightLength)
             EXPECT_TRUE (allFinite (r.samples));
             if (r.numSamples == 0)
             {
-                EXPECT_TRUE (r.empty);  // nothing left mapped behind an empty result
+                EXPECT_TRUE (r.empty());  // nothing left mapped behind an empty result
             }
             if (c.keepsLength)
             {
@@ -131,7 +129,7 @@ TEST (SpectralModules, ZeroSampleRateGivesEmptyResultForModulesThatNeedIt)
         auto module = ModuleRegistry::create (id);
         const ModuleRun r = runModule (*module, input, 0, { { "freeze_duration", 2.0f } });
         EXPECT_EQ (r.numSamples, 0) << id;
-        EXPECT_TRUE (r.empty) << id;
+        EXPECT_TRUE (r.empty()) << id;
     }
 }
 

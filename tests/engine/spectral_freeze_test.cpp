@@ -51,7 +51,7 @@ TEST (SpectralFreeze, NoPositiveDurationGivesTheEmptyResult)
         SpectralFreezeModule freeze;
         const ModuleRun r = runModule (freeze, texture (4000, 1000), 1000, allSet (d));
         EXPECT_EQ (r.numSamples, 0) << d;
-        EXPECT_TRUE (r.empty) << d;
+        EXPECT_TRUE (r.empty()) << d;
         EXPECT_EQ (r.mappedBytes, 0u) << d;
     }
 }

@@ -30,10 +30,10 @@ TEST (FrequencyShifter, MovesThePartialByWholeBins)
         const auto out = shifted (c.shiftHz);
         SCOPED_TRACE (c.shiftHz);
         ASSERT_EQ (out.size(), input.size());
-        EXPECT_GT (toneLevel (out, 4096, 12288, kRate, (40 + c.binsMoved) * kBinHz), 0.45);
+        EXPECT_GT (toneLevel (out, kRate, (40 + c.binsMoved) * kBinHz, 4096, 12288), 0.45);
         if (c.binsMoved != 0)
         {
-            EXPECT_LT (toneLevel (out, 4096, 12288, kRate, 40 * kBinHz), 0.01);
+            EXPECT_LT (toneLevel (out, kRate, 40 * kBinHz, 4096, 12288), 0.01);
         }
         else
         {
@@ -46,8 +46,8 @@ TEST (FrequencyShifter, MovesThePartialByWholeBins)
     // between half-overlapping frames; without turning every other frame back, the
     // frames cancel and the partial smears to both sides of bin 45 at a fraction of its level.
     const auto out = shifted (50.0f);
-    EXPECT_LT (toneLevel (out, 4096, 12288, kRate, 40 * kBinHz), 0.01);
-    EXPECT_GT (toneLevel (out, 4096, 12288, kRate, 45 * kBinHz), 0.45);
+    EXPECT_LT (toneLevel (out, kRate, 40 * kBinHz, 4096, 12288), 0.01);
+    EXPECT_GT (toneLevel (out, kRate, 45 * kBinHz, 4096, 12288), 0.45);
 }
 
 TEST (FrequencyShifter, UnweightedSamplesAndShortInputsCarryOnlyTheDryPart)
@@ -93,7 +93,7 @@ TEST (FrequencyShifter, EmptyInputStillDrawsItsParameters)
     ModuleParams params;
     FrequencyShifterModule shifter;
     const ModuleRun r = runModule (shifter, {}, kRate, params);
-    EXPECT_TRUE (r.empty);
+    EXPECT_TRUE (r.empty());
     EXPECT_EQ (params.values.size(), 3u);
 }
 

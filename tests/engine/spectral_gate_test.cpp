@@ -49,7 +49,7 @@ TEST (SpectralGate, PassesTheLoudPartialAndMutesTheQuietNoise)
     const Values values { { "threshold_db", 20.0f }, { "knee_db", 3.0f }, { "attack_ms", 1.0f }, { "frequency_smoothing", 0.0f } };
     const auto tone = sine (kRate, kRate, 1000.0, 0.5f);
     const auto passed = gate (tone, values);
-    EXPECT_NEAR (toneLevel (passed, 2000, 6000, kRate, 1000.0), 0.5, 0.02);
+    EXPECT_NEAR (toneLevel (passed, kRate, 1000.0, 2000, 6000), 0.5, 0.02);
 
     std::vector<float> noise (kRate);
     Rng rng (3);

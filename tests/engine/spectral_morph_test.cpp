@@ -37,7 +37,7 @@ TEST (SpectralMorph, OutputHasTheInputLengthOrIsEmptyBelowAFourSampleFrame)
     {
         const ModuleRun r = morph (texture (c.n, std::max (c.sampleRate, 100)), c.sampleRate, { { "window_size", c.windowSize } });
         EXPECT_EQ (r.numSamples, c.expected) << c.n << " " << c.sampleRate << " " << c.windowSize;
-        EXPECT_EQ (r.empty, c.expected == 0);
+        EXPECT_EQ (r.empty(), c.expected == 0);
         EXPECT_TRUE (allFinite (r.samples));
     }
 }
@@ -90,8 +90,8 @@ TEST (SpectralMorph, MovesFromTheFirstCaptureToTheSecond)
     std::copy (high.begin() + 2 * rate, high.end(), input.begin() + 2 * rate);
     const ModuleRun r = morph (input, rate, { { "wet", 1.0f }, { "window_size", 0.05f } });
     const auto& y = r.samples;
-    EXPECT_GT (toneLevel (y, 1000, 5000, rate, 300.0), 3.0 * toneLevel (y, 1000, 5000, rate, 1200.0));
-    EXPECT_GT (toneLevel (y, 26000, 30000, rate, 1200.0), 3.0 * toneLevel (y, 26000, 30000, rate, 300.0));
+    EXPECT_GT (toneLevel (y, rate, 300.0, 1000, 5000), 3.0 * toneLevel (y, rate, 1200.0, 1000, 5000));
+    EXPECT_GT (toneLevel (y, rate, 1200.0, 26000, 30000), 3.0 * toneLevel (y, rate, 300.0, 26000, 30000));
 }
 
 TEST (SpectralMorph, WindowEdgesDoNotTurnTheBodyDown)

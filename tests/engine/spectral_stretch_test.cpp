@@ -38,7 +38,7 @@ TEST (Stretch, TooShortOrSilentInputGivesTheEmptyResult)
         StretchModule stretch;
         const ModuleRun r = runModule (stretch, input, 8000, { { "factor", 2.0f } });
         EXPECT_EQ (r.numSamples, 0) << input.size();
-        EXPECT_TRUE (r.empty) << input.size();
+        EXPECT_TRUE (r.empty()) << input.size();
     }
 }
 
@@ -49,8 +49,8 @@ TEST (Stretch, KeepsThePitchAndBringsLoudPeaksTo095)
     const ModuleRun r = runModule (stretch, sine (rate, rate, 440.0, 1.0f), rate, { { "factor", 2.0f } });
     ASSERT_GT (r.numSamples, 14000);  // 12 hops of 1024 and one frame: 14336
     const size_t from = 3000, to = 11000;
-    EXPECT_GT (toneLevel (r.samples, from, to, rate, 440.0), 0.5);
-    EXPECT_LT (toneLevel (r.samples, from, to, rate, 220.0), 0.02);  // not played back at half speed
+    EXPECT_GT (toneLevel (r.samples, rate, 440.0, from, to), 0.5);
+    EXPECT_LT (toneLevel (r.samples, rate, 220.0, from, to), 0.02);  // not played back at half speed
     EXPECT_FLOAT_EQ (peakOf (r.samples), 0.95f);
 
     const ModuleRun quiet = runModule (stretch, sine (rate, rate, 440.0, 0.1f), rate, { { "factor", 2.0f } });
