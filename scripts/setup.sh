@@ -18,8 +18,8 @@ case "$mode" in
     if [ -x "$BUILD_DIR/app/vantelo" ]; then
       exec "$BUILD_DIR/app/vantelo"
     fi
-    echo "Built the engine library ($BUILD_DIR/engine/libvantelo_engine.a), its tests and benchmarks;"
-    echo "the desktop program is not part of this build yet."
+    echo "The desktop program was not built ($BUILD_DIR/app/vantelo is missing): is Qt 6 installed?" >&2
+    exit 1
     ;;
   test)
     # Widgets render offscreen; tests that need an X server start their own Xvfb.
