@@ -100,6 +100,41 @@ TEST (SaveAudio, WithoutOutputTheInputIsWrittenAndDitherIsNeverSilent)
     EXPECT_LE (back.getMagnitude (0, 800), 1.0f / 8388608.0f);
 }
 
+TEST (SaveAudio, ClearingTheOutputReportsItsSizeAndTheNextSaveWritesTheInput)
+{
+    const auto dir = fixtures::freshFolder ("save_after_clear");
+    ScopedEngine engine;
+    loadTone (engine, dir, 8000, 1, 8000);
+    // Straight to a 36-second output (1 s of tone, then silence): 1,152,000 bytes.
+    setenv ("VANTELO_BYPASS_CORRECTION", "1", 1);
+    const int result = generateChain (engine, {}, 0.6f);
+    unsetenv ("VANTELO_BYPASS_CORRECTION");
+    ASSERT_EQ (result, 0);
+    ASSERT_EQ (vantelo_get_output_num_samples (engine), 288000);
+    EXPECT_EQ (vantelo_get_output_channel_data (engine, 1), nullptr); // a mono output has no channel 1
+
+    // The output's peaks span the output, not the 1-second input.
+    float peaks[80];
+    ASSERT_EQ (vantelo_get_output_waveform_peaks (engine, peaks, 80), 80);
+    EXPECT_GT (peaks[0], 0.1f);
+    EXPECT_EQ (peaks[79], 0.0f);
+
+    testing::internal::CaptureStderr();
+    vantelo_clear_output_buffer (engine);
+    vantelo_clear_output_buffer (engine);
+    EXPECT_EQ (testing::internal::GetCapturedStderr(),
+               "[Vantelo] clearOutputBuffer: munmap freed ~1 MB\n"
+               "[Vantelo] clearOutputBuffer: munmap freed ~0 MB\n");
+    EXPECT_EQ (vantelo_get_output_waveform_peaks (engine, peaks, 80), 0);
+
+    const std::string path = dir + "/input.wav";
+    ASSERT_EQ (vantelo_save_audio (engine, path.c_str()), 0);
+    auto reader = openWav (path);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->lengthInSamples, 8000);
+}
+
 TEST (SaveAudio, AFailedSaveLeavesTheExistingFileAsItWas)
 {
     const auto dir = fixtures::freshFolder ("save_fail");
