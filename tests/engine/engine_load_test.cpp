@@ -4,7 +4,6 @@
 #include "convert_test_support.h"
 #include "engine_test_util.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,28 +217,19 @@ TEST (LoadAudio, AnInputBeyondTheCapThatMemoryCannotHoldLeavesNoInput)
     {
         if (std::freopen (errPath.c_str(), "w", stderr) == nullptr)
             _exit (2);
-        long pages = 0;
-        if (std::FILE* f = std::fopen ("/proc/self/statm", "r"))
+        int failed = 0;
+        bool noInput = false, refusesToGenerate = false;
         {
-            if (std::fscanf (f, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose (f);
+            const AddressSpaceLimit limit (64u << 20);
+            failed = vantelo_load_audio (engine, huge.c_str());
+            // The previous samples were freed by the failed allocation: the engine must
+            // report no input rather than hand out the freed memory.
+            float peaks[8];
+            noInput = vantelo_get_num_samples (engine) == 0 && vantelo_get_waveform_peaks (engine, peaks, 8) == 0
+                      && vantelo_get_duration (engine) == 0.0f;
+            const char* chain[] = { "reverse" };
+            refusesToGenerate = vantelo_generate_pro (engine, chain, 1, 50, 0, 0.1f, 1, nullptr, nullptr) == -1;
         }
-        rlimit limit {};
-        getrlimit (RLIMIT_AS, &limit);
-        const rlim_t saved = limit.rlim_cur;
-        limit.rlim_cur = static_cast<rlim_t> (pages) * static_cast<rlim_t> (sysconf (_SC_PAGESIZE)) + (64u << 20);
-        setrlimit (RLIMIT_AS, &limit);
-        const int failed = vantelo_load_audio (engine, huge.c_str());
-        // The previous samples were freed by the failed allocation: the engine must report
-        // no input rather than hand out the freed memory.
-        float peaks[8];
-        const bool noInput = vantelo_get_num_samples (engine) == 0 && vantelo_get_waveform_peaks (engine, peaks, 8) == 0
-                             && vantelo_get_duration (engine) == 0.0f;
-        const char* chain[] = { "reverse" };
-        const bool refusesToGenerate = vantelo_generate_pro (engine, chain, 1, 50, 0, 0.1f, 1, nullptr, nullptr) == -1;
-        limit.rlim_cur = saved;
-        setrlimit (RLIMIT_AS, &limit);
         const bool loadsAgain = vantelo_load_audio (engine, tone.c_str()) == 0 && vantelo_get_num_samples (engine) == 8000;
         std::fflush (stderr);
         _exit (failed == VANTELO_ERROR_INTERNAL && noInput && refusesToGenerate && loadsAgain ? 0 : 1);
