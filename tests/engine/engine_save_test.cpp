@@ -146,22 +146,33 @@ TEST (SaveAudio, AFailedSaveLeavesTheExistingFileAsItWas)
     fixtures::writeWav16 (path, 8000, 1, std::vector<float> (100, 0.25f));
     const auto before = fixtures::readBytes (path);
 
-    // A file-size limit makes the disk "full" halfway through the file.
-    const pid_t child = fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
+    const std::string whole = dir + "/whole.wav";
+    ASSERT_EQ (vantelo_save_audio (engine, whole.c_str()), 0);
+    const auto fullSize = static_cast<rlim_t> (std::filesystem::file_size (whole));
+    std::filesystem::remove (whole);
+
+    // A file-size limit makes the disk "full" halfway through the file, and once so close
+    // to its end that only the writer's closing flush and header update fail, which JUCE
+    // never reports.
+    for (const rlim_t size : { fullSize / 2, fullSize - 100 })
     {
-        std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit { 60000, 60000 };
-        setrlimit (RLIMIT_FSIZE, &limit);
-        _exit (-vantelo_save_audio (engine, path.c_str()));
+        SCOPED_TRACE ("limit " + std::to_string (size) + " of " + std::to_string (fullSize));
+        const pid_t child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limit { size, size };
+            setrlimit (RLIMIT_FSIZE, &limit);
+            _exit (-vantelo_save_audio (engine, path.c_str()));
+        }
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), 3);
+        EXPECT_EQ (fixtures::readBytes (path), before);
+        EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "keep.wav", "tone.wav" }));
     }
-    int status = 0;
-    ASSERT_EQ (waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 3);
-    EXPECT_EQ (fixtures::readBytes (path), before);
-    EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "keep.wav", "tone.wav" }));
 
     // A folder that does not exist: the failure comes back as a failed block.
     EXPECT_EQ (vantelo_save_audio (engine, (dir + "/missing/out.wav").c_str()), -3);
