@@ -61,6 +61,26 @@ juce::File fileFromPath (const std::string& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
 }
 
+/** The process's file-creation mask, read without changing it (umask() would change it
+    for every thread at once). 022 when the system does not tell. */
+mode_t currentUmask()
+{
+    mode_t mask = 022;
+    if (std::FILE* f = std::fopen ("/proc/self/status", "r"))
+    {
+        char line[256];
+        unsigned value = 0;
+        while (std::fgets (line, sizeof (line), f) != nullptr)
+            if (std::sscanf (line, "Umask: %o", &value) == 1)
+            {
+                mask = static_cast<mode_t> (value);
+                break;
+            }
+        std::fclose (f);
+    }
+    return mask;
+}
+
 /** True when nothing, a regular file or a symbolic link sits at the path: renaming over
     any of them replaces only that entry. A folder or a device must never be replaced. */
 bool replaceable (const std::string& path)
@@ -90,7 +110,9 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     const int fd = mkstemp (buffer.data());
     if (fd < 0)
         return;
-    fchmod (fd, 0644);
+    // mkstemp makes the file private; give it the permissions a newly created file
+    // would get, so that the user's mask holds for saved and exported files.
+    fchmod (fd, 0644 & ~currentUmask());
     close (fd);
     path = buffer.data();
 

@@ -135,11 +135,32 @@ int VanteloEngineImpl::loadAudio (const char* path)
         return -3;
 
     const int len = static_cast<int> (length);
-    inputBuffer.setSize (channels, len, false, false, true);
-    inputBuffer.clear();
-    reader->read (&inputBuffer, 0, len, 0, true, channels > 1);
+    try
+    {
+        inputBuffer.setSize (channels, len, false, false, true);
+        inputBuffer.clear();
+        reader->read (&inputBuffer, 0, len, 0, true, channels > 1);
+    }
+    catch (...)
+    {
+        // A failed allocation has already freed the previous samples but left the
+        // buffer's size and channel pointers behind: drop them, so that the engine
+        // reports no input instead of reading freed memory.
+        inputBuffer = juce::AudioBuffer<float>();
+        throw;
+    }
     sampleRate = rate;
     numChannels = channels;
+
+    // A damaged float file can hold infinities or NaNs: one of them would make the peak
+    // ceiling below silence the whole input (or poison the tone measurement).
+    for (int c = 0; c < channels && reader->usesFloatingPointData; ++c)
+    {
+        float* x = inputBuffer.getWritePointer (c);
+        for (int i = 0; i < len; ++i)
+            if (! std::isfinite (x[i]))
+                x[i] = 0.0f;
+    }
 
     // Trailing silence: an export with a long silent tail would otherwise be stretched
     // into minutes of nothing.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <string>
 
 using vantelo::VanteloEngineImpl;
@@ -242,7 +243,12 @@ void vantelo_decode_seed (uint64_t seed, int* chaos, int* brightness, int* inten
 int vantelo_estimate_peak_memory_mb (int sampleRate, int channels, float minutes)
 {
     const float frames = minutes * 60.0f * static_cast<float> (sampleRate);
-    const int64_t bytes = vantelo::saturateToInt64 (frames) * (static_cast<int64_t> (channels) + 2) * 4 + 209715200;
+    // An absurd length or channel count saturates: a wrapped product would report a huge
+    // generation as small enough to run.
+    int64_t bytes = 0;
+    if (__builtin_mul_overflow (vantelo::saturateToInt64 (frames), (static_cast<int64_t> (channels) + 2) * 4, &bytes)
+        || __builtin_add_overflow (bytes, int64_t { 209715200 }, &bytes))
+        return (frames < 0.0f) != (channels < -2) ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
     return vantelo::clampToInt (bytes / 1048576);
 }
 

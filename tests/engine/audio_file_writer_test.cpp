@@ -55,3 +55,28 @@ TEST (StagedAudioFile, SavingNeverReplacesAFolderOrAPipe)
     EXPECT_TRUE (std::filesystem::is_directory (folder));
     EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "folder.wav", "pipe.wav", "tone.wav" }));
 }
+
+TEST (StagedAudioFile, WrittenFilesFollowTheFileCreationMask)
+{
+    const auto dir = fixtures::freshFolder ("staged_mask");
+    ScopedEngine engine;
+    const std::string tone = loadTone (engine, dir, 8000, 1, 8000);
+    const mode_t previous = umask (022);
+    for (const mode_t mask : { mode_t { 022 }, mode_t { 077 }, mode_t { 027 } })
+    {
+        char label[16];
+        std::snprintf (label, sizeof (label), "umask %03o", static_cast<unsigned> (mask));
+        SCOPED_TRACE (label);
+        umask (mask);
+        const std::string saved = dir + "/saved.wav", converted = dir + "/converted.flac";
+        ASSERT_EQ (vantelo_save_audio (engine, saved.c_str()), 0);
+        ASSERT_EQ (vantelo_convert_file (tone.c_str(), converted.c_str(), convert_test::Flac, 16, nullptr, nullptr), 0);
+        for (const auto& path : { saved, converted })
+        {
+            struct stat st {};
+            ASSERT_EQ (stat (path.c_str(), &st), 0);
+            EXPECT_EQ (st.st_mode & 0777, 0644 & ~mask) << path;
+        }
+    }
+    umask (previous);
+}

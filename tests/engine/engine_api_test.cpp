@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -41,7 +43,10 @@ TEST (MemoryEstimate, MatchesKnownFigures)
     EXPECT_EQ (vantelo_estimate_peak_memory_mb (44100, 2, 60.0f), 2622);
     EXPECT_EQ (vantelo_estimate_peak_memory_mb (44100, 1, 0.0f), 200);
     EXPECT_EQ (vantelo_available_memory_mb(), 4096);
-    EXPECT_GT (vantelo_estimate_peak_memory_mb (192000, 2, 1e30f), 0); // saturates instead of wrapping
+    // Absurd lengths saturate instead of wrapping into a small, "safe" figure.
+    EXPECT_EQ (vantelo_estimate_peak_memory_mb (192000, 2, 1e30f), std::numeric_limits<int>::max());
+    EXPECT_EQ (vantelo_estimate_peak_memory_mb (48000, 2, 1e12f), std::numeric_limits<int>::max());
+    EXPECT_EQ (vantelo_estimate_peak_memory_mb (44100, 2, std::nanf ("")), 200);
 }
 
 TEST (IdLists, IndexesAndBounds)

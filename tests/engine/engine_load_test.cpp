@@ -1,9 +1,16 @@
 // Loading input files through the C interface: every reader, the rate limits, the
 // header check, the trailing-silence trim, the peak ceiling and the waveform peaks.
 
+#include "convert_test_support.h"
 #include "engine_test_util.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 
 using fixtures::Format;
 
@@ -131,10 +138,110 @@ TEST (LoadAudio, ExtraChannelsAreIgnored)
     const auto dir = fixtures::freshFolder ("load_quad");
     ScopedEngine engine;
     const std::string path = dir + "/quad.wav";
-    fixtures::writeWav16 (path, 8000, 4, toneSamples (8000, 4, 8000));
+    // Each channel holds its own level: 0.1, 0.2, 0.3, 0.4.
+    std::vector<float> quad (4 * 8000);
+    for (size_t i = 0; i < quad.size(); ++i)
+        quad[i] = 0.1f * static_cast<float> (i % 4 + 1);
+    fixtures::writeWav16 (path, 8000, 4, quad);
     ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
     EXPECT_EQ (vantelo_get_num_channels (engine), 2);
     EXPECT_EQ (vantelo_get_num_samples (engine), 8000);
+
+    // Without output the save writes the input: it must hold the file's first two channels.
+    const std::string saved = dir + "/saved.wav";
+    ASSERT_EQ (vantelo_save_audio (engine, saved.c_str()), 0);
+    const auto back = convert_test::readBack (saved);
+    ASSERT_EQ (back.channels, 2);
+    EXPECT_NEAR (back.samples.getSample (0, 4000), 0.1f, 1e-3f);
+    EXPECT_NEAR (back.samples.getSample (1, 4000), 0.2f, 1e-3f);
+}
+
+TEST (LoadAudio, CompressedFormatsNeverGetTheHeaderCheck)
+{
+    // Digital silence compresses far below two bytes a frame: a WAV-style size check
+    // would take these files for broken headers and cut them down.
+    const auto dir = fixtures::freshFolder ("load_no_header_check");
+    const std::string silence = convert_test::floatSource (dir, "silence.wav", 8000, 1, 8000, 0.0f);
+    for (const int format : { convert_test::Flac, convert_test::Ogg })
+    {
+        SCOPED_TRACE (convert_test::extension (format));
+        const std::string path = dir + "/silence." + convert_test::extension (format);
+        ASSERT_EQ (vantelo_convert_file (silence.c_str(), path.c_str(), format, 16, nullptr, nullptr), 0);
+        ASSERT_LT (static_cast<int64_t> (std::filesystem::file_size (path)) - 44, 8000); // the check would fire
+        ScopedEngine engine;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+        EXPECT_EQ (testing::internal::GetCapturedStderr().find ("correcting"), std::string::npos);
+        EXPECT_EQ (vantelo_get_num_samples (engine), 8000);
+    }
+}
+
+TEST (LoadAudio, NonFiniteSamplesOfAFloatFileAreSilenced)
+{
+    const auto dir = fixtures::freshFolder ("load_non_finite");
+    auto samples = toneSamples (8000, 1, 8000, 0.5f);
+    samples[100] = std::numeric_limits<float>::infinity();
+    samples[2000] = std::numeric_limits<float>::quiet_NaN();
+    samples[5000] = -std::numeric_limits<float>::infinity();
+    const std::string path = dir + "/damaged.wav";
+    fixtures::writeWavWithClaim (path, 8000, 1, samples, 8000);
+    ScopedEngine engine;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (err.find ("nan"), std::string::npos) << err; // the tone measurement stays finite
+    EXPECT_EQ (err.find ("inf"), std::string::npos) << err;
+
+    // The tone keeps its level: an infinite peak would have scaled it to silence.
+    float peaks[80];
+    ASSERT_EQ (vantelo_get_waveform_peaks (engine, peaks, 80), 80);
+    EXPECT_GT (*std::max_element (peaks, peaks + 80), 0.4f);
+    EXPECT_LE (*std::max_element (peaks, peaks + 80), 0.5f);
+}
+
+TEST (LoadAudio, AnInputBeyondTheCapThatMemoryCannotHoldLeavesNoInput)
+{
+    // A sparse float WAV of 400,000,000 frames: capped to two hours at 48 kHz, which a
+    // child with little address space left cannot allocate.
+    const auto dir = fixtures::freshFolder ("load_no_memory");
+    const std::string huge = dir + "/huge.wav";
+    fixtures::writeWavWithClaim (huge, 8000, 1, {}, 400000000u);
+    std::filesystem::resize_file (huge, 44u + 1600000000u);
+    const std::string errPath = dir + "/stderr.txt";
+
+    ScopedEngine engine;
+    const std::string tone = loadTone (engine, dir, 8000, 1, 8000);
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (std::freopen (errPath.c_str(), "w", stderr) == nullptr)
+            _exit (2);
+        int failed = 0;
+        bool noInput = false, refusesToGenerate = false;
+        {
+            const AddressSpaceLimit limit (64u << 20);
+            failed = vantelo_load_audio (engine, huge.c_str());
+            // The previous samples were freed by the failed allocation: the engine must
+            // report no input rather than hand out the freed memory.
+            float peaks[8];
+            noInput = vantelo_get_num_samples (engine) == 0 && vantelo_get_waveform_peaks (engine, peaks, 8) == 0
+                      && vantelo_get_duration (engine) == 0.0f;
+            const char* chain[] = { "reverse" };
+            refusesToGenerate = vantelo_generate_pro (engine, chain, 1, 50, 0, 0.1f, 1, nullptr, nullptr) == -1;
+        }
+        const bool loadsAgain = vantelo_load_audio (engine, tone.c_str()) == 0 && vantelo_get_num_samples (engine) == 8000;
+        std::fflush (stderr);
+        _exit (failed == VANTELO_ERROR_INTERNAL && noInput && refusesToGenerate && loadsAgain ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    std::ifstream in (errPath);
+    const std::string err { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    EXPECT_NE (err.find ("[Vantelo] WARNING: Capping sample count from 400000000 to 345600000\n"), std::string::npos) << err;
+    EXPECT_NE (err.find ("[Vantelo] vantelo_load_audio failed: out of memory\n"), std::string::npos) << err;
 }
 
 TEST (LoadAudio, TrailingSilenceIsTrimmedOnlyWhenItIsMostOfTheFile)
@@ -158,7 +265,13 @@ TEST (LoadAudio, TrailingSilenceIsTrimmedOnlyWhenItIsMostOfTheFile)
         ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ (vantelo_get_num_samples (engine), c.expected);
-        EXPECT_EQ (err.find ("Trimmed trailing silence") != std::string::npos, c.expected < 10 * rate);
+        if (c.expected < 10 * rate)
+            EXPECT_NE (err.find ("[Vantelo] Trimmed trailing silence: 80000 -> " + std::to_string (c.expected)
+                                 + " samples (10.0s -> 4.5s)\n"),
+                       std::string::npos)
+                << err;
+        else
+            EXPECT_EQ (err.find ("Trimmed"), std::string::npos) << err;
     }
 }
 

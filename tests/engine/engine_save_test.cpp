@@ -100,6 +100,41 @@ TEST (SaveAudio, WithoutOutputTheInputIsWrittenAndDitherIsNeverSilent)
     EXPECT_LE (back.getMagnitude (0, 800), 1.0f / 8388608.0f);
 }
 
+TEST (SaveAudio, ClearingTheOutputReportsItsSizeAndTheNextSaveWritesTheInput)
+{
+    const auto dir = fixtures::freshFolder ("save_after_clear");
+    ScopedEngine engine;
+    loadTone (engine, dir, 8000, 1, 8000);
+    // Straight to a 36-second output (1 s of tone, then silence): 1,152,000 bytes.
+    setenv ("VANTELO_BYPASS_CORRECTION", "1", 1);
+    const int result = generateChain (engine, {}, 0.6f);
+    unsetenv ("VANTELO_BYPASS_CORRECTION");
+    ASSERT_EQ (result, 0);
+    ASSERT_EQ (vantelo_get_output_num_samples (engine), 288000);
+    EXPECT_EQ (vantelo_get_output_channel_data (engine, 1), nullptr); // a mono output has no channel 1
+
+    // The output's peaks span the output, not the 1-second input.
+    float peaks[80];
+    ASSERT_EQ (vantelo_get_output_waveform_peaks (engine, peaks, 80), 80);
+    EXPECT_GT (peaks[0], 0.1f);
+    EXPECT_EQ (peaks[79], 0.0f);
+
+    testing::internal::CaptureStderr();
+    vantelo_clear_output_buffer (engine);
+    vantelo_clear_output_buffer (engine);
+    EXPECT_EQ (testing::internal::GetCapturedStderr(),
+               "[Vantelo] clearOutputBuffer: munmap freed ~1 MB\n"
+               "[Vantelo] clearOutputBuffer: munmap freed ~0 MB\n");
+    EXPECT_EQ (vantelo_get_output_waveform_peaks (engine, peaks, 80), 0);
+
+    const std::string path = dir + "/input.wav";
+    ASSERT_EQ (vantelo_save_audio (engine, path.c_str()), 0);
+    auto reader = openWav (path);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->lengthInSamples, 8000);
+}
+
 TEST (SaveAudio, AFailedSaveLeavesTheExistingFileAsItWas)
 {
     const auto dir = fixtures::freshFolder ("save_fail");
@@ -111,22 +146,33 @@ TEST (SaveAudio, AFailedSaveLeavesTheExistingFileAsItWas)
     fixtures::writeWav16 (path, 8000, 1, std::vector<float> (100, 0.25f));
     const auto before = fixtures::readBytes (path);
 
-    // A file-size limit makes the disk "full" halfway through the file.
-    const pid_t child = fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
+    const std::string whole = dir + "/whole.wav";
+    ASSERT_EQ (vantelo_save_audio (engine, whole.c_str()), 0);
+    const auto fullSize = static_cast<rlim_t> (std::filesystem::file_size (whole));
+    std::filesystem::remove (whole);
+
+    // A file-size limit makes the disk "full" halfway through the file, and once so close
+    // to its end that only the writer's closing flush and header update fail, which JUCE
+    // never reports.
+    for (const rlim_t size : { fullSize / 2, fullSize - 100 })
     {
-        std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit { 60000, 60000 };
-        setrlimit (RLIMIT_FSIZE, &limit);
-        _exit (-vantelo_save_audio (engine, path.c_str()));
+        SCOPED_TRACE ("limit " + std::to_string (size) + " of " + std::to_string (fullSize));
+        const pid_t child = fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limit { size, size };
+            setrlimit (RLIMIT_FSIZE, &limit);
+            _exit (-vantelo_save_audio (engine, path.c_str()));
+        }
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), 3);
+        EXPECT_EQ (fixtures::readBytes (path), before);
+        EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "keep.wav", "tone.wav" }));
     }
-    int status = 0;
-    ASSERT_EQ (waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 3);
-    EXPECT_EQ (fixtures::readBytes (path), before);
-    EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "keep.wav", "tone.wav" }));
 
     // A folder that does not exist: the failure comes back as a failed block.
     EXPECT_EQ (vantelo_save_audio (engine, (dir + "/missing/out.wav").c_str()), -3);
