@@ -272,3 +272,35 @@ TEST_F (Scene, FocusFunctionsMoveTheKeyScopeFocus)
     EXPECT_TRUE (scope->hasActiveFocus());
     EXPECT_FALSE (window->window()->icon().isNull());
 }
+
+TEST_F (Scene, ColumnsShareTheContentRowEvenly)
+{
+    // The two columns are equally wide, also when the width left beside the divider is odd.
+    window->show(); // the layouts are solved for a shown window
+    for (const int width : { 1400, 1101 })
+    {
+        window->window()->resize (width, 900);
+        children();
+        const double half = (width - 1) / 2.0;
+        EXPECT_DOUBLE_EQ (byName["LeftColumn"]->width(), half) << width;
+        EXPECT_DOUBLE_EQ (byName["ColumnDivider"]->x(), half) << width;
+        EXPECT_DOUBLE_EQ (byName["RightColumn"]->x(), half + 1) << width;
+        EXPECT_DOUBLE_EQ (byName["RightColumn"]->width(), half) << width;
+    }
+}
+
+TEST_F (Scene, BannerCellsStartSixBelowTheStripTop)
+{
+    // The row keeps its place inside a strip whatever the strip's current (clipped) height.
+    children();
+    for (const char* strip : { "UpdateBanner", "UndoToast" })
+    {
+        auto* banner = byName[strip];
+        ASSERT_NE (banner, nullptr) << strip;
+        auto* button = banner->findChild<QQuickItem*> ("BannerButton");
+        ASSERT_NE (button, nullptr) << strip;
+        const QPointF top = button->mapToItem (banner, QPointF (0, 0));
+        EXPECT_EQ (top.y(), 6) << strip;
+        EXPECT_EQ (button->height(), 26) << strip;
+    }
+}

@@ -29,10 +29,13 @@ RowLayout {
         Layout.fillWidth: true; Layout.fillHeight: true
         text: row.text; textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+        clip: true
         font.pixelSize: 13; font.weight: 500; color: "#F0F0F2"
     }
     BrushRect {
+        objectName: "BannerButton"
+        // Every cell of the row starts at its top, so the button sits 6 below the strip's top.
+        Layout.alignment: Qt.AlignTop
         Layout.preferredWidth: row.button_width; Layout.preferredHeight: 26
         radius: 13
         brush: row.button_brush

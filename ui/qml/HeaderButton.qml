@@ -24,8 +24,14 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
-        ToolTip.visible: containsMouse
-        ToolTip.delay: 500
-        ToolTip.text: button.tooltip
+    }
+    // Shown after the pointer rests 500 ms on the button, 8 px below it.
+    ToolTip {
+        objectName: "HeaderButtonToolTip"
+        visible: area.containsMouse && button.tooltip !== ""
+        delay: 500
+        text: button.tooltip
+        x: (button.width - width) / 2
+        y: button.height + 8
     }
 }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Vantelo
 
 // The window root: shell (backdrop, banners, header with mode tabs, two columns), the
@@ -176,10 +175,7 @@ Window {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
                 z: 1
-                DropShadow {
-                    anchors.fill: header_bg; source: header_bg
-                    radius: 4; samples: 9; verticalOffset: 2; color: Qt.rgba(0, 0, 0, 0.15)
-                }
+                BoxShadow { shape: header_bg; blur: 4; offset_y: 2; color: Qt.rgba(0, 0, 0, 0.15) }
                 Rectangle { id: header_bg; anchors.fill: parent; color: Qt.rgba(0x10 / 255, 0x0D / 255, 0x1B / 255, 0.70) }
 
                 Item {
@@ -220,7 +216,7 @@ Window {
                 id: content_row
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                readonly property real half: Math.floor((width - 1) / 2)
+                readonly property real half: (width - 1) / 2
 
                 Rectangle {
                     id: left_column
@@ -240,6 +236,7 @@ Window {
                     }
                 }
                 Rectangle {
+                    objectName: "ColumnDivider"
                     x: content_row.half; width: 1; height: parent.height
                     color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.40)
                 }

@@ -24,8 +24,10 @@ Item {
             compare(MainWindow.selected_mode, 1)
             mouseClick(tabs, 3 + 58, 18)
             compare(MainWindow.selected_mode, 0)
-            MainWindow.selected_mode = 2            // no tab selected: no indicator
-            verify(!indicator.visible)
+            // Any other mode selects no tab; the indicator still follows the mode.
+            MainWindow.selected_mode = 2
+            tryCompare(indicator, "x", 234)
+            verify(indicator.visible)
             MainWindow.selected_mode = 0
         }
 
