@@ -6,6 +6,7 @@
 #include "ui_test_app.h"
 
 #include <QQuickItem>
+#include <QThread>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -303,4 +304,32 @@ TEST_F (Scene, BannerCellsStartSixBelowTheStripTop)
         EXPECT_EQ (top.y(), 6) << strip;
         EXPECT_EQ (button->height(), 26) << strip;
     }
+}
+
+TEST_F (Scene, DialogsFadeInAfreshOnEveryOpening)
+{
+    auto revealOf = [this] (const char* name) {
+        children();
+        return byName.count (name) ? byName[name]->property ("reveal").toDouble() : -1.0;
+    };
+    auto settleReveal = [&] (const char* name) {
+        for (int i = 0; i < 200 && revealOf (name) != 1.0; ++i)
+            QThread::msleep (10);
+        return revealOf (name);
+    };
+    struct Case
+    {
+        void (MainWindow::*open) (bool);
+        const char* name;
+    };
+    for (const Case c : { Case { &MainWindow::set_show_seed_modal, "SeedModal" }, Case { &MainWindow::set_show_settings, "SettingsPanel" } })
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            (window.get()->*c.open) (true);
+            EXPECT_LT (revealOf (c.name), 1.0) << c.name; // created at 0, rising
+            EXPECT_GE (revealOf (c.name), 0.0) << c.name;
+            EXPECT_EQ (settleReveal (c.name), 1.0) << c.name;
+            (window.get()->*c.open) (false);
+            EXPECT_LT (revealOf (c.name), 0.0) << c.name; // closed: the dialog is gone
+        }
 }

@@ -18,7 +18,7 @@ RowLayout {
 
     x: 16; y: 6
     width: parent.width - 16 - 8
-    height: 28
+    height: Math.max(0, parent.height - 12)
     spacing: 12
 
     Item {

@@ -174,7 +174,6 @@ Window {
                 objectName: "Header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
-                z: 1
                 BoxShadow { shape: header_bg; blur: 4; offset_y: 2; color: Qt.rgba(0, 0, 0, 0.15) }
                 Rectangle { id: header_bg; anchors.fill: parent; color: Qt.rgba(0x10 / 255, 0x0D / 255, 0x1B / 255, 0.70) }
 
@@ -255,8 +254,32 @@ Window {
         Loader { anchors.fill: parent; active: MainWindow.showing_catalog; source: "ModuleCatalog.qml" }
         Loader { anchors.fill: parent; active: MainWindow.show_save_preset_modal; source: "SavePresetModal.qml" }
         Loader { anchors.fill: parent; active: MainWindow.show_delete_confirm; source: "ConfirmDeleteModal.qml" }
-        Loader { anchors.fill: parent; active: MainWindow.show_seed_modal; source: "SeedModal.qml" }
-        Loader { anchors.fill: parent; active: MainWindow.show_settings; source: "SettingsPanel.qml" }
+        // The two dialogs fade in afresh each time they are created, from a reveal value of
+        // theirs that starts at 0; the seed dialog then hands the focus to its text input.
+        Loader {
+            id: seed_modal_slot
+            anchors.fill: parent; active: MainWindow.show_seed_modal; source: "SeedModal.qml"
+            onLoaded: {
+                seed_modal_reveal.restart()
+                if (typeof item.focus_input === "function")
+                    item.focus_input()
+            }
+            NumberAnimation {
+                id: seed_modal_reveal
+                target: seed_modal_slot.item; property: "reveal"; from: 0; to: 1; duration: 280
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out_back
+            }
+        }
+        Loader {
+            id: settings_slot
+            anchors.fill: parent; active: MainWindow.show_settings; source: "SettingsPanel.qml"
+            onLoaded: settings_reveal.restart()
+            NumberAnimation {
+                id: settings_reveal
+                target: settings_slot.item; property: "reveal"; from: 0; to: 1; duration: 300
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out_back
+            }
+        }
         Loader { anchors.fill: parent; active: root.show_master_volume; source: "MasterVolumePopup.qml" }
 
         Toast { id: toast; shell_width: shell.width }
