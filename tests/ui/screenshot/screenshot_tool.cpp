@@ -121,6 +121,23 @@ void shootWindow (MainWindow& win)
     win.set_master_volume (0.0f);
     settle (900);
     shoot (w, "window_custom_mode");
+
+    // The settings button's tooltip, after the pointer has rested on it.
+    QTest::mouseMove (w, QPoint (1400 - 56 + 18, 10 + 18));
+    settle (1200);
+    shoot (w, "window_tooltip");
+    for (auto* tip : w->findChildren<QObject*> ("HeaderButtonToolTip"))
+    {
+        // The tooltips follow the window's (dark) palette.
+        const auto* palette = tip->property ("palette").value<QObject*>();
+        const QColor base = palette ? palette->property ("toolTipBase").value<QColor>() : QColor();
+        if (base != QColor ("#232025"))
+        {
+            std::fprintf (stderr, "tooltip background %s is not the window's\n", qPrintable (base.name()));
+            ++failures;
+        }
+    }
+    QTest::mouseMove (w, QPoint (700, 600));
     win.hide();
 }
 
