@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "ui_test_app.h"
 
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QThread>
 #include <QQuickWindow>
@@ -271,6 +272,30 @@ TEST_F (Scene, FocusFunctionsMoveTheKeyScopeFocus)
     window->invoke_focus();
     settle();
     EXPECT_TRUE (scope->hasActiveFocus());
+
+    // A click anywhere gives it the focus back, and still reaches the element below.
+    window->invoke_clear_focus();
+    settle();
+    bool toastClosed = false;
+    window->on_toast_dismissed ([&] { toastClosed = true; });
+    window->set_toast_message ("x");
+    window->set_toast_visible (true);
+    for (int i = 0; i < 100 && byName["Toast"]->y() < 16; ++i)
+    {
+        QThread::msleep (10);
+        children();
+    }
+    auto* toast = byName["Toast"];
+    const QPointF close = toast->mapToScene (QPointF (toast->width() - 16 - 10, 22));
+    for (auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease })
+    {
+        QMouseEvent event (type, close, window->window()->mapToGlobal (close), Qt::LeftButton,
+                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QGuiApplication::sendEvent (window->window(), &event);
+    }
+    settle();
+    EXPECT_TRUE (scope->hasActiveFocus());
+    EXPECT_TRUE (toastClosed);
     EXPECT_FALSE (window->window()->icon().isNull());
 }
 

@@ -291,6 +291,13 @@ Window {
             objectName: "KeyScope"
             anchors.fill: parent
             focus: true
+            // Takes the focus back on a click anywhere and on tab navigation. The handler only
+            // watches (a passive grab), so the click still reaches what lies below, and a text
+            // field there takes the focus after it.
+            activeFocusOnTab: true
+            PointHandler {
+                onActiveChanged: if (active) key_scope.forceActiveFocus(Qt.MouseFocusReason)
+            }
         }
     }
 }
