@@ -50,6 +50,7 @@ RowLayout {
         MouseArea { id: button_area; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: row.button_clicked() }
     }
     CloseButton {
+        Layout.alignment: Qt.AlignTop
         Layout.preferredWidth: 28; Layout.preferredHeight: 28
         size: 28; tint: "#90A39F"
         onClicked: row.close_clicked()
