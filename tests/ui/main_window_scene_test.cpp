@@ -5,7 +5,9 @@
 #include "main_window.h"
 #include "ui_test_app.h"
 
+#include <QMouseEvent>
 #include <QQuickItem>
+#include <QThread>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -270,5 +272,89 @@ TEST_F (Scene, FocusFunctionsMoveTheKeyScopeFocus)
     window->invoke_focus();
     settle();
     EXPECT_TRUE (scope->hasActiveFocus());
+
+    // A click anywhere gives it the focus back, and still reaches the element below.
+    window->invoke_clear_focus();
+    settle();
+    bool toastClosed = false;
+    window->on_toast_dismissed ([&] { toastClosed = true; });
+    window->set_toast_message ("x");
+    window->set_toast_visible (true);
+    for (int i = 0; i < 100 && byName["Toast"]->y() < 16; ++i)
+    {
+        QThread::msleep (10);
+        children();
+    }
+    auto* toast = byName["Toast"];
+    const QPointF close = toast->mapToScene (QPointF (toast->width() - 16 - 10, 22));
+    for (auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease })
+    {
+        QMouseEvent event (type, close, window->window()->mapToGlobal (close), Qt::LeftButton,
+                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QGuiApplication::sendEvent (window->window(), &event);
+    }
+    settle();
+    EXPECT_TRUE (scope->hasActiveFocus());
+    EXPECT_TRUE (toastClosed);
     EXPECT_FALSE (window->window()->icon().isNull());
+}
+
+TEST_F (Scene, ColumnsShareTheContentRowEvenly)
+{
+    // The two columns are equally wide, also when the width left beside the divider is odd.
+    window->show(); // the layouts are solved for a shown window
+    for (const int width : { 1400, 1101 })
+    {
+        window->window()->resize (width, 900);
+        children();
+        const double half = (width - 1) / 2.0;
+        EXPECT_DOUBLE_EQ (byName["LeftColumn"]->width(), half) << width;
+        EXPECT_DOUBLE_EQ (byName["ColumnDivider"]->x(), half) << width;
+        EXPECT_DOUBLE_EQ (byName["RightColumn"]->x(), half + 1) << width;
+        EXPECT_DOUBLE_EQ (byName["RightColumn"]->width(), half) << width;
+    }
+}
+
+TEST_F (Scene, BannerCellsStartSixBelowTheStripTop)
+{
+    // The row keeps its place inside a strip whatever the strip's current (clipped) height.
+    children();
+    for (const char* strip : { "UpdateBanner", "UndoToast" })
+    {
+        auto* banner = byName[strip];
+        ASSERT_NE (banner, nullptr) << strip;
+        auto* button = banner->findChild<QQuickItem*> ("BannerButton");
+        ASSERT_NE (button, nullptr) << strip;
+        const QPointF top = button->mapToItem (banner, QPointF (0, 0));
+        EXPECT_EQ (top.y(), 6) << strip;
+        EXPECT_EQ (button->height(), 26) << strip;
+    }
+}
+
+TEST_F (Scene, DialogsFadeInAfreshOnEveryOpening)
+{
+    auto revealOf = [this] (const char* name) {
+        children();
+        return byName.count (name) ? byName[name]->property ("reveal").toDouble() : -1.0;
+    };
+    auto settleReveal = [&] (const char* name) {
+        for (int i = 0; i < 200 && revealOf (name) != 1.0; ++i)
+            QThread::msleep (10);
+        return revealOf (name);
+    };
+    struct Case
+    {
+        void (MainWindow::*open) (bool);
+        const char* name;
+    };
+    for (const Case c : { Case { &MainWindow::set_show_seed_modal, "SeedModal" }, Case { &MainWindow::set_show_settings, "SettingsPanel" } })
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            (window.get()->*c.open) (true);
+            EXPECT_LT (revealOf (c.name), 1.0) << c.name; // created at 0, rising
+            EXPECT_GE (revealOf (c.name), 0.0) << c.name;
+            EXPECT_EQ (settleReveal (c.name), 1.0) << c.name;
+            (window.get()->*c.open) (false);
+            EXPECT_LT (revealOf (c.name), 0.0) << c.name; // closed: the dialog is gone
+        }
 }

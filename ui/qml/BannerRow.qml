@@ -18,7 +18,7 @@ RowLayout {
 
     x: 16; y: 6
     width: parent.width - 16 - 8
-    height: 28
+    height: Math.max(0, parent.height - 12)
     spacing: 12
 
     Item {
@@ -29,10 +29,13 @@ RowLayout {
         Layout.fillWidth: true; Layout.fillHeight: true
         text: row.text; textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+        clip: true
         font.pixelSize: 13; font.weight: 500; color: "#F0F0F2"
     }
     BrushRect {
+        objectName: "BannerButton"
+        // Every cell of the row starts at its top, so the button sits 6 below the strip's top.
+        Layout.alignment: Qt.AlignTop
         Layout.preferredWidth: row.button_width; Layout.preferredHeight: 26
         radius: 13
         brush: row.button_brush
@@ -47,6 +50,7 @@ RowLayout {
         MouseArea { id: button_area; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: row.button_clicked() }
     }
     CloseButton {
+        Layout.alignment: Qt.AlignTop
         Layout.preferredWidth: 28; Layout.preferredHeight: 28
         size: 28; tint: "#90A39F"
         onClicked: row.close_clicked()

@@ -1,7 +1,6 @@
 import QtQuick
 import Vantelo
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 
 // A thin slider: recessed track, fill from the left end to the value, pill thumb. The user
 // sets the value by clicking or dragging; no step, keys or focus. A parent that links
@@ -60,12 +59,12 @@ Item {
         radius: 3
         color: Qt.rgba(1, 1, 1, 0.12)
     }
-    InnerShadow {
+    InsetShadow {
         id: track_shade
+        objectName: "TrackShade"
         anchors.fill: track
-        source: track
-        radius: 3; samples: 7
-        horizontalOffset: 0; verticalOffset: 1
+        corner_radius: 3; blur: 3
+        offset_x: 0; offset_y: 1
         color: Qt.rgba(0, 0, 0, 0.35)
     }
     BrushRect {
@@ -75,12 +74,10 @@ Item {
         radius: 3
         brush: slider.fill_brush
     }
-    DropShadow {
+    BoxShadow {
         id: thumb_shadow
-        anchors.fill: thumb
-        source: thumb
-        radius: 3; samples: 7
-        horizontalOffset: 0; verticalOffset: 1
+        shape: thumb; corner_radius: 7; blur: 3
+        offset_x: 0; offset_y: 1
         color: "#3F000000"
     }
     BrushRect {

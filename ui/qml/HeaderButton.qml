@@ -24,8 +24,17 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
-        ToolTip.visible: containsMouse
-        ToolTip.delay: 500
-        ToolTip.text: button.tooltip
+    }
+    // Shown after the pointer rests 500 ms on the button, 8 px below it.
+    ToolTip {
+        objectName: "HeaderButtonToolTip"
+        visible: area.containsMouse && button.tooltip !== ""
+        delay: 500
+        text: button.tooltip
+        x: (button.width - width) / 2
+        y: button.height + 8
+        // A popup does not pick up the palette that force_dark_palette gives the window.
+        palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : "#232025"
+        palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : "#F0F0F2"
     }
 }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Vantelo
 
 // The window root: shell (backdrop, banners, header with mode tabs, two columns), the
@@ -175,11 +174,7 @@ Window {
                 objectName: "Header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
-                z: 1
-                DropShadow {
-                    anchors.fill: header_bg; source: header_bg
-                    radius: 4; samples: 9; verticalOffset: 2; color: Qt.rgba(0, 0, 0, 0.15)
-                }
+                BoxShadow { shape: header_bg; blur: 4; offset_y: 2; color: Qt.rgba(0, 0, 0, 0.15) }
                 Rectangle { id: header_bg; anchors.fill: parent; color: Qt.rgba(0x10 / 255, 0x0D / 255, 0x1B / 255, 0.70) }
 
                 Item {
@@ -220,7 +215,7 @@ Window {
                 id: content_row
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                readonly property real half: Math.floor((width - 1) / 2)
+                readonly property real half: (width - 1) / 2
 
                 Rectangle {
                     id: left_column
@@ -240,6 +235,7 @@ Window {
                     }
                 }
                 Rectangle {
+                    objectName: "ColumnDivider"
                     x: content_row.half; width: 1; height: parent.height
                     color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.40)
                 }
@@ -258,8 +254,32 @@ Window {
         Loader { anchors.fill: parent; active: MainWindow.showing_catalog; source: "ModuleCatalog.qml" }
         Loader { anchors.fill: parent; active: MainWindow.show_save_preset_modal; source: "SavePresetModal.qml" }
         Loader { anchors.fill: parent; active: MainWindow.show_delete_confirm; source: "ConfirmDeleteModal.qml" }
-        Loader { anchors.fill: parent; active: MainWindow.show_seed_modal; source: "SeedModal.qml" }
-        Loader { anchors.fill: parent; active: MainWindow.show_settings; source: "SettingsPanel.qml" }
+        // The two dialogs fade in afresh each time they are created, from a reveal value of
+        // theirs that starts at 0; the seed dialog then hands the focus to its text input.
+        Loader {
+            id: seed_modal_slot
+            anchors.fill: parent; active: MainWindow.show_seed_modal; source: "SeedModal.qml"
+            onLoaded: {
+                seed_modal_reveal.restart()
+                if (typeof item.focus_input === "function")
+                    item.focus_input()
+            }
+            NumberAnimation {
+                id: seed_modal_reveal
+                target: seed_modal_slot.item; property: "reveal"; from: 0; to: 1; duration: 280
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out_back
+            }
+        }
+        Loader {
+            id: settings_slot
+            anchors.fill: parent; active: MainWindow.show_settings; source: "SettingsPanel.qml"
+            onLoaded: settings_reveal.restart()
+            NumberAnimation {
+                id: settings_reveal
+                target: settings_slot.item; property: "reveal"; from: 0; to: 1; duration: 300
+                easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out_back
+            }
+        }
         Loader { anchors.fill: parent; active: root.show_master_volume; source: "MasterVolumePopup.qml" }
 
         Toast { id: toast; shell_width: shell.width }
@@ -271,6 +291,13 @@ Window {
             objectName: "KeyScope"
             anchors.fill: parent
             focus: true
+            // Takes the focus back on a click anywhere and on tab navigation. The handler only
+            // watches (a passive grab), so the click still reaches what lies below, and a text
+            // field there takes the focus after it.
+            activeFocusOnTab: true
+            PointHandler {
+                onActiveChanged: if (active) key_scope.forceActiveFocus(Qt.MouseFocusReason)
+            }
         }
     }
 }

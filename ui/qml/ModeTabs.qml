@@ -1,6 +1,5 @@
 import QtQuick
 import Vantelo
-import Qt5Compat.GraphicalEffects
 
 // The Dreamscape / Custom switch: a track with a sliding indicator behind the two tabs.
 Item {
@@ -14,9 +13,10 @@ Item {
         radius: 18
         color: Qt.rgba(0, 0, 0, 0.28)
     }
-    InnerShadow {
-        anchors.fill: track; source: track
-        radius: 5; samples: 11; verticalOffset: 1; color: Qt.rgba(0, 0, 0, 0.30)
+    InsetShadow {
+        objectName: "ModeTrackShade"
+        anchors.fill: track
+        corner_radius: 18; blur: 5; offset_y: 1; color: Qt.rgba(0, 0, 0, 0.30)
     }
     GradientBorder { anchors.fill: parent; radius: 18; brush: Recipes.track_lip() }
 
@@ -26,7 +26,6 @@ Item {
         y: 3; width: 117; height: 30
         radius: 15
         brush: Recipes.brand_pill()
-        visible: MainWindow.selected_mode === 0 || MainWindow.selected_mode === 1
         x: MainWindow.selected_mode * 117
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] } }
     }

@@ -5,4 +5,7 @@ import Vantelo
 Item {
     objectName: "SettingsPanel"
     implicitHeight: 0
+    // Set to 0 at creation and raised to 1 by the window; the view's opacity follows it.
+    property real reveal: 0
+    opacity: reveal
 }

@@ -10,7 +10,10 @@ Loader {
     active: when
     visible: active
     Layout.fillWidth: true
-    Layout.preferredHeight: fixed_height >= 0 ? fixed_height : (item ? item.implicitHeight : 0)
-    Layout.minimumHeight: fixed_height >= 0 ? fixed_height : 0
-    Layout.maximumHeight: fixed_height >= 0 ? fixed_height : Number.POSITIVE_INFINITY
+    // Without a fixed height the cell takes the child's own vertical constraints.
+    Layout.preferredHeight: fixed_height >= 0 ? fixed_height
+                          : !item ? 0
+                          : item.Layout.preferredHeight >= 0 ? item.Layout.preferredHeight : item.implicitHeight
+    Layout.minimumHeight: fixed_height >= 0 ? fixed_height : item ? item.Layout.minimumHeight : 0
+    Layout.maximumHeight: fixed_height >= 0 ? fixed_height : item ? item.Layout.maximumHeight : Number.POSITIVE_INFINITY
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import Vantelo
-import Qt5Compat.GraphicalEffects
 
 // The start-up splash over the whole shell; the controller drives its values.
 Item {
@@ -30,9 +29,10 @@ Item {
                 x: 10; y: 10; width: 80; height: 80
                 opacity: MainWindow.splash_logo_opacity
                 Behavior on opacity { NumberAnimation { duration: 700; easing.type: Easing.BezierSpline; easing.bezierCurve: splash.ease_out } }
-                DropShadow {
-                    anchors.fill: plate; source: plate
-                    radius: 8 + 12 * splash.glow_pulse; samples: 41
+                BoxShadow {
+                    objectName: "SplashGlow"
+                    shape: plate; corner_radius: 40
+                    blur: 8 + 12 * splash.glow_pulse
                     color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.5)
                 }
                 Rectangle { id: plate; anchors.fill: parent; radius: 40; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.03) }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Layouts
 import Vantelo
 
 // The shell's own controls, each on the window interface of this test's engine.
@@ -8,6 +9,19 @@ Item {
     width: 600; height: 200
 
     ModeTabs { id: tabs; x: 10; y: 10 }
+    ColumnLayout {
+        x: 300; width: 200; height: 300
+        Slot {
+            id: free_slot
+            when: true
+            sourceComponent: Component { Item { implicitHeight: 50; Layout.minimumHeight: 30; Layout.maximumHeight: 80 } }
+        }
+        Slot {
+            id: fixed_slot
+            when: true; fixed_height: 200
+            sourceComponent: Component { Item { implicitHeight: 50 } }
+        }
+    }
     Toast { id: toast; shell_width: 600 }
 
     TestCase {
@@ -24,9 +38,22 @@ Item {
             compare(MainWindow.selected_mode, 1)
             mouseClick(tabs, 3 + 58, 18)
             compare(MainWindow.selected_mode, 0)
-            MainWindow.selected_mode = 2            // no tab selected: no indicator
-            verify(!indicator.visible)
+            // Any other mode selects no tab; the indicator still follows the mode.
+            MainWindow.selected_mode = 2
+            tryCompare(indicator, "x", 234)
+            verify(indicator.visible)
             MainWindow.selected_mode = 0
+        }
+
+        function test_slots_take_the_childs_constraints_unless_fixed() {
+            compare(free_slot.Layout.preferredHeight, 50)
+            compare(free_slot.Layout.minimumHeight, 30)
+            compare(free_slot.Layout.maximumHeight, 80)
+            compare(fixed_slot.Layout.minimumHeight, 200)
+            compare(fixed_slot.Layout.maximumHeight, 200)
+            free_slot.when = false                  // gone from the column
+            verify(!free_slot.visible)
+            free_slot.when = true
         }
 
         function test_toast_close_hides_it() {

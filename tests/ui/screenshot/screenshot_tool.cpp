@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTest>
@@ -40,6 +41,39 @@ void shoot (QQuickWindow* w, const QString& name)
     }
 }
 
+// Shadows drawn by effects fail silently (a faint source casts a faint shadow), so the
+// pictures are also checked where a shadow must show.
+void expectDarker (const QImage& image, QPoint shaded, QPoint plain, int by, const char* what)
+{
+    const int a = qGray (image.pixel (shaded)), b = qGray (image.pixel (plain));
+    if (a + by > b)
+    {
+        std::fprintf (stderr, "%s: expected grey %d to be at least %d below %d\n", what, a, by, b);
+        ++failures;
+    }
+}
+
+void checkSplashGlow (MainWindow& win)
+{
+    auto* glow = win.window()->findChild<QQuickItem*> ("SplashGlow");
+    if (glow == nullptr)
+    {
+        std::fprintf (stderr, "no splash glow\n");
+        ++failures;
+        return;
+    }
+    // Just outside the 80 px disc, which the 80 px logo covers, the teal glow must show.
+    const QPointF centre = glow->mapToScene (QPointF (glow->width() / 2, glow->height() / 2));
+    const QImage image = win.window()->grabWindow();
+    const QRgb near = image.pixel (QPoint (int (centre.x()), int (centre.y()) - 42));
+    const QRgb far = image.pixel (QPoint (int (centre.x()), int (centre.y()) - 80));
+    if (qGreen (near) < qGreen (far) + 8)
+    {
+        std::fprintf (stderr, "splash glow not visible: green %d beside the disc, %d away from it\n", qGreen (near), qGreen (far));
+        ++failures;
+    }
+}
+
 void shootWindow (MainWindow& win)
 {
     auto* w = win.window();
@@ -54,6 +88,7 @@ void shootWindow (MainWindow& win)
     win.set_splash_tagline_opacity (1.0f);
     settle (1800);
     shoot (w, "window_splash_full");
+    checkSplashGlow (win);
 
     win.set_splash_fade_opacity (0.0f);
     win.set_splash_visible (false);
@@ -86,6 +121,23 @@ void shootWindow (MainWindow& win)
     win.set_master_volume (0.0f);
     settle (900);
     shoot (w, "window_custom_mode");
+
+    // The settings button's tooltip, after the pointer has rested on it.
+    QTest::mouseMove (w, QPoint (1400 - 56 + 18, 10 + 18));
+    settle (1200);
+    shoot (w, "window_tooltip");
+    for (auto* tip : w->findChildren<QObject*> ("HeaderButtonToolTip"))
+    {
+        // The tooltips follow the window's (dark) palette.
+        const auto* palette = tip->property ("palette").value<QObject*>();
+        const QColor base = palette ? palette->property ("toolTipBase").value<QColor>() : QColor();
+        if (base != QColor ("#232025"))
+        {
+            std::fprintf (stderr, "tooltip background %s is not the window's\n", qPrintable (base.name()));
+            ++failures;
+        }
+    }
+    QTest::mouseMove (w, QPoint (700, 600));
     win.hide();
 }
 
@@ -121,6 +173,8 @@ void shootSliders (QQmlEngine& engine)
     view.show();
     settle (500);
     shoot (&view, "bare_slider_states");
+    // The first slider's track spans rows 28 to 33; its inner shade darkens the top row.
+    expectDarker (view.grabWindow(), QPoint (200, 28), QPoint (200, 31), 6, "slider track shade");
 }
 
 void drawIconSheet()
