@@ -219,3 +219,76 @@ TEST_F (ChainRunner, LogLinesCountSamplesAndGiveDurationsInSinglePrecision)
     EXPECT_NE (input.find (" nonZero="), std::string::npos);
     EXPECT_EQ (input.substr (input.rfind ('/')), "/16040");
 }
+
+namespace
+{
+struct Reports
+{
+    std::vector<std::pair<float, std::string>> calls;
+    VanteloEngineImpl* cancelOn = nullptr;
+    std::string cancelStage;
+
+    static void callback (float fraction, const char* stage, void* user)
+    {
+        auto* r = static_cast<Reports*> (user);
+        r->calls.emplace_back (fraction, stage);
+        if (r->cancelOn != nullptr && r->cancelStage == stage)
+            r->cancelOn->cancel();
+    }
+};
+} // namespace
+
+TEST_F (ChainRunner, ProgressSharesFollowTheWeightsOfEveryEntryAndCancelStopsAtTheNextCheck)
+{
+    // Weights 1, 2 (bypassed), 1 (unknown) and 1: the skipped entries keep their shares.
+    const ScopedEnv bypass ("VANTELO_BYPASS_MODULE", "glitch");
+    const ParamRangeMap whole { { "reverse", { { "partial", { 1.0f, 1.0f } } } } };
+    Reports reports;
+    ASSERT_EQ (engine.applyChain ({ "reverse", "glitch", "no_such_module", "reverse" }, 50, 0, whole, 0.0f, 5, &Reports::callback,
+                                  &reports, 0),
+               0);
+    const std::vector<std::pair<float, std::string>> expected {
+        { 0.0f, "reverse: processing" },  { 0.18f, "Reverse: complete" }, { 0.72f, "reverse: processing" },
+        { 0.9f, "Reverse: complete" },    { 0.95f, "Mastering" },
+    };
+    ASSERT_EQ (reports.calls.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ (reports.calls[i].first, expected[i].first) << i;
+        EXPECT_EQ (reports.calls[i].second, expected[i].second) << i;
+    }
+
+    // A cancel during a module's work ends the run right after it; one during the
+    // correction ends it before the soft limit, with no "Mastering".
+    struct Case
+    {
+        const char* stage;
+        float minutes;
+        const char* lastLine;
+        const char* absentLine;
+    } cases[] = {
+        // The module's result is discarded unlogged and unrecorded.
+        { "reverse: processing", 0.0f, "[Vantelo:Chain] [1/2] reverse: IN ", "[1/2] reverse: OUT" },
+        { "Adjusting duration...", 0.05f, "[Vantelo:Chain] DURATION: paulstretch correction → ", "CHAIN DONE" },
+    };
+    for (const auto& c : cases)
+    {
+        // A generation clears the cancel flag; a bare channel run does not.
+        ASSERT_EQ (engine.generatePro (nullptr, 0, 50, 0, 1.0f / 60.0f, uint64_t { 1 } << 24, nullptr, nullptr), 0);
+        Reports cancelling;
+        cancelling.cancelOn = &engine;
+        cancelling.cancelStage = c.stage;
+        testing::internal::CaptureStderr();
+        const int result = engine.applyChain ({ "reverse", "reverse" }, 50, 0, whole, c.minutes, 5, &Reports::callback, &cancelling, 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (result, -3) << c.stage;
+        EXPECT_NE (log.find (c.lastLine), std::string::npos) << log;
+        EXPECT_EQ (log.find (c.absentLine), std::string::npos) << log;
+        EXPECT_EQ (log.find ("CHAIN DONE"), std::string::npos) << log;
+        EXPECT_NE (cancelling.calls.back().second, "Mastering");
+    }
+    // A run that starts cancelled stops before its first module.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (engine.applyChain ({ "reverse" }, 50, 0, whole, 0.0f, 5, nullptr, nullptr, 0), -3);
+    EXPECT_EQ (testing::internal::GetCapturedStderr().find ("reverse: IN"), std::string::npos);
+}
