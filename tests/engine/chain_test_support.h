@@ -2,8 +2,8 @@
 // An engine object with exact float input for tests of the chain runner and the chain
 // end, the runner's log of one call, and the figures on its log lines.
 
+#include "dreamscape_test_support.h"
 #include "engine_impl.h"
-#include "engine_test_util.h"
 
 #include <cstdlib>
 #include <map>
@@ -13,6 +13,7 @@
 namespace chain_test
 {
 using namespace vantelo;
+using dreamscape_test::lineAfter;
 
 /** Sets an environment variable for one scope and removes it afterwards. */
 struct ScopedEnv
@@ -57,16 +58,6 @@ inline float expectedUnit (uint64_t rngSeed, const std::string& id, int index, i
         t = x / (x + y);
     }
     return t;
-}
-
-/** The text after a log line's prefix up to the end of that line, or "" when absent. */
-inline std::string lineAfter (const std::string& log, const std::string& prefix)
-{
-    const auto at = log.find (prefix);
-    if (at == std::string::npos)
-        return {};
-    const auto start = at + prefix.size();
-    return log.substr (start, log.find ('\n', start) - start);
 }
 
 /** The number after key (e.g. "rms=") on the line that starts with prefix; NaN when absent. */

@@ -35,6 +35,15 @@ std::vector<float> toneWithQuietBlocks (int seconds, int from, int quietBlocks, 
     return x;
 }
 
+/** A 20 s tone whose first 20 blocks are quiet except `count` blocks from `from` on. */
+std::vector<float> quietIntroWithLoudBlocks (int from, int count)
+{
+    auto x = toneWithQuietBlocks (20, 0, 20, 0.02f);
+    for (int i = from * kRate / 2; i < (from + count) * kRate / 2; ++i)
+        x[static_cast<size_t> (i)] *= 50.0f;
+    return x;
+}
+
 /** The rising half of the chain end's S-curve fade, applied to both ends. */
 void sCurve (float* x, int n, int f)
 {
@@ -106,23 +115,10 @@ TEST_F (ChainEnd, QuietTailsAreTrimmedAndLongQuietIntrosLevelledBeforeTheCorrect
           { "[Vantelo:Chain] DURATION: intro leveler — body@10.0s, 100.0% boosted (offline 2-pass, max +12dB, asymmetric)\n" },
           { "trimmed tail" } },
         { "a single loud block does not end the intro",
-          [] {
-              auto x = toneWithQuietBlocks (20, 0, 20, 0.02f);
-              for (int i = 6 * kRate / 2; i < 7 * kRate / 2; ++i)
-                  x[static_cast<size_t> (i)] *= 50.0f;
-              return x;
-          }(),
+          quietIntroWithLoudBlocks (6, 1),
           { "intro leveler — body@10.0s" },
           {} },
-        { "two consecutive loud blocks do",
-          [] {
-              auto x = toneWithQuietBlocks (20, 0, 20, 0.02f);
-              for (int i = 12 * kRate / 2; i < 14 * kRate / 2; ++i)
-                  x[static_cast<size_t> (i)] *= 50.0f;
-              return x;
-          }(),
-          { "intro leveler — body@6.0s" },
-          {} },
+        { "two consecutive loud blocks do", quietIntroWithLoudBlocks (12, 2), { "intro leveler — body@6.0s" }, {} },
         { "an intro of 9 blocks stays", toneWithQuietBlocks (20, 0, 9, 0.02f), {}, { "intro leveler" } },
     };
     const ScopedEnv noFinaliser ("VANTELO_BYPASS_MODULE", "micro_drift");
