@@ -252,3 +252,33 @@ TEST_F (ChainEnd, AnOutputThatAlreadyHasALengthKeepsIt)
     EXPECT_GT (sound, 0.1f);
     EXPECT_EQ (after, 0.0f);
 }
+
+TEST_F (ChainEnd, WithoutCorrectionTheChainOutputFillsAtMostTheTargetAndTheChannel)
+{
+    const auto input = toneSamples (kRate, 1, kRate);
+    load (input, kRate);
+    ASSERT_TRUE (targetIs (0.025f, kRate, 12000));
+    // Channel 0 sizes a shorter earlier output to the target (1.5 s); channel 1 writes
+    // no further than the channel it is given.
+    struct Case
+    {
+        int ch;
+        int64_t expected;
+    } cases[] = { { 0, 12000 }, { 1, 1875 } };
+    for (const auto& c : cases)
+    {
+        engine.clearOutputBuffer();
+        run ({}, {}, 1.0f / 256.0f); // an earlier output of 1875 samples
+        ASSERT_EQ (engine.getOutputNumSamples(), 1875);
+        const ScopedEnv bypass ("VANTELO_BYPASS_CORRECTION", "1");
+        const std::string log = run ({}, {}, 0.025f, 12345, c.ch);
+        EXPECT_NE (log.find ("[Vantelo:Chain] DEBUG BYPASS: writing chain output 1.00s directly (target 1.50s — file will be short)\n"),
+                   std::string::npos)
+            << log;
+        // The chain output goes in unchanged (no finaliser, fade or limit), silence after it.
+        const auto out = output();
+        ASSERT_EQ (static_cast<int64_t> (out.size()), c.expected) << c.ch;
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], i < input.size() ? input[i] : 0.0f) << c.ch << " at " << i;
+    }
+}
