@@ -218,6 +218,8 @@ TEST_F (ChainRunner, LogLinesCountSamplesAndGiveDurationsInSinglePrecision)
     const std::string input = lineAfter (log, "[Vantelo:Chain] INPUT: ");
     EXPECT_NE (input.find (" nonZero="), std::string::npos);
     EXPECT_EQ (input.substr (input.rfind ('/')), "/16040");
+    // An empty chain still ends its module list with a line break.
+    EXPECT_NE (run ({}, {}, 0.0f).find ("[Vantelo:Chain] Modules: \n[Vantelo:Chain] INPUT: "), std::string::npos);
 }
 
 namespace
