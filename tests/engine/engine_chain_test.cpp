@@ -294,3 +294,23 @@ TEST_F (ChainRunner, ProgressSharesFollowTheWeightsOfEveryEntryAndCancelStopsAtT
     EXPECT_EQ (engine.applyChain ({ "reverse" }, 50, 0, whole, 0.0f, 5, nullptr, nullptr, 0), -3);
     EXPECT_EQ (testing::internal::GetCapturedStderr().find ("reverse: IN"), std::string::npos);
 }
+
+TEST_F (ChainRunner, BypassListPiecesAreTakenExactlyAsWritten)
+{
+    struct Case
+    {
+        const char* list;
+        const char* id;
+        bool bypassed;
+    } cases[] = {
+        { "reverse", "reverse", true },   { "fade,reverse", "reverse", true }, { "reverse ,fade", "reverse", false },
+        { " reverse", "reverse", false }, { ",", "", true },                   { "fade", "", false },
+    };
+    for (const auto& c : cases)
+    {
+        const ScopedEnv bypass ("VANTELO_BYPASS_MODULE", c.list);
+        const std::string log = run ({ c.id }, {}, 0.0f);
+        const std::string skipped = std::string ("[Vantelo:Chain] [1/1] ") + c.id + ": DEBUG BYPASS — module skipped\n";
+        EXPECT_EQ (log.find (skipped) != std::string::npos, c.bypassed) << '"' << c.list << "\"\n" << log;
+    }
+}
