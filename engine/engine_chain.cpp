@@ -20,6 +20,13 @@ namespace vantelo
 {
 namespace
 {
+/** A sample count as seconds for the log lines: counted in single precision, like every
+    duration of the run, so that the printed figures round as the durations do. */
+double seconds (int64_t samples, int sampleRate) noexcept
+{
+    return static_cast<double> (static_cast<float> (samples) / static_cast<float> (sampleRate));
+}
+
 bool isSpatial (const std::string& id)
 {
     return id == "reverb" || id == "shimmer_reverb" || id == "delay" || id == "chorus" || id == "stereo_width"
@@ -221,7 +228,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
     int nonZero;
     analyzeAudio (run.work.data, run.n, peak, rms, nonZero);
     std::fprintf (stderr, "[Vantelo:Chain] INPUT: %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d/%d\n", run.n,
-                  static_cast<double> (run.n) / run.sr, peak, rms, nonZero, run.n);
+                  seconds (run.n, run.sr), peak, rms, nonZero, run.n);
 
     const auto bypass = bypassedModules();
     float totalWeight = 0.0f;
@@ -305,7 +312,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
         analyzeAudio (run.work.data, run.n, peak, rms, nonZero);
         const float inRms = rms;
         std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: IN %d samples (%.2fs) peak=%.6f rms=%.6f\n", i + 1, count, id.c_str(),
-                      run.n, static_cast<double> (run.n) / run.sr, peak, rms);
+                      run.n, seconds (run.n, run.sr), peak, rms);
 
         if (progress != nullptr)
             progress (start, (std::string (module->name()) + ": processing").c_str(), userData);
@@ -323,7 +330,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
         analyzeAudio (out.result.data, outCount, peak, rms, nonZero);
         const int outRate = out.result.sampleRate >= 1 ? out.result.sampleRate : run.sr;
         std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: OUT %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d\n", i + 1, count,
-                      id.c_str(), outCount, outCount > 0 ? static_cast<double> (outCount) / outRate : 0.0, peak, rms, nonZero);
+                      id.c_str(), outCount, outCount > 0 ? seconds (outCount, outRate) : 0.0, peak, rms, nonZero);
         if (peak < 1e-4f)
             std::fprintf (stderr, "[Vantelo:Chain] *** WARNING: %s produced SILENCE! ***\n", id.c_str());
 
@@ -376,7 +383,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
                 if (fade > 0)
                     fadeOutBefore (x, maxLen, fade);
                 std::fprintf (stderr, "[Vantelo:Chain] Early trim: %.2fs → %.2fs (target=%.0fs)\n",
-                              static_cast<double> (run.n) / run.sr, static_cast<double> (maxLen) / run.sr, targetSec);
+                              seconds (run.n, run.sr), seconds (maxLen, run.sr), targetSec);
                 run.n = maxLen;
             }
         }
@@ -392,7 +399,9 @@ void trimQuietTail (float* x, int& n, int sr)
 {
     const int w = std::max (1, saturateToInt (0.1f * static_cast<float> (sr)));
     std::vector<float> levels;
-    for (int s = n / 3, b = (2 * n) / 3; s + w <= b; s += w)
+    // Two thirds of the count in 64 bits: doubling a long buffer's count overflows an int.
+    const int b = static_cast<int> (2 * static_cast<int64_t> (n) / 3);
+    for (int s = n / 3; s + w <= b; s += w)
         levels.push_back (rmsOf (x + s, w));
     float body = 0.003f, thr = 0.008f;
     if (! levels.empty())
@@ -421,7 +430,7 @@ void trimQuietTail (float* x, int& n, int sr)
     if (fade > 0)
         fadeOutBefore (x, newLen, fade);
     std::fprintf (stderr, "[Vantelo:Chain] DURATION: trimmed tail %.2fs → %.2fs (removed %.2fs, body=%.4f thr=%.4f)\n",
-                  static_cast<double> (n) / sr, static_cast<double> (newLen) / sr, static_cast<double> (n - newLen) / sr, body, thr);
+                  seconds (n, sr), seconds (newLen, sr), seconds (n - newLen, sr), body, thr);
     n = newLen;
 }
 
@@ -490,7 +499,7 @@ void levelIntro (float* x, int n, int sr)
     }
     std::fprintf (stderr,
                   "[Vantelo:Chain] DURATION: intro leveler — body@%.1fs, %.1f%% boosted (offline 2-pass, max +12dB, asymmetric)\n",
-                  static_cast<double> (end) / sr, boosted * 100.0 / end);
+                  seconds (end, sr), boosted * 100.0 / end);
 }
 
 /** Softens loud swells: a 2:1 reduction of a slow power envelope above 1.5 x its mean. */
@@ -587,7 +596,7 @@ bool chainHas (const std::vector<std::string>& chain, const char* id)
 int VanteloEngineImpl::finishCorrected (ChainRun& run, int N, int stretchedFrom)
 {
     std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (direct-to-mmap, saved ~%d MB)\n",
-                  static_cast<double> (N) / run.sr, static_cast<int> ((static_cast<int64_t> (stretchedFrom) * 4) >> 20));
+                  seconds (N, run.sr), static_cast<int> ((static_cast<int64_t> (stretchedFrom) * 4) >> 20));
     float* out = outputBuffer.channel (std::min (run.ch, outputBuffer.numChannels - 1));
     if (N > 0 && ! chainHas (run.chain, "micro_drift"))
         if (auto drift = ModuleRegistry::create ("micro_drift"))
@@ -605,7 +614,7 @@ int VanteloEngineImpl::finishCorrected (ChainRun& run, int N, int stretchedFrom)
     if (N > 0)
         softLimit (out, N);
     std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE (direct-to-mmap) === %d samples (%.2fs) ch=%d\n", N,
-                  static_cast<double> (N) / run.sr, std::min (run.ch, outputBuffer.numChannels - 1));
+                  seconds (N, run.sr), std::min (run.ch, outputBuffer.numChannels - 1));
     if (run.progress != nullptr)
         run.progress (0.95f, "Mastering", run.userData);
     return 0;
@@ -625,7 +634,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
     if (bypassCorrection && T > 0 && run.n > 0)
     {
         std::fprintf (stderr, "[Vantelo:Chain] DEBUG BYPASS: writing chain output %.2fs directly (target %.2fs — file will be short)\n",
-                      static_cast<double> (run.n) / run.sr, static_cast<double> (targetSec));
+                      seconds (run.n, run.sr), static_cast<double> (targetSec));
         const int L = outputBuffer.numSamples;
         if ((L == 0 || (run.ch == 0 && L < T)) && ! allocateOutput (T, false))
             return VANTELO_ERROR_INTERNAL;
@@ -645,7 +654,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
             const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
             if (fade > 0)
                 fadeOutBefore (run.work.data, T, fade);
-            std::fprintf (stderr, "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n", static_cast<double> (run.n) / run.sr,
+            std::fprintf (stderr, "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n", seconds (run.n, run.sr),
                           static_cast<double> (targetSec));
             run.n = T;
         }
@@ -655,7 +664,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
             levelIntro (run.work.data, run.n, run.sr);
             smoothEnvelope (run.work.data, run.n, run.sr);
             std::fprintf (stderr, "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
-                          static_cast<double> (run.n) / run.sr, static_cast<double> (targetSec),
+                          seconds (run.n, run.sr), static_cast<double> (targetSec),
                           static_cast<double> (static_cast<float> (T) / static_cast<float> (run.n)));
 
             if (static_cast<float> (T) / static_cast<float> (run.n) > 100.0f)
@@ -665,7 +674,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
                 if (! preLoop (run.work, run.n, lp, xf))
                     return VANTELO_ERROR_INTERNAL;
                 std::fprintf (stderr, "[Vantelo:Chain] DURATION: pre-looped to %.2fs, correction now %.2fx\n",
-                              static_cast<double> (lp) / run.sr, static_cast<double> (static_cast<float> (T) / static_cast<float> (lp)));
+                              seconds (lp, run.sr), static_cast<double> (static_cast<float> (T) / static_cast<float> (lp)));
             }
 
             ModuleParams bundle;
@@ -724,11 +733,11 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
                     else
                         run.n = M;
                     std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (fallback)\n",
-                                  static_cast<double> (run.n) / run.sr);
+                                  seconds (run.n, run.sr));
                 }
                 else
                     std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction failed, keeping %.2fs\n",
-                                  static_cast<double> (run.n) / run.sr);
+                                  seconds (run.n, run.sr));
             }
         }
     }
@@ -769,7 +778,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
         const int copied = std::min (L, run.n);
         std::memcpy (out, run.work.data, static_cast<size_t> (copied) * sizeof (float));
         std::fill (out + copied, out + L, 0.0f);
-        std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE === %d samples (%.2fs) ch=%d\n", L, static_cast<double> (L) / run.sr,
+        std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE === %d samples (%.2fs) ch=%d\n", L, seconds (L, run.sr),
                       std::min (run.ch, outputBuffer.numChannels - 1));
     }
     if (run.progress != nullptr)
