@@ -458,6 +458,29 @@ ModuleResult PaulstretchModule::process (const float* input,
     return out.release (core.outputLength, sampleRate);
 }
 
+void PaulstretchModule::fillCapacity (CoreParams& core, int n, int capacity) noexcept
+{
+    // With the hop truncated from (N / 4) / stretch, the frames cover about one window times
+    // (stretch - 1) less than input length x stretch: a correction towards a target would end
+    // seconds early and leave the rest of the target silent. Reading with a shorter hop gives
+    // as many frames as fit the caller's buffer, so the sound reaches its end.
+    const int64_t hop = core.outputHop, window = core.windowSize;
+    if (hop <= 0 || capacity <= core.outputLength || static_cast<int64_t> (capacity) < window)
+        return;
+    const int64_t framesThatFit = (static_cast<int64_t> (capacity) - window) / hop + 1;
+    if (framesThatFit <= core.numFrames)
+        return;
+    const int64_t span = static_cast<int64_t> (n) - window;
+    if (span > 0)
+    {
+        core.inputHop = static_cast<int> (std::max<int64_t> (1, span / (framesThatFit - 1)));
+        core.numFrames = static_cast<int> (std::min<int64_t> (framesThatFit, span / core.inputHop + 1));
+    }
+    else
+        core.numFrames = static_cast<int> (framesThatFit);  // one window, re-voiced frame after frame
+    core.outputLength = static_cast<int> (static_cast<int64_t> (core.numFrames) * hop + window);
+}
+
 int PaulstretchModule::processInto (float* out,
                                     int capacity,
                                     const float* in,
@@ -476,6 +499,7 @@ int PaulstretchModule::processInto (float* out,
     const float* source = in;
     if (! setupCore (source, n, sampleRate, params, rng, segmentBuffer, extensionBuffer, core, maxOutputSec))
         return 0;
+    fillCapacity (core, n, capacity);
 
     FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
     const int limit = out != nullptr ? std::clamp (core.outputLength, 0, std::max (0, capacity)) : 0;

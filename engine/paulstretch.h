@@ -27,6 +27,10 @@ public:
         float effectiveStretch = 1.0f;
     };
 
+    /** Shortens the read hop so that the frames fill a buffer of capacity samples when
+        the plan would end short of it. */
+    static void fillCapacity (CoreParams& core, int n, int capacity) noexcept;
+
     ModuleResult process (const float* input,
                           int numSamples,
                           int sampleRate,

@@ -364,11 +364,39 @@ TEST (PaulstretchOutput, ProcessIntoStopsAtCapacityWithWholeFramesOnly)
     for (int i = capacity; i < capacity + 50; ++i)
         ASSERT_EQ (out[(size_t) i], 7.0f) << i;
 
-    // A large buffer receives the whole output.
-    std::vector<float> roomy (outputLength + 100, 0.0f);
+    // A buffer of exactly the planned length receives the whole output.
+    std::vector<float> exact (outputLength, 0.0f);
     Rng rngC (3);
-    EXPECT_EQ (module.processInto (roomy.data(), (int) roomy.size(), input.data(), n, sr, params, rngC, {}), outputLength);
-    EXPECT_TRUE (std::equal (full.result.data, full.result.data + outputLength, roomy.begin()));
+    EXPECT_EQ (module.processInto (exact.data(), (int) exact.size(), input.data(), n, sr, params, rngC, {}), outputLength);
+    EXPECT_TRUE (std::equal (full.result.data, full.result.data + outputLength, exact.begin()));
+}
+
+TEST (PaulstretchOutput, ProcessIntoFillsALongerBufferToItsEnd)
+{
+    // The planned frames cover about one window x (stretch - 1) less than input x stretch;
+    // a correction must not leave the end of its target silent.
+    PaulstretchModule module;
+    const int n = 16000, sr = 8000;
+    const auto input = sine (n, sr, 0.1f);
+    for (const float stretch : { 4.0f, 30.0f })
+    {
+        ModuleParams params = stretchParams (stretch, true);
+        params.values["phase_seed"] = 5.0f;
+        Rng setupRng (3);
+        const auto plan = runSetup (input, sr, params, setupRng).core;
+        const int capacity = static_cast<int> (static_cast<float> (n) * stretch);
+        ASSERT_LT (plan.outputLength, capacity - plan.windowSize) << stretch;
+
+        std::vector<float> out ((size_t) capacity, 0.0f);
+        Rng rng (3);
+        EXPECT_EQ (module.processInto (out.data(), capacity, input.data(), n, sr, params, rng, {}), capacity);
+        // Sound up to the last whole frame, which ends within one hop of the buffer's end.
+        const int tail = capacity - plan.outputHop - plan.windowSize / 2;
+        double energy = 0.0;
+        for (int i = tail - plan.outputHop; i < tail; ++i)
+            energy += (double) out[(size_t) i] * out[(size_t) i];
+        EXPECT_GT (energy, 1e-3) << stretch;
+    }
 }
 
 TEST (PaulstretchOutput, ProcessIntoFillsCapacityBeyondThirtyMinutes)
@@ -391,8 +419,11 @@ TEST (PaulstretchOutput, ProcessIntoFillsCapacityBeyondThirtyMinutes)
     EXPECT_EQ (capped.core.effectiveStretch, 45.0f);
     EXPECT_EQ (hour.core.effectiveStretch, 60.0f);
     ASSERT_NE (capped.core.outputLength, hour.core.outputLength);
-    EXPECT_EQ (written (1800 * sr), capped.core.outputLength);
-    EXPECT_EQ (written (3600 * sr), hour.core.outputLength);
+    EXPECT_LT (capped.core.outputLength, 1800 * sr);
+    EXPECT_LT (hour.core.outputLength, 3600 * sr);
+    // Either way the frames are read closer together until they fill the buffer.
+    EXPECT_EQ (written (1800 * sr), 1800 * sr);
+    EXPECT_EQ (written (3600 * sr), 3600 * sr);
 }
 
 TEST (PaulstretchOutput, ReportsProgressFromStartToCompletion)
