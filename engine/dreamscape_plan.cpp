@@ -114,9 +114,10 @@ void applyDreamscapeRules (DreamscapePlan& plan, int chaos, int brightness, floa
 
     const float brightFrac = static_cast<float> (brightness) / 100.0f;
     const float brightFactor = std::pow (3.0f, brightFrac);
-    // Chaos beyond 0..100 (possible through the C interface) would turn the spread past
-    // 0..0.2 and invert the cutoff ranges, down to negative high-pass cutoffs.
-    const float spread = static_cast<float> (std::clamp (chaos, 0, 100)) / 100.0f * 0.2f;
+    // A negative chaos (possible through the C interface) would make the spread negative
+    // and invert the high-pass range, down to negative cutoffs; it spreads like chaos 0.
+    // Chaos above 100 only widens the ranges, which stay ordered and positive.
+    const float spread = static_cast<float> (std::max (chaos, 0)) / 100.0f * 0.2f;
 
     ParamRange* lowCut = hasLowpass ? findRange (ranges, "lowpass", "cutoff") : nullptr;
     const bool darkChain = lowCut != nullptr && lowCut->max <= kDarkChainMaxCutoffHz;

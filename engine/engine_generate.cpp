@@ -141,8 +141,8 @@ int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int 
         return -1;
     beginGeneration (brightnessValue, progress, userData);
     const uint32_t rngSeed = generatorSeedFrom (seed);
-    // The input is not measured for its tone in this build: it reads as neutral, which
-    // leaves the low-pass floor at its base.
+    // The tone measured at load sets the low-pass floor: a dark input is not darkened
+    // further, and a raised brightness keeps the source's highs.
     auto plan = planDreamscape (styleId, presetId, chaos, brightnessValue, intensity, minutes, rngSeed,
                               InputTone { classifyTone (inputProfile) == TonalClass::dark, inputProfile.centroidHz,
                                           inputProfile.hfEdgeHz });

@@ -1,10 +1,13 @@
 // Custom generation through the C interface: brightness ranges for the chain's modules,
-// user values fixed exactly over them, per-channel values, skipped entries, and values
-// that are not finite dropped as if not given.
+// user values fixed exactly over them, per-channel values, skipped entries, values that
+// are not finite dropped as if not given, the user's own freeze length, the chain as
+// given, and no input.
 
 #include "dreamscape_test_support.h"
 
+#include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace dreamscape_test;
 
@@ -100,4 +103,69 @@ TEST_F (GenerationTest, ChannelOneValueReachesOnlyTheSecondChannel)
     const auto got = resolvedParams (engine);
     EXPECT_EQ (got.at ("reverb.wet"), 0.25f);
     EXPECT_EQ (got.at ("reverb.wet@1"), 0.75f);
+}
+
+TEST_F (GenerationTest, NullModuleIdsAreSkippedAndTheRestRunsInOrder)
+{
+    loadSeconds (0.5);
+    std::vector<const char*> chains[] = { { "fade", nullptr, "normalize" }, { nullptr, "normalize", nullptr, "fade" } };
+    for (auto& chain : chains)
+    {
+        testing::internal::CaptureStderr();
+        ASSERT_EQ (vantelo_generate_pro (engine, chain.data(), static_cast<int> (chain.size()), 30, 0, 0.05f, 0x4d00000000ull, nullptr,
+                                         nullptr),
+                   0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        std::string expected;
+        for (const char* id : chain)
+            if (id != nullptr)
+                expected += std::string (expected.empty() ? "" : " -> ") + id;
+        EXPECT_EQ (lineAfter (log, "[Vantelo:Chain] Modules: "), expected) << log;
+        EXPECT_NE (log.find ("CHAIN START === ch=0, 2 modules"), std::string::npos) << log;
+    }
+
+    // A count of 0 (or below) is an empty chain, whatever the array holds.
+    for (int count : { 0, -3 })
+    {
+        const char* chain[] = { "fade" };
+        testing::internal::CaptureStderr();
+        ASSERT_EQ (vantelo_generate_pro (engine, chain, count, 30, 0, 0.05f, 0x4d00000000ull, nullptr, nullptr), 0);
+        EXPECT_NE (testing::internal::GetCapturedStderr().find ("CHAIN START === ch=0, 0 modules"), std::string::npos) << count;
+    }
+}
+
+TEST_F (GenerationTest, UsersOwnFreezeLengthStaysInForce)
+{
+    loadSeconds (0.5);
+    const std::vector<const char*> chain { "spectral_freeze" };
+    // A finite value stays as given and no duration line is printed; a value that is not
+    // finite counts as not given, so the duration fixes the freeze length.
+    const std::tuple<float, float, const char*> cases[] = {
+        { 1.5f, 1.5f, nullptr },
+        { std::nanf (""), 3.0f, "[Vantelo:ProParams] Duration: set spectral_freeze.freeze_duration = 3s (target=3s)\n" },
+    };
+    for (const auto& [given, expected, line] : cases)
+    {
+        const std::string log = runCustom (engine, chain, UserValues { { "spectral_freeze" }, { "freeze_duration" }, { given } }, 0);
+        if (line != nullptr)
+            EXPECT_NE (log.find (line), std::string::npos) << log;
+        else
+            EXPECT_EQ (log.find ("Duration: set"), std::string::npos) << log;
+        EXPECT_EQ (resolvedParams (engine).at ("spectral_freeze.freeze_duration"), expected) << given;
+    }
+}
+
+TEST (CustomInterface, WithoutInputReturnsMinusOneAndReportsNothing)
+{
+    ScopedEngine engine;
+    std::vector<std::pair<float, std::string>> seen;
+    const auto callback = [] (float f, const char* text, void* user)
+    { static_cast<std::vector<std::pair<float, std::string>>*> (user)->emplace_back (f, text); };
+    const char* chain[] = { "reverb" };
+    const char* modules[] = { "reverb" };
+    const char* names[] = { "wet" };
+    const float values[] = { 0.5f };
+    EXPECT_EQ (vantelo_generate_pro (engine, chain, 1, 30, 0, 1.0f, 0, callback, &seen), -1);
+    EXPECT_EQ (vantelo_generate_pro_with_params (engine, chain, 1, modules, names, values, 1, 30, 0, 1.0f, 0, callback, &seen), -1);
+    EXPECT_TRUE (seen.empty());
 }

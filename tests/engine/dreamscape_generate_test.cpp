@@ -1,11 +1,13 @@
 // Dreamscape generation through the C interface: the name lists, style and preset
 // resolution, the intensity knob, the freeze length, the plan reaching the chain runner,
-// seeds (a packed 0 draws a fresh one and the CHAIN START line reports it), and failures.
+// the loaded input's measured tone moving the low-pass floor, seeds (a packed 0 draws a
+// fresh one and the CHAIN START line reports it), and failures.
 
 #include "dreamscape_plan.h"
 #include "dreamscape_test_support.h"
 #include "random_chains.h"
 
+#include <cmath>
 #include <cstdio>
 
 using namespace dreamscape_test;
@@ -208,4 +210,40 @@ TEST_F (GenerationTest, ReportsInitializingFirstAndRunsAStereoInputThroughBothCh
     EXPECT_EQ (vantelo_get_output_num_channels (engine), 2);
     EXPECT_EQ (vantelo_get_output_num_samples (engine), static_cast<int64_t> (0.05f * 60 * kRate));
     EXPECT_TRUE (resolvedParams (engine).count ("reverb.room_size@1"));
+}
+
+TEST_F (GenerationTest, TheLoadedInputsMeasuredToneMovesTheLowpassFloor)
+{
+    // A 1500 Hz sine, long enough to be measured: dark (nothing above the mids), its
+    // centroid near 1500 Hz, so the floor becomes 1.5 x the measured centroid.
+    std::vector<float> sine (static_cast<size_t> (4.5 * kRate));
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.5f * static_cast<float> (std::sin (2.0 * M_PI * 1500.0 * static_cast<double> (i) / kRate));
+    const std::string path = folder + "/sine.wav";
+    fixtures::writeWav16 (path, kRate, 1, sine);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+    const std::string loadLog = testing::internal::GetCapturedStderr();
+    ASSERT_NE (loadLog.find ("tonal class=DARK centroid="), std::string::npos) << loadLog;
+    const std::string centroidText = lineAfter (loadLog, "centroid=").substr (0, lineAfter (loadLog, "centroid=").find (' '));
+    const float centroid = std::stof (centroidText);
+    ASSERT_NEAR (centroid, 1500.0f, 50.0f);
+
+    // Only the low-pass runs: the plan's lines and its drawn range are the point.
+    setenv ("VANTELO_BYPASS_MODULE", "paulstretch,chord_layer,resonator,shimmer_reverb,stereo_width,spectral_blur,reverb,breathing", 1);
+    const std::string log = generateLogged (engine, "lumineux", nullptr, 0, 0x1234500000000ull, 30, -100);
+    EXPECT_NE (log.find ("[Vantelo:Adaptive] DARK input (centroid " + centroidText + " Hz) — LP cutoff floor raised to "),
+               std::string::npos) << log;
+    // lumineux's 3000..6000 at brightness -100 would centre on 1414 Hz; the floor holds it up.
+    float value = 0.0f, min = 0.0f, max = 0.0f;
+    const std::string line = lineAfter (log, "param lowpass.cutoff = ");
+    ASSERT_EQ (std::sscanf (line.c_str(), "%f (range [%f, %f])", &value, &min, &max), 3) << line;
+    EXPECT_NEAR (min, 1.5f * centroid, 1.0f);
+    EXPECT_NEAR (max, 1.1f * 1.5f * centroid, 1.0f); // the minimum width beats the spread of chaos 30
+
+    // A chain dark by design keeps its own range and says why.
+    const std::string sombre = generateLogged (engine, "sombre", nullptr, 0, 0x1234500000000ull, 30, -100);
+    EXPECT_NE (sombre.find ("[Vantelo:Adaptive] DARK input + dark-by-design chain (LP max ≤ 2 kHz) — adaptive floor SKIPPED\n"),
+               std::string::npos) << sombre;
+    EXPECT_LT (resolvedParams (engine).at ("lowpass.cutoff"), 1.5f * centroid);
 }

@@ -206,20 +206,31 @@ TEST (DreamscapePlan, LowpassCutoffFollowsBrightnessAndChaos)
         EXPECT_NEAR (cut.min, lo, 0.02f) << brightness << " " << chaos;
         EXPECT_NEAR (cut.max, hi, 0.02f) << brightness << " " << chaos;
     }
-    // Chaos outside 0..100 spreads like its nearest bound instead of inverting the range.
-    const std::tuple<int, int, int> outside[] = { { -1000, 0, 0 }, { 1000, 100, 0 }, { -1000, 0, 100 }, { 500, 100, -100 } };
-    for (const auto& [chaos, bound, brightness] : outside)
+    // A negative chaos spreads like chaos 0 instead of inverting the high-pass range;
+    // chaos above 100 widens both ranges further, keeping them ordered and positive.
+    const ParamRangeMap both { { "lowpass", { { "cutoff", { 2000, 5000 } } } }, { "highpass", { { "cutoff", { 60, 400 } } } } };
+    for (int brightness : { -100, 0, 100 })
     {
-        const ParamRangeMap both { { "lowpass", { { "cutoff", { 2000, 5000 } } } }, { "highpass", { { "cutoff", { 60, 400 } } } } };
-        const auto got = rulesOn ({ "lowpass", "highpass" }, both, chaos, brightness);
-        const auto want = rulesOn ({ "lowpass", "highpass" }, both, bound, brightness);
+        const auto got = rulesOn ({ "lowpass", "highpass" }, both, -1000, brightness);
+        const auto want = rulesOn ({ "lowpass", "highpass" }, both, 0, brightness);
         for (const char* module : { "lowpass", "highpass" })
         {
-            EXPECT_EQ (rangeOf (got, module, "cutoff").min, rangeOf (want, module, "cutoff").min) << module << " " << chaos;
-            EXPECT_EQ (rangeOf (got, module, "cutoff").max, rangeOf (want, module, "cutoff").max) << module << " " << chaos;
-            EXPECT_LE (rangeOf (got, module, "cutoff").min, rangeOf (got, module, "cutoff").max) << module << " " << chaos;
-            EXPECT_GT (rangeOf (got, module, "cutoff").min, 0.0f) << module << " " << chaos;
+            EXPECT_EQ (rangeOf (got, module, "cutoff").min, rangeOf (want, module, "cutoff").min) << module << " " << brightness;
+            EXPECT_EQ (rangeOf (got, module, "cutoff").max, rangeOf (want, module, "cutoff").max) << module << " " << brightness;
         }
+    }
+    // chaos, low-pass low and high, high-pass low and high (brightness 0, floor 60)
+    const std::tuple<int, float, float, float, float> wide[] = {
+        { 150, 2213.59f, 4110.96f, 108.444f, 201.395f },
+        { 1000, 60.0f, 9486.83f, 10.0f, 464.758f },
+    };
+    for (const auto& [chaos, llo, lhi, hlo, hhi] : wide)
+    {
+        const auto got = rulesOn ({ "lowpass", "highpass" }, both, chaos, 0);
+        EXPECT_NEAR (rangeOf (got, "lowpass", "cutoff").min, llo, 0.02f) << chaos;
+        EXPECT_NEAR (rangeOf (got, "lowpass", "cutoff").max, lhi, 0.02f) << chaos;
+        EXPECT_NEAR (rangeOf (got, "highpass", "cutoff").min, hlo, 0.01f) << chaos;
+        EXPECT_NEAR (rangeOf (got, "highpass", "cutoff").max, hhi, 0.01f) << chaos;
     }
 
     // The ceiling holds at the top: 20 kHz.

@@ -292,6 +292,7 @@ TEST_F (MonoRoad, CustomDurationFixesTheFreezeLengthUnlessTheUserSetIt)
     } cases[] = {
         { false, 0, 0.0f, "[Vantelo:Pro] Duration: set spectral_freeze.freeze_duration = 300s (target=300s)\n" },
         { false, 0, -1.0f, "[Vantelo:Pro] Duration: set spectral_freeze.freeze_duration = 300s (target=300s)\n" },
+        { true, 0, std::nanf (""), "[Vantelo:ProParams] Duration: set spectral_freeze.freeze_duration = 300s (target=300s)\n" },
         { true, 0, 15.0f, "[Vantelo:ProParams] Duration: set spectral_freeze.freeze_duration = 600s (target=900s)\n" },
         { true, 1, 15.0f, nullptr },
     };

@@ -1,12 +1,15 @@
 // Chains of the "random" style: their guaranteed shape over many seeds, the length bands,
-// the tier order and the additions, the weight rule and determinism.
+// the tier order and the additions, the weight rule, determinism, and the exact chains of
+// a few seeds.
 
 #include "random_chains.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+#include <tuple>
 
 using namespace vantelo;
 
@@ -133,4 +136,77 @@ TEST (RandomChain, TiersFollowTheProcessingOrder)
     };
     for (const auto& [id, tier] : cases)
         EXPECT_EQ (getModuleTier (id), tier) << id;
+}
+
+TEST (RandomChain, PickAttemptsFollowTheChaosBandsAndUseOneDrawEach)
+{
+    // chaos, fewest, most, Beta shape
+    const std::tuple<int, int, int, float> bands[] = {
+        { -40, 2, 3, 5.0f }, { 0, 2, 3, 5.0f },   { 19, 2, 3, 5.0f },  { 20, 3, 5, 5.0f },  { 29, 3, 5, 5.0f },
+        { 30, 3, 5, 2.0f },  { 39, 3, 5, 2.0f },  { 40, 4, 6, 2.0f },  { 59, 4, 6, 2.0f },  { 60, 5, 8, 2.0f },
+        { 69, 5, 8, 2.0f },  { 70, 5, 8, 0.5f },  { 79, 5, 8, 0.5f },  { 80, 7, 10, 0.5f }, { 100, 7, 10, 0.5f },
+        { 400, 7, 10, 0.5f },
+    };
+    for (const auto& [chaos, fewest, most, shape] : bands)
+        for (uint32_t seed = 1; seed <= 25; ++seed)
+        {
+            // The length's two gamma variates come first, then one uniform per attempt,
+            // whether the pick is kept or dropped for a conflict.
+            Rng expected (seed * 2654435761u);
+            const float x = gammaDraw (expected, shape);
+            const float y = gammaDraw (expected, shape);
+            const float t = x + y == 0.0f ? 0.5f : x / (x + y);
+            const int attempts = static_cast<int> (std::round (static_cast<float> (fewest) + static_cast<float> (most - fewest) * t));
+            ASSERT_GE (attempts, fewest);
+            ASSERT_LE (attempts, most);
+            expected.discard (static_cast<unsigned long long> (attempts));
+
+            Rng rng (seed * 2654435761u);
+            const auto chain = buildRandomChain (chaos, 0, rng);
+            EXPECT_TRUE (rng == expected) << "chaos " << chaos << " seed " << seed * 2654435761u;
+            // Kept picks plus paulstretch and at most the added filter and reverb.
+            EXPECT_LE (chain.size(), static_cast<size_t> (attempts + 3)) << chaos;
+        }
+}
+
+TEST (RandomChain, KnownSeedsGiveTheirChains)
+{
+    using Chain = std::vector<std::string>;
+    struct Case
+    {
+        uint32_t seed;
+        int chaos;
+        int brightness;
+        Chain chain;
+    } cases[] = {
+        { 1, 0, 0, { "paulstretch", "chorus", "highpass", "reverb" } },
+        { 17, -10, -1000, { "paulstretch", "chord_layer", "lowpass", "reverb" } },
+        // tape_saturation picked after bitcrush is dropped.
+        { 42, 25, -100, { "paulstretch", "bitcrush", "highpass", "breathing", "reverb" } },
+        { 777, 35, 30, { "paulstretch", "lowpass", "temporal_evolution", "bitcrush", "pitch_drift", "reverb", "compressor" } },
+        { 2024, 50, -30, { "paulstretch", "harmonic_shift", "eq_parametric", "lowpass", "chorus", "reverb", "fade" } },
+        { 31337, 65, 60,
+          { "paulstretch", "spectral_freeze", "stutter", "reverse", "chorus", "breathing", "highpass", "shimmer_reverb", "fade" } },
+        { 99, 75, 0,
+          { "paulstretch", "temporal_evolution", "bitcrush", "lowpass", "shimmer_reverb", "stereo_width", "normalize", "compressor" } },
+        { 123456, 90, -60,
+          { "paulstretch", "lowpass", "breathing", "pitch_drift", "ring_mod", "polyrhythm_tremolo", "chorus", "temporal_evolution",
+            "stereo_width", "reverb" } },
+        // No filter picked: the low-pass goes right after paulstretch, ahead of tier 0.
+        { 0xdeadbeefu, 100, 100,
+          { "paulstretch", "lowpass", "spectral_freeze", "formant", "breathing", "frequency_shifter", "phaser", "pitch_drift", "reverb",
+            "spectral_blur", "compressor" } },
+        { 5, 150, 1000,
+          { "paulstretch", "formant", "phaser", "tape_saturation", "polyrhythm_tremolo", "chorus", "temporal_evolution", "highpass",
+            "shimmer_reverb", "fade" } },
+        // Nine attempts: highpass, drawn after lowpass, is dropped and uses its attempt up.
+        { 3, 100, 0,
+          { "paulstretch", "harmonic_shift", "stutter", "tremolo", "lowpass", "breathing", "reverb", "stereo_width", "shimmer_reverb" } },
+        // Ten attempts: harmonic_shift and chord_layer, both drawn after pitch, are dropped.
+        { 31, 100, 0,
+          { "paulstretch", "pitch", "eq_parametric", "highpass", "pitch_drift", "tape_saturation", "temporal_evolution", "reverb",
+            "shimmer_reverb" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (chainFor (c.seed, c.chaos, c.brightness), c.chain) << c.seed << " " << c.chaos << " " << c.brightness;
 }
