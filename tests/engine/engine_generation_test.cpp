@@ -343,24 +343,15 @@ TEST_F (MonoRoad, AnOutputThatCannotBeMappedFailsAndTheEngineStaysUsable)
     ASSERT_GE (child, 0);
     if (child == 0)
     {
-        long pages = 0;
-        if (std::FILE* f = std::fopen ("/proc/self/statm", "r"))
+        int failed = 0;
+        bool noOutput = false;
         {
-            if (std::fscanf (f, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose (f);
+            AddressSpaceLimit limit (24u << 20);
+            setenv ("VANTELO_BYPASS_CORRECTION", "1", 1); // straight to a 35-minute output
+            failed = generateChain (engine, {}, 35.0f);
+            unsetenv ("VANTELO_BYPASS_CORRECTION");
+            noOutput = vantelo_get_output_num_samples (engine) == 0 && vantelo_get_output_channel_data (engine, 0) == nullptr;
         }
-        rlimit limit {};
-        getrlimit (RLIMIT_AS, &limit);
-        const rlim_t saved = limit.rlim_cur;
-        limit.rlim_cur = static_cast<rlim_t> (pages) * static_cast<rlim_t> (sysconf (_SC_PAGESIZE)) + (24u << 20);
-        setrlimit (RLIMIT_AS, &limit);
-        setenv ("VANTELO_BYPASS_CORRECTION", "1", 1); // straight to a 35-minute output
-        const int failed = generateChain (engine, {}, 35.0f);
-        unsetenv ("VANTELO_BYPASS_CORRECTION");
-        const bool noOutput = vantelo_get_output_num_samples (engine) == 0 && vantelo_get_output_channel_data (engine, 0) == nullptr;
-        limit.rlim_cur = saved;
-        setrlimit (RLIMIT_AS, &limit);
         const int again = generateChain (engine, {}, minutesFor (2 * kRate));
         _exit (failed == VANTELO_ERROR_INTERNAL && noOutput && again == 0 ? 0 : 1);
     }

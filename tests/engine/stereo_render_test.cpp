@@ -296,26 +296,17 @@ TEST_F (StereoRender, AnOutputThatCannotBeMappedFailsWithoutMastering)
     ASSERT_GE (child, 0);
     if (child == 0)
     {
-        long pages = 0;
-        if (std::FILE* f = std::fopen ("/proc/self/statm", "r"))
+        int failed = 0;
+        bool noOutput = false, quiet = false;
         {
-            if (std::fscanf (f, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose (f);
+            const rlim_t channelBytes = static_cast<rlim_t> (35 * 60 * kRate * 1.15 * 4);
+            AddressSpaceLimit limit (channelBytes + (8u << 20));
+            testing::internal::CaptureStderr();
+            failed = generateChain (engine, {}, 35.0f);
+            const std::string err = testing::internal::GetCapturedStderr();
+            noOutput = vantelo_get_output_num_samples (engine) == 0 && vantelo_get_output_channel_data (engine, 0) == nullptr;
+            quiet = err.find ("CHAIN START") == std::string::npos && err.find ("Pre-allocated") == std::string::npos;
         }
-        rlimit limit {};
-        getrlimit (RLIMIT_AS, &limit);
-        const rlim_t saved = limit.rlim_cur;
-        const rlim_t channelBytes = static_cast<rlim_t> (35 * 60 * kRate * 1.15 * 4);
-        limit.rlim_cur = static_cast<rlim_t> (pages) * static_cast<rlim_t> (sysconf (_SC_PAGESIZE)) + channelBytes + (8u << 20);
-        setrlimit (RLIMIT_AS, &limit);
-        testing::internal::CaptureStderr();
-        const int failed = generateChain (engine, {}, 35.0f);
-        const std::string err = testing::internal::GetCapturedStderr();
-        const bool noOutput = vantelo_get_output_num_samples (engine) == 0 && vantelo_get_output_channel_data (engine, 0) == nullptr;
-        const bool quiet = err.find ("CHAIN START") == std::string::npos && err.find ("Pre-allocated") == std::string::npos;
-        limit.rlim_cur = saved;
-        setrlimit (RLIMIT_AS, &limit);
         const int again = generateChain (engine, {}, kMinutes);
         _exit (failed == VANTELO_ERROR_INTERNAL && noOutput && quiet && again == 0 ? 0 : 1);
     }
