@@ -79,8 +79,12 @@ TEST (ChordLayer, TinyInputs)
 {
     ChordLayerModule m;
     // One sample shifted up: no intermediate sample, the voice adds nothing.
+    // Its detune draw is still taken.
     auto up = paramsWith ({ { "chord_index", 1 }, { "voice_gain", 0.5f }, { "detune_cents", 0 } });
-    EXPECT_EQ (runModule (m, { 0.4f }, 8000, up).samples, (std::vector<float> { 0.4f }));
+    Rng rng (6), expected (6);
+    EXPECT_EQ (runModule (m, { 0.4f }, 8000, up, rng).samples, (std::vector<float> { 0.4f }));
+    expected.discard (1);
+    EXPECT_EQ (rng(), expected());
     // One sample shifted an octave down: two intermediate samples; the one output sample
     // sits on the first of them, the input sample itself.
     auto down = paramsWith ({ { "chord_index", 2 }, { "voice_gain", 0.5f }, { "detune_cents", 0 } });

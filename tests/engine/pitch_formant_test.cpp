@@ -89,3 +89,15 @@ TEST (Formant, SilenceStaysSilentAndEmptyInputResolvesAllFive)
     EXPECT_EQ (drawn.values["max_formant_freq"], 3000.0f);
     EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 1.0f }));
 }
+
+TEST (Formant, FormantsAreWeightedByTheirFixedGains)
+{
+    // Each band-pass peaks at unity, so the formants of vowel "A" ring at the levels
+    // 0.5, 0.33 and 0.17 relative to each other.
+    FormantModule m;
+    auto p = formant (0);
+    const auto out = runModule (m, impulse (16000), 16000, p).samples;
+    const double first = toneLevel (out, 16000, 800.0);
+    EXPECT_NEAR (toneLevel (out, 16000, 1200.0) / first, 0.33 / 0.5, 0.05);
+    EXPECT_NEAR (toneLevel (out, 16000, 2500.0) / first, 0.17 / 0.5, 0.05);
+}

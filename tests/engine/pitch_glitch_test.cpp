@@ -170,3 +170,86 @@ TEST (Glitch, EmptyInputReportsEveryStage)
     EXPECT_EQ (p.values.size(), 8u);
     EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 0.33f, 0.66f, 1.0f }));
 }
+
+TEST (Glitch, StutterStopsAtTheLastWholeRepeatThatFits)
+{
+    // One event on one second at 1 kHz with R * S past the end: the start range is {0},
+    // which still takes its draw, and repeats are written only while a whole one fits.
+    struct Case
+    {
+        float ms, repeats;
+        size_t written;
+    };
+    const auto in = distinctRamp (1000);
+    for (const Case c : { Case { 300, 6, 2 }, Case { 250, 6, 3 }, Case { 600, 2, 0 } })
+    {
+        GlitchModule m;
+        auto p = only ("stutter_rate", 1, "stutter_length_ms", c.ms, c.repeats);
+        Rng rng (9), expected (9);
+        const ModuleRun run = runModule (m, in, 1000, p, rng);
+        uniformInt (expected, 0, 0);
+        EXPECT_EQ (rng(), expected()) << c.ms;
+
+        const auto s = (size_t) c.ms;
+        const size_t f = std::min<size_t> (s / 4, 50);
+        for (size_t j = 0; j < s; ++j)
+            ASSERT_EQ (run.samples[j], in[j]) << c.ms;
+        for (size_t k = 1; k <= c.written; ++k)
+            for (size_t j : { (size_t) 0, f / 2, f, s / 2, s - 1 - f / 2 })
+                EXPECT_EQ (run.samples[k * s + j], j < f ? (float) j / (float) f * in[j] : (j >= s - f ? (float) (s - 1 - j) / (float) f * in[j] : in[j]))
+                    << c.ms << " " << k << " " << j;
+        for (size_t i = (c.written + 1) * s; i < in.size(); ++i)
+            ASSERT_EQ (run.samples[i], in[i]) << c.ms;
+    }
+}
+
+TEST (Glitch, LaterKindsActOnTheResultOfEarlierOnes)
+{
+    // One stutter (S = 100, three plays), one 50 ms silence inside the stutter's repeats
+    // and one reversal of the whole second, on one second at 1 kHz. The silence must land
+    // on the repeated audio (not be overwritten by it), and the reversal must play the
+    // stuttered and silenced signal backwards.
+    const auto in = distinctRamp (1000);
+    auto params = [] (float silenceRate, float reverseRate) {
+        auto p = only ("stutter_rate", 1, "stutter_length_ms", 100);
+        p.values["micro_silence_rate"] = silenceRate;
+        p.values["micro_silence_ms"] = 50;
+        p.values["reverse_rate"] = reverseRate;
+        p.values["reverse_length_ms"] = 1000;
+        return p;
+    };
+    // A seed whose silence starts inside the stutter's repeats.
+    uint32_t seed = 0;
+    size_t stutterStart = 0, silenceStart = 0;
+    for (uint32_t candidate = 1; candidate < 1000 && seed == 0; ++candidate)
+    {
+        Rng mirror (candidate);
+        stutterStart = (size_t) uniformInt (mirror, 0, 1000 - 300 - 1);
+        silenceStart = (size_t) uniformInt (mirror, 0, 1000 - 50 - 1);
+        if (silenceStart >= stutterStart + 100 && silenceStart + 50 <= stutterStart + 300)
+            seed = candidate;
+    }
+    ASSERT_NE (seed, 0u);
+
+    GlitchModule m;
+    auto stutterOnly = params (0, 0), withSilence = params (1, 0), all = params (1, 1);
+    const auto stuttered = runModule (m, in, 1000, stutterOnly, seed).samples;
+    const auto silenced = runModule (m, in, 1000, withSilence, seed).samples;
+    const auto reversed = runModule (m, in, 1000, all, seed).samples;
+    ASSERT_NE (stuttered, in);
+
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        if (i < silenceStart || i >= silenceStart + 50)
+        {
+            ASSERT_EQ (silenced[i], stuttered[i]) << i;
+        }
+        else if (i >= silenceStart + 12 && i < silenceStart + 38)
+        {
+            ASSERT_EQ (silenced[i], 0.0f) << i; // between the 12-sample fades
+        }
+    }
+    // The crossfade of a 1000-sample reversal at 1 kHz is 3 samples at each end.
+    for (size_t i = 3; i < in.size() - 3; ++i)
+        ASSERT_EQ (reversed[i], silenced[in.size() - 1 - i]) << i;
+}

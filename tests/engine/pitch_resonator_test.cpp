@@ -98,3 +98,27 @@ TEST (Resonator, SilenceStaysSilentAndEmptyInputResolves)
     EXPECT_EQ (drawn.values.size(), 6u);
     EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 1.0f }));
 }
+
+TEST (Resonator, BrightnessTiltsThePartialLevels)
+{
+    // Preset "harmonics" on root C, octave 3 (261.6 Hz): partial k rings at k times the
+    // base with weight (1 / k)^(1 / brightness), so the second partial sits at 0.5 of the
+    // first at brightness 1, at 0.71 at brightness 2 and at 0.1 at brightness 0.3.
+    struct Case
+    {
+        float brightness;
+        double ratio;
+    };
+    std::vector<float> impulse (16000, 0.0f);
+    impulse[0] = 1.0f;
+    for (const Case c : { Case { 1.0f, 0.5 }, Case { 2.0f, 0.7071 }, Case { 0.3f, 0.0992 } })
+    {
+        ResonatorModule m;
+        auto p = resonator (6, 0, 3, 0.9f, 1.0f, c.brightness);
+        const auto out = runModule (m, impulse, 16000, p).samples;
+        const double base = 65.41 * 4.0;
+        const double measured = toneLevel (out, 16000, 2.0 * base) / toneLevel (out, 16000, base);
+        // The neighbouring partials leak a little into each measurement.
+        EXPECT_NEAR (measured, c.ratio, 0.03) << c.brightness;
+    }
+}

@@ -171,3 +171,53 @@ TEST (Stutter, EmptyInputResolvesAndReports)
     EXPECT_EQ (p.values.size(), 6u);
     EXPECT_EQ (run.fractions(), (std::vector<float> { 0.0f, 1.0f }));
 }
+
+TEST (Stutter, ModeSelectsSliceLengthsAndWhetherTheCountIsDrawn)
+{
+    // 1000 samples at 1 kHz, nominal slices of 100 samples, fades of 4 (the 2 ms floor).
+    // Every slice above 10 samples stutters twice, so the output length shows each slice's
+    // length: len + (len - F). The mode is truncated: mode 1 scales the slice by u + 0.5,
+    // mode 2 and any other mode by 0.5, 1, 1 or 2; only mode 2 takes "repeats" as the count.
+    struct Case
+    {
+        float mode;
+        int lengths; // 0: nominal, 1: u + 0.5, 2: factor table
+        bool countDrawn;
+    };
+    const auto in = ramp (1000);
+    for (const Case c : { Case { 0.0f, 0, true }, Case { -0.5f, 0, true }, Case { 1.0f, 1, true }, Case { 1.9f, 1, true },
+                          Case { 2.0f, 2, false }, Case { 2.9f, 2, false }, Case { 7.0f, 2, true }, Case { -3.0f, 2, true } })
+    {
+        StutterModule m;
+        auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 0 },
+                               { "decay", 0 }, { "mode", c.mode } });
+        Rng rng (17), mirror (17);
+        const ModuleRun run = runModule (m, in, 1000, p, rng);
+
+        static constexpr float kFactors[] = { 0.5f, 1.0f, 1.0f, 2.0f };
+        size_t expected = 0;
+        for (int64_t pos = 0; pos < 1000;)
+        {
+            int64_t length = 100;
+            if (c.lengths == 1)
+                length = (int64_t) (100.0f * (uniformFloat (mirror) + 0.5f));
+            else if (c.lengths == 2)
+                length = (int64_t) (100.0f * kFactors[uniformInt (mirror, 0, 3)]);
+            const int64_t len = std::min<int64_t> (1000 - pos, std::max<int64_t> (length, 1));
+            uniformFloat (mirror); // decision
+            if (len > 10)
+            {
+                if (c.countDrawn)
+                    uniformInt (mirror, 2, 2);
+                uniformFloat (mirror); // one reverse decision per play
+                uniformFloat (mirror);
+                expected += (size_t) (2 * len - std::min<int64_t> (len / 4, 4));
+            }
+            else
+                expected += (size_t) len;
+            pos += len;
+        }
+        EXPECT_EQ (run.samples.size(), expected) << c.mode;
+        EXPECT_EQ (rng(), mirror()) << c.mode;
+    }
+}
