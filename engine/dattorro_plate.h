@@ -58,6 +58,13 @@ public:
     std::array<double, 4> lfoPhase {};
     std::array<double, 4> lfoIncrement {};
 
+private:
+    /** The tank over a block, one sample after another. */
+    void tankSamples (const float* e, const float* sineA, const float* sineB, float* left, float* right, int count) noexcept;
+    /** The same in block-wide steps where its reads allow; false (nothing done) otherwise. */
+    bool tankBlock (const float* e, const float* sineA, const float* sineB, float* left, float* right, int count) noexcept;
+
+public:
     /** The published plate's rate, at which every base length applies unscaled. */
     static constexpr int baseRate = 29761;
 };

@@ -4,9 +4,10 @@
 
 #include "catmull_rom.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace vantelo
@@ -42,6 +43,87 @@ inline int wrapSlot (int i, int length) noexcept
     if (i >= length)
         i -= length;
     return i;
+}
+
+/** count consecutive slots of a ring from slot start (in [0, length)), wrapping at its end. */
+inline void readRing (const float* ring, int length, int start, float* out, int count) noexcept
+{
+    const int first = std::min (count, length - start);
+    std::memcpy (out, ring + start, sizeof (float) * (size_t) first);
+    for (int done = first; done < count; done += length)
+        std::memcpy (out + done, ring, sizeof (float) * (size_t) std::min (length, count - done));
+}
+
+/** Writes count values into consecutive slots of a ring from slot start, wrapping at its
+    end; a later value overwrites an earlier one in the same slot. */
+inline void writeRing (float* ring, int length, int start, const float* in, int count) noexcept
+{
+    for (int done = 0; done < count;)
+    {
+        const int run = std::min (count - done, length - start);
+        std::memcpy (ring + start, in + done, sizeof (float) * (size_t) run);
+        done += run;
+        start = start + run == length ? 0 : start + run;
+    }
+}
+
+/** Catmull-Rom reads of a ring for a block of samples, all taken before any of the
+    block's writes (count at most 64). Sample j reads at delay centre + depth x sine[j]
+    (in single precision) the four values whose oldest sits in slot
+    firstSlot + j - back - whole delay, oldest first in the ring, newest first in the
+    Catmull-Rom points. Every whole delay must lie in [minDelay, maxDelay], and also where
+    the newest value precedes the block's first write and the oldest is not yet
+    overwritten by it; the caller narrows the bounds further where its reads follow a
+    sample's write. Otherwise the result is false, nothing is promised of out, and the
+    caller reads sample by sample instead. */
+inline bool blockRingReads (const float* ring, int length, int firstSlot, float centre, float depth, const float* sine,
+                            int count, int back, int minDelay, int maxDelay, float* out) noexcept
+{
+    minDelay = std::max (minDelay, count + 3 - back);
+    maxDelay = std::min (maxDelay, length - back);
+    const __m128 c = _mm_set1_ps (centre), g = _mm_set1_ps (depth);
+    const __m128i lowest = _mm_set1_epi32 (minDelay), highest = _mm_set1_epi32 (maxDelay);
+    const __m128i len = _mm_set1_epi32 (length), zero = _mm_setzero_si128(), last = _mm_set1_epi32 (length - 1);
+    for (int j = 0; j < count; j += 4)
+    {
+        __m128 s;
+        if (j + 4 <= count)
+            s = _mm_loadu_ps (sine + j);
+        else // a short last group repeats its last sample in the lanes past the block
+            s = _mm_setr_ps (sine[j], sine[std::min (j + 1, count - 1)], sine[std::min (j + 2, count - 1)], sine[count - 1]);
+        const __m128 d = _mm_add_ps (c, _mm_mul_ps (g, s));
+        const __m128i whole = _mm_cvttps_epi32 (d); // NaN and overflow give INT_MIN: rejected
+        if (_mm_movemask_epi8 (_mm_or_si128 (_mm_cmplt_epi32 (whole, lowest), _mm_cmpgt_epi32 (whole, highest))) != 0)
+            return false;
+        const __m128 t = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
+
+        __m128i slot = _mm_sub_epi32 (_mm_add_epi32 (_mm_set1_epi32 (firstSlot + j - back), _mm_setr_epi32 (0, 1, 2, 3)), whole);
+        slot = _mm_add_epi32 (slot, _mm_and_si128 (_mm_cmplt_epi32 (slot, zero), len));
+        slot = _mm_sub_epi32 (slot, _mm_and_si128 (_mm_cmpgt_epi32 (slot, last), len));
+        alignas (16) int oldest[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (oldest), slot);
+
+        // Rows of oldest .. newest, one per sample, turned into one vector per point.
+        __m128 row[4];
+        for (int q = 0; q < 4; ++q)
+        {
+            if (oldest[q] + 3 < length)
+                row[q] = _mm_loadu_ps (ring + oldest[q]);
+            else
+            {
+                alignas (16) float v[4];
+                for (int k = 0, p = oldest[q]; k < 4; ++k, p = p + 1 == length ? 0 : p + 1)
+                    v[k] = ring[p];
+                row[q] = _mm_load_ps (v);
+            }
+        }
+        _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
+        const Float4 v = catmullRom ((Float4) row[3], (Float4) row[2], (Float4) row[1], (Float4) row[0], (Float4) t);
+        alignas (16) float values[4];
+        std::memcpy (values, &v, sizeof (v));
+        std::memcpy (out + j, values, sizeof (float) * (size_t) std::min (4, count - j));
+    }
+    return true;
 }
 
 /** A circular buffer of at least one slot with a single write position. */

@@ -90,83 +90,97 @@ inline float sinAsFloat (double x) noexcept
     return detail::checkedRound (s, 1e-14, x);
 }
 
-/** A run of sines of a slowly advancing phase: out[j] = exactly
-    static_cast<float> (std::sin (phase + offset)) for each of count steps, the phase
-    advancing by increment after each and wrapping by wrap once it exceeds wrap.
-    The arguments of a stretch of up to 64 steps are formed first; each sine is then a
-    short Taylor step from the stretch's middle, whose sine and cosine are known, two
-    steps at a time. An argument farther than 0.02 rad from the middle (a wrap, or a fast
-    phase at a low rate) takes sinAsFloat instead. */
-inline void sineRun (double& phaseInOut, double increment, double offset, double wrap, float* out, int count) noexcept
+/** The sines of a stretch of at most 64 arguments: out[j] = exactly
+    static_cast<float> (std::sin (x[j])). Each sine is a short Taylor step from the
+    stretch's middle argument, whose sine and cosine are known, two steps at a time; an
+    argument farther than 0.02 rad from the middle (a wrap of the phase that made them, or
+    a fast phase at a low rate) takes sinAsFloat instead. */
+inline void sinesOfStretch (const double* x, float* out, int n) noexcept
 {
-    constexpr int stretch = 64;
     constexpr double maxStep = 0.02;
     // Taylor remainders at 0.02 rad: below 1e-13 for the cosine, far less for the sine;
     // the anchor and the arithmetic add a few 1e-16.
     constexpr double bound = 1e-12;
 
+    if (n <= 0)
+        return;
+    const double anchor = x[n / 2];
+    // A short run does not pay for its anchor, and far arguments cannot be reduced exactly.
+    if (n < 4 || ! (std::fabs (anchor) < detail::largestReducedArgument))
+    {
+        for (int j = 0; j < n; ++j)
+            out[j] = sinAsFloat (x[j]);
+        return;
+    }
+    double anchorSin, anchorCos;
+    detail::sinCos (anchor, anchorSin, anchorCos);
+
+    const __m128d a = _mm_set1_pd (anchor), aSin = _mm_set1_pd (anchorSin), aCos = _mm_set1_pd (anchorCos);
+    const __m128d one = _mm_set1_pd (1.0), sixth = _mm_set1_pd (1.0 / 6.0), twentieth = _mm_set1_pd (1.0 / 20.0);
+    const __m128d half = _mm_set1_pd (0.5), twelfth = _mm_set1_pd (1.0 / 12.0), margin = _mm_set1_pd (bound);
+    const __m128d limit = _mm_set1_pd (maxStep), absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    int j = 0;
+    for (; j + 2 <= n; j += 2)
+    {
+        const __m128d xs = _mm_loadu_pd (x + j);
+        const __m128d d = _mm_sub_pd (xs, a);
+        const __m128d d2 = _mm_mul_pd (d, d);
+        // d (1 - d2/6 (1 - d2/20)) and 1 - d2/2 (1 - d2/12), in the scalar order of operations
+        const __m128d sinD = _mm_mul_pd (d, _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (d2, sixth), _mm_sub_pd (one, _mm_mul_pd (d2, twentieth)))));
+        const __m128d cosD = _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (d2, half), _mm_sub_pd (one, _mm_mul_pd (d2, twelfth))));
+        const __m128d sines = _mm_add_pd (_mm_mul_pd (aSin, cosD), _mm_mul_pd (aCos, sinD));
+
+        const __m128 f = _mm_cvtpd_ps (sines);
+        const __m128 lo = _mm_cvtpd_ps (_mm_sub_pd (sines, margin));
+        const __m128 hi = _mm_cvtpd_ps (_mm_add_pd (sines, margin));
+        const int sure = _mm_movemask_ps (_mm_and_ps (_mm_cmpeq_ps (lo, f), _mm_cmpeq_ps (hi, f))) & 3;
+        const int near = _mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d, absMask), limit));
+        if ((sure & near) == 3)
+        {
+            _mm_storel_pi (reinterpret_cast<__m64*> (out + j), f);
+            continue;
+        }
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            if (((sure & near) >> lane) & 1)
+                out[j + lane] = static_cast<float> (lane == 0 ? _mm_cvtsd_f64 (sines) : _mm_cvtsd_f64 (_mm_unpackhi_pd (sines, sines)));
+            else if ((near >> lane) & 1)
+                out[j + lane] = static_cast<float> (std::sin (x[j + lane]));
+            else
+                out[j + lane] = sinAsFloat (x[j + lane]);
+        }
+    }
+    for (; j < n; ++j)
+        out[j] = sinAsFloat (x[j]);
+}
+
+/** The arguments phase + offset of count steps of a phase that advances by increment
+    after each step and wraps by wrap once it exceeds wrap. */
+inline void phaseWalk (double& phaseInOut, double increment, double offset, double wrap, double* x, int count) noexcept
+{
     double phase = phaseInOut; // kept in a register: the phase chain is the critical path
+    for (int j = 0; j < count; ++j)
+    {
+        x[j] = phase + offset;
+        phase += increment;
+        if (phase > wrap)
+            phase -= wrap;
+    }
+    phaseInOut = phase;
+}
+
+/** A run of sines of a slowly advancing phase: out[j] = exactly
+    static_cast<float> (std::sin (phase + offset)) for each of count steps (see phaseWalk),
+    worked in stretches of 64 arguments. */
+inline void sineRun (double& phaseInOut, double increment, double offset, double wrap, float* out, int count) noexcept
+{
+    constexpr int stretch = 64;
     double x[stretch];
     for (int start = 0; start < count; start += stretch)
     {
         const int n = std::min (stretch, count - start);
-        for (int j = 0; j < n; ++j)
-        {
-            x[j] = phase + offset;
-            phase += increment;
-            if (phase > wrap)
-                phase -= wrap;
-        }
-
-        const double anchor = x[n / 2];
-        // A short run does not pay for its anchor, and far arguments cannot be reduced exactly.
-        if (n < 4 || ! (std::fabs (anchor) < detail::largestReducedArgument))
-        {
-            for (int j = 0; j < n; ++j)
-                out[start + j] = sinAsFloat (x[j]);
-            continue;
-        }
-        double anchorSin, anchorCos;
-        detail::sinCos (anchor, anchorSin, anchorCos);
-
-        const __m128d a = _mm_set1_pd (anchor), aSin = _mm_set1_pd (anchorSin), aCos = _mm_set1_pd (anchorCos);
-        const __m128d one = _mm_set1_pd (1.0), sixth = _mm_set1_pd (1.0 / 6.0), twentieth = _mm_set1_pd (1.0 / 20.0);
-        const __m128d half = _mm_set1_pd (0.5), twelfth = _mm_set1_pd (1.0 / 12.0), margin = _mm_set1_pd (bound);
-        const __m128d limit = _mm_set1_pd (maxStep), absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-        int j = 0;
-        for (; j + 2 <= n; j += 2)
-        {
-            const __m128d xs = _mm_loadu_pd (x + j);
-            const __m128d d = _mm_sub_pd (xs, a);
-            const __m128d d2 = _mm_mul_pd (d, d);
-            // d (1 - d2/6 (1 - d2/20)) and 1 - d2/2 (1 - d2/12), in the scalar order of operations
-            const __m128d sinD = _mm_mul_pd (d, _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (d2, sixth), _mm_sub_pd (one, _mm_mul_pd (d2, twentieth)))));
-            const __m128d cosD = _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (d2, half), _mm_sub_pd (one, _mm_mul_pd (d2, twelfth))));
-            const __m128d sines = _mm_add_pd (_mm_mul_pd (aSin, cosD), _mm_mul_pd (aCos, sinD));
-
-            const __m128 f = _mm_cvtpd_ps (sines);
-            const __m128 lo = _mm_cvtpd_ps (_mm_sub_pd (sines, margin));
-            const __m128 hi = _mm_cvtpd_ps (_mm_add_pd (sines, margin));
-            const int sure = _mm_movemask_ps (_mm_and_ps (_mm_cmpeq_ps (lo, f), _mm_cmpeq_ps (hi, f))) & 3;
-            const int near = _mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d, absMask), limit));
-            if ((sure & near) == 3)
-            {
-                _mm_storel_pi (reinterpret_cast<__m64*> (out + start + j), f);
-                continue;
-            }
-            for (int lane = 0; lane < 2; ++lane)
-            {
-                if (((sure & near) >> lane) & 1)
-                    out[start + j + lane] = static_cast<float> (lane == 0 ? _mm_cvtsd_f64 (sines) : _mm_cvtsd_f64 (_mm_unpackhi_pd (sines, sines)));
-                else if ((near >> lane) & 1)
-                    out[start + j + lane] = static_cast<float> (std::sin (x[j + lane]));
-                else
-                    out[start + j + lane] = sinAsFloat (x[j + lane]);
-            }
-        }
-        for (; j < n; ++j)
-            out[start + j] = sinAsFloat (x[j]);
+        phaseWalk (phaseInOut, increment, offset, wrap, x, n);
+        sinesOfStretch (x, out + start, n);
     }
-    phaseInOut = phase;
 }
 } // namespace vantelo
