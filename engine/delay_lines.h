@@ -119,9 +119,11 @@ inline bool blockRingReads (const float* ring, int length, int firstSlot, float 
         }
         _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
         const Float4 v = catmullRom ((Float4) row[3], (Float4) row[2], (Float4) row[1], (Float4) row[0], (Float4) t);
-        alignas (16) float values[4];
-        std::memcpy (values, &v, sizeof (v));
-        std::memcpy (out + j, values, sizeof (float) * (size_t) std::min (4, count - j));
+        if (j + 4 <= count)
+            _mm_storeu_ps (out + j, (__m128) v);
+        else
+            for (int q = 0; q < count - j; ++q)
+                out[j + q] = v[q];
     }
     return true;
 }

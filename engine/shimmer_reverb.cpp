@@ -37,13 +37,15 @@ void processThroughPlate (const float* input, int n, float* output, int sampleRa
 }
 
 /** The input low-passed below the decimated Nyquist, sampled down by factor and
-    interpolated back to n samples. Despite the name it keeps the pitch and the length:
+    interpolated back to n samples, into filtered (decimated is scratch; both keep their
+    memory for the next call). Despite the name it keeps the pitch and the length:
     the layers it feeds differ from the first in bandwidth, not in pitch. */
-std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate, int factor)
+void resamplePitchShift (const float* input, int n, int sampleRate, int factor, std::vector<float>& filtered,
+                         std::vector<float>& decimated)
 {
-    std::vector<float> filtered (input, input + std::max (n, 0));
+    filtered.assign (input, input + std::max (n, 0));
     if (n < 4)
-        return filtered;
+        return;
 
     const float rate = static_cast<float> (sampleRate);
     float cutoff = std::min (0.49f * rate, rate / static_cast<float> (2 * factor) * 0.9f);
@@ -53,9 +55,12 @@ std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate
 
     const int m = n / factor;
     if (m == 1)
-        return std::vector<float> ((size_t) n, 0.0f);
+    {
+        std::fill (filtered.begin(), filtered.end(), 0.0f);
+        return;
+    }
 
-    std::vector<float> decimated ((size_t) m);
+    decimated.resize ((size_t) m);
     for (int k = 0; k < m; ++k)
         decimated[(size_t) k] = filtered[(size_t) k * (size_t) factor];
 
@@ -97,17 +102,13 @@ std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate
         points (i, t, p0, p1, p2, p3);
         out[i] = catmullRom (p0, p1, p2, p3, t);
     }
-    return filtered;
 }
 
-/** Moves a layer later by d samples; what passes the end is dropped. */
-void delayInPlace (std::vector<float>& x, int64_t d)
+/** Where a layer delayed by d samples starts: what passes the end is dropped, and a
+    delay of the whole length or more leaves the layer in place. */
+int64_t layerStart (int64_t d, int64_t n) noexcept
 {
-    const auto n = static_cast<int64_t> (x.size());
-    if (d <= 0 || d >= n)
-        return;
-    std::copy_backward (x.begin(), x.end() - d, x.end());
-    std::fill (x.begin(), x.begin() + d, 0.0f);
+    return d <= 0 || d >= n ? 0 : d;
 }
 } // namespace
 
@@ -144,35 +145,38 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     processThroughPlate (pre.data(), n, a.data(), sampleRate, s, damping, 10.0f);
     report (progress, 0.1f, stage);
 
-    std::vector<float> c (size);
-    {
-        const std::vector<float> band = resamplePitchShift (pre.data(), n, sampleRate, 2);
-        report (progress, 0.3f, stage);
-        processThroughPlate (band.data(), n, c.data(), sampleRate, std::min (s + 0.03f, 0.95f), damping, 10.0f);
-    }
+    // The second and third layers come out delayed; each plate writes its output where
+    // the delay puts it, and the samples the delay would drop are never made.
+    const auto startC = layerStart (saturateToInt64 (0.02f * rate), n);
+    const auto startE = layerStart (saturateToInt64 (0.03f * rate), n);
+    std::vector<float> band, decimated;
+    std::vector<float> c (size, 0.0f);
+    resamplePitchShift (pre.data(), n, sampleRate, 2, band, decimated);
+    report (progress, 0.3f, stage);
+    processThroughPlate (band.data(), static_cast<int> (n - startC), c.data() + startC, sampleRate,
+                         std::min (s + 0.03f, 0.95f), damping, 10.0f);
     report (progress, 0.45f, stage);
 
     if (modDepth > 0.001f && n >= 1)
     {
+        // The swell follows the layer's own time, before its delay.
         const float omega = modRate * 6.2831855f;
-        for (int i = 0; i < n; ++i)
-            c[(size_t) i] = (std::sin (static_cast<float> (i) / rate * omega) * modDepth + 1.0f) * c[(size_t) i];
+        float* layer = c.data() + startC;
+        for (int i = 0; i < n - startC; ++i)
+            layer[i] = (std::sin (static_cast<float> (i) / rate * omega) * modDepth + 1.0f) * layer[i];
     }
     report (progress, 0.5f, stage);
 
-    std::vector<float> e (size);
-    {
-        const std::vector<float> band = resamplePitchShift (pre.data(), n, sampleRate, 4);
-        report (progress, 0.7f, stage);
-        const float s3 = boundedParam (0.85f * s, 0.4f, 0.9f);
-        const float d3 = std::min (damping + 0.15f, 0.95f);
-        processThroughPlate (band.data(), n, e.data(), sampleRate, s3, d3, 10.0f);
-    }
+    std::vector<float> e (size, 0.0f);
+    resamplePitchShift (pre.data(), n, sampleRate, 4, band, decimated);
+    report (progress, 0.7f, stage);
+    const float s3 = boundedParam (0.85f * s, 0.4f, 0.9f);
+    const float d3 = std::min (damping + 0.15f, 0.95f);
+    processThroughPlate (band.data(), static_cast<int> (n - startE), e.data() + startE, sampleRate, s3, d3, 10.0f);
     report (progress, 0.85f, stage);
     pre = {};
-
-    delayInPlace (c, saturateToInt64 (0.02f * rate));
-    delayInPlace (e, saturateToInt64 (0.03f * rate));
+    band = {};
+    decimated = {};
 
     if (n == 0)
     {
