@@ -91,15 +91,15 @@ inline float sinAsFloat (double x) noexcept
 }
 
 /** The sines of a stretch of at most 64 arguments: out[j] = exactly
-    static_cast<float> (std::sin (x[j])). Each sine is a short Taylor step from the
-    stretch's middle argument, whose sine and cosine are known, two steps at a time; an
-    argument farther than 0.02 rad from the middle (a wrap of the phase that made them, or
-    a fast phase at a low rate) takes sinAsFloat instead. */
+    static_cast<float> (std::sin (x[j])). Each sine is a short Taylor polynomial around the
+    stretch's middle argument, whose sine and cosine are known, two arguments at a time;
+    an argument farther than 0.02 rad from the middle (a wrap of the phase that made them,
+    or a fast phase at a low rate) takes sinAsFloat instead. */
 inline void sinesOfStretch (const double* x, float* out, int n) noexcept
 {
     constexpr double maxStep = 0.02;
-    // Taylor remainders at 0.02 rad: below 1e-13 for the cosine, far less for the sine;
-    // the anchor and the arithmetic add a few 1e-16.
+    // The Taylor remainder at 0.02 rad is below 1e-13; the anchor, the coefficients and
+    // the arithmetic add a few 1e-16.
     constexpr double bound = 1e-12;
 
     if (n <= 0)
@@ -115,35 +115,40 @@ inline void sinesOfStretch (const double* x, float* out, int n) noexcept
     double anchorSin, anchorCos;
     detail::sinCos (anchor, anchorSin, anchorCos);
 
-    const __m128d a = _mm_set1_pd (anchor), aSin = _mm_set1_pd (anchorSin), aCos = _mm_set1_pd (anchorCos);
-    const __m128d one = _mm_set1_pd (1.0), sixth = _mm_set1_pd (1.0 / 6.0), twentieth = _mm_set1_pd (1.0 / 20.0);
-    const __m128d half = _mm_set1_pd (0.5), twelfth = _mm_set1_pd (1.0 / 12.0), margin = _mm_set1_pd (bound);
-    const __m128d limit = _mm_set1_pd (maxStep), absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    // sin (anchor + d) as a polynomial in d, evaluated by Horner's rule.
+    const __m128d a = _mm_set1_pd (anchor), c0 = _mm_set1_pd (anchorSin), c1 = _mm_set1_pd (anchorCos);
+    const __m128d c2 = _mm_set1_pd (-anchorSin / 2.0), c3 = _mm_set1_pd (-anchorCos / 6.0);
+    const __m128d c4 = _mm_set1_pd (anchorSin / 24.0), c5 = _mm_set1_pd (anchorCos / 120.0);
+    const __m128d margin = _mm_set1_pd (bound), limit = _mm_set1_pd (maxStep);
+    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
     int j = 0;
     for (; j + 2 <= n; j += 2)
     {
         const __m128d xs = _mm_loadu_pd (x + j);
         const __m128d d = _mm_sub_pd (xs, a);
-        const __m128d d2 = _mm_mul_pd (d, d);
-        // d (1 - d2/6 (1 - d2/20)) and 1 - d2/2 (1 - d2/12), in the scalar order of operations
-        const __m128d sinD = _mm_mul_pd (d, _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (d2, sixth), _mm_sub_pd (one, _mm_mul_pd (d2, twentieth)))));
-        const __m128d cosD = _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (d2, half), _mm_sub_pd (one, _mm_mul_pd (d2, twelfth))));
-        const __m128d sines = _mm_add_pd (_mm_mul_pd (aSin, cosD), _mm_mul_pd (aCos, sinD));
+        __m128d p = _mm_add_pd (_mm_mul_pd (c5, d), c4);
+        p = _mm_add_pd (_mm_mul_pd (p, d), c3);
+        p = _mm_add_pd (_mm_mul_pd (p, d), c2);
+        p = _mm_add_pd (_mm_mul_pd (p, d), c1);
+        const __m128d sines = _mm_add_pd (_mm_mul_pd (p, d), c0);
 
-        const __m128 f = _mm_cvtpd_ps (sines);
+        // Rounding is monotonic: where both ends of the error interval round to one
+        // float, so does the true sine, and so does the library's.
         const __m128 lo = _mm_cvtpd_ps (_mm_sub_pd (sines, margin));
         const __m128 hi = _mm_cvtpd_ps (_mm_add_pd (sines, margin));
-        const int sure = _mm_movemask_ps (_mm_and_ps (_mm_cmpeq_ps (lo, f), _mm_cmpeq_ps (hi, f))) & 3;
+        const int sure = _mm_movemask_ps (_mm_cmpeq_ps (lo, hi)) & 3;
         const int near = _mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d, absMask), limit));
         if ((sure & near) == 3)
         {
-            _mm_storel_pi (reinterpret_cast<__m64*> (out + j), f);
+            _mm_storel_pi (reinterpret_cast<__m64*> (out + j), lo);
             continue;
         }
+        alignas (16) float rounded[4];
+        _mm_store_ps (rounded, lo);
         for (int lane = 0; lane < 2; ++lane)
         {
             if (((sure & near) >> lane) & 1)
-                out[j + lane] = static_cast<float> (lane == 0 ? _mm_cvtsd_f64 (sines) : _mm_cvtsd_f64 (_mm_unpackhi_pd (sines, sines)));
+                out[j + lane] = rounded[lane];
             else if ((near >> lane) & 1)
                 out[j + lane] = static_cast<float> (std::sin (x[j + lane]));
             else
