@@ -316,14 +316,16 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
 
         // The four modulation sines depend on nothing but their phases; walking the four
         // phases in one loop lets their addition chains overlap.
+        double phase[4] = { lfoPhase[0], lfoPhase[1], lfoPhase[2], lfoPhase[3] };
         for (int j = 0; j < count; ++j)
             for (size_t k = 0; k < 4; ++k)
             {
-                argument[k][j] = lfoPhase[k] + offsets[k];
-                lfoPhase[k] += lfoIncrement[k];
-                if (lfoPhase[k] > phaseWrap)
-                    lfoPhase[k] -= phaseWrap;
+                argument[k][j] = phase[k] + offsets[k];
+                phase[k] += lfoIncrement[k];
+                if (phase[k] > phaseWrap)
+                    phase[k] -= phaseWrap;
             }
+        std::copy (phase, phase + 4, lfoPhase.begin());
         for (size_t k = 0; k < 4; ++k)
             sinesOfStretch (argument[k], sine[k], count);
 

@@ -36,22 +36,39 @@ void processThroughPlate (const float* input, int n, float* output, int sampleRa
     }
 }
 
-/** The input low-passed below the decimated Nyquist, sampled down by factor and
-    interpolated back to n samples, into filtered (decimated is scratch; both keep their
-    memory for the next call). Despite the name it keeps the pitch and the length:
-    the layers it feeds differ from the first in bandwidth, not in pitch. */
-void resamplePitchShift (const float* input, int n, int sampleRate, int factor, std::vector<float>& filtered,
-                         std::vector<float>& decimated)
+/** The low-pass below the Nyquist rate of the input decimated by factor. */
+BiquadChain bandLowPass (int sampleRate, int factor)
 {
-    filtered.assign (input, input + std::max (n, 0));
-    if (n < 4)
-        return;
-
     const float rate = static_cast<float> (sampleRate);
     float cutoff = std::min (0.49f * rate, rate / static_cast<float> (2 * factor) * 0.9f);
     cutoff = std::max (cutoff, 200.0f);
+    return makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2);
+}
 
-    makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2).process (filtered.data(), n);
+/** The input low-passed for the half and the quarter band. The two cascades are run in
+    one pass: each is a chain of dependent steps, and side by side they overlap. Inputs
+    shorter than four samples stay unfiltered. */
+void lowPassBands (const float* input, int n, int sampleRate, std::vector<float>& half, std::vector<float>& quarter)
+{
+    half.assign (input, input + std::max (n, 0));
+    quarter.assign (input, input + std::max (n, 0));
+    if (n < 4)
+        return;
+    BiquadChain halfFilter = bandLowPass (sampleRate, 2), quarterFilter = bandLowPass (sampleRate, 4);
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        half[i] = halfFilter.processSample (half[i]);
+        quarter[i] = quarterFilter.processSample (quarter[i]);
+    }
+}
+
+/** A band low-passed for factor (lowPassBands), sampled down by factor and interpolated
+    back to n samples in place (decimated is scratch). Despite the name it keeps the pitch
+    and the length: the layers it feeds differ from the first in bandwidth, not in pitch. */
+void resamplePitchShift (std::vector<float>& filtered, int n, int factor, std::vector<float>& decimated)
+{
+    if (n < 4)
+        return;
 
     const int m = n / factor;
     if (m == 1)
@@ -149,12 +166,14 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     // the delay puts it, and the samples the delay would drop are never made.
     const auto startC = layerStart (saturateToInt64 (0.02f * rate), n);
     const auto startE = layerStart (saturateToInt64 (0.03f * rate), n);
-    std::vector<float> band, decimated;
+    std::vector<float> half, quarter, decimated;
+    lowPassBands (pre.data(), n, sampleRate, half, quarter);
     std::vector<float> c (size, 0.0f);
-    resamplePitchShift (pre.data(), n, sampleRate, 2, band, decimated);
+    resamplePitchShift (half, n, 2, decimated);
     report (progress, 0.3f, stage);
-    processThroughPlate (band.data(), static_cast<int> (n - startC), c.data() + startC, sampleRate,
+    processThroughPlate (half.data(), static_cast<int> (n - startC), c.data() + startC, sampleRate,
                          std::min (s + 0.03f, 0.95f), damping, 10.0f);
+    half = {};
     report (progress, 0.45f, stage);
 
     if (modDepth > 0.001f && n >= 1)
@@ -168,14 +187,14 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     report (progress, 0.5f, stage);
 
     std::vector<float> e (size, 0.0f);
-    resamplePitchShift (pre.data(), n, sampleRate, 4, band, decimated);
+    resamplePitchShift (quarter, n, 4, decimated);
     report (progress, 0.7f, stage);
     const float s3 = boundedParam (0.85f * s, 0.4f, 0.9f);
     const float d3 = std::min (damping + 0.15f, 0.95f);
-    processThroughPlate (band.data(), static_cast<int> (n - startE), e.data() + startE, sampleRate, s3, d3, 10.0f);
+    processThroughPlate (quarter.data(), static_cast<int> (n - startE), e.data() + startE, sampleRate, s3, d3, 10.0f);
     report (progress, 0.85f, stage);
     pre = {};
-    band = {};
+    quarter = {};
     decimated = {};
 
     if (n == 0)
