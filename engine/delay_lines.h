@@ -84,6 +84,7 @@ inline bool blockRingReads (const float* ring, int length, int firstSlot, float 
     const __m128 c = _mm_set1_ps (centre), g = _mm_set1_ps (depth);
     const __m128i lowest = _mm_set1_epi32 (minDelay), highest = _mm_set1_epi32 (maxDelay);
     const __m128i len = _mm_set1_epi32 (length), zero = _mm_setzero_si128(), last = _mm_set1_epi32 (length - 1);
+    const __m128i lastRow = _mm_set1_epi32 (length - 4);
     for (int j = 0; j < count; j += 4)
     {
         __m128 s;
@@ -104,21 +105,27 @@ inline bool blockRingReads (const float* ring, int length, int firstSlot, float 
         _mm_store_si128 (reinterpret_cast<__m128i*> (oldest), slot);
 
         // Rows of oldest .. newest, one per sample, turned into one vector per point.
-        __m128 row[4];
-        for (int q = 0; q < 4; ++q)
+        __m128 row0, row1, row2, row3;
+        if (_mm_movemask_epi8 (_mm_cmpgt_epi32 (slot, lastRow)) == 0)
         {
-            if (oldest[q] + 3 < length)
-                row[q] = _mm_loadu_ps (ring + oldest[q]);
-            else
-            {
-                alignas (16) float v[4];
-                for (int k = 0, p = oldest[q]; k < 4; ++k, p = p + 1 == length ? 0 : p + 1)
-                    v[k] = ring[p];
-                row[q] = _mm_load_ps (v);
-            }
+            row0 = _mm_loadu_ps (ring + oldest[0]);
+            row1 = _mm_loadu_ps (ring + oldest[1]);
+            row2 = _mm_loadu_ps (ring + oldest[2]);
+            row3 = _mm_loadu_ps (ring + oldest[3]);
         }
-        _MM_TRANSPOSE4_PS (row[0], row[1], row[2], row[3]);
-        const Float4 v = catmullRom ((Float4) row[3], (Float4) row[2], (Float4) row[1], (Float4) row[0], (Float4) t);
+        else // a row that runs past the ring's end continues at its start
+        {
+            alignas (16) float v[4][4];
+            for (int q = 0; q < 4; ++q)
+                for (int k = 0, p = oldest[q]; k < 4; ++k, p = p + 1 == length ? 0 : p + 1)
+                    v[q][k] = ring[p];
+            row0 = _mm_load_ps (v[0]);
+            row1 = _mm_load_ps (v[1]);
+            row2 = _mm_load_ps (v[2]);
+            row3 = _mm_load_ps (v[3]);
+        }
+        _MM_TRANSPOSE4_PS (row0, row1, row2, row3);
+        const Float4 v = catmullRom ((Float4) row3, (Float4) row2, (Float4) row1, (Float4) row0, (Float4) t);
         if (j + 4 <= count)
             _mm_storeu_ps (out + j, (__m128) v);
         else

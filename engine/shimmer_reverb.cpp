@@ -5,6 +5,7 @@
 #include "delay_lines.h"
 #include "space_common.h"
 
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -96,21 +97,39 @@ void resamplePitchShift (std::vector<float>& filtered, int n, int factor, std::v
         p2 = at (l + 1);
         p3 = at (l + 2);
     };
+    const float* points4 = decimated.data();
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        Float4 t, p0, p1, p2, p3;
+        int64_t l[4];
+        Float4 t;
         for (int q = 0; q < 4; ++q)
         {
-            float tq, a, b, c, d;
-            points (i + q, tq, a, b, c, d);
-            t[q] = tq;
-            p0[q] = a;
-            p1[q] = b;
-            p2[q] = c;
-            p3[q] = d;
+            const double p = static_cast<double> (i + q) * static_cast<double> (ratio);
+            l[q] = static_cast<int64_t> (p);
+            t[q] = static_cast<float> (p - static_cast<double> (l[q]));
         }
-        const Float4 v = catmullRom (p0, p1, p2, p3, t);
+        Float4 v;
+        if (l[0] >= 1 && l[3] + 2 <= m - 1) // positions only grow: no lane needs a clamp
+        {
+            // Rows of four neighbours, one per sample, turned into one vector per point.
+            __m128 r0 = _mm_loadu_ps (points4 + l[0] - 1), r1 = _mm_loadu_ps (points4 + l[1] - 1);
+            __m128 r2 = _mm_loadu_ps (points4 + l[2] - 1), r3 = _mm_loadu_ps (points4 + l[3] - 1);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            v = catmullRom ((Float4) r0, (Float4) r1, (Float4) r2, (Float4) r3, t);
+        }
+        else
+        {
+            Float4 p0, p1, p2, p3;
+            for (int q = 0; q < 4; ++q)
+            {
+                p0[q] = at (l[q] - 1);
+                p1[q] = at (l[q]);
+                p2[q] = at (l[q] + 1);
+                p3[q] = at (l[q] + 2);
+            }
+            v = catmullRom (p0, p1, p2, p3, t);
+        }
         std::memcpy (out + i, &v, sizeof (v));
     }
     for (; i < n; ++i)
