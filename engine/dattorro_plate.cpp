@@ -155,6 +155,24 @@ void delayBlock (DelayLine& line, const float* in, float* out, int count) noexce
     }
 }
 
+/** One output channel from four tap runs: 0.45 (a + b - c + d), four samples at a time. */
+void mixTaps (const float* a, const float* b, const float* c, const float* d, float* out, int count) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        Float4 va, vb, vc, vd;
+        std::memcpy (&va, a + j, sizeof (va));
+        std::memcpy (&vb, b + j, sizeof (vb));
+        std::memcpy (&vc, c + j, sizeof (vc));
+        std::memcpy (&vd, d + j, sizeof (vd));
+        const Float4 v = 0.45f * (va + vb - vc + vd);
+        std::memcpy (out + j, &v, sizeof (v));
+    }
+    for (; j < count; ++j)
+        out[j] = 0.45f * (a[j] + b[j] - c[j] + d[j]);
+}
+
 /** One tank half for the length of a block: all-pass, long delay read at its modulated
     midpoint, damping, DC blocker. Works on copies of the plate's state so that the block's
     output stores cannot force them through memory; store() writes them back. */
@@ -447,26 +465,24 @@ bool DattorroPlate::tankBlock (const float* e, const float* sineA, const float* 
     tankDelayA.writeIndex = wrapSlot (firstA + count, lengthA);
     tankDelayB.writeIndex = wrapSlot (firstB + count, lengthB);
 
-    // Tap T of sample j holds the value T - 1 samples old after that sample's write.
-    float taps[6][maxCount];
-    const auto readTap = [count] (const float* line, int length, int first, int t, float* out) {
+    // Tap T of sample j holds the value T - 1 samples old after that sample's write: a
+    // run of the line, read in place unless it wraps.
+    float wrapped[8][maxCount];
+    const auto tap = [count] (const float* line, int length, int first, int t, float* spare) {
         int slot = first + 1 - t;
         if (slot < 0)
             slot += length;
-        readRing (line, length, slot, out, count);
+        if (slot + count <= length)
+            return line + slot;
+        readRing (line, length, slot, spare, count);
+        return static_cast<const float*> (spare);
     };
-    readTap (lineA, lengthA, firstA, outputTaps[0], taps[0]);
-    readTap (lineA, lengthA, firstA, outputTaps[1], taps[1]);
-    readTap (lineB, lengthB, firstB, outputTaps[2], taps[2]);
-    readTap (lineB, lengthB, firstB, outputTaps[3], taps[3]);
-    for (int j = 0; j < count; ++j)
-        left[j] = 0.45f * (taps[1][j] + taps[0][j] - taps[2][j] + taps[3][j]);
-    readTap (lineB, lengthB, firstB, outputTaps[4], taps[4]);
-    readTap (lineB, lengthB, firstB, outputTaps[5], taps[5]);
-    readTap (lineA, lengthA, firstA, outputTaps[2], taps[2]);
-    readTap (lineA, lengthA, firstA, outputTaps[3], taps[3]);
-    for (int j = 0; j < count; ++j)
-        right[j] = 0.45f * (taps[5][j] + taps[4][j] - taps[2][j] + taps[3][j]);
+    mixTaps (tap (lineA, lengthA, firstA, outputTaps[1], wrapped[0]), tap (lineA, lengthA, firstA, outputTaps[0], wrapped[1]),
+             tap (lineB, lengthB, firstB, outputTaps[2], wrapped[2]), tap (lineB, lengthB, firstB, outputTaps[3], wrapped[3]),
+             left, count);
+    mixTaps (tap (lineB, lengthB, firstB, outputTaps[5], wrapped[4]), tap (lineB, lengthB, firstB, outputTaps[4], wrapped[5]),
+             tap (lineA, lengthA, firstA, outputTaps[2], wrapped[6]), tap (lineA, lengthA, firstA, outputTaps[3], wrapped[7]),
+             right, count);
     return true;
 }
 } // namespace vantelo
