@@ -322,7 +322,8 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
 {
     // The pre-delay and the diffusers feed nothing back, so each runs over a whole block
     // before the next: the same arithmetic per sample as one sample at a time through the
-    // whole plate, in an order the processor can overlap. Only the tank runs sample by sample.
+    // whole plate, in an order the processor can overlap. The tank does the same where its
+    // delays are longer than a block (tankBlock), and otherwise runs sample by sample.
     constexpr int blockSize = 64;
     float e[blockSize], sine[4][blockSize];
     double argument[4][blockSize];
@@ -469,9 +470,7 @@ bool DattorroPlate::tankBlock (const float* e, const float* sineA, const float* 
     // run of the line, read in place unless it wraps.
     float wrapped[8][maxCount];
     const auto tap = [count] (const float* line, int length, int first, int t, float* spare) {
-        int slot = first + 1 - t;
-        if (slot < 0)
-            slot += length;
+        const int slot = wrapSlot (first + 1 - t + length, length);
         if (slot + count <= length)
             return line + slot;
         readRing (line, length, slot, spare, count);

@@ -67,15 +67,14 @@ inline void writeRing (float* ring, int length, int start, const float* in, int 
     }
 }
 
-/** Catmull-Rom reads of a ring for a block of samples, all taken before any of the
-    block's writes (count at most 64). Sample j reads at delay centre + depth x sine[j]
-    (in single precision) the four values whose oldest sits in slot
-    firstSlot + j - back - whole delay, oldest first in the ring, newest first in the
-    Catmull-Rom points. Every whole delay must lie in [minDelay, maxDelay], and also where
-    the newest value precedes the block's first write and the oldest is not yet
-    overwritten by it; the caller narrows the bounds further where its reads follow a
-    sample's write. Otherwise the result is false, nothing is promised of out, and the
-    caller reads sample by sample instead. */
+/** Catmull-Rom reads of a ring for a block of at most 64 samples, all taken before any of
+    the block's writes. Sample j reads at delay centre + depth x sine[j] (single precision,
+    whole part i, fraction t) the four consecutive slots from firstSlot + j - back - i on,
+    oldest first; the newest is the first Catmull-Rom point. This equals reading sample by
+    sample between the block's writes only if no read reaches a slot the block writes, so
+    every i must lie in [minDelay, maxDelay], narrowed here to what a reader before each
+    sample's write needs; a reader after its write narrows maxDelay by one more. Otherwise
+    the result is false, nothing is promised of out, and the caller reads sample by sample. */
 inline bool blockRingReads (const float* ring, int length, int firstSlot, float centre, float depth, const float* sine,
                             int count, int back, int minDelay, int maxDelay, float* out) noexcept
 {
