@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vantelo
@@ -187,12 +188,13 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     const auto startE = layerStart (saturateToInt64 (0.03f * rate), n);
     std::vector<float> half, quarter, decimated;
     lowPassBands (pre.data(), n, sampleRate, half, quarter);
-    std::vector<float> c (size, 0.0f);
+    // Each finished input's memory takes a later layer: fresh pages cost more than a fill.
+    std::vector<float> c = std::move (pre);
+    std::fill (c.begin(), c.begin() + startC, 0.0f);
     resamplePitchShift (half, n, 2, decimated);
     report (progress, 0.3f, stage);
     processThroughPlate (half.data(), static_cast<int> (n - startC), c.data() + startC, sampleRate,
                          std::min (s + 0.03f, 0.95f), damping, 10.0f);
-    half = {};
     report (progress, 0.45f, stage);
 
     if (modDepth > 0.001f && n >= 1)
@@ -205,14 +207,14 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     }
     report (progress, 0.5f, stage);
 
-    std::vector<float> e (size, 0.0f);
+    std::vector<float> e = std::move (half);
+    std::fill (e.begin(), e.begin() + startE, 0.0f);
     resamplePitchShift (quarter, n, 4, decimated);
     report (progress, 0.7f, stage);
     const float s3 = boundedParam (0.85f * s, 0.4f, 0.9f);
     const float d3 = std::min (damping + 0.15f, 0.95f);
     processThroughPlate (quarter.data(), static_cast<int> (n - startE), e.data() + startE, sampleRate, s3, d3, 10.0f);
     report (progress, 0.85f, stage);
-    pre = {};
     quarter = {};
     decimated = {};
 
