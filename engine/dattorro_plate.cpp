@@ -345,8 +345,7 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
                     phase[k] -= phaseWrap;
             }
         std::copy (phase, phase + 4, lfoPhase.begin());
-        for (size_t k = 0; k < 4; ++k)
-            sinesOfStretch (argument[k], sine[k], count);
+        fourSinesOfStretches (argument, sine, count);
 
         delayBlock (preDelay, input + start, e, count);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace vantelo
 {
@@ -90,31 +91,24 @@ inline float sinAsFloat (double x) noexcept
     return detail::checkedRound (s, 1e-14, x);
 }
 
-/** The sines of a stretch of at most 64 arguments: out[j] = exactly
-    static_cast<float> (std::sin (x[j])). Each sine is a short Taylor polynomial around the
-    stretch's middle argument, whose sine and cosine are known, two arguments at a time;
-    an argument farther than 0.02 rad from the middle (a wrap of the phase that made them,
-    or a fast phase at a low rate) takes sinAsFloat instead. */
-inline void sinesOfStretch (const double* x, float* out, int n) noexcept
+namespace detail
+{
+/** Whether a stretch of n arguments is worked around its middle one: a short run does
+    not pay for its anchor, and far arguments cannot be reduced exactly. */
+inline bool anchorFits (const double* x, int n) noexcept
+{
+    return n >= 4 && std::fabs (x[n / 2]) < largestReducedArgument;
+}
+
+/** The sines of a stretch around its middle argument, whose sine and cosine are given. */
+inline void sinesAroundAnchor (const double* x, float* out, int n, double anchorSin, double anchorCos) noexcept
 {
     constexpr double maxStep = 0.02;
     // The Taylor remainder at 0.02 rad is below 1e-13; the anchor, the coefficients and
     // the arithmetic add a few 1e-16.
     constexpr double bound = 1e-12;
 
-    if (n <= 0)
-        return;
     const double anchor = x[n / 2];
-    // A short run does not pay for its anchor, and far arguments cannot be reduced exactly.
-    if (n < 4 || ! (std::fabs (anchor) < detail::largestReducedArgument))
-    {
-        for (int j = 0; j < n; ++j)
-            out[j] = sinAsFloat (x[j]);
-        return;
-    }
-    double anchorSin, anchorCos;
-    detail::sinCos (anchor, anchorSin, anchorCos);
-
     // sin (anchor + d) as a polynomial in d, evaluated by Horner's rule.
     const __m128d a = _mm_set1_pd (anchor), c0 = _mm_set1_pd (anchorSin), c1 = _mm_set1_pd (anchorCos);
     const __m128d c2 = _mm_set1_pd (-anchorSin / 2.0), c3 = _mm_set1_pd (-anchorCos / 6.0);
@@ -157,6 +151,48 @@ inline void sinesOfStretch (const double* x, float* out, int n) noexcept
     }
     for (; j < n; ++j)
         out[j] = sinAsFloat (x[j]);
+}
+} // namespace detail
+
+/** The sines of a stretch of at most 64 arguments: out[j] = exactly
+    static_cast<float> (std::sin (x[j])). Each sine is a short Taylor polynomial around the
+    stretch's middle argument, whose sine and cosine are known, two arguments at a time;
+    an argument farther than 0.02 rad from the middle (a wrap of the phase that made them,
+    or a fast phase at a low rate) takes sinAsFloat instead. */
+inline void sinesOfStretch (const double* x, float* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    if (! detail::anchorFits (x, n))
+    {
+        for (int j = 0; j < n; ++j)
+            out[j] = sinAsFloat (x[j]);
+        return;
+    }
+    double anchorSin, anchorCos;
+    detail::sinCos (x[n / 2], anchorSin, anchorCos);
+    detail::sinesAroundAnchor (x, out, n, anchorSin, anchorCos);
+}
+
+/** sinesOfStretch on four stretches of n arguments at once (x[k] gives out[k]). Their
+    anchors are found side by side first: each is a long chain of dependent steps, and
+    one after another they would leave the processor waiting. */
+inline void fourSinesOfStretches (const double (&x)[4][64], float (&out)[4][64], int n) noexcept
+{
+    if (n <= 0)
+        return;
+    double anchorSin[4] = {}, anchorCos[4] = {};
+    for (size_t k = 0; k < 4; ++k)
+        if (detail::anchorFits (x[k], n))
+            detail::sinCos (x[k][n / 2], anchorSin[k], anchorCos[k]);
+    for (size_t k = 0; k < 4; ++k)
+    {
+        if (detail::anchorFits (x[k], n))
+            detail::sinesAroundAnchor (x[k], out[k], n, anchorSin[k], anchorCos[k]);
+        else
+            for (int j = 0; j < n; ++j)
+                out[k][j] = sinAsFloat (x[k][j]);
+    }
 }
 
 /** The arguments phase + offset of count steps of a phase that advances by increment
