@@ -4,6 +4,8 @@
 #include "saturate.h"
 #include "space_common.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -327,24 +329,32 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
     constexpr int blockSize = 64;
     float e[blockSize], sine[4][blockSize];
     double argument[4][blockSize];
-    static constexpr double offsets[4] = { 0.0, 1.2, 0.0, 1.5707963 };
 
     for (int start = 0; start < numSamples; start += blockSize)
     {
         const int count = std::min (blockSize, numSamples - start);
 
-        // The four modulation sines depend on nothing but their phases; walking the four
-        // phases in one loop lets their addition chains overlap.
-        double phase[4] = { lfoPhase[0], lfoPhase[1], lfoPhase[2], lfoPhase[3] };
+        // The four modulation sines depend on nothing but their phases, walked two to a
+        // vector so that their addition chains overlap. Where a phase does not wrap it
+        // loses 0.0, which leaves it exactly as it was.
+        __m128d phase01 = _mm_loadu_pd (lfoPhase.data()), phase23 = _mm_loadu_pd (lfoPhase.data() + 2);
+        const __m128d step01 = _mm_loadu_pd (lfoIncrement.data()), step23 = _mm_loadu_pd (lfoIncrement.data() + 2);
+        const __m128d offset01 = _mm_setr_pd (0.0, 1.2), offset23 = _mm_setr_pd (0.0, 1.5707963);
+        const __m128d wrap = _mm_set1_pd (phaseWrap);
         for (int j = 0; j < count; ++j)
-            for (size_t k = 0; k < 4; ++k)
-            {
-                argument[k][j] = phase[k] + offsets[k];
-                phase[k] += lfoIncrement[k];
-                if (phase[k] > phaseWrap)
-                    phase[k] -= phaseWrap;
-            }
-        std::copy (phase, phase + 4, lfoPhase.begin());
+        {
+            const __m128d x01 = _mm_add_pd (phase01, offset01), x23 = _mm_add_pd (phase23, offset23);
+            _mm_storel_pd (&argument[0][j], x01);
+            _mm_storeh_pd (&argument[1][j], x01);
+            _mm_storel_pd (&argument[2][j], x23);
+            _mm_storeh_pd (&argument[3][j], x23);
+            phase01 = _mm_add_pd (phase01, step01);
+            phase23 = _mm_add_pd (phase23, step23);
+            phase01 = _mm_sub_pd (phase01, _mm_and_pd (_mm_cmpgt_pd (phase01, wrap), wrap));
+            phase23 = _mm_sub_pd (phase23, _mm_and_pd (_mm_cmpgt_pd (phase23, wrap), wrap));
+        }
+        _mm_storeu_pd (lfoPhase.data(), phase01);
+        _mm_storeu_pd (lfoPhase.data() + 2, phase23);
         fourSinesOfStretches (argument, sine, count);
 
         delayBlock (preDelay, input + start, e, count);
