@@ -40,9 +40,10 @@ int tankScaled (int baseLength, float m, int sampleRate) noexcept
 }
 
 /** A modulated input diffuser over a block, in place: each delayed value is read between
-    slots by Catmull-Rom, before that sample's write. Where four consecutive samples
-    neither wrap the write position nor read a slot that one of them writes, they are
-    interpolated as four lanes at once. */
+    slots by Catmull-Rom, before that sample's write. Where no read reaches a slot the
+    block writes, all reads come first; otherwise, where four consecutive samples neither
+    wrap the write position nor read a slot that one of them writes, they are interpolated
+    as four lanes at once. */
 void modulatedDiffuser (Allpass& ap, float* x, const float* sine, int count, float depth) noexcept
 {
     const int len = ap.length;
@@ -52,9 +53,9 @@ void modulatedDiffuser (Allpass& ap, float* x, const float* sine, int count, flo
     const auto base = static_cast<float> (ap.baseDelay);
     const auto longest = static_cast<float> (len - 1);
 
-    // Where every read of the block precedes the block's writes (a delay longer than the
-    // block, as at any audio rate), all of them are taken first; the all-pass arithmetic
-    // then runs four lanes at a time. The four points are i - 1 .. i + 2 samples old.
+    // A delay longer than the block (both stages from about 18 kHz up) leaves every read
+    // of the block before its writes: all are taken first, and the all-pass arithmetic
+    // runs four lanes at a time. The four points are i - 1 .. i + 2 samples old.
     float v[64];
     if (count <= 64 && blockRingReads (b, len, index, base, depth, sine, count, 2, 1, len - 2, v))
     {
