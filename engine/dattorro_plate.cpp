@@ -328,7 +328,7 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
     // whole plate, in an order the processor can overlap. The tank does the same where its
     // delays are longer than a block (tankBlock), and otherwise runs sample by sample.
     constexpr int blockSize = 64;
-    float e[blockSize], sine[4][blockSize];
+    float e[blockSize], sine[4][blockSize], tankA[blockSize], tankB[blockSize];
     double argument[4][blockSize];
 
     for (int start = 0; start < numSamples; start += blockSize)
@@ -358,6 +358,9 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
         _mm_storeu_pd (lfoPhase.data() + 2, phase23);
         fourSinesOfStretches (argument, sine, count);
 
+        // Found first, the tank's outputs let their recursions overlap the diffusers' work.
+        const bool tankAhead = tankOutputs (sine[2], sine[3], tankA, tankB, count);
+
         delayBlock (preDelay, input + start, e, count);
 
         modulatedDiffuser (inputDiffusers[0], e, sine[0], count, inputModDepth);
@@ -365,7 +368,9 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
         for (size_t s = 2; s < inputDiffusers.size(); ++s)
             inputDiffusers[s].process (e, count);
 
-        if (! tankBlock (e, sine[2], sine[3], left + start, right + start, count))
+        if (tankAhead)
+            tankInputs (e, tankA, tankB, left + start, right + start, count);
+        else
             tankSamples (e, sine[2], sine[3], left + start, right + start, count);
     }
 }
@@ -398,14 +403,14 @@ void DattorroPlate::tankSamples (const float* e, const float* sineA, const float
     feedbackB = fbB;
 }
 
-bool DattorroPlate::tankBlock (const float* e, const float* sineA, const float* sineB, float* left, float* right,
-                               int count) noexcept
+bool DattorroPlate::tankOutputs (const float* sineA, const float* sineB, float* yA, float* yB, int count) noexcept
 {
     // A half's output does not depend on its input of the same sample: the all-pass and
     // the long delay stand between them. Where the midpoint reads of the block reach only
     // values written before it, and the output taps only values the block leaves in
     // place, the tank splits into block-wide steps: all reads first, then the four
-    // recursive filters sample by sample, then feedback, all-passes and writes, then taps.
+    // recursive filters sample by sample (here), then feedback, all-passes, writes and
+    // taps (tankInputs).
     constexpr int maxCount = 64;
     const int lengthA = tankDelayA.length, lengthB = tankDelayB.length;
     const auto tapsFit = [count] (int length, std::initializer_list<int> taps) {
@@ -437,7 +442,6 @@ bool DattorroPlate::tankBlock (const float* e, const float* sineA, const float* 
     float dampA = dampingA.state, dampB = dampingB.state;
     float inA = dcBlockA.previousInput, inB = dcBlockB.previousInput;
     float outA = dcBlockA.previousOutput, outB = dcBlockB.previousOutput;
-    float yA[maxCount], yB[maxCount];
     for (int j = 0; j < count; ++j)
     {
         dampA = cA * dampA + restA * uA[j];
@@ -453,6 +457,17 @@ bool DattorroPlate::tankBlock (const float* e, const float* sineA, const float* 
     dampingB.state = dampB;
     dcBlockA = { inA, outA, kA };
     dcBlockB = { inB, outB, kB };
+    return true;
+}
+
+void DattorroPlate::tankInputs (const float* e, const float* yA, const float* yB, float* left, float* right,
+                                int count) noexcept
+{
+    constexpr int maxCount = 64;
+    const int lengthA = tankDelayA.length, lengthB = tankDelayB.length;
+    float* lineA = tankDelayA.buffer.data();
+    float* lineB = tankDelayB.buffer.data();
+    const int firstA = tankDelayA.writeIndex, firstB = tankDelayB.writeIndex;
 
     // Each stored feedback carries one factor of the decay and the input sum a second,
     // so the cross-feed runs at the decay squared.
@@ -492,6 +507,5 @@ bool DattorroPlate::tankBlock (const float* e, const float* sineA, const float* 
     mixTaps (tap (lineB, lengthB, firstB, outputTaps[5], wrapped[4]), tap (lineB, lengthB, firstB, outputTaps[4], wrapped[5]),
              tap (lineA, lengthA, firstA, outputTaps[2], wrapped[6]), tap (lineA, lengthA, firstA, outputTaps[3], wrapped[7]),
              right, count);
-    return true;
 }
 } // namespace vantelo
