@@ -86,6 +86,13 @@ inline bool blockRingReads (const float* ring, int length, int firstSlot, float 
     const __m128i lastRow = _mm_set1_epi32 (length - 4);
     for (int j = 0; j < count; j += 4)
     {
+        const auto store = [out, j, count] (Float4 v) {
+            if (j + 4 <= count)
+                _mm_storeu_ps (out + j, (__m128) v);
+            else
+                for (int q = 0; q < count - j; ++q)
+                    out[j + q] = v[q];
+        };
         __m128 s;
         if (j + 4 <= count)
             s = _mm_loadu_ps (sine + j);
@@ -96,6 +103,24 @@ inline bool blockRingReads (const float* ring, int length, int firstSlot, float 
         if (_mm_movemask_epi8 (_mm_or_si128 (_mm_cmplt_epi32 (whole, lowest), _mm_cmpgt_epi32 (whole, highest))) != 0)
             return false;
         const __m128 t = _mm_sub_ps (d, _mm_cvtepi32_ps (whole));
+
+        // The delay moves slowly: mostly the four samples share one whole delay, and
+        // their rows overlap, so that each point is one load of four neighbouring slots.
+        const int shared = _mm_cvtsi128_si32 (whole);
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (whole, _mm_set1_epi32 (shared))) == 0xffff)
+        {
+            int first = firstSlot + j - back - shared;
+            first += first < 0 ? length : 0;
+            first -= first >= length ? length : 0;
+            if (first + 6 < length)
+            {
+                const float* p = ring + first;
+                const Float4 v = catmullRom ((Float4) _mm_loadu_ps (p + 3), (Float4) _mm_loadu_ps (p + 2),
+                                             (Float4) _mm_loadu_ps (p + 1), (Float4) _mm_loadu_ps (p), (Float4) t);
+                store (v);
+                continue;
+            }
+        }
 
         __m128i slot = _mm_sub_epi32 (_mm_add_epi32 (_mm_set1_epi32 (firstSlot + j - back), _mm_setr_epi32 (0, 1, 2, 3)), whole);
         slot = _mm_add_epi32 (slot, _mm_and_si128 (_mm_cmplt_epi32 (slot, zero), len));
@@ -124,12 +149,7 @@ inline bool blockRingReads (const float* ring, int length, int firstSlot, float 
             row3 = _mm_load_ps (v[3]);
         }
         _MM_TRANSPOSE4_PS (row0, row1, row2, row3);
-        const Float4 v = catmullRom ((Float4) row3, (Float4) row2, (Float4) row1, (Float4) row0, (Float4) t);
-        if (j + 4 <= count)
-            _mm_storeu_ps (out + j, (__m128) v);
-        else
-            for (int q = 0; q < count - j; ++q)
-                out[j + q] = v[q];
+        store (catmullRom ((Float4) row3, (Float4) row2, (Float4) row1, (Float4) row0, (Float4) t));
     }
     return true;
 }
