@@ -1,6 +1,7 @@
 // Prints the cost of each space module in ns per input sample on a 60 s, 48 kHz channel.
 // Run by hand: build/bench/bench_space_modules (best of three runs per module)
 
+#include "dattorro_plate.h"
 #include "module_registry.h"
 
 #include <algorithm>
@@ -56,6 +57,24 @@ int main()
             r.release();
         }
         std::printf ("%-28s %8.1f ns/sample  (%d samples out)\n", c.label, best, outSamples);
+    }
+
+    // One plate pass on its own, as the reverb runs two and the shimmer three: the share
+    // of those modules that the plate accounts for.
+    {
+        double best = 0.0;
+        std::vector<float> left ((size_t) n), right ((size_t) n);
+        for (int run = 0; run < 3; ++run)
+        {
+            DattorroPlate plate;
+            plate.init (rate, 0.75f, 0.5f, 10.0f);
+            const auto start = std::chrono::steady_clock::now();
+            plate.process (input.data(), left.data(), right.data(), n);
+            const auto end = std::chrono::steady_clock::now();
+            const double ns = std::chrono::duration<double, std::nano> (end - start).count() / n;
+            best = run == 0 ? ns : std::min (best, ns);
+        }
+        std::printf ("%-28s %8.1f ns/sample  (%d samples out)\n", "plate pass (one plate)", best, n);
     }
     return 0;
 }

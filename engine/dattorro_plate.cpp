@@ -4,9 +4,12 @@
 #include "saturate.h"
 #include "space_common.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace vantelo
 {
@@ -37,9 +40,10 @@ int tankScaled (int baseLength, float m, int sampleRate) noexcept
 }
 
 /** A modulated input diffuser over a block, in place: each delayed value is read between
-    slots by Catmull-Rom, before that sample's write. Where four consecutive samples
-    neither wrap the write position nor read a slot that one of them writes, they are
-    interpolated as four lanes at once. */
+    slots by Catmull-Rom, before that sample's write. Where no read reaches a slot the
+    block writes, all reads come first; otherwise, where four consecutive samples neither
+    wrap the write position nor read a slot that one of them writes, they are interpolated
+    as four lanes at once. */
 void modulatedDiffuser (Allpass& ap, float* x, const float* sine, int count, float depth) noexcept
 {
     const int len = ap.length;
@@ -48,6 +52,34 @@ void modulatedDiffuser (Allpass& ap, float* x, const float* sine, int count, flo
     const float g = ap.coefficient;
     const auto base = static_cast<float> (ap.baseDelay);
     const auto longest = static_cast<float> (len - 1);
+
+    // A delay longer than the block (both stages from about 18 kHz up) leaves every read
+    // of the block before its writes: all are taken first, and the all-pass arithmetic
+    // runs four lanes at a time. The four points are i - 1 .. i + 2 samples old.
+    float v[64];
+    if (count <= 64 && blockRingReads (b, len, index, base, depth, sine, count, 2, 1, len - 2, v))
+    {
+        float w[64];
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+        {
+            Float4 in, read;
+            std::memcpy (&in, x + j, sizeof (in));
+            std::memcpy (&read, v + j, sizeof (read));
+            const Float4 written = in + g * read;
+            const Float4 out = read - g * written;
+            std::memcpy (w + j, &written, sizeof (written));
+            std::memcpy (x + j, &out, sizeof (out));
+        }
+        for (; j < count; ++j)
+        {
+            w[j] = x[j] + g * v[j];
+            x[j] = v[j] - g * w[j];
+        }
+        writeRing (b, len, index, w, count);
+        ap.writeIndex = wrapSlot (index + count, len);
+        return;
+    }
 
     // Before the write, the value k samples old sits k slots behind the write slot; the
     // four points are i - 1, i, i + 1 and i + 2 samples old.
@@ -104,6 +136,44 @@ void modulatedDiffuser (Allpass& ap, float* x, const float* sine, int count, flo
     for (; j < count; ++j)
         step (j);
     ap.writeIndex = index;
+}
+
+/** The pre-delay over a block: each sample is written, then the slot after it read. Where
+    the line is longer than the block, the reads reach only values written before it. */
+void delayBlock (DelayLine& line, const float* in, float* out, int count) noexcept
+{
+    if (line.length > count)
+    {
+        const int next = line.writeIndex + 1 == line.length ? 0 : line.writeIndex + 1;
+        readRing (line.buffer.data(), line.length, next, out, count);
+        writeRing (line.buffer.data(), line.length, line.writeIndex, in, count);
+        line.writeIndex = wrapSlot (line.writeIndex + count, line.length);
+        return;
+    }
+    for (int j = 0; j < count; ++j)
+    {
+        line.buffer[(size_t) line.writeIndex] = in[j];
+        line.advance();
+        out[j] = line.buffer[(size_t) line.writeIndex];
+    }
+}
+
+/** One output channel from four tap runs: 0.45 (a + b - c + d), four samples at a time. */
+void mixTaps (const float* a, const float* b, const float* c, const float* d, float* out, int count) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+    {
+        Float4 va, vb, vc, vd;
+        std::memcpy (&va, a + j, sizeof (va));
+        std::memcpy (&vb, b + j, sizeof (vb));
+        std::memcpy (&vc, c + j, sizeof (vc));
+        std::memcpy (&vd, d + j, sizeof (vd));
+        const Float4 v = 0.45f * (va + vb - vc + vd);
+        std::memcpy (out + j, &v, sizeof (v));
+    }
+    for (; j < count; ++j)
+        out[j] = 0.45f * (a[j] + b[j] - c[j] + d[j]);
 }
 
 /** One tank half for the length of a block: all-pass, long delay read at its modulated
@@ -255,55 +325,187 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
 {
     // The pre-delay and the diffusers feed nothing back, so each runs over a whole block
     // before the next: the same arithmetic per sample as one sample at a time through the
-    // whole plate, in an order the processor can overlap. Only the tank runs sample by sample.
+    // whole plate, in an order the processor can overlap. The tank does the same where its
+    // delays are longer than a block (tankBlock), and otherwise runs sample by sample.
     constexpr int blockSize = 64;
-    float e[blockSize], sine1[blockSize], sine2[blockSize], sine3[blockSize], sine4[blockSize];
+    float e[blockSize], sine[4][blockSize], tankA[blockSize], tankB[blockSize];
+    double argument[4][blockSize];
 
     for (int start = 0; start < numSamples; start += blockSize)
     {
         const int count = std::min (blockSize, numSamples - start);
 
-        // The four modulation sines depend on nothing but their phases.
-        sineRun (lfoPhase[0], lfoIncrement[0], 0.0, phaseWrap, sine1, count);
-        sineRun (lfoPhase[1], lfoIncrement[1], 1.2, phaseWrap, sine2, count);
-        sineRun (lfoPhase[2], lfoIncrement[2], 0.0, phaseWrap, sine3, count);
-        sineRun (lfoPhase[3], lfoIncrement[3], 1.5707963, phaseWrap, sine4, count);
-
+        // The four modulation sines depend on nothing but their phases, walked two to a
+        // vector so that their addition chains overlap. Where a phase does not wrap it
+        // loses 0.0, which leaves it exactly as it was.
+        __m128d phase01 = _mm_loadu_pd (lfoPhase.data()), phase23 = _mm_loadu_pd (lfoPhase.data() + 2);
+        const __m128d step01 = _mm_loadu_pd (lfoIncrement.data()), step23 = _mm_loadu_pd (lfoIncrement.data() + 2);
+        const __m128d offset01 = _mm_setr_pd (0.0, 1.2), offset23 = _mm_setr_pd (0.0, 1.5707963);
+        const __m128d wrap = _mm_set1_pd (phaseWrap);
         for (int j = 0; j < count; ++j)
         {
-            preDelay.buffer[(size_t) preDelay.writeIndex] = input[start + j];
-            preDelay.advance();
-            e[j] = preDelay.buffer[(size_t) preDelay.writeIndex];
+            const __m128d x01 = _mm_add_pd (phase01, offset01), x23 = _mm_add_pd (phase23, offset23);
+            _mm_storel_pd (&argument[0][j], x01);
+            _mm_storeh_pd (&argument[1][j], x01);
+            _mm_storel_pd (&argument[2][j], x23);
+            _mm_storeh_pd (&argument[3][j], x23);
+            phase01 = _mm_add_pd (phase01, step01);
+            phase23 = _mm_add_pd (phase23, step23);
+            phase01 = _mm_sub_pd (phase01, _mm_and_pd (_mm_cmpgt_pd (phase01, wrap), wrap));
+            phase23 = _mm_sub_pd (phase23, _mm_and_pd (_mm_cmpgt_pd (phase23, wrap), wrap));
         }
+        _mm_storeu_pd (lfoPhase.data(), phase01);
+        _mm_storeu_pd (lfoPhase.data() + 2, phase23);
+        fourSinesOfStretches (argument, sine, count);
 
-        modulatedDiffuser (inputDiffusers[0], e, sine1, count, inputModDepth);
-        modulatedDiffuser (inputDiffusers[1], e, sine2, count, inputModDepth);
+        // Found first, the tank's outputs let their recursions overlap the diffusers' work.
+        const bool tankAhead = tankOutputs (sine[2], sine[3], tankA, tankB, count);
+
+        delayBlock (preDelay, input + start, e, count);
+
+        modulatedDiffuser (inputDiffusers[0], e, sine[0], count, inputModDepth);
+        modulatedDiffuser (inputDiffusers[1], e, sine[1], count, inputModDepth);
         for (size_t s = 2; s < inputDiffusers.size(); ++s)
             inputDiffusers[s].process (e, count);
 
-        TankHalf a (tankAllpassA, tankDelayA, dampingA, dcBlockA);
-        TankHalf b (tankAllpassB, tankDelayB, dampingB, dcBlockB);
-        const float decay = tankDecay, depth = tankModDepth;
-        float fbA = feedbackA, fbB = feedbackB;
-        const int tap0 = outputTaps[0], tap1 = outputTaps[1], tap2 = outputTaps[2], tap3 = outputTaps[3],
-                  tap4 = outputTaps[4], tap5 = outputTaps[5];
-        for (int j = 0; j < count; ++j)
-        {
-            const float s3 = depth * sine3[j];
-            const float s4 = depth * sine4[j];
-
-            // Each stored feedback carries one factor of the decay and the input sum a
-            // second, so the cross-feed runs at the decay squared.
-            fbA = decay * a.step (e[j] + decay * fbB, s3);
-            fbB = decay * b.step (e[j] + decay * fbA, s4);
-
-            left[start + j] = 0.45f * (a.tap (tap1) + a.tap (tap0) - b.tap (tap2) + b.tap (tap3));
-            right[start + j] = 0.45f * (b.tap (tap5) + b.tap (tap4) - a.tap (tap2) + a.tap (tap3));
-        }
-        a.store();
-        b.store();
-        feedbackA = fbA;
-        feedbackB = fbB;
+        if (tankAhead)
+            tankInputs (e, tankA, tankB, left + start, right + start, count);
+        else
+            tankSamples (e, sine[2], sine[3], left + start, right + start, count);
     }
+}
+
+void DattorroPlate::tankSamples (const float* e, const float* sineA, const float* sineB, float* left, float* right,
+                                 int count) noexcept
+{
+    TankHalf a (tankAllpassA, tankDelayA, dampingA, dcBlockA);
+    TankHalf b (tankAllpassB, tankDelayB, dampingB, dcBlockB);
+    const float decay = tankDecay, depth = tankModDepth;
+    float fbA = feedbackA, fbB = feedbackB;
+    const int tap0 = outputTaps[0], tap1 = outputTaps[1], tap2 = outputTaps[2], tap3 = outputTaps[3],
+              tap4 = outputTaps[4], tap5 = outputTaps[5];
+    for (int j = 0; j < count; ++j)
+    {
+        const float s3 = depth * sineA[j];
+        const float s4 = depth * sineB[j];
+
+        // Each stored feedback carries one factor of the decay and the input sum a
+        // second, so the cross-feed runs at the decay squared.
+        fbA = decay * a.step (e[j] + decay * fbB, s3);
+        fbB = decay * b.step (e[j] + decay * fbA, s4);
+
+        left[j] = 0.45f * (a.tap (tap1) + a.tap (tap0) - b.tap (tap2) + b.tap (tap3));
+        right[j] = 0.45f * (b.tap (tap5) + b.tap (tap4) - a.tap (tap2) + a.tap (tap3));
+    }
+    a.store();
+    b.store();
+    feedbackA = fbA;
+    feedbackB = fbB;
+}
+
+bool DattorroPlate::tankOutputs (const float* sineA, const float* sineB, float* yA, float* yB, int count) noexcept
+{
+    // A half's output does not depend on its input of the same sample: the all-pass and
+    // the long delay stand between them. Where the midpoint reads of the block reach only
+    // values written before it, and the output taps only values the block leaves in
+    // place, the tank splits into block-wide steps: all reads first, then the four
+    // recursive filters sample by sample (here), then feedback, all-passes, writes and
+    // taps (tankInputs).
+    constexpr int maxCount = 64;
+    const int lengthA = tankDelayA.length, lengthB = tankDelayB.length;
+    const auto tapsFit = [count] (int length, std::initializer_list<int> taps) {
+        for (int t : taps)
+            if (length - t < count - 1)
+                return false;
+        return true;
+    };
+    if (count < 1 || count > maxCount || ! tapsFit (lengthA, { outputTaps[0], outputTaps[1], outputTaps[2], outputTaps[3] })
+        || ! tapsFit (lengthB, { outputTaps[2], outputTaps[3], outputTaps[4], outputTaps[5] }))
+        return false;
+
+    float* lineA = tankDelayA.buffer.data();
+    float* lineB = tankDelayB.buffer.data();
+    const int firstA = tankDelayA.writeIndex, firstB = tankDelayB.writeIndex;
+    // The reads follow the sample's own write: the four values are i - 2 .. i + 1
+    // samples old, and i + 1 must stay below the length.
+    float uA[maxCount], uB[maxCount];
+    if (! blockRingReads (lineA, lengthA, firstA, static_cast<float> (lengthA) / 2.0f, tankModDepth, sineA, count, 1, 1,
+                          lengthA - 2, uA)
+        || ! blockRingReads (lineB, lengthB, firstB, static_cast<float> (lengthB) / 2.0f, tankModDepth, sineB, count, 1,
+                             1, lengthB - 2, uB))
+        return false;
+
+    // Damping and DC blocking: the only recursions, the two halves side by side.
+    const float cA = dampingA.coefficient, cB = dampingB.coefficient;
+    const float restA = 1.0f - cA, restB = 1.0f - cB;
+    const float kA = dcBlockA.coefficient, kB = dcBlockB.coefficient;
+    float dampA = dampingA.state, dampB = dampingB.state;
+    float inA = dcBlockA.previousInput, inB = dcBlockB.previousInput;
+    float outA = dcBlockA.previousOutput, outB = dcBlockB.previousOutput;
+    for (int j = 0; j < count; ++j)
+    {
+        dampA = cA * dampA + restA * uA[j];
+        dampB = cB * dampB + restB * uB[j];
+        outA = (dampA - inA) + kA * outA;
+        outB = (dampB - inB) + kB * outB;
+        inA = dampA;
+        inB = dampB;
+        yA[j] = outA;
+        yB[j] = outB;
+    }
+    dampingA.state = dampA;
+    dampingB.state = dampB;
+    dcBlockA = { inA, outA, kA };
+    dcBlockB = { inB, outB, kB };
+    return true;
+}
+
+void DattorroPlate::tankInputs (const float* e, const float* yA, const float* yB, float* left, float* right,
+                                int count) noexcept
+{
+    constexpr int maxCount = 64;
+    const int lengthA = tankDelayA.length, lengthB = tankDelayB.length;
+    float* lineA = tankDelayA.buffer.data();
+    float* lineB = tankDelayB.buffer.data();
+    const int firstA = tankDelayA.writeIndex, firstB = tankDelayB.writeIndex;
+
+    // Each stored feedback carries one factor of the decay and the input sum a second,
+    // so the cross-feed runs at the decay squared.
+    const float decay = tankDecay;
+    float xA[maxCount], xB[maxCount];
+    float previousB = feedbackB;
+    for (int j = 0; j < count; ++j)
+    {
+        const float fbA = decay * yA[j];
+        xA[j] = e[j] + decay * previousB;
+        xB[j] = e[j] + decay * fbA;
+        previousB = decay * yB[j];
+    }
+    feedbackA = decay * yA[count - 1];
+    feedbackB = previousB;
+
+    tankAllpassA.process (xA, count);
+    tankAllpassB.process (xB, count);
+    writeRing (lineA, lengthA, firstA, xA, count);
+    writeRing (lineB, lengthB, firstB, xB, count);
+    tankDelayA.writeIndex = wrapSlot (firstA + count, lengthA);
+    tankDelayB.writeIndex = wrapSlot (firstB + count, lengthB);
+
+    // Tap T of sample j holds the value T - 1 samples old after that sample's write: a
+    // run of the line, read in place unless it wraps.
+    float wrapped[8][maxCount];
+    const auto tap = [count] (const float* line, int length, int first, int t, float* spare) {
+        const int slot = wrapSlot (first + 1 - t + length, length);
+        if (slot + count <= length)
+            return line + slot;
+        readRing (line, length, slot, spare, count);
+        return static_cast<const float*> (spare);
+    };
+    mixTaps (tap (lineA, lengthA, firstA, outputTaps[1], wrapped[0]), tap (lineA, lengthA, firstA, outputTaps[0], wrapped[1]),
+             tap (lineB, lengthB, firstB, outputTaps[2], wrapped[2]), tap (lineB, lengthB, firstB, outputTaps[3], wrapped[3]),
+             left, count);
+    mixTaps (tap (lineB, lengthB, firstB, outputTaps[5], wrapped[4]), tap (lineB, lengthB, firstB, outputTaps[4], wrapped[5]),
+             tap (lineA, lengthA, firstA, outputTaps[2], wrapped[6]), tap (lineA, lengthA, firstA, outputTaps[3], wrapped[7]),
+             right, count);
 }
 } // namespace vantelo

@@ -58,6 +58,16 @@ public:
     std::array<double, 4> lfoPhase {};
     std::array<double, 4> lfoIncrement {};
 
+private:
+    /** The tank over a block, one sample after another. */
+    void tankSamples (const float* e, const float* sineA, const float* sineB, float* left, float* right, int count) noexcept;
+    /** The same in block-wide steps where its reads allow: first the two halves' outputs
+        (false, and nothing done, where the reads do not allow it), then from those and
+        the block's input the feedback, the writes and the output taps. */
+    bool tankOutputs (const float* sineA, const float* sineB, float* outA, float* outB, int count) noexcept;
+    void tankInputs (const float* e, const float* outA, const float* outB, float* left, float* right, int count) noexcept;
+
+public:
     /** The published plate's rate, at which every base length applies unscaled. */
     static constexpr int baseRate = 29761;
 };

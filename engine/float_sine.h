@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace vantelo
 {
@@ -90,83 +91,137 @@ inline float sinAsFloat (double x) noexcept
     return detail::checkedRound (s, 1e-14, x);
 }
 
+namespace detail
+{
+/** Whether a stretch of n arguments is worked around its middle one: a short run does
+    not pay for its anchor, and far arguments cannot be reduced exactly. */
+inline bool anchorFits (const double* x, int n) noexcept
+{
+    return n >= 4 && std::fabs (x[n / 2]) < largestReducedArgument;
+}
+
+/** The sines of a stretch around its middle argument, whose sine and cosine are given. */
+inline void sinesAroundAnchor (const double* x, float* out, int n, double anchorSin, double anchorCos) noexcept
+{
+    constexpr double maxStep = 0.02;
+    // The Taylor remainder at 0.02 rad is below 1e-13; the anchor, the coefficients and
+    // the arithmetic add a few 1e-16.
+    constexpr double bound = 1e-12;
+
+    const double anchor = x[n / 2];
+    // sin (anchor + d) as a polynomial in d, evaluated by Horner's rule.
+    const __m128d a = _mm_set1_pd (anchor), c0 = _mm_set1_pd (anchorSin), c1 = _mm_set1_pd (anchorCos);
+    const __m128d c2 = _mm_set1_pd (-anchorSin / 2.0), c3 = _mm_set1_pd (-anchorCos / 6.0);
+    const __m128d c4 = _mm_set1_pd (anchorSin / 24.0), c5 = _mm_set1_pd (anchorCos / 120.0);
+    const __m128d margin = _mm_set1_pd (bound), limit = _mm_set1_pd (maxStep);
+    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    int j = 0;
+    for (; j + 2 <= n; j += 2)
+    {
+        const __m128d xs = _mm_loadu_pd (x + j);
+        const __m128d d = _mm_sub_pd (xs, a);
+        __m128d p = _mm_add_pd (_mm_mul_pd (c5, d), c4);
+        p = _mm_add_pd (_mm_mul_pd (p, d), c3);
+        p = _mm_add_pd (_mm_mul_pd (p, d), c2);
+        p = _mm_add_pd (_mm_mul_pd (p, d), c1);
+        const __m128d sines = _mm_add_pd (_mm_mul_pd (p, d), c0);
+
+        // Rounding is monotonic: where both ends of the error interval round to one
+        // float, so does the true sine, and so does the library's.
+        const __m128 lo = _mm_cvtpd_ps (_mm_sub_pd (sines, margin));
+        const __m128 hi = _mm_cvtpd_ps (_mm_add_pd (sines, margin));
+        const int sure = _mm_movemask_ps (_mm_cmpeq_ps (lo, hi)) & 3;
+        const int near = _mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d, absMask), limit));
+        if ((sure & near) == 3)
+        {
+            _mm_storel_pi (reinterpret_cast<__m64*> (out + j), lo);
+            continue;
+        }
+        alignas (16) float rounded[4];
+        _mm_store_ps (rounded, lo);
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            if (((sure & near) >> lane) & 1)
+                out[j + lane] = rounded[lane];
+            else if ((near >> lane) & 1)
+                out[j + lane] = static_cast<float> (std::sin (x[j + lane]));
+            else
+                out[j + lane] = sinAsFloat (x[j + lane]);
+        }
+    }
+    for (; j < n; ++j)
+        out[j] = sinAsFloat (x[j]);
+}
+} // namespace detail
+
+/** The sines of a stretch of at most 64 arguments: out[j] = exactly
+    static_cast<float> (std::sin (x[j])). Each sine is a short Taylor polynomial around the
+    stretch's middle argument, whose sine and cosine are known, two arguments at a time;
+    an argument farther than 0.02 rad from the middle (a wrap of the phase that made them,
+    or a fast phase at a low rate) takes sinAsFloat instead. */
+inline void sinesOfStretch (const double* x, float* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    if (! detail::anchorFits (x, n))
+    {
+        for (int j = 0; j < n; ++j)
+            out[j] = sinAsFloat (x[j]);
+        return;
+    }
+    double anchorSin, anchorCos;
+    detail::sinCos (x[n / 2], anchorSin, anchorCos);
+    detail::sinesAroundAnchor (x, out, n, anchorSin, anchorCos);
+}
+
+/** sinesOfStretch on four stretches of n arguments at once (x[k] gives out[k]). Their
+    anchors are found side by side first: each is a long chain of dependent steps, and
+    one after another they would leave the processor waiting. */
+inline void fourSinesOfStretches (const double (&x)[4][64], float (&out)[4][64], int n) noexcept
+{
+    if (n <= 0)
+        return;
+    double anchorSin[4] = {}, anchorCos[4] = {};
+    for (size_t k = 0; k < 4; ++k)
+        if (detail::anchorFits (x[k], n))
+            detail::sinCos (x[k][n / 2], anchorSin[k], anchorCos[k]);
+    for (size_t k = 0; k < 4; ++k)
+    {
+        if (detail::anchorFits (x[k], n))
+            detail::sinesAroundAnchor (x[k], out[k], n, anchorSin[k], anchorCos[k]);
+        else
+            for (int j = 0; j < n; ++j)
+                out[k][j] = sinAsFloat (x[k][j]);
+    }
+}
+
+/** The arguments phase + offset of count steps of a phase that advances by increment
+    after each step and wraps by wrap once it exceeds wrap. */
+inline void phaseWalk (double& phaseInOut, double increment, double offset, double wrap, double* x, int count) noexcept
+{
+    double phase = phaseInOut; // kept in a register: the phase chain is the critical path
+    for (int j = 0; j < count; ++j)
+    {
+        x[j] = phase + offset;
+        phase += increment;
+        if (phase > wrap)
+            phase -= wrap;
+    }
+    phaseInOut = phase;
+}
+
 /** A run of sines of a slowly advancing phase: out[j] = exactly
-    static_cast<float> (std::sin (phase + offset)) for each of count steps, the phase
-    advancing by increment after each and wrapping by wrap once it exceeds wrap.
-    The arguments of a stretch of up to 64 steps are formed first; each sine is then a
-    short Taylor step from the stretch's middle, whose sine and cosine are known, two
-    steps at a time. An argument farther than 0.02 rad from the middle (a wrap, or a fast
-    phase at a low rate) takes sinAsFloat instead. */
+    static_cast<float> (std::sin (phase + offset)) for each of count steps (see phaseWalk),
+    worked in stretches of 64 arguments. */
 inline void sineRun (double& phaseInOut, double increment, double offset, double wrap, float* out, int count) noexcept
 {
     constexpr int stretch = 64;
-    constexpr double maxStep = 0.02;
-    // Taylor remainders at 0.02 rad: below 1e-13 for the cosine, far less for the sine;
-    // the anchor and the arithmetic add a few 1e-16.
-    constexpr double bound = 1e-12;
-
-    double phase = phaseInOut; // kept in a register: the phase chain is the critical path
     double x[stretch];
     for (int start = 0; start < count; start += stretch)
     {
         const int n = std::min (stretch, count - start);
-        for (int j = 0; j < n; ++j)
-        {
-            x[j] = phase + offset;
-            phase += increment;
-            if (phase > wrap)
-                phase -= wrap;
-        }
-
-        const double anchor = x[n / 2];
-        // A short run does not pay for its anchor, and far arguments cannot be reduced exactly.
-        if (n < 4 || ! (std::fabs (anchor) < detail::largestReducedArgument))
-        {
-            for (int j = 0; j < n; ++j)
-                out[start + j] = sinAsFloat (x[j]);
-            continue;
-        }
-        double anchorSin, anchorCos;
-        detail::sinCos (anchor, anchorSin, anchorCos);
-
-        const __m128d a = _mm_set1_pd (anchor), aSin = _mm_set1_pd (anchorSin), aCos = _mm_set1_pd (anchorCos);
-        const __m128d one = _mm_set1_pd (1.0), sixth = _mm_set1_pd (1.0 / 6.0), twentieth = _mm_set1_pd (1.0 / 20.0);
-        const __m128d half = _mm_set1_pd (0.5), twelfth = _mm_set1_pd (1.0 / 12.0), margin = _mm_set1_pd (bound);
-        const __m128d limit = _mm_set1_pd (maxStep), absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-        int j = 0;
-        for (; j + 2 <= n; j += 2)
-        {
-            const __m128d xs = _mm_loadu_pd (x + j);
-            const __m128d d = _mm_sub_pd (xs, a);
-            const __m128d d2 = _mm_mul_pd (d, d);
-            // d (1 - d2/6 (1 - d2/20)) and 1 - d2/2 (1 - d2/12), in the scalar order of operations
-            const __m128d sinD = _mm_mul_pd (d, _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (d2, sixth), _mm_sub_pd (one, _mm_mul_pd (d2, twentieth)))));
-            const __m128d cosD = _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (d2, half), _mm_sub_pd (one, _mm_mul_pd (d2, twelfth))));
-            const __m128d sines = _mm_add_pd (_mm_mul_pd (aSin, cosD), _mm_mul_pd (aCos, sinD));
-
-            const __m128 f = _mm_cvtpd_ps (sines);
-            const __m128 lo = _mm_cvtpd_ps (_mm_sub_pd (sines, margin));
-            const __m128 hi = _mm_cvtpd_ps (_mm_add_pd (sines, margin));
-            const int sure = _mm_movemask_ps (_mm_and_ps (_mm_cmpeq_ps (lo, f), _mm_cmpeq_ps (hi, f))) & 3;
-            const int near = _mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d, absMask), limit));
-            if ((sure & near) == 3)
-            {
-                _mm_storel_pi (reinterpret_cast<__m64*> (out + start + j), f);
-                continue;
-            }
-            for (int lane = 0; lane < 2; ++lane)
-            {
-                if (((sure & near) >> lane) & 1)
-                    out[start + j + lane] = static_cast<float> (lane == 0 ? _mm_cvtsd_f64 (sines) : _mm_cvtsd_f64 (_mm_unpackhi_pd (sines, sines)));
-                else if ((near >> lane) & 1)
-                    out[start + j + lane] = static_cast<float> (std::sin (x[j + lane]));
-                else
-                    out[start + j + lane] = sinAsFloat (x[j + lane]);
-            }
-        }
-        for (; j < n; ++j)
-            out[start + j] = sinAsFloat (x[j]);
+        phaseWalk (phaseInOut, increment, offset, wrap, x, n);
+        sinesOfStretch (x, out + start, n);
     }
-    phaseInOut = phase;
 }
 } // namespace vantelo

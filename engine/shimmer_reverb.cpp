@@ -5,10 +5,12 @@
 #include "delay_lines.h"
 #include "space_common.h"
 
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vantelo
@@ -36,26 +38,48 @@ void processThroughPlate (const float* input, int n, float* output, int sampleRa
     }
 }
 
-/** The input low-passed below the decimated Nyquist, sampled down by factor and
-    interpolated back to n samples. Despite the name it keeps the pitch and the length:
-    the layers it feeds differ from the first in bandwidth, not in pitch. */
-std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate, int factor)
+/** The low-pass below the Nyquist rate of the input decimated by factor. */
+BiquadChain bandLowPass (int sampleRate, int factor)
 {
-    std::vector<float> filtered (input, input + std::max (n, 0));
-    if (n < 4)
-        return filtered;
-
     const float rate = static_cast<float> (sampleRate);
     float cutoff = std::min (0.49f * rate, rate / static_cast<float> (2 * factor) * 0.9f);
     cutoff = std::max (cutoff, 200.0f);
+    return makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2);
+}
 
-    makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2).process (filtered.data(), n);
+/** The input low-passed for the half and the quarter band. The two cascades are run in
+    one pass: each is a chain of dependent steps, and side by side they overlap. Inputs
+    shorter than four samples stay unfiltered. */
+void lowPassBands (const float* input, int n, int sampleRate, std::vector<float>& half, std::vector<float>& quarter)
+{
+    half.assign (input, input + std::max (n, 0));
+    quarter.assign (input, input + std::max (n, 0));
+    if (n < 4)
+        return;
+    BiquadChain halfFilter = bandLowPass (sampleRate, 2), quarterFilter = bandLowPass (sampleRate, 4);
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        half[i] = halfFilter.processSample (half[i]);
+        quarter[i] = quarterFilter.processSample (quarter[i]);
+    }
+}
+
+/** A band low-passed for factor (lowPassBands), sampled down by factor and interpolated
+    back to n samples in place (decimated is scratch). Despite the name it keeps the pitch
+    and the length: the layers it feeds differ from the first in bandwidth, not in pitch. */
+void resamplePitchShift (std::vector<float>& filtered, int n, int factor, std::vector<float>& decimated)
+{
+    if (n < 4)
+        return;
 
     const int m = n / factor;
     if (m == 1)
-        return std::vector<float> ((size_t) n, 0.0f);
+    {
+        std::fill (filtered.begin(), filtered.end(), 0.0f);
+        return;
+    }
 
-    std::vector<float> decimated ((size_t) m);
+    decimated.resize ((size_t) m);
     for (int k = 0; k < m; ++k)
         decimated[(size_t) k] = filtered[(size_t) k * (size_t) factor];
 
@@ -74,21 +98,39 @@ std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate
         p2 = at (l + 1);
         p3 = at (l + 2);
     };
+    const float* points4 = decimated.data();
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        Float4 t, p0, p1, p2, p3;
+        int64_t l[4];
+        Float4 t;
         for (int q = 0; q < 4; ++q)
         {
-            float tq, a, b, c, d;
-            points (i + q, tq, a, b, c, d);
-            t[q] = tq;
-            p0[q] = a;
-            p1[q] = b;
-            p2[q] = c;
-            p3[q] = d;
+            const double p = static_cast<double> (i + q) * static_cast<double> (ratio);
+            l[q] = static_cast<int64_t> (p);
+            t[q] = static_cast<float> (p - static_cast<double> (l[q]));
         }
-        const Float4 v = catmullRom (p0, p1, p2, p3, t);
+        Float4 v;
+        if (l[0] >= 1 && l[3] + 2 <= m - 1) // positions only grow: no lane needs a clamp
+        {
+            // Rows of four neighbours, one per sample, turned into one vector per point.
+            __m128 r0 = _mm_loadu_ps (points4 + l[0] - 1), r1 = _mm_loadu_ps (points4 + l[1] - 1);
+            __m128 r2 = _mm_loadu_ps (points4 + l[2] - 1), r3 = _mm_loadu_ps (points4 + l[3] - 1);
+            _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+            v = catmullRom ((Float4) r0, (Float4) r1, (Float4) r2, (Float4) r3, t);
+        }
+        else
+        {
+            Float4 p0, p1, p2, p3;
+            for (int q = 0; q < 4; ++q)
+            {
+                p0[q] = at (l[q] - 1);
+                p1[q] = at (l[q]);
+                p2[q] = at (l[q] + 1);
+                p3[q] = at (l[q] + 2);
+            }
+            v = catmullRom (p0, p1, p2, p3, t);
+        }
         std::memcpy (out + i, &v, sizeof (v));
     }
     for (; i < n; ++i)
@@ -97,17 +139,13 @@ std::vector<float> resamplePitchShift (const float* input, int n, int sampleRate
         points (i, t, p0, p1, p2, p3);
         out[i] = catmullRom (p0, p1, p2, p3, t);
     }
-    return filtered;
 }
 
-/** Moves a layer later by d samples; what passes the end is dropped. */
-void delayInPlace (std::vector<float>& x, int64_t d)
+/** Where a layer delayed by d samples starts: what passes the end is dropped, and a
+    delay of the whole length or more leaves the layer in place. */
+int64_t layerStart (int64_t d, int64_t n) noexcept
 {
-    const auto n = static_cast<int64_t> (x.size());
-    if (d <= 0 || d >= n)
-        return;
-    std::copy_backward (x.begin(), x.end() - d, x.end());
-    std::fill (x.begin(), x.begin() + d, 0.0f);
+    return d <= 0 || d >= n ? 0 : d;
 }
 } // namespace
 
@@ -144,35 +182,41 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     processThroughPlate (pre.data(), n, a.data(), sampleRate, s, damping, 10.0f);
     report (progress, 0.1f, stage);
 
-    std::vector<float> c (size);
-    {
-        const std::vector<float> band = resamplePitchShift (pre.data(), n, sampleRate, 2);
-        report (progress, 0.3f, stage);
-        processThroughPlate (band.data(), n, c.data(), sampleRate, std::min (s + 0.03f, 0.95f), damping, 10.0f);
-    }
+    // The second and third layers come out delayed; each plate writes its output where
+    // the delay puts it, and the samples the delay would drop are never made.
+    const auto startC = layerStart (saturateToInt64 (0.02f * rate), n);
+    const auto startE = layerStart (saturateToInt64 (0.03f * rate), n);
+    std::vector<float> half, quarter, decimated;
+    lowPassBands (pre.data(), n, sampleRate, half, quarter);
+    // Each finished input's memory takes a later layer: fresh pages cost more than a fill.
+    std::vector<float> c = std::move (pre);
+    std::fill (c.begin(), c.begin() + startC, 0.0f);
+    resamplePitchShift (half, n, 2, decimated);
+    report (progress, 0.3f, stage);
+    processThroughPlate (half.data(), static_cast<int> (n - startC), c.data() + startC, sampleRate,
+                         std::min (s + 0.03f, 0.95f), damping, 10.0f);
     report (progress, 0.45f, stage);
 
     if (modDepth > 0.001f && n >= 1)
     {
+        // The swell follows the layer's own time, before its delay.
         const float omega = modRate * 6.2831855f;
-        for (int i = 0; i < n; ++i)
-            c[(size_t) i] = (std::sin (static_cast<float> (i) / rate * omega) * modDepth + 1.0f) * c[(size_t) i];
+        float* layer = c.data() + startC;
+        for (int i = 0; i < n - startC; ++i)
+            layer[i] = (std::sin (static_cast<float> (i) / rate * omega) * modDepth + 1.0f) * layer[i];
     }
     report (progress, 0.5f, stage);
 
-    std::vector<float> e (size);
-    {
-        const std::vector<float> band = resamplePitchShift (pre.data(), n, sampleRate, 4);
-        report (progress, 0.7f, stage);
-        const float s3 = boundedParam (0.85f * s, 0.4f, 0.9f);
-        const float d3 = std::min (damping + 0.15f, 0.95f);
-        processThroughPlate (band.data(), n, e.data(), sampleRate, s3, d3, 10.0f);
-    }
+    std::vector<float> e = std::move (half);
+    std::fill (e.begin(), e.begin() + startE, 0.0f);
+    resamplePitchShift (quarter, n, 4, decimated);
+    report (progress, 0.7f, stage);
+    const float s3 = boundedParam (0.85f * s, 0.4f, 0.9f);
+    const float d3 = std::min (damping + 0.15f, 0.95f);
+    processThroughPlate (quarter.data(), static_cast<int> (n - startE), e.data() + startE, sampleRate, s3, d3, 10.0f);
     report (progress, 0.85f, stage);
-    pre = {};
-
-    delayInPlace (c, saturateToInt64 (0.02f * rate));
-    delayInPlace (e, saturateToInt64 (0.03f * rate));
+    quarter = {};
+    decimated = {};
 
     if (n == 0)
     {
