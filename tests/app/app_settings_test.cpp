@@ -199,3 +199,15 @@ TEST (AppSettings, InterruptedWriteKeepsTheOldFile)
     for (const auto& e : fs::directory_iterator (scratch.configDir()))
         EXPECT_EQ (e.path().filename(), "app-settings.json") << "temporary file left behind";
 }
+
+TEST (AppSettings, SettingsFileThatIsALinkIsWrittenThrough)
+{
+    ScratchConfig scratch ("settings");
+    AppSettings s;
+    const fs::path real = scratch.root / "dotfiles" / "settings.json";
+    ScratchConfig::write (real, "{}");
+    fs::create_symlink (real, s.settingsPath);
+    s.setExportFormat (vantelo::ExportFormat::flac);
+    EXPECT_TRUE (fs::is_symlink (s.settingsPath));
+    EXPECT_NE (ScratchConfig::read (real).find ("\"flac\""), std::string::npos);
+}
