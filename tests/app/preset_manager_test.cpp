@@ -95,6 +95,9 @@ TEST_F (PresetStore, MissingKeysTakeTheirDefaults)
 
 TEST_F (PresetStore, LoadFailuresAndShapes)
 {
+    std::string none;
+    EXPECT_TRUE (loadQuietly (&none).empty());  // no file at all: empty and silent
+    EXPECT_TRUE (none.empty()) << none;
     struct Case { const char* text; size_t count; bool message; };
     const Case cases[] = {
         { "", 0, true },

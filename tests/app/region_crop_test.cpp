@@ -112,6 +112,13 @@ TEST_F (CropFiles, PrivateFolderAndFreshNames)
 
     const std::string a = newCropPath(), b = newCropPath();
     EXPECT_NE (a, b);
+    // Names end in the process-wide counter, which counts up by one per path.
+    const auto counter = [] (const std::string& path) {
+        const size_t dot = path.rfind (".wav"), us = path.rfind ('_', dot);
+        return std::stoul (path.substr (us + 1, dot - us - 1));
+    };
+    EXPECT_EQ (a.size() - 4, a.rfind (".wav"));
+    EXPECT_EQ (counter (b), counter (a) + 1);
     EXPECT_EQ (a.rfind (dir + "/vantelo_crop_" + std::to_string (getpid()) + "_", 0), 0u);
     EXPECT_FALSE (fs::exists (a));
 }
