@@ -214,7 +214,12 @@ TEST_F (CropFiles, CleanupRemovesOnlyRemovableCrops)
     std::ofstream (dir / "vantelo_crop_1_1_2.wav") << "x";              // a running process's crop
     std::ofstream (dir / "notes.txt") << "x";
     fs::create_directory (dir / ("vantelo_crop_" + own + "_dir"));
+    // A link to a regular file is removed itself; what it points to stays.
+    std::ofstream (tmp / "linked.wav") << "keep";
+    fs::create_symlink (tmp / "linked.wav", dir / ("vantelo_crop_" + own + "_1_3.wav"));
     cleanupCropFiles();
+    EXPECT_FALSE (fs::is_symlink (dir / ("vantelo_crop_" + own + "_1_3.wav")));
+    EXPECT_TRUE (fs::exists (tmp / "linked.wav"));
     EXPECT_FALSE (fs::exists (dir / ("vantelo_crop_" + own + "_1_0.wav")));
     EXPECT_FALSE (fs::exists (dir / ("vantelo_crop_" + own + "_1_1.tmp")));
     EXPECT_TRUE (fs::exists (dir / "vantelo_crop_1_1_2.wav"));
