@@ -51,15 +51,20 @@ bool writeFileAtomically (const fs::path& path, const std::string& text)
         target = resolved;
     }
 
+    // The new file takes over the permissions of the one it replaces (a user who made the
+    // file private keeps it private); a new file gets the usual default.
+    struct stat existing {};
+    const bool replacing = ::stat (target.c_str(), &existing) == 0 && S_ISREG (existing.st_mode);
+
     std::random_device entropy;
     const fs::path temp = target.parent_path()
                           / ("." + pathToUtf8 (target.filename()) + ".tmp-" + std::to_string (getpid()) + "-"
                              + std::to_string (entropy()));
-    const int fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
 
-    bool ok = true;
+    bool ok = ! replacing || ::fchmod (fd, existing.st_mode & 07777) == 0;
     const char* p = text.data();
     size_t left = text.size();
     while (ok && left > 0)
@@ -109,9 +114,11 @@ fs::path configurationDirectory()
 
 bool ensureDirectory (const fs::path& dir)
 {
-    std::error_code ec;
+    std::error_code ec, statusError;
     fs::create_directories (dir, ec);
-    if (ec && ! fs::is_directory (dir))
+    // The status query must not throw either: a name that is too long or a link loop
+    // would otherwise end the program during start-up.
+    if (ec && ! fs::is_directory (dir, statusError))
     {
         std::fprintf (stderr, "[Vantelo] Cannot create configuration folder %s: %s\n", dir.c_str(), ec.message().c_str());
         return false;

@@ -139,7 +139,9 @@ json presetToJson (const CustomPresetDef& p)
     o["proSeed"] = p.proSeed;
     o["stretchIntensity"] = p.stretchIntensity;
     o["styleId"] = p.styleId;
-    o["targetDuration"] = p.targetDuration;
+    // JSON has no NaN or infinity: the writer would put null there, and that one preset
+    // would then stop every later load (and with it every save) at its entry.
+    o["targetDuration"] = std::isfinite (p.targetDuration) ? p.targetDuration : 3.0;
     return o;
 }
 
@@ -307,8 +309,9 @@ int PresetManager::migrateLegacyPresetsIfNeeded()
 {
     try
     {
+        // A file that says it has been dealt with ends the import, whatever its entries hold.
         const auto stored = loadAll (true);
-        if (stored.complete && stored.migrated)
+        if (stored.migrated)
             return 0;
         // Never rewrite a presets file that could not be read whole: it is retried next start.
         if (! stored.complete)
@@ -319,7 +322,10 @@ int PresetManager::migrateLegacyPresetsIfNeeded()
 
         const auto legacyPath = vantelo::utf8ToPath (userHomeDirectory()) / ".vantelo" / "custom-presets.json";
         std::error_code ec;
-        if (! std::filesystem::exists (legacyPath, ec))
+        const bool legacyExists = std::filesystem::exists (legacyPath, ec);
+        if (ec)
+            return 0;  // cannot tell whether there is anything to import: try again next start
+        if (! legacyExists)
         {
             writePresets (stored.presets, true);
             return 0;

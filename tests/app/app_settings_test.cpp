@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -143,14 +145,34 @@ TEST (AppSettings, UnusableConfigurationFolderIsNotFatal)
 {
     ScratchConfig scratch ("settings");
     ScratchConfig::write (scratch.root / "file", "x");
-    setenv ("XDG_CONFIG_HOME", (scratch.root / "file").c_str(), 1);
-    testing::internal::CaptureStderr();
+    fs::create_symlink ("loop", scratch.root / "loop");
+    // A plain file in the way, a name too long for the file system, a symbolic-link loop.
+    for (const fs::path& bad : { scratch.root / "file", scratch.root / std::string (300, 'n'), scratch.root / "loop" })
+    {
+        setenv ("XDG_CONFIG_HOME", bad.c_str(), 1);
+        testing::internal::CaptureStderr();
+        std::optional<AppSettings> s;
+        EXPECT_NO_THROW (s.emplace());
+        ASSERT_TRUE (s.has_value());
+        s->load();
+        s->setExportFormat (vantelo::ExportFormat::flac);
+        const auto err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (err.rfind ("[Vantelo] ", 0), 0u) << bad;
+        EXPECT_EQ (s->exportFormat, vantelo::ExportFormat::flac);
+    }
+}
+
+TEST (AppSettings, RewriteKeepsTheFilesPermissions)
+{
+    ScratchConfig scratch ("settings");
     AppSettings s;
-    s.load();
     s.setExportFormat (vantelo::ExportFormat::flac);
-    const auto err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ (err.rfind ("[Vantelo] ", 0), 0u);
-    EXPECT_EQ (s.exportFormat, vantelo::ExportFormat::flac);
+    ASSERT_EQ (chmod (s.settingsPath.c_str(), 0600), 0);
+    s.setExportFormat (vantelo::ExportFormat::aiff);
+    struct stat st {};
+    ASSERT_EQ (stat (s.settingsPath.c_str(), &st), 0);
+    EXPECT_EQ (st.st_mode & 07777, 0600u);
+    EXPECT_NE (ScratchConfig::read (s.settingsPath).find ("\"aiff\""), std::string::npos);
 }
 
 TEST (AppSettings, InterruptedWriteKeepsTheOldFile)
@@ -176,4 +198,16 @@ TEST (AppSettings, InterruptedWriteKeepsTheOldFile)
     EXPECT_EQ (ScratchConfig::read (s.settingsPath), before);
     for (const auto& e : fs::directory_iterator (scratch.configDir()))
         EXPECT_EQ (e.path().filename(), "app-settings.json") << "temporary file left behind";
+}
+
+TEST (AppSettings, SettingsFileThatIsALinkIsWrittenThrough)
+{
+    ScratchConfig scratch ("settings");
+    AppSettings s;
+    const fs::path real = scratch.root / "dotfiles" / "settings.json";
+    ScratchConfig::write (real, "{}");
+    fs::create_symlink (real, s.settingsPath);
+    s.setExportFormat (vantelo::ExportFormat::flac);
+    EXPECT_TRUE (fs::is_symlink (s.settingsPath));
+    EXPECT_NE (ScratchConfig::read (real).find ("\"flac\""), std::string::npos);
 }

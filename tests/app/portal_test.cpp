@@ -1,7 +1,9 @@
 // The portal client against a real bus: a private dbus-daemon and a small portal of our
 // own that answers FileChooser requests the way it is told to.
 
+#include "file_dialogs.h"
 #include "file_dialogs_portal.h"
+#include "stub_commands.h"
 
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
@@ -35,6 +37,7 @@ enum class Answer
     Uris,          // Response code 0 with the configured URIs
     Code,          // Response with the configured non-zero code
     OtherHandle,   // reply with a handle of its own, answer there
+    OtherHandleAnswerExpected,  // reply with a handle of its own, answer on the expected path
     Forged,        // another client first sends a success Response on the same path
     Vanish,        // accept the request, then leave the bus
 };
@@ -203,7 +206,9 @@ private:
                 if (c == '.')
                     c = '_';
             const std::string expected = "/org/freedesktop/portal/desktop/request/" + senderPart + "/" + r.strings["handle_token"];
-            const std::string handle = answer == Answer::OtherHandle ? "/org/freedesktop/portal/desktop/request/other/1" : expected;
+            const std::string otherHandle = "/org/freedesktop/portal/desktop/request/other/1";
+            const bool replyOther = answer == Answer::OtherHandle || answer == Answer::OtherHandleAnswerExpected;
+            const std::string handle = replyOther ? otherHandle : expected;
             requests.push_back (r);
             handles.push_back (expected);
 
@@ -233,7 +238,7 @@ private:
             }
             // Noise on the same interface and another path first.
             sendResponse (conn, "/org/freedesktop/portal/desktop/request/x/y", 0, { "file:///tmp/wrong.wav" });
-            sendResponse (conn, handle, answer == Answer::Code ? code : 0, uris);
+            sendResponse (conn, answer == Answer::OtherHandleAnswerExpected ? expected : handle, answer == Answer::Code ? code : 0, uris);
         }
     }
 
@@ -342,16 +347,19 @@ TEST_F (Portal, CancelledOrEndedGivesNoPath)
     }
 }
 
-TEST_F (Portal, ResponseOnAnotherHandleIsAccepted)
+TEST_F (Portal, ResponseOnEitherPathIsAcceptedWhenTheHandleDiffers)
 {
-    TestPortal portal (busAddress);
-    portal.answer = Answer::OtherHandle;
-    portal.uris = { "file://localhost/tmp/a.wav" };
-    portal.start();
-    const auto r = ask();
-    portal.stop();
-    EXPECT_EQ (r.status, 0);
-    EXPECT_EQ (r.path, "/tmp/a.wav");
+    for (Answer answer : { Answer::OtherHandle, Answer::OtherHandleAnswerExpected })
+    {
+        TestPortal portal (busAddress);
+        portal.answer = answer;
+        portal.uris = { "file://localhost/tmp/a.wav" };
+        portal.start();
+        const auto r = ask();
+        portal.stop();
+        EXPECT_EQ (r.status, 0);
+        EXPECT_EQ (r.path, "/tmp/a.wav");
+    }
 }
 
 TEST_F (Portal, ForgedResponseFromAnotherClientIsIgnored)
@@ -398,4 +406,53 @@ TEST (PortalUris, Decoding)
                            Case { "file:///a+b", "/a+b" }, Case { "https://x/y", "" }, Case { "/plain", "" } })
         EXPECT_EQ (vantelo::uriToPath (c.uri), c.path) << c.uri;
     EXPECT_EQ (vantelo::uriToPath (nullptr), "");
+}
+
+// The file dialogs ask the portal first, with their own titles and filters; a portal that
+// answered (even without a path) is final, the command-line tools are never started.
+TEST_F (Portal, FileDialogsUseThePortalFirst)
+{
+    using Filters = std::vector<std::pair<std::string, std::vector<std::pair<uint32_t, std::string>>>>;
+    StubCommands stubs;
+    stubs.install ("zenity", { "/never.wav" });
+    stubs.install ("kdialog", { "/never.wav" });
+    const std::string folder = stubs.root.string();
+    {
+        TestPortal portal (busAddress);
+        portal.uris = { "file:///tmp/out" };
+        portal.start();
+        const auto opened = FileDialogs::openAudioFile (folder);
+        const auto saved = FileDialogs::saveAudioFile ("take.ogg", vantelo::ExportFormat::ogg, "/no/such/folder");
+        portal.stop();
+
+        EXPECT_EQ (opened, "/tmp/out");       // no extension check for an opened file
+        EXPECT_EQ (saved, "/tmp/out.ogg");    // a save target always gets its extension
+        ASSERT_EQ (portal.requests.size(), 2u);
+        const auto& open = portal.requests[0];
+        EXPECT_EQ (open.member, "OpenFile");
+        EXPECT_EQ (open.title, "Select Audio File");
+        EXPECT_EQ (open.strings.count ("current_name"), 0u);
+        EXPECT_EQ (open.folderBytes, folder + std::string (1, '\0'));
+        EXPECT_EQ (open.filters, (Filters { { "Audio Files", { { 0, "*.wav" }, { 0, "*.mp3" }, { 0, "*.flac" }, { 0, "*.aiff" } } },
+                                            { "All Files", { { 0, "*" } } } }));
+        const auto& save = portal.requests[1];
+        EXPECT_EQ (save.member, "SaveFile");
+        EXPECT_EQ (save.title, "Export OGG Vorbis");
+        EXPECT_EQ (save.strings.at ("current_name"), "take.ogg");
+        EXPECT_FALSE (save.hasFolder);
+        EXPECT_EQ (save.filters, (Filters { { "OGG Vorbis Files", { { 0, "*.ogg" } } } }));
+    }
+    {
+        TestPortal portal (busAddress);
+        portal.answer = Answer::Code;
+        portal.code = 1;
+        portal.start();
+        EXPECT_EQ (FileDialogs::openAudioFile (folder), std::nullopt);
+        EXPECT_EQ (FileDialogs::saveAudioFile ("", vantelo::ExportFormat::wav, folder), std::nullopt);
+        portal.stop();
+        ASSERT_EQ (portal.requests.size(), 2u);
+        EXPECT_EQ (portal.requests[1].strings.count ("current_name"), 0u);  // empty suggested name: not sent
+    }
+    EXPECT_FALSE (stubs.ran ("zenity"));
+    EXPECT_FALSE (stubs.ran ("kdialog"));
 }

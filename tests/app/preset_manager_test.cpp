@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -94,6 +95,9 @@ TEST_F (PresetStore, MissingKeysTakeTheirDefaults)
 
 TEST_F (PresetStore, LoadFailuresAndShapes)
 {
+    std::string none;
+    EXPECT_TRUE (loadQuietly (&none).empty());  // no file at all: empty and silent
+    EXPECT_TRUE (none.empty()) << none;
     struct Case { const char* text; size_t count; bool message; };
     const Case cases[] = {
         { "", 0, true },
@@ -222,4 +226,39 @@ TEST_F (PresetStore, FailedMigrationImportsNothingButMarksTheStore)
     ASSERT_EQ (list.size(), 1u);
     EXPECT_EQ (list[0].name, "Stored");
     EXPECT_NE (ScratchConfig::read (file()).find ("\"legacy_migrated\": true"), std::string::npos);
+}
+
+TEST_F (PresetStore, DurationThatJsonCannotHoldDoesNotLockTheStore)
+{
+    CustomPresetDef odd = named ("odd", "odd");
+    odd.targetDuration = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE (store.saveCustomPreset (odd));
+    ASSERT_TRUE (store.saveCustomPreset (named ("after", "after")));
+    std::string err;
+    const auto list = loadQuietly (&err);
+    EXPECT_TRUE (err.empty()) << err;
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_EQ (list[0].targetDuration, 3.0);
+    EXPECT_EQ (list[1].name, "after");
+}
+
+TEST_F (PresetStore, MarkedStoreEndsTheMigrationEvenWithADamagedEntry)
+{
+    const std::string marked = R"({"legacy_migrated":true,"presets":[{"name":"a"},{"name":"b","chaos":"x"}]})";
+    ScratchConfig::write (file(), marked);
+    ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"late"}]})");
+    std::string err;
+    EXPECT_EQ (migrate (&err), 0);
+    EXPECT_TRUE (err.empty()) << err;
+    EXPECT_EQ (ScratchConfig::read (file()), marked);
+}
+
+TEST_F (PresetStore, LegacyFileThatCannotBeCheckedIsTriedAgainLater)
+{
+    // A home whose name the file system refuses: whether a legacy file exists is unknown.
+    PresetManager unsure (scratch.configDir().string(), (scratch.root / std::string (300, 'h')).string());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (unsure.migrateLegacyPresetsIfNeeded(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE (fs::exists (unsure.presetsPath));
 }

@@ -112,6 +112,13 @@ TEST_F (CropFiles, PrivateFolderAndFreshNames)
 
     const std::string a = newCropPath(), b = newCropPath();
     EXPECT_NE (a, b);
+    // Names end in the process-wide counter, which counts up by one per path.
+    const auto counter = [] (const std::string& path) {
+        const size_t dot = path.rfind (".wav"), us = path.rfind ('_', dot);
+        return std::stoul (path.substr (us + 1, dot - us - 1));
+    };
+    EXPECT_EQ (a.size() - 4, a.rfind (".wav"));
+    EXPECT_EQ (counter (b), counter (a) + 1);
     EXPECT_EQ (a.rfind (dir + "/vantelo_crop_" + std::to_string (getpid()) + "_", 0), 0u);
     EXPECT_FALSE (fs::exists (a));
 }
@@ -207,7 +214,12 @@ TEST_F (CropFiles, CleanupRemovesOnlyRemovableCrops)
     std::ofstream (dir / "vantelo_crop_1_1_2.wav") << "x";              // a running process's crop
     std::ofstream (dir / "notes.txt") << "x";
     fs::create_directory (dir / ("vantelo_crop_" + own + "_dir"));
+    // A link to a regular file is removed itself; what it points to stays.
+    std::ofstream (tmp / "linked.wav") << "keep";
+    fs::create_symlink (tmp / "linked.wav", dir / ("vantelo_crop_" + own + "_1_3.wav"));
     cleanupCropFiles();
+    EXPECT_FALSE (fs::is_symlink (dir / ("vantelo_crop_" + own + "_1_3.wav")));
+    EXPECT_TRUE (fs::exists (tmp / "linked.wav"));
     EXPECT_FALSE (fs::exists (dir / ("vantelo_crop_" + own + "_1_0.wav")));
     EXPECT_FALSE (fs::exists (dir / ("vantelo_crop_" + own + "_1_1.tmp")));
     EXPECT_TRUE (fs::exists (dir / "vantelo_crop_1_1_2.wav"));
