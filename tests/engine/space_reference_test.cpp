@@ -4,6 +4,7 @@
 
 #include "dattorro_plate.h"
 #include "delay.h"
+#include "module_registry.h"
 #include "reverb.h"
 #include "shimmer_reverb.h"
 #include "space_test_support.h"
@@ -530,4 +531,51 @@ TEST (SpaceReference, StereoWidthMatchesThePlainVersion)
     // Inputs shorter than the Haas delay cap it at n - 1.
     for (int n : { 1, 2, 5, 30 })
         expectSameAsPlain<StereoWidthModule> (testTone (n, rate, 0.9f), rate, params (20.0f, 0.6f, 0.3f, 0.2f), plainStereoWidth);
+}
+
+TEST (SpaceReference, UnsetParametersAreDrawnInTableOrder)
+{
+    // The order of the draws is part of the sound: replaying the parameter rule in the
+    // documented order with the same generator must give every stored value.
+    struct Param
+    {
+        const char* name;
+        float min, max;
+    };
+    struct Case
+    {
+        const char* id;
+        std::vector<Param> table;
+    };
+    const Case cases[] = {
+        { "reverb",
+          { { "room_size", 0.2f, 0.99f }, { "damping", 0.05f, 0.95f }, { "wet", 0.2f, 0.92f }, { "wet_lfo_enabled", 0.0f, 1.0f },
+            { "wet_lfo_rate", 0.01f, 0.30f }, { "wet_lfo_depth", 0.1f, 0.6f }, { "wet_lfo_shape", 0.0f, 2.0f } } },
+        { "shimmer_reverb",
+          { { "decay", 0.7f, 0.92f }, { "shimmer_amount", 0.3f, 0.7f }, { "damping", 0.3f, 0.7f }, { "wet", 0.5f, 0.9f },
+            { "pre_delay_ms", 20.0f, 80.0f }, { "modulation_rate", 0.05f, 0.3f }, { "modulation_depth", 0.0f, 0.15f } } },
+        { "delay",
+          { { "delay_time", 0.05f, 3.0f }, { "feedback", 0.1f, 0.85f }, { "wet", 0.2f, 0.9f }, { "feedback_lfo_enabled", 0.0f, 1.0f },
+            { "feedback_lfo_rate", 0.02f, 0.5f }, { "feedback_lfo_depth", 0.1f, 0.5f }, { "feedback_lfo_shape", 0.0f, 2.0f } } },
+        { "stereo_width",
+          { { "haas_delay_ms", 3.0f, 40.0f }, { "haas_amount", 0.0f, 0.6f }, { "movement", 0.0f, 0.5f }, { "movement_rate", 0.02f, 0.4f } } },
+    };
+    const auto input = testTone (400, 8000);
+    for (const auto& c : cases)
+        for (int chaos : { 10, 50, 90 })
+        {
+            auto module = ModuleRegistry::create (c.id);
+            ModuleParams drawn;
+            drawn.chaos = chaos;
+            Rng rng (31);
+            runModule (*module, input, 8000, drawn, rng);
+
+            ModuleParams replay;
+            replay.chaos = chaos;
+            Rng same (31);
+            for (const auto& p : c.table)
+                getParamValue (p.name, replay, p.min, p.max, same);
+            EXPECT_EQ (drawn.values, replay.values) << c.id << " chaos " << chaos;
+            EXPECT_EQ (rng(), same()) << c.id << " draws nothing else";
+        }
 }
