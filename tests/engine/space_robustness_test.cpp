@@ -194,7 +194,7 @@ TEST (SpaceModulesRobustness, PeakGuardScalesOnlyAboveItsThreshold)
     };
     for (auto c : cases)
     {
-        limitPeak (c.samples.data(), (int64_t) c.samples.size(), c.threshold, c.target);
+        peakGuard (c.samples.data(), (int64_t) c.samples.size(), c.threshold, c.target, NonFinite::silence);
         EXPECT_EQ (c.samples, c.expected);
     }
 }
