@@ -426,6 +426,24 @@ std::vector<float> plainShimmer (const std::vector<float>& in, int rate, const M
     return out;
 }
 
+/** Parameters holding the given values under the module's names, in table order. */
+ModuleParams named (const std::vector<const char*>& names, const std::vector<float>& values)
+{
+    Values list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list.push_back ({ names[i], values.at (i) });
+    return paramsWith (list);
+}
+
+const std::vector<const char*> reverbNames = { "room_size",       "damping",       "wet",          "wet_lfo_enabled",
+                                               "wet_lfo_rate",    "wet_lfo_depth", "wet_lfo_shape" };
+const std::vector<const char*> shimmerNames = { "decay",        "shimmer_amount",  "damping",         "wet",
+                                                "pre_delay_ms", "modulation_rate", "modulation_depth" };
+const std::vector<const char*> delayNames = { "delay_time",        "feedback",           "wet",
+                                              "feedback_lfo_enabled", "feedback_lfo_rate", "feedback_lfo_depth",
+                                              "feedback_lfo_shape" };
+const std::vector<const char*> widthNames = { "haas_delay_ms", "haas_amount", "movement", "movement_rate" };
+
 /** A module's output and the plain version's agree sample for sample. */
 template <typename M, typename Plain>
 void expectSameAsPlain (const std::vector<float>& input, int rate, const ModuleParams& params, Plain plain)
@@ -464,10 +482,7 @@ TEST (SpaceReference, ReverbMatchesThePlainVersion)
 {
     const int rate = 8000;
     const auto input = testTone (6000, rate, 0.6f);
-    const auto params = [] (float room, float damping, float wet, float enabled, float rate, float depth, float shape) {
-        return paramsWith ({ { "room_size", room }, { "damping", damping }, { "wet", wet }, { "wet_lfo_enabled", enabled },
-                             { "wet_lfo_rate", rate }, { "wet_lfo_depth", depth }, { "wet_lfo_shape", shape } });
-    };
+    const auto params = [] (auto... v) { return named (reverbNames, { v... }); };
     for (const auto& p : { params (0.2f, 0.05f, 0.2f, 0.0f, 0.1f, 0.3f, 0.0f), params (0.99f, 0.95f, 0.92f, 0.0f, 0.1f, 0.3f, 1.0f),
                            params (0.6f, 0.5f, 0.9f, 1.0f, 0.3f, 0.6f, 0.0f), params (0.5f, 0.3f, 0.5f, 1.0f, 0.25f, 0.4f, 1.0f),
                            params (0.8f, 0.6f, 0.7f, 0.7f, 0.05f, 0.5f, 2.0f), params (0.4f, 0.2f, 0.6f, 1.0f, 0.2f, 0.2f, 2.6f) })
@@ -482,10 +497,7 @@ TEST (SpaceReference, ShimmerMatchesThePlainVersion)
 {
     const int rate = 8000;
     const auto input = testTone (5000, rate, 0.6f);
-    const auto params = [] (float decay, float amount, float damping, float wet, float preMs, float modRate, float modDepth) {
-        return paramsWith ({ { "decay", decay }, { "shimmer_amount", amount }, { "damping", damping }, { "wet", wet },
-                             { "pre_delay_ms", preMs }, { "modulation_rate", modRate }, { "modulation_depth", modDepth } });
-    };
+    const auto params = [] (auto... v) { return named (shimmerNames, { v... }); };
     for (const auto& p : { params (0.7f, 0.3f, 0.3f, 0.5f, 20.0f, 0.05f, 0.0f), params (0.92f, 0.7f, 0.7f, 0.9f, 80.0f, 0.3f, 0.15f),
                            params (0.81f, 0.5f, 0.5f, 0.7f, 45.0f, 0.2f, 0.08f) })
         expectSameAsPlain<ShimmerReverbModule> (input, rate, p, plainShimmer);
@@ -503,10 +515,7 @@ TEST (SpaceReference, DelayMatchesThePlainVersion)
 {
     const int rate = 8000;
     const auto input = testTone (1200, rate, 0.7f);
-    const auto params = [] (float time, float feedback, float wet, float enabled, float lfoRate, float depth, float shape) {
-        return paramsWith ({ { "delay_time", time }, { "feedback", feedback }, { "wet", wet }, { "feedback_lfo_enabled", enabled },
-                             { "feedback_lfo_rate", lfoRate }, { "feedback_lfo_depth", depth }, { "feedback_lfo_shape", shape } });
-    };
+    const auto params = [] (auto... v) { return named (delayNames, { v... }); };
     for (const auto& p : { params (0.05f, 0.1f, 0.2f, 0.0f, 0.1f, 0.3f, 0.0f), params (0.13f, 0.85f, 0.9f, 0.0f, 0.1f, 0.3f, 0.0f),
                            params (0.3f, 0.6f, 0.5f, 1.0f, 0.5f, 0.5f, 0.0f), params (0.07f, 0.75f, 0.6f, 1.0f, 0.02f, 0.3f, 1.0f),
                            params (0.2f, 0.45f, 0.4f, 0.6f, 0.3f, 0.1f, 2.0f), params (0.11f, 0.8f, 0.8f, 1.0f, 0.4f, 0.45f, 3.0f) })
@@ -518,10 +527,7 @@ TEST (SpaceReference, StereoWidthMatchesThePlainVersion)
 {
     const int rate = 8000;
     const auto input = testTone (4000, rate, 0.9f);
-    const auto params = [] (float ms, float amount, float movement, float movementRate) {
-        return paramsWith ({ { "haas_delay_ms", ms }, { "haas_amount", amount }, { "movement", movement },
-                             { "movement_rate", movementRate } });
-    };
+    const auto params = [] (auto... v) { return named (widthNames, { v... }); };
     for (const auto& p : { params (3.0f, 0.0f, 0.0f, 0.02f), params (40.0f, 0.6f, 0.5f, 0.4f), params (17.3f, 0.35f, 0.2f, 0.1f),
                            params (1.0f, 0.6f, 0.06f, 0.3f) })
         expectSameAsPlain<StereoWidthModule> (input, rate, p, plainStereoWidth);
