@@ -1,7 +1,7 @@
 #include "stereo_width.h"
 
 #include "delay_lines.h"
-#include "space_common.h"
+#include "dsp_guards.h"
 
 #include <algorithm>
 
