@@ -44,13 +44,4 @@ inline LfoParams resolveLfoParams (const std::string& prefix, ModuleParams& para
     return lfo;
 }
 
-// The names the stereo width module and the space tests use for the shared guards: an
-// input sample read with non-finite values as silence, and the peak guard that silences
-// overflowed samples before it measures.
-inline float finiteOrZero (float x) noexcept { return finiteSample (x); }
-
-inline void limitPeak (float* x, int64_t n, float threshold, float target) noexcept
-{
-    peakGuard (x, n, threshold, target, NonFinite::silence);
-}
 } // namespace vantelo

@@ -1,7 +1,7 @@
 #include "stereo_width.h"
 
 #include "delay_lines.h"
-#include "space_common.h"
+#include "dsp_guards.h"
 
 #include <algorithm>
 
@@ -55,7 +55,7 @@ ModuleResult StereoWidthModule::process (const float* in, int n, int sampleRate,
         const int count = std::min (chunk, n - start);
         float* x = out.data + start;
         for (int j = 0; j < count; ++j)
-            x[j] = finiteOrZero (in[start + j]);
+            x[j] = finiteSample (in[start + j]);
         for (auto& stage : stages)
             stage.process (x, count);
     }
@@ -64,7 +64,7 @@ ModuleResult StereoWidthModule::process (const float* in, int n, int sampleRate,
 
     const float a = haasAmount * 0.5f;
     for (int i = 0; i < n; ++i)
-        out[(size_t) i] = out[(size_t) i] * a + finiteOrZero (in[i]) * (1.0f - a);
+        out[(size_t) i] = out[(size_t) i] * a + finiteSample (in[i]) * (1.0f - a);
 
     if (movement > 0.05f)
     {
@@ -73,7 +73,7 @@ ModuleResult StereoWidthModule::process (const float* in, int n, int sampleRate,
             out[(size_t) i] = ((lfo[(size_t) i] - 0.5f) * movement * 0.3f + 1.0f) * out[(size_t) i];
     }
 
-    limitPeak (out.data, n, 0.98f, 0.95f);
+    peakGuard (out.data, n, 0.98f, 0.95f, NonFinite::silence);
     report (progress, 1.0f, "Stereo Width: complete");
     return out.release (n, sampleRate);
 }

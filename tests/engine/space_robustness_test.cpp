@@ -93,6 +93,57 @@ TEST (SpaceModulesRobustness, HostileInputsAndExtremeStoredValues)
     }
 }
 
+TEST (SpaceModulesRobustness, OneExtremeValueAmongInRangeOnes)
+{
+    // One stored value far outside its range while the others stay in range reaches paths
+    // the all-extreme table cannot (an LFO switched on with a wild rate, a huge room with a
+    // sane pre-delay ...). The output keeps its length, stays finite and, where the module
+    // ends with a peak guard, below that guard's ceiling.
+    struct Module
+    {
+        const char* id;
+        Values inRange;
+        float ceiling;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Module modules[] = {
+        { "reverb",
+          { { "room_size", 0.6f }, { "damping", 0.4f }, { "wet", 0.5f }, { "wet_lfo_enabled", 1.0f }, { "wet_lfo_rate", 0.1f },
+            { "wet_lfo_depth", 0.3f }, { "wet_lfo_shape", 0.0f } },
+          0.95f },
+        { "shimmer_reverb",
+          { { "decay", 0.85f }, { "shimmer_amount", 0.5f }, { "damping", 0.5f }, { "wet", 0.7f }, { "pre_delay_ms", 40.0f },
+            { "modulation_rate", 0.15f }, { "modulation_depth", 0.05f } },
+          inf },
+        { "delay",
+          { { "delay_time", 0.05f }, { "feedback", 0.5f }, { "wet", 0.5f }, { "feedback_lfo_enabled", 1.0f },
+            { "feedback_lfo_rate", 0.1f }, { "feedback_lfo_depth", 0.2f }, { "feedback_lfo_shape", 2.0f } },
+          1.0f },
+        { "stereo_width", { { "haas_delay_ms", 15.0f }, { "haas_amount", 0.3f }, { "movement", 0.2f }, { "movement_rate", 0.1f } }, 0.98f },
+    };
+    const float extremes[] = { 1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e6f, -1.0f, 0.999f, 3.0f };
+    const auto input = testTone (1500, 8000, 0.9f);
+
+    for (const auto& module : modules)
+    {
+        auto m = ModuleRegistry::create (module.id);
+        ASSERT_NE (m, nullptr) << module.id;
+        for (size_t k = 0; k < module.inRange.size(); ++k)
+            for (float v : extremes)
+            {
+                Values values = module.inRange;
+                values[k].second = v;
+                ModuleParams p = paramsWith (values);
+                Rng rng (3);
+                const ModuleRun r = runModule (*m, input, 8000, p, rng);
+                const std::string label = std::string (module.id) + " " + values[k].first + "=" + std::to_string (v);
+                EXPECT_TRUE (lengthIsRight (module.id, p, (int) input.size(), 8000, r.samples.size())) << label;
+                EXPECT_TRUE (allFinite (r.samples)) << label;
+                EXPECT_LE (peakOf (r.samples), module.ceiling) << label;
+            }
+    }
+}
+
 TEST (SpaceModulesRobustness, RegistryKnowsOnlyItsOwnIds)
 {
     for (const char* id : { "reverb", "shimmer_reverb", "delay", "stereo_width" })
@@ -143,7 +194,7 @@ TEST (SpaceModulesRobustness, PeakGuardScalesOnlyAboveItsThreshold)
     };
     for (auto c : cases)
     {
-        limitPeak (c.samples.data(), (int64_t) c.samples.size(), c.threshold, c.target);
+        peakGuard (c.samples.data(), (int64_t) c.samples.size(), c.threshold, c.target, NonFinite::silence);
         EXPECT_EQ (c.samples, c.expected);
     }
 }
