@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 using namespace vantelo;
 using namespace filtertest;
@@ -473,13 +474,15 @@ TEST (FilterReference, SweptFiltersMatchPerBlockRedesignsOfSharedStages)
         LowpassModule lp;
         HighpassModule hp;
         ModuleBase& module = c.p.lowPass ? static_cast<ModuleBase&> (lp) : hp;
+        auto p = paramsWith ({ { "cutoff", c.p.cutoff }, { "resonance", c.p.resonance }, { "order", c.p.order },
+                               { "lfo_enabled", 1.0f }, { "lfo_rate", c.p.rate }, { "lfo_depth", c.p.depth },
+                               { "lfo_shape", c.p.shape } });
         Rng rng (1);
-        const auto out = runWith (module, in, c.sr,
-                                    paramsWith ({ { "cutoff", c.p.cutoff }, { "resonance", c.p.resonance }, { "order", c.p.order },
-                                                  { "lfo_enabled", 1.0f }, { "lfo_rate", c.p.rate }, { "lfo_depth", c.p.depth },
-                                                  { "lfo_shape", c.p.shape } }),
-                                    rng);
-        EXPECT_EQ (out, resonantReference (in, c.sr, c.p)) << module.name() << " at " << c.sr << " Hz";
+        const auto run = runModule (module, in, c.sr, p, rng);
+        EXPECT_EQ (run.samples, resonantReference (in, c.sr, c.p)) << module.name() << " at " << c.sr << " Hz";
+        const std::string stage = c.p.lowPass ? "Lowpass" : "Highpass";
+        EXPECT_EQ (run.progress.front().text, stage + ": filtering");
+        EXPECT_EQ (run.progress.back().text, stage + ": complete");
     }
 }
 
