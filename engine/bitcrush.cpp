@@ -23,10 +23,11 @@ ModuleResult BitcrushModule::process (const float* input, int numSamples, int sa
     const float ditherStored = getParamValue ("dither", params, 0.0f, 0.5f, rng);
 
     // Stored values only: 2^31 and beyond overflows the level count into infinities and
-    // NaNs; a share outside 0..1 has no meaning as a mix; a dither of a thousand steps is
-    // already pure noise, and far more would overflow.
+    // NaNs; a share beyond +-1e6 would overflow the mix (a NaN share plays the dry
+    // signal); a dither of a thousand steps is already pure noise, and far more would
+    // overflow. A share a little outside 0..1 is used as stored.
     const int bits = std::clamp (bitsRounded, 0, 30);
-    const float wet = boundedParam (wetStored, 0.0f, 1.0f);
+    const float wet = std::isnan (wetStored) ? 0.0f : std::clamp (wetStored, -1.0e6f, 1.0e6f);
     const float dither = std::min (ditherStored, 1000.0f);
 
     const float sr = static_cast<float> (sampleRate);

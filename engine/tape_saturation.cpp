@@ -92,12 +92,13 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
     report (progress, 0.1f, "Tape: saturation");
 
     // Stored values only: a negative drive divides by zero in the compensation (at -10)
-    // and in the bass gain (near -0.7); a share outside 0..1 has no meaning as a mix; the
+    // and in the bass gain (near -0.7); a share beyond +-1e6 would overflow the mix (a NaN
+    // share plays the dry signal), while one a little outside 0..1 is used as stored; the
     // other bounds lie far above the catalog's and keep every product finite.
     const float drive = boundedParam (driveStored, 0.0f, 1000.0f);
     const float warmth = std::min (warmthStored, 1000.0f);
     const float hiss = std::min (hissStored, 1000.0f);
-    const float wet = boundedParam (wetStored, 0.0f, 1.0f);
+    const float wet = std::isnan (wetStored) ? 0.0f : std::clamp (wetStored, -1.0e6f, 1.0e6f);
 
     const float driveGain = 1.0f + 4.0f * drive;
     const float compensation = 1.0f / (1.0f + 0.1f * drive);

@@ -66,6 +66,13 @@ TEST (Bitcrush, WetKeepsTheDryShare)
     const auto out = crush (crushParams (0.0f, 1.0f, 0.4f), in, 44100, rng).samples;
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_FLOAT_EQ (out[i], 0.6f * in[i]) << i;
+
+    // A stored share beyond 0..1 is used as it stands: 1.5 leaves -0.5 of the dry signal;
+    // a NaN share plays the dry signal.
+    const auto over = crush (crushParams (0.0f, 1.0f, 1.5f), in, 44100, rng).samples;
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_FLOAT_EQ (over[i], -0.5f * in[i]) << i;
+    EXPECT_EQ (crush (crushParams (0.0f, 1.0f, NAN), in, 44100, rng).samples, in);
 }
 
 TEST (Bitcrush, DitherAboveOneHundredthTakesTwoDrawsPerSample)
