@@ -167,3 +167,35 @@ TEST (PerlinNoise1D, VanishesOnTheLatticeAndIsSmoothAndBoundedBetween)
     EXPECT_NE (perlinNoise1D (2.5f, 77u), perlinNoise1D (2.5f, 78u));
     EXPECT_EQ (perlinNoise1D (2.5f, 77u), perlinNoise1D (2.5f, 77u));
 }
+
+TEST (SpectralFreeze, PhasesAreRedrawnEveryHopUpToASmoothingOf001)
+{
+    // Up to 0.01 every hop draws fresh phases and the smoothing value plays no other part;
+    // above it only the first hop draws and the phases then drift.
+    const auto input = texture (6000, 2000);
+    auto drone = [&] (float phaseSmoothing) {
+        auto values = allSet (3.0f);
+        values.push_back ({ "phase_smoothing", phaseSmoothing });
+        SpectralFreezeModule freeze;
+        return runModule (freeze, input, 2000, values).samples;
+    };
+    const auto redrawn = drone (0.0f);
+    EXPECT_EQ (drone (0.01f), redrawn);
+    EXPECT_NE (drone (0.011f), redrawn);
+}
+
+TEST (SpectralFreeze, InputShorterThanAFrameIsCapturedWholeWhereverThePositionPoints)
+{
+    // 1000 samples take 2048-point frames: every capture frame starts at 0.
+    const auto input = texture (1000, 1000);
+    auto drone = [&] (float position) {
+        auto values = allSet (2.0f);
+        values.push_back ({ "freeze_position", position });
+        SpectralFreezeModule freeze;
+        return runModule (freeze, input, 1000, values).samples;
+    };
+    const auto early = drone (0.05f);
+    ASSERT_EQ (early.size(), 2000u);
+    EXPECT_EQ (drone (0.95f), early);
+    EXPECT_GT (peakOf (early), 0.8f);
+}
