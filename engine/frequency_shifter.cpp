@@ -97,7 +97,7 @@ ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamp
     const float dry = 1.0f - wet;
     for (int i = 0; i < n; ++i)
         out[(size_t) i] = wet * shifted[(size_t) i] + input.data()[i] * dry;
-    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
+    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::silence);  // a wild stored wet or feedback must not leave NaNs
 
     report (progress, 1.0f, "frequency_shifter");
     return out.release (n, sampleRate);

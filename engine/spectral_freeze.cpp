@@ -319,8 +319,8 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
         const float t = (float) h / (float) hops * seconds;
 
         // Where in the captured frames this hop sits.
-        const float tw = t * wanderSpeed;
-        float q = (0.5f * std::sin (0.11296009f * tw) + 0.3f * std::sin (0.07404806f * tw) + 0.2f * std::sin (0.14510396f * tw) + 1.0f)
+        float q = (0.5f * std::sin (0.11296009f * t * wanderSpeed) + 0.3f * std::sin (0.07404806f * t * wanderSpeed)
+                   + 0.2f * std::sin (0.14510396f * t * wanderSpeed) + 1.0f)
                   * 0.5f * (float) (F - 1);
         int fi = 0, fj = 1;
         float wi = 1.0f, wj = 0.0f;
@@ -396,7 +396,9 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
         out[(size_t) i] = weight[(size_t) i] > 0.1f * maxWeight ? out[(size_t) i] / weight[(size_t) i] : 0.0f;
     weight.reset();
 
-    const float peak = peakOf (out.data, length);
+    // Finite parameters far outside their ranges can still overflow a magnitude; such
+    // samples are silenced before they reach the normalisation.
+    const float peak = zeroNonFiniteAndPeak (out.data, length);
     if (peak > 0.0f)
         for (int64_t i = 0; i < length; ++i)
             out[(size_t) i] = out[(size_t) i] / peak * 0.85f;

@@ -132,7 +132,7 @@ ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples,
         out[(size_t) i] = w > 1e-8f ? out[(size_t) i] / w * wet + input[i] * dry : input[i] * dry;
     }
     weight.reset();
-    peakGuard (out.data, n, 1.0f, 0.95f, NonFinite::keep);
+    peakGuard (out.data, n, 1.0f, 0.95f, NonFinite::silence);  // a wild stored threshold or wet must not leave NaNs
 
     report (progress, 1.0f, "spectral_gate");
     return out.release ((int) n, sampleRate);

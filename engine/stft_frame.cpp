@@ -122,7 +122,9 @@ namespace spectral
     void matchLevelMixAndCeil (float* output, const float* input, int64_t n, float wet) noexcept
     {
         const float peakIn = peakOf (input, n);
-        const float peakOut = peakOf (output, n);
+        // A stored parameter far outside its range can leave a frame not finite: it is
+        // dropped from the resynthesis rather than poisoning the mix and the ceiling.
+        const float peakOut = zeroNonFiniteAndPeak (output, n);
         if (peakIn > 0.0f && peakOut > 0.0f)
         {
             const float g = peakIn / peakOut;
@@ -132,7 +134,7 @@ namespace spectral
         const float dry = 1.0f - wet;
         for (int64_t i = 0; i < n; ++i)
             output[i] = output[i] * wet + input[i] * dry;
-        peakGuard (output, n, 0.95f, 0.9f, NonFinite::keep);
+        peakGuard (output, n, 0.95f, 0.9f, NonFinite::silence);
     }
 } // namespace spectral
 } // namespace vantelo

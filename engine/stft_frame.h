@@ -95,7 +95,7 @@ namespace spectral
 
     /** The ending shared by the modules that keep their input length: bring the
         resynthesis to the input's peak, mix it with the dry input by wet, and pull a
-        peak above 0.95 down to 0.9. */
+        peak above 0.95 down to 0.9. Samples that are not finite count as silence. */
     void matchLevelMixAndCeil (float* output, const float* input, int64_t n, float wet) noexcept;
 } // namespace spectral
 } // namespace vantelo

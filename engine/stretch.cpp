@@ -25,8 +25,13 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
 {
     float factor = getParamValue ("factor", params, 1.5f, 8.0f, rng);
     report (progress, 0.0f, "stretch");
-    if (numSamples <= 0 || sampleRate <= 0)
+    // Too short an input, or a silent one, still finishes its progress.
+    auto nothing = [&] {
+        report (progress, 1.0f, "stretch");
         return ModuleResult::empty (sampleRate);
+    };
+    if (numSamples <= 0 || sampleRate <= 0)
+        return nothing();
 
     // Keep the output within the cap, unless that would stretch by less than 1.5x.
     const double dur = (double) numSamples / sampleRate;
@@ -38,7 +43,7 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
     const int64_t lastFrame = ((int64_t) numSamples - 1537) / kAnalysisHop;
     const int64_t length = std::min ((int64_t) sampleRate * 1800, hop * lastFrame + kFrame);
     if (length < kFrame || lastFrame < 0 || length > INT_MAX)
-        return ModuleResult::empty (sampleRate);
+        return nothing();
 
     MmapVector out ((int) length);
     if (out.data == nullptr)
@@ -91,7 +96,7 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
     while (kept > 0 && std::fabs (out[(size_t) (kept - 1)]) < 1e-8f)
         --kept;
     if (kept == 0)
-        return ModuleResult::empty (sampleRate);
+        return nothing();
     peakGuard (out.data, kept, 0.95f, 0.95f, NonFinite::keep);
 
     report (progress, 1.0f, "stretch");

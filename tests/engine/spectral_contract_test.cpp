@@ -227,7 +227,7 @@ TEST (SpectralModules, WildParameterValuesNeitherCrashNorMisreportTheLength)
                                    "spectral_smoothing", "morph_speed", "morph_depth", "wet" } },
     };
     const auto input = texture (kRate, kRate);
-    for (const float wild : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f, 1e30f, 0.0f })
+    for (const float wild : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f, 1e30f, 0.0f, -1.0f })
         for (const auto& [id, params] : names)
         {
             ModuleParams p;
@@ -236,10 +236,47 @@ TEST (SpectralModules, WildParameterValuesNeitherCrashNorMisreportTheLength)
             if (std::string (id) == "spectral_freeze")
                 p.values["freeze_duration"] = std::isnan (wild) || wild > 0.0f ? 2.0f : wild;  // keep the drone short
             auto module = ModuleRegistry::create (id);
-            Rng rng (1);
-            ModuleResult r = module->process (input.data(), (int) input.size(), kRate, p, rng, {});
-            EXPECT_GE (r.numSamples, 0) << id << " " << wild;
-            EXPECT_EQ (r.data == nullptr, r.numSamples == 0) << id << " " << wild;
-            r.release();
+            const ModuleRun r = runModule (*module, input, kRate, p);
+            SCOPED_TRACE (std::string (id) + " " + std::to_string (wild));
+            EXPECT_GE (r.numSamples, 0);
+            EXPECT_EQ (r.empty(), r.numSamples == 0);
+            EXPECT_TRUE (allFinite (r.samples));
+            EXPECT_LE (peakOf (r.samples), 1.0f);
         }
+}
+
+TEST (SpectralModules, ReportTheirStagesAtTheirOwnCadence)
+{
+    // Inputs long enough that the per-frame reports come twice: at frame 0 and at the
+    // first multiple of the module's cadence.
+    struct Case
+    {
+        const char* id;
+        int length;
+        Values values;
+        std::vector<float> fractions;
+    };
+    auto f = [] (float a, float b, float i, float frames) { return a + b * i / frames; };
+    const std::vector<Case> cases {
+        { "stretch", 60000, { { "factor", 1.5f } }, { 0.0f, 0.0f, f (0.0f, 1.0f, 100.0f, 115.0f), 1.0f } },  // 115 frames
+        { "frequency_shifter", 8000, {}, { 0.0f, 0.5f, 1.0f } },
+        { "spectral_freeze", 3000, { { "freeze_duration", 110.0f } },  // 110000 samples, hop 512: 214 hops
+          { 0.0f, 0.12f, 0.15f, 0.2f, 0.2f, f (0.2f, 0.7f, 200.0f, 214.0f), 1.0f } },
+        { "spectral_blur", 8000, {}, { 0.0f, 0.3f, 0.45f, 0.6f, 1.0f } },
+        { "spectral_gate", 51200, {}, { 0.0f, 0.0f, f (0.0f, 1.0f, 100.0f, 105.0f), 1.0f } },           // 105 frames
+        { "spectral_morph", 16000, { { "window_size", 0.5f } },                                             // frame 512: 122 frames
+          { 0.0f, 0.2f, 0.2f, f (0.2f, 0.7f, 100.0f, 122.0f), 1.0f } },
+        { "spectral_crosssynth", 60000, {}, { 0.0f, 0.25f, 0.25f, f (0.25f, 0.65f, 50.0f, 55.0f), 1.0f } },  // 55 frames
+    };
+    for (const auto& c : cases)
+    {
+        auto module = ModuleRegistry::create (c.id);
+        const ModuleRun r = runModule (*module, texture (c.length, 1000), 1000, c.values);
+        SCOPED_TRACE (c.id);
+        ASSERT_EQ (r.fractions().size(), c.fractions.size());
+        for (size_t i = 0; i < c.fractions.size(); ++i)
+            EXPECT_FLOAT_EQ (r.fractions()[i], c.fractions[i]) << i;
+        for (const auto& text : r.texts())
+            EXPECT_EQ (text, c.id);
+    }
 }

@@ -90,3 +90,13 @@ TEST (SpectralCrosssynth, KeepsTheInputLevelInsideTheInput)
     const std::vector<float> body (r.samples.begin() + 4096, r.samples.end() - 4096);
     EXPECT_GT (peakOf (body), 0.6f * peakOf (input));
 }
+
+TEST (SpectralCrosssynth, OneFrameUsesTheCarrierEnvelopesAlone)
+{
+    // 5119 samples make one frame, at t = 0: the blend is all carrier, so where the
+    // modulator region lies and how long it is change nothing.
+    const auto input = texture (5119, kRate);
+    const auto carrierOnly = cross (input, {}).samples;
+    EXPECT_EQ (cross (input, { { "modulator_position", 0.9f }, { "modulator_duration", 2.0f } }).samples, carrierOnly);
+    EXPECT_NE (cross (input, { { "carrier_position", 0.1f }, { "carrier_duration", 0.2f } }).samples, carrierOnly);
+}

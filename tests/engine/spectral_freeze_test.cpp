@@ -18,6 +18,14 @@ Values allSet (float duration, float seed = 1234.0f)
              { "phase_smoothing", 0.1f }, { "spectral_floor", 0.05f },      { "drift_speed", 0.5f },
              { "organic", 0.5f },         { "breathe_depth", 0.5f },        { "phase_seed", seed } };
 }
+/** A drone of the given length from every parameter set, one of them changed. */
+std::vector<float> droneWith (const std::vector<float>& input, int sampleRate, float duration, const char* name, float value)
+{
+    auto values = allSet (duration);
+    values.push_back ({ name, value });  // later entries win
+    SpectralFreezeModule freeze;
+    return runModule (freeze, input, sampleRate, values).samples;
+}
 } // namespace
 
 TEST (SpectralFreeze, LengthAndFrameSizeFollowDurationAndInputLength)
@@ -166,4 +174,26 @@ TEST (PerlinNoise1D, VanishesOnTheLatticeAndIsSmoothAndBoundedBetween)
     EXPECT_LE (largest, 0.5f);
     EXPECT_NE (perlinNoise1D (2.5f, 77u), perlinNoise1D (2.5f, 78u));
     EXPECT_EQ (perlinNoise1D (2.5f, 77u), perlinNoise1D (2.5f, 77u));
+}
+
+TEST (SpectralFreeze, PhasesAreRedrawnEveryHopUpToASmoothingOf001)
+{
+    // Up to 0.01 every hop draws fresh phases and the smoothing value plays no other part;
+    // above it only the first hop draws and the phases then drift.
+    const auto input = texture (6000, 2000);
+    auto drone = [&] (float phaseSmoothing) { return droneWith (input, 2000, 3.0f, "phase_smoothing", phaseSmoothing); };
+    const auto redrawn = drone (0.0f);
+    EXPECT_EQ (drone (0.01f), redrawn);
+    EXPECT_NE (drone (0.011f), redrawn);
+}
+
+TEST (SpectralFreeze, InputShorterThanAFrameIsCapturedWholeWhereverThePositionPoints)
+{
+    // 1000 samples take 2048-point frames: every capture frame starts at 0.
+    const auto input = texture (1000, 1000);
+    auto drone = [&] (float position) { return droneWith (input, 1000, 2.0f, "freeze_position", position); };
+    const auto early = drone (0.05f);
+    ASSERT_EQ (early.size(), 2000u);
+    EXPECT_EQ (drone (0.95f), early);
+    EXPECT_GT (peakOf (early), 0.8f);
 }

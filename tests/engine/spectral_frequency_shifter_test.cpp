@@ -111,3 +111,22 @@ TEST (FrequencyShifter, WindowEdgesDoNotTurnTheWholeOutputDown)
         EXPECT_GT (peakOf (body), 0.6f * peakOf (input)) << shift;
     }
 }
+
+TEST (FrequencyShifter, BinsMovedPastEitherEndAreDropped)
+{
+    // 43 Hz is 4 bins. Shifted up, a DC offset leaves bin 0 empty and becomes a 4-bin tone;
+    // shifted down, a tone in bin 3 falls off the bottom and the wet signal is silent.
+    const Values up { { "shift_hz", 43.0f }, { "wet", 1.0f }, { "feedback", 0.0f } };
+    const Values down { { "shift_hz", -43.0f }, { "wet", 1.0f }, { "feedback", 0.0f } };
+    FrequencyShifterModule shifter;
+
+    const ModuleRun dc = runModule (shifter, std::vector<float> (16384, 0.3f), kRate, up);
+    double mean = 0.0;
+    for (size_t i = 4096; i < 12288; ++i)
+        mean += dc.samples[i];
+    EXPECT_LT (std::fabs (mean / 8192.0), 0.05);  // a kept DC bin would leave about 0.3; the uneven window sum leaves a trace
+    EXPECT_GT (toneLevel (dc.samples, kRate, 4 * kBinHz, 4096, 12288), 0.25);
+
+    const ModuleRun low = runModule (shifter, sine (16384, kRate, 3 * kBinHz, 0.5f), kRate, down);
+    EXPECT_LT (peakOf (std::vector<float> (low.samples.begin() + 4096, low.samples.begin() + 12288)), 1e-3f);
+}

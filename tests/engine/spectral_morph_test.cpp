@@ -104,3 +104,16 @@ TEST (SpectralMorph, WindowEdgesDoNotTurnTheBodyDown)
     const std::vector<float> body (r.samples.begin() + 4096, r.samples.end() - 4096);
     EXPECT_GT (peakOf (body), 0.6f * peakOf (input));
 }
+
+TEST (SpectralMorph, ASingleFrameComesFromTheFirstCaptureAlone)
+{
+    // 20000 samples with a 16384-sample frame make one frame, at t = 0: it is built from
+    // capture A only, so moving capture B changes nothing and moving A does.
+    const auto input = texture (20000, 44100);
+    auto run = [&] (float a, float b) {
+        return morph (input, 44100, { { "window_size", 0.275f }, { "capture_pos_a", a }, { "capture_pos_b", b } }).samples;
+    };
+    const auto first = run (0.0f, 0.6f);
+    EXPECT_EQ (run (0.0f, 1.0f), first);
+    EXPECT_NE (run (0.3f, 0.6f), first);
+}

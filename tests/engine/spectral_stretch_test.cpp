@@ -39,6 +39,8 @@ TEST (Stretch, TooShortOrSilentInputGivesTheEmptyResult)
         const ModuleRun r = runModule (stretch, input, 8000, { { "factor", 2.0f } });
         EXPECT_EQ (r.numSamples, 0) << input.size();
         EXPECT_TRUE (r.empty()) << input.size();
+        ASSERT_FALSE (r.progress.empty());
+        EXPECT_EQ (r.progress.back(), (ProgressCall { 1.0f, "stretch" })) << input.size();  // the run still finishes
     }
 }
 
