@@ -168,7 +168,7 @@ ModuleResult BreathingModule::process (const float* input,
             out[i] = std::tanh (k * out[i]) / norm;
     }
 
-    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::silence);
     report (progress, 1.0f, "Breathing: complete");
     return job.finish();
 }

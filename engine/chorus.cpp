@@ -75,7 +75,7 @@ ModuleResult ChorusModule::process (const float* input,
 
     for (int i = 0; i < n; ++i)
         out[i] = wetSum.data[i] * wet + x[i] * (1.0f - wet);
-    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::silence);
 
     report (progress, 1.0f, "Chorus: complete");
     return job.finish();

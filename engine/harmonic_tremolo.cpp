@@ -106,7 +106,7 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
         out[i] = (1.0f - (1.0f - uHigh) * highD) * highBand.data[i] + (1.0f - (1.0f - uLow) * lowD) * lowBand.data[i];
     }
 
-    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::silence);
     report (progress, 1.0f, "harmonic_tremolo");
     return job.finish();
 }

@@ -61,10 +61,11 @@ private:
     float wa, wb;
 };
 
-/** Linear read at a double-precision position; outside the buffer the nearest end sample. */
+/** Linear read at a double-precision position; outside the buffer the nearest end sample.
+    A position that is not a number (only absurd stored depths make one) reads the first. */
 inline float readAt (const float* buffer, int last, double p) noexcept
 {
-    if (p < 0.0)
+    if (! (p >= 0.0))
         return buffer[0];
     if (p > static_cast<double> (last))
         return buffer[last];
@@ -162,6 +163,8 @@ void MicroDriftModule::processInPlace (float* samples,
         const float depth = tremoloDepth * intensity;
         for (int i = 0; i < n; ++i)
             samples[i] *= 1.0f - lfo.next() * depth;
+        // Only an absurd stored depth can overflow the gain; such samples fall silent.
+        zeroNonFinite (samples, n);
         report (progress, 0.7f, kStage);
     }
 
@@ -170,22 +173,23 @@ void MicroDriftModule::processInPlace (float* samples,
         const int shift = saturateToInt (static_cast<float> (sampleRate) * stereoShiftMs / 1000.0f);
         if (shift > 0 && shift < n / 2)
         {
-            // Reads stay within swing x intensity samples of the current one, so only the
-            // originals of that many recent samples are kept aside before being overwritten.
-            const double reach = std::ceil (static_cast<double> (shift) * static_cast<double> (intensity)) + 2.0;
+            // Reads stay within swing x intensity samples of the current one (the float
+            // product bounds every rounded delay below), so only the originals of that many
+            // recent samples are kept aside before being overwritten.
+            const float swing = static_cast<float> (shift);
+            const double reach = std::ceil (static_cast<double> (swing * intensity)) + 2.0;
             const int ringSize = static_cast<int> (std::min (reach, static_cast<double> (n) + 2.0));
             std::vector<float> ring (static_cast<size_t> (ringSize));
             auto original = [&] (int k, int current) noexcept {
                 return k < current ? ring[static_cast<size_t> (k % ringSize)] : samples[k];
             };
             DriftPair lfo (0.019f, phi3, 0.6f, 0.019f * 1.618034f, phi3 + 2.1f, 0.4f, sampleRate);
-            const float swing = static_cast<float> (shift);
             for (int i = 0; i < n; ++i)
             {
                 const float d = lfo.next() * swing * intensity;
                 const double p = static_cast<double> (i) + static_cast<double> (d);
                 float value;
-                if (p < 0.0)
+                if (! (p >= 0.0))
                     value = original (0, i);
                 else if (p > static_cast<double> (last))
                     value = samples[last];

@@ -86,8 +86,9 @@ ModuleResult PhaserModule::process (const float* input,
     for (int i = 0; i < n; ++i)
         out[i] = (1.0f - wet) * x[i] + wet * out[i];
 
-    // Only a peak above full scale is brought back, and then to 0.95.
-    if (const float peak = peakOf (out, n); peak > 1.0f)
+    // Only a peak above full scale is brought back, and then to 0.95. Samples that an
+    // absurd stored value made overflow fall silent first.
+    if (const float peak = zeroNonFiniteAndPeak (out, n); peak > 1.0f)
         for (int i = 0; i < n; ++i)
             out[i] = out[i] / peak * 0.95f;
 

@@ -64,6 +64,8 @@ ModuleResult PolyrhythmTremoloModule::process (const float* input,
         out[i] = gain * x[i];
     }
 
+    // Only an absurd stored depth or rate can overflow the gain; such samples fall silent.
+    zeroNonFinite (out, n);
     report (progress, 1.0f, "polyrhythm_tremolo");
     return job.finish();
 }

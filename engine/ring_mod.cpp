@@ -137,7 +137,7 @@ ModuleResult RingModModule::process (const float* input,
 
     for (int i = 0; i < n; ++i)
         out[i] = wet * out[i] + (1.0f - wet) * x[i];
-    peakGuard (out, n, 0.95f, 0.95f, NonFinite::keep);
+    peakGuard (out, n, 0.95f, 0.95f, NonFinite::silence);
 
     report (progress, 1.0f, "Ring Mod: complete");
     return job.finish();

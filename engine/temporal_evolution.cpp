@@ -89,7 +89,7 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
             y[i] *= (std::sin ((static_cast<float> (i) / sr) * omega) * 0.5f + 0.5f) * amplitudeDepth + rest;
     }
 
-    peakGuard (y, n, 0.95f, 0.95f, NonFinite::keep);
+    peakGuard (y, n, 0.95f, 0.95f, NonFinite::silence);
     report (progress, 1.0f, kStage);
     return out.release (n, sampleRate);
 }

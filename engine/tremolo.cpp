@@ -43,6 +43,8 @@ ModuleResult TremoloModule::process (const float* input,
         out[i] = x[i] * (u * depth + floorGain);
     }
 
+    // Only an absurd stored depth or rate can overflow the gain; such samples fall silent.
+    zeroNonFinite (out, n);
     report (progress, 1.0f, "Tremolo: complete");
     return job.finish();
 }

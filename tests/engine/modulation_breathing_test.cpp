@@ -34,6 +34,26 @@ TEST (Breathing, WithoutDriftOrHumanisingTheEnvelopeIsPeriodic)
     EXPECT_EQ (rng(), expected());
 }
 
+TEST (Breathing, InhaleIsARaisedCosineAndExhaleAPowerCurve)
+{
+    // 1000 Hz, 0.5 breaths per second, no drift or humanising: cycles of 2000 samples, 600
+    // of them inhaling (share 0.3), then smoothed over 3 samples with silence outside.
+    const int sr = 1000, n = 5000, cycle = 2000, inhale = 600, exhale = cycle - inhale;
+    std::vector<double> raw ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const int j = i % cycle;
+        raw[(size_t) i] = j < inhale ? 0.5 * (1.0 - std::cos (M_PI * j / inhale)) : 1.0 - std::pow ((j - inhale) / double (exhale), 1.5);
+    }
+    Rng rng (5);
+    const auto env = envelope (n, sr, 0.5f, 0.3f, 0.0f, 0.0f, rng);
+    for (int k = 0; k < n; ++k)
+    {
+        const double sum = (k > 0 ? raw[(size_t) k - 1] : 0.0) + raw[(size_t) k] + (k + 1 < n ? raw[(size_t) k + 1] : 0.0);
+        ASSERT_NEAR (env[(size_t) k], sum / 3.0, 2e-6) << k;
+    }
+}
+
 TEST (Breathing, ShortCyclesAreRaisedToAHundredSamples)
 {
     Rng rng (2);

@@ -104,6 +104,25 @@ TEST (Chorus, EachVoiceReadsTheInputAtItsModulatedDelay)
     }
 }
 
+TEST (Chorus, VoicesAreSpreadEvenlyOverTheCycle)
+{
+    // With the voices' phases 2 v pi / V apart their delays sum to V times the mean delay
+    // at every sample, so on a ramp the mix reads exactly one mean delay back.
+    ChorusModule m;
+    const int n = 4000, sr = 8000;
+    const float step = 2e-4f, depth = 0.01f;
+    std::vector<float> in ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        in[(size_t) i] = step * static_cast<float> (i);
+    const double meanDelay = sr * depth;
+    for (float voices : { 2.0f, 3.0f, 5.0f })
+    {
+        const ModuleRun r = runModule (m, in, sr, chorusParams (voices, 1.0f, depth, 0.7f));
+        for (int i = static_cast<int> (2 * meanDelay) + 2; i <= n - 3; ++i)
+            ASSERT_NEAR (r.samples[(size_t) i], (i - meanDelay) * step, 2e-5) << voices << " voices, sample " << i;
+    }
+}
+
 TEST (Chorus, SameSeedSameOutputAndChaosOnlyShapesDraws)
 {
     ChorusModule m;

@@ -1,6 +1,8 @@
 #include "harmonic_tremolo.h"
 #include "modulation_test_support.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <gtest/gtest.h>
 
 using namespace vantelo;
@@ -73,6 +75,30 @@ TEST (HarmonicTremolo, CrossoverIsCappedBelowNyquist)
     const auto at8k = sine (2000, 8000, 300.0);
     EXPECT_NE (runModule (m, at8k, 8000, htParams (0.5f, 2000.0f, 90.0f, 0.0f)).samples,
                runModule (m, at8k, 8000, htParams (0.5f, 3800.0f, 90.0f, 0.0f)).samples);
+}
+
+TEST (HarmonicTremolo, FirstSampleShowsEachBandsOwnDepthAndPhase)
+{
+    // At i = 0 each Linkwitz-Riley band answers an impulse with its leading coefficient
+    // squared, so the first output sample holds both band gains at the start of the cycle:
+    // the low band at phase 0, the high band led by phase_offset, each with its own depth.
+    HarmonicTremoloModule m;
+    const int sr = 8000;
+    const float depth = 0.6f, lowMul = 1.15f, highMul = 0.85f, offset = 120.0f, crossover = 1000.0f;
+    const float lowB0 = juce::dsp::IIR::Coefficients<float>::makeLowPass (sr, crossover)->getRawCoefficients()[0];
+    const float highB0 = juce::dsp::IIR::Coefficients<float>::makeHighPass (sr, crossover)->getRawCoefficients()[0];
+    const double phi = offset * M_PI / 180.0;
+    struct Case { float waveform; double uLow; double uHigh; };
+    for (const auto c : { Case { 0.0f, 0.5, 0.5 * std::sin (phi) + 0.5 }, Case { 1.0f, 1.0, std::fabs (2.0 * offset / 360.0 - 1.0) },
+                          Case { 2.0f, 0.5, 0.5 * std::tanh (3.0 * std::sin (phi)) + 0.5 } })
+    {
+        const ModuleRun r = runModule (m, { 0.5f, 0.0f, 0.0f }, sr,
+                                       paramsWith ({ { "rate", 0.2f }, { "depth", depth }, { "crossover_freq", crossover },
+                                                     { "phase_offset", offset }, { "waveform", c.waveform },
+                                                     { "low_depth", lowMul }, { "high_depth", highMul } }));
+        const double lowGain = 1.0 - (1.0 - c.uLow) * depth * lowMul, highGain = 1.0 - (1.0 - c.uHigh) * depth * highMul;
+        EXPECT_NEAR (r.samples[0], 0.5 * (lowGain * lowB0 * lowB0 + highGain * highB0 * highB0), 1e-6) << c.waveform;
+    }
 }
 
 TEST (HarmonicTremolo, EmptyInputStillResolvesAndReports)

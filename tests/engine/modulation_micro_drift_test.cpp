@@ -24,6 +24,69 @@ std::vector<float> ramp (int n)
     return v;
 }
 
+/** The drift written plainly: each moving stage reads a whole copy of the buffer as the
+    stage before left it. The module works without those copies and must match it bit for
+    bit. Expects all four parameters set, so that rng gives only the three start phases. */
+std::vector<float> plainDrift (std::vector<float> x, int sr, float detune, float tremolo, float shiftMs, float intensity, Rng rng)
+{
+    struct Osc
+    {
+        double phase, step;
+        float next()
+        {
+            const float v = static_cast<float> (std::sin (phase)) * 0.5f + 0.5f;
+            phase += step;
+            if (phase > 62831.853)
+                phase -= 62831.853;
+            return v;
+        }
+    };
+    auto pair = [sr] (float rateA, float phaseA, float wa, float rateB, float phaseB, float wb) {
+        return [a = Osc { phaseA, 2.0 * M_PI * rateA / sr }, b = Osc { phaseB, 2.0 * M_PI * rateB / sr }, wa, wb]() mutable {
+            return 2.0f * (a.next() * wa + b.next() * wb) - 1.0f;
+        };
+    };
+    const int n = (int) x.size(), last = n - 1;
+    auto read = [last] (const std::vector<float>& b, double p) {
+        if (p < 0.0)
+            return b[0];
+        if (p > last)
+            return b[(size_t) last];
+        const int k = (int) std::floor (p);
+        const float f = static_cast<float> (p - k);
+        return (1.0f - f) * b[(size_t) k] + f * b[(size_t) std::min (k + 1, last)];
+    };
+    const float phi1 = uniformFloat (rng) * 6.28318f, phi2 = uniformFloat (rng) * 6.28318f, phi3 = uniformFloat (rng) * 6.28318f;
+    if (! (intensity > 0.01f))
+        return x;
+    if (detune > 0.1f)
+    {
+        auto lfo = pair (0.023f, phi1, 0.6f, 0.023f * 1.618034f, phi1 + 1.0f, 0.4f);
+        const auto before = x;
+        double offset = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            offset += static_cast<double> (std::pow (2.0f, lfo() * detune * intensity / 1200.0f) - 1.0f);
+            x[(size_t) i] = read (before, i + offset);
+        }
+    }
+    if (tremolo > 0.001f)
+    {
+        auto lfo = pair (0.037f, phi2, 0.5f, 0.037f * 1.7320508f, phi2 + 0.7f, 0.5f);
+        for (auto& v : x)
+            v *= 1.0f - lfo() * (tremolo * intensity);
+    }
+    const int shift = shiftMs > 0.01f ? (int) (static_cast<float> (sr) * shiftMs / 1000.0f) : 0;
+    if (shift > 0 && shift < n / 2)
+    {
+        auto lfo = pair (0.019f, phi3, 0.6f, 0.019f * 1.618034f, phi3 + 2.1f, 0.4f);
+        const auto before = x;
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = read (before, i + static_cast<double> (lfo() * static_cast<float> (shift) * intensity));
+    }
+    return x;
+}
+
 std::vector<float> fractions (const ModuleRun& r)
 {
     std::vector<float> f;
@@ -208,4 +271,31 @@ TEST (MicroDrift, NullBufferRunsNoStageButMovesTheGenerator)
     ModuleParams q;
     m.processInPlace (nullptr, 0, 48000, q, b, {});
     EXPECT_EQ (a(), b());
+}
+
+TEST (MicroDrift, InPlaceStagesMatchThePlainFullCopyDrift)
+{
+    // Wide detunes build long read lags (and at 1e6 cents the read position stops or runs
+    // off the end); large intensities, shifts near half the length and a whole cycle of
+    // the delay wander (60 s at 1000 Hz) stretch its look-back to the full swing; the
+    // shortest inputs leave no room at all.
+    struct Case { int n; int sr; float detune, tremolo, shiftMs, intensity; };
+    const Case cases[] = {
+        { 20000, 8000, 4.0f, 0.02f, 0.5f, 1.0f },   { 20000, 44100, 1.5f, 0.005f, 0.1f, 0.5f },
+        { 30000, 1000, 1200.0f, 0.0f, 0.0f, 1.0f }, { 5000, 1000, 1e6f, 0.0f, 0.0f, 1.0f },
+        { 6000, 44100, 3.0f, 0.01f, 0.5f, 3.0f },   { 100, 44100, 2.0f, 0.0f, 1.1f, 1.0f },
+        { 100, 44100, 2.0f, 0.0f, 1.1f, 5.0f },     { 60000, 1000, 4.0f, 0.02f, 20.0f, 1.0f },
+        { 3, 8000, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 2, 8000, 4.0f, 0.02f, 0.5f, 1.0f },       { 1, 8000, 4.0f, 0.02f, 0.5f, 1.0f },
+    };
+    MicroDriftModule m;
+    for (const auto& c : cases)
+        for (uint32_t seed : { 1u, 2u, 3u })
+        {
+            const auto in = noise (c.n, 0.8f, seed + 40);
+            const ModuleRun r = runModule (m, in, c.sr, only (c.detune, c.tremolo, c.shiftMs, c.intensity), seed);
+            EXPECT_EQ (r.samples, plainDrift (in, c.sr, c.detune, c.tremolo, c.shiftMs, c.intensity, Rng (seed)))
+                << "n " << c.n << ", " << c.sr << " Hz, detune " << c.detune << ", shift " << c.shiftMs << ", intensity "
+                << c.intensity << ", seed " << seed;
+        }
 }

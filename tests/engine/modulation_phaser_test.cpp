@@ -26,17 +26,23 @@ TEST (Phaser, StageCountIsTruncated)
 
 TEST (Phaser, FirstSampleIsTheAllPassResponseToItAlone)
 {
+    // At i = 0 the sweep sits at its middle (lfo 0.5), so the first sample shows the sweep
+    // range: a third of the centre raised to 100 Hz, up to three times the centre or a
+    // quarter of the sample rate.
     PhaserModule m;
-    const int sr = 8000;
-    const float centre = 800.0f, depth = 0.7f, wet = 1.0f;
-    const ModuleRun r = runModule (m, { 0.5f, 0.0f }, sr, phaserParams (2.0f, 0.0f, wet, centre));
-    // At i = 0 the sweep sits at its middle: lfo 0.5.
-    const float low = centre / 3.0f, high = std::min (3.0f * centre, sr / 4.0f);
-    const float f = (high - low) * 0.5f * depth + low;
-    const float t = std::tan (3.1415927f * f / sr);
-    const float c = (1.0f - t) / (1.0f + t);
-    // Two stages from zero state: each gives -c times its input.
-    EXPECT_NEAR (r.samples[0], c * c * 0.5f, 1e-6f);
+    const float depth = 0.7f, wet = 1.0f;
+    struct Case { int sr; float centre; float low; float high; };
+    for (const auto c : { Case { 8000, 800.0f, 800.0f / 3.0f, 2000.0f }, Case { 44100, 800.0f, 800.0f / 3.0f, 2400.0f },
+                          Case { 44100, 200.0f, 100.0f, 600.0f }, Case { 8000, 2500.0f, 2500.0f / 3.0f, 2000.0f } })
+    {
+        const ModuleRun r = runModule (m, { 0.5f, 0.0f }, c.sr, paramsWith ({ { "rate", 0.2f }, { "depth", depth }, { "stages", 2.0f },
+                                                                             { "feedback", 0.0f }, { "wet", wet }, { "center_freq", c.centre } }));
+        const float f = (c.high - c.low) * 0.5f * depth + c.low;
+        const float t = std::tan (3.1415927f * f / static_cast<float> (c.sr));
+        const float coefficient = (1.0f - t) / (1.0f + t);
+        // Two stages from zero state: each gives -c times its input.
+        EXPECT_NEAR (r.samples[0], coefficient * coefficient * 0.5f, 1e-6f) << c.sr << " Hz, centre " << c.centre;
+    }
 }
 
 TEST (Phaser, DcSettlesThroughTheUnitGainChain)

@@ -16,14 +16,40 @@ ModuleParams polyParams (float preset, float depth, float drift = 0.0f)
 
 TEST (PolyrhythmTremolo, PresetTableHoldsTheRatioSets)
 {
-    EXPECT_STREQ (POLY_PRESETS[0].name, "simple");
-    EXPECT_EQ (POLY_PRESETS[5].ratios, (std::vector<float> { 3.0f, 4.0f, 5.0f, 7.0f }));
-    EXPECT_EQ (POLY_PRESETS[9].ratios, (std::vector<float> { 1.0f, 1.618f, 2.618f }));
-    EXPECT_STREQ (POLY_PRESETS[11].name, "slow_drift");
-    for (const auto& preset : POLY_PRESETS)
+    struct Row { const char* name; std::vector<float> ratios; };
+    const Row rows[] = {
+        { "simple", { 1, 2 } },          { "waltz", { 3, 4 } },           { "african", { 3, 4, 5 } },
+        { "fibonacci", { 3, 5, 8 } },    { "prime", { 3, 5, 7 } },        { "complex", { 3, 4, 5, 7 } },
+        { "reich", { 4, 5, 6 } },        { "gamelan", { 2, 3, 7 } },      { "odd", { 5, 7, 9 } },
+        { "golden", { 1.0f, 1.618f, 2.618f } }, { "binaural", { 1.0f, 1.02f, 1.04f } }, { "slow_drift", { 1.0f, 1.1f, 1.23f } },
+    };
+    for (size_t i = 0; i < 12; ++i)
     {
-        EXPECT_GE (preset.ratios.size(), 2u);
-        EXPECT_LE (preset.ratios.size(), 4u);
+        EXPECT_STREQ (POLY_PRESETS[i].name, rows[i].name) << i;
+        EXPECT_EQ (POLY_PRESETS[i].ratios, rows[i].ratios) << rows[i].name;
+    }
+}
+
+TEST (PolyrhythmTremolo, DriftWobblesEveryLayerRateAtSevenTenthsOfAHertz)
+{
+    // The wobble scales the rate and the phase is rate times elapsed time, so late samples
+    // show it most; an accumulated phase or another wobble rate would miss these values.
+    PolyrhythmTremoloModule m;
+    const int sr = 1000;
+    const float baseRate = 0.15f, depth = 0.6f;
+    for (const auto& [row, drift] : { std::pair { 2, 0.1f }, std::pair { 9, 0.05f }, std::pair { 6, 0.0f } })
+    {
+        const ModuleRun r = runModule (m, constant (20000, 0.5f), sr, polyParams (static_cast<float> (row), depth, drift));
+        for (int i : { 0, 357, 4999, 12345, 19999 })
+        {
+            const float t = static_cast<float> (i) / static_cast<float> (sr);
+            const double w = std::sin (2.0 * M_PI * 0.7 * t) * drift + 1.0;
+            double gain = 1.0;
+            const auto& ratios = POLY_PRESETS[(size_t) row].ratios;
+            for (size_t j = 0; j < ratios.size(); ++j)
+                gain *= (0.5 * std::sin (baseRate * ratios[j] * w * 2.0 * M_PI * t + 2.3 * j) + 0.5) * depth + 1.0 - depth;
+            EXPECT_NEAR (r.samples[(size_t) i], 0.5 * gain, 2e-5) << "row " << row << ", sample " << i;
+        }
     }
 }
 

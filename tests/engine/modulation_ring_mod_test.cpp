@@ -42,6 +42,29 @@ TEST (RingMod, StoredSwitchesRoundAndTheVibratoNeedsMoreThanOnePercent)
     EXPECT_EQ (runModule (m, in, 8000, ringParams (150.0f, 0.4f, 0.4f, 2.0f)).samples, triangle);
 }
 
+TEST (RingMod, VibratoSwingsTheCarrierByItsDepthAtItsRate)
+{
+    // A constant input at full depth and full wet gives back the carrier itself. A 0.5 Hz
+    // vibrato of depth 0.3 lifts a 200 Hz carrier towards 260 Hz a quarter period in and
+    // lowers it towards 140 Hz at three quarters.
+    RingModModule m;
+    const int sr = 8000;
+    auto params = [] (float lfoEnabled) {
+        return paramsWith ({ { "frequency", 200.0f }, { "depth", 1.0f }, { "wet", 1.0f }, { "waveform", 0.0f },
+                             { "lfo_enabled", lfoEnabled }, { "lfo_rate", 0.5f }, { "lfo_depth", 0.3f } });
+    };
+    const auto in = constant (2 * sr, 0.4f);
+    const auto fixed = runModule (m, in, sr, params (0.0f)).samples;
+    const auto vibrato = runModule (m, in, sr, params (1.0f)).samples;
+    struct Window { double centreSec; double fixedHz; double vibratoHz; };
+    for (const auto w : { Window { 0.5, 200.0, 258.7 }, Window { 1.0, 200.0, 200.0 }, Window { 1.5, 200.0, 141.3 } })
+    {
+        const auto from = static_cast<int64_t> ((w.centreSec - 0.1) * sr), to = static_cast<int64_t> ((w.centreSec + 0.1) * sr);
+        EXPECT_NEAR (crossingFrequency (fixed.data(), from, to, sr), w.fixedHz, 0.5) << w.centreSec;
+        EXPECT_NEAR (crossingFrequency (vibrato.data(), from, to, sr), w.vibratoHz, 3.0) << w.centreSec;
+    }
+}
+
 TEST (RingMod, DryOnlyAndUnmodulatedPaths)
 {
     RingModModule m;

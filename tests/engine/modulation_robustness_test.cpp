@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 using namespace vantelo;
 using namespace modtest;
@@ -46,25 +47,31 @@ std::vector<InputCase> inputs()
              { "full scale", fullScale }, { "NaN and Inf", withBadSamples } };
 }
 
-/** Every parameter of the module set to value; NaN means "leave them all to be drawn". */
-ModuleParams storedEverywhere (const ModuleCase& module, float value)
+/** Every parameter of the module set to value; no value means "leave them all to be drawn". */
+ModuleParams storedEverywhere (const ModuleCase& module, std::optional<float> value)
 {
-    return std::isnan (value) ? ModuleParams {} : storedAt (module, value);
+    return value ? storedAt (module, *value) : ModuleParams {};
 }
+
+// What pasted chain codes and edited preset files can carry, and what a caller of the
+// engine could pass beyond them.
+const std::optional<float> kStoredValues[] = {
+    std::nullopt, 0.0f, 1e6f, -1e6f, 1e-6f, 3.0f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+};
 } // namespace
 
 TEST (ModulationRobustness, AwkwardInputsAndStoredValuesGiveFiniteOutputOfTheRightLength)
 {
-    const float drawn = std::numeric_limits<float>::quiet_NaN();
     for (const auto& module : modules())
         for (const auto& input : inputs())
-            for (float value : { drawn, 0.0f, 1e6f, -1e6f, 1e-6f, 3.0f })
+            for (const auto value : kStoredValues)
             {
                 auto instance = ModuleRegistry::create (module.id);
                 ASSERT_NE (instance, nullptr) << module.id;
                 ModuleParams params = storedEverywhere (module, value);
                 const ModuleRun r = runModule (*instance, input.samples, 8000, params, 17);
-                SCOPED_TRACE (std::string (module.id) + " / " + input.label + " / " + std::to_string (value));
+                SCOPED_TRACE (std::string (module.id) + " / " + input.label + " / " + (value ? std::to_string (*value) : "drawn"));
                 ASSERT_EQ (r.numSamples, (int) input.samples.size());
                 ASSERT_EQ (r.sampleRate, 8000);
                 if (input.samples.empty())

@@ -38,6 +38,29 @@ TEST (TemporalEvolution, CutoffAboveTheTopIsHeldAtTheTop)
         ASSERT_EQ (r.samples[i], reference.processSample (in[i])) << i;
 }
 
+TEST (TemporalEvolution, SweepRedesignsOneFilterPerTenthOfASecond)
+{
+    // A stored 2 s period moves the cutoff across most of its range in a short input; one
+    // JUCE filter keeps its state while its coefficients follow the sweep block by block.
+    TemporalEvolutionModule m;
+    const int sr = 22050, n = 30000;
+    const float depth = 0.4f;
+    const auto in = noiseBetween (n, 0.2f);
+    const ModuleRun r = runModule (m, in, sr, teParams (depth, 0.0f, 2.0f));
+    ASSERT_EQ (r.samples.size(), (size_t) n);
+
+    const float low = (1.0f - depth) * 6000.0f, high = std::min (10925.0f, (1.0f + depth) * 6000.0f);
+    const int block = 2205;
+    juce::dsp::IIR::Filter<float> reference;
+    for (int start = 0; start < n; start += block)
+    {
+        const float lfo = std::sin ((static_cast<float> (start) / sr) * (6.2831855f * 0.5f)) * 0.5f + 0.5f;
+        reference.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (sr, low + lfo * (high - low));
+        for (int i = start; i < std::min (start + block, n); ++i)
+            ASSERT_EQ (r.samples[(size_t) i], reference.processSample (in[(size_t) i])) << i;
+    }
+}
+
 TEST (TemporalEvolution, PeriodOfZeroSweepsAtOneHundredthOfAHertz)
 {
     TemporalEvolutionModule m;
