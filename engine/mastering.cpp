@@ -6,6 +6,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -48,12 +50,60 @@ void forEachChannelConcurrently (const StereoSignal& s, F&& f)
     forBothChannels (s.left, s.right, s.numSamples, f);
 }
 
+__m128 magnitude (__m128 v) noexcept
+{
+    return _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+}
+
+/** The largest of peak and |x[i]|, four samples a step. _mm_max_ps (candidate, best) keeps
+    best when the candidate is NaN, as std::max (best, candidate) does, and a maximum does
+    not depend on the order it is taken in: the result is the scalar loop's. */
+float peakOf (const float* x, int n, float peak) noexcept
+{
+    __m128 best = _mm_set1_ps (peak);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        best = _mm_max_ps (magnitude (_mm_loadu_ps (x + i)), best);
+    for (; i < n; ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    float lanes[4];
+    _mm_storeu_ps (lanes, best);
+    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
+}
+
+/** x *= gain (each product exactly the scalar one), returning peakOf the result. */
+float scaleAndPeak (float* x, int n, float gain, float peak) noexcept
+{
+    const __m128 g = _mm_set1_ps (gain);
+    __m128 best = _mm_set1_ps (peak);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_mul_ps (_mm_loadu_ps (x + i), g);
+        _mm_storeu_ps (x + i, v);
+        best = _mm_max_ps (magnitude (v), best);
+    }
+    for (; i < n; ++i)
+    {
+        x[i] *= gain;
+        peak = std::max (peak, std::abs (x[i]));
+    }
+    float lanes[4];
+    _mm_storeu_ps (lanes, best);
+    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
+}
+
+/** Scales every present channel and returns the sample peak of the result. */
+float scaleAndPeak (const StereoSignal& s, float gain)
+{
+    float peak = 0.0f;
+    forEachChannel (s, [&] (float* x) { peak = scaleAndPeak (x, s.numSamples, gain, peak); });
+    return peak;
+}
+
 void scale (const StereoSignal& s, float gain)
 {
-    forEachChannel (s, [&] (float* x) {
-        for (int i = 0; i < s.numSamples; ++i)
-            x[i] *= gain;
-    });
+    scaleAndPeak (s, gain);
 }
 
 /** ceiling / peak, lowered by an ulp where rounding would leave peak x gain above the
@@ -68,17 +118,9 @@ float gainToCeiling (float peak) noexcept
 
 float samplePeak (const StereoSignal& s)
 {
-    // Four running maxima: one chain of comparisons would wait on itself every sample.
-    float lanes[4] = {};
-    forEachChannel (s, [&] (float* x) {
-        int i = 0;
-        for (; i + 4 <= s.numSamples; i += 4)
-            for (int k = 0; k < 4; ++k)
-                lanes[k] = std::max (lanes[k], std::abs (x[i + k]));
-        for (; i < s.numSamples; ++i)
-            lanes[0] = std::max (lanes[0], std::abs (x[i]));
-    });
-    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    float peak = 0.0f;
+    forEachChannel (s, [&] (float* x) { peak = peakOf (x, s.numSamples, peak); });
+    return peak;
 }
 
 double dbl (float v) noexcept
@@ -149,6 +191,57 @@ float shortChannelLoudness (const float* x, int n, int sr)
     return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
 }
 
+/** peak[j] = std::max (|first[j]|, |second[j]|) (|first[j]| alone without second), four a
+    step: _mm_max_ps (b, a) returns a unless a < b, which is what std::max (a, b) returns. */
+void linkedPeaks (const float* first, const float* second, float* peak, int n) noexcept
+{
+    int j = 0;
+    if (second != nullptr)
+    {
+        for (; j + 4 <= n; j += 4)
+            _mm_storeu_ps (peak + j, _mm_max_ps (magnitude (_mm_loadu_ps (second + j)), magnitude (_mm_loadu_ps (first + j))));
+        for (; j < n; ++j)
+            peak[j] = std::max (std::abs (first[j]), std::abs (second[j]));
+        return;
+    }
+    for (; j + 4 <= n; j += 4)
+        _mm_storeu_ps (peak + j, magnitude (_mm_loadu_ps (first + j)));
+    for (; j < n; ++j)
+        peak[j] = std::abs (first[j]);
+}
+
+/** The soft limiter's target of each of len samples: P = std::max (suffix[j], prefix[last])
+    with last = min (j + a, ext - 1), then ceiling / P above the ceiling, else 1 (also for
+    a NaN P). Four a step with the scalar arithmetic in every lane. */
+void windowTargets (const float* suffix, const float* prefix, int a, int ext, int len, float* targets) noexcept
+{
+    const __m128 ceiling = _mm_set1_ps (kCeiling), one = _mm_set1_ps (1.0f);
+    int j = 0;
+    for (; j + 4 <= len && j + 3 + a <= ext - 1; j += 4)
+    {
+        const __m128 P = _mm_max_ps (_mm_loadu_ps (prefix + j + a), _mm_loadu_ps (suffix + j));
+        const __m128 over = _mm_cmpgt_ps (P, ceiling);
+        const __m128 T = _mm_or_ps (_mm_and_ps (over, _mm_div_ps (ceiling, P)), _mm_andnot_ps (over, one));
+        _mm_storeu_ps (targets + j, T);
+    }
+    for (; j < len; ++j)
+    {
+        const int last = std::min (j + a, ext - 1);
+        const float P = std::max (suffix[j], prefix[last]);
+        targets[j] = P > kCeiling ? kCeiling / P : 1.0f;
+    }
+}
+
+/** x[j] *= gains[j], four a step. */
+void multiply (float* x, const float* gains, int n) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+        _mm_storeu_ps (x + j, _mm_mul_ps (_mm_loadu_ps (x + j), _mm_loadu_ps (gains + j)));
+    for (; j < n; ++j)
+        x[j] *= gains[j];
+}
+
 /** Linked soft limiter with 5 ms look-ahead, 1 ms attack and 300 ms release. */
 void softPeakLimit (const StereoSignal& s)
 {
@@ -167,7 +260,7 @@ void softPeakLimit (const StereoSignal& s)
     // when i is reached), so the window maxima can be taken chunk by chunk ahead of the
     // gains: per block of a + 1 peaks a running maximum from the block's start and one
     // from its end, and each window is covered by one suffix and one prefix.
-    constexpr int chunk = 1 << 15;
+    constexpr int chunk = 1 << 13;
     const int w = a + 1;
     std::vector<float> peak (static_cast<size_t> (chunk + a)), prefix (peak.size()), suffix (peak.size()), gains (chunk);
     float g = 1.0f, gMin = 1.0f;
@@ -175,40 +268,62 @@ void softPeakLimit (const StereoSignal& s)
     {
         const int len = std::min (chunk, n - c0);
         const int ext = static_cast<int> (std::min<int64_t> (n, int64_t { c0 } + len + a)) - c0;
-        if (second != nullptr)
-            for (int j = 0; j < ext; ++j)
-                peak[static_cast<size_t> (j)] = std::max (std::abs (first[c0 + j]), std::abs (second[c0 + j]));
-        else
-            for (int j = 0; j < ext; ++j)
-                peak[static_cast<size_t> (j)] = std::abs (first[c0 + j]);
+
+        // Most chunks hold no peak over the ceiling: every target is then 1 (a NaN peak
+        // gives 1 too), and a gain of 0.9999 or more only rises towards 1 and is applied
+        // as 1, which leaves the samples as they are. Only g's own recursion is left to
+        // run, and it stops changing after a while.
+        const float chunkPeak = peakOf (first + c0, ext, second != nullptr ? peakOf (second + c0, ext, 0.0f) : 0.0f);
+        if (chunkPeak <= kCeiling && g >= 0.9999f)
+        {
+            for (int j = 0; j < len && g != 1.0f; ++j)
+            {
+                const float next = release * (g - 1.0f) + 1.0f;
+                if (next == g)
+                    break;
+                g = next;
+            }
+            continue;
+        }
+
+        linkedPeaks (first + c0, second != nullptr ? second + c0 : nullptr, peak.data(), ext);
         for (int b = 0; b < ext; b += w)
         {
+            // The two running maxima of a block in one loop: two chains under way at once.
             const int e = std::min (ext, b + w);
-            prefix[static_cast<size_t> (b)] = peak[static_cast<size_t> (b)];
-            for (int j = b + 1; j < e; ++j)
-                prefix[static_cast<size_t> (j)] = std::max (prefix[static_cast<size_t> (j - 1)], peak[static_cast<size_t> (j)]);
-            suffix[static_cast<size_t> (e - 1)] = peak[static_cast<size_t> (e - 1)];
-            for (int j = e - 2; j >= b; --j)
-                suffix[static_cast<size_t> (j)] = std::max (suffix[static_cast<size_t> (j + 1)], peak[static_cast<size_t> (j)]);
+            float* const pre = prefix.data() + b;
+            float* const suf = suffix.data() + e - 1;
+            const float* const fromStart = peak.data() + b;
+            const float* const fromEnd = peak.data() + e - 1;
+            pre[0] = fromStart[0];
+            suf[0] = fromEnd[0];
+            for (int j = 1; j < e - b; ++j)
+            {
+                pre[j] = std::max (pre[j - 1], fromStart[j]);
+                suf[-j] = std::max (suf[1 - j], fromEnd[-j]);
+            }
         }
         // The gains first (only g's own recursion is serial), then the samples. A gain
         // of 0.9999 or more leaves its sample as it is, which a factor of 1 does exactly.
+        float* const targets = gains.data(); // each target is replaced by its gain below
+        windowTargets (suffix.data(), prefix.data(), a, ext, len, targets);
         for (int j = 0; j < len; ++j)
         {
-            const int last = std::min (j + a, ext - 1);
-            const float P = std::max (suffix[static_cast<size_t> (j)], prefix[static_cast<size_t> (last)]);
-            const float T = P > kCeiling ? kCeiling / P : 1.0f;
+            const float T = targets[j];
             if (! (T == 1.0f && g == 1.0f)) // otherwise the update would leave g at exactly 1
-                g = (T < g ? attack : release) * (g - T) + T;
+            {
+                // Both candidates, then the choice: the comparison is off g's own chain.
+                const float d = g - T;
+                const float attacked = attack * d + T, released = release * d + T;
+                g = T < g ? attacked : released;
+            }
             const float applied = g < 0.9999f ? g : 1.0f;
             gains[static_cast<size_t> (j)] = applied;
             gMin = std::min (gMin, applied);
         }
-        for (int j = 0; j < len; ++j)
-            first[c0 + j] *= gains[static_cast<size_t> (j)];
+        multiply (first + c0, gains.data(), len);
         if (second != nullptr)
-            for (int j = 0; j < len; ++j)
-                second[c0 + j] *= gains[static_cast<size_t> (j)];
+            multiply (second + c0, gains.data(), len);
     }
     if (gMin < 1.0f)
         std::fprintf (stderr, "[Vantelo:Stereo] Soft peak limiter: max reduction %.1f dB\n", 20.0 * std::log10 (dbl (gMin)));
@@ -228,6 +343,44 @@ float linkedTruePeakAt (const StereoSignal& s, int k)
             t = std::max (t, hermiteIntervalPeak (x, k));
     });
     return t;
+}
+
+/** RMS of each of the first N blocks of B samples over both channels (a missing channel
+    counts as silence): per block one double sum of the single-precision squares, the left
+    channel's samples first. Four blocks are summed side by side, each in its own order,
+    so that four additions are under way at once instead of one. */
+std::vector<float> blockLevels (const StereoSignal& s, int B, int N)
+{
+    std::vector<float> levels (static_cast<size_t> (N));
+    const auto start = [B] (const float* x, int j) { return x + static_cast<size_t> (j) * static_cast<size_t> (B); };
+    int j = 0;
+    for (; j + 4 <= N; j += 4)
+    {
+        double sum[4] = {};
+        forEachChannel (s, [&] (float* x) {
+            const float *b0 = start (x, j), *b1 = start (x, j + 1), *b2 = start (x, j + 2), *b3 = start (x, j + 3);
+            for (int i = 0; i < B; ++i)
+            {
+                sum[0] += b0[i] * b0[i];
+                sum[1] += b1[i] * b1[i];
+                sum[2] += b2[i] * b2[i];
+                sum[3] += b3[i] * b3[i];
+            }
+        });
+        for (int k = 0; k < 4; ++k)
+            levels[static_cast<size_t> (j + k)] = static_cast<float> (std::sqrt (sum[k] / (2.0 * B)));
+    }
+    for (; j < N; ++j)
+    {
+        double sum = 0.0;
+        forEachChannel (s, [&] (float* x) {
+            const float* block = start (x, j);
+            for (int i = 0; i < B; ++i)
+                sum += block[i] * block[i];
+        });
+        levels[static_cast<size_t> (j)] = static_cast<float> (std::sqrt (sum / (2.0 * B)));
+    }
+    return levels;
 }
 
 /** The sigmoid fade gain at step j of F: 0 at j = 0, approaching 1 at j = F. */
@@ -338,10 +491,8 @@ void stereoLufsNormalize (const StereoSignal& s)
     const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
     std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
                   dbl (-16.0f - loudest), dbl (gain));
-    scale (s, gain);
-
     // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
-    float peak = samplePeak (s);
+    float peak = scaleAndPeak (s, gain);
     if (peak > kCeiling)
     {
         softPeakLimit (s);
@@ -582,17 +733,7 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
     {
         // Levels of whole seconds; a quiet tail after the last two loud seconds gets a
         // longer fade-out.
-        std::vector<float> levels (static_cast<size_t> (N));
-        for (int j = 0; j < N; ++j)
-        {
-            double sum = 0.0;
-            forEachChannel (s, [&] (float* x) {
-                const float* block = x + static_cast<size_t> (j) * static_cast<size_t> (B);
-                for (int i = 0; i < B; ++i)
-                    sum += block[i] * block[i];
-            });
-            levels[static_cast<size_t> (j)] = static_cast<float> (std::sqrt (sum / (2.0 * B)));
-        }
+        const std::vector<float> levels = blockLevels (s, B, N);
         std::vector<float> audible;
         for (float l : levels)
             if (l > 1e-5f)
