@@ -146,11 +146,25 @@ struct KWeighting
     bool withShelf;
 };
 
+/** The master low-cut: 50 Hz, two Butterworth sections in series (fourth order). */
+struct LowCut
+{
+    explicit LowCut (int sr) : LowCut (*Coefficients::makeHighPass (sr, 50.0f, 0.70710677f)) {}
+    explicit LowCut (const Coefficients& c) : first (c), second (c) {}
+
+    float operator() (float x) noexcept { return second.process (first.process (x)); }
+
+    IirSection<float> first, second;
+};
+
 /** Mean squares of the K-weighted channel over blocks of `block` samples every `hop`,
     streamed: each block is the difference of two running sums taken at its ends, so no
     copy of the channel is needed and every sample is squared once. In double precision
-    the difference stays far more exact than the -70 LUFS gate needs, even hours in. */
-std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int block, int hop)
+    the difference stays far more exact than the -70 LUFS gate needs, even hours in.
+    With a low-cut, every sample first goes through it and is written back: the filter and
+    the measurement after it share one pass over the channel, and their recursions overlap. */
+std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int block, int hop, LowCut* lowCut = nullptr,
+                                          float* filtered = nullptr)
 {
     KWeighting k (sr);
     const int blocks = (n - block) / hop + 1;
@@ -158,14 +172,18 @@ std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int blo
     int64_t nextStart = 0, nextEnd = block;
     int started = 0, ended = 0;
     double running = 0.0;
-    for (int i = 0; i < n && ended < blocks; ++i)
+    int i = 0;
+    for (; i < n && ended < blocks; ++i)
     {
         if (i == nextStart && started < blocks)
         {
             startSum[static_cast<size_t> (started++)] = running;
             nextStart += hop;
         }
-        const double y = k.process (x[i]);
+        float v = x[i];
+        if (lowCut != nullptr)
+            filtered[i] = v = (*lowCut) (v);
+        const double y = k.process (v);
         running += y * y;
         if (i + 1 == nextEnd)
         {
@@ -174,6 +192,9 @@ std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int blo
             nextEnd += hop;
         }
     }
+    if (lowCut != nullptr) // the samples after the last block are not measured but still filtered
+        for (; i < n; ++i)
+            filtered[i] = (*lowCut) (x[i]);
     return powers;
 }
 
@@ -240,6 +261,52 @@ void multiply (float* x, const float* gains, int n) noexcept
         _mm_storeu_ps (x + j, _mm_mul_ps (_mm_loadu_ps (x + j), _mm_loadu_ps (gains + j)));
     for (; j < n; ++j)
         x[j] *= gains[j];
+}
+
+/** Integrated loudness from the blocks' mean squares: an absolute gate at -70 LUFS, then
+    a relative one 10 LU under the absolute-gated level. */
+float gatedLoudness (const std::vector<double>& z)
+{
+    constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
+    double sum = 0.0;
+    int count = 0;
+    for (double p : z)
+        if (p >= absoluteGate)
+        {
+            sum += p;
+            ++count;
+        }
+    if (count == 0)
+        return -100.0f;
+    const double ungated = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
+    const double relativeGate = std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0);
+    double gatedSum = 0.0;
+    int gated = 0;
+    for (double p : z)
+        if (p >= absoluteGate && p >= relativeGate)
+        {
+            gatedSum += p;
+            ++gated;
+        }
+    if (gated == 0)
+        return static_cast<float> (ungated);
+    return static_cast<float> (10.0 * std::log10 (std::max (1e-30, gatedSum / gated)) - 0.691);
+}
+
+/** The master low-cut over one channel, then its loudness (as measureChannelLoudness);
+    one pass over a channel long enough to be measured in blocks. */
+float lowCutAndMeasureLoudness (float* x, int n, int sr)
+{
+    LowCut lowCut (sr);
+    const int block = sr > 0 ? static_cast<int> (sr * 0.4) : 0;
+    if (n < block || block < 1)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = lowCut (x[i]);
+        return measureChannelLoudness (x, n, sr);
+    }
+    const int hop = std::max (1, static_cast<int> (sr * 0.1));
+    return gatedLoudness (kWeightedBlockPowers (x, n, sr, block, hop, &lowCut, x));
 }
 
 /** Linked soft limiter with 5 ms look-ahead, 1 ms attack and 300 ms release. */
@@ -331,6 +398,11 @@ void softPeakLimit (const StereoSignal& s)
 
 // ---- final limiter ---------------------------------------------------------------
 
+void logLowCut()
+{
+    std::fprintf (stderr, "[Vantelo:MasterLowCut] LR4 high-pass @ %.0f Hz (-24 dB/oct)\n", 50.0);
+}
+
 /** Linked peak of sample k: its magnitude and, for inner intervals, the Hermite values
     between k and k + 1, over both channels. */
 float linkedTruePeakAt (const StereoSignal& s, int k)
@@ -390,6 +462,196 @@ float sigmoidFade (int j, int F) noexcept
     const float g = (1.0f / (1.0f + std::exp (-z)) - 0.002472623f) / 0.9950548f;
     return std::clamp (g, 0.0f, 1.0f); // rounding must not lift a sample over the ceiling
 }
+/** Stage 4 after the measurement: the linked gain to -16 LUFS from the channels' levels,
+    the soft limiter and the sample-peak safety net. */
+void normalizeToLoudness (const StereoSignal& s, const float levels[2])
+{
+    const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
+    if (loudest < -80.0f)
+        return;
+
+    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
+    std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
+                  dbl (-16.0f - loudest), dbl (gain));
+    // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
+    float peak = scaleAndPeak (s, gain);
+    if (peak > kCeiling)
+    {
+        softPeakLimit (s);
+        peak = samplePeak (s);
+    }
+    if (peak > kCeiling)
+    {
+        const float g = gainToCeiling (peak);
+        scale (s, g);
+        std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", dbl (peak), dbl (g));
+    }
+}
+
+/** Sums of left x right, left squared and right squared over both channels, in double
+    precision: over minutes of audio a float sum stops growing once its ulp exceeds the
+    squares being added. */
+struct ChannelSums
+{
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+};
+
+ChannelSums channelSums (const StereoSignal& s)
+{
+    ChannelSums sums;
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        const double l = s.left[i], r = s.right[i];
+        sums.lr += l * r;
+        sums.ll += l * l;
+        sums.rr += r * r;
+    }
+    return sums;
+}
+
+/** Stage 5 on the sums of the channels as they are; true when it added mid. */
+bool correlationCheck (const StereoSignal& s, const ChannelSums& sums)
+{
+    const double d = sums.lr, el = sums.ll, er = sums.rr;
+    if (el < 1e-10 || er < 1e-10)
+        return false;
+    const float corr = static_cast<float> (d / (std::sqrt (el) * std::sqrt (er)));
+    std::fprintf (stderr, "[Vantelo:Stereo] L/R correlation: %.3f\n", dbl (corr));
+    if (! (corr < -0.3f))
+        return false;
+    const float t = (-corr - 0.3f) / 0.4f;
+    const float amount = t < 1.0f ? 0.15f * t : 0.15f;
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        const float mid = (s.left[i] + s.right[i]) * 0.5f * amount;
+        s.left[i] += mid;
+        s.right[i] += mid;
+    }
+    std::fprintf (stderr, "[Vantelo:Stereo] Applied mid-boost (%.1f%%) for mono compatibility (corr=%.3f)\n",
+                  dbl (amount * 100.0f), dbl (corr));
+    return true;
+}
+
+/** Linear trims of stage 6; needed is false when nothing is to be changed. */
+struct BalanceTrim
+{
+    float left = 1.0f, right = 1.0f;
+    bool needed = false;
+};
+
+/** Stage 6's decision (and its log line) from the channels' sums of squares. */
+BalanceTrim balanceTrimFor (const StereoSignal& s, double sl, double sr)
+{
+    const double rmsL = std::sqrt (sl / s.numSamples), rmsR = std::sqrt (sr / s.numSamples);
+    if (! (rmsL > 1e-6 && rmsR > 1e-6))
+        return {};
+    const float imbalance = 20.0f * std::log10 (static_cast<float> (rmsL / rmsR));
+    float trimL = 0.0f, trimR = 0.0f;
+    if (imbalance < -1.0f)
+        trimL = 0.5f, trimR = -0.5f;
+    else if (imbalance > 1.0f)
+        trimL = -0.5f, trimR = 0.5f;
+    else if (std::abs (imbalance) <= 0.1f)
+        return {};
+    else
+        trimL = -imbalance / 2.0f, trimR = imbalance / 2.0f;
+
+    std::fprintf (stderr, "[Vantelo:StereoBalance] L/R imbalance %+.2f dB → trim L %+.2f / R %+.2f dB (bounded ±0.5)%s\n",
+                  dbl (imbalance), dbl (trimL), dbl (trimR),
+                  std::abs (imbalance) > 1.0f ? " [CLAMPED — root-cause imbalance >1 dB]" : "");
+    return { std::pow (10.0f, trimL / 20.0f), std::pow (10.0f, trimR / 20.0f), true };
+}
+
+/** Stage 7 on the channels as stage 6's trim leaves them (the trim is applied on the way,
+    in the same pass). With truePeak, the true-peak estimate of both rebuilt channels is
+    taken as well, chunk by chunk behind the backward pass while the chunk is still in
+    the cache; a maximum does not depend on the order it is taken in. */
+void bassMono (const StereoSignal& s, const BalanceTrim& trim, float* truePeak)
+{
+    if (! bothPresent (s))
+        return;
+    constexpr float crossoverHz = 200.0f;
+    const int n = s.numSamples;
+    if (designableBelowNyquist (crossoverHz, s.sampleRate))
+    {
+        // Mid and side in place; the side loses everything below the crossover through a
+        // second-order Butterworth high-pass run forwards and then backwards: the
+        // magnitude of a fourth-order Linkwitz-Riley high-pass with zero phase, so the
+        // side above the crossover stays aligned with the untouched mid and identical
+        // channels (no side) come out exactly as they went in. A trim factor of 1 leaves
+        // a sample as it is.
+        const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
+                                                                                   juce::MathConstants<double>::sqrt2 / 2.0);
+        IirSection<double> forward (*highPass), backward (*highPass);
+        for (int i = 0; i < n; ++i) // left becomes the mid, right the forward-filtered side
+        {
+            const float l = s.left[i] * trim.left, r = s.right[i] * trim.right;
+            s.left[i] = (l + r) * 0.5f;
+            s.right[i] = static_cast<float> (forward.process ((l - r) * 0.5f));
+        }
+        constexpr int chunk = 1 << 12;
+        float peak = 0.0f;
+        for (int end = n; end > 0; end -= chunk)
+        {
+            const int begin = std::max (0, end - chunk);
+            for (int i = end - 1; i >= begin; --i) // backwards through the side, then back to left/right
+            {
+                const float mid = s.left[i];
+                const float sideHigh = static_cast<float> (backward.process (s.right[i]));
+                s.left[i] = mid + sideHigh;
+                s.right[i] = mid - sideHigh;
+            }
+            if (truePeak != nullptr)
+            {
+                // Everything from begin on is final: the samples of this chunk and the
+                // intervals begin + 1 .. end (the next chunk down covers begin itself).
+                const int m = std::min (end + 3, n) - begin;
+                peak = std::max ({ peak, estimateTruePeak (s.left + begin, m), estimateTruePeak (s.right + begin, m) });
+            }
+        }
+        if (truePeak != nullptr)
+            *truePeak = peak;
+    }
+    else if (trim.needed)
+        for (int i = 0; i < n; ++i)
+        {
+            s.left[i] *= trim.left;
+            s.right[i] *= trim.right;
+        }
+    std::fprintf (stderr, "[Vantelo:Stereo] Applied bass mono-ification (<%.0fHz centered)\n", dbl (crossoverHz));
+}
+
+/** Stage 8; knownPeak, when given, is the channels' true-peak estimate as they are. */
+void finalCeiling (const StereoSignal& s, const float* knownPeak)
+{
+    const char* mode = std::getenv ("VANTELO_LIMITER_MODE");
+    if (mode != nullptr && std::strcmp (mode, "brickwall") == 0)
+    {
+        stereoFinalLimiter (s);
+        return;
+    }
+    if (s.numSamples <= 3 || ! present (s))
+        return;
+    float peak = 0.0f;
+    if (knownPeak != nullptr)
+        peak = *knownPeak;
+    else
+    {
+        float peaks[2] = {};
+        forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = estimateTruePeak (x, s.numSamples); });
+        peak = std::max (peaks[0], peaks[1]);
+    }
+    if (peak <= kCeiling)
+    {
+        std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
+                      20.0 * std::log10 (std::max (1e-10, dbl (peak))));
+        return;
+    }
+    const float g = gainToCeiling (peak);
+    scale (s, g);
+    std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n", dbl (peak),
+                  20.0 * std::log10 (dbl (peak)), dbl (g));
+}
 } // namespace
 
 void stereoTameResonances (const StereoSignal& s)
@@ -432,12 +694,12 @@ void applyMasterLowCut (const StereoSignal& s)
     {
         const auto coefficients = Coefficients::makeHighPass (s.sampleRate, 50.0f, 0.70710677f);
         forEachChannelConcurrently (s, [&] (float* x) {
-            IirSection<float> first (*coefficients), second (*coefficients);
+            LowCut lowCut (*coefficients);
             for (int i = 0; i < s.numSamples; ++i)
-                x[i] = second.process (first.process (x[i]));
+                x[i] = lowCut (x[i]);
         });
     }
-    std::fprintf (stderr, "[Vantelo:MasterLowCut] LR4 high-pass @ %.0f Hz (-24 dB/oct)\n", 50.0);
+    logLowCut();
 }
 
 float measureChannelLoudness (const float* x, int n, int sr)
@@ -448,32 +710,7 @@ float measureChannelLoudness (const float* x, int n, int sr)
     if (n < block || block < 1)
         return shortChannelLoudness (x, n, sr);
     const int hop = std::max (1, static_cast<int> (sr * 0.1));
-    const std::vector<double> z = kWeightedBlockPowers (x, n, sr, block, hop);
-
-    constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
-    double sum = 0.0;
-    int count = 0;
-    for (double p : z)
-        if (p >= absoluteGate)
-        {
-            sum += p;
-            ++count;
-        }
-    if (count == 0)
-        return -100.0f;
-    const double ungated = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
-    const double relativeGate = std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0);
-    double gatedSum = 0.0;
-    int gated = 0;
-    for (double p : z)
-        if (p >= absoluteGate && p >= relativeGate)
-        {
-            gatedSum += p;
-            ++gated;
-        }
-    if (gated == 0)
-        return static_cast<float> (ungated);
-    return static_cast<float> (10.0 * std::log10 (std::max (1e-30, gatedSum / gated)) - 0.691);
+    return gatedLoudness (kWeightedBlockPowers (x, n, sr, block, hop));
 }
 
 void stereoLufsNormalize (const StereoSignal& s)
@@ -484,152 +721,37 @@ void stereoLufsNormalize (const StereoSignal& s)
     forEachChannelConcurrently (s, [&] (float* x) {
         levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate);
     });
-    const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
-    if (loudest < -80.0f)
-        return;
-
-    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
-    std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
-                  dbl (-16.0f - loudest), dbl (gain));
-    // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
-    float peak = scaleAndPeak (s, gain);
-    if (peak > kCeiling)
-    {
-        softPeakLimit (s);
-        peak = samplePeak (s);
-    }
-    if (peak > kCeiling)
-    {
-        const float g = gainToCeiling (peak);
-        scale (s, g);
-        std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", dbl (peak), dbl (g));
-    }
+    normalizeToLoudness (s, levels);
 }
 
 void stereoCorrelationCheck (const StereoSignal& s)
 {
-    if (! bothPresent (s))
-        return;
-    // Double-precision sums: over minutes of audio a float sum stops growing once its
-    // ulp exceeds the squares being added, and the correlation comes out wrong.
-    double d = 0.0, el = 0.0, er = 0.0;
-    for (int i = 0; i < s.numSamples; ++i)
-    {
-        const double l = s.left[i], r = s.right[i];
-        d += l * r;
-        el += l * l;
-        er += r * r;
-    }
-    if (el < 1e-10 || er < 1e-10)
-        return;
-    const float corr = static_cast<float> (d / (std::sqrt (el) * std::sqrt (er)));
-    std::fprintf (stderr, "[Vantelo:Stereo] L/R correlation: %.3f\n", dbl (corr));
-    if (! (corr < -0.3f))
-        return;
-    const float t = (-corr - 0.3f) / 0.4f;
-    const float amount = t < 1.0f ? 0.15f * t : 0.15f;
-    for (int i = 0; i < s.numSamples; ++i)
-    {
-        const float mid = (s.left[i] + s.right[i]) * 0.5f * amount;
-        s.left[i] += mid;
-        s.right[i] += mid;
-    }
-    std::fprintf (stderr, "[Vantelo:Stereo] Applied mid-boost (%.1f%%) for mono compatibility (corr=%.3f)\n",
-                  dbl (amount * 100.0f), dbl (corr));
+    if (bothPresent (s))
+        correlationCheck (s, channelSums (s));
 }
 
 void stereoBalanceTrim (const StereoSignal& s)
 {
     if (! bothPresent (s))
         return;
-    double sl = 0.0, sr = 0.0;
-    for (int i = 0; i < s.numSamples; ++i)
-    {
-        sl += static_cast<double> (s.left[i]) * s.left[i];
-        sr += static_cast<double> (s.right[i]) * s.right[i];
-    }
-    const double rmsL = std::sqrt (sl / s.numSamples), rmsR = std::sqrt (sr / s.numSamples);
-    if (! (rmsL > 1e-6 && rmsR > 1e-6))
-        return;
-    const float imbalance = 20.0f * std::log10 (static_cast<float> (rmsL / rmsR));
-    float trimL = 0.0f, trimR = 0.0f;
-    if (imbalance < -1.0f)
-        trimL = 0.5f, trimR = -0.5f;
-    else if (imbalance > 1.0f)
-        trimL = -0.5f, trimR = 0.5f;
-    else if (std::abs (imbalance) <= 0.1f)
-        return;
-    else
-        trimL = -imbalance / 2.0f, trimR = imbalance / 2.0f;
-
-    const float gl = std::pow (10.0f, trimL / 20.0f), gr = std::pow (10.0f, trimR / 20.0f);
-    for (int i = 0; i < s.numSamples; ++i)
-    {
-        s.left[i] *= gl;
-        s.right[i] *= gr;
-    }
-    std::fprintf (stderr, "[Vantelo:StereoBalance] L/R imbalance %+.2f dB → trim L %+.2f / R %+.2f dB (bounded ±0.5)%s\n",
-                  dbl (imbalance), dbl (trimL), dbl (trimR),
-                  std::abs (imbalance) > 1.0f ? " [CLAMPED — root-cause imbalance >1 dB]" : "");
+    const ChannelSums sums = channelSums (s);
+    const BalanceTrim trim = balanceTrimFor (s, sums.ll, sums.rr);
+    if (trim.needed)
+        for (int i = 0; i < s.numSamples; ++i)
+        {
+            s.left[i] *= trim.left;
+            s.right[i] *= trim.right;
+        }
 }
 
 void stereoBassMono (const StereoSignal& s)
 {
-    if (! bothPresent (s))
-        return;
-    constexpr float crossoverHz = 200.0f;
-    const int n = s.numSamples;
-    if (designableBelowNyquist (crossoverHz, s.sampleRate))
-    {
-        // Mid and side in place; the side loses everything below the crossover through a
-        // second-order Butterworth high-pass run forwards and then backwards: the
-        // magnitude of a fourth-order Linkwitz-Riley high-pass with zero phase, so the
-        // side above the crossover stays aligned with the untouched mid and identical
-        // channels (no side) come out exactly as they went in.
-        const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
-                                                                                   juce::MathConstants<double>::sqrt2 / 2.0);
-        IirSection<double> forward (*highPass), backward (*highPass);
-        for (int i = 0; i < n; ++i) // left becomes the mid, right the forward-filtered side
-        {
-            const float l = s.left[i], r = s.right[i];
-            s.left[i] = (l + r) * 0.5f;
-            s.right[i] = static_cast<float> (forward.process ((l - r) * 0.5f));
-        }
-        for (int i = n - 1; i >= 0; --i) // backwards through the side, then back to left/right
-        {
-            const float mid = s.left[i];
-            const float sideHigh = static_cast<float> (backward.process (s.right[i]));
-            s.left[i] = mid + sideHigh;
-            s.right[i] = mid - sideHigh;
-        }
-    }
-    std::fprintf (stderr, "[Vantelo:Stereo] Applied bass mono-ification (<%.0fHz centered)\n", dbl (crossoverHz));
+    bassMono (s, BalanceTrim {}, nullptr);
 }
 
 void stereoFinalCeiling (const StereoSignal& s)
 {
-    const char* mode = std::getenv ("VANTELO_LIMITER_MODE");
-    if (mode != nullptr && std::strcmp (mode, "brickwall") == 0)
-    {
-        stereoFinalLimiter (s);
-        return;
-    }
-    if (s.numSamples <= 3 || ! present (s))
-        return;
-    float peak = 0.0f;
-    float peaks[2] = {};
-    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = estimateTruePeak (x, s.numSamples); });
-    peak = std::max (peaks[0], peaks[1]);
-    if (peak <= kCeiling)
-    {
-        std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
-                      20.0 * std::log10 (std::max (1e-10, dbl (peak))));
-        return;
-    }
-    const float g = gainToCeiling (peak);
-    scale (s, g);
-    std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n", dbl (peak),
-                  20.0 * std::log10 (dbl (peak)), dbl (g));
+    finalCeiling (s, nullptr);
 }
 
 void stereoFinalLimiter (const StereoSignal& s)
@@ -786,18 +908,37 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     report (0.94f, "Master tone EQ...");
     applyToneEqStage (s, inputProfile, brightness);
     flush();
+    // From here on stages that stream over the same samples share passes: the low-cut
+    // with the loudness measurement, the balance trim with bass mono's forward pass and
+    // the final ceiling's measurement with its backward pass; the correlation sums serve
+    // the balance trim when the correlation check left the samples alone. Every sample
+    // and log line comes out as the stages one by one make them.
     report (0.945f, "Master low-cut...");
-    applyMasterLowCut (s);
+    float levels[2] = { -100.0f, -100.0f };
+    if (s.numSamples > 0)
+        forEachChannelConcurrently (s, [&] (float* x) {
+            levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate);
+        });
+    logLowCut();
     report (0.95f, "Normalizing stereo...");
-    stereoLufsNormalize (s);
+    if (present (s))
+        normalizeToLoudness (s, levels);
     flush();
     report (0.96f, "Finalizing stereo...");
-    stereoCorrelationCheck (s);
-    stereoBalanceTrim (s);
+    BalanceTrim trim;
+    if (bothPresent (s))
+    {
+        ChannelSums sums = channelSums (s);
+        if (correlationCheck (s, sums))
+            sums = channelSums (s);
+        trim = balanceTrimFor (s, sums.ll, sums.rr);
+    }
     flush();
-    stereoBassMono (s);
+    float truePeak = 0.0f;
+    const bool measured = bothPresent (s) && designableBelowNyquist (200.0f, s.sampleRate);
+    bassMono (s, trim, &truePeak);
     flush();
-    stereoFinalCeiling (s);
+    finalCeiling (s, measured ? &truePeak : nullptr);
     flush();
     report (0.97f, "Applying fade...");
     applyMasterFade (s, 3.5f, 3.5f);
