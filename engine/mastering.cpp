@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -324,79 +326,159 @@ void softPeakLimit (const StereoSignal& s)
 
     // Sample i is scaled by a gain that follows the largest linked peak of i .. i + a.
     // Every peak is read before its sample is scaled (samples from i on are untouched
-    // when i is reached), so the window maxima can be taken chunk by chunk ahead of the
-    // gains: per block of a + 1 peaks a running maximum from the block's start and one
-    // from its end, and each window is covered by one suffix and one prefix.
-    constexpr int chunk = 1 << 13;
-    const int w = a + 1;
-    std::vector<float> peak (static_cast<size_t> (chunk + a)), prefix (peak.size()), suffix (peak.size()), gains (chunk);
-    float g = 1.0f, gMin = 1.0f;
-    for (int c0 = 0; c0 < n; c0 += chunk)
+    // when i is reached), so the targets can be worked out ahead of the gains: one span
+    // on a helper thread while the gains of the span before are applied here, which
+    // only g's own recursion keeps serial.
+    constexpr int chunk = 1 << 13, span = 1 << 17;
+    struct Targets
     {
-        const int len = std::min (chunk, n - c0);
-        const int ext = static_cast<int> (std::min<int64_t> (n, int64_t { c0 } + len + a)) - c0;
+        std::vector<float> values = std::vector<float> (span);
+        std::vector<unsigned char> allOne = std::vector<unsigned char> (span / chunk);
+        std::vector<float> peak, prefix, suffix; // sized by prepare
+    };
+    const auto prepare = [&, a] (int start, Targets& t) {
+        const int w = a + 1;
+        t.peak.resize (static_cast<size_t> (chunk + a));
+        t.prefix.resize (t.peak.size());
+        t.suffix.resize (t.peak.size());
+        const int length = std::min (span, n - start);
+        for (int o = 0; o < length; o += chunk)
+        {
+            const int c0 = start + o;
+            const int len = std::min (chunk, length - o);
+            const int ext = static_cast<int> (std::min<int64_t> (n, int64_t { c0 } + len + a)) - c0;
+            float* const targets = t.values.data() + o;
 
-        // Most chunks hold no peak over the ceiling: every target is then 1 (a NaN peak
-        // gives 1 too), and a gain of 0.9999 or more only rises towards 1 and is applied
-        // as 1, which leaves the samples as they are. Only g's own recursion is left to
-        // run, and it stops changing after a while.
-        const float chunkPeak = peakOf (first + c0, ext, second != nullptr ? peakOf (second + c0, ext, 0.0f) : 0.0f);
-        if (chunkPeak <= kCeiling && g >= 0.9999f)
-        {
-            for (int j = 0; j < len && g != 1.0f; ++j)
+            // A chunk without a peak over the ceiling has every target at 1 (a NaN peak
+            // gives 1 too).
+            const float chunkPeak = peakOf (first + c0, ext, second != nullptr ? peakOf (second + c0, ext, 0.0f) : 0.0f);
+            t.allOne[static_cast<size_t> (o / chunk)] = chunkPeak <= kCeiling;
+            if (chunkPeak <= kCeiling)
             {
-                const float next = release * (g - 1.0f) + 1.0f;
-                if (next == g)
-                    break;
-                g = next;
+                std::fill (targets, targets + len, 1.0f);
+                continue;
             }
-            continue;
+            // Per block of a + 1 peaks a running maximum from the block's start and one
+            // from its end: each window is covered by one suffix and one prefix.
+            linkedPeaks (first + c0, second != nullptr ? second + c0 : nullptr, t.peak.data(), ext);
+            for (int b = 0; b < ext; b += w)
+            {
+                // The two running maxima of a block in one loop: two chains under way at once.
+                const int e = std::min (ext, b + w);
+                float* const pre = t.prefix.data() + b;
+                float* const suf = t.suffix.data() + e - 1;
+                const float* const fromStart = t.peak.data() + b;
+                const float* const fromEnd = t.peak.data() + e - 1;
+                pre[0] = fromStart[0];
+                suf[0] = fromEnd[0];
+                for (int j = 1; j < e - b; ++j)
+                {
+                    pre[j] = std::max (pre[j - 1], fromStart[j]);
+                    suf[-j] = std::max (suf[1 - j], fromEnd[-j]);
+                }
+            }
+            windowTargets (t.suffix.data(), t.prefix.data(), a, ext, len, targets);
         }
+    };
 
-        linkedPeaks (first + c0, second != nullptr ? second + c0 : nullptr, peak.data(), ext);
-        for (int b = 0; b < ext; b += w)
+    std::vector<float> gains (chunk);
+    float g = 1.0f, gMin = 1.0f;
+    const auto apply = [&] (int start, const Targets& t) {
+        const int length = std::min (span, n - start);
+        for (int o = 0; o < length; o += chunk)
         {
-            // The two running maxima of a block in one loop: two chains under way at once.
-            const int e = std::min (ext, b + w);
-            float* const pre = prefix.data() + b;
-            float* const suf = suffix.data() + e - 1;
-            const float* const fromStart = peak.data() + b;
-            const float* const fromEnd = peak.data() + e - 1;
-            pre[0] = fromStart[0];
-            suf[0] = fromEnd[0];
-            for (int j = 1; j < e - b; ++j)
+            const int c0 = start + o;
+            const int len = std::min (chunk, length - o);
+            if (t.allOne[static_cast<size_t> (o / chunk)] != 0)
             {
-                pre[j] = std::max (pre[j - 1], fromStart[j]);
-                suf[-j] = std::max (suf[1 - j], fromEnd[-j]);
+                // Every target 1: g only releases towards 1 (at exactly 1 the update keeps
+                // it there), and from 0.9999 on it is applied as 1, which leaves the
+                // samples as they are. In single precision the release stops changing g
+                // after a while (often below 0.9999): from then on every gain is the same.
+                int j = 0;
+                bool settled = false;
+                for (; j < len && g < 0.9999f; ++j)
+                {
+                    const float next = release * (g - 1.0f) + 1.0f;
+                    if (next == g)
+                    {
+                        settled = true;
+                        break;
+                    }
+                    g = next;
+                    const float applied = g < 0.9999f ? g : 1.0f;
+                    gains[static_cast<size_t> (j)] = applied;
+                    gMin = std::min (gMin, applied);
+                }
+                multiply (first + c0, gains.data(), j);
+                if (second != nullptr)
+                    multiply (second + c0, gains.data(), j);
+                if (settled) // g < 0.9999 here, applied as it is to the rest of the chunk
+                {
+                    gMin = std::min (gMin, g);
+                    scaleAndPeak (first + c0 + j, len - j, g, 0.0f);
+                    if (second != nullptr)
+                        scaleAndPeak (second + c0 + j, len - j, g, 0.0f);
+                    continue;
+                }
+                for (; j < len && g != 1.0f; ++j)
+                {
+                    const float next = release * (g - 1.0f) + 1.0f;
+                    if (next == g)
+                        break;
+                    g = next;
+                }
+                continue;
+            }
+            // The gains first, then the samples. A gain of 0.9999 or more leaves its
+            // sample as it is, which a factor of 1 does exactly.
+            const float* const targets = t.values.data() + o;
+            for (int j = 0; j < len; ++j)
+            {
+                const float T = targets[j];
+                if (! (T == 1.0f && g == 1.0f)) // otherwise the update would leave g at exactly 1
+                {
+                    // Both candidates, then the choice: the comparison is off g's own chain.
+                    const float d = g - T;
+                    const float attacked = attack * d + T, released = release * d + T;
+                    g = T < g ? attacked : released;
+                }
+                const float applied = g < 0.9999f ? g : 1.0f;
+                gains[static_cast<size_t> (j)] = applied;
+                gMin = std::min (gMin, applied);
+            }
+            multiply (first + c0, gains.data(), len);
+            if (second != nullptr)
+                multiply (second + c0, gains.data(), len);
+        }
+    };
+
+    Targets current, next;
+    prepare (0, current);
+    for (int start = 0; start < n; start += span)
+    {
+        const bool more = n - start > span;
+        std::future<void> helper;
+        if (more)
+        {
+            try
+            {
+                helper = std::async (std::launch::async, [&, start] { prepare (start + span, next); });
+            }
+            catch (const std::system_error&)
+            {
             }
         }
-        // The gains first (only g's own recursion is serial), then the samples. A gain
-        // of 0.9999 or more leaves its sample as it is, which a factor of 1 does exactly.
-        float* const targets = gains.data(); // each target is replaced by its gain below
-        windowTargets (suffix.data(), prefix.data(), a, ext, len, targets);
-        for (int j = 0; j < len; ++j)
-        {
-            const float T = targets[j];
-            if (! (T == 1.0f && g == 1.0f)) // otherwise the update would leave g at exactly 1
-            {
-                // Both candidates, then the choice: the comparison is off g's own chain.
-                const float d = g - T;
-                const float attacked = attack * d + T, released = release * d + T;
-                g = T < g ? attacked : released;
-            }
-            const float applied = g < 0.9999f ? g : 1.0f;
-            gains[static_cast<size_t> (j)] = applied;
-            gMin = std::min (gMin, applied);
-        }
-        multiply (first + c0, gains.data(), len);
-        if (second != nullptr)
-            multiply (second + c0, gains.data(), len);
+        apply (start, current); // writes only samples before start + span, which prepare never reads
+        if (helper.valid())
+            helper.get();
+        else if (more)
+            prepare (start + span, next);
+        std::swap (current, next);
     }
     if (gMin < 1.0f)
         std::fprintf (stderr, "[Vantelo:Stereo] Soft peak limiter: max reduction %.1f dB\n", 20.0 * std::log10 (dbl (gMin)));
 }
-
-// ---- final limiter ---------------------------------------------------------------
 
 void logLowCut()
 {
