@@ -499,41 +499,68 @@ float linkedTruePeakAt (const StereoSignal& s, int k)
     return t;
 }
 
+/** Calls f (0, half) on a helper thread and f (half, count) here (both here when the
+    work is small or no thread can be started). */
+template <typename F>
+void splitInTwo (int count, bool worthIt, F&& f)
+{
+    const int half = count / 2;
+    std::future<void> helper;
+    if (worthIt)
+    {
+        try
+        {
+            helper = std::async (std::launch::async, [&f, half] { f (0, half); });
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+    if (! helper.valid())
+        f (0, half);
+    f (half, count); // if this throws, the helper's future waits for it on destruction
+    if (helper.valid())
+        helper.get();
+}
+
 /** RMS of each of the first N blocks of B samples over both channels (a missing channel
     counts as silence): per block one double sum of the single-precision squares, the left
     channel's samples first. Four blocks are summed side by side, each in its own order,
-    so that four additions are under way at once instead of one. */
+    so that four additions are under way at once instead of one, and the two halves of the
+    blocks on two threads. */
 std::vector<float> blockLevels (const StereoSignal& s, int B, int N)
 {
     std::vector<float> levels (static_cast<size_t> (N));
     const auto start = [B] (const float* x, int j) { return x + static_cast<size_t> (j) * static_cast<size_t> (B); };
-    int j = 0;
-    for (; j + 4 <= N; j += 4)
-    {
-        double sum[4] = {};
-        forEachChannel (s, [&] (float* x) {
-            const float *b0 = start (x, j), *b1 = start (x, j + 1), *b2 = start (x, j + 2), *b3 = start (x, j + 3);
-            for (int i = 0; i < B; ++i)
-            {
-                sum[0] += b0[i] * b0[i];
-                sum[1] += b1[i] * b1[i];
-                sum[2] += b2[i] * b2[i];
-                sum[3] += b3[i] * b3[i];
-            }
-        });
-        for (int k = 0; k < 4; ++k)
-            levels[static_cast<size_t> (j + k)] = static_cast<float> (std::sqrt (sum[k] / (2.0 * B)));
-    }
-    for (; j < N; ++j)
-    {
-        double sum = 0.0;
-        forEachChannel (s, [&] (float* x) {
-            const float* block = start (x, j);
-            for (int i = 0; i < B; ++i)
-                sum += block[i] * block[i];
-        });
-        levels[static_cast<size_t> (j)] = static_cast<float> (std::sqrt (sum / (2.0 * B)));
-    }
+    splitInTwo (N, int64_t { N } * B >= (1 << 16), [&] (int from, int to) {
+        int j = from;
+        for (; j + 4 <= to; j += 4)
+        {
+            double sum[4] = {};
+            forEachChannel (s, [&] (float* x) {
+                const float *b0 = start (x, j), *b1 = start (x, j + 1), *b2 = start (x, j + 2), *b3 = start (x, j + 3);
+                for (int i = 0; i < B; ++i)
+                {
+                    sum[0] += b0[i] * b0[i];
+                    sum[1] += b1[i] * b1[i];
+                    sum[2] += b2[i] * b2[i];
+                    sum[3] += b3[i] * b3[i];
+                }
+            });
+            for (int k = 0; k < 4; ++k)
+                levels[static_cast<size_t> (j + k)] = static_cast<float> (std::sqrt (sum[k] / (2.0 * B)));
+        }
+        for (; j < to; ++j)
+        {
+            double sum = 0.0;
+            forEachChannel (s, [&] (float* x) {
+                const float* block = start (x, j);
+                for (int i = 0; i < B; ++i)
+                    sum += block[i] * block[i];
+            });
+            levels[static_cast<size_t> (j)] = static_cast<float> (std::sqrt (sum / (2.0 * B)));
+        }
+    });
     return levels;
 }
 
@@ -544,32 +571,6 @@ float sigmoidFade (int j, int F) noexcept
     const float g = (1.0f / (1.0f + std::exp (-z)) - 0.002472623f) / 0.9950548f;
     return std::clamp (g, 0.0f, 1.0f); // rounding must not lift a sample over the ceiling
 }
-/** Stage 4 after the measurement: the linked gain to -16 LUFS from the channels' levels,
-    the soft limiter and the sample-peak safety net. */
-void normalizeToLoudness (const StereoSignal& s, const float levels[2])
-{
-    const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
-    if (loudest < -80.0f)
-        return;
-
-    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
-    std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
-                  dbl (-16.0f - loudest), dbl (gain));
-    // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
-    float peak = scaleAndPeak (s, gain);
-    if (peak > kCeiling)
-    {
-        softPeakLimit (s);
-        peak = samplePeak (s);
-    }
-    if (peak > kCeiling)
-    {
-        const float g = gainToCeiling (peak);
-        scale (s, g);
-        std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", dbl (peak), dbl (g));
-    }
-}
-
 /** Sums of left x right, left squared and right squared over both channels, in double
     precision: over minutes of audio a float sum stops growing once its ulp exceeds the
     squares being added. */
@@ -589,6 +590,73 @@ ChannelSums channelSums (const StereoSignal& s)
         sums.rr += r * r;
     }
     return sums;
+}
+
+/** Sample peak of both channels (as samplePeak) and their sums, in one pass. */
+float peakAndSums (const StereoSignal& s, ChannelSums& sums)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        const float l = s.left[i], r = s.right[i];
+        peak = std::max (peak, std::abs (l));
+        peak = std::max (peak, std::abs (r));
+        sums.lr += static_cast<double> (l) * r;
+        sums.ll += static_cast<double> (l) * l;
+        sums.rr += static_cast<double> (r) * r;
+    }
+    return peak;
+}
+
+/** Both channels times gain (as scale), and the sums of the result, in one pass. */
+void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
+{
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        const float l = s.left[i] *= gain, r = s.right[i] *= gain;
+        sums.lr += static_cast<double> (l) * r;
+        sums.ll += static_cast<double> (l) * l;
+        sums.rr += static_cast<double> (r) * r;
+    }
+}
+
+/** Stage 4 after the measurement: the linked gain to -16 LUFS from the channels' levels,
+    the soft limiter and the sample-peak safety net. With sums (and both channels), the
+    channel sums of the result are taken in its last pass where there is one after the
+    limiter; true when they were. */
+bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr)
+{
+    const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
+    if (loudest < -80.0f)
+        return false;
+
+    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
+    std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
+                  dbl (-16.0f - loudest), dbl (gain));
+    // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
+    const bool summing = sums != nullptr && bothPresent (s);
+    bool summed = false;
+    float peak = scaleAndPeak (s, gain);
+    if (peak > kCeiling)
+    {
+        softPeakLimit (s);
+        peak = summing ? peakAndSums (s, *sums) : samplePeak (s);
+        summed = summing;
+    }
+    if (peak > kCeiling)
+    {
+        const float g = gainToCeiling (peak);
+        if (summing)
+        {
+            *sums = {};
+            scaleAndSums (s, g, *sums);
+            summed = true;
+        }
+        else
+            scale (s, g);
+        std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", dbl (peak), dbl (g));
+    }
+    return summed;
 }
 
 /** Stage 5 on the sums of the channels as they are; true when it added mid. */
@@ -1003,14 +1071,15 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         });
     logLowCut();
     report (0.95f, "Normalizing stereo...");
-    if (present (s))
-        normalizeToLoudness (s, levels);
+    ChannelSums sums;
+    const bool summed = present (s) && normalizeToLoudness (s, levels, &sums);
     flush();
     report (0.96f, "Finalizing stereo...");
     BalanceTrim trim;
     if (bothPresent (s))
     {
-        ChannelSums sums = channelSums (s);
+        if (! summed)
+            sums = channelSums (s);
         if (correlationCheck (s, sums))
             sums = channelSums (s);
         trim = balanceTrimFor (s, sums.ll, sums.rr);
