@@ -564,6 +564,27 @@ std::vector<float> blockLevels (const StereoSignal& s, int B, int N)
     return levels;
 }
 
+/** t[j] = linkedTruePeakAt (s, start + j) for j < len; four at a time where all four
+    intervals are inner ones, with the same arithmetic and order of maxima in every lane. */
+void linkedTruePeaks (const StereoSignal& s, int start, int len, float* t)
+{
+    const int n = s.numSamples;
+    int j = 0;
+    for (; j < len && start + j < 1; ++j)
+        t[j] = linkedTruePeakAt (s, start + j);
+    for (; j + 4 <= len && start + j + 3 <= n - 3; j += 4)
+    {
+        __m128 peak = _mm_setzero_ps();
+        forEachChannel (s, [&] (float* x) {
+            peak = _mm_max_ps (magnitude (_mm_loadu_ps (x + start + j)), peak);
+            peak = _mm_max_ps (hermiteIntervalPeak4 (x, start + j), peak);
+        });
+        _mm_storeu_ps (t + j, peak);
+    }
+    for (; j < len; ++j)
+        t[j] = linkedTruePeakAt (s, start + j);
+}
+
 /** The sigmoid fade gain at step j of F: 0 at j = 0, approaching 1 at j = F. */
 float sigmoidFade (int j, int F) noexcept
 {
@@ -918,15 +939,21 @@ void stereoFinalLimiter (const StereoSignal& s)
     // at least L samples ahead. Block maxima first; then block by block the suffix
     // maxima, the gains, and the scaling of the block before (whose samples the Hermite
     // values at this block's start still read unscaled).
+    // A block maximum ignores NaN peaks as std::max (max, t) does, so it is peakOf the
+    // (non-negative) peaks; the two halves of the blocks are scanned on two threads.
     std::vector<float> blockMax (static_cast<size_t> (blocks), 0.0f);
-    for (int m = 0; m < blocks; ++m)
-    {
-        const int end = std::min (n, (m + 1) * L);
-        for (int k = m * L; k < end; ++k)
-            blockMax[static_cast<size_t> (m)] = std::max (blockMax[static_cast<size_t> (m)], linkedTruePeakAt (s, k));
-    }
+    splitInTwo (blocks, n >= (1 << 16), [&] (int from, int to) {
+        std::vector<float> t (static_cast<size_t> (L));
+        for (int m = from; m < to; ++m)
+        {
+            const int len = std::min (L, n - m * L);
+            linkedTruePeaks (s, m * L, len, t.data());
+            blockMax[static_cast<size_t> (m)] = peakOf (t.data(), len, 0.0f);
+        }
+    });
 
-    std::vector<float> suffix (static_cast<size_t> (L)), gains (static_cast<size_t> (L)), pending (static_cast<size_t> (L));
+    std::vector<float> peaks (static_cast<size_t> (L)), suffix (static_cast<size_t> (L)), gains (static_cast<size_t> (L)),
+        pending (static_cast<size_t> (L));
     int pendingStart = 0, pendingLength = 0;
     const auto applyPending = [&] {
         forEachChannel (s, [&] (float* x) {
@@ -941,9 +968,10 @@ void stereoFinalLimiter (const StereoSignal& s)
     {
         const int start = m * L;
         const int len = std::min (L, n - start);
+        linkedTruePeaks (s, start, len, peaks.data());
         for (int j = len - 1; j >= 0; --j)
         {
-            const float t = linkedTruePeakAt (s, start + j);
+            const float t = peaks[static_cast<size_t> (j)];
             suffix[static_cast<size_t> (j)] = j == len - 1 ? t : std::max (t, suffix[static_cast<size_t> (j + 1)]);
         }
         const float nextMax = m + 1 < blocks ? blockMax[static_cast<size_t> (m + 1)] : 0.0f;
