@@ -8,7 +8,9 @@
 // log lines go to standard error. A change meant only to be faster must leave both the
 // hashes and the log unchanged:
 //   build/bench/bench_mastering hash >before.txt 2>before.log
-// Run by hand.
+// "stages" checks that the whole sequence, which lets stages share passes over the
+// samples, gives exactly what the stages called one by one give, for the made-up signals
+// and for lengths around the sizes the passes work in. Run by hand.
 
 #include "engine_impl.h"
 #include "mastering.h"
@@ -301,12 +303,62 @@ int runHash (const std::string& input)
 }
 } // namespace
 
+/** Runs the stages one by one, as the tests call them. */
+void masterStageByStage (const StereoSignal& s, const SpectralProfile& profile, int brightness)
+{
+    stereoTameResonances (s);
+    applyToneEqStage (s, profile, brightness);
+    applyMasterLowCut (s);
+    stereoLufsNormalize (s);
+    stereoCorrelationCheck (s);
+    stereoBalanceTrim (s);
+    stereoBassMono (s);
+    stereoFinalCeiling (s);
+    applyMasterFade (s, 3.5f, 3.5f);
+}
+
+/** The whole sequence shares passes between stages; it must give what the stages one by
+    one give, also for lengths around the loudness block and the passes' chunk sizes. */
+int runStages()
+{
+    std::vector<std::pair<std::string, Pair>> cases = madeUpSignals();
+    for (const int n : { 4, 5, 6, 7, 3199, 3200, 3201, 3202, 3203, 3204, 4099, 8195, 70001, 131075 })
+    {
+        Pair p;
+        p.left = noise (static_cast<size_t> (n), 0.5, static_cast<uint32_t> (n));
+        p.right = noise (static_cast<size_t> (n), 0.3, static_cast<uint32_t> (n + 1));
+        p.sampleRate = 8000;
+        cases.emplace_back ("length " + std::to_string (n), std::move (p));
+    }
+    int differing = 0;
+    for (const bool brickwall : { false, true })
+    {
+        setLimiterMode (brickwall);
+        for (const auto& [name, original] : cases)
+        {
+            Pair whole = original, stages = original;
+            const SpectralProfile profile = measureSpectralProfile (original.left.data(), original.right.data(),
+                                                                    static_cast<int> (original.left.size()), original.sampleRate);
+            masterStereo (whole.signal(), profile, 30, {});
+            masterStageByStage (stages.signal(), profile, 30);
+            const bool same = hashOf (whole) == hashOf (stages);
+            differing += same ? 0 : 1;
+            std::printf ("%-22s %-9s %s\n", name.c_str(), brickwall ? "brickwall" : "ceiling", same ? "same" : "DIFFERENT");
+        }
+    }
+    setLimiterMode (false);
+    std::printf ("%d case(s) differ\n", differing);
+    return differing == 0 ? 0 : 1;
+}
+
 int main (int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "timing";
+    if (mode == "stages")
+        return runStages();
     if (mode != "timing" && mode != "hash")
     {
-        std::fprintf (stderr, "usage: %s [timing|hash] [input]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [timing|hash|stages] [input]\n", argv[0]);
         return 2;
     }
     const bool made = argc <= 2;
