@@ -15,9 +15,8 @@
 #include "engine_impl.h"
 #include "mastering.h"
 #include "signal_analysis.h"
+#include "sox_input.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,24 +29,10 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
 using namespace vantelo;
 using Clock = std::chrono::steady_clock;
-
-bool makeInput (const std::string& path)
-{
-    const char* argv[] = { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", path.c_str(), "synth", "180", "pinknoise", "brownnoise",
-                           "tremolo", "0.3", "60", "vol", "0.5", nullptr };
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, "sox", nullptr, nullptr, const_cast<char* const*> (argv), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid (pid, &status, 0);
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
-}
 
 struct Pair
 {
@@ -363,7 +348,7 @@ int main (int argc, char** argv)
     }
     const bool made = argc <= 2;
     const std::string input = made ? "/tmp/vantelo_bench_mastering_" + std::to_string (getpid()) + ".wav" : argv[2];
-    if (made && ! makeInput (input))
+    if (made && ! bench::makeStereoInput (input))
     {
         std::fprintf (stderr, "could not make the input with sox\n");
         return 1;

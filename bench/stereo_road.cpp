@@ -9,9 +9,9 @@
 // Run by hand: build/bench/bench_stereo_road [input|-] [rounds]
 
 #include "module_registry.h"
+#include "sox_input.h"
 #include "vantelo_engine.h"
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-extern char** environ;
 
 namespace
 {
@@ -39,18 +37,6 @@ long peakResidentKb()
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-bool makeInput (const std::string& path)
-{
-    const char* argv[] = { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", path.c_str(), "synth", "180", "pinknoise", "brownnoise",
-                           "tremolo", "0.3", "60", "vol", "0.5", nullptr };
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, "sox", nullptr, nullptr, const_cast<char* const*> (argv), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid (pid, &status, 0);
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
 /** Notes when the mastering starts (its first report) and the peak memory until then. */
@@ -163,7 +149,7 @@ int main (int argc, char** argv)
     const bool made = argc <= 1 || std::strcmp (argv[1], "-") == 0;
     const int rounds = argc > 2 ? std::max (1, std::atoi (argv[2])) : 1;
     const std::string input = ! made ? argv[1] : "/tmp/vantelo_bench_stereo_" + std::to_string (getpid()) + ".wav";
-    if (made && ! makeInput (input))
+    if (made && ! bench::makeStereoInput (input))
     {
         std::fprintf (stderr, "could not make the input with sox\n");
         return 1;

@@ -467,6 +467,11 @@ void softPeakLimit (const StereoSignal& s)
     };
 
     std::vector<float> gains (chunk);
+    const auto applyGains = [&] (int c0, int count) {
+        multiply (first + c0, gains.data(), count);
+        if (second != nullptr)
+            multiply (second + c0, gains.data(), count);
+    };
     float g = 1.0f, gMin = 1.0f;
     const auto apply = [&] (int start, const Targets& t) {
         const int length = std::min (span, n - start);
@@ -495,9 +500,7 @@ void softPeakLimit (const StereoSignal& s)
                     gains[static_cast<size_t> (j)] = applied;
                     gMin = std::min (gMin, applied);
                 }
-                multiply (first + c0, gains.data(), j);
-                if (second != nullptr)
-                    multiply (second + c0, gains.data(), j);
+                applyGains (c0, j);
                 if (settled) // g < 0.9999 here, applied as it is to the rest of the chunk
                 {
                     gMin = std::min (gMin, g);
@@ -532,9 +535,7 @@ void softPeakLimit (const StereoSignal& s)
                 gains[static_cast<size_t> (j)] = applied;
                 gMin = std::min (gMin, applied);
             }
-            multiply (first + c0, gains.data(), len);
-            if (second != nullptr)
-                multiply (second + c0, gains.data(), len);
+            applyGains (c0, len);
         }
     };
 
