@@ -1147,12 +1147,17 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
         }
     }
 
-    forEachChannel (s, [&] (float* x) {
-        for (int j = 0; j < fi; ++j)
-            x[j] *= sigmoidFade (j, fi);
-        for (int j = 0; j < fo; ++j)
-            x[n - 1 - j] *= sigmoidFade (j, fo);
-    });
+    // Each gain is worked out once for both channels.
+    for (int j = 0; j < fi; ++j)
+    {
+        const float g = sigmoidFade (j, fi);
+        forEachChannel (s, [&] (float* x) { x[j] *= g; });
+    }
+    for (int j = 0; j < fo; ++j)
+    {
+        const float g = sigmoidFade (j, fo);
+        forEachChannel (s, [&] (float* x) { x[n - 1 - j] *= g; });
+    }
     std::fprintf (stderr, "[Vantelo:Stereo] Master fade: in=%.2fs out=%.2fs (sigmoid, post-ceiling)\n",
                   static_cast<double> (fi) / sr, static_cast<double> (fo) / sr);
 }
