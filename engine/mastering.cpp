@@ -220,7 +220,7 @@ public:
         Y = _mm_setr_ps (a2, b1, c0, 0.0f); // what each lane hands on to the next
     }
 
-    float next() noexcept
+    [[gnu::always_inline]] float next() noexcept
     {
         if (t < n)
         {
@@ -233,13 +233,18 @@ public:
             ++t;
             return _mm_cvtss_f32 (_mm_shuffle_ps (Y, Y, _MM_SHUFFLE (3, 3, 3, 3)));
         }
+        return nextInTail();
+    }
+
+private:
+    [[gnu::noinline]] float nextInTail() noexcept
+    {
         if (t == n)
             finishTail();
         ++t;
         return tail[t - n - 1];
     }
 
-private:
     /** The last three samples' remaining sections, one by one from the lanes' states. */
     void finishTail() noexcept
     {
