@@ -825,10 +825,8 @@ BalanceTrim balanceTrimFor (const StereoSignal& s, double sl, double sr)
 }
 
 /** Stage 7 on the channels as stage 6's trim leaves them (the trim is applied on the way,
-    in the same pass). With truePeak, the true-peak estimate of both rebuilt channels is
-    taken as well, chunk by chunk behind the backward pass while the chunk is still in
-    the cache; a maximum does not depend on the order it is taken in. */
-void bassMono (const StereoSignal& s, const BalanceTrim& trim, float* truePeak)
+    in the same pass). */
+void bassMono (const StereoSignal& s, const BalanceTrim& trim)
 {
     if (! bothPresent (s))
         return;
@@ -845,34 +843,23 @@ void bassMono (const StereoSignal& s, const BalanceTrim& trim, float* truePeak)
         const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
                                                                                    juce::MathConstants<double>::sqrt2 / 2.0);
         IirSection<double> forward (*highPass), backward (*highPass);
-        for (int i = 0; i < n; ++i) // left becomes the mid, right the forward-filtered side
-        {
-            const float l = s.left[i] * trim.left, r = s.right[i] * trim.right;
-            s.left[i] = (l + r) * 0.5f;
-            s.right[i] = static_cast<float> (forward.process ((l - r) * 0.5f));
-        }
-        constexpr int chunk = 1 << 12;
-        float peak = 0.0f;
-        for (int end = n; end > 0; end -= chunk)
-        {
-            const int begin = std::max (0, end - chunk);
-            for (int i = end - 1; i >= begin; --i) // backwards through the side, then back to left/right
-            {
+        forward.run ( // left becomes the mid, right the forward-filtered side
+            n,
+            [&] (int i) {
+                const float l = s.left[i] * trim.left, r = s.right[i] * trim.right;
+                s.left[i] = (l + r) * 0.5f;
+                return static_cast<double> ((l - r) * 0.5f);
+            },
+            [&] (int i, double y) { s.right[i] = static_cast<float> (y); });
+        backward.run ( // backwards through the side, then back to left/right
+            n, [&] (int j) { return static_cast<double> (s.right[n - 1 - j]); },
+            [&] (int j, double y) {
+                const int i = n - 1 - j;
                 const float mid = s.left[i];
-                const float sideHigh = static_cast<float> (backward.process (s.right[i]));
+                const float sideHigh = static_cast<float> (y);
                 s.left[i] = mid + sideHigh;
                 s.right[i] = mid - sideHigh;
-            }
-            if (truePeak != nullptr)
-            {
-                // Everything from begin on is final: the samples of this chunk and the
-                // intervals begin + 1 .. end (the next chunk down covers begin itself).
-                const int m = std::min (end + 3, n) - begin;
-                peak = std::max ({ peak, estimateTruePeak (s.left + begin, m), estimateTruePeak (s.right + begin, m) });
-            }
-        }
-        if (truePeak != nullptr)
-            *truePeak = peak;
+            });
     }
     else if (trim.needed)
         for (int i = 0; i < n; ++i)
@@ -883,37 +870,6 @@ void bassMono (const StereoSignal& s, const BalanceTrim& trim, float* truePeak)
     std::fprintf (stderr, "[Vantelo:Stereo] Applied bass mono-ification (<%.0fHz centered)\n", dbl (crossoverHz));
 }
 
-/** Stage 8; knownPeak, when given, is the channels' true-peak estimate as they are. */
-void finalCeiling (const StereoSignal& s, const float* knownPeak)
-{
-    const char* mode = std::getenv ("VANTELO_LIMITER_MODE");
-    if (mode != nullptr && std::strcmp (mode, "brickwall") == 0)
-    {
-        stereoFinalLimiter (s);
-        return;
-    }
-    if (s.numSamples <= 3 || ! present (s))
-        return;
-    float peak = 0.0f;
-    if (knownPeak != nullptr)
-        peak = *knownPeak;
-    else
-    {
-        float peaks[2] = {};
-        forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = estimateTruePeak (x, s.numSamples); });
-        peak = std::max (peaks[0], peaks[1]);
-    }
-    if (peak <= kCeiling)
-    {
-        std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
-                      20.0 * std::log10 (std::max (1e-10, dbl (peak))));
-        return;
-    }
-    const float g = gainToCeiling (peak);
-    scale (s, g);
-    std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n", dbl (peak),
-                  20.0 * std::log10 (dbl (peak)), dbl (g));
-}
 } // namespace
 
 void stereoTameResonances (const StereoSignal& s)
@@ -1010,12 +966,32 @@ void stereoBalanceTrim (const StereoSignal& s)
 
 void stereoBassMono (const StereoSignal& s)
 {
-    bassMono (s, BalanceTrim {}, nullptr);
+    bassMono (s, BalanceTrim {});
 }
 
 void stereoFinalCeiling (const StereoSignal& s)
 {
-    finalCeiling (s, nullptr);
+    const char* mode = std::getenv ("VANTELO_LIMITER_MODE");
+    if (mode != nullptr && std::strcmp (mode, "brickwall") == 0)
+    {
+        stereoFinalLimiter (s);
+        return;
+    }
+    if (s.numSamples <= 3 || ! present (s))
+        return;
+    float peaks[2] = {};
+    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = estimateTruePeak (x, s.numSamples); });
+    const float peak = std::max (peaks[0], peaks[1]);
+    if (peak <= kCeiling)
+    {
+        std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
+                      20.0 * std::log10 (std::max (1e-10, dbl (peak))));
+        return;
+    }
+    const float g = gainToCeiling (peak);
+    scale (s, g);
+    std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n", dbl (peak),
+                  20.0 * std::log10 (dbl (peak)), dbl (g));
 }
 
 void stereoFinalLimiter (const StereoSignal& s)
@@ -1185,9 +1161,10 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     applyToneEqStage (s, inputProfile, brightness);
     flush();
     // From here on stages that stream over the same samples share passes: the low-cut
-    // with the loudness measurement, the balance trim with bass mono's forward pass and
-    // the final ceiling's measurement with its backward pass; the correlation sums serve
-    // the balance trim when the correlation check left the samples alone. Every sample
+    // with the loudness measurement, the correlation and balance sums with the loudness
+    // stage's last pass (where it has one after the limiter), the balance trim with bass
+    // mono's forward pass; the correlation sums serve the balance trim when the
+    // correlation check left the samples alone. Every sample
     // and log line comes out as the stages one by one make them.
     report (0.945f, "Master low-cut...");
     float levels[2] = { -100.0f, -100.0f };
@@ -1211,11 +1188,9 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         trim = balanceTrimFor (s, sums.ll, sums.rr);
     }
     flush();
-    float truePeak = 0.0f;
-    const bool measured = bothPresent (s) && designableBelowNyquist (200.0f, s.sampleRate);
-    bassMono (s, trim, &truePeak);
+    bassMono (s, trim);
     flush();
-    finalCeiling (s, measured ? &truePeak : nullptr);
+    stereoFinalCeiling (s);
     flush();
     report (0.97f, "Applying fade...");
     applyMasterFade (s, 3.5f, 3.5f);
