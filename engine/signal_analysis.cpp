@@ -183,6 +183,12 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
     const auto cutChannel = [&] (float* x) {
         std::vector<IirSection<float>> filters = cutFilters; // fresh states per channel
         const size_t bands = cuts.size();
+        if (bands == 1) // the usual case, with the filter's state kept in registers
+        {
+            const float cut = cuts[0];
+            filters[0].run (numSamples, [x] (int i) { return x[i]; }, [x, cut] (int i, float y) { x[i] -= cut * y; });
+            return;
+        }
         for (int i = 0; i < numSamples; ++i)
         {
             float v = x[i];
