@@ -401,8 +401,10 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr)
     return gatedLoudness (z);
 }
 
-/** Linked soft limiter with 5 ms look-ahead, 1 ms attack and 300 ms release. */
-void softPeakLimit (const StereoSignal& s)
+/** Linked soft limiter with 5 ms look-ahead, 1 ms attack and 300 ms release; returns the
+    sample peak of its result (as samplePeak: a maximum does not depend on the order it is
+    taken in). */
+float softPeakLimit (const StereoSignal& s)
 {
     const int n = s.numSamples;
     const float sr = static_cast<float> (s.sampleRate);
@@ -478,69 +480,74 @@ void softPeakLimit (const StereoSignal& s)
             multiply (second + c0, gains.data(), count);
     };
     float g = 1.0f, gMin = 1.0f;
+    const auto applyChunk = [&] (int c0, int len, bool allOne, const float* targets) {
+        if (allOne)
+        {
+            // Every target 1: g only releases towards 1 (at exactly 1 the update keeps
+            // it there), and from 0.9999 on it is applied as 1, which leaves the
+            // samples as they are. In single precision the release stops changing g
+            // after a while (often below 0.9999): from then on every gain is the same.
+            int j = 0;
+            bool settled = false;
+            for (; j < len && g < 0.9999f; ++j)
+            {
+                const float next = release * (g - 1.0f) + 1.0f;
+                if (next == g)
+                {
+                    settled = true;
+                    break;
+                }
+                g = next;
+                const float applied = g < 0.9999f ? g : 1.0f;
+                gains[static_cast<size_t> (j)] = applied;
+                gMin = std::min (gMin, applied);
+            }
+            applyGains (c0, j);
+            if (settled) // g < 0.9999 here, applied as it is to the rest of the chunk
+            {
+                gMin = std::min (gMin, g);
+                scaleAndPeak (first + c0 + j, len - j, g, 0.0f);
+                if (second != nullptr)
+                    scaleAndPeak (second + c0 + j, len - j, g, 0.0f);
+                return;
+            }
+            for (; j < len && g != 1.0f; ++j)
+            {
+                const float next = release * (g - 1.0f) + 1.0f;
+                if (next == g)
+                    break;
+                g = next;
+            }
+            return;
+        }
+        // The gains first, then the samples. A gain of 0.9999 or more leaves its
+        // sample as it is, which a factor of 1 does exactly.
+        for (int j = 0; j < len; ++j)
+        {
+            const float T = targets[j];
+            if (! (T == 1.0f && g == 1.0f)) // otherwise the update would leave g at exactly 1
+            {
+                // Both candidates, then the choice: the comparison is off g's own chain.
+                const float d = g - T;
+                const float attacked = attack * d + T, released = release * d + T;
+                g = T < g ? attacked : released;
+            }
+            const float applied = g < 0.9999f ? g : 1.0f;
+            gains[static_cast<size_t> (j)] = applied;
+            gMin = std::min (gMin, applied);
+        }
+        applyGains (c0, len);
+    };
+    // The sample peak of the result, chunk by chunk while each is still in the cache.
+    float outputPeak = 0.0f;
     const auto apply = [&] (int start, const Targets& t) {
         const int length = std::min (span, n - start);
         for (int o = 0; o < length; o += chunk)
         {
             const int c0 = start + o;
             const int len = std::min (chunk, length - o);
-            if (t.allOne[static_cast<size_t> (o / chunk)] != 0)
-            {
-                // Every target 1: g only releases towards 1 (at exactly 1 the update keeps
-                // it there), and from 0.9999 on it is applied as 1, which leaves the
-                // samples as they are. In single precision the release stops changing g
-                // after a while (often below 0.9999): from then on every gain is the same.
-                int j = 0;
-                bool settled = false;
-                for (; j < len && g < 0.9999f; ++j)
-                {
-                    const float next = release * (g - 1.0f) + 1.0f;
-                    if (next == g)
-                    {
-                        settled = true;
-                        break;
-                    }
-                    g = next;
-                    const float applied = g < 0.9999f ? g : 1.0f;
-                    gains[static_cast<size_t> (j)] = applied;
-                    gMin = std::min (gMin, applied);
-                }
-                applyGains (c0, j);
-                if (settled) // g < 0.9999 here, applied as it is to the rest of the chunk
-                {
-                    gMin = std::min (gMin, g);
-                    scaleAndPeak (first + c0 + j, len - j, g, 0.0f);
-                    if (second != nullptr)
-                        scaleAndPeak (second + c0 + j, len - j, g, 0.0f);
-                    continue;
-                }
-                for (; j < len && g != 1.0f; ++j)
-                {
-                    const float next = release * (g - 1.0f) + 1.0f;
-                    if (next == g)
-                        break;
-                    g = next;
-                }
-                continue;
-            }
-            // The gains first, then the samples. A gain of 0.9999 or more leaves its
-            // sample as it is, which a factor of 1 does exactly.
-            const float* const targets = t.values.data() + o;
-            for (int j = 0; j < len; ++j)
-            {
-                const float T = targets[j];
-                if (! (T == 1.0f && g == 1.0f)) // otherwise the update would leave g at exactly 1
-                {
-                    // Both candidates, then the choice: the comparison is off g's own chain.
-                    const float d = g - T;
-                    const float attacked = attack * d + T, released = release * d + T;
-                    g = T < g ? attacked : released;
-                }
-                const float applied = g < 0.9999f ? g : 1.0f;
-                gains[static_cast<size_t> (j)] = applied;
-                gMin = std::min (gMin, applied);
-            }
-            applyGains (c0, len);
+            applyChunk (c0, len, t.allOne[static_cast<size_t> (o / chunk)] != 0, t.values.data() + o);
+            outputPeak = peakOf (first + c0, len, second != nullptr ? peakOf (second + c0, len, outputPeak) : outputPeak);
         }
     };
 
@@ -569,6 +576,7 @@ void softPeakLimit (const StereoSignal& s)
     }
     if (gMin < 1.0f)
         std::fprintf (stderr, "[Vantelo:Stereo] Soft peak limiter: max reduction %.1f dB\n", 20.0 * std::log10 (dbl (gMin)));
+    return outputPeak;
 }
 
 void logLowCut()
@@ -704,22 +712,6 @@ ChannelSums channelSums (const StereoSignal& s)
     return sums;
 }
 
-/** Sample peak of both channels (as samplePeak) and their sums, in one pass. */
-float peakAndSums (const StereoSignal& s, ChannelSums& sums)
-{
-    float peak = 0.0f;
-    for (int i = 0; i < s.numSamples; ++i)
-    {
-        const float l = s.left[i], r = s.right[i];
-        peak = std::max (peak, std::abs (l));
-        peak = std::max (peak, std::abs (r));
-        sums.lr += static_cast<double> (l) * r;
-        sums.ll += static_cast<double> (l) * l;
-        sums.rr += static_cast<double> (r) * r;
-    }
-    return peak;
-}
-
 /** Both channels times gain (as scale), and the sums of the result, in one pass. */
 void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
 {
@@ -734,8 +726,8 @@ void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
 
 /** Stage 4 after the measurement: the linked gain to -16 LUFS from the channels' levels,
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
-    channel sums of the result are taken in its last pass where there is one after the
-    limiter; true when they were. */
+    channel sums of the result are taken in the safety net's pass when it scales; true
+    when they were. */
 bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr)
 {
     const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
@@ -746,24 +738,16 @@ bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelS
     std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
                   dbl (-16.0f - loudest), dbl (gain));
     // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
-    const bool summing = sums != nullptr && bothPresent (s);
-    bool summed = false;
     float peak = scaleAndPeak (s, gain);
     if (peak > kCeiling)
-    {
-        softPeakLimit (s);
-        peak = summing ? peakAndSums (s, *sums) : samplePeak (s);
-        summed = summing;
-    }
+        peak = softPeakLimit (s);
+    bool summed = false;
     if (peak > kCeiling)
     {
         const float g = gainToCeiling (peak);
-        if (summing)
-        {
-            *sums = {};
-            scaleAndSums (s, g, *sums);
-            summed = true;
-        }
+        summed = sums != nullptr && bothPresent (s);
+        if (summed)
+            scaleAndSums (s, g, *sums = {});
         else
             scale (s, g);
         std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", dbl (peak), dbl (g));
