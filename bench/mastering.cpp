@@ -1,7 +1,8 @@
 // Speed of the stereo mastering, stage by stage, and a fingerprint of what it produces.
 // "timing" (the default) renders a 10-minute stereo output from a 3-minute 48 kHz input
 // (made with sox, or the file given after the mode) as bench_stereo_road does, then times
-// every mastering stage on a copy of it and the whole sequence, in both limiter modes.
+// every mastering stage on a copy of it and the whole sequence, in both limiter modes; a
+// count of rounds after the input keeps the fastest of that many runs of each.
 // "hash" prints a 64-bit hash of the mastered samples for several renders and made-up
 // signals (out of phase, lopsided, resonant, clicky, quiet-tailed, short, low-rate, one
 // channel missing) in both limiter modes, and of the chain-end soft limit; the stages' own
@@ -19,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -99,7 +101,7 @@ double timed (const std::function<void()>& f)
 
 // ---- timing -------------------------------------------------------------------------
 
-int runTiming (const std::string& input)
+int runTiming (const std::string& input, int rounds)
 {
     Pair rendered;
     const double renderSeconds = timed ([&] { render (input, 10.0f, 12345u, rendered); });
@@ -110,20 +112,21 @@ int runTiming (const std::string& input)
     }
     const SpectralProfile inputProfile = measureSpectralProfile (rendered.left.data(), rendered.right.data(),
                                                                  static_cast<int> (rendered.left.size()), rendered.sampleRate);
-    std::printf ("%.1f s of stereo output rendered in %.2f s (parallel)\n",
-                 static_cast<double> (rendered.left.size()) / rendered.sampleRate, renderSeconds);
+    std::printf ("%.1f s of stereo output rendered in %.2f s (parallel); the fastest of %d round(s) per figure\n",
+                 static_cast<double> (rendered.left.size()) / rendered.sampleRate, renderSeconds, rounds);
 
     for (const bool brickwall : { false, true })
     {
         setLimiterMode (brickwall);
-        Pair p = rendered;
-        StereoSignal s = p.signal();
+        Pair p;
+        StereoSignal s;
         struct Stage
         {
             const char* name;
             std::function<void()> run;
+            double best = 1e9;
         };
-        const Stage stages[] = {
+        Stage stages[] = {
             { "resonance taming", [&] { stereoTameResonances (s); } },
             { "tone EQ", [&] { applyToneEqStage (s, inputProfile, 0); } },
             { "low-cut", [&] { applyMasterLowCut (s); } },
@@ -134,20 +137,30 @@ int runTiming (const std::string& input)
             { brickwall ? "look-ahead limiter" : "final ceiling", [&] { stereoFinalCeiling (s); } },
             { "master fade", [&] { applyMasterFade (s, 3.5f, 3.5f); } },
         };
+        double whole = 1e9;
+        uint64_t byStage = 0, bySequence = 0;
+        for (int round = 0; round < rounds; ++round)
+        {
+            p = rendered;
+            s = p.signal();
+            for (Stage& stage : stages)
+                stage.best = std::min (stage.best, timed (stage.run));
+            byStage = hashOf (p);
+            p = rendered;
+            s = p.signal();
+            whole = std::min (whole, timed ([&] { masterStereo (s, inputProfile, 0, {}); }));
+            bySequence = hashOf (p);
+        }
         std::printf ("%s mode, stage by stage:\n", brickwall ? "brickwall" : "ceiling");
         double sum = 0.0;
         for (const Stage& stage : stages)
         {
-            const double t = timed (stage.run);
-            sum += t;
-            std::printf ("  %-24s %6.3f s\n", stage.name, t);
+            sum += stage.best;
+            std::printf ("  %-24s %6.3f s\n", stage.name, stage.best);
         }
-        const uint64_t byStage = hashOf (p);
-        p = rendered;
-        s = p.signal();
-        const double whole = timed ([&] { masterStereo (s, inputProfile, 0, {}); });
         std::printf ("  %-24s %6.3f s\n  %-24s %6.3f s (hash %016llx, %s the stages')\n", "sum of the stages", sum,
-                     "whole sequence", whole, static_cast<unsigned long long> (hashOf (p)), hashOf (p) == byStage ? "same as" : "DIFFERS from");
+                     "whole sequence", whole, static_cast<unsigned long long> (bySequence),
+                     bySequence == byStage ? "same as" : "DIFFERS from");
     }
     return 0;
 }
@@ -343,7 +356,7 @@ int main (int argc, char** argv)
         return runStages();
     if (mode != "timing" && mode != "hash")
     {
-        std::fprintf (stderr, "usage: %s [timing|hash|stages] [input]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [timing|hash|stages] [input] [rounds]\n", argv[0]);
         return 2;
     }
     const bool made = argc <= 2;
@@ -353,7 +366,8 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "could not make the input with sox\n");
         return 1;
     }
-    const int result = mode == "timing" ? runTiming (input) : runHash (input);
+    const int rounds = argc > 3 ? std::max (1, std::atoi (argv[3])) : 1;
+    const int result = mode == "timing" ? runTiming (input, rounds) : runHash (input);
     if (made)
         unlink (input.c_str());
     return result;
