@@ -3,23 +3,25 @@
 // Paulstretch step and a few more modules, once in sequential and once in parallel mode,
 // each in a child process of its own so that peak resident memory is measured per mode.
 // Prints per mode: real-time factor, the mastering time alone and its share, and peak
-// resident memory against input + output; then the parallel speed-up.
-// Run by hand: build/bench/bench_stereo_road [input]
+// resident memory against input + output; then the parallel speed-up. On a busy machine
+// a count of rounds after the input (or "-" for the made-up one) runs both modes that
+// many times, in turn, and keeps each mode's fastest round.
+// Run by hand: build/bench/bench_stereo_road [input|-] [rounds]
 
 #include "module_registry.h"
+#include "sox_input.h"
 #include "vantelo_engine.h"
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-
-extern char** environ;
 
 namespace
 {
@@ -35,18 +37,6 @@ long peakResidentKb()
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-bool makeInput (const std::string& path)
-{
-    const char* argv[] = { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", path.c_str(), "synth", "180", "pinknoise", "brownnoise",
-                           "tremolo", "0.3", "60", "vol", "0.5", nullptr };
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, "sox", nullptr, nullptr, const_cast<char* const*> (argv), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid (pid, &status, 0);
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
 /** Notes when the mastering starts (its first report) and the peak memory until then. */
@@ -156,8 +146,10 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "this build has no paulstretch module\n");
         return 1;
     }
-    const std::string input = argc > 1 ? argv[1] : "/tmp/vantelo_bench_stereo_" + std::to_string (getpid()) + ".wav";
-    if (argc <= 1 && ! makeInput (input))
+    const bool made = argc <= 1 || std::strcmp (argv[1], "-") == 0;
+    const int rounds = argc > 2 ? std::max (1, std::atoi (argv[2])) : 1;
+    const std::string input = ! made ? argv[1] : "/tmp/vantelo_bench_stereo_" + std::to_string (getpid()) + ".wav";
+    if (made && ! bench::makeStereoInput (input))
     {
         std::fprintf (stderr, "could not make the input with sox\n");
         return 1;
@@ -165,7 +157,16 @@ int main (int argc, char** argv)
     std::printf ("input: %s; %ld processors online\n", input.c_str(), sysconf (_SC_NPROCESSORS_ONLN));
 
     Figures sequential, parallel;
-    const bool ok = renderInChild (input, true, sequential) && renderInChild (input, false, parallel);
+    bool ok = true;
+    for (int round = 0; round < rounds && ok; ++round)
+    {
+        Figures s, p;
+        ok = renderInChild (input, true, s) && renderInChild (input, false, p);
+        if (round == 0 || s.renderSeconds < sequential.renderSeconds)
+            sequential = s;
+        if (round == 0 || p.renderSeconds < parallel.renderSeconds)
+            parallel = p;
+    }
     if (ok)
     {
         print ("sequential", sequential);
@@ -176,7 +177,7 @@ int main (int argc, char** argv)
     }
     else
         std::fprintf (stderr, "a render failed\n");
-    if (argc <= 1)
+    if (made)
         unlink (input.c_str());
     return ok ? 0 : 1;
 }

@@ -26,6 +26,25 @@ struct IirSection
         return y;
     }
 
+    /** process() over count inputs in (i), each output handed to out (i, y), with the
+        coefficients and the state in locals for the whole loop: a section the compiler
+        keeps in memory makes every sample's recursion wait on a store and a load. */
+    template <typename In, typename Out>
+    void run (int count, In&& in, Out&& out) noexcept
+    {
+        const T c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+        T z1 = s1, z2 = s2;
+        for (int i = 0; i < count; ++i)
+        {
+            const T x = in (i);
+            const T y = (c0 * x) + z1;
+            z1 = (c1 * x) - (d1 * y) + z2;
+            z2 = (c2 * x) - (d2 * y);
+            out (i, y);
+        }
+        s1 = z1, s2 = z2;
+    }
+
     T b0, b1, b2, a1, a2;
     T s1 = 0, s2 = 0;
 };

@@ -6,11 +6,15 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -48,12 +52,60 @@ void forEachChannelConcurrently (const StereoSignal& s, F&& f)
     forBothChannels (s.left, s.right, s.numSamples, f);
 }
 
+__m128 magnitude (__m128 v) noexcept
+{
+    return _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+}
+
+/** The largest of peak and |x[i]|, four samples a step. _mm_max_ps (candidate, best) keeps
+    best when the candidate is NaN, as std::max (best, candidate) does, and a maximum does
+    not depend on the order it is taken in: the result is the scalar loop's. */
+float peakOf (const float* x, int n, float peak) noexcept
+{
+    __m128 best = _mm_set1_ps (peak);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        best = _mm_max_ps (magnitude (_mm_loadu_ps (x + i)), best);
+    for (; i < n; ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    float lanes[4];
+    _mm_storeu_ps (lanes, best);
+    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
+}
+
+/** x *= gain (each product exactly the scalar one), returning peakOf the result. */
+float scaleAndPeak (float* x, int n, float gain, float peak) noexcept
+{
+    const __m128 g = _mm_set1_ps (gain);
+    __m128 best = _mm_set1_ps (peak);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_mul_ps (_mm_loadu_ps (x + i), g);
+        _mm_storeu_ps (x + i, v);
+        best = _mm_max_ps (magnitude (v), best);
+    }
+    for (; i < n; ++i)
+    {
+        x[i] *= gain;
+        peak = std::max (peak, std::abs (x[i]));
+    }
+    float lanes[4];
+    _mm_storeu_ps (lanes, best);
+    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
+}
+
+/** Scales every present channel and returns the sample peak of the result. */
+float scaleAndPeak (const StereoSignal& s, float gain)
+{
+    float peak = 0.0f;
+    forEachChannel (s, [&] (float* x) { peak = scaleAndPeak (x, s.numSamples, gain, peak); });
+    return peak;
+}
+
 void scale (const StereoSignal& s, float gain)
 {
-    forEachChannel (s, [&] (float* x) {
-        for (int i = 0; i < s.numSamples; ++i)
-            x[i] *= gain;
-    });
+    scaleAndPeak (s, gain);
 }
 
 /** ceiling / peak, lowered by an ulp where rounding would leave peak x gain above the
@@ -68,17 +120,9 @@ float gainToCeiling (float peak) noexcept
 
 float samplePeak (const StereoSignal& s)
 {
-    // Four running maxima: one chain of comparisons would wait on itself every sample.
-    float lanes[4] = {};
-    forEachChannel (s, [&] (float* x) {
-        int i = 0;
-        for (; i + 4 <= s.numSamples; i += 4)
-            for (int k = 0; k < 4; ++k)
-                lanes[k] = std::max (lanes[k], std::abs (x[i + k]));
-        for (; i < s.numSamples; ++i)
-            lanes[0] = std::max (lanes[0], std::abs (x[i]));
-    });
-    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    float peak = 0.0f;
+    forEachChannel (s, [&] (float* x) { peak = peakOf (x, s.numSamples, peak); });
+    return peak;
 }
 
 double dbl (float v) noexcept
@@ -104,13 +148,26 @@ struct KWeighting
     bool withShelf;
 };
 
-/** Mean squares of the K-weighted channel over blocks of `block` samples every `hop`,
+/** The master low-cut: 50 Hz, two Butterworth sections in series (fourth order). */
+struct LowCut
+{
+    explicit LowCut (int sr) : LowCut (*Coefficients::makeHighPass (sr, 50.0f, 0.70710677f)) {}
+    explicit LowCut (const Coefficients& c) : first (c), second (c) {}
+
+    float operator() (float x) noexcept { return second.process (first.process (x)); }
+
+    IirSection<float> first, second;
+};
+
+/** Mean squares of a K-weighted channel over blocks of `block` samples every `hop`,
     streamed: each block is the difference of two running sums taken at its ends, so no
     copy of the channel is needed and every sample is squared once. In double precision
-    the difference stays far more exact than the -70 LUFS gate needs, even hours in. */
-std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int block, int hop)
+    the difference stays far more exact than the -70 LUFS gate needs, even hours in.
+    next() gives the K-weighted value of the following sample; it is called for every
+    sample up to the end of the last block. */
+template <typename Next>
+std::vector<double> kWeightedBlockPowers (int n, int block, int hop, Next&& next)
 {
-    KWeighting k (sr);
     const int blocks = (n - block) / hop + 1;
     std::vector<double> startSum (static_cast<size_t> (blocks)), powers (static_cast<size_t> (blocks));
     int64_t nextStart = 0, nextEnd = block;
@@ -123,7 +180,7 @@ std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int blo
             startSum[static_cast<size_t> (started++)] = running;
             nextStart += hop;
         }
-        const double y = k.process (x[i]);
+        const double y = next();
         running += y * y;
         if (i + 1 == nextEnd)
         {
@@ -134,6 +191,84 @@ std::vector<double> kWeightedBlockPowers (const float* x, int n, int sr, int blo
     }
     return powers;
 }
+
+/** The low-cut and then the K-weighting (with its shelf) of one channel of at least four
+    samples, as one four-lane cascade: lane k runs section k (low-cut first and second,
+    shelf, high-pass) one sample behind lane k - 1, so the four recursions advance
+    together in one register instead of waiting on one another. Every lane does exactly
+    its section's arithmetic, sample by sample in order; where not every lane has a
+    sample (the first and the last three steps) the sections run one by one. next()
+    writes the low-cut's output back into the channel as it goes. */
+class LowCutThenKWeighting
+{
+public:
+    LowCutThenKWeighting (float* samples, int count, const LowCut& lowCut, const KWeighting& k)
+        : x (samples), n (count), sections { lowCut.first, lowCut.second, k.shelf, k.highPass }
+    {
+        // The first three steps: section k takes samples 0 .. 2 - k.
+        const float a0 = sections[0].process (x[0]), a1 = sections[0].process (x[1]), a2 = sections[0].process (x[2]);
+        const float b0 = sections[1].process (a0), b1 = sections[1].process (a1);
+        const float c0 = sections[2].process (b0);
+        x[0] = b0;
+        x[1] = b1;
+        const auto lanes = [this] (auto member) {
+            return _mm_setr_ps (sections[0].*member, sections[1].*member, sections[2].*member, sections[3].*member);
+        };
+        B0 = lanes (&IirSection<float>::b0), B1 = lanes (&IirSection<float>::b1), B2 = lanes (&IirSection<float>::b2);
+        A1 = lanes (&IirSection<float>::a1), A2 = lanes (&IirSection<float>::a2);
+        S1 = lanes (&IirSection<float>::s1), S2 = lanes (&IirSection<float>::s2);
+        Y = _mm_setr_ps (a2, b1, c0, 0.0f); // what each lane hands on to the next
+    }
+
+    [[gnu::always_inline]] float next() noexcept
+    {
+        if (t < n)
+        {
+            // Step t: lane k takes sample t - k.
+            const __m128 X = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (Y), 4)), _mm_set_ss (x[t]));
+            Y = _mm_add_ps (_mm_mul_ps (B0, X), S1);
+            S1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (B1, X), _mm_mul_ps (A1, Y)), S2);
+            S2 = _mm_sub_ps (_mm_mul_ps (B2, X), _mm_mul_ps (A2, Y));
+            x[t - 1] = _mm_cvtss_f32 (_mm_shuffle_ps (Y, Y, _MM_SHUFFLE (1, 1, 1, 1)));
+            ++t;
+            return _mm_cvtss_f32 (_mm_shuffle_ps (Y, Y, _MM_SHUFFLE (3, 3, 3, 3)));
+        }
+        return nextInTail();
+    }
+
+private:
+    [[gnu::noinline]] float nextInTail() noexcept
+    {
+        if (t == n)
+            finishTail();
+        ++t;
+        return tail[t - n - 1];
+    }
+
+    /** The last three samples' remaining sections, one by one from the lanes' states. */
+    void finishTail() noexcept
+    {
+        float s1[4], s2[4], y[4];
+        _mm_storeu_ps (s1, S1);
+        _mm_storeu_ps (s2, S2);
+        _mm_storeu_ps (y, Y);
+        for (int k = 0; k < 4; ++k)
+            sections[k].s1 = s1[k], sections[k].s2 = s2[k];
+        const float bLast = sections[1].process (y[0]);
+        x[n - 1] = bLast;
+        const float c1 = sections[2].process (y[1]), c2 = sections[2].process (bLast);
+        tail[0] = sections[3].process (y[2]);
+        tail[1] = sections[3].process (c1);
+        tail[2] = sections[3].process (c2);
+    }
+
+    float* x;
+    int n;
+    int t = 3;
+    IirSection<float> sections[4];
+    __m128 B0, B1, B2, A1, A2, S1, S2, Y;
+    float tail[3] = {};
+};
 
 /** Loudness of a short channel: the plain mean square of the K-weighted samples. */
 float shortChannelLoudness (const float* x, int n, int sr)
@@ -149,8 +284,127 @@ float shortChannelLoudness (const float* x, int n, int sr)
     return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
 }
 
-/** Linked soft limiter with 5 ms look-ahead, 1 ms attack and 300 ms release. */
-void softPeakLimit (const StereoSignal& s)
+/** peak[j] = std::max (|first[j]|, |second[j]|) (|first[j]| alone without second), four a
+    step: _mm_max_ps (b, a) returns a unless a < b, which is what std::max (a, b) returns. */
+void linkedPeaks (const float* first, const float* second, float* peak, int n) noexcept
+{
+    int j = 0;
+    if (second != nullptr)
+    {
+        for (; j + 4 <= n; j += 4)
+            _mm_storeu_ps (peak + j, _mm_max_ps (magnitude (_mm_loadu_ps (second + j)), magnitude (_mm_loadu_ps (first + j))));
+        for (; j < n; ++j)
+            peak[j] = std::max (std::abs (first[j]), std::abs (second[j]));
+        return;
+    }
+    for (; j + 4 <= n; j += 4)
+        _mm_storeu_ps (peak + j, magnitude (_mm_loadu_ps (first + j)));
+    for (; j < n; ++j)
+        peak[j] = std::abs (first[j]);
+}
+
+/** The soft limiter's target of each of len samples: P = std::max (suffix[j], prefix[last])
+    with last = min (j + a, ext - 1), then ceiling / P above the ceiling, else 1 (also for
+    a NaN P). Four a step with the scalar arithmetic in every lane. */
+void windowTargets (const float* suffix, const float* prefix, int a, int ext, int len, float* targets) noexcept
+{
+    const __m128 ceiling = _mm_set1_ps (kCeiling), one = _mm_set1_ps (1.0f);
+    int j = 0;
+    for (; j + 4 <= len && j + 3 + a <= ext - 1; j += 4)
+    {
+        const __m128 P = _mm_max_ps (_mm_loadu_ps (prefix + j + a), _mm_loadu_ps (suffix + j));
+        const __m128 over = _mm_cmpgt_ps (P, ceiling);
+        const __m128 T = _mm_or_ps (_mm_and_ps (over, _mm_div_ps (ceiling, P)), _mm_andnot_ps (over, one));
+        _mm_storeu_ps (targets + j, T);
+    }
+    for (; j < len; ++j)
+    {
+        const int last = std::min (j + a, ext - 1);
+        const float P = std::max (suffix[j], prefix[last]);
+        targets[j] = P > kCeiling ? kCeiling / P : 1.0f;
+    }
+}
+
+/** x[j] *= gains[j], four a step. */
+void multiply (float* x, const float* gains, int n) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+        _mm_storeu_ps (x + j, _mm_mul_ps (_mm_loadu_ps (x + j), _mm_loadu_ps (gains + j)));
+    for (; j < n; ++j)
+        x[j] *= gains[j];
+}
+
+/** Integrated loudness from the blocks' mean squares: an absolute gate at -70 LUFS, then
+    a relative one 10 LU under the absolute-gated level. */
+float gatedLoudness (const std::vector<double>& z)
+{
+    constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
+    double sum = 0.0;
+    int count = 0;
+    for (double p : z)
+        if (p >= absoluteGate)
+        {
+            sum += p;
+            ++count;
+        }
+    if (count == 0)
+        return -100.0f;
+    const double ungated = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
+    const double relativeGate = std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0);
+    double gatedSum = 0.0;
+    int gated = 0;
+    for (double p : z)
+        if (p >= absoluteGate && p >= relativeGate)
+        {
+            gatedSum += p;
+            ++gated;
+        }
+    if (gated == 0)
+        return static_cast<float> (ungated);
+    return static_cast<float> (10.0 * std::log10 (std::max (1e-30, gatedSum / gated)) - 0.691);
+}
+
+/** The master low-cut over one channel, then its loudness (as measureChannelLoudness);
+    one pass over a channel long enough to be measured in blocks. */
+float lowCutAndMeasureLoudness (float* x, int n, int sr)
+{
+    LowCut lowCut (sr);
+    const int block = sr > 0 ? static_cast<int> (sr * 0.4) : 0;
+    if (n < block || block < 1)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = lowCut (x[i]);
+        return measureChannelLoudness (x, n, sr);
+    }
+    const int hop = std::max (1, static_cast<int> (sr * 0.1));
+    KWeighting k (sr);
+    if (! k.withShelf || n < 4) // three sections, or too short for the cascade: one by one
+    {
+        int i = 0;
+        const auto z = kWeightedBlockPowers (n, block, hop, [&] {
+            x[i] = lowCut (x[i]);
+            return k.process (x[i++]);
+        });
+        for (; i < n; ++i) // the samples after the last block are not measured but still filtered
+            x[i] = lowCut (x[i]);
+        return gatedLoudness (z);
+    }
+    LowCutThenKWeighting cascade (x, n, lowCut, k);
+    int i = 0;
+    const auto z = kWeightedBlockPowers (n, block, hop, [&] {
+        ++i;
+        return cascade.next();
+    });
+    for (; i < n; ++i) // the samples after the last block are not measured but still filtered
+        cascade.next();
+    return gatedLoudness (z);
+}
+
+/** Linked soft limiter with 5 ms look-ahead, 1 ms attack and 300 ms release; returns the
+    sample peak of its result (as samplePeak: a maximum does not depend on the order it is
+    taken in). */
+float softPeakLimit (const StereoSignal& s)
 {
     const int n = s.numSamples;
     const float sr = static_cast<float> (s.sampleRate);
@@ -164,57 +418,171 @@ void softPeakLimit (const StereoSignal& s)
 
     // Sample i is scaled by a gain that follows the largest linked peak of i .. i + a.
     // Every peak is read before its sample is scaled (samples from i on are untouched
-    // when i is reached), so the window maxima can be taken chunk by chunk ahead of the
-    // gains: per block of a + 1 peaks a running maximum from the block's start and one
-    // from its end, and each window is covered by one suffix and one prefix.
-    constexpr int chunk = 1 << 15;
-    const int w = a + 1;
-    std::vector<float> peak (static_cast<size_t> (chunk + a)), prefix (peak.size()), suffix (peak.size()), gains (chunk);
-    float g = 1.0f, gMin = 1.0f;
-    for (int c0 = 0; c0 < n; c0 += chunk)
+    // when i is reached), so the targets can be worked out ahead of the gains: one span
+    // on a helper thread while the gains of the span before are applied here, which
+    // only g's own recursion keeps serial.
+    constexpr int chunk = 1 << 13, span = 1 << 17;
+    struct Targets
     {
-        const int len = std::min (chunk, n - c0);
-        const int ext = static_cast<int> (std::min<int64_t> (n, int64_t { c0 } + len + a)) - c0;
-        if (second != nullptr)
-            for (int j = 0; j < ext; ++j)
-                peak[static_cast<size_t> (j)] = std::max (std::abs (first[c0 + j]), std::abs (second[c0 + j]));
-        else
-            for (int j = 0; j < ext; ++j)
-                peak[static_cast<size_t> (j)] = std::abs (first[c0 + j]);
-        for (int b = 0; b < ext; b += w)
+        std::vector<float> values = std::vector<float> (span);
+        std::vector<unsigned char> allOne = std::vector<unsigned char> (span / chunk);
+        std::vector<float> peak, prefix, suffix; // sized by prepare
+    };
+    const auto prepare = [&, a] (int start, Targets& t) {
+        const int w = a + 1;
+        t.peak.resize (static_cast<size_t> (chunk + a));
+        t.prefix.resize (t.peak.size());
+        t.suffix.resize (t.peak.size());
+        const int length = std::min (span, n - start);
+        for (int o = 0; o < length; o += chunk)
         {
-            const int e = std::min (ext, b + w);
-            prefix[static_cast<size_t> (b)] = peak[static_cast<size_t> (b)];
-            for (int j = b + 1; j < e; ++j)
-                prefix[static_cast<size_t> (j)] = std::max (prefix[static_cast<size_t> (j - 1)], peak[static_cast<size_t> (j)]);
-            suffix[static_cast<size_t> (e - 1)] = peak[static_cast<size_t> (e - 1)];
-            for (int j = e - 2; j >= b; --j)
-                suffix[static_cast<size_t> (j)] = std::max (suffix[static_cast<size_t> (j + 1)], peak[static_cast<size_t> (j)]);
+            const int c0 = start + o;
+            const int len = std::min (chunk, length - o);
+            const int ext = static_cast<int> (std::min<int64_t> (n, int64_t { c0 } + len + a)) - c0;
+            float* const targets = t.values.data() + o;
+
+            // A chunk without a peak over the ceiling has every target at 1 (a NaN peak
+            // gives 1 too).
+            const float chunkPeak = peakOf (first + c0, ext, second != nullptr ? peakOf (second + c0, ext, 0.0f) : 0.0f);
+            t.allOne[static_cast<size_t> (o / chunk)] = chunkPeak <= kCeiling;
+            if (chunkPeak <= kCeiling)
+            {
+                std::fill (targets, targets + len, 1.0f);
+                continue;
+            }
+            // Per block of a + 1 peaks a running maximum from the block's start and one
+            // from its end: each window is covered by one suffix and one prefix.
+            linkedPeaks (first + c0, second != nullptr ? second + c0 : nullptr, t.peak.data(), ext);
+            for (int b = 0; b < ext; b += w)
+            {
+                // The two running maxima of a block in one loop: two chains under way at once.
+                const int e = std::min (ext, b + w);
+                float* const pre = t.prefix.data() + b;
+                float* const suf = t.suffix.data() + e - 1;
+                const float* const fromStart = t.peak.data() + b;
+                const float* const fromEnd = t.peak.data() + e - 1;
+                pre[0] = fromStart[0];
+                suf[0] = fromEnd[0];
+                for (int j = 1; j < e - b; ++j)
+                {
+                    pre[j] = std::max (pre[j - 1], fromStart[j]);
+                    suf[-j] = std::max (suf[1 - j], fromEnd[-j]);
+                }
+            }
+            windowTargets (t.suffix.data(), t.prefix.data(), a, ext, len, targets);
         }
-        // The gains first (only g's own recursion is serial), then the samples. A gain
-        // of 0.9999 or more leaves its sample as it is, which a factor of 1 does exactly.
+    };
+
+    std::vector<float> gains (chunk);
+    const auto applyGains = [&] (int c0, int count) {
+        multiply (first + c0, gains.data(), count);
+        if (second != nullptr)
+            multiply (second + c0, gains.data(), count);
+    };
+    float g = 1.0f, gMin = 1.0f;
+    const auto applyChunk = [&] (int c0, int len, bool allOne, const float* targets) {
+        if (allOne)
+        {
+            // Every target 1: g only releases towards 1 (at exactly 1 the update keeps
+            // it there), and from 0.9999 on it is applied as 1, which leaves the
+            // samples as they are. In single precision the release stops changing g
+            // after a while (often below 0.9999): from then on every gain is the same.
+            int j = 0;
+            bool settled = false;
+            for (; j < len && g < 0.9999f; ++j)
+            {
+                const float next = release * (g - 1.0f) + 1.0f;
+                if (next == g)
+                {
+                    settled = true;
+                    break;
+                }
+                g = next;
+                const float applied = g < 0.9999f ? g : 1.0f;
+                gains[static_cast<size_t> (j)] = applied;
+                gMin = std::min (gMin, applied);
+            }
+            applyGains (c0, j);
+            if (settled) // g < 0.9999 here, applied as it is to the rest of the chunk
+            {
+                gMin = std::min (gMin, g);
+                scaleAndPeak (first + c0 + j, len - j, g, 0.0f);
+                if (second != nullptr)
+                    scaleAndPeak (second + c0 + j, len - j, g, 0.0f);
+                return;
+            }
+            for (; j < len && g != 1.0f; ++j)
+            {
+                const float next = release * (g - 1.0f) + 1.0f;
+                if (next == g)
+                    break;
+                g = next;
+            }
+            return;
+        }
+        // The gains first, then the samples. A gain of 0.9999 or more leaves its
+        // sample as it is, which a factor of 1 does exactly.
         for (int j = 0; j < len; ++j)
         {
-            const int last = std::min (j + a, ext - 1);
-            const float P = std::max (suffix[static_cast<size_t> (j)], prefix[static_cast<size_t> (last)]);
-            const float T = P > kCeiling ? kCeiling / P : 1.0f;
+            const float T = targets[j];
             if (! (T == 1.0f && g == 1.0f)) // otherwise the update would leave g at exactly 1
-                g = (T < g ? attack : release) * (g - T) + T;
+            {
+                // Both candidates, then the choice: the comparison is off g's own chain.
+                const float d = g - T;
+                const float attacked = attack * d + T, released = release * d + T;
+                g = T < g ? attacked : released;
+            }
             const float applied = g < 0.9999f ? g : 1.0f;
             gains[static_cast<size_t> (j)] = applied;
             gMin = std::min (gMin, applied);
         }
-        for (int j = 0; j < len; ++j)
-            first[c0 + j] *= gains[static_cast<size_t> (j)];
-        if (second != nullptr)
-            for (int j = 0; j < len; ++j)
-                second[c0 + j] *= gains[static_cast<size_t> (j)];
+        applyGains (c0, len);
+    };
+    // The sample peak of the result, chunk by chunk while each is still in the cache.
+    float outputPeak = 0.0f;
+    const auto apply = [&] (int start, const Targets& t) {
+        const int length = std::min (span, n - start);
+        for (int o = 0; o < length; o += chunk)
+        {
+            const int c0 = start + o;
+            const int len = std::min (chunk, length - o);
+            applyChunk (c0, len, t.allOne[static_cast<size_t> (o / chunk)] != 0, t.values.data() + o);
+            outputPeak = peakOf (first + c0, len, second != nullptr ? peakOf (second + c0, len, outputPeak) : outputPeak);
+        }
+    };
+
+    Targets current, next;
+    prepare (0, current);
+    for (int start = 0; start < n; start += span)
+    {
+        const bool more = n - start > span;
+        std::future<void> helper;
+        if (more)
+        {
+            try
+            {
+                helper = std::async (std::launch::async, [&, start] { prepare (start + span, next); });
+            }
+            catch (const std::system_error&)
+            {
+            }
+        }
+        apply (start, current); // writes only samples before start + span, which prepare never reads
+        if (helper.valid())
+            helper.get();
+        else if (more)
+            prepare (start + span, next);
+        std::swap (current, next);
     }
     if (gMin < 1.0f)
         std::fprintf (stderr, "[Vantelo:Stereo] Soft peak limiter: max reduction %.1f dB\n", 20.0 * std::log10 (dbl (gMin)));
+    return outputPeak;
 }
 
-// ---- final limiter ---------------------------------------------------------------
+void logLowCut()
+{
+    std::fprintf (stderr, "[Vantelo:MasterLowCut] LR4 high-pass @ %.0f Hz (-24 dB/oct)\n", 50.0);
+}
 
 /** Linked peak of sample k: its magnitude and, for inner intervals, the Hermite values
     between k and k + 1, over both channels. */
@@ -230,6 +598,92 @@ float linkedTruePeakAt (const StereoSignal& s, int k)
     return t;
 }
 
+/** Calls f (0, half) on a helper thread and f (half, count) here (both here when the
+    work is small or no thread can be started). */
+template <typename F>
+void splitInTwo (int count, bool worthIt, F&& f)
+{
+    const int half = count / 2;
+    std::future<void> helper;
+    if (worthIt)
+    {
+        try
+        {
+            helper = std::async (std::launch::async, [&f, half] { f (0, half); });
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+    if (! helper.valid())
+        f (0, half);
+    f (half, count); // if this throws, the helper's future waits for it on destruction
+    if (helper.valid())
+        helper.get();
+}
+
+/** RMS of each of the first N blocks of B samples over both channels (a missing channel
+    counts as silence): per block one double sum of the single-precision squares, the left
+    channel's samples first. Four blocks are summed side by side, each in its own order,
+    so that four additions are under way at once instead of one, and the two halves of the
+    blocks on two threads. */
+std::vector<float> blockLevels (const StereoSignal& s, int B, int N)
+{
+    std::vector<float> levels (static_cast<size_t> (N));
+    const auto start = [B] (const float* x, int j) { return x + static_cast<size_t> (j) * static_cast<size_t> (B); };
+    splitInTwo (N, int64_t { N } * B >= (1 << 16), [&] (int from, int to) {
+        int j = from;
+        for (; j + 4 <= to; j += 4)
+        {
+            double sum[4] = {};
+            forEachChannel (s, [&] (float* x) {
+                const float *b0 = start (x, j), *b1 = start (x, j + 1), *b2 = start (x, j + 2), *b3 = start (x, j + 3);
+                for (int i = 0; i < B; ++i)
+                {
+                    sum[0] += b0[i] * b0[i];
+                    sum[1] += b1[i] * b1[i];
+                    sum[2] += b2[i] * b2[i];
+                    sum[3] += b3[i] * b3[i];
+                }
+            });
+            for (int k = 0; k < 4; ++k)
+                levels[static_cast<size_t> (j + k)] = static_cast<float> (std::sqrt (sum[k] / (2.0 * B)));
+        }
+        for (; j < to; ++j)
+        {
+            double sum = 0.0;
+            forEachChannel (s, [&] (float* x) {
+                const float* block = start (x, j);
+                for (int i = 0; i < B; ++i)
+                    sum += block[i] * block[i];
+            });
+            levels[static_cast<size_t> (j)] = static_cast<float> (std::sqrt (sum / (2.0 * B)));
+        }
+    });
+    return levels;
+}
+
+/** t[j] = linkedTruePeakAt (s, start + j) for j < len; four at a time where all four
+    intervals are inner ones, with the same arithmetic and order of maxima in every lane. */
+void linkedTruePeaks (const StereoSignal& s, int start, int len, float* t)
+{
+    const int n = s.numSamples;
+    int j = 0;
+    for (; j < len && start + j < 1; ++j)
+        t[j] = linkedTruePeakAt (s, start + j);
+    for (; j + 4 <= len && start + j + 3 <= n - 3; j += 4)
+    {
+        __m128 peak = _mm_setzero_ps();
+        forEachChannel (s, [&] (float* x) {
+            peak = _mm_max_ps (magnitude (_mm_loadu_ps (x + start + j)), peak);
+            peak = _mm_max_ps (hermiteIntervalPeak4 (x, start + j), peak);
+        });
+        _mm_storeu_ps (t + j, peak);
+    }
+    for (; j < len; ++j)
+        t[j] = linkedTruePeakAt (s, start + j);
+}
+
 /** The sigmoid fade gain at step j of F: 0 at j = 0, approaching 1 at j = F. */
 float sigmoidFade (int j, int F) noexcept
 {
@@ -237,6 +691,169 @@ float sigmoidFade (int j, int F) noexcept
     const float g = (1.0f / (1.0f + std::exp (-z)) - 0.002472623f) / 0.9950548f;
     return std::clamp (g, 0.0f, 1.0f); // rounding must not lift a sample over the ceiling
 }
+/** Sums of left x right, left squared and right squared over both channels, in double
+    precision: over minutes of audio a float sum stops growing once its ulp exceeds the
+    squares being added. */
+struct ChannelSums
+{
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+};
+
+ChannelSums channelSums (const StereoSignal& s)
+{
+    ChannelSums sums;
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        const double l = s.left[i], r = s.right[i];
+        sums.lr += l * r;
+        sums.ll += l * l;
+        sums.rr += r * r;
+    }
+    return sums;
+}
+
+/** Both channels times gain (as scale), and the sums of the result, in one pass. */
+void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
+{
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        const float l = s.left[i] *= gain, r = s.right[i] *= gain;
+        sums.lr += static_cast<double> (l) * r;
+        sums.ll += static_cast<double> (l) * l;
+        sums.rr += static_cast<double> (r) * r;
+    }
+}
+
+/** Stage 4 after the measurement: the linked gain to -16 LUFS from the channels' levels,
+    the soft limiter and the sample-peak safety net. With sums (and both channels), the
+    channel sums of the result are taken in the safety net's pass when it scales; true
+    when they were. */
+bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr)
+{
+    const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
+    if (loudest < -80.0f)
+        return false;
+
+    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
+    std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
+                  dbl (-16.0f - loudest), dbl (gain));
+    // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
+    float peak = scaleAndPeak (s, gain);
+    if (peak > kCeiling)
+        peak = softPeakLimit (s);
+    bool summed = false;
+    if (peak > kCeiling)
+    {
+        const float g = gainToCeiling (peak);
+        summed = sums != nullptr && bothPresent (s);
+        if (summed)
+            scaleAndSums (s, g, *sums = {});
+        else
+            scale (s, g);
+        std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", dbl (peak), dbl (g));
+    }
+    return summed;
+}
+
+/** Stage 5 on the sums of the channels as they are; true when it added mid. */
+bool correlationCheck (const StereoSignal& s, const ChannelSums& sums)
+{
+    const double d = sums.lr, el = sums.ll, er = sums.rr;
+    if (el < 1e-10 || er < 1e-10)
+        return false;
+    const float corr = static_cast<float> (d / (std::sqrt (el) * std::sqrt (er)));
+    std::fprintf (stderr, "[Vantelo:Stereo] L/R correlation: %.3f\n", dbl (corr));
+    if (! (corr < -0.3f))
+        return false;
+    const float t = (-corr - 0.3f) / 0.4f;
+    const float amount = t < 1.0f ? 0.15f * t : 0.15f;
+    for (int i = 0; i < s.numSamples; ++i)
+    {
+        const float mid = (s.left[i] + s.right[i]) * 0.5f * amount;
+        s.left[i] += mid;
+        s.right[i] += mid;
+    }
+    std::fprintf (stderr, "[Vantelo:Stereo] Applied mid-boost (%.1f%%) for mono compatibility (corr=%.3f)\n",
+                  dbl (amount * 100.0f), dbl (corr));
+    return true;
+}
+
+/** Linear trims of stage 6; needed is false when nothing is to be changed. */
+struct BalanceTrim
+{
+    float left = 1.0f, right = 1.0f;
+    bool needed = false;
+};
+
+/** Stage 6's decision (and its log line) from the channels' sums of squares. */
+BalanceTrim balanceTrimFor (const StereoSignal& s, double sl, double sr)
+{
+    const double rmsL = std::sqrt (sl / s.numSamples), rmsR = std::sqrt (sr / s.numSamples);
+    if (! (rmsL > 1e-6 && rmsR > 1e-6))
+        return {};
+    const float imbalance = 20.0f * std::log10 (static_cast<float> (rmsL / rmsR));
+    float trimL = 0.0f, trimR = 0.0f;
+    if (imbalance < -1.0f)
+        trimL = 0.5f, trimR = -0.5f;
+    else if (imbalance > 1.0f)
+        trimL = -0.5f, trimR = 0.5f;
+    else if (std::abs (imbalance) <= 0.1f)
+        return {};
+    else
+        trimL = -imbalance / 2.0f, trimR = imbalance / 2.0f;
+
+    std::fprintf (stderr, "[Vantelo:StereoBalance] L/R imbalance %+.2f dB → trim L %+.2f / R %+.2f dB (bounded ±0.5)%s\n",
+                  dbl (imbalance), dbl (trimL), dbl (trimR),
+                  std::abs (imbalance) > 1.0f ? " [CLAMPED — root-cause imbalance >1 dB]" : "");
+    return { std::pow (10.0f, trimL / 20.0f), std::pow (10.0f, trimR / 20.0f), true };
+}
+
+/** Stage 7 on the channels as stage 6's trim leaves them (the trim is applied on the way,
+    in the same pass). */
+void bassMono (const StereoSignal& s, const BalanceTrim& trim)
+{
+    if (! bothPresent (s))
+        return;
+    constexpr float crossoverHz = 200.0f;
+    const int n = s.numSamples;
+    if (designableBelowNyquist (crossoverHz, s.sampleRate))
+    {
+        // Mid and side in place; the side loses everything below the crossover through a
+        // second-order Butterworth high-pass run forwards and then backwards: the
+        // magnitude of a fourth-order Linkwitz-Riley high-pass with zero phase, so the
+        // side above the crossover stays aligned with the untouched mid and identical
+        // channels (no side) come out exactly as they went in. A trim factor of 1 leaves
+        // a sample as it is.
+        const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
+                                                                                   juce::MathConstants<double>::sqrt2 / 2.0);
+        IirSection<double> forward (*highPass), backward (*highPass);
+        forward.run ( // left becomes the mid, right the forward-filtered side
+            n,
+            [&] (int i) {
+                const float l = s.left[i] * trim.left, r = s.right[i] * trim.right;
+                s.left[i] = (l + r) * 0.5f;
+                return static_cast<double> ((l - r) * 0.5f);
+            },
+            [&] (int i, double y) { s.right[i] = static_cast<float> (y); });
+        backward.run ( // backwards through the side, then back to left/right
+            n, [&] (int j) { return static_cast<double> (s.right[n - 1 - j]); },
+            [&] (int j, double y) {
+                const int i = n - 1 - j;
+                const float mid = s.left[i];
+                const float sideHigh = static_cast<float> (y);
+                s.left[i] = mid + sideHigh;
+                s.right[i] = mid - sideHigh;
+            });
+    }
+    else if (trim.needed)
+        for (int i = 0; i < n; ++i)
+        {
+            s.left[i] *= trim.left;
+            s.right[i] *= trim.right;
+        }
+    std::fprintf (stderr, "[Vantelo:Stereo] Applied bass mono-ification (<%.0fHz centered)\n", dbl (crossoverHz));
+}
+
 } // namespace
 
 void stereoTameResonances (const StereoSignal& s)
@@ -279,12 +896,12 @@ void applyMasterLowCut (const StereoSignal& s)
     {
         const auto coefficients = Coefficients::makeHighPass (s.sampleRate, 50.0f, 0.70710677f);
         forEachChannelConcurrently (s, [&] (float* x) {
-            IirSection<float> first (*coefficients), second (*coefficients);
+            LowCut lowCut (*coefficients);
             for (int i = 0; i < s.numSamples; ++i)
-                x[i] = second.process (first.process (x[i]));
+                x[i] = lowCut (x[i]);
         });
     }
-    std::fprintf (stderr, "[Vantelo:MasterLowCut] LR4 high-pass @ %.0f Hz (-24 dB/oct)\n", 50.0);
+    logLowCut();
 }
 
 float measureChannelLoudness (const float* x, int n, int sr)
@@ -295,32 +912,9 @@ float measureChannelLoudness (const float* x, int n, int sr)
     if (n < block || block < 1)
         return shortChannelLoudness (x, n, sr);
     const int hop = std::max (1, static_cast<int> (sr * 0.1));
-    const std::vector<double> z = kWeightedBlockPowers (x, n, sr, block, hop);
-
-    constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
-    double sum = 0.0;
-    int count = 0;
-    for (double p : z)
-        if (p >= absoluteGate)
-        {
-            sum += p;
-            ++count;
-        }
-    if (count == 0)
-        return -100.0f;
-    const double ungated = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
-    const double relativeGate = std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0);
-    double gatedSum = 0.0;
-    int gated = 0;
-    for (double p : z)
-        if (p >= absoluteGate && p >= relativeGate)
-        {
-            gatedSum += p;
-            ++gated;
-        }
-    if (gated == 0)
-        return static_cast<float> (ungated);
-    return static_cast<float> (10.0 * std::log10 (std::max (1e-30, gatedSum / gated)) - 0.691);
+    KWeighting k (sr);
+    int i = 0;
+    return gatedLoudness (kWeightedBlockPowers (n, block, hop, [&] { return k.process (x[i++]); }));
 }
 
 void stereoLufsNormalize (const StereoSignal& s)
@@ -331,128 +925,32 @@ void stereoLufsNormalize (const StereoSignal& s)
     forEachChannelConcurrently (s, [&] (float* x) {
         levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate);
     });
-    const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
-    if (loudest < -80.0f)
-        return;
-
-    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
-    std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
-                  dbl (-16.0f - loudest), dbl (gain));
-    scale (s, gain);
-
-    // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
-    float peak = samplePeak (s);
-    if (peak > kCeiling)
-    {
-        softPeakLimit (s);
-        peak = samplePeak (s);
-    }
-    if (peak > kCeiling)
-    {
-        const float g = gainToCeiling (peak);
-        scale (s, g);
-        std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", dbl (peak), dbl (g));
-    }
+    normalizeToLoudness (s, levels);
 }
 
 void stereoCorrelationCheck (const StereoSignal& s)
 {
-    if (! bothPresent (s))
-        return;
-    // Double-precision sums: over minutes of audio a float sum stops growing once its
-    // ulp exceeds the squares being added, and the correlation comes out wrong.
-    double d = 0.0, el = 0.0, er = 0.0;
-    for (int i = 0; i < s.numSamples; ++i)
-    {
-        const double l = s.left[i], r = s.right[i];
-        d += l * r;
-        el += l * l;
-        er += r * r;
-    }
-    if (el < 1e-10 || er < 1e-10)
-        return;
-    const float corr = static_cast<float> (d / (std::sqrt (el) * std::sqrt (er)));
-    std::fprintf (stderr, "[Vantelo:Stereo] L/R correlation: %.3f\n", dbl (corr));
-    if (! (corr < -0.3f))
-        return;
-    const float t = (-corr - 0.3f) / 0.4f;
-    const float amount = t < 1.0f ? 0.15f * t : 0.15f;
-    for (int i = 0; i < s.numSamples; ++i)
-    {
-        const float mid = (s.left[i] + s.right[i]) * 0.5f * amount;
-        s.left[i] += mid;
-        s.right[i] += mid;
-    }
-    std::fprintf (stderr, "[Vantelo:Stereo] Applied mid-boost (%.1f%%) for mono compatibility (corr=%.3f)\n",
-                  dbl (amount * 100.0f), dbl (corr));
+    if (bothPresent (s))
+        correlationCheck (s, channelSums (s));
 }
 
 void stereoBalanceTrim (const StereoSignal& s)
 {
     if (! bothPresent (s))
         return;
-    double sl = 0.0, sr = 0.0;
-    for (int i = 0; i < s.numSamples; ++i)
-    {
-        sl += static_cast<double> (s.left[i]) * s.left[i];
-        sr += static_cast<double> (s.right[i]) * s.right[i];
-    }
-    const double rmsL = std::sqrt (sl / s.numSamples), rmsR = std::sqrt (sr / s.numSamples);
-    if (! (rmsL > 1e-6 && rmsR > 1e-6))
-        return;
-    const float imbalance = 20.0f * std::log10 (static_cast<float> (rmsL / rmsR));
-    float trimL = 0.0f, trimR = 0.0f;
-    if (imbalance < -1.0f)
-        trimL = 0.5f, trimR = -0.5f;
-    else if (imbalance > 1.0f)
-        trimL = -0.5f, trimR = 0.5f;
-    else if (std::abs (imbalance) <= 0.1f)
-        return;
-    else
-        trimL = -imbalance / 2.0f, trimR = imbalance / 2.0f;
-
-    const float gl = std::pow (10.0f, trimL / 20.0f), gr = std::pow (10.0f, trimR / 20.0f);
-    for (int i = 0; i < s.numSamples; ++i)
-    {
-        s.left[i] *= gl;
-        s.right[i] *= gr;
-    }
-    std::fprintf (stderr, "[Vantelo:StereoBalance] L/R imbalance %+.2f dB → trim L %+.2f / R %+.2f dB (bounded ±0.5)%s\n",
-                  dbl (imbalance), dbl (trimL), dbl (trimR),
-                  std::abs (imbalance) > 1.0f ? " [CLAMPED — root-cause imbalance >1 dB]" : "");
+    const ChannelSums sums = channelSums (s);
+    const BalanceTrim trim = balanceTrimFor (s, sums.ll, sums.rr);
+    if (trim.needed)
+        for (int i = 0; i < s.numSamples; ++i)
+        {
+            s.left[i] *= trim.left;
+            s.right[i] *= trim.right;
+        }
 }
 
 void stereoBassMono (const StereoSignal& s)
 {
-    if (! bothPresent (s))
-        return;
-    constexpr float crossoverHz = 200.0f;
-    const int n = s.numSamples;
-    if (designableBelowNyquist (crossoverHz, s.sampleRate))
-    {
-        // Mid and side in place; the side loses everything below the crossover through a
-        // second-order Butterworth high-pass run forwards and then backwards: the
-        // magnitude of a fourth-order Linkwitz-Riley high-pass with zero phase, so the
-        // side above the crossover stays aligned with the untouched mid and identical
-        // channels (no side) come out exactly as they went in.
-        const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
-                                                                                   juce::MathConstants<double>::sqrt2 / 2.0);
-        IirSection<double> forward (*highPass), backward (*highPass);
-        for (int i = 0; i < n; ++i) // left becomes the mid, right the forward-filtered side
-        {
-            const float l = s.left[i], r = s.right[i];
-            s.left[i] = (l + r) * 0.5f;
-            s.right[i] = static_cast<float> (forward.process ((l - r) * 0.5f));
-        }
-        for (int i = n - 1; i >= 0; --i) // backwards through the side, then back to left/right
-        {
-            const float mid = s.left[i];
-            const float sideHigh = static_cast<float> (backward.process (s.right[i]));
-            s.left[i] = mid + sideHigh;
-            s.right[i] = mid - sideHigh;
-        }
-    }
-    std::fprintf (stderr, "[Vantelo:Stereo] Applied bass mono-ification (<%.0fHz centered)\n", dbl (crossoverHz));
+    bassMono (s, BalanceTrim {});
 }
 
 void stereoFinalCeiling (const StereoSignal& s)
@@ -465,10 +963,9 @@ void stereoFinalCeiling (const StereoSignal& s)
     }
     if (s.numSamples <= 3 || ! present (s))
         return;
-    float peak = 0.0f;
     float peaks[2] = {};
     forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = estimateTruePeak (x, s.numSamples); });
-    peak = std::max (peaks[0], peaks[1]);
+    const float peak = std::max (peaks[0], peaks[1]);
     if (peak <= kCeiling)
     {
         std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
@@ -495,15 +992,21 @@ void stereoFinalLimiter (const StereoSignal& s)
     // at least L samples ahead. Block maxima first; then block by block the suffix
     // maxima, the gains, and the scaling of the block before (whose samples the Hermite
     // values at this block's start still read unscaled).
+    // A block maximum ignores NaN peaks as std::max (max, t) does, so it is peakOf the
+    // (non-negative) peaks; the two halves of the blocks are scanned on two threads.
     std::vector<float> blockMax (static_cast<size_t> (blocks), 0.0f);
-    for (int m = 0; m < blocks; ++m)
-    {
-        const int end = std::min (n, (m + 1) * L);
-        for (int k = m * L; k < end; ++k)
-            blockMax[static_cast<size_t> (m)] = std::max (blockMax[static_cast<size_t> (m)], linkedTruePeakAt (s, k));
-    }
+    splitInTwo (blocks, n >= (1 << 16), [&] (int from, int to) {
+        std::vector<float> t (static_cast<size_t> (L));
+        for (int m = from; m < to; ++m)
+        {
+            const int len = std::min (L, n - m * L);
+            linkedTruePeaks (s, m * L, len, t.data());
+            blockMax[static_cast<size_t> (m)] = peakOf (t.data(), len, 0.0f);
+        }
+    });
 
-    std::vector<float> suffix (static_cast<size_t> (L)), gains (static_cast<size_t> (L)), pending (static_cast<size_t> (L));
+    std::vector<float> peaks (static_cast<size_t> (L)), suffix (static_cast<size_t> (L)), gains (static_cast<size_t> (L)),
+        pending (static_cast<size_t> (L));
     int pendingStart = 0, pendingLength = 0;
     const auto applyPending = [&] {
         forEachChannel (s, [&] (float* x) {
@@ -518,9 +1021,10 @@ void stereoFinalLimiter (const StereoSignal& s)
     {
         const int start = m * L;
         const int len = std::min (L, n - start);
+        linkedTruePeaks (s, start, len, peaks.data());
         for (int j = len - 1; j >= 0; --j)
         {
-            const float t = linkedTruePeakAt (s, start + j);
+            const float t = peaks[static_cast<size_t> (j)];
             suffix[static_cast<size_t> (j)] = j == len - 1 ? t : std::max (t, suffix[static_cast<size_t> (j + 1)]);
         }
         const float nextMax = m + 1 < blocks ? blockMax[static_cast<size_t> (m + 1)] : 0.0f;
@@ -582,17 +1086,7 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
     {
         // Levels of whole seconds; a quiet tail after the last two loud seconds gets a
         // longer fade-out.
-        std::vector<float> levels (static_cast<size_t> (N));
-        for (int j = 0; j < N; ++j)
-        {
-            double sum = 0.0;
-            forEachChannel (s, [&] (float* x) {
-                const float* block = x + static_cast<size_t> (j) * static_cast<size_t> (B);
-                for (int i = 0; i < B; ++i)
-                    sum += block[i] * block[i];
-            });
-            levels[static_cast<size_t> (j)] = static_cast<float> (std::sqrt (sum / (2.0 * B)));
-        }
+        const std::vector<float> levels = blockLevels (s, B, N);
         std::vector<float> audible;
         for (float l : levels)
             if (l > 1e-5f)
@@ -618,12 +1112,17 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
         }
     }
 
-    forEachChannel (s, [&] (float* x) {
-        for (int j = 0; j < fi; ++j)
-            x[j] *= sigmoidFade (j, fi);
-        for (int j = 0; j < fo; ++j)
-            x[n - 1 - j] *= sigmoidFade (j, fo);
-    });
+    // Each gain is worked out once for both channels.
+    for (int j = 0; j < fi; ++j)
+    {
+        const float g = sigmoidFade (j, fi);
+        forEachChannel (s, [&] (float* x) { x[j] *= g; });
+    }
+    for (int j = 0; j < fo; ++j)
+    {
+        const float g = sigmoidFade (j, fo);
+        forEachChannel (s, [&] (float* x) { x[n - 1 - j] *= g; });
+    }
     std::fprintf (stderr, "[Vantelo:Stereo] Master fade: in=%.2fs out=%.2fs (sigmoid, post-ceiling)\n",
                   static_cast<double> (fi) / sr, static_cast<double> (fo) / sr);
 }
@@ -645,16 +1144,35 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     report (0.94f, "Master tone EQ...");
     applyToneEqStage (s, inputProfile, brightness);
     flush();
+    // From here on stages that stream over the same samples share passes: the low-cut
+    // with the loudness measurement, the correlation and balance sums with the loudness
+    // stage's last pass (where it has one after the limiter), the balance trim with bass
+    // mono's forward pass; the correlation sums serve the balance trim when the
+    // correlation check left the samples alone. Every sample
+    // and log line comes out as the stages one by one make them.
     report (0.945f, "Master low-cut...");
-    applyMasterLowCut (s);
+    float levels[2] = { -100.0f, -100.0f };
+    if (s.numSamples > 0)
+        forEachChannelConcurrently (s, [&] (float* x) {
+            levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate);
+        });
+    logLowCut();
     report (0.95f, "Normalizing stereo...");
-    stereoLufsNormalize (s);
+    ChannelSums sums;
+    const bool summed = present (s) && normalizeToLoudness (s, levels, &sums);
     flush();
     report (0.96f, "Finalizing stereo...");
-    stereoCorrelationCheck (s);
-    stereoBalanceTrim (s);
+    BalanceTrim trim;
+    if (bothPresent (s))
+    {
+        if (! summed)
+            sums = channelSums (s);
+        if (correlationCheck (s, sums))
+            sums = channelSums (s);
+        trim = balanceTrimFor (s, sums.ll, sums.rr);
+    }
     flush();
-    stereoBassMono (s);
+    bassMono (s, trim);
     flush();
     stereoFinalCeiling (s);
     flush();

@@ -1,10 +1,11 @@
 #include "signal_analysis.h"
 
 #include "iir_section.h"
+#include "stereo_concurrency.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,40 +107,67 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
     const int w = static_cast<int> (std::min<int64_t> (numSamples, int64_t { 30 } * sampleRate));
     const int start = (numSamples - w) / 2;
 
-    // All probes in one pass over each channel: ten independent recursions overlap, and
-    // each probe's sum still adds channel after channel, sample after sample.
-    std::vector<IirSection<float>> bandPasses;
+    // All probes in one pass over each channel, four probes to a register: lane p does
+    // exactly the scalar section's arithmetic, and each probe's sum still adds channel
+    // after channel, sample after sample, in double precision. Lanes past the last
+    // designable probe have zero coefficients and are never read.
+    float coefficients[5][12] = {};
     int probeOf[10];
+    int used = 0;
     for (int b = 0; b < 10; ++b)
         if (designableBelowNyquist (probes[b], sampleRate)) // an unstable probe would read inf or NaN and stop every cut
         {
-            probeOf[bandPasses.size()] = b;
-            bandPasses.emplace_back (*juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 2.0f));
+            const IirSection<float> bandPass (*juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 2.0f));
+            const float values[5] = { bandPass.b0, bandPass.b1, bandPass.b2, bandPass.a1, bandPass.a2 };
+            for (int c = 0; c < 5; ++c)
+                coefficients[c][used] = values[c];
+            probeOf[used++] = b;
         }
-    const size_t used = bandPasses.size();
-    double sums[10] = {};
+    __m128 B0[3], B1[3], B2[3], A1[3], A2[3];
+    for (int v = 0; v < 3; ++v)
+    {
+        B0[v] = _mm_loadu_ps (coefficients[0] + 4 * v), B1[v] = _mm_loadu_ps (coefficients[1] + 4 * v);
+        B2[v] = _mm_loadu_ps (coefficients[2] + 4 * v), A1[v] = _mm_loadu_ps (coefficients[3] + 4 * v);
+        A2[v] = _mm_loadu_ps (coefficients[4] + 4 * v);
+    }
+    __m128d sumPairs[6] = { _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd() };
     for (int c = 0; c < numChannels; ++c)
     {
         if (channels[c] == nullptr)
             continue;
-        for (auto& bandPass : bandPasses)
-            bandPass.s1 = bandPass.s2 = 0.0f;
+        __m128 S1[3] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+        __m128 S2[3] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
         const float* x = channels[c] + start;
         for (int i = 0; i < w; ++i)
-            for (size_t p = 0; p < used; ++p)
+        {
+            const __m128 in = _mm_set1_ps (x[i]);
+            for (int v = 0; v < 3; ++v)
             {
-                const float y = bandPasses[p].process (x[i]);
-                sums[p] += static_cast<double> (y) * y;
+                const __m128 y = _mm_add_ps (_mm_mul_ps (B0[v], in), S1[v]);
+                S1[v] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (B1[v], in), _mm_mul_ps (A1[v], y)), S2[v]);
+                S2[v] = _mm_sub_ps (_mm_mul_ps (B2[v], in), _mm_mul_ps (A2[v], y));
+                const __m128d low = _mm_cvtps_pd (y), high = _mm_cvtps_pd (_mm_movehl_ps (y, y));
+                sumPairs[2 * v] = _mm_add_pd (sumPairs[2 * v], _mm_mul_pd (low, low));
+                sumPairs[2 * v + 1] = _mm_add_pd (sumPairs[2 * v + 1], _mm_mul_pd (high, high));
             }
+        }
     }
+    double sums[12];
+    for (int k = 0; k < 6; ++k)
+        _mm_storeu_pd (sums + 2 * k, sumPairs[k]);
     float energy[10] = {};
-    for (size_t p = 0; p < used; ++p)
+    for (int p = 0; p < used; ++p)
         energy[probeOf[p]] = static_cast<float> (std::sqrt (sums[p] / (static_cast<double> (w) * numChannels)));
     float mean = 0.0f;
     for (float e : energy)
         mean += e;
     mean /= 10.0f;
 
+    // The cuts, band after band. Each band's filter is causal and fed the sample as the
+    // bands before left it, so every sample can pass all bands in turn in one pass over
+    // the channel; the channels never meet and are cut at the same time.
+    std::vector<IirSection<float>> cutFilters;
+    std::vector<float> cuts;
     for (int b = 0; b < 10; ++b)
     {
         if (! (mean > 1e-8f && energy[b] > k * mean))
@@ -147,17 +175,34 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
         const float cut = 1.0f - std::max (0.5f, 2.0f * mean / energy[b]);
         if (onCut)
             onCut (probes[b], energy[b], mean, cut);
-        auto coefs = juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 4.0f);
-        for (int c = 0; c < numChannels; ++c)
-        {
-            if (channels[c] == nullptr)
-                continue;
-            IirSection<float> filter (*coefs);
-            float* x = channels[c];
-            for (int i = 0; i < numSamples; ++i)
-                x[i] -= cut * filter.process (x[i]);
-        }
+        cutFilters.emplace_back (*juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 4.0f));
+        cuts.push_back (cut);
     }
+    if (cuts.empty())
+        return;
+    const auto cutChannel = [&] (float* x) {
+        std::vector<IirSection<float>> filters = cutFilters; // fresh states per channel
+        const size_t bands = cuts.size();
+        if (bands == 1) // the usual case, with the filter's state kept in registers
+        {
+            const float cut = cuts[0];
+            filters[0].run (numSamples, [x] (int i) { return x[i]; }, [x, cut] (int i, float y) { x[i] -= cut * y; });
+            return;
+        }
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float v = x[i];
+            for (size_t b = 0; b < bands; ++b)
+                v -= cuts[b] * filters[b].process (v);
+            x[i] = v;
+        }
+    };
+    if (numChannels == 2)
+        forBothChannels (channels[0], channels[1], numSamples, cutChannel);
+    else
+        for (int c = 0; c < numChannels; ++c)
+            if (channels[c] != nullptr)
+                cutChannel (channels[c]);
 }
 
 float estimateTruePeak (const float* x, int n)

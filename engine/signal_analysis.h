@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+#include <xmmintrin.h>
+
 namespace vantelo
 {
 /** The shared level ceiling: -1 dBFS / -1 dBTP. */
@@ -48,6 +50,26 @@ inline float hermiteIntervalPeak (const float* x, int k) noexcept
     const float p2 = 0.5f * x[k] + 0.125f * m0 + 0.5f * x[k + 1] - 0.125f * m1;
     const float p3 = 0.15625f * x[k] + 0.046875f * m0 + 0.84375f * x[k + 1] - 0.140625f * m1;
     return std::max (std::max (std::abs (p1), std::abs (p2)), std::abs (p3));
+}
+
+/** hermiteIntervalPeak of the four intervals k .. k + 3 at once (needs 1 <= k and
+    k + 3 <= count - 3): every lane does the scalar arithmetic in the same order and takes
+    the maxima in the same order (_mm_max_ps (b, a) returns what std::max (a, b) does). */
+inline __m128 hermiteIntervalPeak4 (const float* x, int k) noexcept
+{
+    const __m128 sign = _mm_set1_ps (-0.0f), half = _mm_set1_ps (0.5f);
+    const __m128 xm = _mm_loadu_ps (x + k - 1), x0 = _mm_loadu_ps (x + k);
+    const __m128 x1 = _mm_loadu_ps (x + k + 1), x2 = _mm_loadu_ps (x + k + 2);
+    const __m128 m0 = _mm_mul_ps (_mm_sub_ps (x1, xm), half);
+    const __m128 m1 = _mm_mul_ps (_mm_sub_ps (x2, x0), half);
+    const auto at = [&] (float h00, float h10, float h01, float h11) {
+        const __m128 a = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (h00), x0), _mm_mul_ps (_mm_set1_ps (h10), m0));
+        return _mm_andnot_ps (sign, _mm_sub_ps (_mm_add_ps (a, _mm_mul_ps (_mm_set1_ps (h01), x1)), _mm_mul_ps (_mm_set1_ps (h11), m1)));
+    };
+    const __m128 p1 = at (0.84375f, 0.140625f, 0.15625f, 0.046875f);
+    const __m128 p2 = at (0.5f, 0.125f, 0.5f, 0.125f);
+    const __m128 p3 = at (0.15625f, 0.046875f, 0.84375f, 0.140625f);
+    return _mm_max_ps (p3, _mm_max_ps (p2, p1));
 }
 
 /** Largest of the sample peak and cubic-Hermite inter-sample values at 1/4, 1/2 and 3/4. */
