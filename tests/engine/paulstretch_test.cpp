@@ -83,6 +83,9 @@ TEST (PaulstretchSetup, WindowSizeFollowsTargetStretchBandAndInputLength)
         { 44100, 2.0f, 10.0f, 441000, 16384 },   // 88200 -> 65536, lowered to 16384
         { 12288, 1.0f, 60.0f, 441000, 16384 },   // 12288 lies half-way: the larger wins
         { 44100, 0.35f, 10.0f, 20000, 8192 },    // 16384 reads too few frames; 8192 reads 57
+        { 44100, 0.35f, 10.0f, 32335, 16384 },   // (32335 - 16384) / 409 = 39 frames: kept
+        { 44100, 0.35f, 10.0f, 32334, 8192 },    // 38 frames: halved
+        { 44100, 0.35f, 10.9f, 32334, 8192 },    // the hop divides by the whole stretch (409, not 375)
         { 44100, 0.35f, 10.0f, 1000, 2048 },     // never below 2048
         { 44100, 1e30f, 10.0f, 441000, 16384 },  // huge and undefined targets stay in the band
         { 44100, std::numeric_limits<float>::quiet_NaN(), 10.0f, 441000, 8192 },

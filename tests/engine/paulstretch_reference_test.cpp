@@ -1,0 +1,283 @@
+// The stretch core and the source selection against plain scalar models written straight
+// from their rules: every draw taken one at a time in its order, the phase smoothed bin by
+// bin, the joins sample by sample. A fault in draw order, read positions, jitter, phase
+// smoothing or level matching changes the output far beyond the tolerance, which only
+// has to absorb the core's polynomial sine and cosine.
+
+#include "fft_real.h"
+#include "paulstretch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace vantelo;
+
+namespace
+{
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kPi = 3.1415927f;
+
+std::vector<float> hannWindow (int N)
+{
+    std::vector<float> w (static_cast<size_t> (N));
+    for (int i = 0; i < N; ++i)
+        w[(size_t) i] = (1.0f - std::cos (static_cast<float> (i) * kTwoPi / static_cast<float> (N))) * 0.5f;
+    return w;
+}
+
+// Phases are kept reduced to [0, 2 pi), as the module keeps them.
+std::vector<float> referenceCore (const std::vector<float>& in, int N, int inputHop, int outputHop, int numFrames,
+                                  int limit, const std::vector<float>& window, uint32_t seed)
+{
+    Rng g (seed);
+    const float f1 = 0.3f + 0.5f * uniformFloat (g);
+    const float f2 = 1.618034f * f1;
+    const float f3 = 1.618034f * f2;
+    const float p1 = uniformFloat (g, 0.0f, kTwoPi);
+    const float p2 = uniformFloat (g, 0.0f, kTwoPi);
+    const float p3 = uniformFloat (g, 0.0f, kTwoPi);
+    const int n = static_cast<int> (in.size());
+    const int maxStart = n - N;
+    const float amplitude = 0.3f * static_cast<float> (maxStart);
+    const int J = inputHop > 39 ? inputHop / 20 : 1;
+
+    std::vector<float> out (static_cast<size_t> (limit), 0.0f);
+    std::vector<float> previous (static_cast<size_t> (N / 2 + 1), 0.0f);
+    std::vector<float> frame (static_cast<size_t> (N + 2));
+    simd::FftReal fft (N);
+    for (int k = 0; k < numFrames; ++k)
+    {
+        const float t = static_cast<float> (k) / static_cast<float> (std::max (1, numFrames - 1));
+        const float wander = 0.6f * std::sin (kTwoPi * f1 * t + p1) + 0.3f * std::sin (kTwoPi * f2 * t + p2)
+                             + 0.1f * std::sin (kTwoPi * f3 * t + p3);
+        const int jitter = inputHop > 4 ? static_cast<int> (uniformInt (g, -J, J)) : 0;
+        const int pos = std::clamp (static_cast<int> (wander * amplitude) + k * inputHop + jitter, 0, maxStart);
+        for (int i = 0; i < N; ++i)
+            frame[(size_t) i] = window[(size_t) i] * in[(size_t) (pos + i)];
+        fft.performRealOnlyForwardTransform (frame.data(), true);
+        for (int b = 0; b <= N / 2; ++b)
+        {
+            const float re = frame[(size_t) (2 * b)], im = frame[(size_t) (2 * b + 1)];
+            const float m = std::sqrt (re * re + im * im);
+            float phi = uniformFloat (g, 0.0f, kTwoPi);
+            if (k > 0)
+            {
+                float d = phi - previous[(size_t) b];
+                if (d > kPi)
+                    d -= kTwoPi;
+                else if (d < -kPi)
+                    d += kTwoPi;
+                phi = previous[(size_t) b] + 0.7f * d;
+                if (phi < 0.0f)
+                    phi += kTwoPi;
+                else if (phi >= kTwoPi)
+                    phi -= kTwoPi;
+            }
+            previous[(size_t) b] = phi;
+            frame[(size_t) (2 * b)] = m * std::cos (phi);
+            frame[(size_t) (2 * b + 1)] = m * std::sin (phi);
+        }
+        fft.performRealOnlyInverseTransform (frame.data());
+        if (k * outputHop + N <= limit)
+            for (int i = 0; i < N; ++i)
+                out[(size_t) (k * outputHop + i)] += window[(size_t) i] * frame[(size_t) i];
+    }
+    return out;
+}
+} // namespace
+
+TEST (PaulstretchReference, CoreFollowsTheDrawByDrawModel)
+{
+    struct Case
+    {
+        int n, inputHop, numFrames, limitCut;
+    };
+    // Jitter of +-5, of +-1, and none (no draws); a limit that leaves the last frames out;
+    // read positions clamped at both ends by a wander across a short input.
+    const Case cases[] = { { 9000, 100, 24, 0 }, { 5000, 30, 20, 700 }, { 4100, 3, 12, 1500 }, { 2048, 1, 6, 0 } };
+    const int N = 2048, outputHop = N / 4;
+    const auto window = hannWindow (N);
+    for (const Case& c : cases)
+    {
+        std::vector<float> in (static_cast<size_t> (c.n));
+        uint32_t noise = 12345u;
+        for (int i = 0; i < c.n; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            in[(size_t) i] = 0.3f * std::sin (0.05f * static_cast<float> (i)) + 0.2f * (static_cast<float> (noise >> 8) / 16777216.0f - 0.5f);
+        }
+        const int limit = c.numFrames * outputHop + N - c.limitCut;
+        const auto expected = referenceCore (in, N, c.inputHop, outputHop, c.numFrames, limit, window, 4242u);
+
+        std::vector<float> out (static_cast<size_t> (limit), 0.0f);
+        FastMt19937 phaseRng (4242u);
+        PaulstretchModule::paulstretchCore (in.data(), c.n, N, c.inputHop, outputHop, c.numFrames, limit, window,
+                                            phaseRng, out.data(), {});
+        float peak = 0.0f, maxError = 0.0f;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            peak = std::max (peak, std::abs (expected[i]));
+            maxError = std::max (maxError, std::abs (out[i] - expected[i]));
+        }
+        EXPECT_GT (peak, 0.01f) << "n " << c.n;
+        EXPECT_LT (maxError, 1e-4f * peak) << "n " << c.n << " hop " << c.inputHop;
+    }
+}
+
+namespace
+{
+struct Selection
+{
+    std::vector<float> source;
+    uint32_t nextDraw = 0;  // the run generator's next output after the selection
+};
+
+Selection referenceSelection (const std::vector<float>& in, int sr, float segmentDurationSec, uint32_t seed)
+{
+    Rng g (seed);
+    const int n = static_cast<int> (in.size());
+    const float dur = static_cast<float> (n) / static_cast<float> (sr);
+    float seg = segmentDurationSec;
+    if (dur > 0.3f && dur < 60.0f)
+    {
+        const float a = dur <= 1.0f ? 0.4f : dur <= 3.0f ? 0.4f : dur <= 5.0f ? 0.5f : dur <= 15.0f ? 0.3f : dur <= 30.0f ? 0.25f : 0.2f;
+        const float b = dur <= 1.0f ? 0.7f : dur <= 3.0f ? 0.75f : dur <= 5.0f ? 0.85f : dur <= 15.0f ? 0.6f : dur <= 30.0f ? 0.5f : 0.4f;
+        const float u = uniformFloat (g);
+        const float lo = std::max (0.4f, a * dur);
+        const float hi = std::max (lo, b * dur);
+        seg = lo + (hi - lo) * u;
+    }
+    const int segLen = static_cast<int> (seg * static_cast<float> (sr));
+    Selection result;
+    if (segLen >= n)
+        result.source = in;
+    else if (dur > 3.0f)
+    {
+        const int k = dur > 30.0f ? 2 + static_cast<int> (g() % 3u) : dur > 10.0f ? 2 + static_cast<int> (g() % 2u) : 2;
+        const int sub = segLen / k;
+        const int xf = std::max (64, std::min (sr / 20, static_cast<int> (sub * 0.05)));
+        auto quiet = [&] (int s) {
+            float peak = 0.0f;
+            for (int i = s; i < s + sub && i < n; i += 64)
+                peak = std::max (peak, std::abs (in[(size_t) i]));
+            return peak < 1e-6f;
+        };
+        std::vector<int> starts;
+        for (int i = 0; i < k; ++i)
+        {
+            int s = static_cast<int> (uniformInt (g, 0, n - sub));
+            for (int redraw = 0; redraw < 3 && quiet (s); ++redraw)
+                s = static_cast<int> (uniformInt (g, 0, n - sub));
+            starts.push_back (s);
+        }
+        std::sort (starts.begin(), starts.end());
+        std::vector<float> rms;
+        for (int s : starts)
+        {
+            double sum = 0.0;
+            for (int j = 0; j < sub; ++j)
+                sum += static_cast<double> (in[(size_t) (s + j)]) * in[(size_t) (s + j)];
+            rms.push_back (static_cast<float> (std::sqrt (sum / sub)));
+        }
+        auto sorted = rms;
+        std::sort (sorted.begin(), sorted.end());
+        const float reference = sorted[(size_t) (k / 2)];
+
+        std::vector<float> joined (static_cast<size_t> (k * sub - (k - 1) * xf), 0.0f);
+        int end = 0;
+        for (int i = 0; i < k; ++i)
+        {
+            const float gain = rms[(size_t) i] > 0.05f * reference ? std::clamp (reference / rms[(size_t) i], 0.5f, 2.0f) : 1.0f;
+            const int at = i == 0 ? 0 : end - xf;
+            for (int j = 0; j < sub; ++j)
+            {
+                const float x = in[(size_t) (starts[(size_t) i] + j)] * gain;
+                float& y = joined[(size_t) (at + j)];
+                if (i > 0 && j < xf)
+                    y = y * (1.0f - static_cast<float> (j) / static_cast<float> (xf)) + x * (static_cast<float> (j) / static_cast<float> (xf));
+                else
+                    y = x;
+            }
+            end = at + sub;
+        }
+        result.source = joined;
+    }
+    else
+    {
+        int s = static_cast<int> (uniformInt (g, 0, n - segLen));
+        bool audible = false;
+        for (int i = s; i < s + segLen; ++i)
+            audible = audible || std::abs (in[(size_t) i]) >= 1e-6f;
+        if (! audible)
+        {
+            const int block = std::max (sr, segLen);
+            double best = -1.0;
+            int bestStart = 0;
+            for (int start = 0; start < n; start += block)
+            {
+                double energy = 0.0;
+                for (int i = start; i < std::min (start + block, n); i += 64)
+                    energy += static_cast<double> (in[(size_t) i]) * in[(size_t) i];
+                if (energy > best)
+                    best = energy, bestStart = start;
+            }
+            s = std::clamp (bestStart + block / 2 - segLen / 2, 0, n - segLen);
+        }
+        result.source.assign (in.begin() + s, in.begin() + s + segLen);
+    }
+    result.nextDraw = g();
+    return result;
+}
+} // namespace
+
+TEST (PaulstretchReference, SourceSelectionFollowsTheDrawByDrawModel)
+{
+    // Sound in level steps between long silences, so that starts are redrawn, gains differ
+    // and the loudest-block fallback is reached; durations cover every segment-count rule.
+    const int sr = 1000;
+    // The last case has sound only in its first and last 128 samples: two blocks of exactly
+    // equal energy, of which the first must win.
+    struct Case
+    {
+        int n;
+        float segmentDurationSec;
+        bool soundAtEndsOnly;
+    };
+    const Case cases[] = { { 250, 10.0f, false }, { 2500, 10.0f, false }, { 4000, 10.0f, false }, { 12000, 10.0f, false },
+                           { 25000, 10.0f, false }, { 45000, 10.0f, false }, { 80000, 10.0f, false },
+                           { 80000, 200.0f, false }, { 3000, 10.0f, true } };
+    for (const Case& c : cases)
+    {
+        std::vector<float> in (static_cast<size_t> (c.n), 0.0f);
+        for (int i = 0; i < c.n; ++i)
+        {
+            const int region = (i * 7) / std::max (1, c.n);  // seven regions, four of them silent
+            if (c.soundAtEndsOnly)
+                in[(size_t) i] = i < 128 || i >= c.n - 128 ? 0.5f : 0.0f;
+            else if (region % 2 == 1 || region == 6)
+                in[(size_t) i] = (0.02f + 0.15f * static_cast<float> (region)) * std::sin (0.07f * static_cast<float> (i));
+        }
+        for (uint32_t seed = 1; seed <= 12; ++seed)
+        {
+            const Selection expected = referenceSelection (in, sr, c.segmentDurationSec, seed);
+            ModuleParams params;
+            params.stretchFactor = 4.0f;
+            params.segmentDurationSec = c.segmentDurationSec;
+            Rng rng (seed);
+            const float* source = in.data();
+            int n = c.n;
+            std::vector<float> segment, extension;
+            PaulstretchModule::CoreParams core;
+            ASSERT_TRUE (PaulstretchModule::setupCore (source, n, sr, params, rng, segment, extension, core));
+            // A source shorter than the window continues with the extension's zeros.
+            const int selected = static_cast<int> (expected.source.size());
+            ASSERT_EQ (n, std::max (selected, core.windowSize)) << "n " << c.n << " seed " << seed;
+            const std::vector<float> chosen (source, source + selected);
+            EXPECT_EQ (chosen, expected.source) << "n " << c.n << " seed " << seed;
+            EXPECT_EQ (rng(), expected.nextDraw) << "n " << c.n << " seed " << seed;
+        }
+    }
+}
