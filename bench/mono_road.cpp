@@ -10,6 +10,7 @@
 // Each road runs in a child process of its own so that its peak memory is its own.
 // Run by hand: build/bench/bench_mono_road [input]
 
+#include "sox_input.h"
 #include "module_registry.h"
 #include "vantelo_engine.h"
 
@@ -39,18 +40,6 @@ long peakResidentKb()
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-bool makeInput (const std::string& path)
-{
-    const char* argv[] = { "sox", "-n", "-r", "44100", "-c", "1", "-b", "16", path.c_str(), "synth", "180", "pinknoise",
-                           "tremolo", "0.3", "60", "vol", "0.5", nullptr };
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, "sox", nullptr, nullptr, const_cast<char* const*> (argv), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid (pid, &status, 0);
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
 void quiet (float, const char*, void*) {}
@@ -122,7 +111,7 @@ int main (int argc, char** argv)
         return 1;
     }
     const std::string input = argc > 1 ? argv[1] : "/tmp/vantelo_bench_input_" + std::to_string (getpid()) + ".wav";
-    if (argc <= 1 && ! makeInput (input))
+    if (argc <= 1 && ! bench::makeNoiseInput (input, "44100", false))
     {
         std::fprintf (stderr, "could not make the input with sox\n");
         return 1;
