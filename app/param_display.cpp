@@ -22,6 +22,8 @@ namespace
         return std::string (buffer, result.ptr);
     }
 
+    constexpr size_t maxNumberChars = 31;
+
     bool unitFollowsDirectly (const std::string& unit)
     {
         return unit == "%" || unit == "°" || unit == ":1" || unit == "x";
@@ -65,6 +67,10 @@ std::string formatParamDisplay (float value, const ModuleParameterDef& def)
         text = "+" + fixedText (v, decimals);
     else
         text = fixedText (v, decimals);
+    // The number field holds at most 31 characters (sign included): a value far beyond
+    // the editor's range shows its leading digits only, as it always has.
+    if (text.size() > maxNumberChars)
+        text.resize (maxNumberChars);
 
     if (! def.unit.empty())
         text += unitFollowsDirectly (def.unit) ? def.unit : " " + def.unit;

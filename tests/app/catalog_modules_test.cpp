@@ -253,6 +253,11 @@ TEST (ParamDisplay, ShowsValuesAsTheEditorDoes)
         { "micro_drift", "stereo_shift_ms", 0.3f, "0.30 ms" },
         { "paulstretch", "phase_seed", 590113.0f, "590113" },
         { "lowpass", "resonance", 1.0f, "1.0" },
+        // The number keeps at most 31 characters, sign included; the unit still follows.
+        { "bitcrush", "bits", 1e30f, "1000000015047466219876688855040 bit" },
+        { "bitcrush", "bits", 1e38f, "9999999680285692465065626076917 bit" },
+        { "bitcrush", "bits", -1e38f, "-999999968028569246506562607691 bit" },
+        { "pitch", "semitones", 1e38f, "+999999968028569246506562607691 st" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (formatParamDisplay (c.value, paramOf (c.module, c.param)), c.shown)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace vantelo;
 
@@ -34,6 +35,14 @@ const ModuleParameterDef* findParam (const std::string& module, const std::strin
         if (p.id == param)
             return &p;
     return nullptr;
+}
+/** A drawn value is the parameter's minimum plus a whole number of steps, or its maximum. */
+bool onStepGrid (float value, const ModuleParameterDef& def)
+{
+    if (value == def.maxValue)
+        return true;
+    const double steps = std::round ((static_cast<double> (value) - def.minValue) / def.step);
+    return static_cast<float> (def.step * steps + def.minValue) == value;
 }
 } // namespace
 
@@ -92,6 +101,7 @@ TEST (SeededChains, EveryChainKeepsTheRules)
                     const float v = item.params.at (def.id);
                     EXPECT_GE (v, def.minValue) << item.module << "." << def.id;
                     EXPECT_LE (v, def.maxValue) << item.module << "." << def.id;
+                    EXPECT_TRUE (onStepGrid (v, def)) << item.module << "." << def.id << " = " << v;
                 }
                 if (item.module == "spectral_gate")
                 {
@@ -136,13 +146,20 @@ TEST (LegacySeeds, ChaosChangesTheDrawsButNotTheModulesOrTheSliderValue)
     EXPECT_NE (low[1].params, mid[1].params);
     EXPECT_NE (mid[1].params, high[1].params);
 
-    // Every drawn value lies on its grid inside the full catalog range.
-    for (const auto& item : high)
-        for (const auto& def : Models::findModule (item.module)->params)
-        {
-            EXPECT_GE (item.params.at (def.id), def.minValue);
-            EXPECT_LE (item.params.at (def.id), def.maxValue);
-        }
+    // Every drawn value lies on its grid inside the full catalog range; only the slider's
+    // own parameter is set off the grid.
+    for (const auto* chain : { &low, &mid, &high })
+        for (const auto& item : *chain)
+            for (const auto& def : Models::findModule (item.module)->params)
+            {
+                const float v = item.params.at (def.id);
+                EXPECT_GE (v, def.minValue);
+                EXPECT_LE (v, def.maxValue);
+                if (! (item.module == "paulstretch" && def.id == "stretch_factor"))
+                {
+                    EXPECT_TRUE (onStepGrid (v, def)) << item.module << "." << def.id << " = " << v;
+                }
+            }
 }
 
 TEST (LegacySeeds, RandomOrUnknownStylesFallBackToTheSeededChain)
