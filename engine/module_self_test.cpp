@@ -126,7 +126,8 @@ Check checkFor (std::string_view id)
 void setTestParams (std::string_view id, ModuleParams& params)
 {
     static const std::pair<std::string_view, std::vector<std::pair<const char*, float>>> table[] = {
-        // Paulstretch takes the whole input, so that its length is exactly twice the input's.
+        // Paulstretch takes the whole input (set below): picked segments would leave its
+        // result far shorter than twice the input.
         { "paulstretch", { { "stretch_factor", 2.0f } } },
         // The stretch module reads "factor"; "stretch_factor" stays for older chains.
         { "stretch", { { "stretch_factor", 1.5f }, { "factor", 1.5f } } },
@@ -396,10 +397,27 @@ int runModuleSelfTest (const std::vector<std::string>& ids, const ModuleFactory&
             ++errors;
             continue;
         }
+        catch (...)
+        {
+            // Anything thrown counts against the module; the test itself goes on.
+            std::fprintf (stderr, "[Vantelo:Test] %-22s  ERROR  exception: unknown\n", id.c_str());
+            ++errors;
+            continue;
+        }
 
         if (result.numSamples <= 0 || result.data == nullptr)
         {
             std::fprintf (stderr, "[Vantelo:Test] %-22s  FAIL   empty output\n", id.c_str());
+            ++failed;
+            result.release();
+            continue;
+        }
+
+        // A NaN or infinity would slip past the peak measurement and the "sound present"
+        // checks, yet it ruins every chain the module runs in.
+        if (! std::all_of (result.data, result.data + result.numSamples, [] (float x) { return std::isfinite (x); }))
+        {
+            std::fprintf (stderr, "[Vantelo:Test] %-22s  FAIL   non-finite output\n", id.c_str());
             ++failed;
             result.release();
             continue;

@@ -5,6 +5,7 @@
 #include "module_self_test.h"
 
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 using vantelo::ModuleBase;
@@ -47,7 +48,9 @@ enum class Behaviour
     Reverse,
     Empty,
     Silent,
-    Throw
+    Throw,
+    ThrowUnknown,
+    NotFinite
 };
 
 class FakeModule : public ModuleBase
@@ -59,11 +62,15 @@ public:
     {
         if (behaviour == Behaviour::Throw)
             throw std::runtime_error ("boom");
+        if (behaviour == Behaviour::ThrowUnknown)
+            throw 7;
         if (behaviour == Behaviour::Empty)
             return ModuleResult::empty (sampleRate);
         vantelo::MmapVector out (n);
         for (int i = 0; i < n; ++i)
-            out[(size_t) i] = behaviour == Behaviour::Copy ? input[i] : behaviour == Behaviour::Reverse ? input[n - 1 - i] : 0.0f;
+            out[(size_t) i] = behaviour == Behaviour::Reverse ? input[n - 1 - i] : behaviour == Behaviour::Silent ? 0.0f : input[i];
+        if (behaviour == Behaviour::NotFinite)
+            out[(size_t) n / 2] = std::numeric_limits<float>::quiet_NaN();
         return out.release (n, sampleRate);
     }
     const char* name() const override { return "fake"; }
@@ -181,16 +188,23 @@ TEST (ModuleSelfTest, CountsMissingThrowingEmptyAndSilentModulesAndGoesOn)
             return std::make_unique<FakeModule> (Behaviour::Empty);
         if (id == "silent")
             return std::make_unique<FakeModule> (Behaviour::Silent);
+        if (id == "throws_int")
+            return std::make_unique<FakeModule> (Behaviour::ThrowUnknown);
+        if (id == "stereo_width") // a single NaN among sound that would otherwise pass
+            return std::make_unique<FakeModule> (Behaviour::NotFinite);
         return std::make_unique<FakeModule> (Behaviour::Copy);
     };
-    const auto [result, report] = runCaptured ({ "missing", "empty", "throws", "silent", "eq_parametric" }, factory, 8000);
-    EXPECT_EQ (result, -4);
+    const auto [result, report] =
+        runCaptured ({ "missing", "empty", "throws", "silent", "throws_int", "stereo_width", "eq_parametric" }, factory, 8000);
+    EXPECT_EQ (result, -6);
     EXPECT_NE (report.find ("[Vantelo:Test] missing                 ERROR  registry failure\n"), std::string::npos);
     EXPECT_NE (report.find ("[Vantelo:Test] empty                   FAIL   empty output\n"), std::string::npos);
     EXPECT_NE (report.find ("[Vantelo:Test] throws                  ERROR  exception: boom\n"), std::string::npos);
     EXPECT_NE (report.find ("[Vantelo:Test] silent                  FAIL   SILENCE\n"), std::string::npos);
+    EXPECT_NE (report.find ("[Vantelo:Test] throws_int              ERROR  exception: unknown\n"), std::string::npos);
+    EXPECT_NE (report.find ("[Vantelo:Test] stereo_width            FAIL   non-finite output\n"), std::string::npos);
     EXPECT_NE (report.find ("[Vantelo:Test] eq_parametric           PASS   corr=1.0000 peak=0.8500\n"), std::string::npos);
-    EXPECT_NE (report.find ("RESULTS: 1 PASS, 2 FAIL, 2 ERROR (total 5)"), std::string::npos);
+    EXPECT_NE (report.find ("RESULTS: 1 PASS, 3 FAIL, 3 ERROR (total 7)"), std::string::npos);
 
     EXPECT_EQ (runCaptured ({ "missing", "empty" }, factory, 8000).first, -2);
 }
