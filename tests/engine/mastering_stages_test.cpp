@@ -5,6 +5,7 @@
 #include "signal_analysis.h"
 
 #include <cstdlib>
+#include <deque>
 
 using namespace vantelo;
 using namespace mastering_test;
@@ -258,5 +259,146 @@ TEST (MasterSequence, ReportsItsStagesAndEndsUnderTheCeilingInBothModes)
         EXPECT_NE (log.find ("[Vantelo:MasterLowCut] LR4 high-pass @ 50 Hz (-24 dB/oct)\n"), std::string::npos);
         EXPECT_NE (log.find ("Master fade: in=0.75s out=0.75s"), std::string::npos) << log;
         EXPECT_NE (log.find (*mode != '\0' ? "Brickwall limiter:" : "Final ceiling:"), std::string::npos) << log;
+    }
+}
+
+TEST (MasterSequence, SharedPassesMatchTheStagesOneByOne)
+{
+    // The sequence shares passes between stages; each case steers a different road through
+    // them (limiter and safety net, the mid-boost, a trim without the safety net, a short
+    // output, a near-silent one, a low rate, and one long enough for the helper threads and
+    // several limiter spans). Samples and log lines must be exactly the stages' own.
+    struct Case
+    {
+        const char* name;
+        int rate, n;
+        double leftAmp, rightAmp, rightFromLeft; // right = rightFromLeft * left + its own noise
+        int brightness;
+        float click; // every 3001st left sample, when not 0
+    };
+    const Case cases[] = {
+        { "quiet with clicks", 16000, 3 * 16000, 0.01, 0.01, 0.0, 0, 0.8f },
+        { "loud", 16000, 3 * 16000, 0.9, 0.5, 0.0, 0, 1.0f },
+        { "out of phase", 16000, 2 * 16000, 0.05, 0.01, -0.9, 40, 0.0f },
+        { "lopsided", 16000, 2 * 16000, 0.05, 0.03, 0.0, -60, 0.0f },
+        { "shorter than a block", 16000, 4000, 0.2, 0.2, 0.5, 0, 0.0f },
+        { "near silent", 16000, 2 * 16000, 2e-6, 2e-6, 0.0, 0, 0.0f },
+        { "low rate", 8000, 3 * 8000, 0.6, 0.6, 0.3, 100, 0.0f },
+        { "long", 16000, 150000, 0.02, 0.02, 0.6, 0, 0.9f },
+    };
+    SpectralProfile input;
+    input.high = -30.0f; // HF gate on
+    input.lowMinusMid = 4.0f;
+    for (const Case& c : cases)
+    {
+        Stereo fused { noise (c.n, c.leftAmp, 21u), noise (c.n, c.rightAmp, 22u), c.rate };
+        for (size_t i = 0; i < fused.right.size(); ++i)
+            fused.right[i] += static_cast<float> (c.rightFromLeft) * fused.left[i];
+        for (int i = 0; c.click != 0.0f && i < c.n; i += 3001)
+            fused.left[static_cast<size_t> (i)] = c.click;
+        Stereo staged = fused;
+
+        const std::string fusedLog = stderrOf ([&] { masterStereo (fused.signal(), input, c.brightness, {}); });
+        const std::string stagedLog = stderrOf ([&] {
+            const StereoSignal s = staged.signal();
+            stereoTameResonances (s);
+            applyToneEqStage (s, input, c.brightness);
+            applyMasterLowCut (s);
+            stereoLufsNormalize (s);
+            stereoCorrelationCheck (s);
+            stereoBalanceTrim (s);
+            stereoBassMono (s);
+            stereoFinalCeiling (s);
+            applyMasterFade (s, 3.5f, 3.5f);
+        });
+        EXPECT_EQ (fusedLog, stagedLog) << c.name;
+        EXPECT_TRUE (fused.left == staged.left && fused.right == staged.right) << c.name;
+    }
+}
+
+TEST (MasterLimiter, KneeGainMayCreepAboveOneAndSnapsBackUnderTheKnee)
+{
+    // A steady level inside the knee (-1.33 dBFS) aims the gain slightly above 1; once the
+    // level falls under -2 dBFS the gain is exactly 1 again, so those samples pass as they are.
+    ScopedEnv env ("VANTELO_LIMITER_MODE", "brickwall");
+    const int rate = 8000;
+    Stereo s { std::vector<float> (2 * rate, 0.858f), std::vector<float> (2 * rate, 0.858f), rate };
+    std::fill (s.left.begin() + rate, s.left.end(), 0.5f);
+    std::fill (s.right.begin() + rate, s.right.end(), 0.5f); // a step that stays inside the knee between samples
+    const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
+    EXPECT_GT (s.left[static_cast<size_t> (rate - 100)], 0.858f); // the gain crept above 1
+    EXPECT_LT (s.left[static_cast<size_t> (rate - 100)], 0.858f * 1.02f);
+    for (int i = rate; i < 2 * rate; ++i)
+        ASSERT_EQ (s.left[static_cast<size_t> (i)], 0.5f) << i;
+    EXPECT_EQ (log, "[Vantelo:Stereo] Brickwall limiter: 0.0% samples reduced, max GR 0.00 dB, look-ahead 5ms, release 400ms\n");
+}
+
+namespace
+{
+/** The loudness stage written the plain way: the linked gain, a soft limiter with a
+    monotonic queue sample by sample, and the sample-peak safety net. */
+void referenceLoudnessStage (std::vector<float>& left, std::vector<float>& right, int sr)
+{
+    const int n = static_cast<int> (left.size());
+    const float loudest = std::max ({ -100.0f, measureChannelLoudness (left.data(), n, sr), measureChannelLoudness (right.data(), n, sr) });
+    if (loudest < -80.0f)
+        return;
+    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
+    for (int i = 0; i < n; ++i)
+        left[static_cast<size_t> (i)] *= gain, right[static_cast<size_t> (i)] *= gain;
+    const int a = sr > 399 ? sr / 200 : 1;
+    const float attack = std::exp (-1.0f / (static_cast<float> (sr) * 0.001f));
+    const float release = std::exp (-1.0f / (static_cast<float> (sr) * 0.3f));
+    std::vector<float> p (static_cast<size_t> (n));
+    std::deque<int> queue;
+    float g = 1.0f;
+    for (int e = 0; e < n + a; ++e)
+    {
+        if (e < n)
+        {
+            p[static_cast<size_t> (e)] = std::max (std::abs (left[static_cast<size_t> (e)]), std::abs (right[static_cast<size_t> (e)]));
+            while (! queue.empty() && p[static_cast<size_t> (e)] >= p[static_cast<size_t> (queue.back())])
+                queue.pop_back();
+            queue.push_back (e);
+        }
+        if (e - a >= 0)
+        {
+            while (! queue.empty() && queue.front() < e - a)
+                queue.pop_front();
+            const float P = queue.empty() ? 0.0f : p[static_cast<size_t> (queue.front())];
+            const float T = P > kCeiling ? kCeiling / P : 1.0f;
+            g = (T < g ? attack : release) * (g - T) + T;
+            if (g < 0.9999f)
+                left[static_cast<size_t> (e - a)] *= g, right[static_cast<size_t> (e - a)] *= g;
+        }
+    }
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max ({ peak, std::abs (left[static_cast<size_t> (i)]), std::abs (right[static_cast<size_t> (i)]) });
+    if (peak > kCeiling)
+        for (int i = 0; i < n; ++i)
+            left[static_cast<size_t> (i)] *= kCeiling / peak, right[static_cast<size_t> (i)] *= kCeiling / peak;
+}
+} // namespace
+
+TEST (MasterLoudness, SoftLimiterFollowsTheLookAheadWindowSampleBySample)
+{
+    // Clicks far over the ceiling after the gain, in one channel or the other, at rates
+    // whose look-ahead is short or long; long enough for several work spans.
+    for (int rate : { 8000, 16000, 44100 })
+    {
+        const int n = rate == 44100 ? 300000 : 3 * rate;
+        Stereo s { noise (n, 0.01, 31u), noise (n, 0.01, 32u), rate };
+        for (int i = 500; i < n; i += 7919)
+            (i % 2 == 0 ? s.left : s.right)[static_cast<size_t> (i)] = 0.8f;
+        Stereo reference = s;
+        stderrOf ([&] { stereoLufsNormalize (s.signal()); });
+        referenceLoudnessStage (reference.left, reference.right, rate);
+        // Equal up to the safety net's last-ulp rounding of its gain.
+        for (size_t i = 0; i < s.left.size(); ++i)
+        {
+            ASSERT_NEAR (s.left[i], reference.left[i], 1e-6f * std::abs (reference.left[i]) + 1e-9f) << rate << " @" << i;
+            ASSERT_NEAR (s.right[i], reference.right[i], 1e-6f * std::abs (reference.right[i]) + 1e-9f) << rate << " @" << i;
+        }
     }
 }
