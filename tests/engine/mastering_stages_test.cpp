@@ -402,3 +402,86 @@ TEST (MasterLoudness, SoftLimiterFollowsTheLookAheadWindowSampleBySample)
         }
     }
 }
+
+namespace
+{
+/** The look-ahead limiter written the plain way: linked peaks with the Hermite values, the
+    block-wise envelope from the end, the gain curve with its knee, and the residual clamp. */
+void referenceLimiter (std::vector<float>& left, std::vector<float>& right, int sr)
+{
+    const int n = static_cast<int> (left.size());
+    const float rho = std::exp (-1.0f / (static_cast<float> (sr) * 0.4f));
+    std::vector<float> t (static_cast<size_t> (n), 0.0f);
+    for (const auto* x : { &left, &right })
+    {
+        for (int i = 0; i < n; ++i)
+            t[static_cast<size_t> (i)] = std::max (t[static_cast<size_t> (i)], std::abs ((*x)[static_cast<size_t> (i)]));
+        for (int k = 1; k <= n - 3; ++k)
+            t[static_cast<size_t> (k)] = std::max (t[static_cast<size_t> (k)], hermiteIntervalPeak (x->data(), k));
+    }
+    const int L = std::min (n - 1, static_cast<int> (sr * 0.005));
+    std::vector<float> v (static_cast<size_t> (n));
+    float b = 0.0f;
+    for (int i = n - 1; i >= 0; --i)
+    {
+        if (i % L == 0 || i == n - 1)
+        {
+            b = 0.0f;
+            for (int j = i; j < std::min (n, i + L); ++j)
+                b = std::max (b, t[static_cast<size_t> (j)]);
+        }
+        else
+            b = std::max (b, t[static_cast<size_t> (i)]);
+        v[static_cast<size_t> (i)] = b;
+    }
+    float e = 1.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float V = v[static_cast<size_t> (i)];
+        float h;
+        if (V > 0.7943282f)
+        {
+            const float u = (V - 0.7943282f) / 0.096922696f;
+            const float T = V > kCeiling ? kCeiling / V : (kCeiling / V) * u * u + (1.0f - u * u);
+            h = e > T ? T : e * rho + T * (1.0f - rho);
+        }
+        else
+            h = e > 1.0f ? 1.0f : e * rho + (1.0f - rho);
+        left[static_cast<size_t> (i)] *= h;
+        right[static_cast<size_t> (i)] *= h;
+        e = h;
+    }
+    float c = 0.0f;
+    for (int i = 0; i < n; ++i)
+        c = std::max ({ c, std::abs (left[static_cast<size_t> (i)]), std::abs (right[static_cast<size_t> (i)]) });
+    if (c > kCeiling)
+        for (int i = 0; i < n; ++i)
+            left[static_cast<size_t> (i)] *= kCeiling / c, right[static_cast<size_t> (i)] *= kCeiling / c;
+}
+} // namespace
+
+TEST (MasterLimiter, FollowsTheBlockEnvelopeAndKneeSampleBySample)
+{
+    // Bursts over full scale, stretches inside the knee and quiet ones, at rates whose
+    // look-ahead is short or long, with lengths that do not end on a whole block.
+    ScopedEnv env ("VANTELO_LIMITER_MODE", "brickwall");
+    for (const int rate : { 8000, 44100 })
+    {
+        const int n = 3 * rate + 37;
+        Stereo s { noise (n, 0.6, 41u), noise (n, 0.6, 42u), rate };
+        for (int i = 0; i < n; ++i)
+        {
+            const float envelope = 0.4f + 1.2f * static_cast<float> ((i / (rate / 7)) % 3) / 2.0f; // 0.4, 1.0, 1.6
+            s.left[static_cast<size_t> (i)] *= envelope;
+            s.right[static_cast<size_t> (i)] *= (i / (rate / 5)) % 2 == 0 ? envelope : 0.3f;
+        }
+        Stereo reference = s;
+        stderrOf ([&] { stereoFinalCeiling (s.signal()); });
+        referenceLimiter (reference.left, reference.right, rate);
+        for (size_t i = 0; i < s.left.size(); ++i)
+        {
+            ASSERT_NEAR (s.left[i], reference.left[i], 1e-6f * std::abs (reference.left[i]) + 1e-9f) << rate << " @" << i;
+            ASSERT_NEAR (s.right[i], reference.right[i], 1e-6f * std::abs (reference.right[i]) + 1e-9f) << rate << " @" << i;
+        }
+    }
+}
