@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <deque>
 
+#include <juce_dsp/juce_dsp.h>
+
 using namespace vantelo;
 using namespace mastering_test;
 
@@ -483,5 +485,74 @@ TEST (MasterLimiter, FollowsTheBlockEnvelopeAndKneeSampleBySample)
             ASSERT_NEAR (s.left[i], reference.left[i], 1e-6f * std::abs (reference.left[i]) + 1e-9f) << rate << " @" << i;
             ASSERT_NEAR (s.right[i], reference.right[i], 1e-6f * std::abs (reference.right[i]) + 1e-9f) << rate << " @" << i;
         }
+    }
+}
+
+namespace
+{
+/** Per-channel loudness written the plain way: JUCE's filters into a scratch copy, each
+    block's mean square summed on its own, the absolute and the relative gate. */
+float referenceLoudness (const std::vector<float>& x, int sr)
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    juce::dsp::IIR::Filter<float> shelf (Coefficients::makeHighShelf (sr, 1681.0f, 0.707f, 1.5848932f));
+    juce::dsp::IIR::Filter<float> highPass (Coefficients::makeHighPass (sr, 38.0f, 0.5f));
+    const int n = static_cast<int> (x.size());
+    std::vector<float> y (x.size());
+    for (int i = 0; i < n; ++i)
+        y[static_cast<size_t> (i)] = highPass.processSample (shelf.processSample (x[static_cast<size_t> (i)]));
+    const int b = static_cast<int> (sr * 0.4), h = static_cast<int> (sr * 0.1);
+    if (n < b)
+    {
+        double sum = 0.0;
+        for (float v : y)
+            sum += static_cast<double> (v) * v;
+        return sum / n > 1e-20 ? static_cast<float> (10.0 * std::log10 (sum / n) - 0.691) : -100.0f;
+    }
+    std::vector<double> z;
+    for (int j = 0; j < (n - b) / h + 1; ++j)
+    {
+        double sum = 0.0;
+        for (int i = j * h; i < j * h + b; ++i)
+            sum += static_cast<double> (y[static_cast<size_t> (i)]) * y[static_cast<size_t> (i)];
+        z.push_back (sum / b);
+    }
+    const double gate = 1.1724653045822981e-7;
+    double sum = 0.0;
+    int count = 0;
+    for (double p : z)
+        if (p >= gate)
+            sum += p, ++count;
+    if (count == 0)
+        return -100.0f;
+    const double U = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
+    const double R = std::pow (10.0, (U - 10.0 + 0.691) / 10.0);
+    double gated = 0.0;
+    int passed = 0;
+    for (double p : z)
+        if (p >= gate && p >= R)
+            gated += p, ++passed;
+    return passed == 0 ? static_cast<float> (U) : static_cast<float> (10.0 * std::log10 (std::max (1e-30, gated / passed)) - 0.691);
+}
+} // namespace
+
+TEST (MasterLoudness, MatchesThePlainGatedMeasurement)
+{
+    // Noise whose level steps between loud, quiet (under the relative gate) and silent
+    // (under the absolute gate), at a rate whose block is not four hops, a short channel,
+    // and a long one at 8 kHz.
+    struct Case
+    {
+        int rate, n;
+    };
+    for (const Case c : { Case { 11025, 6 * 11025 + 13 }, Case { 48000, 10000 }, Case { 8000, 120 * 8000 } })
+    {
+        auto x = noise (c.n, 0.3, 51u);
+        for (int i = 0; i < c.n; ++i)
+        {
+            const int second = i / c.rate;
+            x[static_cast<size_t> (i)] *= second % 3 == 0 ? 1.0f : (second % 3 == 1 ? 0.02f : 1e-5f);
+        }
+        EXPECT_NEAR (measureChannelLoudness (x.data(), c.n, c.rate), referenceLoudness (x, c.rate), 1e-4f) << c.rate;
     }
 }
