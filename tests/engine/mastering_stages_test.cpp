@@ -556,3 +556,24 @@ TEST (MasterLoudness, MatchesThePlainGatedMeasurement)
         EXPECT_NEAR (measureChannelLoudness (x.data(), c.n, c.rate), referenceLoudness (x, c.rate), 1e-4f) << c.rate;
     }
 }
+
+TEST (MasterFade, TailExtensionNeedsMoreThanEightWholeSeconds)
+{
+    // Half sound, half silence: at 8 s the fade-out stays at its asked length (cut to a
+    // quarter), from 9 s on it grows over the silent tail, up to 30 % of the length.
+    struct Case
+    {
+        int seconds;
+        const char* log;
+    };
+    const int rate = 1000;
+    for (const Case c : { Case { 8, "in=2.00s out=2.00s" }, Case { 9, "in=2.25s out=2.70s" }, Case { 12, "in=3.00s out=3.60s" } })
+    {
+        Stereo s { sine (c.seconds * rate, rate, 50.0, 0.5), {}, rate };
+        std::fill (s.left.begin() + c.seconds * rate / 2, s.left.end(), 0.0f);
+        s.right = s.left;
+        EXPECT_EQ (stderrOf ([&] { applyMasterFade (s.signal(), 3.5f, 3.5f); }),
+                   std::string ("[Vantelo:Stereo] Master fade: ") + c.log + " (sigmoid, post-ceiling)\n")
+            << c.seconds;
+    }
+}
