@@ -877,7 +877,7 @@ void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfil
                   "target %+.1f dB, HF gate=%s)\n",
                   dbl (current.low), dbl (current.mid), dbl (current.high), dbl (current.lowMinusMid),
                   dbl (inputProfile.lowMinusMid), dbl (target.lowMinusMid), hfGate ? "ON" : "OFF");
-    const ToneEqGains gains = computeToneEqGains (current, target, hfGate, brightness);
+    const ToneEqGains gains = designableToneEqGains (computeToneEqGains (current, target, hfGate, brightness), s.sampleRate);
     if (std::abs (gains.low) > 0.05f || std::abs (gains.mid) > 0.05f || std::abs (gains.high) > 0.05f)
     {
         float* channels[2] = {};

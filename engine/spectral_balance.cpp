@@ -209,9 +209,22 @@ ToneEqGains computeToneEqGains (const SpectralProfile& current, const SpectralPr
     return gains;
 }
 
-void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const ToneEqGains& gains)
+ToneEqGains designableToneEqGains (const ToneEqGains& gains, int sampleRate) noexcept
+{
+    ToneEqGains g = gains;
+    if (! designableBelowNyquist (150.0f, sampleRate))
+        g.low = 0.0f;
+    if (! designableBelowNyquist (800.0f, sampleRate))
+        g.mid = 0.0f;
+    if (! designableBelowNyquist (5000.0f, sampleRate))
+        g.high = 0.0f;
+    return g;
+}
+
+void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const ToneEqGains& requested)
 {
     constexpr float minGain = 0.05f;
+    const ToneEqGains gains = designableToneEqGains (requested, sampleRate);
     const bool any = std::abs (gains.low) > minGain || std::abs (gains.mid) > minGain || std::abs (gains.high) > minGain;
     if (! any || buffer.getNumSamples() <= 3 || buffer.getNumChannels() < 1)
         return;
@@ -229,7 +242,7 @@ void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const 
 
     std::vector<Coefficients::Ptr> active;
     for (const Band& band : bands)
-        if (std::abs (band.gainDb) > minGain && designableBelowNyquist (band.freqHz, sampleRate))
+        if (std::abs (band.gainDb) > minGain)
             active.push_back (band.make (sampleRate, band.freqHz, 0.707f, std::pow (10.0f, band.gainDb / 20.0f)));
 
     const int n = buffer.getNumSamples();

@@ -53,9 +53,13 @@ SpectralProfile computeTargetProfile (const SpectralProfile& current, const Spec
 ToneEqGains computeToneEqGains (const SpectralProfile& current, const SpectralProfile& target, bool hfGate,
                                 int brightness) noexcept;
 
+/** The gains with 0 for each band whose corner lies at or near Nyquist: its filter would
+    not be stable there, so at such a rate the band is not part of the EQ at all. */
+ToneEqGains designableToneEqGains (const ToneEqGains& gains, int sampleRate) noexcept;
+
 /** Filters channels 0 and 1 in place (a null channel is skipped) and logs the gains, when
-    a gain exceeds 0.05 dB and there are more than 3 samples. A band whose corner lies at
-    or near Nyquist is left out: its design would not be stable there. */
+    a gain exceeds 0.05 dB and there are more than 3 samples. Gains are taken as
+    designableToneEqGains gives them. */
 void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const ToneEqGains& gains);
 
 } // namespace vantelo

@@ -164,7 +164,7 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
             return right;
     }
 
-    if (target < outputBuffer.numSamples && target <= static_cast<int64_t> (outputBuffer.bytesPerChannel / sizeof (float)))
+    if (target > 0 && target < outputBuffer.numSamples && target <= static_cast<int64_t> (outputBuffer.bytesPerChannel / sizeof (float)))
     {
         std::fprintf (stderr, "[Vantelo:Stereo] Trimmed outputBuffer: %d → %d samples (%.2fs)\n", outputBuffer.numSamples,
                       static_cast<int> (target), static_cast<double> (target) / sr);

@@ -5,6 +5,9 @@
 #include "signal_analysis.h"
 
 #include <cstdlib>
+#include <deque>
+
+#include <juce_dsp/juce_dsp.h>
 
 using namespace vantelo;
 using namespace mastering_test;
@@ -258,5 +261,319 @@ TEST (MasterSequence, ReportsItsStagesAndEndsUnderTheCeilingInBothModes)
         EXPECT_NE (log.find ("[Vantelo:MasterLowCut] LR4 high-pass @ 50 Hz (-24 dB/oct)\n"), std::string::npos);
         EXPECT_NE (log.find ("Master fade: in=0.75s out=0.75s"), std::string::npos) << log;
         EXPECT_NE (log.find (*mode != '\0' ? "Brickwall limiter:" : "Final ceiling:"), std::string::npos) << log;
+    }
+}
+
+TEST (MasterSequence, SharedPassesMatchTheStagesOneByOne)
+{
+    // The sequence shares passes between stages; each case steers a different road through
+    // them (limiter and safety net, the mid-boost, a trim without the safety net, a short
+    // output, a near-silent one, a low rate, and one long enough for the helper threads and
+    // several limiter spans). Samples and log lines must be exactly the stages' own.
+    struct Case
+    {
+        const char* name;
+        int rate, n;
+        double leftAmp, rightAmp, rightFromLeft; // right = rightFromLeft * left + its own noise
+        int brightness;
+        float click; // every 3001st left sample, when not 0
+    };
+    const Case cases[] = {
+        { "quiet with clicks", 16000, 3 * 16000, 0.01, 0.01, 0.0, 0, 0.8f },
+        { "loud", 16000, 3 * 16000, 0.9, 0.5, 0.0, 0, 1.0f },
+        { "out of phase", 16000, 2 * 16000, 0.05, 0.01, -0.9, 40, 0.0f },
+        { "lopsided", 16000, 2 * 16000, 0.05, 0.03, 0.0, -60, 0.0f },
+        { "shorter than a block", 16000, 4000, 0.2, 0.2, 0.5, 0, 0.0f },
+        { "near silent", 16000, 2 * 16000, 2e-6, 2e-6, 0.0, 0, 0.0f },
+        { "low rate", 8000, 3 * 8000, 0.6, 0.6, 0.3, 100, 0.0f },
+        { "long", 16000, 150000, 0.02, 0.02, 0.6, 0, 0.9f },
+    };
+    SpectralProfile input;
+    input.high = -30.0f; // HF gate on
+    input.lowMinusMid = 4.0f;
+    for (const Case& c : cases)
+    {
+        Stereo fused { noise (c.n, c.leftAmp, 21u), noise (c.n, c.rightAmp, 22u), c.rate };
+        for (size_t i = 0; i < fused.right.size(); ++i)
+            fused.right[i] += static_cast<float> (c.rightFromLeft) * fused.left[i];
+        for (int i = 0; c.click != 0.0f && i < c.n; i += 3001)
+            fused.left[static_cast<size_t> (i)] = c.click;
+        Stereo staged = fused;
+
+        const std::string fusedLog = stderrOf ([&] { masterStereo (fused.signal(), input, c.brightness, {}); });
+        const std::string stagedLog = stderrOf ([&] {
+            const StereoSignal s = staged.signal();
+            stereoTameResonances (s);
+            applyToneEqStage (s, input, c.brightness);
+            applyMasterLowCut (s);
+            stereoLufsNormalize (s);
+            stereoCorrelationCheck (s);
+            stereoBalanceTrim (s);
+            stereoBassMono (s);
+            stereoFinalCeiling (s);
+            applyMasterFade (s, 3.5f, 3.5f);
+        });
+        EXPECT_EQ (fusedLog, stagedLog) << c.name;
+        EXPECT_TRUE (fused.left == staged.left && fused.right == staged.right) << c.name;
+    }
+}
+
+TEST (MasterLimiter, KneeGainMayCreepAboveOneAndSnapsBackUnderTheKnee)
+{
+    // A steady level inside the knee (-1.33 dBFS) aims the gain slightly above 1; once the
+    // level falls under -2 dBFS the gain is exactly 1 again, so those samples pass as they are.
+    ScopedEnv env ("VANTELO_LIMITER_MODE", "brickwall");
+    const int rate = 8000;
+    Stereo s { std::vector<float> (2 * rate, 0.858f), std::vector<float> (2 * rate, 0.858f), rate };
+    std::fill (s.left.begin() + rate, s.left.end(), 0.5f);
+    std::fill (s.right.begin() + rate, s.right.end(), 0.5f); // a step that stays inside the knee between samples
+    const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
+    EXPECT_GT (s.left[static_cast<size_t> (rate - 100)], 0.858f); // the gain crept above 1
+    EXPECT_LT (s.left[static_cast<size_t> (rate - 100)], 0.858f * 1.02f);
+    for (int i = rate; i < 2 * rate; ++i)
+        ASSERT_EQ (s.left[static_cast<size_t> (i)], 0.5f) << i;
+    EXPECT_EQ (log, "[Vantelo:Stereo] Brickwall limiter: 0.0% samples reduced, max GR 0.00 dB, look-ahead 5ms, release 400ms\n");
+}
+
+namespace
+{
+/** The loudness stage written the plain way: the linked gain, a soft limiter with a
+    monotonic queue sample by sample, and the sample-peak safety net. */
+void referenceLoudnessStage (std::vector<float>& left, std::vector<float>& right, int sr)
+{
+    const int n = static_cast<int> (left.size());
+    const float loudest = std::max ({ -100.0f, measureChannelLoudness (left.data(), n, sr), measureChannelLoudness (right.data(), n, sr) });
+    if (loudest < -80.0f)
+        return;
+    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
+    for (int i = 0; i < n; ++i)
+        left[static_cast<size_t> (i)] *= gain, right[static_cast<size_t> (i)] *= gain;
+    const int a = sr > 399 ? sr / 200 : 1;
+    const float attack = std::exp (-1.0f / (static_cast<float> (sr) * 0.001f));
+    const float release = std::exp (-1.0f / (static_cast<float> (sr) * 0.3f));
+    std::vector<float> p (static_cast<size_t> (n));
+    std::deque<int> queue;
+    float g = 1.0f;
+    for (int e = 0; e < n + a; ++e)
+    {
+        if (e < n)
+        {
+            p[static_cast<size_t> (e)] = std::max (std::abs (left[static_cast<size_t> (e)]), std::abs (right[static_cast<size_t> (e)]));
+            while (! queue.empty() && p[static_cast<size_t> (e)] >= p[static_cast<size_t> (queue.back())])
+                queue.pop_back();
+            queue.push_back (e);
+        }
+        if (e - a >= 0)
+        {
+            while (! queue.empty() && queue.front() < e - a)
+                queue.pop_front();
+            const float P = queue.empty() ? 0.0f : p[static_cast<size_t> (queue.front())];
+            const float T = P > kCeiling ? kCeiling / P : 1.0f;
+            g = (T < g ? attack : release) * (g - T) + T;
+            if (g < 0.9999f)
+                left[static_cast<size_t> (e - a)] *= g, right[static_cast<size_t> (e - a)] *= g;
+        }
+    }
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max ({ peak, std::abs (left[static_cast<size_t> (i)]), std::abs (right[static_cast<size_t> (i)]) });
+    if (peak > kCeiling)
+        for (int i = 0; i < n; ++i)
+            left[static_cast<size_t> (i)] *= kCeiling / peak, right[static_cast<size_t> (i)] *= kCeiling / peak;
+}
+} // namespace
+
+TEST (MasterLoudness, SoftLimiterFollowsTheLookAheadWindowSampleBySample)
+{
+    // Clicks far over the ceiling after the gain, in one channel or the other, at rates
+    // whose look-ahead is short or long; long enough for several work spans.
+    for (int rate : { 8000, 16000, 44100 })
+    {
+        const int n = rate == 44100 ? 300000 : 3 * rate;
+        Stereo s { noise (n, 0.01, 31u), noise (n, 0.01, 32u), rate };
+        for (int i = 500; i < n; i += 7919)
+            (i % 2 == 0 ? s.left : s.right)[static_cast<size_t> (i)] = 0.8f;
+        Stereo reference = s;
+        stderrOf ([&] { stereoLufsNormalize (s.signal()); });
+        referenceLoudnessStage (reference.left, reference.right, rate);
+        // Equal up to the safety net's last-ulp rounding of its gain.
+        for (size_t i = 0; i < s.left.size(); ++i)
+        {
+            ASSERT_NEAR (s.left[i], reference.left[i], 1e-6f * std::abs (reference.left[i]) + 1e-9f) << rate << " @" << i;
+            ASSERT_NEAR (s.right[i], reference.right[i], 1e-6f * std::abs (reference.right[i]) + 1e-9f) << rate << " @" << i;
+        }
+    }
+}
+
+namespace
+{
+/** The look-ahead limiter written the plain way: linked peaks with the Hermite values, the
+    block-wise envelope from the end, the gain curve with its knee, and the residual clamp. */
+void referenceLimiter (std::vector<float>& left, std::vector<float>& right, int sr)
+{
+    const int n = static_cast<int> (left.size());
+    const float rho = std::exp (-1.0f / (static_cast<float> (sr) * 0.4f));
+    std::vector<float> t (static_cast<size_t> (n), 0.0f);
+    for (const auto* x : { &left, &right })
+    {
+        for (int i = 0; i < n; ++i)
+            t[static_cast<size_t> (i)] = std::max (t[static_cast<size_t> (i)], std::abs ((*x)[static_cast<size_t> (i)]));
+        for (int k = 1; k <= n - 3; ++k)
+            t[static_cast<size_t> (k)] = std::max (t[static_cast<size_t> (k)], hermiteIntervalPeak (x->data(), k));
+    }
+    const int L = std::min (n - 1, static_cast<int> (sr * 0.005));
+    std::vector<float> v (static_cast<size_t> (n));
+    float b = 0.0f;
+    for (int i = n - 1; i >= 0; --i)
+    {
+        if (i % L == 0 || i == n - 1)
+        {
+            b = 0.0f;
+            for (int j = i; j < std::min (n, i + L); ++j)
+                b = std::max (b, t[static_cast<size_t> (j)]);
+        }
+        else
+            b = std::max (b, t[static_cast<size_t> (i)]);
+        v[static_cast<size_t> (i)] = b;
+    }
+    float e = 1.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float V = v[static_cast<size_t> (i)];
+        float h;
+        if (V > 0.7943282f)
+        {
+            const float u = (V - 0.7943282f) / 0.096922696f;
+            const float T = V > kCeiling ? kCeiling / V : (kCeiling / V) * u * u + (1.0f - u * u);
+            h = e > T ? T : e * rho + T * (1.0f - rho);
+        }
+        else
+            h = e > 1.0f ? 1.0f : e * rho + (1.0f - rho);
+        left[static_cast<size_t> (i)] *= h;
+        right[static_cast<size_t> (i)] *= h;
+        e = h;
+    }
+    float c = 0.0f;
+    for (int i = 0; i < n; ++i)
+        c = std::max ({ c, std::abs (left[static_cast<size_t> (i)]), std::abs (right[static_cast<size_t> (i)]) });
+    if (c > kCeiling)
+        for (int i = 0; i < n; ++i)
+            left[static_cast<size_t> (i)] *= kCeiling / c, right[static_cast<size_t> (i)] *= kCeiling / c;
+}
+} // namespace
+
+TEST (MasterLimiter, FollowsTheBlockEnvelopeAndKneeSampleBySample)
+{
+    // Bursts over full scale, stretches inside the knee and quiet ones, at rates whose
+    // look-ahead is short or long, with lengths that do not end on a whole block.
+    ScopedEnv env ("VANTELO_LIMITER_MODE", "brickwall");
+    for (const int rate : { 8000, 44100 })
+    {
+        const int n = 3 * rate + 37;
+        Stereo s { noise (n, 0.6, 41u), noise (n, 0.6, 42u), rate };
+        for (int i = 0; i < n; ++i)
+        {
+            const float envelope = 0.4f + 1.2f * static_cast<float> ((i / (rate / 7)) % 3) / 2.0f; // 0.4, 1.0, 1.6
+            s.left[static_cast<size_t> (i)] *= envelope;
+            s.right[static_cast<size_t> (i)] *= (i / (rate / 5)) % 2 == 0 ? envelope : 0.3f;
+        }
+        Stereo reference = s;
+        stderrOf ([&] { stereoFinalCeiling (s.signal()); });
+        referenceLimiter (reference.left, reference.right, rate);
+        for (size_t i = 0; i < s.left.size(); ++i)
+        {
+            ASSERT_NEAR (s.left[i], reference.left[i], 1e-6f * std::abs (reference.left[i]) + 1e-9f) << rate << " @" << i;
+            ASSERT_NEAR (s.right[i], reference.right[i], 1e-6f * std::abs (reference.right[i]) + 1e-9f) << rate << " @" << i;
+        }
+    }
+}
+
+namespace
+{
+/** Per-channel loudness written the plain way: JUCE's filters into a scratch copy, each
+    block's mean square summed on its own, the absolute and the relative gate. */
+float referenceLoudness (const std::vector<float>& x, int sr)
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    juce::dsp::IIR::Filter<float> shelf (Coefficients::makeHighShelf (sr, 1681.0f, 0.707f, 1.5848932f));
+    juce::dsp::IIR::Filter<float> highPass (Coefficients::makeHighPass (sr, 38.0f, 0.5f));
+    const int n = static_cast<int> (x.size());
+    std::vector<float> y (x.size());
+    for (int i = 0; i < n; ++i)
+        y[static_cast<size_t> (i)] = highPass.processSample (shelf.processSample (x[static_cast<size_t> (i)]));
+    const int b = static_cast<int> (sr * 0.4), h = static_cast<int> (sr * 0.1);
+    if (n < b)
+    {
+        double sum = 0.0;
+        for (float v : y)
+            sum += static_cast<double> (v) * v;
+        return sum / n > 1e-20 ? static_cast<float> (10.0 * std::log10 (sum / n) - 0.691) : -100.0f;
+    }
+    std::vector<double> z;
+    for (int j = 0; j < (n - b) / h + 1; ++j)
+    {
+        double sum = 0.0;
+        for (int i = j * h; i < j * h + b; ++i)
+            sum += static_cast<double> (y[static_cast<size_t> (i)]) * y[static_cast<size_t> (i)];
+        z.push_back (sum / b);
+    }
+    const double gate = 1.1724653045822981e-7;
+    double sum = 0.0;
+    int count = 0;
+    for (double p : z)
+        if (p >= gate)
+            sum += p, ++count;
+    if (count == 0)
+        return -100.0f;
+    const double U = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
+    const double R = std::pow (10.0, (U - 10.0 + 0.691) / 10.0);
+    double gated = 0.0;
+    int passed = 0;
+    for (double p : z)
+        if (p >= gate && p >= R)
+            gated += p, ++passed;
+    return passed == 0 ? static_cast<float> (U) : static_cast<float> (10.0 * std::log10 (std::max (1e-30, gated / passed)) - 0.691);
+}
+} // namespace
+
+TEST (MasterLoudness, MatchesThePlainGatedMeasurement)
+{
+    // Noise whose level steps between loud, quiet (under the relative gate) and silent
+    // (under the absolute gate), at a rate whose block is not four hops, a short channel,
+    // and a long one at 8 kHz.
+    struct Case
+    {
+        int rate, n;
+    };
+    for (const Case c : { Case { 11025, 6 * 11025 + 13 }, Case { 48000, 10000 }, Case { 8000, 120 * 8000 } })
+    {
+        auto x = noise (c.n, 0.3, 51u);
+        for (int i = 0; i < c.n; ++i)
+        {
+            const int second = i / c.rate;
+            x[static_cast<size_t> (i)] *= second % 3 == 0 ? 1.0f : (second % 3 == 1 ? 0.02f : 1e-5f);
+        }
+        EXPECT_NEAR (measureChannelLoudness (x.data(), c.n, c.rate), referenceLoudness (x, c.rate), 1e-4f) << c.rate;
+    }
+}
+
+TEST (MasterFade, TailExtensionNeedsMoreThanEightWholeSeconds)
+{
+    // Half sound, half silence: at 8 s the fade-out stays at its asked length (cut to a
+    // quarter), from 9 s on it grows over the silent tail, up to 30 % of the length.
+    struct Case
+    {
+        int seconds;
+        const char* log;
+    };
+    const int rate = 1000;
+    for (const Case c : { Case { 8, "in=2.00s out=2.00s" }, Case { 9, "in=2.25s out=2.70s" }, Case { 12, "in=3.00s out=3.60s" } })
+    {
+        Stereo s { sine (c.seconds * rate, rate, 50.0, 0.5), {}, rate };
+        std::fill (s.left.begin() + c.seconds * rate / 2, s.left.end(), 0.0f);
+        s.right = s.left;
+        EXPECT_EQ (stderrOf ([&] { applyMasterFade (s.signal(), 3.5f, 3.5f); }),
+                   std::string ("[Vantelo:Stereo] Master fade: ") + c.log + " (sigmoid, post-ceiling)\n")
+            << c.seconds;
     }
 }

@@ -161,9 +161,12 @@ TEST (MasterToneEq, LowRatesSkipTheShelfAboveNyquistInsteadOfBlowingUp)
         const auto before = x;
         float* channels[] = { x.data() };
         juce::AudioBuffer<float> view (channels, 1, rate * 2);
-        stderrOf ([&] { applyMasterToneEQ (view, rate, { 0.0f, 0.0f, 6.0f }); });
+        // A left-out shelf counts as gain 0: alone it changes nothing and logs nothing.
+        EXPECT_EQ (stderrOf ([&] { applyMasterToneEQ (view, rate, { 0.0f, 0.0f, 6.0f }); }), "") << rate;
         EXPECT_EQ (x, before) << rate;
-        stderrOf ([&] { applyMasterToneEQ (view, rate, { -3.0f, 2.0f, 6.0f }); });
+        EXPECT_EQ (stderrOf ([&] { applyMasterToneEQ (view, rate, { -3.0f, 2.0f, 6.0f }); }),
+                   "[Vantelo:MasterEQ] low=-3.00 dB @150Hz, mid=+2.00 dB @800Hz, high=+0.00 dB @5kHz\n")
+            << rate;
         EXPECT_TRUE (allFinite (x)) << rate;
         EXPECT_NE (x, before) << rate;
     }

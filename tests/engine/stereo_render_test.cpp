@@ -120,6 +120,8 @@ TEST_F (StereoRender, EndsAtTheTargetLengthUnderTheCeilingInBothLimiterModes)
         }
         EXPECT_NE (log.find ("[Vantelo:Stereo] Pre-allocated outputBuffer: 2 ch x 69000 samples (8.6s)\n"), std::string::npos);
         EXPECT_NE (log.find ("[Vantelo:Stereo] Trimmed outputBuffer: 69000 → 60000 samples (7.50s)\n"), std::string::npos);
+        EXPECT_NE (log.find ("[Vantelo:Stereo] Parallel mode — processing L+R concurrently\n"), std::string::npos);
+        EXPECT_EQ (log.find ("Flushed"), std::string::npos); // no temporary directory: nothing to write back
         EXPECT_NE (log.find ("[Vantelo:Stereo] Applied bass mono-ification (<200Hz centered)\n"), std::string::npos);
         EXPECT_NE (log.find ("[Vantelo:Stereo] Master fade: in=1.88s out=1.88s (sigmoid, post-ceiling)\n"), std::string::npos)
             << log;
