@@ -6,17 +6,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace convert_test
 {
@@ -85,36 +78,7 @@ inline Decoded decodeWithSox (const std::string& path)
     return d;
 }
 
-/** Standard output of a program started with an argument vector (no shell). */
-inline std::string output (const std::vector<std::string>& argv)
-{
-    int fds[2];
-    if (pipe (fds) != 0)
-        return {};
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back (const_cast<char*> (a.c_str()));
-    args.push_back (nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose (&actions, fds[0]);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp (&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    close (fds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; rc == 0 && (got = read (fds[0], buffer, sizeof (buffer))) > 0;)
-        text.append (buffer, static_cast<size_t> (got));
-    close (fds[0]);
-    if (rc == 0)
-        waitpid (pid, nullptr, 0);
-    while (! text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
+using fixtures::output;
 
 /** The largest difference between two buffers over their common part. */
 inline float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

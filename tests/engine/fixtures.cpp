@@ -31,26 +31,59 @@ const char* extension (Format format)
     return "wav";
 }
 
+namespace
+{
+    /** Starts the program (no shell) with standard error to /dev/null and standard output
+        either to /dev/null or into text; the exit status, or -1 when it did not run. */
+    int spawn (const std::vector<std::string>& argv, std::string* text)
+    {
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back (const_cast<char*> (a.c_str()));
+        args.push_back (nullptr);
+
+        int fds[2] = { -1, -1 };
+        if (text != nullptr && pipe2 (fds, O_CLOEXEC) != 0)
+            return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        if (text != nullptr)
+            posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
+        else
+            posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int rc = posix_spawnp (&pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        if (text != nullptr)
+        {
+            close (fds[1]);
+            char buffer[256];
+            for (ssize_t got; rc == 0 && (got = read (fds[0], buffer, sizeof (buffer))) > 0;)
+                text->append (buffer, static_cast<size_t> (got));
+            close (fds[0]);
+        }
+        if (rc != 0)
+            return -1;
+        int status = 0;
+        if (waitpid (pid, &status, 0) < 0 || ! WIFEXITED (status))
+            return -1;
+        return WEXITSTATUS (status);
+    }
+} // namespace
+
 bool run (const std::vector<std::string>& argv)
 {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back (const_cast<char*> (a.c_str()));
-    args.push_back (nullptr);
+    return spawn (argv, nullptr) == 0;
+}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp (&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    if (waitpid (pid, &status, 0) < 0)
-        return false;
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+std::string output (const std::vector<std::string>& argv)
+{
+    std::string text;
+    spawn (argv, &text);
+    while (! text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 static fs::path root()

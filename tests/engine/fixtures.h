@@ -25,6 +25,10 @@ std::string encoded (Format format, int sampleRate, int channels, double seconds
 /** Runs a program with an argument vector (no shell); true on exit status 0. */
 bool run (const std::vector<std::string>& argv);
 
+/** Standard output of a program started with an argument vector (no shell), without its
+    trailing line breaks and blanks. */
+std::string output (const std::vector<std::string>& argv);
+
 /** A fresh empty folder under the build folder's test area. */
 std::string freshFolder (const std::string& name);
 

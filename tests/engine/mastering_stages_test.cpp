@@ -52,7 +52,7 @@ TEST (MasterLoudness, LoudestChannelSetsTheLinkedGainAndPeaksStayUnderTheCeiling
     const std::string log = stderrOf ([&] { stereoLufsNormalize (s.signal()); });
     EXPECT_NE (log.find ("[Vantelo:Stereo] Stereo-linked LUFS: measured"), std::string::npos);
     EXPECT_NEAR (measureChannelLoudness (s.left.data(), 96000, 48000), -16.0f, 0.3f);
-    EXPECT_EQ (peak (s.right), 0.0f);
+    EXPECT_EQ (peakOf (s.right), 0.0f);
 
     // Sparse loud clicks over quiet noise: the gain pushes them far over the ceiling and
     // the limiters bring them back.
@@ -61,7 +61,7 @@ TEST (MasterLoudness, LoudestChannelSetsTheLinkedGainAndPeaksStayUnderTheCeiling
         clicks.left[i] = clicks.right[i + 1] = 0.8f;
     const std::string limited = stderrOf ([&] { stereoLufsNormalize (clicks.signal()); });
     EXPECT_NE (limited.find ("Soft peak limiter: max reduction"), std::string::npos) << limited;
-    EXPECT_LE (std::max (peak (clicks.left), peak (clicks.right)), kCeiling);
+    EXPECT_LE (std::max (peakOf (clicks.left), peakOf (clicks.right)), kCeiling);
 
     // Below -80 LUFS the whole stage is skipped.
     Stereo quiet { sine (48000, 48000, 1000.0, 3e-5), sine (48000, 48000, 1000.0, 3e-5), 48000 };
@@ -167,10 +167,10 @@ TEST (MasterCeiling, ScalesAnInterSamplePeakDownToTheCeiling)
     // A quarter-rate sine at 45 degrees: every sample is 0.778, under the ceiling, but the
     // curve between them rises above it.
     Stereo s { sine (4800, 48000, 12000.0, 1.1, M_PI / 4.0), std::vector<float> (4800, 0.0f), 48000 };
-    ASSERT_LE (peak (s.left), kCeiling);
+    ASSERT_LE (peakOf (s.left), kCeiling);
     const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
     EXPECT_NE (log.find ("→ scaled by"), std::string::npos) << log;
-    EXPECT_LE (peak (s.left), kCeiling);
+    EXPECT_LE (peakOf (s.left), kCeiling);
     EXPECT_NEAR (estimateTruePeak (s.left.data(), 4800), kCeiling, 1e-6f);
 
     Stereo low { sine (4800, 48000, 440.0, 0.5), sine (4800, 48000, 440.0, 0.5), 48000 };
@@ -199,7 +199,7 @@ TEST (MasterLimiter, LeavesQuietAudioAloneAndHoldsLoudAudioUnderTheCeiling)
     const auto original = loud.left;
     const std::string limited = stderrOf ([&] { stereoFinalCeiling (loud.signal()); });
     EXPECT_NE (limited.find ("samples reduced"), std::string::npos);
-    EXPECT_LE (std::max (peak (loud.left), peak (loud.right)), kCeiling);
+    EXPECT_LE (std::max (peakOf (loud.left), peakOf (loud.right)), kCeiling);
     // The look-ahead has the gain down before the burst arrives, and the rest of the
     // noise before it passes untouched.
     for (int i = 11800; i < 12000; i += 10)
@@ -256,7 +256,7 @@ TEST (MasterSequence, ReportsItsStagesAndEndsUnderTheCeilingInBothModes)
         };
         EXPECT_EQ (reports, expected);
         EXPECT_EQ (flushes, 7);
-        EXPECT_LE (std::max (peak (s.left), peak (s.right)), kCeiling) << mode;
+        EXPECT_LE (std::max (peakOf (s.left), peakOf (s.right)), kCeiling) << mode;
         EXPECT_TRUE (allFinite (s.left) && allFinite (s.right));
         EXPECT_NE (log.find ("[Vantelo:MasterLowCut] LR4 high-pass @ 50 Hz (-24 dB/oct)\n"), std::string::npos);
         EXPECT_NE (log.find ("Master fade: in=0.75s out=0.75s"), std::string::npos) << log;

@@ -2,6 +2,7 @@
 // Signals and measurements shared by the mastering tests.
 
 #include "mastering.h"
+#include "module_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,8 @@ inline double rms (const std::vector<float>& x, size_t from = 0, size_t to = SIZ
     return to > from ? std::sqrt (sum / static_cast<double> (to - from)) : 0.0;
 }
 
-inline float peak (const std::vector<float>& x)
-{
-    float p = 0.0f;
-    for (float v : x)
-        p = std::max (p, std::abs (v));
-    return p;
-}
-
-inline bool allFinite (const std::vector<float>& x)
-{
-    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
-}
+using moduletest::allFinite;
+using moduletest::peakOf;
 
 /** Two channels and the view the stages take. */
 struct Stereo
