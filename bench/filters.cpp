@@ -1,6 +1,7 @@
 // Prints the cost of each filter, dynamics and colour module in ns per sample on a 60 s
 // 48 kHz channel (one core). Run by hand: ./build/bench/bench_filters
 
+#include "module_timing.h"
 #include "module_registry.h"
 
 #include <chrono>
@@ -18,7 +19,7 @@ struct BenchCase
 {
     const char* id;
     const char* label;
-    std::vector<std::pair<const char*, float>> values;
+    bench::StoredValues values;
 };
 } // namespace
 
@@ -49,17 +50,8 @@ int main()
     std::printf ("module            case                     ns/sample\n");
     for (const auto& c : cases)
     {
-        auto module = ModuleRegistry::create (c.id);
-        ModuleParams params;
-        for (const auto& [name, value] : c.values)
-            params.values[name] = value;
-        Rng rng (42);
-        const auto start = std::chrono::steady_clock::now();
-        ModuleResult r = module->process (input.data(), n, sr, params, rng, {});
-        const auto stop = std::chrono::steady_clock::now();
-        const double ns = std::chrono::duration<double, std::nano> (stop - start).count() / n;
+        const double ns = bench::timeModule (c.id, input, sr, c.values, 42, 1).nanoseconds / n;
         std::printf ("%-17s %-24s %9.1f\n", c.id, c.label, ns);
-        r.release();
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // 48 kHz channel, with parameters drawn from a fixed seed and, where a parameter sets the
 // amount of work, once more at the top of its range.
 
+#include "module_timing.h"
 #include "module_base.h"
 #include "module_registry.h"
 #include "micro_drift.h"
@@ -29,15 +30,9 @@ std::vector<float> testSignal()
     return x;
 }
 
-double nsPerSample (const std::string& id, const std::vector<float>& in, ModuleParams params)
+double nsPerSample (const std::string& id, const std::vector<float>& in, const bench::StoredValues& values)
 {
-    auto module = ModuleRegistry::create (id);
-    Rng rng (7);
-    const auto start = std::chrono::steady_clock::now();
-    ModuleResult r = module->process (in.data(), kSamples, kRate, params, rng, {});
-    const auto stop = std::chrono::steady_clock::now();
-    r.release();
-    return std::chrono::duration<double, std::nano> (stop - start).count() / kSamples;
+    return bench::timeModule (id, in, kRate, values, 7, 1).nanoseconds / kSamples;
 }
 } // namespace
 
@@ -47,15 +42,15 @@ int main()
     std::printf ("modulation modules, 60 s at 48 kHz, one core (target <= 150 ns/sample)\n");
     for (const char* id : { "micro_drift", "chorus", "tremolo", "breathing", "ring_mod", "phaser", "harmonic_tremolo",
                             "polyrhythm_tremolo", "temporal_evolution" })
-        std::printf ("  %-20s %7.1f ns/sample (drawn)\n", id, nsPerSample (id, in, ModuleParams {}));
+        std::printf ("  %-20s %7.1f ns/sample (drawn)\n", id, nsPerSample (id, in, {}));
 
-    const std::vector<std::pair<const char*, ModuleParams>> heavy {
-        { "chorus", ModuleParams { .values = { { "voices", 6.0f } } } },
-        { "phaser", ModuleParams { .values = { { "stages", 8.0f } } } },
-        { "ring_mod", ModuleParams { .values = { { "lfo_enabled", 1.0f }, { "lfo_rate", 0.3f }, { "lfo_depth", 0.2f } } } },
-        { "harmonic_tremolo", ModuleParams { .values = { { "waveform", 2.0f } } } },
-        { "polyrhythm_tremolo", ModuleParams { .values = { { "preset_index", 5.0f }, { "drift", 0.1f } } } },
-        { "breathing", ModuleParams { .values = { { "humanize", 0.5f }, { "warmth", 0.5f } } } },
+    const std::vector<std::pair<const char*, bench::StoredValues>> heavy {
+        { "chorus", { { "voices", 6.0f } } },
+        { "phaser", { { "stages", 8.0f } } },
+        { "ring_mod", { { "lfo_enabled", 1.0f }, { "lfo_rate", 0.3f }, { "lfo_depth", 0.2f } } },
+        { "harmonic_tremolo", { { "waveform", 2.0f } } },
+        { "polyrhythm_tremolo", { { "preset_index", 5.0f }, { "drift", 0.1f } } },
+        { "breathing", { { "humanize", 0.5f }, { "warmth", 0.5f } } },
     };
     for (const auto& [id, params] : heavy)
         std::printf ("  %-20s %7.1f ns/sample (heaviest settings)\n", id, nsPerSample (id, in, params));

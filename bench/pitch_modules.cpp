@@ -1,6 +1,7 @@
 // Prints the cost in ns per sample of every pitch, harmony and cut-up module on one 60 s
 // channel at 48 kHz, with parameters drawn from a fixed seed. Run by hand.
 
+#include "module_timing.h"
 #include "module_registry.h"
 
 #include <chrono>
@@ -12,28 +13,14 @@
 
 namespace
 {
-using Values = std::vector<std::pair<std::string, float>>;
+using Values = bench::StoredValues;
 
 /** Best of three runs, in ns per input sample; outLen receives the output length. */
 double timeModule (const char* id, const std::vector<float>& in, int sr, const Values& values, int& outLen)
 {
-    auto module = vantelo::ModuleRegistry::create (id);
-    const auto n = (int) in.size();
-    double best = 1e30;
-    for (int rep = 0; rep < 3; ++rep)
-    {
-        vantelo::ModuleParams params;
-        for (const auto& [name, v] : values)
-            params.values[name] = v;
-        vantelo::Rng rng (1);
-        const auto t0 = std::chrono::steady_clock::now();
-        vantelo::ModuleResult r = module->process (in.data(), n, sr, params, rng, {});
-        const auto t1 = std::chrono::steady_clock::now();
-        outLen = r.numSamples;
-        r.release();
-        best = std::min (best, std::chrono::duration<double, std::nano> (t1 - t0).count() / n);
-    }
-    return best;
+    const auto timing = bench::timeModule (id, in, sr, values, 1);
+    outLen = timing.outputSamples;
+    return timing.nanoseconds / static_cast<double> (in.size());
 }
 } // namespace
 

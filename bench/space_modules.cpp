@@ -1,6 +1,7 @@
 // Prints the cost of each space module in ns per input sample on a 60 s, 48 kHz channel.
 // Run by hand: build/bench/bench_space_modules (best of three runs per module)
 
+#include "module_timing.h"
 #include "dattorro_plate.h"
 #include "module_registry.h"
 
@@ -24,7 +25,7 @@ int main()
     {
         const char* id;
         const char* label;
-        std::vector<std::pair<const char*, float>> values;
+        bench::StoredValues values;
     };
     const Case cases[] = {
         { "reverb", "reverb", {} },
@@ -38,24 +39,10 @@ int main()
 
     for (const auto& c : cases)
     {
-        auto module = ModuleRegistry::create (c.id);
         // Best of three runs: the figure should show the module, not the machine's other load.
-        double best = 0.0;
-        int outSamples = 0;
-        for (int run = 0; run < 3; ++run)
-        {
-            ModuleParams params;
-            for (const auto& [name, value] : c.values)
-                params.values[name] = value;
-            Rng rng (7);
-            const auto start = std::chrono::steady_clock::now();
-            ModuleResult r = module->process (input.data(), n, rate, params, rng, {});
-            const auto end = std::chrono::steady_clock::now();
-            const double ns = std::chrono::duration<double, std::nano> (end - start).count() / n;
-            best = run == 0 ? ns : std::min (best, ns);
-            outSamples = r.numSamples;
-            r.release();
-        }
+        const auto timing = bench::timeModule (c.id, input, rate, c.values, 7);
+        const double best = timing.nanoseconds / n;
+        const int outSamples = timing.outputSamples;
         std::printf ("%-28s %8.1f ns/sample  (%d samples out)\n", c.label, best, outSamples);
     }
 

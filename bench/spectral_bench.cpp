@@ -2,6 +2,7 @@
 // input sample (per output sample for the freeze, whose length is its own).
 // Run by hand: build/bench/bench_spectral_bench
 
+#include "module_timing.h"
 #include "module_registry.h"
 
 #include <chrono>
@@ -46,19 +47,12 @@ int main()
     std::printf ("%-22s %-24s %10s %12s\n", "module", "parameters", "ns/sample", "out samples");
     for (const auto& c : cases)
     {
-        auto module = ModuleRegistry::create (c.id);
-        ModuleParams params;
-        for (const auto& [name, value] : c.values)
-            params.values[name] = value;
-        Rng rng (42);
-        const auto begin = std::chrono::steady_clock::now();
-        ModuleResult result = module->process (input.data(), n, sampleRate, params, rng, {});
-        const auto elapsed = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - begin).count();
+        const auto timing = bench::timeModule (c.id, input, sampleRate, c.values, 42, 1);
+        const double elapsed = timing.nanoseconds;
         const bool perOutput = std::string (c.id) == "spectral_freeze";
-        const double count = perOutput ? (double) result.numSamples : (double) n;
-        std::printf ("%-22s %-24s %10.1f %12d%s\n", c.id, c.label, count > 0 ? elapsed / count : 0.0, result.numSamples,
+        const double count = perOutput ? (double) timing.outputSamples : (double) n;
+        std::printf ("%-22s %-24s %10.1f %12d%s\n", c.id, c.label, count > 0 ? elapsed / count : 0.0, timing.outputSamples,
                      perOutput ? "  (per output sample)" : "");
-        result.release();
     }
     return 0;
 }
