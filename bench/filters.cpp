@@ -2,7 +2,7 @@
 // 48 kHz channel (one core). Run by hand: ./build/bench/bench_filters
 
 #include "module_timing.h"
-#include "module_registry.h"
+#include "core/module_registry.h"
 
 #include <chrono>
 #include <cmath>

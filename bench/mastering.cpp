@@ -13,9 +13,9 @@
 // samples, gives exactly what the stages called one by one give, for the made-up signals
 // and for lengths around the sizes the passes work in. Run by hand.
 
-#include "engine_impl.h"
-#include "mastering.h"
-#include "signal_analysis.h"
+#include "core/engine_impl.h"
+#include "render/mastering.h"
+#include "core/signal_analysis.h"
 #include "sox_input.h"
 
 #include <unistd.h>

@@ -3,9 +3,9 @@
 // amount of work, once more at the top of its range.
 
 #include "module_timing.h"
-#include "module_base.h"
-#include "module_registry.h"
-#include "micro_drift.h"
+#include "core/module_base.h"
+#include "core/module_registry.h"
+#include "modules/modulation/micro_drift.h"
 
 #include <chrono>
 #include <cmath>

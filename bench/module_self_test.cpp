@@ -2,8 +2,8 @@
 // long the whole test took at each, with the report itself on standard error.
 // Usage: bench_module_self_test [rate ...]   (default 8000 22050 44100 48000)
 
-#include "module_registry.h"
-#include "module_self_test.h"
+#include "core/module_registry.h"
+#include "core/module_self_test.h"
 
 #include <chrono>
 #include <cstdio>

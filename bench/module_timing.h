@@ -1,7 +1,7 @@
 #pragma once
 // Timing one module's process call, the same way in every module-family benchmark.
 
-#include "module_registry.h"
+#include "core/module_registry.h"
 
 #include <algorithm>
 #include <chrono>

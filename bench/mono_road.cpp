@@ -11,7 +11,7 @@
 // Run by hand: build/bench/bench_mono_road [input]
 
 #include "sox_input.h"
-#include "module_registry.h"
+#include "core/module_registry.h"
 #include "vantelo_engine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -4,8 +4,8 @@
 //
 //   bench_paulstretch [input file]   (without a file a 3-minute input is synthesised)
 
-#include "fft_real.h"
-#include "paulstretch.h"
+#include "dsp/fft_real.h"
+#include "modules/spectral/paulstretch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -2,7 +2,7 @@
 // channel at 48 kHz, with parameters drawn from a fixed seed. Run by hand.
 
 #include "module_timing.h"
-#include "module_registry.h"
+#include "core/module_registry.h"
 
 #include <chrono>
 #include <cmath>

@@ -2,8 +2,8 @@
 // Run by hand: build/bench/bench_space_modules (best of three runs per module)
 
 #include "module_timing.h"
-#include "dattorro_plate.h"
-#include "module_registry.h"
+#include "modules/space/dattorro_plate.h"
+#include "core/module_registry.h"
 
 #include <algorithm>
 #include <chrono>

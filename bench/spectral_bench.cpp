@@ -3,7 +3,7 @@
 // Run by hand: build/bench/bench_spectral_bench
 
 #include "module_timing.h"
-#include "module_registry.h"
+#include "core/module_registry.h"
 
 #include <chrono>
 #include <cmath>

@@ -8,7 +8,7 @@
 // many times, in turn, and keeps each mode's fastest round.
 // Run by hand: build/bench/bench_stereo_road [input|-] [rounds]
 
-#include "module_registry.h"
+#include "core/module_registry.h"
 #include "sox_input.h"
 #include "vantelo_engine.h"
 

@@ -1,6 +1,6 @@
 #include "ui_thread_poster.h"
 
-#include "ui_poster.h"
+#include "desktop/ui_poster.h"
 
 #include <QMetaObject>
 

@@ -1,8 +1,8 @@
-#include "file_dialogs.h"
+#include "desktop/file_dialogs.h"
 
-#include "child_process.h"
-#include "file_dialogs_portal.h"
-#include "path_utf8.h"
+#include "desktop/child_process.h"
+#include "desktop/file_dialogs_portal.h"
+#include "store/path_utf8.h"
 
 #include <cctype>
 #include <cstdio>

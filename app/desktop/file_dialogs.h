@@ -3,7 +3,7 @@
 // first, then zenity, then kdialog. Each call blocks until the user has chosen or
 // given up; an empty result means nothing was chosen, whatever the reason.
 
-#include "export_formats.h"
+#include "model/export_formats.h"
 
 #include <optional>
 #include <string>

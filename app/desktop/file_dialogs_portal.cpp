@@ -1,4 +1,4 @@
-#include "file_dialogs_portal.h"
+#include "desktop/file_dialogs_portal.h"
 
 #include <dbus/dbus.h>
 #include <unistd.h>

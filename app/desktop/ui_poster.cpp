@@ -1,4 +1,4 @@
-#include "ui_poster.h"
+#include "desktop/ui_poster.h"
 
 #include <mutex>
 

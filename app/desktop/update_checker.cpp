@@ -1,8 +1,8 @@
-#include "update_checker.h"
+#include "desktop/update_checker.h"
 
-#include "app_settings.h"
-#include "child_process.h"
-#include "ui_poster.h"
+#include "store/app_settings.h"
+#include "desktop/child_process.h"
+#include "desktop/ui_poster.h"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>

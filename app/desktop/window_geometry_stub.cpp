@@ -1,4 +1,4 @@
-#include "window_geometry_stub.h"
+#include "desktop/window_geometry_stub.h"
 
 namespace WindowGeometry
 {

@@ -7,7 +7,7 @@
 // base 62 with each leading zero byte as one "0". Both index lists are part of the
 // format: reordering either changes the meaning of every existing code.
 
-#include "chain_codec.h"
+#include "model/chain_codec.h"
 
 #include <algorithm>
 #include <array>

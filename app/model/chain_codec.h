@@ -3,7 +3,7 @@
 // generation seed between users. Modules and parameters travel as positions in two fixed
 // lists, values as exact 32-bit floats, and a CRC-8 byte catches typing errors.
 
-#include "data_models.h"
+#include "model/data_models.h"
 
 #include <cstdint>
 #include <optional>

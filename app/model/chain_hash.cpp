@@ -1,10 +1,10 @@
 // A generation's chain rebuilt from the parameters the engine actually used, and the
 // chain hash kept with every result.
 
-#include "data_models.h"
-#include "fnv1a.h"
+#include "model/data_models.h"
+#include "model/fnv1a.h"
 
-#include "saturate.h"
+#include "core/saturate.h"
 
 #include <algorithm>
 #include <climits>

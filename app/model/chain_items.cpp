@@ -2,11 +2,11 @@
 // stereo spread: deriving a right-channel value from a left one, and measuring the
 // spread that stored left/right pairs express.
 
-#include "catalog_tables.h"
-#include "data_models.h"
-#include "fnv1a.h"
+#include "model/catalog_tables.h"
+#include "model/data_models.h"
+#include "model/fnv1a.h"
 
-#include "random_draws.h"
+#include "core/random_draws.h"
 
 #include <cmath>
 

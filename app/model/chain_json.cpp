@@ -2,7 +2,7 @@
 // file the user may have edited, so reading never throws: anything malformed is dropped
 // element by element, or the whole text reads as an empty chain.
 
-#include "data_models.h"
+#include "model/data_models.h"
 
 #include <nlohmann/json.hpp>
 

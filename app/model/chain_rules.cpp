@@ -1,8 +1,8 @@
 // Which modules may share a chain: sources, spatial modules, conflicting pairs, and the
 // groups and exclusions that shape seeded random chains.
 
-#include "catalog_tables.h"
-#include "data_models.h"
+#include "model/catalog_tables.h"
+#include "model/data_models.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "export_formats.h"
+#include "model/export_formats.h"
 
 namespace vantelo
 {

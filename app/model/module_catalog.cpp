@@ -2,8 +2,8 @@
 // parameter definitions. The table order is part of the chain code format (a code names
 // a module by its position here), so rows must never be reordered or sorted.
 
-#include "catalog_tables.h"
-#include "data_models.h"
+#include "model/catalog_tables.h"
+#include "model/data_models.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // nothing for a switch, else the scaled value snapped to the editor's grain with as
 // many decimals as that grain needs, followed by the unit.
 
-#include "data_models.h"
+#include "model/data_models.h"
 
 #include <charconv>
 #include <cmath>

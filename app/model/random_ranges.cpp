@@ -1,7 +1,7 @@
 // The narrower parameter ranges that seeded random chains draw from and whose midpoints
 // a hand-added module starts at. A parameter not named here uses its whole catalog range.
 
-#include "catalog_tables.h"
+#include "model/catalog_tables.h"
 
 namespace vantelo
 {

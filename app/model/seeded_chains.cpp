@@ -3,8 +3,8 @@
 // uses its own xorshift generator and plain double arithmetic, never the standard
 // library's distributions. The order of generator steps is part of that promise.
 
-#include "catalog_tables.h"
-#include "data_models.h"
+#include "model/catalog_tables.h"
+#include "model/data_models.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // own tables that decide the sound; these hold the ids, display texts, the module pills
 // of each style and what its stretch-intensity slider drives.
 
-#include "catalog_tables.h"
-#include "data_models.h"
+#include "model/catalog_tables.h"
+#include "model/data_models.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "app_settings.h"
+#include "store/app_settings.h"
 
-#include "json_file.h"
-#include "path_utf8.h"
+#include "store/json_file.h"
+#include "store/path_utf8.h"
 
 #include <nlohmann/json.hpp>
 

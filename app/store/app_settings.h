@@ -2,7 +2,7 @@
 // The user's persisted preferences ("app-settings.json" in the configuration folder).
 // Loaded once at start-up; every setter that changes a value rewrites the file.
 
-#include "export_formats.h"
+#include "model/export_formats.h"
 
 #include <cstdint>
 #include <filesystem>

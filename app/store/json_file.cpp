@@ -1,6 +1,6 @@
-#include "json_file.h"
+#include "store/json_file.h"
 
-#include "path_utf8.h"
+#include "store/path_utf8.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -1,8 +1,8 @@
-#include "preset_manager.h"
+#include "store/preset_manager.h"
 
-#include "data_models.h"
-#include "json_file.h"
-#include "path_utf8.h"
+#include "model/data_models.h"
+#include "store/json_file.h"
+#include "store/path_utf8.h"
 #include "vantelo_engine.h"
 
 #include <nlohmann/json.hpp>

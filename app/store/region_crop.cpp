@@ -1,6 +1,6 @@
-#include "region_crop.h"
+#include "store/region_crop.h"
 
-#include "path_utf8.h"
+#include "store/path_utf8.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,4 +1,4 @@
-#include "region_utils.h"
+#include "store/region_utils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 // returns -9 (or its "nothing" value), so that a failure deep inside a generation never
 // crosses the C boundary and the engine stays usable.
 
-#include "engine_impl.h"
-#include "style_tables.h"
-#include "module_registry.h"
-#include "saturate.h"
+#include "core/engine_impl.h"
+#include "generation/style_tables.h"
+#include "core/module_registry.h"
+#include "core/saturate.h"
 
 #include <algorithm>
 #include <cstdio>

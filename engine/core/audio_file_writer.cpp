@@ -1,4 +1,4 @@
-#include "audio_file_writer.h"
+#include "core/audio_file_writer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

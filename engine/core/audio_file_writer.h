@@ -3,7 +3,7 @@
 // writer fills a temporary file beside the destination, and only a finished file whose
 // every byte reached the disk is renamed over it. Shared by saving and conversion.
 
-#include "random_draws.h"
+#include "core/random_draws.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,5 +1,5 @@
-#include "engine_impl.h"
-#include "signal_analysis.h"
+#include "core/engine_impl.h"
+#include "core/signal_analysis.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -2,8 +2,8 @@
 // 32 bit. Like saving, the new file is staged beside the destination and renamed over it
 // only once it has been checked, so a failed export never destroys the user's file.
 
-#include "audio_file_writer.h"
-#include "engine_impl.h"
+#include "core/audio_file_writer.h"
+#include "core/engine_impl.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // The engine object behind the C interface: the loaded input, the output of the last
 // generation and the settings of the next one.
 
-#include "engine_types.h"
-#include "mmap_audio_buffer.h"
-#include "spectral_balance.h"
+#include "core/engine_types.h"
+#include "core/mmap_audio_buffer.h"
+#include "render/spectral_balance.h"
 #include "vantelo_engine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -2,8 +2,8 @@
 // beside the destination and renamed over it only once it has been checked, so a failed
 // save never destroys an existing file.
 
-#include "audio_file_writer.h"
-#include "engine_impl.h"
+#include "core/audio_file_writer.h"
+#include "core/engine_impl.h"
 
 #include <algorithm>
 

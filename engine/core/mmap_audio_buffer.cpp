@@ -1,4 +1,4 @@
-#include "mmap_audio_buffer.h"
+#include "core/mmap_audio_buffer.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

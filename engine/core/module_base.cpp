@@ -1,5 +1,5 @@
-#include "module_base.h"
-#include "saturate.h"
+#include "core/module_base.h"
+#include "core/saturate.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

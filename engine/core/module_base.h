@@ -3,7 +3,7 @@
 // into a new mono buffer in a page mapping of its own, drawing any unset parameter from
 // the run's seeded generator.
 
-#include "random_draws.h"
+#include "core/random_draws.h"
 
 #include <cstddef>
 #include <cstdint>

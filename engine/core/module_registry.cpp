@@ -1,6 +1,6 @@
-#include "module_registry.h"
+#include "core/module_registry.h"
 
-#include "paulstretch.h"
+#include "modules/spectral/paulstretch.h"
 
 namespace vantelo
 {

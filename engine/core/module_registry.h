@@ -1,7 +1,7 @@
 #pragma once
 // The engine's only way to reach the module classes: id in, new module out.
 
-#include "module_base.h"
+#include "core/module_base.h"
 
 #include <memory>
 #include <string>

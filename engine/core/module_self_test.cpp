@@ -1,8 +1,8 @@
-#include "module_self_test.h"
+#include "core/module_self_test.h"
 
-#include "engine_impl.h"
-#include "module_registry.h"
-#include "signal_analysis.h"
+#include "core/engine_impl.h"
+#include "core/module_registry.h"
+#include "core/signal_analysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The deep module self-test: every module id runs once on a synthetic five-second signal
 // with fixed seeds, and a framed report of what each one did goes to standard error.
 
-#include "module_base.h"
+#include "core/module_base.h"
 #include "vantelo_engine.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
-#include "signal_analysis.h"
+#include "core/signal_analysis.h"
 
-#include "iir_section.h"
-#include "stereo_concurrency.h"
+#include "dsp/iir_section.h"
+#include "render/stereo_concurrency.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -2,7 +2,7 @@
 // Circular delay buffers shared by the plate reverberator, the shimmer and the stereo
 // width module; their interpolated reads use catmull_rom.h.
 
-#include "catmull_rom.h"
+#include "dsp/catmull_rom.h"
 
 #include <emmintrin.h>
 

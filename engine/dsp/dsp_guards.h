@@ -4,8 +4,8 @@
 // edited preset files, raw float bits); what goes out must stay finite and below its
 // ceiling. Each helper is exact: finite in-range values pass through unchanged.
 
-#include "module_base.h"
-#include "saturate.h"
+#include "core/module_base.h"
+#include "core/saturate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "fft_real.h"
+#include "dsp/fft_real.h"
 
 #include <fftw3.h>
 

@@ -1,6 +1,6 @@
-#include "stft_frame.h"
+#include "dsp/stft_frame.h"
 
-#include "dsp_guards.h"
+#include "dsp/dsp_guards.h"
 
 #include <algorithm>
 #include <cmath>

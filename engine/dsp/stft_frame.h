@@ -5,7 +5,7 @@
 // output by the overlap-added window product, so every hop and window pair
 // reconstructs at unit gain wherever the frames overlap enough.
 
-#include "fft_real.h"
+#include "dsp/fft_real.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "dreamscape_plan.h"
+#include "generation/dreamscape_plan.h"
 
-#include "random_chains.h"
-#include "style_tables.h"
+#include "generation/random_chains.h"
+#include "generation/style_tables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // controls, the module chain and the range table the chain runner draws every parameter
 // from. Pure apart from its log lines; the engine runs the plan.
 
-#include "engine_types.h"
+#include "core/engine_types.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "random_chains.h"
+#include "generation/random_chains.h"
 
-#include "style_tables.h"
+#include "generation/style_tables.h"
 
 #include <algorithm>
 #include <cmath>

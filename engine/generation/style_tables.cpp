@@ -2,7 +2,7 @@
 // entry by entry in the order written here, which fixes the order the chain runner
 // draws in.
 
-#include "style_tables.h"
+#include "generation/style_tables.h"
 
 #include <initializer_list>
 

@@ -8,7 +8,7 @@
 // entries were inserted. Every table here therefore inserts its entries one by one in a
 // fixed order; reordering an entry changes the sound of a seed.
 
-#include "engine_types.h"
+#include "core/engine_types.h"
 
 #include <string>
 #include <unordered_map>

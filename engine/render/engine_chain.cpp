@@ -2,12 +2,12 @@
 // parameter draws, level checks between modules, then the chain end (duration
 // correction, finaliser, fades, soft limit) into the output buffer.
 
-#include "engine_impl.h"
-#include "module_registry.h"
-#include "saturate.h"
-#include "signal_analysis.h"
+#include "core/engine_impl.h"
+#include "core/module_registry.h"
+#include "core/saturate.h"
+#include "core/signal_analysis.h"
 
-#include "paulstretch.h"
+#include "modules/spectral/paulstretch.h"
 
 #include <algorithm>
 #include <cmath>

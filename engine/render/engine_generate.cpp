@@ -1,10 +1,10 @@
 // Generation entry points: Dreamscape chains from the style tables, Custom chains (with
 // and without the user's values), and the stereo road.
 
-#include "dreamscape_plan.h"
-#include "spectral_balance.h"
-#include "engine_impl.h"
-#include "style_tables.h"
+#include "generation/dreamscape_plan.h"
+#include "render/spectral_balance.h"
+#include "core/engine_impl.h"
+#include "generation/style_tables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "mastering.h"
+#include "render/mastering.h"
 
-#include "iir_section.h"
-#include "stereo_concurrency.h"
-#include "signal_analysis.h"
+#include "dsp/iir_section.h"
+#include "render/stereo_concurrency.h"
+#include "core/signal_analysis.h"
 
 #include <juce_dsp/juce_dsp.h>
 

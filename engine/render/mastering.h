@@ -4,7 +4,7 @@
 // a true-peak ceiling (or a look-ahead limiter) and a sigmoid master fade. Every stage
 // works in place on the two rendered channels and logs what it did.
 
-#include "spectral_balance.h"
+#include "render/spectral_balance.h"
 
 #include <functional>
 

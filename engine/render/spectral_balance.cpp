@@ -1,9 +1,9 @@
-#include "spectral_balance.h"
+#include "render/spectral_balance.h"
 
-#include "fft_real.h"
-#include "iir_section.h"
-#include "stereo_concurrency.h"
-#include "signal_analysis.h"
+#include "dsp/fft_real.h"
+#include "dsp/iir_section.h"
+#include "render/stereo_concurrency.h"
+#include "core/signal_analysis.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -2,11 +2,11 @@
 // the other to save memory), one merged progress stream, the trim to the target length,
 // and the mastering sequence over the finished pair.
 
-#include "stereo_render.h"
+#include "render/stereo_render.h"
 
-#include "engine_impl.h"
-#include "mastering.h"
-#include "saturate.h"
+#include "core/engine_impl.h"
+#include "render/mastering.h"
+#include "core/saturate.h"
 
 #include <sys/mman.h>
 

@@ -1,7 +1,7 @@
 // Tasks posted from worker threads run on the UI thread while the poster lives, and are
 // dropped once it is gone.
 
-#include "ui_poster.h"
+#include "desktop/ui_poster.h"
 #include "ui_test_app.h"
 #include "ui_thread_poster.h"
 

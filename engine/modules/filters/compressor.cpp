@@ -1,7 +1,7 @@
-#include "compressor.h"
+#include "modules/filters/compressor.h"
 
-#include "biquad_chain.h"
-#include "dsp_guards.h"
+#include "dsp/biquad_chain.h"
+#include "dsp/dsp_guards.h"
 
 #include <algorithm>
 #include <cmath>

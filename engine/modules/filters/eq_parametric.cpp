@@ -1,7 +1,7 @@
-#include "eq_parametric.h"
+#include "modules/filters/eq_parametric.h"
 
-#include "biquad_chain.h"
-#include "dsp_guards.h"
+#include "dsp/biquad_chain.h"
+#include "dsp/dsp_guards.h"
 
 #include <cmath>
 #include <limits>

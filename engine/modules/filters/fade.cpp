@@ -1,6 +1,6 @@
-#include "fade.h"
+#include "modules/filters/fade.h"
 
-#include "dsp_guards.h"
+#include "dsp/dsp_guards.h"
 
 #include <algorithm>
 #include <cmath>

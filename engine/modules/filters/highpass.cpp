@@ -1,6 +1,6 @@
-#include "highpass.h"
+#include "modules/filters/highpass.h"
 
-#include "resonant_filter.h"
+#include "modules/filters/resonant_filter.h"
 
 namespace vantelo
 {

@@ -1,6 +1,6 @@
-#include "lowpass.h"
+#include "modules/filters/lowpass.h"
 
-#include "resonant_filter.h"
+#include "modules/filters/resonant_filter.h"
 
 namespace vantelo
 {

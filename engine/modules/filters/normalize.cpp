@@ -1,6 +1,6 @@
-#include "normalize.h"
+#include "modules/filters/normalize.h"
 
-#include "dsp_guards.h"
+#include "dsp/dsp_guards.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
-#include "module_registry.h"
+#include "core/module_registry.h"
 
-#include "bitcrush.h"
-#include "compressor.h"
-#include "eq_parametric.h"
-#include "fade.h"
-#include "highpass.h"
-#include "lowpass.h"
-#include "normalize.h"
-#include "reverse.h"
-#include "tape_saturation.h"
+#include "modules/filters/bitcrush.h"
+#include "modules/filters/compressor.h"
+#include "modules/filters/eq_parametric.h"
+#include "modules/filters/fade.h"
+#include "modules/filters/highpass.h"
+#include "modules/filters/lowpass.h"
+#include "modules/filters/normalize.h"
+#include "modules/filters/reverse.h"
+#include "modules/filters/tape_saturation.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "resonant_filter.h"
+#include "modules/filters/resonant_filter.h"
 
-#include "biquad_chain.h"
-#include "dsp_guards.h"
+#include "dsp/biquad_chain.h"
+#include "dsp/dsp_guards.h"
 
 #include <algorithm>
 

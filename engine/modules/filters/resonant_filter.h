@@ -3,7 +3,7 @@
 // either fixed or swept by a slow LFO whose curve is redesigned into the cascade every
 // 50 ms of audio.
 
-#include "module_base.h"
+#include "core/module_base.h"
 
 namespace vantelo
 {

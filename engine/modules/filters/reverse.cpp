@@ -1,6 +1,6 @@
-#include "reverse.h"
+#include "modules/filters/reverse.h"
 
-#include "dsp_guards.h"
+#include "dsp/dsp_guards.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "tape_saturation.h"
+#include "modules/filters/tape_saturation.h"
 
-#include "biquad_chain.h"
-#include "catmull_rom.h"
-#include "dsp_guards.h"
+#include "dsp/biquad_chain.h"
+#include "dsp/catmull_rom.h"
+#include "dsp/dsp_guards.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
-#include "breathing.h"
-#include "modulation_dsp.h"
+#include "modules/modulation/breathing.h"
+#include "modules/modulation/modulation_dsp.h"
 
 #include <algorithm>
 #include <cmath>

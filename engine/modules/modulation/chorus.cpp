@@ -1,6 +1,6 @@
-#include "chorus.h"
-#include "catmull_rom.h"
-#include "modulation_dsp.h"
+#include "modules/modulation/chorus.h"
+#include "dsp/catmull_rom.h"
+#include "modules/modulation/modulation_dsp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "harmonic_tremolo.h"
-#include "biquad_chain.h"
-#include "modulation_dsp.h"
+#include "modules/modulation/harmonic_tremolo.h"
+#include "dsp/biquad_chain.h"
+#include "modules/modulation/modulation_dsp.h"
 
 #include <algorithm>
 #include <cmath>

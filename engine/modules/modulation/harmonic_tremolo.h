@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module_base.h"
+#include "core/module_base.h"
 
 namespace vantelo
 {

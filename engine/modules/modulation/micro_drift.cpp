@@ -1,5 +1,5 @@
-#include "micro_drift.h"
-#include "modulation_dsp.h"
+#include "modules/modulation/micro_drift.h"
+#include "modules/modulation/modulation_dsp.h"
 
 #include <algorithm>
 #include <cmath>

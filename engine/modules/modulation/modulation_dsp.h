@@ -2,8 +2,8 @@
 // The two ends of a modulation module's call: a clean view of the input channel and the
 // result mapping it fills.
 
-#include "dsp_guards.h"
-#include "module_base.h"
+#include "dsp/dsp_guards.h"
+#include "core/module_base.h"
 
 namespace vantelo
 {

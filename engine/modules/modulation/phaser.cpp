@@ -1,5 +1,5 @@
-#include "phaser.h"
-#include "modulation_dsp.h"
+#include "modules/modulation/phaser.h"
+#include "modules/modulation/modulation_dsp.h"
 
 #include <algorithm>
 #include <cmath>

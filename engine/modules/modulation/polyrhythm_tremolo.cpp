@@ -1,5 +1,5 @@
-#include "polyrhythm_tremolo.h"
-#include "modulation_dsp.h"
+#include "modules/modulation/polyrhythm_tremolo.h"
+#include "modules/modulation/modulation_dsp.h"
 
 #include <cmath>
 

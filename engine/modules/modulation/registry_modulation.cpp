@@ -1,13 +1,13 @@
-#include "breathing.h"
-#include "chorus.h"
-#include "harmonic_tremolo.h"
-#include "micro_drift.h"
-#include "phaser.h"
-#include "polyrhythm_tremolo.h"
-#include "ring_mod.h"
-#include "temporal_evolution.h"
-#include "tremolo.h"
-#include "module_registry.h"
+#include "modules/modulation/breathing.h"
+#include "modules/modulation/chorus.h"
+#include "modules/modulation/harmonic_tremolo.h"
+#include "modules/modulation/micro_drift.h"
+#include "modules/modulation/phaser.h"
+#include "modules/modulation/polyrhythm_tremolo.h"
+#include "modules/modulation/ring_mod.h"
+#include "modules/modulation/temporal_evolution.h"
+#include "modules/modulation/tremolo.h"
+#include "core/module_registry.h"
 
 namespace vantelo
 {

@@ -1,6 +1,6 @@
-#include "ring_mod.h"
-#include "biquad_chain.h"
-#include "modulation_dsp.h"
+#include "modules/modulation/ring_mod.h"
+#include "dsp/biquad_chain.h"
+#include "modules/modulation/modulation_dsp.h"
 
 #include <cmath>
 #include <new>

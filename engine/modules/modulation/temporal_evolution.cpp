@@ -1,6 +1,6 @@
-#include "temporal_evolution.h"
-#include "biquad_chain.h"
-#include "modulation_dsp.h"
+#include "modules/modulation/temporal_evolution.h"
+#include "dsp/biquad_chain.h"
+#include "modules/modulation/modulation_dsp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "tremolo.h"
-#include "modulation_dsp.h"
+#include "modules/modulation/tremolo.h"
+#include "modules/modulation/modulation_dsp.h"
 
 #include <cmath>
 

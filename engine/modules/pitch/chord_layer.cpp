@@ -1,6 +1,6 @@
-#include "chord_layer.h"
-#include "pitch_helpers.h"
-#include "pitch_shift_core.h"
+#include "modules/pitch/chord_layer.h"
+#include "modules/pitch/pitch_helpers.h"
+#include "modules/pitch/pitch_shift_core.h"
 
 namespace vantelo
 {

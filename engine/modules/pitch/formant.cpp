@@ -1,5 +1,5 @@
-#include "formant.h"
-#include "pitch_helpers.h"
+#include "modules/pitch/formant.h"
+#include "modules/pitch/pitch_helpers.h"
 
 namespace vantelo
 {

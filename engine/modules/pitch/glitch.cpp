@@ -1,5 +1,5 @@
-#include "glitch.h"
-#include "pitch_helpers.h"
+#include "modules/pitch/glitch.h"
+#include "modules/pitch/pitch_helpers.h"
 
 namespace vantelo
 {

@@ -1,6 +1,6 @@
-#include "harmonic_shift.h"
-#include "pitch_helpers.h"
-#include "pitch_shift_core.h"
+#include "modules/pitch/harmonic_shift.h"
+#include "modules/pitch/pitch_helpers.h"
+#include "modules/pitch/pitch_shift_core.h"
 
 namespace vantelo
 {

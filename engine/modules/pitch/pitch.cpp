@@ -1,7 +1,7 @@
-#include "pitch.h"
-#include "biquad_chain.h"
-#include "pitch_helpers.h"
-#include "pitch_shift_core.h"
+#include "modules/pitch/pitch.h"
+#include "dsp/biquad_chain.h"
+#include "modules/pitch/pitch_helpers.h"
+#include "modules/pitch/pitch_shift_core.h"
 
 #include <limits>
 

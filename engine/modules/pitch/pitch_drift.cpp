@@ -1,5 +1,5 @@
-#include "pitch_drift.h"
-#include "pitch_helpers.h"
+#include "modules/pitch/pitch_drift.h"
+#include "modules/pitch/pitch_helpers.h"
 
 namespace vantelo
 {

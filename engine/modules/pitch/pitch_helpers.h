@@ -3,9 +3,9 @@
 // bounded gains, the wet/dry mix, a plain copy of the input as the result and band-pass
 // accumulation. The input guards and the peak guard live in dsp_guards.h.
 
-#include "dsp_guards.h"
-#include "module_base.h"
-#include "saturate.h"
+#include "dsp/dsp_guards.h"
+#include "core/module_base.h"
+#include "core/saturate.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
-#include "pitch_shift_core.h"
-#include "biquad_chain.h"
-#include "saturate.h"
+#include "modules/pitch/pitch_shift_core.h"
+#include "dsp/biquad_chain.h"
+#include "core/saturate.h"
 
 #include <algorithm>
 

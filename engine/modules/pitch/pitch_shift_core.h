@@ -4,7 +4,7 @@
 // buffer, then spread that buffer back over the source's length with a second read. Both
 // reads are four-point Catmull-Rom; an upward shift low-passes its source first.
 
-#include "catmull_rom.h"
+#include "dsp/catmull_rom.h"
 
 #include <cstdint>
 #include <vector>

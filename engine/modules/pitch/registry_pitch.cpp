@@ -1,12 +1,12 @@
-#include "chord_layer.h"
-#include "formant.h"
-#include "glitch.h"
-#include "harmonic_shift.h"
-#include "module_registry.h"
-#include "pitch.h"
-#include "pitch_drift.h"
-#include "resonator.h"
-#include "stutter.h"
+#include "modules/pitch/chord_layer.h"
+#include "modules/pitch/formant.h"
+#include "modules/pitch/glitch.h"
+#include "modules/pitch/harmonic_shift.h"
+#include "core/module_registry.h"
+#include "modules/pitch/pitch.h"
+#include "modules/pitch/pitch_drift.h"
+#include "modules/pitch/resonator.h"
+#include "modules/pitch/stutter.h"
 
 namespace vantelo
 {

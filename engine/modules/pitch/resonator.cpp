@@ -1,5 +1,5 @@
-#include "resonator.h"
-#include "pitch_helpers.h"
+#include "modules/pitch/resonator.h"
+#include "modules/pitch/pitch_helpers.h"
 
 namespace vantelo
 {

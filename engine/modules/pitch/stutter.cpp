@@ -1,5 +1,5 @@
-#include "stutter.h"
-#include "pitch_helpers.h"
+#include "modules/pitch/stutter.h"
+#include "modules/pitch/pitch_helpers.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
-#include "dattorro_plate.h"
+#include "modules/space/dattorro_plate.h"
 
-#include "float_sine.h"
-#include "saturate.h"
-#include "space_common.h"
+#include "dsp/float_sine.h"
+#include "core/saturate.h"
+#include "modules/space/space_common.h"
 
 #include <emmintrin.h>
 

@@ -5,7 +5,7 @@
 // every tank length scaled by the room size as well as by the sample rate. Lengths are
 // given at the published 29761 Hz and scaled to the running rate.
 
-#include "delay_lines.h"
+#include "dsp/delay_lines.h"
 
 #include <array>
 #include <utility>

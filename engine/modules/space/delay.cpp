@@ -1,6 +1,6 @@
-#include "delay.h"
+#include "modules/space/delay.h"
 
-#include "space_common.h"
+#include "modules/space/space_common.h"
 
 #include <algorithm>
 #include <cmath>

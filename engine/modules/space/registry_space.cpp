@@ -1,8 +1,8 @@
-#include "delay.h"
-#include "module_registry.h"
-#include "reverb.h"
-#include "shimmer_reverb.h"
-#include "stereo_width.h"
+#include "modules/space/delay.h"
+#include "core/module_registry.h"
+#include "modules/space/reverb.h"
+#include "modules/space/shimmer_reverb.h"
+#include "modules/space/stereo_width.h"
 
 namespace vantelo
 {

@@ -1,7 +1,7 @@
-#include "reverb.h"
+#include "modules/space/reverb.h"
 
-#include "dattorro_plate.h"
-#include "space_common.h"
+#include "modules/space/dattorro_plate.h"
+#include "modules/space/space_common.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "shimmer_reverb.h"
+#include "modules/space/shimmer_reverb.h"
 
-#include "biquad_chain.h"
-#include "dattorro_plate.h"
-#include "delay_lines.h"
-#include "space_common.h"
+#include "dsp/biquad_chain.h"
+#include "modules/space/dattorro_plate.h"
+#include "dsp/delay_lines.h"
+#include "modules/space/space_common.h"
 
 #include <xmmintrin.h>
 

@@ -3,8 +3,8 @@
 // float parameter becomes a switch or a shape. The input and peak guards live in
 // dsp_guards.h.
 
-#include "dsp_guards.h"
-#include "module_base.h"
+#include "dsp/dsp_guards.h"
+#include "core/module_base.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "stereo_width.h"
+#include "modules/space/stereo_width.h"
 
-#include "delay_lines.h"
-#include "dsp_guards.h"
+#include "dsp/delay_lines.h"
+#include "dsp/dsp_guards.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "paulstretch.h"
+#include "modules/spectral/paulstretch.h"
 
-#include "fast_mt19937.h"
-#include "fft_real.h"
-#include "saturate.h"
-#include "sse_math.h"
+#include "core/fast_mt19937.h"
+#include "dsp/fft_real.h"
+#include "core/saturate.h"
+#include "dsp/sse_math.h"
 
 #include <algorithm>
 #include <cmath>

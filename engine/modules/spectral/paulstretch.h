@@ -5,8 +5,8 @@
 // chosen at random; as the engine's duration correction it stretches the whole input
 // into a buffer the caller owns.
 
-#include "fast_mt19937.h"
-#include "module_base.h"
+#include "core/fast_mt19937.h"
+#include "core/module_base.h"
 
 #include <vector>
 

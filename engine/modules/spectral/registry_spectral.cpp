@@ -1,11 +1,11 @@
-#include "frequency_shifter.h"
-#include "module_registry.h"
-#include "spectral_blur.h"
-#include "spectral_crosssynth.h"
-#include "spectral_freeze.h"
-#include "spectral_gate.h"
-#include "spectral_morph.h"
-#include "stretch.h"
+#include "modules/spectral/frequency_shifter.h"
+#include "core/module_registry.h"
+#include "modules/spectral/spectral_blur.h"
+#include "modules/spectral/spectral_crosssynth.h"
+#include "modules/spectral/spectral_freeze.h"
+#include "modules/spectral/spectral_gate.h"
+#include "modules/spectral/spectral_morph.h"
+#include "modules/spectral/stretch.h"
 
 namespace vantelo
 {

@@ -1,6 +1,6 @@
-#include "spectral_blur.h"
-#include "dsp_guards.h"
-#include "stft_frame.h"
+#include "modules/spectral/spectral_blur.h"
+#include "dsp/dsp_guards.h"
+#include "dsp/stft_frame.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "spectral_gate.h"
-#include "dsp_guards.h"
-#include "stft_frame.h"
+#include "modules/spectral/spectral_gate.h"
+#include "dsp/dsp_guards.h"
+#include "dsp/stft_frame.h"
 
 #include <algorithm>
 #include <array>

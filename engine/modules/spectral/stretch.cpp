@@ -1,7 +1,7 @@
-#include "stretch.h"
-#include "dsp_guards.h"
-#include "saturate.h"
-#include "stft_frame.h"
+#include "modules/spectral/stretch.h"
+#include "dsp/dsp_guards.h"
+#include "core/saturate.h"
+#include "dsp/stft_frame.h"
 
 #include <algorithm>
 #include <climits>

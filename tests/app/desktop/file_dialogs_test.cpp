@@ -1,5 +1,5 @@
-#include "file_dialogs.h"
-#include "stub_commands.h"
+#include "desktop/file_dialogs.h"
+#include "support/stub_commands.h"
 
 #include <gtest/gtest.h>
 

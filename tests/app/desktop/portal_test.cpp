@@ -1,9 +1,9 @@
 // The portal client against a real bus: a private dbus-daemon and a small portal of our
 // own that answers FileChooser requests the way it is told to.
 
-#include "file_dialogs.h"
-#include "file_dialogs_portal.h"
-#include "stub_commands.h"
+#include "desktop/file_dialogs.h"
+#include "desktop/file_dialogs_portal.h"
+#include "support/stub_commands.h"
 
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The update check against a real local HTTPS server with a certificate of its own.
 
-#include "app_settings.h"
-#include "config_scratch.h"
-#include "stub_commands.h"
-#include "ui_poster.h"
-#include "update_checker.h"
+#include "store/app_settings.h"
+#include "support/config_scratch.h"
+#include "support/stub_commands.h"
+#include "desktop/ui_poster.h"
+#include "desktop/update_checker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Export formats and their texts.
 
-#include "export_formats.h"
+#include "model/export_formats.h"
 
 #include <gtest/gtest.h>
 

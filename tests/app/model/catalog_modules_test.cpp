@@ -1,7 +1,7 @@
 // The module catalog, its parameter table and the display texts of parameter values.
 
-#include "catalog_tables.h"
-#include "data_models.h"
+#include "model/catalog_tables.h"
+#include "model/data_models.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Dreamscape styles and factory presets as the user sees them.
 
-#include "data_models.h"
+#include "model/data_models.h"
 
 #include <gtest/gtest.h>
 

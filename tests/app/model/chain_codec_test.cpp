@@ -1,7 +1,7 @@
 // Chain codes: encoding, decoding, and rejecting everything that is not a code.
 
-#include "chain_codec.h"
-#include "chain_fixtures.h"
+#include "model/chain_codec.h"
+#include "app/model/chain_fixtures.h"
 
 #include <gtest/gtest.h>
 

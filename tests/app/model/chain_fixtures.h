@@ -1,9 +1,9 @@
 #pragma once
 // Chains with random in-range values for round-trip tests.
 
-#include "data_models.h"
+#include "model/data_models.h"
 
-#include "random_draws.h"
+#include "core/random_draws.h"
 
 namespace vantelo::fixtures
 {

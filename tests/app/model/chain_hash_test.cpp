@@ -1,6 +1,6 @@
 // Chains rebuilt from a generation's resolved parameters, and the chain hash.
 
-#include "data_models.h"
+#include "model/data_models.h"
 
 #include <gtest/gtest.h>
 

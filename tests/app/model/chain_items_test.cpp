@@ -1,6 +1,6 @@
 // Chain items with their starting values, and stereo spread.
 
-#include "data_models.h"
+#include "model/data_models.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Chain JSON as custom presets store it.
 
-#include "chain_fixtures.h"
-#include "data_models.h"
+#include "app/model/chain_fixtures.h"
+#include "model/data_models.h"
 
 #include <gtest/gtest.h>
 

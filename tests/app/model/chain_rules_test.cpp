@@ -1,6 +1,6 @@
 // Which modules may share a chain.
 
-#include "data_models.h"
+#include "model/data_models.h"
 
 #include <gtest/gtest.h>
 

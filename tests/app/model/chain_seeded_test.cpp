@@ -1,6 +1,6 @@
 // Chains drawn from a seed, and chains rebuilt from older Ambient seeds.
 
-#include "data_models.h"
+#include "model/data_models.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app_settings.h"
-#include "config_scratch.h"
+#include "store/app_settings.h"
+#include "support/config_scratch.h"
 
 #include <gtest/gtest.h>
 

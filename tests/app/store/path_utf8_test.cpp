@@ -1,4 +1,4 @@
-#include "path_utf8.h"
+#include "store/path_utf8.h"
 
 #include <gtest/gtest.h>
 

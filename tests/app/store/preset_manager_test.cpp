@@ -1,5 +1,5 @@
-#include "config_scratch.h"
-#include "preset_manager.h"
+#include "support/config_scratch.h"
+#include "store/preset_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "region_crop.h"
+#include "store/region_crop.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,8 +1,8 @@
 // The staged writer shared by saving and conversion: only a checked, complete file ever
 // replaces what sits at the destination, and never a folder or a special file.
 
-#include "audio_file_writer.h"
-#include "convert_test_support.h"
+#include "core/audio_file_writer.h"
+#include "engine/core/convert_test_support.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 // Conversion failures: every result code, and that the file at the destination is left
 // exactly as it was after each of them, a disk that fills up included.
 
-#include "convert_test_support.h"
+#include "engine/core/convert_test_support.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

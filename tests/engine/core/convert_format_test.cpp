@@ -1,7 +1,7 @@
 // Converting to every format and depth: what JUCE and, independently, sox read back, the
 // dither rule, progress in 65536-frame blocks and byte-identical repeats.
 
-#include "convert_test_support.h"
+#include "engine/core/convert_test_support.h"
 
 using namespace convert_test;
 

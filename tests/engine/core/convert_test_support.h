@@ -2,7 +2,7 @@
 // Helpers of the conversion tests: exact float sources, reading a file back with JUCE and
 // with sox as an independent decoder, and the export codes of the C interface.
 
-#include "engine_test_util.h"
+#include "engine/support/engine_test_util.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,8 +1,8 @@
 // Loading input files through the C interface: every reader, the rate limits, the
 // header check, the trailing-silence trim, the peak ceiling and the waveform peaks.
 
-#include "convert_test_support.h"
-#include "engine_test_util.h"
+#include "engine/core/convert_test_support.h"
+#include "engine/support/engine_test_util.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Saving the output as a dithered 24-bit WAV: the file's format and content, byte-exact
 // repeats, the input fallback, and that a failed save never harms an existing file.
 
-#include "engine_test_util.h"
+#include "engine/support/engine_test_util.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
-#include "fast_mt19937.h"
-#include "random_draws.h"
-#include "sse_math.h"
+#include "core/fast_mt19937.h"
+#include "core/random_draws.h"
+#include "dsp/sse_math.h"
 
 #include <gtest/gtest.h>
 

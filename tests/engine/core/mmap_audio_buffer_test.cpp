@@ -1,8 +1,8 @@
 // Output channel buffers: page-rounded sizes, private temporary files, and the
 // anonymous fallback whenever a file cannot be created safely.
 
-#include "fixtures.h"
-#include "mmap_audio_buffer.h"
+#include "engine/support/fixtures.h"
+#include "core/mmap_audio_buffer.h"
 
 #include <gtest/gtest.h>
 

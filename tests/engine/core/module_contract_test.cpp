@@ -1,6 +1,6 @@
-#include "fft_real.h"
-#include "module_base.h"
-#include "module_registry.h"
+#include "dsp/fft_real.h"
+#include "core/module_base.h"
+#include "core/module_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The module registry as the self-test and the module index functions see it: the id list in
 // its fixed order, one module per id that answers to that id, nothing for near misses.
 
-#include "module_registry.h"
+#include "core/module_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The deep module self-test: its framed report, progress and repeatability over the real
 // registry, the counting of errors and failures, and the verdicts of its checks.
 
-#include "engine_test_util.h"
-#include "module_self_test.h"
+#include "engine/support/engine_test_util.h"
+#include "core/module_self_test.h"
 
 #include <cstring>
 #include <limits>

@@ -1,6 +1,6 @@
 // The chain end's soft limit and the shared measurements.
 
-#include "signal_analysis.h"
+#include "core/signal_analysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dsp_guards.h"
+#include "dsp/dsp_guards.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "biquad_chain.h"
-#include "random_draws.h"
+#include "dsp/biquad_chain.h"
+#include "core/random_draws.h"
 
 #include <gtest/gtest.h>
 

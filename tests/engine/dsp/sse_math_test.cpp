@@ -1,4 +1,4 @@
-#include "sse_math.h"
+#include "dsp/sse_math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The Dreamscape plan: style and preset resolution, the intensity knob, the freeze length,
 // brightness gap filling, the added low-pass and the cutoff rescaling with its floors.
 
-#include "dreamscape_plan.h"
-#include "random_chains.h"
-#include "style_tables.h"
+#include "generation/dreamscape_plan.h"
+#include "generation/random_chains.h"
+#include "generation/style_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the tier order and the additions, the weight rule, determinism, and the exact chains of
 // a few seeds.
 
-#include "random_chains.h"
+#include "generation/random_chains.h"
 
 #include <gtest/gtest.h>
 

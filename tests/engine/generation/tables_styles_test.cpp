@@ -1,7 +1,7 @@
 // The built-in style, factory-preset and brightness tables: ids, lookups, counts, the
 // fallback record, and the insertion order the chain runner draws in.
 
-#include "style_tables.h"
+#include "generation/style_tables.h"
 
 #include <gtest/gtest.h>
 

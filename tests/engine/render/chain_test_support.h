@@ -2,8 +2,8 @@
 // An engine object with exact float input for tests of the chain runner and the chain
 // end, the runner's log of one call, and the figures on its log lines.
 
-#include "dreamscape_test_support.h"
-#include "engine_impl.h"
+#include "engine/render/dreamscape_test_support.h"
+#include "core/engine_impl.h"
 
 #include <cstdlib>
 #include <map>

@@ -3,7 +3,7 @@
 // are not finite dropped as if not given, the user's own freeze length, the chain as
 // given, and no input.
 
-#include "dreamscape_test_support.h"
+#include "engine/render/dreamscape_test_support.h"
 
 #include <cmath>
 #include <limits>

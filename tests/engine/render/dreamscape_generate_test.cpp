@@ -3,9 +3,9 @@
 // the loaded input's measured tone moving the low-pass floor, seeds (a packed 0 draws a
 // fresh one and the CHAIN START line reports it), and failures.
 
-#include "dreamscape_plan.h"
-#include "dreamscape_test_support.h"
-#include "random_chains.h"
+#include "generation/dreamscape_plan.h"
+#include "engine/render/dreamscape_test_support.h"
+#include "generation/random_chains.h"
 
 #include <cmath>
 #include <cstdio>

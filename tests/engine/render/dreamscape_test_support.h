@@ -2,7 +2,7 @@
 // Helpers for tests of the generation entry points: an engine with a short tone loaded,
 // the resolved parameters of the last run, and the chain runner's log lines.
 
-#include "engine_test_util.h"
+#include "engine/support/engine_test_util.h"
 
 #include <cstdlib>
 #include <map>

@@ -3,9 +3,9 @@
 // and S-curve fades, the micro-drift finaliser's seeds, and writing into an output that
 // already has a length.
 
-#include "chain_test_support.h"
-#include "paulstretch.h"
-#include "signal_analysis.h"
+#include "engine/render/chain_test_support.h"
+#include "modules/spectral/paulstretch.h"
+#include "core/signal_analysis.h"
 
 #include <cmath>
 

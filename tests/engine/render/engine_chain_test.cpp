@@ -2,7 +2,7 @@
 // parameters and the phase seed, level checks between modules, the early trim and the
 // figures on its log lines.
 
-#include "chain_test_support.h"
+#include "engine/render/chain_test_support.h"
 
 #include <cmath>
 

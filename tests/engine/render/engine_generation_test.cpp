@@ -1,8 +1,8 @@
 // The mono road through the C interface: exact output lengths, fades, the soft-limit
 // ceiling, determinism, cancellation, the diagnostic switches and buffer files.
 
-#include "engine_test_util.h"
-#include "signal_analysis.h"
+#include "engine/support/engine_test_util.h"
+#include "core/signal_analysis.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,8 +1,8 @@
 // The stereo mastering stages one by one: loudness, correlation, balance, bass mono,
 // final ceiling, look-ahead limiter and master fade.
 
-#include "mastering_test_support.h"
-#include "signal_analysis.h"
+#include "engine/render/mastering_test_support.h"
+#include "core/signal_analysis.h"
 
 #include <cstdlib>
 #include <deque>

@@ -1,8 +1,8 @@
 #pragma once
 // Signals and measurements shared by the mastering tests.
 
-#include "mastering.h"
-#include "module_test_support.h"
+#include "render/mastering.h"
+#include "engine/support/module_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The master tone EQ: profile measurement, tone classes, target and gain rules, and the
 // filters, including rates whose Nyquist lies below a band's corner.
 
-#include "mastering_test_support.h"
-#include "signal_analysis.h"
-#include "spectral_balance.h"
+#include "engine/render/mastering_test_support.h"
+#include "core/signal_analysis.h"
+#include "render/spectral_balance.h"
 
 using namespace vantelo;
 using namespace mastering_test;

@@ -2,10 +2,10 @@
 // merged progress, identical results in parallel and sequential mode, cancellation in
 // either channel, file-backed buffers, and an output that cannot be mapped.
 
-#include "engine_impl.h"
-#include "engine_test_util.h"
-#include "signal_analysis.h"
-#include "stereo_render.h"
+#include "core/engine_impl.h"
+#include "engine/support/engine_test_util.h"
+#include "core/signal_analysis.h"
+#include "render/stereo_render.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,8 +1,8 @@
 #pragma once
 // A scoped engine handle and small generation helpers for tests of the C interface.
 
-#include "fixtures.h"
-#include "module_registry.h"
+#include "engine/support/fixtures.h"
+#include "core/module_registry.h"
 #include "vantelo_engine.h"
 
 #include <gtest/gtest.h>

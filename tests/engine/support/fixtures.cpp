@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "engine/support/fixtures.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -3,8 +3,8 @@
 // taking its result back as a vector (the mapping released), stored parameters, the
 // synthetic signals and the level measurements.
 
-#include "module_base.h"
-#include "random_draws.h"
+#include "core/module_base.h"
+#include "core/random_draws.h"
 
 #include <gtest/gtest.h>
 

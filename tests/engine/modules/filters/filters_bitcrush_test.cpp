@@ -1,6 +1,6 @@
-#include "bitcrush.h"
+#include "modules/filters/bitcrush.h"
 
-#include "engine/filters_test_support.h"
+#include "engine/modules/filters/filters_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "compressor.h"
+#include "modules/filters/compressor.h"
 
-#include "engine/filters_test_support.h"
+#include "engine/modules/filters/filters_test_support.h"
 
 #include <gtest/gtest.h>
 

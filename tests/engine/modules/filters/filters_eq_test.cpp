@@ -1,7 +1,7 @@
-#include "biquad_chain.h"
-#include "eq_parametric.h"
+#include "dsp/biquad_chain.h"
+#include "modules/filters/eq_parametric.h"
 
-#include "engine/filters_test_support.h"
+#include "engine/modules/filters/filters_test_support.h"
 
 #include <gtest/gtest.h>
 

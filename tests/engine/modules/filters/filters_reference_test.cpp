@@ -3,14 +3,14 @@
 // before the next stage starts. The modules fuse stages into one pass and share
 // coefficient sets; these tests pin down that the fused form gives the same samples.
 
-#include "bitcrush.h"
-#include "compressor.h"
-#include "eq_parametric.h"
-#include "highpass.h"
-#include "lowpass.h"
-#include "tape_saturation.h"
+#include "modules/filters/bitcrush.h"
+#include "modules/filters/compressor.h"
+#include "modules/filters/eq_parametric.h"
+#include "modules/filters/highpass.h"
+#include "modules/filters/lowpass.h"
+#include "modules/filters/tape_saturation.h"
 
-#include "engine/filters_test_support.h"
+#include "engine/modules/filters/filters_test_support.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
-#include "highpass.h"
-#include "lowpass.h"
+#include "modules/filters/highpass.h"
+#include "modules/filters/lowpass.h"
 
-#include "engine/filters_test_support.h"
+#include "engine/modules/filters/filters_test_support.h"
 
 #include <gtest/gtest.h>
 

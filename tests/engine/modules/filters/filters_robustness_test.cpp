@@ -1,9 +1,9 @@
 // Every module of the family against hostile inputs and stored values: whatever arrives,
 // the result has the input's length, real data and only finite samples.
 
-#include "module_registry.h"
+#include "core/module_registry.h"
 
-#include "engine/filters_test_support.h"
+#include "engine/modules/filters/filters_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "tape_saturation.h"
+#include "modules/filters/tape_saturation.h"
 
-#include "engine/filters_test_support.h"
+#include "engine/modules/filters/filters_test_support.h"
 
 #include <gtest/gtest.h>
 

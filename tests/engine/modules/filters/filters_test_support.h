@@ -2,7 +2,7 @@
 // Helpers for the filter, dynamics and colour module tests, on top of the shared runner
 // and signals: levels in dB and the order of parameter draws.
 
-#include "module_test_support.h"
+#include "engine/support/module_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "fade.h"
-#include "normalize.h"
-#include "reverse.h"
+#include "modules/filters/fade.h"
+#include "modules/filters/normalize.h"
+#include "modules/filters/reverse.h"
 
-#include "engine/filters_test_support.h"
+#include "engine/modules/filters/filters_test_support.h"
 
 #include <gtest/gtest.h>
 

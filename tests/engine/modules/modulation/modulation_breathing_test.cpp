@@ -1,5 +1,5 @@
-#include "breathing.h"
-#include "modulation_test_support.h"
+#include "modules/modulation/breathing.h"
+#include "engine/modules/modulation/modulation_test_support.h"
 
 #include <gtest/gtest.h>
 

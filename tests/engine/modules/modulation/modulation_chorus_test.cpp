@@ -1,5 +1,5 @@
-#include "chorus.h"
-#include "modulation_test_support.h"
+#include "modules/modulation/chorus.h"
+#include "engine/modules/modulation/modulation_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "harmonic_tremolo.h"
-#include "modulation_test_support.h"
+#include "modules/modulation/harmonic_tremolo.h"
+#include "engine/modules/modulation/modulation_test_support.h"
 
 #include <juce_dsp/juce_dsp.h>
 

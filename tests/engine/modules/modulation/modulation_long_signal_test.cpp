@@ -2,10 +2,10 @@
 // or phase can no longer hold the per-sample step: the carrier and the read position must
 // run as smoothly at the end as at the start.
 
-#include "chorus.h"
-#include "micro_drift.h"
-#include "modulation_test_support.h"
-#include "ring_mod.h"
+#include "modules/modulation/chorus.h"
+#include "modules/modulation/micro_drift.h"
+#include "engine/modules/modulation/modulation_test_support.h"
+#include "modules/modulation/ring_mod.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "micro_drift.h"
-#include "modulation_test_support.h"
-#include "module_registry.h"
+#include "modules/modulation/micro_drift.h"
+#include "engine/modules/modulation/modulation_test_support.h"
+#include "core/module_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "modulation_test_support.h"
-#include "phaser.h"
+#include "engine/modules/modulation/modulation_test_support.h"
+#include "modules/modulation/phaser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "modulation_test_support.h"
-#include "ring_mod.h"
+#include "engine/modules/modulation/modulation_test_support.h"
+#include "modules/modulation/ring_mod.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Every modulation module against awkward inputs and stored values far outside the
 // catalog's ranges (as pasted chain codes and edited preset files can carry them).
 
-#include "modulation_test_support.h"
-#include "module_registry.h"
+#include "engine/modules/modulation/modulation_test_support.h"
+#include "core/module_registry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "modulation_test_support.h"
-#include "temporal_evolution.h"
+#include "engine/modules/modulation/modulation_test_support.h"
+#include "modules/modulation/temporal_evolution.h"
 
 #include <juce_dsp/juce_dsp.h>
 

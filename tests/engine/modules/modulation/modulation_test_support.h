@@ -2,7 +2,7 @@
 // Helpers for the modulation module tests, on top of the shared runner and signals:
 // constant channels and frequency from zero crossings.
 
-#include "module_test_support.h"
+#include "engine/support/module_test_support.h"
 
 #include <cstdint>
 #include <vector>

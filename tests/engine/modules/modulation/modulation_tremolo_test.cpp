@@ -1,5 +1,5 @@
-#include "modulation_test_support.h"
-#include "tremolo.h"
+#include "engine/modules/modulation/modulation_test_support.h"
+#include "modules/modulation/tremolo.h"
 
 #include <gtest/gtest.h>
 

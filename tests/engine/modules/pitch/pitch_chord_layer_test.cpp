@@ -1,6 +1,6 @@
-#include "chord_layer.h"
-#include "pitch_helpers.h"
-#include "pitch_test_support.h"
+#include "modules/pitch/chord_layer.h"
+#include "modules/pitch/pitch_helpers.h"
+#include "engine/modules/pitch/pitch_test_support.h"
 
 using namespace vantelo;
 using namespace pitchtest;

@@ -1,5 +1,5 @@
-#include "pitch_drift.h"
-#include "pitch_test_support.h"
+#include "modules/pitch/pitch_drift.h"
+#include "engine/modules/pitch/pitch_test_support.h"
 
 using namespace vantelo;
 using namespace pitchtest;

@@ -1,5 +1,5 @@
-#include "formant.h"
-#include "pitch_test_support.h"
+#include "modules/pitch/formant.h"
+#include "engine/modules/pitch/pitch_test_support.h"
 
 using namespace vantelo;
 using namespace pitchtest;

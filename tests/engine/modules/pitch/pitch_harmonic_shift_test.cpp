@@ -1,5 +1,5 @@
-#include "harmonic_shift.h"
-#include "pitch_test_support.h"
+#include "modules/pitch/harmonic_shift.h"
+#include "engine/modules/pitch/pitch_test_support.h"
 
 using namespace vantelo;
 using namespace pitchtest;

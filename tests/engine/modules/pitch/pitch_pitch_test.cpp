@@ -1,5 +1,5 @@
-#include "pitch.h"
-#include "pitch_test_support.h"
+#include "modules/pitch/pitch.h"
+#include "engine/modules/pitch/pitch_test_support.h"
 
 #include <limits>
 

@@ -1,5 +1,5 @@
-#include "pitch_test_support.h"
-#include "resonator.h"
+#include "engine/modules/pitch/pitch_test_support.h"
+#include "modules/pitch/resonator.h"
 
 #include <limits>
 

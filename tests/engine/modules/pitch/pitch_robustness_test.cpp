@@ -1,8 +1,8 @@
 // Every pitch, harmony and cut-up module survives degenerate input and any stored value
 // a chain code can carry: no crash, the right length, finite samples.
 
-#include "module_registry.h"
-#include "pitch_test_support.h"
+#include "core/module_registry.h"
+#include "engine/modules/pitch/pitch_test_support.h"
 
 #include <cfloat>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "pitch_helpers.h"
-#include "pitch_test_support.h"
-#include "stutter.h"
+#include "modules/pitch/pitch_helpers.h"
+#include "engine/modules/pitch/pitch_test_support.h"
+#include "modules/pitch/stutter.h"
 
 using namespace vantelo;
 using namespace pitchtest;

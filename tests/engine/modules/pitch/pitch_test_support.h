@@ -2,7 +2,7 @@
 // The pitch, harmony and cut-up module tests run their modules through the shared runner
 // and also check the result's bookkeeping on every run.
 
-#include "module_test_support.h"
+#include "engine/support/module_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "delay.h"
-#include "space_test_support.h"
+#include "modules/space/delay.h"
+#include "engine/modules/space/space_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dattorro_plate.h"
+#include "modules/space/dattorro_plate.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // their descriptions: every length, constant, order of operations and guard threshold
 // must agree bit for bit, however the modules arrange the work for speed.
 
-#include "dattorro_plate.h"
-#include "delay.h"
-#include "module_registry.h"
-#include "reverb.h"
-#include "shimmer_reverb.h"
-#include "space_test_support.h"
-#include "stereo_width.h"
+#include "modules/space/dattorro_plate.h"
+#include "modules/space/delay.h"
+#include "core/module_registry.h"
+#include "modules/space/reverb.h"
+#include "modules/space/shimmer_reverb.h"
+#include "engine/modules/space/space_test_support.h"
+#include "modules/space/stereo_width.h"
 
 #include <juce_dsp/juce_dsp.h>
 

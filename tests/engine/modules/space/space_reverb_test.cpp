@@ -1,6 +1,6 @@
-#include "reverb.h"
-#include "space_common.h"
-#include "space_test_support.h"
+#include "modules/space/reverb.h"
+#include "modules/space/space_common.h"
+#include "engine/modules/space/space_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Every space module on hostile input and stored values far outside their ranges: no
 // crash, the length its contract promises, and only finite samples.
 
-#include "delay.h"
-#include "module_registry.h"
-#include "saturate.h"
-#include "space_common.h"
-#include "space_test_support.h"
+#include "modules/space/delay.h"
+#include "core/module_registry.h"
+#include "core/saturate.h"
+#include "modules/space/space_common.h"
+#include "engine/modules/space/space_test_support.h"
 
 #include <gtest/gtest.h>
 

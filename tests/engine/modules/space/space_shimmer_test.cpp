@@ -1,5 +1,5 @@
-#include "shimmer_reverb.h"
-#include "space_test_support.h"
+#include "modules/space/shimmer_reverb.h"
+#include "engine/modules/space/space_test_support.h"
 
 #include <gtest/gtest.h>
 

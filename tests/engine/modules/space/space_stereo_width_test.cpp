@@ -1,5 +1,5 @@
-#include "stereo_width.h"
-#include "space_test_support.h"
+#include "modules/space/stereo_width.h"
+#include "engine/modules/space/space_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Helpers for the space module tests, on top of the shared runner: a fresh module's
 // output in one call, impulses and a test tone with partials and noise.
 
-#include "module_test_support.h"
+#include "engine/support/module_test_support.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // smoothing or level matching changes the output far beyond the tolerance, which only
 // has to absorb the core's polynomial sine and cosine.
 
-#include "fft_real.h"
-#include "paulstretch.h"
+#include "dsp/fft_real.h"
+#include "modules/spectral/paulstretch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "paulstretch.h"
+#include "modules/spectral/paulstretch.h"
 
 #include <gtest/gtest.h>
 

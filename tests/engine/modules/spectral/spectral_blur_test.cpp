@@ -1,5 +1,5 @@
-#include "spectral_blur.h"
-#include "spectral_test_support.h"
+#include "modules/spectral/spectral_blur.h"
+#include "engine/modules/spectral/spectral_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Behaviour every FFT-based module shares: created by id, no crash and no NaN on awkward
 // inputs, the same seed giving the same samples, and the shared frame reconstructing.
 
-#include "module_registry.h"
-#include "spectral_test_support.h"
-#include "stft_frame.h"
+#include "core/module_registry.h"
+#include "engine/modules/spectral/spectral_test_support.h"
+#include "dsp/stft_frame.h"
 
 #include <gtest/gtest.h>
 

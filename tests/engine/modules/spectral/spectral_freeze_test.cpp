@@ -1,5 +1,5 @@
-#include "spectral_freeze.h"
-#include "spectral_test_support.h"
+#include "modules/spectral/spectral_freeze.h"
+#include "engine/modules/spectral/spectral_test_support.h"
 
 #include <gtest/gtest.h>
 

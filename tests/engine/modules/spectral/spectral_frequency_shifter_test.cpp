@@ -1,5 +1,5 @@
-#include "frequency_shifter.h"
-#include "spectral_test_support.h"
+#include "modules/spectral/frequency_shifter.h"
+#include "engine/modules/spectral/spectral_test_support.h"
 
 #include <gtest/gtest.h>
 

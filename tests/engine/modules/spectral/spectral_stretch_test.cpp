@@ -1,5 +1,5 @@
-#include "spectral_test_support.h"
-#include "stretch.h"
+#include "engine/modules/spectral/spectral_test_support.h"
+#include "modules/spectral/stretch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Helpers for the spectral module tests, on top of the shared runner and signals: a
 // textured test signal and runs from a list of stored values.
 
-#include "module_test_support.h"
+#include "engine/support/module_test_support.h"
 
 #include <cmath>
 #include <cstdint>
