@@ -25,6 +25,19 @@
 
 namespace vantelo
 {
+namespace
+{
+    QQuickItem* findItem (QQuickItem* item, const QString& name)
+    {
+        if (item == nullptr || item->objectName() == name)
+            return item;
+        for (auto* child : item->childItems())
+            if (auto* found = findItem (child, name))
+                return found;
+        return nullptr;
+    }
+} // namespace
+
 AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
     : windowHandle (std::move (mainWindow)),
       backdropWorker ([this] (const QImage& image) { window().set_backdrop_front (image); }),
@@ -46,6 +59,9 @@ AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
         }
     });
 
+    // The splash steps and the toast keep their times to the millisecond.
+    for (auto* timer : { &splashTextTimer, &splashTaglineTimer, &splashFadeTimer, &splashHideTimer, &splashGlowTimer, &toastTimer })
+        timer->setTimerType (Qt::PreciseTimer);
     toastTimer.setSingleShot (true);
     toastTimer.setInterval (4000);
     QObject::connect (&toastTimer, &QTimer::timeout, [this] { window().set_toast_visible (false); });
@@ -207,8 +223,8 @@ BackdropSpec AppController::currentBackdropSpec()
     {
         spec.scale = static_cast<float> (qw->devicePixelRatio());
         // The backdrop covers the shell below the menu bar, in device pixels.
-        auto* shell = qw->contentItem()->findChild<QQuickItem*> (QStringLiteral ("AppShell"));
-        const QSizeF size = shell != nullptr ? shell->size() : QSizeF (qw->size());
+        auto* shell = findItem (qw->contentItem(), QStringLiteral ("AppShell"));
+        const QSizeF size = shell != nullptr ? shell->size() : QSizeF();
         spec.width = static_cast<uint32_t> (std::max (0.0, std::round (size.width() * spec.scale)));
         spec.height = static_cast<uint32_t> (std::max (0.0, std::round (size.height() * spec.scale)));
     }

@@ -90,6 +90,8 @@ public:
     BackdropSpec currentBackdropSpec();
     /** The last backdrop asked for (rendered at start-up or queued since). */
     const BackdropSpec& lastBackdrop() const { return lastBackdropSpec; }
+    /** Counts backdrop requests (and the shutdown); a result of an older count is dropped. */
+    uint64_t backdropSerial() const { return backdropWorker.serial(); }
 
     // --- the concerns ---------------------------------------------------------------
     InputController& input() { return *inputConcern; }
