@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -26,7 +27,7 @@ juce::AudioFormatManager& readers()
 std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
                                              int maxChannels,
                                              const std::function<bool()>& shouldStop,
-                                             int64_t maxFrames)
+                                             double maxSeconds)
 {
     if (path.empty() || maxChannels < 1)
         return std::nullopt;
@@ -37,8 +38,8 @@ std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
     const int channels = std::min (int (reader->numChannels), maxChannels);
     const int rate = int (reader->sampleRate);
     int64_t frames = reader->lengthInSamples;
-    if (maxFrames >= 0)
-        frames = std::min (frames, maxFrames);
+    if (maxSeconds > 0.0 && maxSeconds * rate < 9.0e18)
+        frames = std::min (frames, int64_t (std::llround (maxSeconds * rate)));
     if (channels < 1 || rate < 1 || frames < 1)
         return std::nullopt;
 

@@ -27,13 +27,13 @@ struct DecodedAudio
 };
 
 /** Decodes a whole audio file (WAV, AIFF, FLAC, Ogg Vorbis, MP3) into planar floats: at
-    most maxChannels channels (the first ones) and, when maxFrames is not negative, at most
-    that many frames. shouldStop, when given, is asked between chunks; a true answer ends
+    most maxChannels channels (the first ones) and, when maxSeconds is above 0, at most
+    that many seconds (to the nearest frame). shouldStop, when given, is asked between chunks; a true answer ends
     the decode with no result. No result for an unreadable file or one without frames. */
 std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
                                              int maxChannels,
                                              const std::function<bool()>& shouldStop = {},
-                                             int64_t maxFrames = -1);
+                                             double maxSeconds = 0.0);
 
 class PcmPlayer
 {

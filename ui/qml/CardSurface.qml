@@ -6,8 +6,8 @@ import Vantelo
 Item {
     id: surface
     property real sheen_alpha: 0.07
-    property alias border_width: card.border.width
-    property alias border_color: card.border.color
+    property real border_width: 0
+    property color border_color: "transparent"
     readonly property Item card_item: card
 
     BoxShadow {
@@ -22,7 +22,8 @@ Item {
         anchors.fill: parent
         radius: 16
         color: Qt.rgba(0x1A / 255, 0x1B / 255, 0x2E / 255, 0.55)
-        border.width: 0
+        border.width: surface.border_width
+        border.color: surface.border_color
     }
     // Rounded only at the top: a taller rounded rectangle whose lower half is clipped away.
     Item {

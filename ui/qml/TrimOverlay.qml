@@ -10,7 +10,7 @@ import "wave_math.js" as WaveMath
 Item {
     id: overlay
     objectName: "TrimOverlay"
-    property Item view
+    property Item host
 
     property int active_handle: -1
     property real drag_anchor_x: 0
@@ -20,13 +20,13 @@ Item {
     readonly property bool fine_drag: touch.pressed && drag_precision < 0.95
     readonly property real w: width
     readonly property real h: height
-    readonly property real start_x: WaveMath.handleX(view.sel_start, w, 1.5)
-    readonly property real end_x: WaveMath.handleX(view.sel_end, w, 1.5)
-    readonly property real start_handle_x: WaveMath.handleX(view.sel_start, w, 8)
-    readonly property real end_handle_x: WaveMath.handleX(view.sel_end, w, 8)
+    readonly property real start_x: WaveMath.handleX(host.sel_start, w, 1.5)
+    readonly property real end_x: WaveMath.handleX(host.sel_end, w, 1.5)
+    readonly property real start_handle_x: WaveMath.handleX(host.sel_start, w, 8)
+    readonly property real end_handle_x: WaveMath.handleX(host.sel_end, w, 8)
 
-    function write_start(v) { view.sel_start = v; view.selection_changed() }
-    function write_end(v) { view.sel_end = v; view.selection_changed() }
+    function write_start(v) { host.sel_start = v; host.selection_changed() }
+    function write_end(v) { host.sel_end = v; host.selection_changed() }
 
     component EdgeLine: Rectangle {
         id: edge
@@ -36,14 +36,14 @@ Item {
         x: centre - 1.5; y: 0
         width: 3; height: overlay.h
         radius: 1.5
-        color: overlay.view.trim_color
+        color: overlay.host.trim_color
         Rectangle {
             id: knob
             readonly property real size: edge.held ? 16 : 12
             x: edge.handle_centre - edge.centre + 1.5 - size / 2
             y: overlay.h / 2 - size / 2
             width: size; height: size; radius: size / 2
-            color: edge.held && overlay.fine_drag ? "#F0F0F2" : overlay.view.trim_color
+            color: edge.held && overlay.fine_drag ? "#F0F0F2" : overlay.host.trim_color
             layer.enabled: true
             layer.effect: DropShadow { radius: 2; samples: 5; color: Qt.rgba(0, 0, 0, 76 / 255); horizontalOffset: 0; verticalOffset: 0 }
         }
@@ -56,7 +56,7 @@ Item {
         id: touch
         objectName: "TrimTouch"
         anchors.fill: parent
-        enabled: overlay.view.trim_enabled
+        enabled: overlay.host.trim_enabled
         cursorShape: Platform.is_windows ? Qt.PointingHandCursor : pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
 
         onPressed: mouse => {
@@ -77,7 +77,7 @@ Item {
                 return
             }
             const dx = mouse.x - overlay.drag_anchor_x
-            const v = overlay.view
+            const v = overlay.host
             if (overlay.active_handle === 0)
                 v.sel_start = WaveMath.dragStart(v.sel_start, v.sel_end, dx, overlay.drag_precision, overlay.w, v.min_separation)
             else
@@ -87,9 +87,9 @@ Item {
         }
         onReleased: mouse => {
             if (overlay.active_handle === -1 && Math.abs(mouse.x - overlay.press_x) < 8 && Math.abs(mouse.y - overlay.press_y) < 8) {
-                const f = WaveMath.clickFraction(mouse.x, overlay.w, overlay.view.sel_start, overlay.view.sel_end)
+                const f = WaveMath.clickFraction(mouse.x, overlay.w, overlay.host.sel_start, overlay.host.sel_end)
                 if (f >= 0)
-                    overlay.view.seek(f)
+                    overlay.host.seek(f)
             }
             overlay.finish()
         }
@@ -97,10 +97,10 @@ Item {
     }
 
     function finish() {
-        const half = 0.5 * view.min_separation
-        if (active_handle === 0 && view.sel_start < half)
+        const half = 0.5 * host.min_separation
+        if (active_handle === 0 && host.sel_start < half)
             write_start(0)
-        else if (active_handle === 1 && view.sel_end > 1 - half)
+        else if (active_handle === 1 && host.sel_end > 1 - half)
             write_end(1)
         active_handle = -1
         drag_precision = 1

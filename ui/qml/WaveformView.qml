@@ -125,7 +125,7 @@ Rectangle {
                     objectName: "TrimOverlayHost"
                     anchors.fill: parent
                     active: view.trim_editing
-                    sourceComponent: TrimOverlay { view: view }
+                    sourceComponent: TrimOverlay { host: view }
                 }
             }
         }
