@@ -263,7 +263,19 @@ ICONS = {
     "speaker_low": speaker_body(40) + arc(132, 128, 44, -45, 45),
     "speaker_high": speaker_body(24) + arc(116, 128, 44, -45, 45) + arc(116, 128, 84, -50, 50),
     "gear": gear(),
+    # The input panel: crop marks, transport, and the loading card's waveform glyph.
+    "crop": line((72, 24), (72, 184), (232, 184)) + line((24, 72), (184, 72), (184, 232)),
+    "play": poly([(84, 48), (204, 128), (84, 208)]) + line((84, 48), (204, 128), (84, 208), (84, 48)),
+    "pause": rrect(60, 40, 48, 176, 20) + rrect(148, 40, 48, 176, 20),
+    "waveform_glyph": "".join(line((x, top + H), (x, bottom - H))
+                              for x, top, bottom in ((48, 88, 168), (88, 24, 232), (128, 56, 200), (168, 88, 168), (208, 72, 184))),
 }
+
+# The drop zone's outline: drawn on its own 660 x 200 box and stretched to the card, so
+# only the horizontal measures scale.
+DASHED_OUTLINE = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 660 200" preserveAspectRatio="none">'
+                  '<rect x="1" y="1" width="658" height="198" rx="16" ry="16" fill="none" stroke="#000000" '
+                  'stroke-width="1.5" stroke-dasharray="8 4" stroke-linecap="round"/></svg>\n')
 
 
 def main():
@@ -272,6 +284,8 @@ def main():
     for name, d in ICONS.items():
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256" fill="#000000"><path d="{d}"/></svg>\n')
+    with open(os.path.join(out, "dashed_outline.svg"), "w", encoding="utf-8") as f:
+        f.write(DASHED_OUTLINE)
 
 
 if __name__ == "__main__":
