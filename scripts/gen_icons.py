@@ -179,6 +179,35 @@ def gear():
     return "".join(teeth) + ring(128, 128, 84) + ring(128, 128, 34)
 
 
+def rounded_triangle(pts, r):
+    """A filled triangle whose corners are rounded with radius r."""
+    out = []
+    n = len(pts)
+    for i in range(n):
+        p, a, b = pts[i], pts[i - 1], pts[(i + 1) % n]
+        # unit vectors along both edges away from the corner
+        ux, uy = a[0] - p[0], a[1] - p[1]
+        vx, vy = b[0] - p[0], b[1] - p[1]
+        lu, lv = math.hypot(ux, uy), math.hypot(vx, vy)
+        ux, uy, vx, vy = ux / lu, uy / lu, vx / lv, vy / lv
+        half = math.acos(max(-1.0, min(1.0, ux * vx + uy * vy))) / 2
+        d = r / math.tan(half)           # distance from the corner to the tangent points
+        h = r / math.sin(half)           # distance from the corner to the arc centre
+        bx, by = ux + vx, uy + vy
+        lb = math.hypot(bx, by)
+        cx, cy = p[0] + bx / lb * h, p[1] + by / lb * h
+        t0 = math.atan2(p[1] + uy * d - cy, p[0] + ux * d - cx)
+        t1 = math.atan2(p[1] + vy * d - cy, p[0] + vx * d - cx)
+        while t1 - t0 > math.pi:
+            t1 -= 2 * math.pi
+        while t0 - t1 > math.pi:
+            t1 += 2 * math.pi
+        for k in range(9):
+            t = t0 + (t1 - t0) * k / 8
+            out.append((cx + r * math.cos(t), cy + r * math.sin(t)))
+    return poly(out)
+
+
 ICONS = {
     # module pictures
     "arrows_left_right": line((48, 96), (208, 96)) + head((48, 96), 180) + line((48, 160), (208, 160)) + head((208, 160), 0),
@@ -269,6 +298,10 @@ ICONS = {
     "pause": rrect(60, 40, 48, 176, 20) + rrect(148, 40, 48, 176, 20),
     "waveform_glyph": "".join(line((x, top + H), (x, bottom - H))
                               for x, top, bottom in ((48, 88, 168), (88, 24, 232), (128, 56, 200), (168, 88, 168), (208, 72, 184))),
+    # result card pictures
+    "result_play": rounded_triangle([(72, 40), (216, 128), (72, 216)], 20),
+    "result_pause": rrect(56, 40, 52, 176, 18) + rrect(148, 40, 52, 176, 18),
+    "arrow_to_bar": line((32, 128), (176, 128)) + head((176, 128), 0) + line((216, 56), (216, 200)),
 }
 
 # The drop zone's outline: drawn on its own 660 x 200 box and stretched to the card, so

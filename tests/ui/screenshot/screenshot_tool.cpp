@@ -4,6 +4,7 @@
 
 #include "icon_provider.h"
 #include "main_window.h"
+#include "record_model.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -16,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 
 using vantelo::ui::MainWindow;
@@ -199,6 +201,80 @@ void drawIconSheet()
     if (! sheet.save (outDir + "/icons.png"))
         ++failures;
 }
+
+// The results column: the empty state, then a Dreamscape and a Custom card in the states a
+// user sees (playing, paused, loading, saving, saved, volume row open, a long title, fading in).
+void shootResults (MainWindow& win)
+{
+    using vantelo::ui::ResultData;
+    win.set_splash_visible (false);
+    win.set_selected_mode (0);
+    settle();
+    shoot (win.window(), "results_empty");
+
+    auto model = std::make_shared<vantelo::ui::RecordModel<ResultData>>();
+    win.set_results (model);
+    auto peaks = [] (int seed) {
+        QList<float> p;
+        for (int i = 0; i < 80; ++i)
+            p.append (0.15f + 0.8f * float (std::abs (std::sin (i * 0.23 + seed) * std::cos (i * 0.07 * seed))));
+        return std::make_shared<const QList<float>> (p);
+    };
+    ResultData dream;
+    dream.title = "voice_nuage_123456789_5bcd15";
+    dream.duration_text = "3:00";
+    dream.style_id = "nuage";
+    dream.style_name = "Nuage";
+    dream.peaks = peaks (1);
+    dream.volume = 1.0f;
+    dream.loop_enabled = true;
+    ResultData custom = dream;
+    custom.title = "voice_custom_2868221301_f4a8f5_with_a_title_far_too_long_for_the_card";
+    custom.style_id = "custom";
+    custom.style_name = "Custom";
+    custom.peaks = peaks (2);
+    custom.wave_c1 = QColor ("#1FC88C");
+    custom.wave_c2 = QColor ("#02F3EA");
+    custom.fill_c1 = QColor ("#006E5C");
+    custom.fill_c2 = QColor ("#21A58D");
+    custom.accent = QColor ("#21A58D");
+    custom.volume = 0.3f;
+    custom.loop_enabled = false;
+    model->insertRow (0, dream);
+    model->insertRow (0, custom);
+    win.set_result_count (2);
+    win.set_playing_index (0);
+    win.set_output_elapsed_text ("1:07");
+    win.set_output_playback_progress (0.37f);
+    settle();
+    shoot (win.window(), "results_playing");
+
+    win.set_is_paused (true);
+    win.set_exporting_result_index (1);
+    settle();
+    shoot (win.window(), "results_paused_saving");
+
+    win.set_is_paused (false);
+    win.set_playing_index (-1);
+    win.set_output_playback_progress (-1.0f);
+    win.set_exporting_result_index (-1);
+    win.set_loading_result_index (1);
+    dream.saved = true;
+    model->setRow (1, dream);
+    custom.saved = true;
+    model->setRow (0, custom);
+    settle();
+    shoot (win.window(), "results_loading_saved");
+
+    win.set_loading_result_index (-1);
+    if (auto* card = win.window()->contentItem()->findChild<QQuickItem*> ("ResultRow"))
+        if (! card->childItems().isEmpty())
+            card->childItems().first()->setProperty ("show_volume", true);
+    win.set_newest_appear_progress (0.5f);
+    settle();
+    shoot (win.window(), "results_volume_appear");
+    win.set_newest_appear_progress (1.0f);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -223,6 +299,7 @@ int main (int argc, char** argv)
     }
     win->invoke_force_dark_palette();
     shootWindow (*win);
+    shootResults (*win);
 
     QQmlEngine engine;
     MainWindow::installIconProvider (engine);
