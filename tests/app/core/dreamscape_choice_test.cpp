@@ -1,6 +1,6 @@
 // The Dreamscape page's window-free rules: what a save stores, card dates, seed texts,
 // the chain preview's modules and the three kinds of saved preset.
-#include "model/dreamscape_choice.h"
+#include "core/dreamscape_choice.h"
 #include "vantelo_engine.h"
 
 #include <gtest/gtest.h>
@@ -177,15 +177,6 @@ TEST (DreamscapeChoice, SeedPresetsRebuildTheirChains)
     vantelo_decode_seed (legacy.legacySeed56, &chaos, &b, &s, &g);
     EXPECT_EQ (Models::serializeChain (chainOfSeedPreset (legacy)),
                Models::serializeChain (Models::generateFromLegacySeed (chaos, g, "nuage", 40, 10)));
-}
-
-TEST (DreamscapeChoice, RenumberingGivesFreshIdsAndAdvances)
-{
-    auto chain = Models::generateChainFromSeed (1234);
-    const int next = renumberChain (chain, 17);
-    EXPECT_EQ (next, 17 + static_cast<int> (chain.size()));
-    for (size_t i = 0; i < chain.size(); ++i)
-        EXPECT_EQ (chain[i].id, 17 + static_cast<int> (i));
 }
 
 TEST (DreamscapeChoice, ClampMinutesKeepsTheSliderRange)

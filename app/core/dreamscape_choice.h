@@ -77,8 +77,4 @@ SavedKind savedKind (const CustomPresetDef& preset);
 
 /** The chain a seed-only preset stands for (its item ids start at 0). */
 std::vector<ChainItem> chainOfSeedPreset (const CustomPresetDef& preset);
-
-/** Chain item ids renumbered from `nextId` on, so a loaded chain shares no id with items
-    added later; returns the next free id. */
-int renumberChain (std::vector<ChainItem>& chain, int nextId);
 } // namespace vantelo::dreamscape

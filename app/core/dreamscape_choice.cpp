@@ -1,4 +1,4 @@
-#include "model/dreamscape_choice.h"
+#include "core/dreamscape_choice.h"
 
 #include "core/saturate.h"
 #include "vantelo_engine.h"
@@ -135,12 +135,5 @@ std::vector<ChainItem> chainOfSeedPreset (const CustomPresetDef& preset)
     uint32_t seed = 0;
     vantelo_decode_seed (preset.legacySeed56, &chaos, &brightness, &intensity, &seed);
     return Models::generateFromLegacySeed (chaos, seed, preset.styleId, preset.stretchIntensity, preset.brightness);
-}
-
-int renumberChain (std::vector<ChainItem>& chain, int nextId)
-{
-    for (auto& item : chain)
-        item.id = nextId++;
-    return nextId;
 }
 } // namespace vantelo::dreamscape
