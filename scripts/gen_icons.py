@@ -254,6 +254,8 @@ ICONS = {
     "u_turn_arrow": line((200, 216), (200, 104)) + arc(136, 104, 64, 0, -180) + line((72, 104), (72, 184)) + head((72, 184), 90),
     "gauge": arc(128, 176, 96, 180, 360) + line((48, 176), (64, 176)) + line((128, 96), (128, 112)) + line((208, 176), (192, 176)) + line((128, 176), (184, 120)) + disc(128, 176, 16),
     "ring": ring(128, 128, 104),
+    "clock": ring(128, 128, 104) + line((128, 128), (128, 68)) + line((128, 128), (172, 128)),
+    "chevron_right": line((96, 48), (176, 128), (96, 208)),
     # style and saved-preset pictures
     "die": rrect(32, 32, 192, 192, 36) + "".join(disc(x, y, 16, hole=True) for x, y in ((80, 80), (176, 80), (128, 128), (80, 176), (176, 176))),
     "sun": disc(128, 128, 52) + "".join(seg((128 + 76 * math.cos(math.radians(a)), 128 + 76 * math.sin(math.radians(a))),

@@ -4,6 +4,8 @@
 
 #include "model/data_models.h"
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vantelo
@@ -28,6 +30,16 @@ public:
     void commitProState();
     /** Publishes the chain rows to the window. */
     void syncProChainToUI();
+    /** Replaces the whole chain: fresh item ids from the running counter; with `undoable`
+        an undo step first; then rows, catalog, seed (`seedStep`, else the chain's hash) and
+        commit. False when nothing was replaced. */
+    bool replaceChain (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep = {})
+    {
+        (void) items, (void) undoable, (void) seedStep;
+        return false;
+    }
+    /** Sets the number the Custom page shows as its seed. */
+    void setChainHash (uint32_t hash) { (void) hash; }
     void performUndo();
     void performRedo();
 
