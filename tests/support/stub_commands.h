@@ -47,6 +47,28 @@ public:
         chmod (script.c_str(), 0755);
     }
 
+    /** Installs a command that records its arguments and everything it reads on its
+        standard input, then exits with `status`. */
+    void installReader (const std::string& name, int status)
+    {
+        const auto script = root / "bin" / name;
+        std::ofstream (script) << "#!/bin/sh\n"
+                               << "d='" << root.string() << "'\n"
+                               << "n=$(/bin/cat \"$d/" << name << ".count\" 2>/dev/null || echo 0)\n"
+                               << "echo $((n+1)) > \"$d/" << name << ".count\"\n"
+                               << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$d/" << name << ".args.$n\"\n"
+                               << "/bin/cat > \"$d/" << name << ".input.$n\"\n"
+                               << "exit " << status << "\n";
+        chmod (script.c_str(), 0755);
+    }
+
+    /** What the run-th start of a reader command read on its standard input. */
+    std::string input (const std::string& name, int run = 0) const
+    {
+        std::ifstream in (root / (name + ".input." + std::to_string (run)), std::ios::binary);
+        return { std::istreambuf_iterator<char> (in), {} };
+    }
+
     /** The arguments (without argv[0]) of the run-th start of the command; empty when it
         did not run that often. */
     std::vector<std::string> args (const std::string& name, int run = 0) const
