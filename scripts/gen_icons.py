@@ -170,6 +170,37 @@ def leaf():
     return poly(outline) + poly(stem, hole=True) + line((28, 228), (52, 204))
 
 
+def rounded_poly(pts, r, n=8):
+    """A filled convex polygon whose corners are rounded with radius r (counter-clockwise
+    or clockwise alike)."""
+    out = []
+    k = len(pts)
+    for i in range(k):
+        p0, p1, p2 = pts[i - 1], pts[i], pts[(i + 1) % k]
+        a = math.atan2(p0[1] - p1[1], p0[0] - p1[0])
+        b = math.atan2(p2[1] - p1[1], p2[0] - p1[0])
+        half = abs((b - a + math.pi) % (2 * math.pi) - math.pi) / 2
+        d = r / math.sin(half)
+        bis = math.atan2(math.sin(a) + math.sin(b), math.cos(a) + math.cos(b))
+        c = (p1[0] + d * math.cos(bis), p1[1] + d * math.sin(bis))
+        t0 = (p1[0] + r / math.tan(half) * math.cos(a), p1[1] + r / math.tan(half) * math.sin(a))
+        t1 = (p1[0] + r / math.tan(half) * math.cos(b), p1[1] + r / math.tan(half) * math.sin(b))
+        s0 = math.atan2(t0[1] - c[1], t0[0] - c[0])
+        s1 = math.atan2(t1[1] - c[1], t1[0] - c[0])
+        sweep = (s1 - s0 + math.pi) % (2 * math.pi) - math.pi
+        out += [(c[0] + r * math.cos(s0 + sweep * j / n), c[1] + r * math.sin(s0 + sweep * j / n)) for j in range(n + 1)]
+    return poly(out)
+
+
+def heart_pulse():
+    """A heart outline, open on the left where a pulse line runs out of it."""
+    f = lambda t: (128 + 96 * math.sin(t) ** 3, 120 - 6 * (13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)))
+    # t runs clockwise from the top notch; the gap sits where the left lobe meets y 140.
+    outline = curve(f, 0, 4.28, 56) + curve(f, 4.72, 2 * math.pi, 20)
+    pulse = line((124, 140), (104, 140), (92, 104), (76, 176), (64, 140), (20, 140))
+    return outline + pulse
+
+
 def gear():
     teeth = []
     for i in range(8):
@@ -256,13 +287,24 @@ ICONS = {
     "warning": line((128, 36), (224, 208), (32, 208), (128, 36)) + line((128, 96), (128, 148)) + disc(128, 180, 10),
     "info": ring(128, 128, 104) + line((128, 116), (128, 184)) + disc(128, 80, 12),
     "alert": disc(128, 128, 104) + rrect(120, 64, 16, 88, 8, hole=True) + disc(128, 184, 12, hole=True),
-    "close": line((64, 64), (192, 192)) + line((192, 64), (64, 192)),
+    "close": line((56, 56), (200, 200)) + line((200, 56), (56, 200)),
     "download_tray": line((128, 32), (128, 152)) + head((128, 152), 90, 48) + line((40, 152), (40, 216), (216, 216), (216, 152)),
     "trash": line((40, 64), (216, 64)) + line((100, 64), (108, 36), (148, 36), (156, 64)) + line((64, 64), (76, 224), (180, 224), (192, 64)) + line((108, 100), (108, 188)) + line((148, 100), (148, 188)),
     "speaker_muted": speaker_body(24) + line((156, 100), (212, 156)) + line((212, 100), (156, 156)),
     "speaker_low": speaker_body(40) + arc(132, 128, 44, -45, 45),
     "speaker_high": speaker_body(24) + arc(116, 128, 44, -45, 45) + arc(116, 128, 84, -50, 50),
     "gear": gear(),
+    # settings panel pictures
+    "chevron": line((96, 64), (160, 128), (96, 192)),
+    "chip": rrect_outline(64, 64, 128, 128, 20) + rrect_outline(100, 100, 56, 56, 8)
+            + "".join(line((x, 32), (x, 64)) + line((x, 192), (x, 224)) for x in (104, 152))
+            + "".join(line((32, y), (64, y)) + line((192, y), (224, y)) for y in (104, 152)),
+    "refresh": arc(128, 128, 80, 190, 320) + head((128 + 80 * math.cos(math.radians(320)), 128 + 80 * math.sin(math.radians(320))), 50, 40)
+               + arc(128, 128, 80, 10, 140) + head((128 + 80 * math.cos(math.radians(140)), 128 + 80 * math.sin(math.radians(140))), 230, 40),
+    "drive": rrect_outline(16, 64, 224, 128, 16) + disc(196, 128, 12),
+    "layers": line((28, 84), (128, 24), (228, 84), (128, 144), (28, 84)) + line((28, 136), (128, 196), (228, 136)) + line((28, 184), (128, 244), (228, 184)),
+    "heart_pulse": heart_pulse(),
+    "play_rounded": rounded_poly([(64, 40), (216, 128), (64, 216)], 24),
 }
 
 

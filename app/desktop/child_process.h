@@ -20,6 +20,15 @@ std::optional<std::string> runAndCapture (const std::vector<std::string>& argv);
 /** Runs the program and waits for it; its output goes where ours goes. */
 void runAndWait (const std::vector<std::string>& argv);
 
+/** Starts the program and returns at once, for openers whose end nobody waits for (the
+    browser opener may take seconds). False when it could not be started. Children that
+    have ended are reaped here on later starts and by reapFinishedChildren. */
+bool startWithoutWaiting (const std::vector<std::string>& argv);
+
+/** Reaps the children of startWithoutWaiting that have ended, without waiting for the
+    others; returns how many are still running. */
+int reapFinishedChildren();
+
 /** Removes every trailing line feed and carriage return. */
 std::string trimLineBreaks (std::string text);
 } // namespace vantelo
