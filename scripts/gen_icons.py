@@ -170,6 +170,37 @@ def leaf():
     return poly(outline) + poly(stem, hole=True) + line((28, 228), (52, 204))
 
 
+def rounded_poly(pts, r, n=8):
+    """A filled convex polygon whose corners are rounded with radius r (counter-clockwise
+    or clockwise alike)."""
+    out = []
+    k = len(pts)
+    for i in range(k):
+        p0, p1, p2 = pts[i - 1], pts[i], pts[(i + 1) % k]
+        a = math.atan2(p0[1] - p1[1], p0[0] - p1[0])
+        b = math.atan2(p2[1] - p1[1], p2[0] - p1[0])
+        half = abs((b - a + math.pi) % (2 * math.pi) - math.pi) / 2
+        d = r / math.sin(half)
+        bis = math.atan2(math.sin(a) + math.sin(b), math.cos(a) + math.cos(b))
+        c = (p1[0] + d * math.cos(bis), p1[1] + d * math.sin(bis))
+        t0 = (p1[0] + r / math.tan(half) * math.cos(a), p1[1] + r / math.tan(half) * math.sin(a))
+        t1 = (p1[0] + r / math.tan(half) * math.cos(b), p1[1] + r / math.tan(half) * math.sin(b))
+        s0 = math.atan2(t0[1] - c[1], t0[0] - c[0])
+        s1 = math.atan2(t1[1] - c[1], t1[0] - c[0])
+        sweep = (s1 - s0 + math.pi) % (2 * math.pi) - math.pi
+        out += [(c[0] + r * math.cos(s0 + sweep * j / n), c[1] + r * math.sin(s0 + sweep * j / n)) for j in range(n + 1)]
+    return poly(out)
+
+
+def heart_pulse():
+    """A heart outline, open on the left where a pulse line runs out of it."""
+    f = lambda t: (128 + 96 * math.sin(t) ** 3, 120 - 6 * (13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)))
+    # t runs clockwise from the top notch; the gap sits where the left lobe meets y 140.
+    outline = curve(f, 0, 4.28, 56) + curve(f, 4.72, 2 * math.pi, 20)
+    pulse = line((124, 140), (104, 140), (92, 104), (76, 176), (64, 140), (20, 140))
+    return outline + pulse
+
+
 def gear():
     teeth = []
     for i in range(8):
@@ -318,6 +349,17 @@ ICONS = {
     "caret": line((48, 96), (128, 176), (208, 96)),
     "clock": ring(128, 128, 104) + line((128, 128), (128, 64)) + line((128, 128), (180, 128)),
     "warning_filled": poly([(128, 24), (240, 220), (16, 220)]) + rrect(116, 84, 24, 80, 12, hole=True) + disc(128, 192, 14, hole=True),
+    # settings panel pictures
+    "chevron": line((96, 64), (160, 128), (96, 192)),
+    "chip": rrect_outline(64, 64, 128, 128, 20) + rrect_outline(100, 100, 56, 56, 8)
+            + "".join(line((x, 32), (x, 64)) + line((x, 192), (x, 224)) for x in (104, 152))
+            + "".join(line((32, y), (64, y)) + line((192, y), (224, y)) for y in (104, 152)),
+    "refresh": arc(128, 128, 80, 190, 320) + head((128 + 80 * math.cos(math.radians(320)), 128 + 80 * math.sin(math.radians(320))), 50, 40)
+               + arc(128, 128, 80, 10, 140) + head((128 + 80 * math.cos(math.radians(140)), 128 + 80 * math.sin(math.radians(140))), 230, 40),
+    "drive": rrect_outline(16, 64, 224, 128, 16) + disc(196, 128, 12),
+    "layers": line((28, 84), (128, 24), (228, 84), (128, 144), (28, 84)) + line((28, 136), (128, 196), (228, 136)) + line((28, 184), (128, 244), (228, 184)),
+    "heart_pulse": heart_pulse(),
+    "play_rounded": rounded_poly([(64, 40), (216, 128), (64, 216)], 24),
 }
 
 # The drop zone's outline: drawn on its own 660 x 200 box and stretched to the card, so

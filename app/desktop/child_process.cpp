@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -37,6 +39,36 @@ namespace
         while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
         {
         }
+    }
+
+    // Children started without waiting, until they are reaped. Never destroyed: a start
+    // may come from any thread, also late in the program's exit.
+    std::mutex& childrenMutex()
+    {
+        static auto* m = new std::mutex();
+        return *m;
+    }
+    std::vector<pid_t>& startedChildren()
+    {
+        static auto* children = new std::vector<pid_t>();
+        return *children;
+    }
+
+    /** Reaps what has ended; the caller holds childrenMutex. */
+    int reapLocked()
+    {
+        auto& children = startedChildren();
+        children.erase (std::remove_if (children.begin(), children.end(),
+                                        [] (pid_t pid) {
+                                            int status = 0;
+                                            pid_t r;
+                                            while ((r = waitpid (pid, &status, WNOHANG)) < 0 && errno == EINTR)
+                                            {
+                                            }
+                                            return r != 0; // ended and reaped now, or not ours any more
+                                        }),
+                        children.end());
+        return static_cast<int> (children.size());
     }
 } // namespace
 
@@ -209,6 +241,38 @@ std::optional<int> runWithInput (const std::vector<std::string>& args, std::stri
     kill (pid, SIGKILL);
     waitFor (pid);
     return std::nullopt;
+bool startWithoutWaiting (const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return false;
+    // The child starts with every signal at its default and none blocked: this program
+    // ignores SIGPIPE, and the calling thread may block signals, neither of which the
+    // opener should inherit.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults, none;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGPIPE);
+    sigemptyset (&none);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setsigmask (&attributes, &none);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    auto argv = makeArgv (args);
+    std::lock_guard<std::mutex> lock (childrenMutex());
+    reapLocked();
+    pid_t pid = 0;
+    const bool started = posix_spawnp (&pid, argv[0], nullptr, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy (&attributes);
+    if (started)
+        startedChildren().push_back (pid);
+    return started;
+}
+
+int reapFinishedChildren()
+{
+    std::lock_guard<std::mutex> lock (childrenMutex());
+    return reapLocked();
 }
 
 std::string trimLineBreaks (std::string text)
