@@ -241,6 +241,8 @@ std::optional<int> runWithInput (const std::vector<std::string>& args, std::stri
     kill (pid, SIGKILL);
     waitFor (pid);
     return std::nullopt;
+}
+
 bool startWithoutWaiting (const std::vector<std::string>& args)
 {
     if (args.empty())

@@ -27,6 +27,7 @@ void runAndWait (const std::vector<std::string>& argv);
     takes longer is killed. Returns its exit status, or nothing when it could not be
     started, was killed by a signal or ran out of time. */
 std::optional<int> runWithInput (const std::vector<std::string>& argv, std::string_view input, int timeoutMs);
+
 /** Starts the program and returns at once, for openers whose end nobody waits for (the
     browser opener may take seconds). False when it could not be started. Children that
     have ended are reaped here on later starts and by reapFinishedChildren. */
