@@ -2,6 +2,7 @@
 // section shows for the window's properties, which clicks reach which callback (counted
 // through the window's handlers), hover and cursor states, closing, and scrolling.
 
+#include "find_item.h"
 #include "main_window.h"
 #include "ui_test_app.h"
 
@@ -19,16 +20,6 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-QQuickItem* findItem (QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (auto* child : item->childItems())
-        if (auto* found = findItem (child, name))
-            return found;
-    return nullptr;
-}
-
 QColor colorOf (QQuickItem* item, const char* property = "color")
 {
     return item->property (property).value<QColor>();

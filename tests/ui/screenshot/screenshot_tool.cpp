@@ -2,6 +2,7 @@
 // states, of the shared slider in its states and of every icon, for a reviewer to look at.
 // Usage: vantelo_screenshots OUTPUT_DIR [FONTS_DIR]
 
+#include "../find_item.h"
 #include "icon_provider.h"
 #include "main_window.h"
 
@@ -155,16 +156,6 @@ void expectColour (const QImage& image, QPoint at, QColor expected, int toleranc
     }
 }
 
-QQuickItem* findNamed (QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (auto* child : item->childItems())
-        if (auto* found = findNamed (child, name))
-            return found;
-    return nullptr;
-}
-
 void shootSettings (MainWindow& win)
 {
     auto* w = win.window();
@@ -204,7 +195,7 @@ void shootSettings (MainWindow& win)
 
     win.set_library_count (12);
     settle (200);
-    if (auto* clear = findNamed (w->contentItem(), "ClearLibraryButton"))
+    if (auto* clear = findItem (w->contentItem(), "ClearLibraryButton"))
     {
         const QPointF at = clear->mapToScene (QPointF (clear->width() / 2, clear->height() / 2));
         QTest::mouseMove (w, at.toPoint());
@@ -218,7 +209,7 @@ void shootSettings (MainWindow& win)
     win.set_is_dev_build (true);
     settle (200);
     auto scrollToEnd = [&] {
-        if (auto* scroll = findNamed (w->contentItem(), "SettingsScroll"))
+        if (auto* scroll = findItem (w->contentItem(), "SettingsScroll"))
             if (auto* flick = scroll->property ("contentItem").value<QQuickItem*>())
                 flick->setProperty ("contentY", std::max (0.0, flick->property ("contentHeight").toDouble() - flick->height()));
         settle (300);
