@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,6 +80,15 @@ double worstTimerLateness (const std::function<void()>& action, int ms, const st
     runFor (ms, done);
     timer.stop();
     return worst;
+}
+
+/** CPU time of the calling thread, which a loaded machine does not stretch the way it
+    stretches wall time. */
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return double (t.tv_sec) * 1e3 + double (t.tv_nsec) * 1e-6;
 }
 
 double median (std::vector<double> v)
@@ -138,13 +148,15 @@ int main (int argc, char** argv)
         // Opening: ready when the panel's item exists, drawn at the next swapped frame.
         int frames = 0;
         QObject::connect (qw, &QQuickWindow::frameSwapped, [&] { ++frames; });
-        std::vector<double> ready, drawn;
+        std::vector<double> ready, drawn, building;
         for (int i = 0; i < 20; ++i)
         {
             QElapsedTimer t;
             t.start();
             const int framesBefore = frames;
-            window->set_show_settings (true);
+            const double cpuBefore = threadCpuMs();
+            window->set_show_settings (true);  // the panel is built inside the setter
+            building.push_back (threadCpuMs() - cpuBefore);
             runFor (1000, [&] { return findItem (qw->contentItem(), "SettingsFooter") != nullptr; });
             ready.push_back (double (t.nsecsElapsed()) * 1e-6);
             runFor (1000, [&] { return frames > framesBefore; });
@@ -155,6 +167,8 @@ int main (int argc, char** argv)
         }
         std::printf ("open: ready median %.2f ms, worst %.2f ms; first frame median %.2f ms, worst %.2f ms\n", median (ready),
                      *std::max_element (ready.begin(), ready.end()), median (drawn), *std::max_element (drawn.begin(), drawn.end()));
+        std::printf ("open: UI-thread CPU to build the panel median %.2f ms, least %.2f ms\n", median (building),
+                     *std::min_element (building.begin(), building.end()));
 
         window->set_show_settings (true);
         runFor (400);

@@ -261,7 +261,12 @@ TEST_F (SettingsPanelScene, TheScrimClosesTheCardDoesNot)
         click (inCard);
         EXPECT_TRUE (window->get_show_settings());
     }
-    click (QPointF (card.left() - 20, card.top() + 100));
+    // Only a left click on the scrim closes; other buttons go no further either.
+    const QPointF outside (card.left() - 20, card.top() + 100);
+    mouse (QEvent::MouseButtonPress, outside, Qt::RightButton, Qt::RightButton);
+    mouse (QEvent::MouseButtonRelease, outside, Qt::NoButton, Qt::RightButton);
+    EXPECT_TRUE (window->get_show_settings());
+    click (outside);
     EXPECT_FALSE (window->get_show_settings());
 }
 

@@ -21,10 +21,12 @@ Item {
         objectName: "SettingsScrim"
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.6)
+        // Nothing under the scrim reacts to the pointer, whichever button; a left click closes.
         MouseArea {
             anchors.fill: parent
-            hoverEnabled: true  // nothing under the scrim reacts to the pointer
-            onClicked: panel.close()
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onClicked: (mouse) => { if (mouse.button === Qt.LeftButton) panel.close() }
             onWheel: (wheel) => wheel.accepted = true
         }
     }
