@@ -7,6 +7,7 @@
 #include "controller/app_controller.h"
 #include "controller/settings_controller.h"
 #include "desktop/child_process.h"
+#include "find_item.h"
 #include "main_window.h"
 #include "ui_thread_poster.h"
 #include "vantelo_engine.h"
@@ -40,16 +41,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-QQuickItem* findItem (QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (auto* child : item->childItems())
-        if (auto* found = findItem (child, name))
-            return found;
-    return nullptr;
-}
-
 void runFor (int ms, const std::function<bool()>& until = {})
 {
     QElapsedTimer t;
