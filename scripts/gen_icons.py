@@ -317,7 +317,7 @@ ICONS = {
     "warning": line((128, 36), (224, 208), (32, 208), (128, 36)) + line((128, 96), (128, 148)) + disc(128, 180, 10),
     "info": ring(128, 128, 104) + line((128, 116), (128, 184)) + disc(128, 80, 12),
     "alert": disc(128, 128, 104) + rrect(120, 64, 16, 88, 8, hole=True) + disc(128, 184, 12, hole=True),
-    "close": line((64, 64), (192, 192)) + line((192, 64), (64, 192)),
+    "close": line((56, 56), (200, 200)) + line((200, 56), (56, 200)),
     # the catalog's search field and the chain-seed dialog: the magnifier and the X are fixed drawings
     "magnifier": "M229.66,218.34l-50.07-50.06a88.11,88.11,0,1,0-11.31,11.31l50.06,50.07a8,8,0,0,0,11.32-11.32Z"
                  "M40,112a72,72,0,1,1,72,72A72.08,72.08,0,0,1,40,112Z",

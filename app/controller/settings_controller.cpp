@@ -65,6 +65,14 @@ bool SettingsController::selfTestRunning() const
     return selfTestActive.load();
 }
 
+bool SettingsController::refuseWhileSelfTestRuns()
+{
+    if (! selfTestRunning())
+        return false;
+    app.showToast ("Please wait for the module test to finish.", AppController::toastWarning);
+    return true;
+}
+
 void SettingsController::joinSelfTest()
 {
     if (selfTestThread.joinable())

@@ -43,6 +43,9 @@ public:
     AppSettings& settings();
     /** While the self-test uses the engine, loads and generations must not start. */
     bool selfTestRunning() const;
+    /** For the load and generate handlers: while the self-test runs, tells the user to
+        wait (a warning toast) and returns true; otherwise returns false. */
+    bool refuseWhileSelfTestRuns();
     /** Shutdown: joins the module self-test. */
     void joinSelfTest();
     /** Shutdown: stops and joins the update check threads. */

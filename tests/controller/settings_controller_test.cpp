@@ -350,6 +350,11 @@ TEST_F (SettingsConcern, SelfTestShowsTestingThenTheVerdictAndRunsAlone)
     EXPECT_EQ (window->get_test_result(), "Testing...");
     ASSERT_TRUE (processUntil ([&] { return runs == 1; }));
     EXPECT_TRUE (concern.selfTestRunning());
+    // Loads and generations ask this before they start, and are told to wait.
+    EXPECT_TRUE (concern.refuseWhileSelfTestRuns());
+    EXPECT_EQ (window->get_toast_message(), "Please wait for the module test to finish.");
+    EXPECT_EQ (window->get_toast_type(), 3);
+    EXPECT_TRUE (window->get_toast_visible());
     // A second click while it runs starts nothing and leaves the text.
     window->invoke_test_modules();
     processFor (50);
@@ -359,6 +364,9 @@ TEST_F (SettingsConcern, SelfTestShowsTestingThenTheVerdictAndRunsAlone)
     ASSERT_TRUE (processUntil ([&] { return window->get_test_result() != "Testing..."; }));
     EXPECT_EQ (window->get_test_result(), "Module test FAILED (code -2)");
     EXPECT_FALSE (concern.selfTestRunning());
+    window->set_toast_visible (false);
+    EXPECT_FALSE (concern.refuseWhileSelfTestRuns());
+    EXPECT_FALSE (window->get_toast_visible());
 }
 
 TEST_F (SettingsConcern, SelfTestOfTheRealEnginePasses)

@@ -2,6 +2,7 @@
 // states, of the shared slider in its states and of every icon, for a reviewer to look at.
 // Usage: vantelo_screenshots OUTPUT_DIR [FONTS_DIR]
 
+#include "../find_item.h"
 #include "icon_provider.h"
 #include "main_window.h"
 #include "record_model.h"
@@ -17,8 +18,13 @@
 #include <QQuickWindow>
 #include <QTest>
 
+<<<<<<< HEAD
 #include <cmath>
+=======
+#include <algorithm>
+>>>>>>> settings
 #include <cstdio>
+#include <cstdlib>
 
 using vantelo::ui::MainWindow;
 
@@ -140,6 +146,105 @@ void shootWindow (MainWindow& win)
         }
     }
     QTest::mouseMove (w, QPoint (700, 600));
+    win.hide();
+}
+
+/** A pixel's colour is within tolerance of the expected one. */
+void expectColour (const QImage& image, QPoint at, QColor expected, int tolerance, const char* what)
+{
+    const QColor c = image.pixelColor (at);
+    if (std::abs (c.red() - expected.red()) > tolerance || std::abs (c.green() - expected.green()) > tolerance
+        || std::abs (c.blue() - expected.blue()) > tolerance)
+    {
+        std::fprintf (stderr, "%s: %s is not near %s\n", what, qPrintable (c.name()), qPrintable (expected.name()));
+        ++failures;
+    }
+}
+
+void shootSettings (MainWindow& win)
+{
+    auto* w = win.window();
+    w->resize (1400, 900);
+    win.set_splash_visible (false);
+    win.set_toast_visible (false);
+    win.set_update_available (false);
+    win.set_delete_undo_visible (false);
+    win.set_selected_mode (0);
+    win.set_app_version ("1.14.0");
+    win.show();
+    settle (600);
+    const QImage closed = w->grabWindow();
+    win.set_show_settings (true);
+    settle (700);
+    shoot (w, "settings_default");
+    const QImage open = w->grabWindow();
+    // The scrim darkens the window to 40 %; the card face runs from #232025 down to #171418.
+    const QPoint outside (200, 450);
+    const int before = qGray (closed.pixel (outside)), after = qGray (open.pixel (outside));
+    if (std::abs (after - before * 4 / 10) > 3)
+    {
+        std::fprintf (stderr, "scrim: grey %d over %d is not 40 %%\n", after, before);
+        ++failures;
+    }
+    expectColour (open, QPoint (700, 148), QColor ("#232025"), 3, "card face top");
+    expectColour (open, QPoint (700, 752), QColor ("#171418"), 3, "card face bottom");
+
+    win.set_export_format ("flac");
+    settle (200);
+    shoot (w, "settings_flac");
+    win.set_export_format ("wav");
+    win.set_checking_for_updates (true);
+    settle (200);
+    shoot (w, "settings_checking");
+    win.set_checking_for_updates (false);
+
+    win.set_library_count (12);
+    settle (200);
+    if (auto* clear = findItem (w->contentItem(), "ClearLibraryButton"))
+    {
+        const QPointF at = clear->mapToScene (QPointF (clear->width() / 2, clear->height() / 2));
+        QTest::mouseMove (w, at.toPoint());
+    }
+    settle (300);
+    shoot (w, "settings_library_clear_hovered");
+    QTest::mouseMove (w, QPoint (100, 850));
+    win.set_library_count (0);
+
+    // The developer build's diagnostics lie below the fold: scroll to the end.
+    win.set_is_dev_build (true);
+    settle (200);
+    auto scrollToEnd = [&] {
+        if (auto* scroll = findItem (w->contentItem(), "SettingsScroll"))
+            if (auto* flick = scroll->property ("contentItem").value<QQuickItem*>())
+                flick->setProperty ("contentY", std::max (0.0, flick->property ("contentHeight").toDouble() - flick->height()));
+        settle (300);
+    };
+    scrollToEnd();
+    shoot (w, "settings_dev_no_input");
+    win.set_has_input_file (true);
+    settle (200);
+    shoot (w, "settings_dev_active");
+    const char* results[][2] = { { "Testing...", "settings_dev_testing" }, { "All 38 modules PASSED", "settings_dev_pass" },
+                                 { "Module test FAILED (code -2)", "settings_dev_fail" } };
+    for (const auto& r : results)
+    {
+        win.set_test_result (r[0]);
+        settle (200);
+        scrollToEnd();
+        shoot (w, r[1]);
+    }
+    win.set_is_dev_build (false);
+    settle (200);
+    scrollToEnd();
+    shoot (w, "settings_footer");
+
+    win.set_show_settings (false);
+    w->resize (1100, 700);
+    settle (300);
+    win.set_show_settings (true);
+    settle (700);
+    shoot (w, "settings_small_window");
+    win.set_show_settings (false);
     win.hide();
 }
 
@@ -299,7 +404,11 @@ int main (int argc, char** argv)
     }
     win->invoke_force_dark_palette();
     shootWindow (*win);
+<<<<<<< HEAD
     shootResults (*win);
+=======
+    shootSettings (*win);
+>>>>>>> settings
 
     QQmlEngine engine;
     MainWindow::installIconProvider (engine);
