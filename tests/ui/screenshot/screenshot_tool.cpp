@@ -18,11 +18,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
-<<<<<<< HEAD
 #include <cmath>
-=======
 #include <algorithm>
->>>>>>> settings
 #include <cstdio>
 #include <cstdlib>
 
@@ -404,11 +401,8 @@ int main (int argc, char** argv)
     }
     win->invoke_force_dark_palette();
     shootWindow (*win);
-<<<<<<< HEAD
     shootResults (*win);
-=======
     shootSettings (*win);
->>>>>>> settings
 
     QQmlEngine engine;
     MainWindow::installIconProvider (engine);
