@@ -142,6 +142,27 @@ void shootWindow (MainWindow& win)
     win.hide();
 }
 
+/** Shows a scene made from QML text in a view of its own and writes its picture under
+    `name`; returns the picture (null when the scene did not load). */
+QImage shootScene (QQmlEngine& engine, const QString& name, const char* qml)
+{
+    QQmlComponent component (&engine);
+    component.setData (qml, QUrl ("qrc:/screenshot/" + name + ".qml"));
+    QQuickView view (&engine, nullptr);
+    std::unique_ptr<QObject> root (component.create());
+    if (root == nullptr)
+    {
+        std::fprintf (stderr, "%s\n", qPrintable (component.errorString()));
+        ++failures;
+        return {};
+    }
+    view.setContent (QUrl(), &component, root.release());
+    view.show();
+    settle (500);
+    shoot (&view, name);
+    return view.grabWindow();
+}
+
 // The input column in each of its states: drop zone, loading card, loaded-input card.
 void shootInputPanel (MainWindow& win)
 {
@@ -219,8 +240,7 @@ void shootInputPanel (MainWindow& win)
 // The waveform as the result cards show it: gradient bars and a brightened playhead.
 void shootGradientWaveform (QQmlEngine& engine)
 {
-    QQmlComponent component (&engine);
-    component.setData (R"(
+    shootScene (engine, "waveform_gradient", R"(
         import QtQuick
         import Vantelo
         Rectangle {
@@ -233,26 +253,12 @@ void shootGradientWaveform (QQmlEngine& engine)
                 gradient_end: "#4FD1C5"
                 play_progress: 0.6
             }
-        })",
-                       QUrl ("qrc:/screenshot/Waveform.qml"));
-    QQuickView view (&engine, nullptr);
-    std::unique_ptr<QObject> root (component.create());
-    if (root == nullptr)
-    {
-        std::fprintf (stderr, "%s\n", qPrintable (component.errorString()));
-        ++failures;
-        return;
-    }
-    view.setContent (QUrl(), &component, root.release());
-    view.show();
-    settle (500);
-    shoot (&view, "waveform_gradient");
+        })");
 }
 
 void shootSliders (QQmlEngine& engine)
 {
-    QQmlComponent component (&engine);
-    component.setData (R"(
+    const QImage image = shootScene (engine, "bare_slider_states", R"(
         import QtQuick
         import QtQuick.Layouts
         import Vantelo
@@ -267,22 +273,10 @@ void shootSliders (QQmlEngine& engine)
                 BareSlider { minimum: 10; maximum: 10; value: 10 }
                 BareSlider { value: 60; disabled: true; fill_brush: Recipes.generate_fill(false) }
             }
-        })",
-                       QUrl ("qrc:/screenshot/Sliders.qml"));
-    QQuickView view (&engine, nullptr);
-    std::unique_ptr<QObject> root (component.create());
-    if (root == nullptr)
-    {
-        std::fprintf (stderr, "%s\n", qPrintable (component.errorString()));
-        ++failures;
-        return;
-    }
-    view.setContent (QUrl(), &component, root.release());
-    view.show();
-    settle (500);
-    shoot (&view, "bare_slider_states");
+        })");
     // The first slider's track spans rows 28 to 33; its inner shade darkens the top row.
-    expectDarker (view.grabWindow(), QPoint (200, 28), QPoint (200, 31), 6, "slider track shade");
+    if (! image.isNull())
+        expectDarker (image, QPoint (200, 28), QPoint (200, 31), 6, "slider track shade");
 }
 
 void drawIconSheet()
