@@ -174,6 +174,20 @@ int main (int argc, char** argv)
         QCoreApplication::processEvents();
     }
     runUntil ([] { return false; }, 200);
+    // Building the loaded-input card (the load completion's share of the UI thread).
+    pulse.stop();
+    double cardBuild = 1e9;  // the fastest of several builds: the machine's noise only adds
+    for (int i = 0; i < 20; ++i)
+    {
+        w.set_has_input_file (false);
+        QCoreApplication::processEvents();
+        const auto tc = Clock::now();
+        w.set_has_input_file (true);
+        cardBuild = std::min (cardBuild, msSince (tc));
+        QCoreApplication::processEvents();
+    }
+    pulse.start();
+    last = Clock::now();
     input.onClearInput();
     runUntil ([] { return false; }, 200);
     pulse.stop();
@@ -190,6 +204,7 @@ int main (int argc, char** argv)
     std::printf ("  Play to first sound         %8.1f ms\n", firstSound);
     std::printf ("  longest UI stall, loading   %8.1f ms\n", stallLoad);
     std::printf ("  longest UI stall, whole run %8.1f ms\n", worstGap);
+    std::printf ("  input card build (fastest)  %8.1f ms\n", cardBuild);
     std::printf ("  peak memory                 %8.1f MB\n", double (usage.ru_maxrss) / 1024.0);
 
     controller.reset();
