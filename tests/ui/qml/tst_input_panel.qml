@@ -13,6 +13,7 @@ Item {
     Component { id: card_component; InputCard { x: 0; y: 300; width: 700 } }
     Component { id: drop_component; DropZone { x: 0; y: 20; width: 700; height: 200 } }
     Component { id: loading_component; LoadingCard { x: 0; y: 20; width: 700 } }
+    Component { id: panel_component; TrimPanel { x: 16; y: 20; width: 500; height: 44 } }
     SignalSpy { id: seek_spy; signalName: "seek" }
     SignalSpy { id: changed_spy; signalName: "selection_changed" }
 
@@ -216,6 +217,29 @@ Item {
             compare(dot.y, 3.5)
             MainWindow.input_file_name = "voice.wav"
             compare(findChild(card, "LoadingTitle").text, "voice.wav")
+            // At phase 0 the breath is 0.7: the first (zero) bar sits at the 3 px floor.
+            const first = findChild(card, "SkeletonBar")
+            compare(first.height, 3)
+            fuzzyCompare(first.opacity, 0.08, 1e-6)
+        }
+
+        function test_trim_panel_reset_only_for_a_part() {
+            MainWindow.trim_is_full = true
+            const panel = createTemporaryObject(panel_component, top)
+            const reset = findChild(panel, "TrimReset")
+            mouseClick(reset, 26, 11)
+            compare(Recorder.calls, [])
+            MainWindow.trim_is_full = false
+            tryCompare(reset, "opacity", 1)
+            MainWindow.is_generating = true
+            mouseClick(reset, 26, 11)
+            compare(Recorder.calls, [])
+            compare(panel.opacity, 0.5)
+            MainWindow.is_generating = false
+            mouseClick(reset, 26, 11)
+            compare(Recorder.calls, ["trim_reset_clicked"])
+            tryCompare(findChild(panel, "TrimHintPart"), "opacity", 1)
+            compare(findChild(panel, "TrimHintWhole").opacity, 0)
         }
     }
 }
