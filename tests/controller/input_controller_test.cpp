@@ -194,6 +194,18 @@ TEST_F (InputConcern, ALoadWaitsForTheEngineOffTheUiThread)
     saving.unlock();
     ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
     EXPECT_TRUE (w().get_has_input_file());
+
+    // Clearing while a load runs does not stop it: its outcome still arrives.
+    saving.lock();
+    nextChoice = file;
+    w().invoke_open_file_clicked();
+    w().invoke_clear_input_clicked();
+    EXPECT_FALSE (w().get_has_input_file());
+    EXPECT_TRUE (input().inputPath().empty());
+    saving.unlock();
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    EXPECT_TRUE (w().get_has_input_file());
+    EXPECT_EQ (input().inputPath(), file);
 }
 
 TEST_F (InputConcern, ShowsTheSkeletonAndNamesFilesOnOneLine)
