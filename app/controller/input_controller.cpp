@@ -104,7 +104,7 @@ void InputController::initSkeletonBars()
 
 bool InputController::generating() const
 {
-    return app.generation().isGenerating();
+    return generatingProbe ? generatingProbe() : app.generation().isGenerating();
 }
 
 bool InputController::isLoadingInput() const

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +207,36 @@ TEST_F (InputConcern, ALoadWaitsForTheEngineOffTheUiThread)
     ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
     EXPECT_TRUE (w().get_has_input_file());
     EXPECT_EQ (input().inputPath(), file);
+}
+
+TEST_F (InputConcern, WhileGeneratingLoadsAndTrimmingWaitAndTheCropStays)
+{
+    const auto file = tone ("generating", 44100, 1, "4");
+    load (file);
+    bool generating = true;
+    input().setGeneratingProbe ([&] { return generating; });
+
+    nextChoice = tone ("other", 44100, 1, "2");
+    w().invoke_open_file_clicked();
+    EXPECT_FALSE (w().get_is_loading_input());
+    EXPECT_EQ (w().get_toast_message(), "Please wait for the current generation to finish.");
+    EXPECT_EQ (w().get_toast_type(), 3);
+    EXPECT_TRUE (w().get_toast_visible());
+    EXPECT_EQ (input().inputPath(), file);
+    w().invoke_trim_toggle_clicked();
+    EXPECT_FALSE (w().get_is_trim_editing());
+
+    // The generation reads a crop; clearing the input meanwhile keeps its file.
+    std::atomic<bool> cancel { false };
+    bool failed = true;
+    EXPECT_EQ (input().prepareEngineInput (file, 4.0f, SampleRegion { 1.0, 3.0 }, cancel, failed), (SampleRegion { 1.0, 3.0 }));
+    const std::string crop = input().engineInput().cropPath;
+    ASSERT_TRUE (fs::exists (crop));
+    w().invoke_clear_input_clicked();
+    EXPECT_TRUE (fs::exists (crop));
+    generating = false;
+    load (file);
+    EXPECT_FALSE (fs::exists (crop));
 }
 
 TEST_F (InputConcern, ShowsTheSkeletonAndNamesFilesOnOneLine)
