@@ -154,26 +154,43 @@ int main (int argc, char** argv)
     const double firstToLoaded = msSince (t0), secondToLoaded = msSince (t1);
     const double stallLoad = worstGap;
 
+    // Each later step's own longest stall.
+    const auto phase = [&] (const std::function<void()>& step) {
+        worstGap = 0.0;
+        last = Clock::now();
+        step();
+        return worstGap;
+    };
+
     // Play to the first sound: the preview decodes, then the device plays.
     const auto t2 = Clock::now();
-    input.onInputPlay();
-    runUntil ([&] { return input.previewPlayer().getCursorSeconds() > 0.0f; });
-    const double firstSound = msSince (t2);
-
-    for (float f : { 0.1f, 0.5f, 0.9f, 0.3f })
-    {
-        input.onInputSeek (f);
-        runUntil ([] { return false; }, 100);
-    }
-    input.onTrimToggle();
-    for (int i = 0; i <= 100; ++i)
-    {
-        w.set_trim_sel_start (0.002f * float (i));
-        w.set_trim_sel_end (1.0f - 0.003f * float (i));
-        input.onTrimSelectionChanged();
-        QCoreApplication::processEvents();
-    }
-    runUntil ([] { return false; }, 200);
+    double firstSound = 0.0;
+    const double stallPlay = phase ([&] {
+        input.onInputPlay();
+        runUntil ([&] { return input.previewPlayer().getCursorSeconds() > 0.0f; });
+        firstSound = msSince (t2);
+    });
+    const double stallSeeks = phase ([&] {
+        for (float f : { 0.1f, 0.5f, 0.9f, 0.3f })
+        {
+            input.onInputSeek (f);
+            runUntil ([] { return false; }, 100);
+        }
+    });
+    double toggle = 0.0;
+    const double stallTrim = phase ([&] {
+        const auto tt = Clock::now();
+        input.onTrimToggle();
+        toggle = msSince (tt);
+        for (int i = 0; i <= 100; ++i)
+        {
+            w.set_trim_sel_start (0.002f * float (i));
+            w.set_trim_sel_end (1.0f - 0.003f * float (i));
+            input.onTrimSelectionChanged();
+            QCoreApplication::processEvents();
+        }
+        runUntil ([] { return false; }, 200);
+    });
     // Building the loaded-input card (the load completion's share of the UI thread).
     pulse.stop();
     double cardBuild = 1e9;  // the fastest of several builds: the machine's noise only adds
@@ -187,9 +204,10 @@ int main (int argc, char** argv)
         QCoreApplication::processEvents();
     }
     pulse.start();
-    last = Clock::now();
-    input.onClearInput();
-    runUntil ([] { return false; }, 200);
+    const double stallClear = phase ([&] {
+        input.onClearInput();
+        runUntil ([] { return false; }, 200);
+    });
     pulse.stop();
 
     rusage usage {};
@@ -203,7 +221,9 @@ int main (int argc, char** argv)
     std::printf ("  second load to has_input    %8.1f ms  (%.2f x bare)\n", secondToLoaded, secondToLoaded / bare);
     std::printf ("  Play to first sound         %8.1f ms\n", firstSound);
     std::printf ("  longest UI stall, loading   %8.1f ms\n", stallLoad);
-    std::printf ("  longest UI stall, whole run %8.1f ms\n", worstGap);
+    std::printf ("  longest UI stall: play %.1f ms, seeks %.1f ms, trim drag %.1f ms, clear %.1f ms\n", stallPlay, stallSeeks,
+                 stallTrim, stallClear);
+    std::printf ("  trim toggle (overlay, panel) %7.1f ms\n", toggle);
     std::printf ("  input card build (fastest)  %8.1f ms\n", cardBuild);
     std::printf ("  peak memory                 %8.1f MB\n", double (usage.ru_maxrss) / 1024.0);
 
