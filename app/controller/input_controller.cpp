@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace vantelo
 {
@@ -104,7 +105,7 @@ void InputController::initSkeletonBars()
 
 bool InputController::generating() const
 {
-    return app.generation().isGenerating();
+    return generatingProbe ? generatingProbe() : app.generation().isGenerating();
 }
 
 bool InputController::isLoadingInput() const
@@ -441,10 +442,10 @@ void InputController::startPreviewDecode (float seekFraction)
     previewDecoder.submit ([this, serial, file, seconds, poster = app.workerPoster()] {
         if (previewSerial.load() != serial)
             return;
-        auto audio = decodeAudioFile (file, kPreviewChannels, [this, serial] { return previewSerial.load() != serial; }, seconds);
-        poster.post ([this, serial, file, audio = std::move (audio)]() mutable {
-            onPreviewDecoded (serial, file, std::move (audio));
-        });
+        // Shared, so that however often the posted task is copied the samples are not.
+        auto audio = std::make_shared<std::optional<DecodedAudio>> (
+            decodeAudioFile (file, kPreviewChannels, [this, serial] { return previewSerial.load() != serial; }, seconds));
+        poster.post ([this, serial, file, audio] { onPreviewDecoded (serial, file, std::move (*audio)); });
     });
 }
 

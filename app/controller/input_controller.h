@@ -72,6 +72,8 @@ public:
 
     /** Replaces the file dialog (tests). */
     void setOpenDialog (OpenDialog dialog) { openDialog = std::move (dialog); }
+    /** Replaces the question whether a generation runs (tests). */
+    void setGeneratingProbe (std::function<bool()> probe) { generatingProbe = std::move (probe); }
     /** What the engine holds (for the generation concern and tests). */
     EngineInput& engineInput() { return engineState; }
     const PcmPlayer& previewPlayer() const { return inputPlayer; }
@@ -114,6 +116,7 @@ private:
     EngineInput engineState;
     PcmPlayer inputPlayer;
     OpenDialog openDialog;
+    std::function<bool()> generatingProbe;
 
     std::string path;          // the loaded input, byte-exact; empty for none
     std::string fileName;

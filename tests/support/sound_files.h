@@ -38,6 +38,31 @@ inline std::string folder (const std::string& name)
     return dir.string();
 }
 
+/** A file made by sox from nothing: `format` options before the file name (rate,
+    channels, encoding), `effects` after it. Kept in the build folder under `name`. */
+inline std::string sox (const std::string& name, const std::string& ext, const std::vector<std::string>& format,
+                        const std::vector<std::string>& effects)
+{
+    const auto dir = std::filesystem::path (VANTELO_TEST_BINARY_DIR) / "sound-files";
+    std::filesystem::create_directories (dir);
+    const std::string out = (dir / (name + "." + ext)).string();
+    if (std::filesystem::exists (out))
+        return out;
+    const std::string tmp = out + ".part." + std::to_string (getpid()) + "." + ext;
+    std::vector<std::string> argv { "sox", "-n" };
+    argv.insert (argv.end(), format.begin(), format.end());
+    argv.push_back (tmp);
+    argv.insert (argv.end(), effects.begin(), effects.end());
+    std::error_code ec;
+    if (! run (argv))
+    {
+        std::filesystem::remove (tmp, ec);
+        return {};
+    }
+    std::filesystem::rename (tmp, out, ec);
+    return ec ? std::string() : out;
+}
+
 /** A 440 Hz tone at half level: `seconds` long at `rate` with `channels` channels, encoded
     with the given sox options (or by lame from a 16-bit WAV). Empty when encoding failed. */
 inline std::string tone (const std::string& name, const std::string& ext, int rate, int channels, double seconds,

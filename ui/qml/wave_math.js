@@ -80,6 +80,8 @@ function pickHandle(pressX, x, startHandleX, endHandleX) {
 
 /** The start after a drag step of dx pixels in a box w wide; always within 0..1. */
 function dragStart(start, end, dx, precision, w, minSep) {
+    if (!(w > 0))
+        return start
     let v = start + dx * precision / w
     v = Math.max(Math.min(v, end - minSep), 0)
     return isFinite(v) ? clamp(v, 0, 1) : start
@@ -87,6 +89,8 @@ function dragStart(start, end, dx, precision, w, minSep) {
 
 /** The end after a drag step; always within 0..1 even when start + minSep is not. */
 function dragEnd(start, end, dx, precision, w, minSep) {
+    if (!(w > 0))
+        return end
     let v = end + dx * precision / w
     if (v > 1)
         v = 1
