@@ -124,7 +124,26 @@ namespace
 
 DreamscapeController::DreamscapeController (AppController& owner) : app (owner) {}
 
-DreamscapeController::~DreamscapeController() = default;
+DreamscapeController::~DreamscapeController()
+{
+    // The window outlives the controller and reports mode changes from its loop: nothing
+    // of this concern may run after it is gone.
+    auto& w = app.window();
+    w.on_style_selected ({});
+    w.on_preset_selected ({});
+    w.on_mode_changed ({});
+    w.on_ambient_seed_random ({});
+    w.on_ambient_param_changed ({});
+    w.on_ambient_slider_changed ({});
+    w.on_clear_chain_preset ({});
+    w.on_open_save_preset_modal ({});
+    w.on_save_custom_preset ({});
+    w.on_request_delete_custom_preset ({});
+    w.on_confirm_delete_custom_preset ({});
+    w.on_delete_custom_preset ({});
+    w.on_custom_preset_selected ({});
+    w.on_open_chain_seed_in_custom ({});
+}
 
 void DreamscapeController::connect()
 {

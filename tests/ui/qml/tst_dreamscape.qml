@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Vantelo
 
@@ -333,6 +334,28 @@ Item {
             mouseClick(findChild(cards[1], "DeleteButton"))
             mouseClick(cards[2])
             compare(top.log, ["open_save_preset_modal", "request_delete_custom_preset(1)", "custom_preset_selected(2)"])
+        }
+
+        function test_delete_tooltip_goes_with_its_card() {
+            const rows = top.saved_rows.slice()
+            const model = Fixture.model("CustomPresetData", rows)
+            const old = view.custom_presets
+            view.custom_presets = model
+            view.preset_grid_mode = 2
+            wait(0)
+            const content = findChild(view, "SavedPresetGrid").children[0].contentItem.children[0]
+            let button = null
+            for (let i = 0; i < content.children.length; ++i)
+                if (content.children[i].hasOwnProperty("delete_clicked") && content.children[i].index === 2)
+                    button = findChild(content.children[i], "DeleteButton")
+            verify(button !== null)
+            mouseMove(button, 11, 11)
+            tryCompare(top.ToolTip.toolTip, "visible", true, 3000)
+            compare(top.ToolTip.toolTip.text, "Delete preset")
+            Fixture.setRows(model, rows.slice(0, 2))     // the card under the pointer goes
+            tryCompare(top.ToolTip.toolTip, "visible", false, 1000)
+            mouseMove(view, 5, 5)
+            view.custom_presets = old
         }
 
         function test_wheel_momentum_and_scroll_bar() {
