@@ -124,7 +124,26 @@ namespace
 
 DreamscapeController::DreamscapeController (AppController& owner) : app (owner) {}
 
-DreamscapeController::~DreamscapeController() = default;
+DreamscapeController::~DreamscapeController()
+{
+    // The window outlives the controller and reports mode changes from its loop: nothing
+    // of this concern may run after it is gone.
+    auto& w = app.window();
+    w.on_style_selected ({});
+    w.on_preset_selected ({});
+    w.on_mode_changed ({});
+    w.on_ambient_seed_random ({});
+    w.on_ambient_param_changed ({});
+    w.on_ambient_slider_changed ({});
+    w.on_clear_chain_preset ({});
+    w.on_open_save_preset_modal ({});
+    w.on_save_custom_preset ({});
+    w.on_request_delete_custom_preset ({});
+    w.on_confirm_delete_custom_preset ({});
+    w.on_delete_custom_preset ({});
+    w.on_custom_preset_selected ({});
+    w.on_open_chain_seed_in_custom ({});
+}
 
 void DreamscapeController::connect()
 {
@@ -169,6 +188,7 @@ void DreamscapeController::loadSavedPresets()
 {
     presets.migrateLegacyPresetsIfNeeded();
     saved = presets.loadCustomPresets();
+    buildSavedCards();
 }
 
 void DreamscapeController::populateStyles()
@@ -448,11 +468,11 @@ void DreamscapeController::onClearChainPreset()
 
 // --- saved presets: list, save dialog, saving and deleting ----------------------------------
 
-void DreamscapeController::populateCustomPresets()
+void DreamscapeController::buildSavedCards()
 {
-    ensureModels();
-    const std::string activeId = chainPreset ? chainPreset->id : std::string();
-    std::vector<ui::CustomPresetData> rows;
+    // Built once per read of the store: a card's chain count and seed colours cost a JSON
+    // parse and a colour conversion, and the list is shown again on every choice.
+    savedCards.clear();
     for (const auto& p : saved)
     {
         ui::CustomPresetData row;
@@ -465,13 +485,24 @@ void DreamscapeController::populateCustomPresets()
         row.description = QString::fromStdString (p.description);
         row.has_chain = ! p.chainJSON.empty();
         row.module_count = p.chainJSON.empty() ? 0 : Models::countModules (p.chainJSON);
-        row.active = (! activeId.empty() && activeId == p.id) || (! selectedSavedId.empty() && selectedSavedId == p.id);
         if (row.has_chain && p.proSeed != 0)
             std::tie (row.seed_c1, row.seed_c2) = seedFillColors (p.proSeed);
         else
             std::tie (row.seed_c1, row.seed_c2) = std::pair (defaultSeedC1, defaultSeedC2);
-        rows.push_back (std::move (row));
+        savedCards.push_back (std::move (row));
     }
+}
+
+void DreamscapeController::populateCustomPresets()
+{
+    ensureModels();
+    if (savedCards.size() != saved.size())
+        buildSavedCards();
+    const QString activeId = chainPreset ? QString::fromStdString (chainPreset->id) : QString();
+    const QString selectedId = QString::fromStdString (selectedSavedId);
+    std::vector<ui::CustomPresetData> rows = savedCards;
+    for (auto& row : rows)
+        row.active = (! activeId.isEmpty() && activeId == row.id) || (! selectedId.isEmpty() && selectedId == row.id);
     customPresetsModel->setRows (std::move (rows));
     app.window().set_custom_preset_count (static_cast<int> (saved.size()));
 }
@@ -525,6 +556,7 @@ void DreamscapeController::openSavePresetModal()
 void DreamscapeController::reloadSavedPresets()
 {
     saved = presets.loadCustomPresets();
+    buildSavedCards();
     populateCustomPresets();
 }
 

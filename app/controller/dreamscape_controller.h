@@ -125,12 +125,14 @@ private:
     std::vector<ui::PresetData> presetRows() const;
     void setStretchLabel (int styleIndex);
     void reloadSavedPresets();
+    void buildSavedCards();
     void deleteEntry (const std::string& id);
     void openChainInCustom (const ActiveChainPreset& preset, float proDuration, bool switchMode);
 
     AppController& app;
     PresetManager presets;
     std::vector<CustomPresetDef> saved;
+    std::vector<ui::CustomPresetData> savedCards;  // the cards of `saved`, none marked active
 
     int styleIndex = 0;
     int presetIndex = -1;

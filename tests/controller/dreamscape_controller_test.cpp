@@ -8,6 +8,7 @@
 #include "controller_test_app.h"
 #include "main_window.h"
 #include "record_model.h"
+#include "support/catalog_lookup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,32 +22,6 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-void runEventsFor (int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
-}
-
-int styleIndexOf (const std::string& id)
-{
-    const auto& styles = Models::allStyles();
-    for (size_t i = 0; i < styles.size(); ++i)
-        if (styles[i].id == id)
-            return static_cast<int> (i);
-    return -1;
-}
-
-int presetRowOf (const std::string& id)
-{
-    const auto& presets = Models::allPresets();
-    for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].id == id)
-            return static_cast<int> (i);
-    return -1;
-}
-
 CustomPresetDef chainPresetDef (const std::string& name, uint32_t seed, double minutes)
 {
     std::vector<ChainItem> chain { Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("reverb", 1),
@@ -80,7 +55,7 @@ struct Started
     {
         // The window's trackers report mode changes from the loop: let them run while the
         // handlers' owner still exists.
-        runEventsFor (30);
+        processEventsFor (30);
         controller.reset();
         window.reset();
     }
@@ -93,7 +68,7 @@ struct Started
         t.start();
         while (! controller->springs().empty() && t.elapsed() < 3000)
             QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
-        runEventsFor (40);
+        processEventsFor (40);
     }
     int markedPresets()
     {
@@ -185,10 +160,10 @@ TEST (DreamscapeController, StylesPresetsAndModes)
     s.settle();
     w.set_chaos (12.5f);  // a value set by hand on the window, kept through the trip
     w.set_selected_mode (1);
-    runEventsFor (30);
+    processEventsFor (30);
     w.set_brightness (-70.0f);  // Custom mode does not touch the Dreamscape values …
     w.set_selected_mode (0);
-    runEventsFor (30);
+    processEventsFor (30);
     EXPECT_FLOAT_EQ (w.get_chaos(), 12.5f);
     EXPECT_FLOAT_EQ (w.get_brightness(), 20.0f);  // … the saved ones return
     ASSERT_TRUE (s.d().activeChainPreset().has_value());
@@ -216,7 +191,7 @@ TEST (DreamscapeController, PresetSpringsYieldToTheUserAndEndBeforeCustomMode)
     ASSERT_GE (other, 0);
     const auto& target = Models::allPresets()[static_cast<size_t> (other)];
     w.invoke_preset_selected (other);
-    runEventsFor (70);
+    processEventsFor (70);
     w.set_chaos (5.0f);
     w.invoke_ambient_param_changed();
     s.settle();
@@ -225,14 +200,14 @@ TEST (DreamscapeController, PresetSpringsYieldToTheUserAndEndBeforeCustomMode)
 
     // Leaving mid-spring: the targets are reached first and saved, and come back.
     w.invoke_preset_selected (presetRowOf ("dreamy_voice"));
-    runEventsFor (40);
+    processEventsFor (40);
     w.set_selected_mode (1);
-    runEventsFor (30);
+    processEventsFor (30);
     EXPECT_TRUE (s.controller->springs().empty());
     EXPECT_FLOAT_EQ (w.get_chaos(), 40.0f);
     w.set_chaos (77.0f);
     w.set_selected_mode (0);
-    runEventsFor (30);
+    processEventsFor (30);
     EXPECT_FLOAT_EQ (w.get_chaos(), 40.0f);
     EXPECT_EQ (s.markedPresets(), 1);
 }
@@ -374,7 +349,7 @@ TEST (DreamscapeController, SavingInBothModesAndWithAChainPreset)
 
     // Custom mode: the chain (empty here), the seed parsed from its text, its duration.
     w.set_selected_mode (1);
-    runEventsFor (30);
+    processEventsFor (30);
     w.set_pro_seed_text ("not a number");
     w.set_pro_duration (12.0f);
     w.invoke_open_save_preset_modal();
@@ -471,9 +446,9 @@ TEST (DreamscapeController, RunArgumentsAndTheChainPresetHandOver)
     w.invoke_open_chain_seed_in_custom();
     EXPECT_EQ (w.get_selected_mode(), 1);
     EXPECT_FLOAT_EQ (w.get_pro_duration(), 2.0f);
-    runEventsFor (30);
+    processEventsFor (30);
     w.set_selected_mode (0);
-    runEventsFor (30);
+    processEventsFor (30);
     EXPECT_EQ (w.get_active_chain_preset_name(), QStringLiteral ("Night"));
 }
 

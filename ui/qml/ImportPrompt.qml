@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Vantelo
 
 // What the Dreamscape view shows before any audio is loaded: an invitation and the
@@ -15,11 +15,21 @@ Item {
         height: 40 + 16 + title.implicitHeight + 16 + invitation.implicitHeight + 16 + 40
         y: (prompt.height - height) / 2
 
-        Icon {
+        // The waveform glyph tinted with a diagonal teal-to-violet gradient.
+        Item {
             objectName: "PromptIcon"
             x: (prompt.width - 40) / 2; y: 0; width: 40; height: 40
-            name: "waveform"; tint: "#4FD1C5"
-            opacity: 0.5   // the gradient tint from 0.6 to 0.4, as one
+            Icon { id: glyph; anchors.fill: parent; name: "waveform"; tint: "black"; visible: false }
+            LinearGradient {
+                anchors.fill: parent
+                start: Qt.point(0, 0)
+                end: Qt.point(40, 40)
+                source: glyph
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.6) }
+                    GradientStop { position: 1; color: Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.4) }
+                }
+            }
         }
         Text {
             id: title

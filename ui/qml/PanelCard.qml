@@ -22,6 +22,12 @@ Item {
                                      : state_name === "hovered" ? Readouts.brighter("#1A1B2E", 0.25) : Qt.color("#1A1B2E")
     readonly property color bottom_color: selected ? StyleGradients.preset_bottom(style_id) : top_color
 
+    // The border's two stops, each moving over 200 ms like the background.
+    property color edge_top: card.selected ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.15)
+    property color edge_bottom: card.selected ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.1)
+    Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+    Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+
     x: (index % columns) * column_step
     y: Math.floor(index / columns) * 125
     width: card_width
@@ -47,8 +53,7 @@ Item {
         }
         GradientBorder {
             anchors.fill: parent; radius: 10
-            brush: card.selected ? { angle: 180, stops: [[Qt.rgba(1, 1, 1, 0.4), 0], [Qt.rgba(1, 1, 1, 0.2), 1]] }
-                                 : { angle: 180, stops: [[Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.15), 0], [Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.1), 1]] }
+            brush: ({ angle: 180, stops: [[card.edge_top, 0], [card.edge_bottom, 1]] })
         }
         MouseArea {
             id: area

@@ -36,7 +36,7 @@ Item {
         height: 26
         Icon {
             objectName: "RowIcon"
-            x: 4; y: 0; width: 14; height: 14
+            x: 4; y: (header.height - 14) / 2; width: 14; height: 14
             name: row.icon; tint: "#4FD1C5"
         }
         Text {
@@ -65,7 +65,7 @@ Item {
             objectName: "RowChip"
             active: row.word !== ""
             x: header.width - 4 - (item ? item.width : 0)
-            y: 0
+            y: (header.height - 18) / 2
             sourceComponent: Component { ValueWordChip { word: row.word } }
         }
     }

@@ -34,6 +34,12 @@ Item {
 
     // Slot 0 holds the Save Current card.
     readonly property int slot: index + 1
+    // The border's two stops, each moving over 200 ms like the background.
+    property color edge_top: card.active ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.2)
+    property color edge_bottom: card.active ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.1)
+    Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+    Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+
     x: (slot % columns) * column_step
     y: Math.floor(slot / columns) * 125
     width: card_width
@@ -56,8 +62,7 @@ Item {
         }
         GradientBorder {
             anchors.fill: parent; radius: 10
-            brush: card.active ? { angle: 180, stops: [[Qt.rgba(1, 1, 1, 0.4), 0], [Qt.rgba(1, 1, 1, 0.15), 1]] }
-                               : { angle: 180, stops: [[Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.2), 0], [Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.1), 1]] }
+            brush: ({ angle: 180, stops: [[card.edge_top, 0], [card.edge_bottom, 1]] })
         }
         MouseArea {
             id: area

@@ -3,6 +3,8 @@
 #include "core/dreamscape_choice.h"
 #include "vantelo_engine.h"
 
+#include "support/catalog_lookup.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,15 +16,6 @@ using namespace vantelo::dreamscape;
 
 namespace
 {
-int styleIndexOf (const std::string& id)
-{
-    const auto& styles = Models::allStyles();
-    for (size_t i = 0; i < styles.size(); ++i)
-        if (styles[i].id == id)
-            return static_cast<int> (i);
-    return -1;
-}
-
 ActiveChainPreset threeModuleChain()
 {
     ActiveChainPreset p { "p1", "Night", {}, 3000000000u, 7.5 };

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Vantelo
 
@@ -306,6 +307,23 @@ Item {
             compare(top.log, ["style_selected(2)", "preset_selected(0)"])
             verify(findChild(preset_cards[0], "CardShade") !== null)
             verify(findChild(preset_cards[1], "CardShade") === null)
+            // Looks by state: the selected card takes its style's gradient and white ink.
+            compare(preset_cards[0].top_color, StyleGradients.preset_top("choral"))
+            compare(preset_cards[0].bottom_color, StyleGradients.preset_bottom("choral"))
+            compare(findChild(preset_cards[0], "CardTitle").color, Qt.color("#FFFFFF"))
+            mouseMove(view, 2, 2)
+            tryCompare(preset_cards[1], "state_name", "idle")
+            compare(preset_cards[1].top_color, Qt.color("#1A1B2E"))
+            compare(findChild(preset_cards[1], "CardIcon").tint, StyleGradients.style_icon_color("sombre"))
+            mouseMove(preset_cards[1], 40, 80)
+            tryCompare(preset_cards[1], "state_name", "hovered")
+            compare(preset_cards[1].top_color, Readouts.brighter("#1A1B2E", 0.25))
+            mousePress(preset_cards[1], 40, 80)
+            compare(preset_cards[1].top_color, Qt.color("#1A3640"))
+            tryCompare(preset_cards[1], "opacity", 0.9)
+            mouseMove(preset_cards[1], 40, 140)
+            mouseRelease(preset_cards[1], 40, 140)      // released outside: no click
+            compare(top.log, ["style_selected(2)", "preset_selected(0)"])
         }
 
         function test_saved_grid_slots_badges_and_delete() {
@@ -329,10 +347,36 @@ Item {
             verify(findChild(cards[1], "CustomTag") !== null)
             verify(findChild(cards[2], "ChainLinkBadge") === null && findChild(cards[2], "CustomTag") === null)
             compare(findChild(cards[0], "CardDescription").text, "2026-12-14")   // no description: the date
+            compare(cards[0].accent, Qt.color("#336699"))                         // a chain's accent: its seed colour
+            compare(findChild(cards[0], "CardIcon").name, "moon")
+            compare(findChild(cards[1], "CardIcon").name, StyleIcons.icon("nuage"))
+            compare(cards[2].top_color, StyleGradients.preset_top("nuage"))       // active without a chain
             mouseClick(save)
             mouseClick(findChild(cards[1], "DeleteButton"))
             mouseClick(cards[2])
             compare(top.log, ["open_save_preset_modal", "request_delete_custom_preset(1)", "custom_preset_selected(2)"])
+        }
+
+        function test_delete_tooltip_goes_with_its_card() {
+            const rows = top.saved_rows.slice()
+            const model = Fixture.model("CustomPresetData", rows)
+            const old = view.custom_presets
+            view.custom_presets = model
+            view.preset_grid_mode = 2
+            wait(0)
+            const content = findChild(view, "SavedPresetGrid").children[0].contentItem.children[0]
+            let button = null
+            for (let i = 0; i < content.children.length; ++i)
+                if (content.children[i].hasOwnProperty("delete_clicked") && content.children[i].index === 2)
+                    button = findChild(content.children[i], "DeleteButton")
+            verify(button !== null)
+            mouseMove(button, 11, 11)
+            tryCompare(top.ToolTip.toolTip, "visible", true, 3000)
+            compare(top.ToolTip.toolTip.text, "Delete preset")
+            Fixture.setRows(model, rows.slice(0, 2))     // the card under the pointer goes
+            tryCompare(top.ToolTip.toolTip, "visible", false, 1000)
+            mouseMove(view, 5, 5)
+            view.custom_presets = old
         }
 
         function test_wheel_momentum_and_scroll_bar() {

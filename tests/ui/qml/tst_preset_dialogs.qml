@@ -110,6 +110,24 @@ Item {
             close_all()
         }
 
+        function test_summary_strip_takes_the_wheel() {
+            const many = []
+            for (let i = 0; i < 12; ++i)
+                many.push({ module_id: "reverb", name: "Module number " + i, color: "#8B5CF6" })
+            MainWindow.save_modal_module_count = 12
+            Fixture.setWindowRows(MainWindow, "save_modal_chain", many)
+            const d = open_save()
+            const strip = findChild(d, "SummaryStrip")
+            verify(strip.contentWidth > 408)
+            compare(strip.contentX, 0)
+            for (let i = 0; i < 40; ++i)
+                mouseWheel(strip, 200, 13, 0, -120)
+            compare(strip.contentX, strip.contentWidth - 408)
+            mouseWheel(strip, 200, 13, 120, 0)
+            verify(strip.contentX < strip.contentWidth - 408)
+            close_all()
+        }
+
         function test_confirm_delete_targets() {
             MainWindow.delete_confirm_preset_name = "Night Drive"
             MainWindow.show_delete_confirm = true

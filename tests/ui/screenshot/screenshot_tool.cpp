@@ -5,6 +5,7 @@
 #include "../find_item.h"
 #include "icon_provider.h"
 #include "main_window.h"
+#include "model/data_models.h"
 #include "record_model.h"
 
 #include <QDir>
@@ -383,6 +384,104 @@ void shootSliders (QQmlEngine& engine)
         expectDarker (image, QPoint (200, 28), QPoint (200, 31), 6, "slider track shade");
 }
 
+// The Dreamscape page and its dialogs, filled from the real catalog and a few saved presets.
+void shootDreamscape (MainWindow& win)
+{
+    using namespace vantelo::ui;
+    auto* w = win.window();
+    w->resize (1400, 900);
+    win.set_splash_visible (false);
+    win.set_selected_mode (0);
+    win.set_has_input_file (false);
+    win.show();
+    settle (900);
+    shoot (w, "dreamscape_import_prompt");
+
+    auto styles = std::make_shared<RecordModel<StyleData>>();
+    auto presets = std::make_shared<RecordModel<PresetData>>();
+    std::vector<StyleData> styleRows;
+    for (const auto& st : vantelo::Models::allStyles())
+        styleRows.push_back ({ QString::fromStdString (st.id), QString::fromStdString (st.name), QString::fromStdString (st.description), st.id == "choral" });
+    styles->setRows (styleRows);
+    std::vector<PresetData> presetRows;
+    for (const auto& p : vantelo::Models::allPresets())
+        presetRows.push_back ({ QString::fromStdString (p.id), QString::fromStdString (p.name), QString::fromStdString (p.description),
+                                QString::fromStdString (p.styleId), p.id == "dreamy_voice" });
+    presets->setRows (presetRows);
+    auto saved = std::make_shared<RecordModel<CustomPresetData>>();
+    saved->setRows ({
+        { "a", "Night Drive", "custom", "2026-12-14", true, "moon", "Slow chain for late hours", true, 4, true, QColor ("#3B4FA0"), QColor ("#6F86E0") },
+        { "b", "Old Seed", "nuage", "2025-03-01", true, "", "", false, 0, false, QColor ("#4FD1C5"), QColor ("#6B46C1") },
+        { "c", "Soft Clouds", "nuage", "2026-01-02", false, "", "", false, 0, false, QColor ("#4FD1C5"), QColor ("#6B46C1") },
+        { "d", "A rather long saved preset name that will not fit", "custom", "2026-02-02", true, "flame", "A long description that wraps over more than one line and ends in an ellipsis where it runs out of room", true, 12, false, QColor ("#A04F3B"), QColor ("#E0966F") },
+    });
+    auto pills = std::make_shared<RecordModel<ChainPreviewItemData>>();
+    std::vector<ChainPreviewItemData> pillRows;
+    for (const auto& m : vantelo::Models::findStyle ("choral")->modules)
+        pillRows.push_back ({ QString::fromStdString (m), QString::fromStdString (m), QColor ("#48BB78") });
+    pills->setRows (pillRows);
+    win.set_styles (styles);
+    win.set_presets (presets);
+    win.set_custom_presets (saved);
+    win.set_custom_preset_count (4);
+    win.set_preview_chain (pills);
+    win.set_chaos (40.0f);
+    win.set_brightness (20.0f);
+    win.set_stretch_intensity (20.0f);
+    win.set_target_duration (3.0f);
+    win.set_has_input_file (true);
+    settle (900);
+    shoot (w, "dreamscape_presets");
+    win.set_preset_grid_mode (1);
+    settle (600);
+    shoot (w, "dreamscape_styles");
+    win.set_preset_grid_mode (2);
+    win.set_active_chain_preset_id ("a");
+    win.set_active_chain_preset_name ("Night Drive");
+    win.set_active_chain_seed ("4294967295");
+    settle (900);
+    shoot (w, "dreamscape_saved_banner");
+    win.set_active_chain_preset_name ("A chain preset whose name is much too long for the banner of the parameters card, so it elides");
+    settle (300);
+    shoot (w, "dreamscape_banner_elided");
+    win.set_active_chain_preset_id ("");
+    win.set_active_chain_seed ("");
+    win.set_preview_is_random (true);
+    win.set_is_generating (true);
+    win.set_progress (0.37f);
+    win.set_progress_stage ("Spectral Freeze");
+    settle (900);
+    shoot (w, "dreamscape_generating");
+    win.global_platform().set_reduce_motion (true);
+    settle (300);
+    shoot (w, "dreamscape_generating_reduced_motion");
+    win.global_platform().set_reduce_motion (false);
+    win.set_is_generating (false);
+    win.set_preview_is_random (false);
+
+    win.set_save_modal_module_count (0);
+    win.set_show_save_preset_modal (true);
+    settle (500);
+    shoot (w, "dialog_save_preset");
+    win.set_show_save_preset_modal (false);
+    win.set_save_modal_chain (pills);
+    win.set_save_modal_module_count (int (pillRows.size()));
+    win.set_save_modal_duration (12.25f);
+    win.set_show_save_preset_modal (true);
+    settle (500);
+    if (auto* picker = w->findChild<QQuickItem*> ("IconPicker"))
+        picker->setProperty ("contentX", 298);
+    settle (300);
+    shoot (w, "dialog_save_preset_chain_scrolled");
+    win.set_show_save_preset_modal (false);
+    win.set_delete_confirm_preset_name ("Night Drive");
+    win.set_show_delete_confirm (true);
+    settle (500);
+    shoot (w, "dialog_confirm_delete");
+    win.set_show_delete_confirm (false);
+    win.hide();
+}
+
 void drawIconSheet()
 {
     const QStringList names = QDir (":/qt/qml/Vantelo/icons").entryList ({ "*.svg" }, QDir::Files, QDir::Name);
@@ -506,6 +605,7 @@ int main (int argc, char** argv)
     shootResults (*win);
     shootSettings (*win);
     shootInputPanel (*win);
+    shootDreamscape (*win);
 
     QQmlEngine engine;
     MainWindow::installIconProvider (engine);
