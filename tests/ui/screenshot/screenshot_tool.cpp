@@ -246,7 +246,6 @@ void shootSettings (MainWindow& win)
     win.hide();
 }
 
-void shootSliders (QQmlEngine& engine)
 /** Shows a scene made from QML text in a view of its own and writes its picture under
     `name`; returns the picture (null when the scene did not load). */
 QImage shootScene (QQmlEngine& engine, const QString& name, const char* qml)
