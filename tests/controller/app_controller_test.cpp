@@ -4,6 +4,7 @@
 #include "controller/app_controller.h"
 #include "controller_test_app.h"
 #include "main_window.h"
+#include "ui_thread_poster.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,6 +85,7 @@ TEST (AppController, BackdropFollowsTheShellAndFallsBackTo1400By900)
     controllerTestApp();
     ScratchEnvironment env ("backdrop");
     auto window = MainWindow::create();
+    vantelo::ui::UiThreadPoster poster;  // as the program has: the pictures come back through it
     AppController controller (window);
     // Before the window is shown its shell has no size: the first picture is 1400 x 900 in
     // the default colours, shown at once.
