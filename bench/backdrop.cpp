@@ -86,19 +86,23 @@ int main (int argc, char** argv)
             return;
         }
         resizer.stop();
+        // The window's own relayout and drawing on each resize, not the backdrop's.
+        std::printf ("longest UI stall during the resizes: %.1f ms\n", double (worst) / 1e6);
+        worst = 0;
         QTimer::singleShot (600, [&] {
             probe.stop();
-            std::printf ("60 resizes in about 1 s: %llu render request(s), %d picture(s) shown, longest UI stall %.1f ms (budget: 2 renders, 16 ms)\n",
+            std::printf ("after 60 resizes in about 1 s: %llu render request(s), %d picture(s) shown, longest UI stall %.1f ms while it was handed over (budget: 2 renders, 16 ms)\n",
                          static_cast<unsigned long long> (controller->backdropSerial() - serialBefore), shown, double (worst) / 1e6);
             QGuiApplication::quit();
         });
     });
     // The same probe over one idle second first: the stall the machine itself causes.
-    QTimer::singleShot (500, [&] {
+    // After the splash (gone at 3.1 s), so that only the shell is drawn.
+    QTimer::singleShot (3500, [&] {
         since.start();
         probe.start (1);
     });
-    QTimer::singleShot (1500, [&] {
+    QTimer::singleShot (4500, [&] {
         probe.stop();
         std::printf ("idle for 1 s: longest UI stall %.1f ms\n", double (worst) / 1e6);
         worst = 0;
