@@ -245,6 +245,15 @@ TEST_F (Chrome, MenuBarHoldsTheFourMenus)
                "View, Dreamscape Mode Ctrl+1, Custom Mode Ctrl+2, -, Settings Ctrl+,\n"
                "Help, About Vantelo");
 
+    // A menu that closes hands the keys back to the window.
+    QQmlExpression openAndClose (qmlContext (bar), bar, "menuAt(0).open(); menuAt(0).close()");
+    openAndClose.evaluate();
+    settle (50);
+    events.clear();
+    press (Qt::Key_2, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ (events, (Events { "mode=1" }));
+
     // Choosing an item fires its callback once.
     QQmlExpression trigger (qmlContext (bar), bar, "menuAt(2).itemAt(1).triggered(); menuAt(3).itemAt(0).triggered()");
     events.clear();

@@ -46,6 +46,9 @@ MenuBar {
     }
     component AppMenu: Menu {
         id: menu
+        // A closed menu (chosen, cancelled with Escape or clicked away) hands the keys
+        // back to the window, so its shortcuts work at once.
+        onClosed: MainWindow.invoke_focus()
         background: Rectangle {
             implicitWidth: 240
             color: "#0F2329"; radius: 6
