@@ -1,6 +1,8 @@
 #pragma once
 // Shows a QImage held by the window (the rendered backdrop) stretched over the item. The
-// picture goes to the graphics card once per new image; resizing only scales that texture.
+// picture goes to the graphics card once per new image and window: every item of the
+// window that shows the same image (the shell and the splash) draws the one texture, and
+// resizing only scales it.
 
 #include <QImage>
 #include <QQuickItem>
@@ -17,8 +19,8 @@ public:
     explicit ImageItem (QQuickItem* parent = nullptr);
     QImage image() const { return img; }
     void setImage (const QImage& image);
-    /** Textures made so far (one per image shown). */
-    int uploads() const { return uploadCount.load(); }
+    /** Textures made so far by all image items of the process. */
+    static int uploads();
 
 signals:
     void imageChanged();
@@ -28,7 +30,5 @@ protected:
 
 private:
     QImage img;
-    bool imageDirty = false;
-    std::atomic<int> uploadCount { 0 };  // counted on the render thread
 };
 } // namespace vantelo::ui

@@ -3,6 +3,7 @@
 // the error banner and the two mode hosts.
 
 #include "animation_clock.h"
+#include "image_item.h"
 #include "main_window.h"
 #include "ui_test_app.h"
 
@@ -376,6 +377,21 @@ TEST_F (Chrome, OrbsAndGlowsFollowTheSharedClock)
     EXPECT_FALSE (driver->property ("running").toBool());
     // A hidden splash draws nothing even at full opacity.
     EXPECT_FALSE (item ("Splash")->isVisible());
+}
+
+TEST_F (Chrome, ShellAndSplashShowOneTexturePerPicture)
+{
+    ASSERT_TRUE (window->get_splash_visible());
+    QImage picture (64, 40, QImage::Format_RGBA8888);
+    picture.fill (Qt::darkMagenta);
+    const int before = vantelo::ui::ImageItem::uploads();
+    window->set_backdrop_front (picture);
+    qw->requestUpdate();
+    settle (200);
+    EXPECT_EQ (vantelo::ui::ImageItem::uploads() - before, 1);
+    qw->resize (1300, 880);  // a resize scales the texture, it makes no new one
+    settle (200);
+    EXPECT_EQ (vantelo::ui::ImageItem::uploads() - before, 1);
 }
 
 TEST_F (Chrome, ErrorBannerSitsInTheLeftColumn)
