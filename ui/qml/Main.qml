@@ -94,7 +94,8 @@ Window {
     }
 
     // Menu bar and shell share one key handler: every key press that no focused element
-    // consumed reaches it and does at most one thing.
+    // consumed reaches it and does at most one thing. (Its two children keep the indent
+    // they had as children of the window.)
     Item {
         id: key_root
         objectName: "KeyRoot"
@@ -315,5 +316,5 @@ Window {
             }
         }
     }
-    }
+    } // key_root
 }
