@@ -22,7 +22,8 @@ inline QGuiApplication& controllerTestApp()
     return *app;
 }
 
-/** Points HOME, XDG_CONFIG_HOME and TMPDIR at fresh folders for its lifetime. */
+/** Points HOME, XDG_CONFIG_HOME and TMPDIR at fresh folders for its lifetime, and the
+    update check at a local address that refuses. */
 class ScratchEnvironment
 {
 public:
@@ -35,6 +36,9 @@ public:
         keep ("HOME", root / "home");
         keep ("XDG_CONFIG_HOME", root / "config");
         keep ("TMPDIR", root / "tmp");
+        // A controller's update check must never reach the network from a test: this
+        // address refuses at once.
+        keep ("VANTELO_UPDATE_BASE_URL", "https://127.0.0.1:9");
     }
     ~ScratchEnvironment()
     {
@@ -63,7 +67,7 @@ private:
         std::string name, value;
         bool had;
     };
-    void keep (const char* name, const std::filesystem::path& value)
+    void keep (const char* name, const std::string& value)
     {
         const char* old = std::getenv (name);
         saved.push_back ({ name, old != nullptr ? old : "", old != nullptr });
