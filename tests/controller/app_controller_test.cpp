@@ -153,7 +153,11 @@ TEST (AppController, SplashStepsAndToastHide)
     controller.showToast ("Saved", AppController::toastSuccess);
     EXPECT_EQ (window->get_toast_message(), "Saved");
     EXPECT_EQ (window->get_toast_type(), 0);
-    runEventsFor (4400);
+    // Until the last step (the toast hiding after 4 s), with room for a slow machine.
+    QElapsedTimer waited;
+    waited.start();
+    while ((window->get_toast_visible() || window->get_splash_visible()) && waited.elapsed() < 15000)
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
 
     std::vector<std::string> order;
     for (const auto& [what, at] : steps)

@@ -387,7 +387,11 @@ TEST_F (Chrome, ShellAndSplashShowOneTexturePerPicture)
     const int before = vantelo::ui::ImageItem::uploads();
     window->set_backdrop_front (picture);
     qw->requestUpdate();
-    settle (200);
+    QElapsedTimer t;
+    t.start();
+    while (vantelo::ui::ImageItem::uploads() == before && t.elapsed() < 5000)
+        settle (10);
+    settle (100);  // a second texture would have been made by now
     EXPECT_EQ (vantelo::ui::ImageItem::uploads() - before, 1);
     qw->resize (1300, 880);  // a resize scales the texture, it makes no new one
     settle (200);
