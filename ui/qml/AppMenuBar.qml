@@ -16,6 +16,8 @@ MenuBar {
         id: bar_item
         focusPolicy: Qt.NoFocus
         height: 40
+        leftPadding: 12
+        rightPadding: 12
         contentItem: Text {
             text: bar_item.text; textFormat: Text.PlainText
             font.pixelSize: 13; color: "#F0F0F2"
@@ -28,8 +30,10 @@ MenuBar {
         id: entry
         property string shortcut_text: ""
         focusPolicy: Qt.NoFocus
-        implicitWidth: 240
+        implicitWidth: 290
         implicitHeight: 30
+        leftPadding: 12
+        rightPadding: 12
         contentItem: Item {
             Text {
                 anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter
@@ -50,7 +54,7 @@ MenuBar {
         // back to the window, so its shortcuts work at once.
         onClosed: MainWindow.invoke_focus()
         background: Rectangle {
-            implicitWidth: 240
+            implicitWidth: 290
             color: "#0F2329"; radius: 6
             border.width: 1; border.color: Qt.rgba(1, 1, 1, 0.10)
         }
