@@ -90,6 +90,14 @@ namespace
             const double margin = static_cast<double> (r) * 1.001 + 1.0;
             skipBeyond = margin * margin;
         }
+
+        /** Distance from the centre in radii; 1 for every pixel certainly outside. */
+        float relativeDistance (float x, double dySquared) const
+        {
+            const double dx = static_cast<double> (x - cx);
+            const double sum = dx * dx + dySquared;
+            return sum < skipBeyond ? distanceOf (sum) / radius : 1.0f;
+        }
     };
 } // namespace
 
@@ -135,35 +143,15 @@ BackdropImage renderDreamBackdrop (const BackdropSpec& spec)
             const float x = static_cast<float> (xi);
             Rgb c = base;
 
-            double dx = static_cast<double> (x - g0.cx);
-            double sum = dx * dx + dy0s;
-            if (sum < g0.skipBeyond)
-            {
-                const float d = distanceOf (sum) / g0.radius;
-                if (d < 1.0f)
-                    c = mix (c, c0, d < 0.5f ? 0.12f - 0.085f * (2.0f * d) : 0.035f * (2.0f - 2.0f * d));
-            }
+            if (const float d = g0.relativeDistance (x, dy0s); d < 1.0f)
+                c = mix (c, c0, d < 0.5f ? 0.12f - 0.085f * (2.0f * d) : 0.035f * (2.0f - 2.0f * d));
+            if (const float d = g1.relativeDistance (x, dy1s); d < 1.0f)
+                c = mix (c, c1, d < 0.5f ? 0.09f - 0.06f * (2.0f * d) : 0.03f * (2.0f - 2.0f * d));
+            if (const float d = g2.relativeDistance (x, dy2s); d < 1.0f)
+                c = mix (c, c2, 0.05f * (1.0f - d));
 
-            dx = static_cast<double> (x - g1.cx);
-            sum = dx * dx + dy1s;
-            if (sum < g1.skipBeyond)
-            {
-                const float d = distanceOf (sum) / g1.radius;
-                if (d < 1.0f)
-                    c = mix (c, c1, d < 0.5f ? 0.09f - 0.06f * (2.0f * d) : 0.03f * (2.0f - 2.0f * d));
-            }
-
-            dx = static_cast<double> (x - g2.cx);
-            sum = dx * dx + dy2s;
-            if (sum < g2.skipBeyond)
-            {
-                const float d = distanceOf (sum) / g2.radius;
-                if (d < 1.0f)
-                    c = mix (c, c2, 0.05f * (1.0f - d));
-            }
-
-            dx = static_cast<double> (x - vx);
-            sum = dx * dx + dyvs;
+            const double dx = static_cast<double> (x - vx);
+            const double sum = dx * dx + dyvs;
             if (sum > vNoneBelow * vNoneBelow)
             {
                 float k = 0.62f;

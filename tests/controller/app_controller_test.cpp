@@ -4,6 +4,7 @@
 #include "controller/app_controller.h"
 #include "controller_test_app.h"
 #include "main_window.h"
+#include "ui_thread_poster.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,9 @@
 #include <QQuickWindow>
 
 #include <cmath>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
 #include <functional>
 #include <map>
 
@@ -84,6 +88,7 @@ TEST (AppController, BackdropFollowsTheShellAndFallsBackTo1400By900)
     controllerTestApp();
     ScratchEnvironment env ("backdrop");
     auto window = MainWindow::create();
+    vantelo::ui::UiThreadPoster poster;  // as the program has: the pictures come back through it
     AppController controller (window);
     // Before the window is shown its shell has no size: the first picture is 1400 x 900 in
     // the default colours, shown at once.
@@ -148,7 +153,11 @@ TEST (AppController, SplashStepsAndToastHide)
     controller.showToast ("Saved", AppController::toastSuccess);
     EXPECT_EQ (window->get_toast_message(), "Saved");
     EXPECT_EQ (window->get_toast_type(), 0);
-    runEventsFor (4400);
+    // Until the last step (the toast hiding after 4 s), with room for a slow machine.
+    QElapsedTimer waited;
+    waited.start();
+    while ((window->get_toast_visible() || window->get_splash_visible()) && waited.elapsed() < 15000)
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
 
     std::vector<std::string> order;
     for (const auto& [what, at] : steps)
@@ -157,11 +166,57 @@ TEST (AppController, SplashStepsAndToastHide)
     const std::map<std::string, qint64> earliest = { { "text", 300 }, { "tagline", 600 }, { "glow", 1200 }, { "fade", 2000 }, { "hide", 3100 } };
     for (const auto& [what, at] : steps)
     {
-        if (earliest.count (what))
+        if (earliest.count (what) != 0)
+        {
             EXPECT_GE (at, earliest.at (what)) << what;
+        }
     }
     EXPECT_GE (steps.back().second, 4000);
     EXPECT_TRUE (window->get_splash_glow_high());  // toggled once, then the fade stopped it
     EXPECT_FALSE (window->get_splash_visible());
     EXPECT_FALSE (window->get_toast_visible());
+}
+
+TEST (AppController, SpringTimerStartsOnceAndStopsWhenAllSettled)
+{
+    controllerTestApp();
+    ScratchEnvironment env ("springs");
+    auto window = MainWindow::create();
+    AppController controller (window);
+
+    // What the controller prints about its spring timer, read back from stderr.
+    const auto logPath = env.tmp() / "stderr.txt";
+    std::fflush (stderr);
+    const int saved = dup (2);
+    const int fd = open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2 (fd, 2);
+    close (fd);
+
+    float a = 0, b = 0;
+    controller.springs().animate ("a", 0.0f, 1.0f, vantelo::SpringPresets::standard, [&] (float v) { a = v; });
+    controller.startSpringTimer();
+    controller.springs().animate ("b", 0.0f, 1.0f, vantelo::SpringPresets::waveformBar, [&] (float v) { b = v; });
+    controller.startSpringTimer();  // already running: nothing printed
+    QElapsedTimer t;
+    t.start();
+    while (! controller.springs().empty() && t.elapsed() < 10000)
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
+    runEventsFor (100);
+    // The immediate path on an idle timer: started, then stopped by the next tick.
+    controller.springs().animate ("c", 2.0f, 2.0f, vantelo::SpringPresets::standard, [] (float) {});
+    controller.startSpringTimer();
+    runEventsFor (150);
+
+    std::fflush (stderr);
+    dup2 (saved, 2);
+    close (saved);
+    std::ifstream in (logPath);
+    std::string line, spring;
+    while (std::getline (in, line))
+        if (line.rfind ("[Vantelo:Spring]", 0) == 0)
+            spring += line + "\n";
+    EXPECT_EQ (spring, "[Vantelo:Spring] Timer START\n[Vantelo:Spring] Timer STOP (all animations settled)\n"
+                       "[Vantelo:Spring] Timer START\n[Vantelo:Spring] Timer STOP (all animations settled)\n");
+    EXPECT_EQ (a, 1.0f);
+    EXPECT_EQ (b, 1.0f);
 }

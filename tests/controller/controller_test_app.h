@@ -33,7 +33,8 @@ inline void processEventsFor (int ms)
         QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
 }
 
-/** Points HOME, XDG_CONFIG_HOME and TMPDIR at fresh folders for its lifetime. */
+/** Points HOME, XDG_CONFIG_HOME and TMPDIR at fresh folders for its lifetime, and the
+    update check at a local address that refuses. */
 class ScratchEnvironment
 {
 public:
@@ -46,6 +47,9 @@ public:
         keep ("HOME", root / "home");
         keep ("XDG_CONFIG_HOME", root / "config");
         keep ("TMPDIR", root / "tmp");
+        // A controller's update check must never reach the network from a test: this
+        // address refuses at once.
+        keep ("VANTELO_UPDATE_BASE_URL", "https://127.0.0.1:9");
     }
     ~ScratchEnvironment()
     {
@@ -74,7 +78,7 @@ private:
         std::string name, value;
         bool had;
     };
-    void keep (const char* name, const std::filesystem::path& value)
+    void keep (const char* name, const std::string& value)
     {
         const char* old = std::getenv (name);
         saved.push_back ({ name, old != nullptr ? old : "", old != nullptr });

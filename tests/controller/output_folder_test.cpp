@@ -37,6 +37,13 @@ std::string cleanUp (OutputFolder& folder)
     return out;
 }
 
+/** The clean-up of a folder that cannot be used says so in exactly one line. */
+void expectOneNotice (const std::string& log)
+{
+    EXPECT_EQ (std::count (log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ (log.rfind ("[Vantelo] ", 0), 0u) << log;
+}
+
 std::set<std::string> names (const fs::path& dir)
 {
     std::set<std::string> out;
@@ -127,9 +134,7 @@ TEST (OutputFolder, ASecondInstanceLeavesTheFilesAlone)
     touch (dir / "vantelo_1_0.wav");  // the first instance's new result
 
     OutputFolder second;
-    const auto log = cleanUp (second);
-    EXPECT_EQ (log.rfind ("[Vantelo] ", 0), 0u);
-    EXPECT_EQ (std::count (log.begin(), log.end(), '\n'), 1);
+    expectOneNotice (cleanUp (second));
     EXPECT_FALSE (second.holdsLock());
     EXPECT_TRUE (fs::exists (dir / "vantelo_1_0.wav"));
     EXPECT_FALSE (second.tempOutputPath().empty());  // it still saves its own results
@@ -163,9 +168,7 @@ TEST (OutputFolder, WithoutHomeOnlyAPrivateTemporaryFolderIsUsed)
         OutputFolder folder;
         EXPECT_EQ (folder.directory(), "");
         EXPECT_EQ (folder.tempOutputPath(), "");
-        const auto log = cleanUp (folder);
-        EXPECT_EQ (std::count (log.begin(), log.end(), '\n'), 1);
-        EXPECT_EQ (log.rfind ("[Vantelo] ", 0), 0u);
+        expectOneNotice (cleanUp (folder));
     }
 }
 
@@ -178,7 +181,5 @@ TEST (OutputFolder, AHomeThatCannotHoldTheFolderGivesNone)
     OutputFolder folder;
     EXPECT_EQ (folder.directory(), "");
     EXPECT_EQ (folder.tempOutputPath(), "");
-    const auto log = cleanUp (folder);
-    EXPECT_EQ (std::count (log.begin(), log.end(), '\n'), 1);
-    EXPECT_EQ (log.rfind ("[Vantelo] ", 0), 0u);
+    expectOneNotice (cleanUp (folder));
 }

@@ -7,18 +7,18 @@ import Vantelo
 Item {
     id: host
     objectName: "DreamscapeHost"
-    property real fade: 0
-    opacity: fade
-    layer.enabled: fade < 1
+    property real reveal: 0
+    opacity: reveal
+    layer.enabled: reveal < 1
     Component.onCompleted: fade_in.start()
     NumberAnimation {
         id: fade_in
-        target: host; property: "fade"; from: 0; to: 1; duration: 300
+        target: host; property: "reveal"; from: 0; to: 1; duration: 300
         easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
     }
 
     AmbientView {
-        x: 0; y: (1 - host.fade) * 8
+        x: 0; y: (1 - host.reveal) * 8
         width: host.width; height: host.height
         active_chain_preset_id: MainWindow.active_chain_preset_id
         active_chain_preset_name: MainWindow.active_chain_preset_name
