@@ -4,6 +4,7 @@
 
 #include "model/data_models.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vantelo
@@ -30,6 +31,14 @@ public:
     void syncProChainToUI();
     void performUndo();
     void performRedo();
+
+    // Used by the seeds concern to replace the whole chain (chain codes, random chains,
+    // reused results). Bodies to be filled by the chain editor.
+    void setProChain (std::vector<ChainItem> next) { (void) next; }
+    int nextChainItemId() const { return 0; }
+    void setNextChainItemId (int id) { (void) id; }
+    uint32_t chainHash() const { return 0; }
+    void setChainHash (uint32_t hash) { (void) hash; }
 
 private:
     AppController& app;
