@@ -12,28 +12,29 @@ namespace
 {
     QString text (const std::string& s) { return QString::fromStdString (s); }
     QColor colour (Argb argb) { return QColor::fromRgba (argb); }
+} // namespace
 
-    ui::ModuleCatalogEntry toEntry (const CatalogCard& card)
-    {
-        ui::ModuleCatalogEntry e;
-        e.id = text (card.id);
-        e.name = text (card.name);
-        e.description = text (card.description);
-        e.category = text (card.category);
-        e.color = colour (card.color);
-        e.available = card.available;
-        e.reason = text (card.reason);
-        return e;
-    }
+ui::ModuleCatalogEntry catalogEntryRecord (const CatalogCard& card)
+{
+    ui::ModuleCatalogEntry e;
+    e.id = text (card.id);
+    e.name = text (card.name);
+    e.description = text (card.description);
+    e.category = text (card.category);
+    e.color = colour (card.color);
+    e.available = card.available;
+    e.reason = text (card.reason);
+    return e;
+}
 
-    ui::ModuleCatalogRow toRow (const CatalogRow& row)
-    {
-        ui::ModuleCatalogRow r;
-        r.is_header = row.isHeader;
-        r.title = text (row.title);
-        r.subtitle = text (row.subtitle);
-        r.color = colour (row.color);
-        r.count = row.count;
+ui::ModuleCatalogRow catalogRowRecord (const CatalogRow& row)
+{
+    ui::ModuleCatalogRow r;
+    r.is_header = row.isHeader;
+    r.title = text (row.title);
+    r.subtitle = text (row.subtitle);
+    r.color = colour (row.color);
+    r.count = row.count;
 #define VANTELO_CARD_FIELDS(k, card)                 \
     r.m##k##_id = text (card.id);                   \
     r.m##k##_name = text (card.name);               \
@@ -41,13 +42,12 @@ namespace
     r.m##k##_available = card.available;            \
     r.m##k##_reason = text (card.reason);           \
     r.m##k##_color = colour (card.color);
-        VANTELO_CARD_FIELDS (1, row.cards[0])
-        VANTELO_CARD_FIELDS (2, row.cards[1])
-        VANTELO_CARD_FIELDS (3, row.cards[2])
+    VANTELO_CARD_FIELDS (1, row.cards[0])
+    VANTELO_CARD_FIELDS (2, row.cards[1])
+    VANTELO_CARD_FIELDS (3, row.cards[2])
 #undef VANTELO_CARD_FIELDS
-        return r;
-    }
-} // namespace
+    return r;
+}
 
 CatalogController::CatalogController (AppController& owner)
     : app (owner),
@@ -79,14 +79,14 @@ void CatalogController::updateModuleCatalog()
     std::vector<ui::ModuleCatalogEntry> nextEntries;
     nextEntries.reserve (view.entries.size());
     for (const auto& card : view.entries)
-        nextEntries.push_back (toEntry (card));
+        nextEntries.push_back (catalogEntryRecord (card));
     w.set_module_catalog (entries);
     entries->setRows (std::move (nextEntries));
 
     std::vector<ui::ModuleCatalogRow> nextRows;
     nextRows.reserve (view.rows.size());
     for (const auto& row : view.rows)
-        nextRows.push_back (toRow (row));
+        nextRows.push_back (catalogRowRecord (row));
     w.set_module_catalog_rows (rows);
     rows->setRows (std::move (nextRows));
 

@@ -19,6 +19,13 @@ namespace ui
     template <typename Record> class RecordModel;
 }
 
+struct CatalogCard;
+struct CatalogRow;
+
+/** The window's records of one listed module and of one overlay row. */
+ui::ModuleCatalogEntry catalogEntryRecord (const CatalogCard& card);
+ui::ModuleCatalogRow catalogRowRecord (const CatalogRow& row);
+
 class CatalogController
 {
 public:
