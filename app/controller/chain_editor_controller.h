@@ -5,6 +5,7 @@
 #include "model/data_models.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vantelo
@@ -32,13 +33,17 @@ public:
     void performUndo();
     void performRedo();
 
-    // Used by the seeds concern to replace the whole chain (chain codes, random chains,
-    // reused results). Bodies to be filled by the chain editor.
-    void setProChain (std::vector<ChainItem> next) { (void) next; }
-    int nextChainItemId() const { return 0; }
-    void setNextChainItemId (int id) { (void) id; }
+    // Used by the seeds concern. Bodies to be filled by the chain editor.
+    /** Replaces the whole chain: fresh ids, an undo step first when `undoable`, then rows,
+        catalog, `seedStep` (or the seed refresh) and the commit. */
+    void replaceChain (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep)
+    {
+        (void) items;
+        (void) undoable;
+        (void) seedStep;
+    }
     uint32_t chainHash() const { return 0; }
-    void setChainHash (uint32_t hash) { (void) hash; }
+    void setChainHash (uint32_t value) { (void) value; }
 
 private:
     AppController& app;

@@ -71,15 +71,11 @@ SeedController::SeedController (AppController& owner) : app (owner)
 {
     auto& a = app;
     use.chain = [&a]() -> const std::vector<ChainItem>& { return a.chainEditor().proChain(); };
-    use.setChain = [&a] (std::vector<ChainItem> next) { a.chainEditor().setProChain (std::move (next)); };
-    use.nextChainItemId = [&a] { return a.chainEditor().nextChainItemId(); };
-    use.setNextChainItemId = [&a] (int id) { a.chainEditor().setNextChainItemId (id); };
+    use.replaceChain = [&a] (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep) {
+        a.chainEditor().replaceChain (std::move (items), undoable, seedStep);
+    };
     use.chainHash = [&a] { return a.chainEditor().chainHash(); };
     use.setChainHash = [&a] (uint32_t h) { a.chainEditor().setChainHash (h); };
-    use.saveUndoSnapshot = [&a] { a.chainEditor().saveUndoSnapshot(); };
-    use.commitProState = [&a] { a.chainEditor().commitProState(); };
-    use.syncProChainToUI = [&a] { a.chainEditor().syncProChainToUI(); };
-    use.updateModuleCatalog = [&a] { a.catalog().updateModuleCatalog(); };
     use.generating = [&a] { return a.generation().isGenerating(); };
     use.generate = [&a] { a.generation().onGenerate(); };
     use.generatePro = [&a] { a.generation().onGeneratePro(); };
@@ -137,15 +133,6 @@ void SeedController::setChainCodeSeed (uint64_t seed)
     codeSeed = seed;
 }
 
-std::vector<ChainItem> SeedController::renumbered (std::vector<ChainItem> items)
-{
-    const int first = use.nextChainItemId();
-    for (size_t k = 0; k < items.size(); ++k)
-        items[k].id = first + static_cast<int> (k);
-    use.setNextChainItemId (first + static_cast<int> (items.size()));
-    return items;
-}
-
 void SeedController::onCopyProSeed()
 {
     const auto& chain = use.chain();
@@ -192,33 +179,22 @@ void SeedController::onSeedModalApply (const QString& code)
         return;
     }
 
-    use.saveUndoSnapshot();
     const uint64_t seed = decoded->seed;
     if (seed != 0)
         replay = seed;
-    auto chain = renumbered (std::move (decoded->items));
-    const uint32_t hash = ControllerUtils::computeChainHash (chain);
-    use.setChain (std::move (chain));
-    use.setChainHash (hash);
-    use.syncProChainToUI();
-    use.updateModuleCatalog();
-    updateSeedFromChain();
-    if (seed != 0)
-        codeSeed = seed;
-    use.commitProState();
+    use.replaceChain (std::move (decoded->items), true, [this, seed] {
+        updateSeedFromChain();
+        if (seed != 0)
+            codeSeed = seed;
+    });
     w.set_show_seed_modal (false);
     w.set_seed_modal_error (QString());
 }
 
 void SeedController::onProSeedRandom()
 {
-    use.saveUndoSnapshot();
-    const uint32_t value = use.randomValue();
-    use.setChain (renumbered (Models::generateChainFromSeed (value)));
-    use.syncProChainToUI();
-    use.updateModuleCatalog();
-    updateSeedFromChain();
-    use.commitProState();
+    // The new chain's hash becomes its seed; the replay seed stays for whoever set it.
+    use.replaceChain (Models::generateChainFromSeed (use.randomValue()), true, {});
 }
 
 void SeedController::onProSeedClear()
@@ -226,13 +202,11 @@ void SeedController::onProSeedClear()
     auto& w = app.window();
     if (use.chain().empty() && w.get_pro_seed_text().isEmpty())
         return;
-    use.saveUndoSnapshot();
-    use.setChain ({});
-    w.set_pro_seed_text (QString());
-    use.setChainHash (0);
-    use.syncProChainToUI();
-    use.updateModuleCatalog();
-    use.commitProState();
+    // The chain code's and the replay seed stay as they are.
+    use.replaceChain ({}, true, [this, &w] {
+        w.set_pro_seed_text (QString());
+        use.setChainHash (0);
+    });
 }
 
 void SeedController::onGenerateVariant()
@@ -294,18 +268,15 @@ void SeedController::useDreamscapeResult (const ReusableResult& result)
     if (! chain.empty())
     {
         auto& w = app.window();
-        use.saveUndoSnapshot();
-        use.setChain (renumbered (std::move (chain)));
-        use.syncProChainToUI();
-        use.updateModuleCatalog();
-        if (r)
-            w.set_pro_duration (reuseMinutes (*r));
-        // Both seeds belong to the chain just loaded, never to an earlier one.
-        replay = packed;
-        w.set_selected_mode (1);
-        updateSeedFromChain();
-        codeSeed = replay;
-        use.commitProState();
+        use.replaceChain (std::move (chain), true, [&] {
+            if (r)
+                w.set_pro_duration (reuseMinutes (*r));
+            // Both seeds belong to the chain just loaded, never to an earlier one.
+            replay = packed;
+            w.set_selected_mode (1);
+            updateSeedFromChain();
+            codeSeed = replay;
+        });
     }
     if (r)
         use.restoreRegion (r->inputPath, r->region);
@@ -318,7 +289,6 @@ void SeedController::useCustomResult (const ReusableResult& result)
     const QString seedText = QString::fromStdString (result.seedText);
     if (ChainCodec::decode (result.seedText))
     {
-        use.saveUndoSnapshot();
         w.set_selected_mode (1);
         w.set_pro_seed_text (seedText);
         if (r)
@@ -326,26 +296,22 @@ void SeedController::useCustomResult (const ReusableResult& result)
             replay = r->seed;
             w.set_pro_duration (reuseMinutes (*r));
         }
-        onProSeedSubmitted (true);
+        onProSeedSubmitted();
         if (r)
             codeSeed = replay;
     }
     else if (r && ! r->chain.empty())
     {
         // A chain too long for a code: the record's copy of the chain that ran.
-        use.saveUndoSnapshot();
-        auto chain = renumbered (r->chain);
-        const uint32_t hash = ControllerUtils::computeChainHash (chain);
-        use.setChain (std::move (chain));
-        use.setChainHash (hash);
-        use.syncProChainToUI();
-        use.updateModuleCatalog();
-        w.set_pro_seed_text (seedText);
-        replay = r->seed;
-        codeSeed = r->seed;
-        w.set_pro_duration (reuseMinutes (*r));
-        w.set_selected_mode (1);
-        use.commitProState();
+        const uint32_t hash = ControllerUtils::computeChainHash (r->chain);
+        use.replaceChain (r->chain, true, [&] {
+            use.setChainHash (hash);
+            w.set_pro_seed_text (seedText);
+            replay = r->seed;
+            codeSeed = r->seed;
+            w.set_pro_duration (reuseMinutes (*r));
+            w.set_selected_mode (1);
+        });
     }
     else
     {
@@ -356,11 +322,9 @@ void SeedController::useCustomResult (const ReusableResult& result)
         use.restoreRegion (r->inputPath, r->region);
 }
 
-void SeedController::onProSeedSubmitted (bool force)
+void SeedController::onProSeedSubmitted()
 {
     const std::string text = app.window().get_pro_seed_text().toStdString();
-    if (text.empty())
-        return;
     auto decoded = ChainCodec::decode (text);
     if (! decoded)
         return;
@@ -369,15 +333,8 @@ void SeedController::onProSeedSubmitted (bool force)
     if (decoded->seed != 0)
         replay = decoded->seed;
     codeSeed = decoded->seed;
-    auto chain = renumbered (std::move (decoded->items));
-    const uint32_t hash = ControllerUtils::computeChainHash (chain);
-    use.setChain (std::move (chain));
-    if (hash != use.chainHash() || force)
-    {
-        use.setChainHash (hash);
-        use.syncProChainToUI();
-        use.updateModuleCatalog();
-        use.commitProState();
-    }
+    const uint32_t hash = ControllerUtils::computeChainHash (decoded->items);
+    // pro_seed_text keeps the code until the chain is next changed.
+    use.replaceChain (std::move (decoded->items), true, [this, hash] { use.setChainHash (hash); });
 }
 } // namespace vantelo

@@ -44,17 +44,13 @@ public:
         application's own concern; a test gives fakes. */
     struct Hooks
     {
-        // The Custom chain (chain editor).
+        // The Custom chain (chain editor). `replaceChain` gives the items fresh ids from
+        // the editor's counter, takes an undo step first when asked, then rebuilds the rows
+        // and the catalog, runs `seedStep` (the seed refresh when none) and commits.
         std::function<const std::vector<ChainItem>& ()> chain;
-        std::function<void (std::vector<ChainItem>)> setChain;
-        std::function<int()> nextChainItemId;
-        std::function<void (int)> setNextChainItemId;
+        std::function<void (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep)> replaceChain;
         std::function<uint32_t()> chainHash;
         std::function<void (uint32_t)> setChainHash;
-        std::function<void()> saveUndoSnapshot;
-        std::function<void()> commitProState;
-        std::function<void()> syncProChainToUI;
-        std::function<void()> updateModuleCatalog;
         // Generation, Dreamscape, results and input.
         std::function<bool()> generating;
         std::function<void()> generate;
@@ -98,11 +94,8 @@ public:
     void onUseSeed (int row);
 
 private:
-    /** Gives the items fresh ids from nextChainItemId on and advances it past them, so no
-        id of a loaded chain meets one handed out before or after. */
-    std::vector<ChainItem> renumbered (std::vector<ChainItem> items);
     /** Loads the chain code standing in pro_seed_text; pro_seed_text keeps the code. */
-    void onProSeedSubmitted (bool force);
+    void onProSeedSubmitted();
     void useDreamscapeResult (const ReusableResult& result);
     void useCustomResult (const ReusableResult& result);
 

@@ -71,15 +71,24 @@ protected:
         // what is asked of them.
         auto& h = seeds().hooks();
         h.chain = [this]() -> const std::vector<ChainItem>& { return chain; };
-        h.setChain = [this] (std::vector<ChainItem> next) { chain = std::move (next); };
-        h.nextChainItemId = [this] { return nextId; };
-        h.setNextChainItemId = [this] (int id) { nextId = id; };
+        // The chain editor's replacement, as it is specified: fresh ids from its counter,
+        // undo step, rows, catalog, the seed step, commit.
+        h.replaceChain = [this] (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep) {
+            if (undoable)
+                calls.push_back ("undo");
+            for (auto& i : items)
+                i.id = nextId++;
+            chain = std::move (items);
+            calls.push_back ("rows");
+            calls.push_back ("catalog");
+            if (seedStep)
+                seedStep();
+            else
+                seeds().updateSeedFromChain();
+            calls.push_back ("commit");
+        };
         h.chainHash = [this] { return hash; };
         h.setChainHash = [this] (uint32_t v) { hash = v; };
-        h.saveUndoSnapshot = [this] { calls.push_back ("undo"); };
-        h.commitProState = [this] { calls.push_back ("commit"); };
-        h.syncProChainToUI = [this] { calls.push_back ("rows"); };
-        h.updateModuleCatalog = [this] { calls.push_back ("catalog"); };
         h.generating = [this] { return busy; };
         h.generate = [this] { calls.push_back ("generate"); };
         h.generatePro = [this] { calls.push_back ("generate pro"); };
