@@ -36,17 +36,14 @@ Item {
     readonly property bool gap: index > 0
 
     height: is_header ? (gap ? 66 : 38) : 122
-    implicitWidth: is_header && header_slot.item ? header_slot.item.implicitWidth : 0
 
     // Only the branch the row shows is built: a header, or the cards the row holds.
     Loader {
-        id: header_slot
         active: row.is_header
         y: row.gap ? 28 : 0
         width: row.width; height: 24
         sourceComponent: Item {
             objectName: "CatalogHeaderLine"
-            implicitWidth: 20 + 10 + header_title.implicitWidth + 10 + header_subtitle.implicitWidth + 10
             Icon { x: 3; y: 5; width: 14; height: 14; name: ModuleIcons.category_icon(row.title); tint: row.color }
             Text {
                 id: header_title
