@@ -85,7 +85,7 @@ Item {
             visible: card.available || card.reason !== ""
             x: 12; y: name_text.y + name_text.height + 4
             width: card.content_width
-            height: card.available ? Math.max(0, 110 - 12 - y) : implicitHeight
+            height: card.available ? Math.max(0, 110 - 12 - y) : undefined
             text: card.available ? card.description : card.reason
             textFormat: Text.PlainText
             font.pixelSize: 11
