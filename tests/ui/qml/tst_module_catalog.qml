@@ -159,6 +159,10 @@ Item {
             keyClick(Qt.Key_Backspace)
             compare(Fixtures.calls().length, 4)
             compare(MainWindow.catalog_search_text, "re")
+            // The field follows the window's text after the user has typed in it.
+            mouseClick(clear, 14, 24)
+            compare(part("CatalogSearchField").text, "")
+            verify(placeholder.visible)
         }
 
         function test_clear_acts_on_a_left_release_only() {
