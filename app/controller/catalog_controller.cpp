@@ -1,15 +1,95 @@
 #include "controller/catalog_controller.h"
 
 #include "controller/app_controller.h"
+#include "controller/chain_editor_controller.h"
+#include "core/catalog_rows.h"
+
+#include "main_window.h"
 
 namespace vantelo
 {
-CatalogController::CatalogController (AppController& owner) : app (owner) {}
+namespace
+{
+    QString text (const std::string& s) { return QString::fromStdString (s); }
+    QColor colour (Argb argb) { return QColor::fromRgba (argb); }
+} // namespace
+
+ui::ModuleCatalogEntry catalogEntryRecord (const CatalogCard& card)
+{
+    ui::ModuleCatalogEntry e;
+    e.id = text (card.id);
+    e.name = text (card.name);
+    e.description = text (card.description);
+    e.category = text (card.category);
+    e.color = colour (card.color);
+    e.available = card.available;
+    e.reason = text (card.reason);
+    return e;
+}
+
+ui::ModuleCatalogRow catalogRowRecord (const CatalogRow& row)
+{
+    ui::ModuleCatalogRow r;
+    r.is_header = row.isHeader;
+    r.title = text (row.title);
+    r.subtitle = text (row.subtitle);
+    r.color = colour (row.color);
+    r.count = row.count;
+#define VANTELO_CARD_FIELDS(k, card)                 \
+    r.m##k##_id = text (card.id);                   \
+    r.m##k##_name = text (card.name);               \
+    r.m##k##_description = text (card.description); \
+    r.m##k##_available = card.available;            \
+    r.m##k##_reason = text (card.reason);           \
+    r.m##k##_color = colour (card.color);
+    VANTELO_CARD_FIELDS (1, row.cards[0])
+    VANTELO_CARD_FIELDS (2, row.cards[1])
+    VANTELO_CARD_FIELDS (3, row.cards[2])
+#undef VANTELO_CARD_FIELDS
+    return r;
+}
+
+CatalogController::CatalogController (AppController& owner)
+    : app (owner),
+      chain ([this]() -> const std::vector<ChainItem>& { return app.chainEditor().proChain(); }),
+      entries (std::make_shared<ui::RecordModel<ui::ModuleCatalogEntry>>()),
+      rows (std::make_shared<ui::RecordModel<ui::ModuleCatalogRow>>())
+{
+}
 
 CatalogController::~CatalogController() = default;
 
-void CatalogController::connect() {}
+void CatalogController::connect()
+{
+    app.window().on_catalog_search_changed ([this] { updateModuleCatalog(); });
+}
 
-void CatalogController::updateModuleCatalog() {}
+void CatalogController::setChainSource (ChainSource source)
+{
+    chain = std::move (source);
+}
 
+void CatalogController::updateModuleCatalog()
+{
+    auto& w = app.window();
+    const auto view = buildCatalogView (chain(), w.get_catalog_search_text().toStdString());
+
+    // The models are the window's for good; each refresh changes only the rows that differ,
+    // so a keystroke that leaves a card as it was costs that card nothing.
+    std::vector<ui::ModuleCatalogEntry> nextEntries;
+    nextEntries.reserve (view.entries.size());
+    for (const auto& card : view.entries)
+        nextEntries.push_back (catalogEntryRecord (card));
+    w.set_module_catalog (entries);
+    entries->setRows (std::move (nextEntries));
+
+    std::vector<ui::ModuleCatalogRow> nextRows;
+    nextRows.reserve (view.rows.size());
+    for (const auto& row : view.rows)
+        nextRows.push_back (catalogRowRecord (row));
+    w.set_module_catalog_rows (rows);
+    rows->setRows (std::move (nextRows));
+
+    w.set_catalog_source_only (view.sourceOnly);
+}
 } // namespace vantelo

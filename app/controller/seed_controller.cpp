@@ -1,27 +1,340 @@
 #include "controller/seed_controller.h"
 
 #include "controller/app_controller.h"
+#include "controller/catalog_controller.h"
+#include "controller/chain_editor_controller.h"
+#include "controller/clipboard.h"
+#include "controller/dreamscape_controller.h"
+#include "controller/generation_controller.h"
+#include "controller/input_controller.h"
+#include "core/controller_utils.h"
+#include "model/chain_codec.h"
+
+#include "main_window.h"
+#include "vantelo_engine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <random>
 
 namespace vantelo
 {
-SeedController::SeedController (AppController& owner) : app (owner) {}
+namespace
+{
+    /** A pasted code loses the blanks and line breaks around it, nothing else. */
+    std::string trimmedCode (const QString& code)
+    {
+        std::string text = code.toStdString();
+        const char* blanks = " \t\n\r";
+        const auto first = text.find_first_not_of (blanks);
+        if (first == std::string::npos)
+            return {};
+        const auto last = text.find_last_not_of (blanks);
+        return text.substr (first, last - first + 1);
+    }
+
+    /** The leading decimal digits of a text as an unsigned 64-bit number; nothing when there
+        are none or they do not fit. */
+    std::optional<uint64_t> leadingNumber (const std::string& text)
+    {
+        if (text.empty() || text[0] < '0' || text[0] > '9')
+            return std::nullopt;
+        errno = 0;
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull (text.c_str(), &end, 10);
+        if (errno == ERANGE || end == text.c_str())
+            return std::nullopt;
+        return static_cast<uint64_t> (value);
+    }
+
+    /** The chain an older packed seed stands for, in the style of its result. */
+    std::vector<ChainItem> chainOfPackedSeed (uint64_t packed, const std::string& styleId)
+    {
+        int chaos = 0, brightness = 0, intensity = 0;
+        uint32_t generatorSeed = 0;
+        vantelo_decode_seed (packed, &chaos, &brightness, &intensity, &generatorSeed);
+        return Models::generateFromLegacySeed (chaos, generatorSeed, styleId, intensity, brightness);
+    }
+
+    /** The duration a reused result opens with: what was asked for, else what came out. */
+    float reuseMinutes (const SeedController::ReusableResult::Record& r)
+    {
+        const float minutes = r.minutes > 0.0f ? r.minutes : r.durationSeconds / 60.0f;
+        if (! (minutes >= 1.0f)) // NaN included
+            return 1.0f;
+        return std::min (minutes, 30.0f);
+    }
+} // namespace
+
+SeedController::SeedController (AppController& owner) : app (owner)
+{
+    auto& a = app;
+    use.chain = [&a]() -> const std::vector<ChainItem>& { return a.chainEditor().proChain(); };
+    use.replaceChain = [&a] (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep) {
+        a.chainEditor().replaceChain (std::move (items), undoable, seedStep);
+    };
+    use.chainHash = [&a] { return a.chainEditor().chainHash(); };
+    use.setChainHash = [&a] (uint32_t h) { a.chainEditor().setChainHash (h); };
+    use.generating = [&a] { return a.generation().isGenerating(); };
+    use.generate = [&a] { a.generation().onGenerate(); };
+    use.generatePro = [&a] { a.generation().onGeneratePro(); };
+    use.ambientSeedRandom = [&a] { a.dreamscape().onAmbientSeedRandom(); };
+    // Until the results concern hands out its records, a row is read from the window alone.
+    use.result = [&a] (int row) -> std::optional<ReusableResult> {
+        const auto model = a.window().get_results();
+        if (model == nullptr || row < 0 || row >= model->count())
+            return std::nullopt;
+        const auto& data = model->row (row);
+        return ReusableResult { data.seed_text.toStdString(), data.style_id.toStdString(), std::nullopt };
+    };
+    use.restoreRegion = [&a] (const std::string& path, const std::optional<SampleRegion>& region) {
+        a.input().restoreRegionIfApplicable (path, region);
+    };
+    use.randomValue = [] {
+        std::random_device device ("default");
+        return static_cast<uint32_t> (device());
+    };
+    use.toolkitCopy = copyWithToolkit;
+}
 
 SeedController::~SeedController() = default;
 
-void SeedController::connect() {}
+void SeedController::connect()
+{
+    auto& w = app.window();
+    w.on_copy_pro_seed_clicked ([this] { onCopyProSeed(); });
+    w.on_open_seed_modal ([this] { onOpenSeedModal(); });
+    w.on_seed_modal_apply ([this] (const QString& code) { onSeedModalApply (code); });
+    w.on_pro_seed_random ([this] { onProSeedRandom(); });
+    w.on_pro_roll_seed ([this] { onProSeedRandom(); });
+    w.on_pro_seed_clear ([this] { onProSeedClear(); });
+    w.on_use_seed_clicked ([this] (int row) { onUseSeed (row); });
+}
 
-void SeedController::updateSeedFromChain() {}
+void SeedController::updateSeedFromChain()
+{
+    const auto& chain = use.chain();
+    const uint32_t hash = ControllerUtils::computeChainHash (chain);
+    use.setChainHash (hash);
+    app.window().set_pro_seed_text (hash != 0 && ! chain.empty() ? QString::number (hash) : QString());
+    codeSeed = 0;
+}
 
 uint64_t SeedController::takeReplaySeed()
 {
-    return 0;
+    const uint64_t seed = replay;
+    replay = 0;
+    return seed;
 }
 
 void SeedController::setChainCodeSeed (uint64_t seed)
 {
-    (void) seed;
+    codeSeed = seed;
 }
 
-void SeedController::onGenerateVariant() {}
+void SeedController::onCopyProSeed()
+{
+    const auto& chain = use.chain();
+    if (chain.empty())
+    {
+        app.showToast ("No chain to copy", AppController::toastNeutral);
+        return;
+    }
+    const std::string code = ChainCodec::encode (chain, codeSeed);
+    if (code.empty())
+    {
+        app.showToast ("Failed to encode chain", AppController::toastError);
+        return;
+    }
+    // Success is claimed only for a copy that happened.
+    if (copyToClipboard (QString::fromStdString (code), use.toolkitCopy))
+        app.showToast ("Seed copied to clipboard", AppController::toastSuccess);
+    else
+        app.showToast ("Couldn't copy to clipboard", AppController::toastError);
+}
 
+void SeedController::onOpenSeedModal()
+{
+    auto& w = app.window();
+    const auto& chain = use.chain();
+    w.set_seed_modal_text (chain.empty() ? QString() : QString::fromStdString (ChainCodec::encode (chain, codeSeed)));
+    w.set_seed_modal_error (QString());
+    w.set_show_seed_modal (true);
+}
+
+void SeedController::onSeedModalApply (const QString& code)
+{
+    auto& w = app.window();
+    const std::string text = trimmedCode (code);
+    if (text.empty())
+    {
+        w.set_seed_modal_error ("Seed is empty");
+        return;
+    }
+    auto decoded = ChainCodec::decode (text);
+    if (! decoded)
+    {
+        w.set_seed_modal_error ("Invalid chain code");
+        return;
+    }
+
+    const uint64_t seed = decoded->seed;
+    if (seed != 0)
+        replay = seed;
+    use.replaceChain (std::move (decoded->items), true, [this, seed] {
+        updateSeedFromChain();
+        if (seed != 0)
+            codeSeed = seed;
+    });
+    w.set_show_seed_modal (false);
+    w.set_seed_modal_error (QString());
+}
+
+void SeedController::onProSeedRandom()
+{
+    // The new chain's hash becomes its seed; the replay seed stays for whoever set it.
+    use.replaceChain (Models::generateChainFromSeed (use.randomValue()), true, {});
+}
+
+void SeedController::onProSeedClear()
+{
+    auto& w = app.window();
+    if (use.chain().empty() && w.get_pro_seed_text().isEmpty())
+        return;
+    // The chain code's and the replay seed stay as they are.
+    use.replaceChain ({}, true, [this, &w] {
+        w.set_pro_seed_text (QString());
+        use.setChainHash (0);
+    });
+}
+
+void SeedController::onGenerateVariant()
+{
+    if (app.window().get_selected_mode() != 0)
+    {
+        onProSeedRandom();
+        use.generatePro();
+    }
+    else
+    {
+        use.ambientSeedRandom();
+        use.generate();
+    }
+}
+
+void SeedController::onUseSeed (int row)
+{
+    const auto result = use.result (row);
+    if (! result)
+        return;
+    if (use.generating() || app.window().get_is_loading_input())
+    {
+        app.showToast ("Please wait for the current generation to finish.", AppController::toastWarning);
+        return;
+    }
+    if (result->seedText.empty())
+        return;
+    if (result->styleId != "custom")
+        useDreamscapeResult (*result);
+    else
+        useCustomResult (*result);
+}
+
+void SeedController::useDreamscapeResult (const ReusableResult& result)
+{
+    const auto& r = result.record;
+    std::vector<ChainItem> chain;
+    uint64_t packed = 0; // the seed the chain comes from
+    if (r && ! r->resolvedParams.empty())
+    {
+        chain = Models::buildChainFromResolvedParams (r->resolvedParams);
+        packed = r->seed;
+    }
+    else if (r && r->seed != 0)
+    {
+        chain = chainOfPackedSeed (r->seed, result.styleId);
+        packed = r->seed;
+    }
+    else
+    {
+        const auto number = leadingNumber (result.seedText);
+        if (! number || *number == 0)
+            return;
+        packed = *number;
+        chain = chainOfPackedSeed (packed, result.styleId);
+    }
+
+    if (! chain.empty())
+    {
+        auto& w = app.window();
+        use.replaceChain (std::move (chain), true, [&] {
+            if (r)
+                w.set_pro_duration (reuseMinutes (*r));
+            // Both seeds belong to the chain just loaded, never to an earlier one.
+            replay = packed;
+            w.set_selected_mode (1);
+            updateSeedFromChain();
+            codeSeed = replay;
+        });
+    }
+    if (r)
+        use.restoreRegion (r->inputPath, r->region);
+}
+
+void SeedController::useCustomResult (const ReusableResult& result)
+{
+    auto& w = app.window();
+    const auto& r = result.record;
+    const QString seedText = QString::fromStdString (result.seedText);
+    if (ChainCodec::decode (result.seedText))
+    {
+        w.set_selected_mode (1);
+        w.set_pro_seed_text (seedText);
+        if (r)
+        {
+            replay = r->seed;
+            w.set_pro_duration (reuseMinutes (*r));
+        }
+        onProSeedSubmitted();
+        if (r)
+            codeSeed = replay;
+    }
+    else if (r && ! r->chain.empty())
+    {
+        // A chain too long for a code: the record's copy of the chain that ran.
+        const uint32_t hash = ControllerUtils::computeChainHash (r->chain);
+        use.replaceChain (r->chain, true, [&] {
+            use.setChainHash (hash);
+            w.set_pro_seed_text (seedText);
+            replay = r->seed;
+            codeSeed = r->seed;
+            w.set_pro_duration (reuseMinutes (*r));
+            w.set_selected_mode (1);
+        });
+    }
+    else
+    {
+        app.showToast ("Couldn't restore this result's chain", AppController::toastWarning);
+        return;
+    }
+    if (r)
+        use.restoreRegion (r->inputPath, r->region);
+}
+
+void SeedController::onProSeedSubmitted()
+{
+    const std::string text = app.window().get_pro_seed_text().toStdString();
+    auto decoded = ChainCodec::decode (text);
+    if (! decoded)
+        return;
+    // A code without a seed leaves the replay seed alone, but the chain code's seed was
+    // the old chain's.
+    if (decoded->seed != 0)
+        replay = decoded->seed;
+    codeSeed = decoded->seed;
+    const uint32_t hash = ControllerUtils::computeChainHash (decoded->items);
+    // pro_seed_text keeps the code until the chain is next changed.
+    use.replaceChain (std::move (decoded->items), true, [this, hash] { use.setChainHash (hash); });
+}
 } // namespace vantelo

@@ -38,33 +38,15 @@ public:
     {
         for (size_t i = 0; i < replies.size(); ++i)
             std::ofstream (root / (name + ".reply." + std::to_string (i)), std::ios::binary) << replies[i];
-        const auto script = root / "bin" / name;
-        std::ofstream (script) << "#!/bin/sh\n"
-                               << "d='" << root.string() << "'\n"
-                               << "n=$(/bin/cat \"$d/" << name << ".count\" 2>/dev/null || echo 0)\n"
-                               << "echo $((n+1)) > \"$d/" << name << ".count\"\n"
-                               << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$d/" << name << ".args.$n.part\"\n"
-                               << "/bin/mv \"$d/" << name << ".args.$n.part\" \"$d/" << name << ".args.$n\"\n"
-                               << "[ -f \"$d/" << name << ".reply.$n\" ] && /bin/cat \"$d/" << name << ".reply.$n\"\n"
-                               << "echo noise >&2\n"
-                               << before_exit << "\n"
-                               << "exit 0\n";
-        chmod (script.c_str(), 0755);
+        const std::string d = "\"$d/" + name;
+        writeScript (name, "[ -f " + d + ".reply.$n\" ] && /bin/cat " + d + ".reply.$n\"\necho noise >&2\n" + before_exit + "\nexit 0\n");
     }
 
     /** Installs a command that records its arguments and everything it reads on its
         standard input, then exits with `status`. */
     void installReader (const std::string& name, int status)
     {
-        const auto script = root / "bin" / name;
-        std::ofstream (script) << "#!/bin/sh\n"
-                               << "d='" << root.string() << "'\n"
-                               << "n=$(/bin/cat \"$d/" << name << ".count\" 2>/dev/null || echo 0)\n"
-                               << "echo $((n+1)) > \"$d/" << name << ".count\"\n"
-                               << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$d/" << name << ".args.$n\"\n"
-                               << "/bin/cat > \"$d/" << name << ".input.$n\"\n"
-                               << "exit " << status << "\n";
-        chmod (script.c_str(), 0755);
+        writeScript (name, "/bin/cat > \"$d/" + name + ".input.$n\"\nexit " + std::to_string (status) + "\n");
     }
 
     /** What the run-th start of a reader command read on its standard input. */
@@ -113,5 +95,19 @@ public:
     std::filesystem::path root;
 
 private:
+    /** A script that counts its runs in $n and records its arguments, then runs `body`. */
+    void writeScript (const std::string& name, const std::string& body)
+    {
+        const auto script = root / "bin" / name;
+        std::ofstream (script) << "#!/bin/sh\n"
+                               << "d='" << root.string() << "'\n"
+                               << "n=$(/bin/cat \"$d/" << name << ".count\" 2>/dev/null || echo 0)\n"
+                               << "echo $((n+1)) > \"$d/" << name << ".count\"\n"
+                               << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$d/" << name << ".args.$n.part\"\n"
+                               << "/bin/mv \"$d/" << name << ".args.$n.part\" \"$d/" << name << ".args.$n\"\n"
+                               << body;
+        chmod (script.c_str(), 0755);
+    }
+
     std::string oldPath;
 };

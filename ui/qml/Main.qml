@@ -111,6 +111,21 @@ Window {
         x: 0; y: 40
         width: parent.width; height: parent.height - 40
 
+        // An Escape that the focused element (the chain-seed dialog's text box, say) left
+        // alone rises to here: it closes the settings panel, else the chain-seed dialog.
+        Keys.onPressed: event => {
+            if (event.key !== Qt.Key_Escape)
+                return
+            if (MainWindow.show_settings) {
+                MainWindow.show_settings = false
+                event.accepted = true
+            } else if (MainWindow.show_seed_modal) {
+                MainWindow.show_seed_modal = false
+                MainWindow.seed_modal_error = ""
+                event.accepted = true
+            }
+        }
+
         Rectangle {
             anchors.fill: parent
             color: "#16071D"

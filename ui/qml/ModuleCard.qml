@@ -48,29 +48,25 @@ Item {
             }
         }
 
-        Item {
-            x: 12; y: 12
-            width: card.content_width; height: 28
-            Icon {
-                x: 5; y: 5; width: 18; height: 18
-                name: ModuleIcons.icon(card.module_id)
-                tint: card.available ? card.accent : "#90A39F"
-            }
-            Text {
-                objectName: "CardPlus"
-                visible: card.available
-                x: parent.width - width; height: 28
-                text: "+"; textFormat: Text.PlainText
-                font.pixelSize: 18; font.weight: 700
-                color: "#E4E0D4"
-                verticalAlignment: Text.AlignVCenter
-            }
-            Icon {
-                objectName: "CardCross"
-                visible: !card.available
-                x: parent.width - 12; y: 0; width: 12; height: 12
-                name: "cross"; tint: "#90A39F"
-            }
+        Icon {
+            x: 12 + 5; y: 12 + 5; width: 18; height: 18
+            name: ModuleIcons.icon(card.module_id)
+            tint: card.available ? card.accent : "#90A39F"
+        }
+        Text {
+            objectName: "CardPlus"
+            visible: card.available
+            x: 12 + card.content_width - width; y: 12; height: 28
+            text: "+"; textFormat: Text.PlainText
+            font.pixelSize: 18; font.weight: 700
+            color: "#E4E0D4"
+            verticalAlignment: Text.AlignVCenter
+        }
+        Icon {
+            objectName: "CardCross"
+            visible: !card.available
+            x: 12 + card.content_width - 12; y: 12; width: 12; height: 12
+            name: "cross"; tint: "#90A39F"
         }
         Text {
             id: name_text
@@ -82,26 +78,20 @@ Item {
             color: card.available ? "#F0F0F2" : "#90A39F"
             elide: Text.ElideRight
         }
+        // Under the name: the description while the module can be added, else the reason,
+        // in red on one line that the card's edge cuts.
         Text {
-            objectName: "CardDescription"
-            visible: card.available
+            objectName: "CardNote"
+            visible: card.available || card.reason !== ""
             x: 12; y: name_text.y + name_text.height + 4
             width: card.content_width
-            height: Math.max(0, 110 - 12 - y)
-            text: card.description; textFormat: Text.PlainText
+            height: card.available ? Math.max(0, 110 - 12 - y) : undefined
+            text: card.available ? card.description : card.reason
+            textFormat: Text.PlainText
             font.pixelSize: 11
-            color: "#AEC3BE"
-            wrapMode: Text.WordWrap
-            elide: Text.ElideRight
-        }
-        Text {
-            objectName: "CardReason"
-            visible: !card.available && card.reason !== ""
-            x: 12; y: name_text.y + name_text.height + 4
-            width: card.content_width
-            text: card.reason; textFormat: Text.PlainText
-            font.pixelSize: 11
-            color: Qt.rgba(0xFC / 255, 0x81 / 255, 0x81 / 255, 0.7)
+            color: card.available ? "#AEC3BE" : Qt.rgba(0xFC / 255, 0x81 / 255, 0x81 / 255, 0.7)
+            wrapMode: card.available ? Text.WordWrap : Text.NoWrap
+            elide: card.available ? Text.ElideRight : Text.ElideNone
         }
     }
 }

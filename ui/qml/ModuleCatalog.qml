@@ -10,8 +10,9 @@ Item {
 
     readonly property real panel_width: Math.min(width - 64, 620)
     readonly property real panel_height: 0.8 * height
-    // The rows' width: the panel's, unless the widest header needs more.
-    readonly property real list_width: Math.max(panel_width, row_list.implicitWidth + 40)
+    // The rows' width. The widest header line (icon, title, subtitle) needs far less than
+    // the narrowest panel the window allows, so the rows always take the panel's width.
+    readonly property real list_width: panel_width
     readonly property bool searching: MainWindow.catalog_search_text !== ""
 
     // Done and the scrim: an unfiltered catalog for the next opening, then away.

@@ -42,6 +42,11 @@ Item {
         }
 
         function part(name) { return findChild(overlay, name) }
+        // The rows of the list, and the cards a row shows (each in its slot).
+        function rows_of(kind) { return Array.from(part("CatalogRows").children).filter(c => c.is_header === kind) }
+        function cards_of(row) {
+            return Array.from(row.children).filter(c => c.item && c.item.objectName === "ModuleCard").map(c => c.item)
+        }
 
         function test_panel_geometry_follows_the_window_data() {
             return [
@@ -80,7 +85,7 @@ Item {
                                                    cards(3, [true, true, true]), cards(2, [true, false]),
                                                    header("SPATIAL", "Space & depth", "#4299E1"), cards(1, [true])])
             tryCompare(rows, "height", 342 + 66 + 122)
-            const second = Array.from(rows.children).filter(c => c.is_header === true)[1]
+            const second = rows_of(true)[1]
             compare(second.y, 302)
             compare(second.height, 66)
         }
@@ -88,21 +93,21 @@ Item {
         function test_cards_split_the_row_in_three() {
             Fixtures.set_catalog_rows(MainWindow, [header("TIME STRETCH", "", "#8B5CF6"), cards(3, [true, true, true]),
                                                    cards(1, [false])])
-            const row = Array.from(part("CatalogRows").children).filter(c => c.is_header === false)[0]
-            const list = Array.from(row.children).filter(c => c.objectName === "ModuleCard")
+            const list = cards_of(rows_of(false)[0])
             compare(list.length, 3)
+            const x = list.map(c => c.mapToItem(rows_of(false)[0], 0, 0).x)
             fuzzyCompare(list[0].width, 185.333, 0.01)
-            fuzzyCompare(list[1].x, 197.333, 0.01)
-            fuzzyCompare(list[2].x, 394.667, 0.01)
-            fuzzyCompare(list[2].x + list[2].width, 580, 0.01)
-            const single = Array.from(part("CatalogRows").children).filter(c => c.is_header === false)[1]
-            const shown = Array.from(single.children).filter(c => c.objectName === "ModuleCard" && c.visible)
-            compare(shown.length, 1)
-            compare(shown[0].opacity, 0.5)
-            verify(findChild(shown[0], "CardCross").visible)
-            verify(!findChild(shown[0], "CardPlus").visible)
-            verify(!findChild(shown[0], "CardDescription").visible)
-            compare(findChild(shown[0], "CardReason").text, "Already in chain")
+            fuzzyCompare(x[1], 197.333, 0.01)
+            fuzzyCompare(x[2], 394.667, 0.01)
+            fuzzyCompare(x[2] + list[2].width, 580, 0.01)
+            verify(findChild(list[0], "CardPlus").visible)
+            compare(findChild(list[0], "CardNote").text, "A module")
+            const single = cards_of(rows_of(false)[1])
+            compare(single.length, 1)
+            compare(single[0].opacity, 0.5)
+            verify(findChild(single[0], "CardCross").visible)
+            verify(!findChild(single[0], "CardPlus").visible)
+            compare(findChild(single[0], "CardNote").text, "Already in chain")
         }
 
         function test_title_follows_source_only() {
@@ -154,6 +159,10 @@ Item {
             keyClick(Qt.Key_Backspace)
             compare(Fixtures.calls().length, 4)
             compare(MainWindow.catalog_search_text, "re")
+            // The field follows the window's text after the user has typed in it.
+            mouseClick(clear, 14, 24)
+            compare(part("CatalogSearchField").text, "")
+            verify(placeholder.visible)
         }
 
         function test_clear_acts_on_a_left_release_only() {
@@ -172,8 +181,7 @@ Item {
 
         function test_only_available_cards_add() {
             Fixtures.set_catalog_rows(MainWindow, [header("TIME STRETCH", "", "#8B5CF6"), cards(2, [true, false])])
-            const row = Array.from(part("CatalogRows").children).filter(c => c.is_header === false)[0]
-            const list = Array.from(row.children).filter(c => c.objectName === "ModuleCard")
+            const list = cards_of(rows_of(false)[0])
             mouseClick(list[1], 40, 40)
             mouseClick(list[0], 40, 40, Qt.RightButton)
             compare(Fixtures.calls(), [])

@@ -155,6 +155,16 @@ Item {
                 MainWindow.show_seed_modal = false
                 tryVerify(() => findChild(win.contentItem, "SeedModal") === null)
             }
+            // Escape from the text box closes the dialog; the text stays for the next opening.
+            MainWindow.seed_modal_text = "abc"
+            MainWindow.show_seed_modal = true
+            const dialog = findChild(win.contentItem, "SeedModal")
+            verify(findChild(dialog, "SeedCodeEdit").activeFocus)
+            MainWindow.seed_modal_error = "Invalid chain code"
+            keyClick(Qt.Key_Escape)
+            compare(MainWindow.show_seed_modal, false)
+            compare(MainWindow.seed_modal_error, "")
+            compare(MainWindow.seed_modal_text, "abc")
             win.close()
         }
     }

@@ -6,6 +6,8 @@
 #include "animation_clock.h"
 #include "core/backdrop_render.h"
 #include "core/theme.h"
+#include "controller/catalog_controller.h"
+#include "core/catalog_rows.h"
 #include "icon_provider.h"
 #include "main_window.h"
 #include "model/data_models.h"
@@ -340,6 +342,61 @@ void shootChrome (MainWindow& win)
         ++failures;
     }
     win.hide();
+}
+
+// The "Add Module" overlay on the catalog's own rows, and the chain-seed dialog.
+void shootCatalogAndSeedDialog (MainWindow& win)
+{
+    auto* w = win.window();
+    auto rows = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ModuleCatalogRow>>();
+    win.set_module_catalog_rows (rows);
+    auto show = [&] (std::vector<vantelo::ChainItem> chain, const QString& search) {
+        const auto view = vantelo::buildCatalogView (chain, search.toStdString());
+        std::vector<vantelo::ui::ModuleCatalogRow> records;
+        for (const auto& row : view.rows)
+            records.push_back (vantelo::catalogRowRecord (row));
+        win.set_catalog_search_text (search);
+        rows->setRows (std::move (records));
+        win.set_catalog_source_only (view.sourceOnly);
+    };
+    auto item = [] (const char* module) { return vantelo::ChainItem { 0, module, {}, false, false, 0.0f }; };
+
+    win.set_selected_mode (1);
+    show ({}, "");
+    win.set_showing_catalog (true);
+    settle();
+    shoot (w, "catalog_source_only");
+
+    show ({ item ("paulstretch"), item ("lowpass") }, "");
+    // The pointer rests on the second card of the Filter row (eq_parametric).
+    QTest::mouseMove (w, QPoint (700, 90 + 101 + 20 + 38 + 122 + 66 + 50));
+    settle();
+    shoot (w, "catalog_full_hovered");
+    QTest::mouseMove (w, QPoint (20, 20));
+
+    show ({ item ("paulstretch") }, "rev");
+    settle();
+    shoot (w, "catalog_search");
+    show ({ item ("paulstretch") }, "zzz");
+    settle();
+    shoot (w, "catalog_no_match");
+    win.set_showing_catalog (false);
+    win.set_catalog_search_text ({});
+
+    const QString texts[] = { "", "K6cPiED08Zr3sdyq4uOFhyl", "not a code" };
+    const QString errors[] = { "", "", "Invalid chain code" };
+    const char* names[] = { "seed_dialog_empty", "seed_dialog_code", "seed_dialog_error" };
+    for (int i = 0; i < 3; ++i)
+    {
+        win.set_seed_modal_text (texts[i]);
+        win.set_seed_modal_error (errors[i]);
+        win.set_show_seed_modal (true);
+        settle();
+        shoot (w, names[i]);
+        win.set_show_seed_modal (false);
+    }
+    win.set_seed_modal_error ({});
+    win.set_selected_mode (0);
 }
 
 /** Shows a scene made from QML text in a view of its own and writes its picture under
@@ -702,6 +759,9 @@ int main (int argc, char** argv)
     shootInputPanel (*win);
     shootDreamscape (*win);
     shootChrome (*win);
+    win->show();
+    shootCatalogAndSeedDialog (*win);
+    win->hide();
 
     QQmlEngine engine;
     MainWindow::installIconProvider (engine);
