@@ -259,15 +259,6 @@ QImage backdropImage (const vantelo::BackdropSpec& spec)
     return QImage (picture.rgba.data(), int (picture.width), int (picture.height), int (picture.width) * 4, QImage::Format_RGBA8888).copy();
 }
 
-QQuickItem* findItem (QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (auto* child : item->childItems())
-        if (auto* found = findItem (child, name))
-            return found;
-    return nullptr;
-}
 
 // The chrome: two backdrop styles, the splash orbs, the open File menu, the volume popup
 // at three levels, the error banner, the generating glow and the two mode hosts.
