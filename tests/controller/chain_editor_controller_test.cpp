@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using namespace vantelo;
@@ -126,6 +127,47 @@ TEST (ChainEditorController, RowsFollowTheChainByIdWithoutResets)
     EXPECT_EQ (rows.reset + params.reset, 0);
     EXPECT_EQ (f.window->get_chain().get(), chainObject);
     EXPECT_EQ (f.window->get_chain_params().get(), paramsObject);
+}
+
+TEST (ChainEditorController, ParameterModelsAreInPlaceWhenARowLearnsItsPosition)
+{
+    // A chain row finds its parameters by its position: whenever the chain model announces
+    // a change, row j of the parameters model must already belong to row j of the chain.
+    Fixture f;
+    std::map<int, QObject*> innerOf;
+    int checks = 0;
+    auto check = [&] {
+        ++checks;
+        ASSERT_EQ (f.params().count(), f.chain().count());
+        for (int j = 0; j < f.chain().count(); ++j)
+        {
+            const int id = f.chain().row (j).id;
+            if (innerOf.count (id) != 0)
+                EXPECT_EQ (f.params().at (j), innerOf[id]) << "row " << j;
+        }
+    };
+    auto* chain = f.window->get_chain().get();
+    QObject::connect (chain, &QAbstractItemModel::rowsInserted, check);
+    QObject::connect (chain, &QAbstractItemModel::rowsRemoved, check);
+    QObject::connect (chain, &QAbstractItemModel::rowsMoved, check);
+    auto remember = [&] {
+        innerOf.clear();
+        for (int j = 0; j < f.chain().count(); ++j)
+            innerOf[f.chain().row (j).id] = f.params().at (j);
+    };
+    for (const char* id : { "paulstretch", "lowpass", "eq_parametric", "tape_saturation", "reverb" })
+    {
+        f.window->invoke_pro_add_module (id);
+        remember();
+    }
+    f.window->invoke_pro_remove_item (1);
+    remember();
+    f.window->invoke_pro_move_item (3, 1);
+    remember();
+    f.editor().performUndo();
+    remember();
+    f.editor().performUndo();
+    EXPECT_GT (checks, 8);
 }
 
 TEST (ChainEditorController, ParameterChangePatchesExactlyOneRow)
