@@ -133,13 +133,20 @@ int main (int argc, char** argv)
         QElapsedTimer t;
         t.start();
         while (frames.last == before && frames.intervals.size() == n && t.elapsed() < 200)
+        {
             QCoreApplication::processEvents (QEventLoop::AllEvents, 1);
+            QCoreApplication::sendPostedEvents (nullptr, QEvent::DeferredDelete);
+        }
     };
     auto settle = [&] (int ms) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms)
+        {
             QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
+            // Outside exec() deleteLater() is never served: removed rows would pile up.
+            QCoreApplication::sendPostedEvents (nullptr, QEvent::DeferredDelete);
+        }
     };
     auto shot = [&] (const char* name) {
         if (shots.isEmpty())
@@ -226,6 +233,7 @@ int main (int argc, char** argv)
             const double f = std::min (1.0, double (s.elapsed()) / 3000.0);
             view->setProperty ("contentY", f * range);
         });
+        view->setProperty ("contentY", 1.0); // the first change asks for the first frame
         settle (3000);
         QObject::disconnect (qw, &QQuickWindow::frameSwapped, view, nullptr);
         report ("scroll 3 s", frames.intervals);
@@ -309,6 +317,13 @@ int main (int argc, char** argv)
     editor.performUndo();
     const double undoMs = double (t.nsecsElapsed()) / 1e6;
     waitFrame();
+    t.restart();
+    editor.replaceChain ({}, false);
+    const double clearMs = double (t.nsecsElapsed()) / 1e6;
+    t.restart();
+    editor.replaceChain (longChain (true, 5), false);
+    std::printf ("  of which: clearing 60 open rows %.1f ms, building 60 new ones %.1f ms\n", clearMs,
+                 double (t.nsecsElapsed()) / 1e6);
     std::printf ("undo swapping two 60-item chains: %.1f ms UI thread, %.1f ms until the next frame\n", undoMs,
                  double (t.nsecsElapsed()) / 1e6);
     std::printf ("resident memory: %ld kB\n", residentKb());

@@ -32,13 +32,11 @@ Item {
     readonly property int drop_index: drag_index < 0 ? -1 : Drag.dropIndex(drag_index, drag_tier_index, drop_slot)
     // A drop that moved clears the make-room shifts at once; otherwise they slide back.
     property bool animate_shifts: true
-    // Grows on every structural change of `chain`, so bindings that read other rows follow.
-    property int revision: 0
 
     implicitHeight: rows.implicitHeight
     height: implicitHeight
 
-    function tier_at(i) {
+    function tier_at(i) {  // read only at a drag's start
         const r = chain ? chain.get(i) : undefined
         return r && r.tier !== undefined ? r.tier : -2
     }
@@ -93,7 +91,6 @@ Item {
     // Rows changing under a drag (an undo by shortcut, a new chain, a removed row) end it
     // without a move: the positions it counted no longer hold.
     function check_drag() {
-        ++revision
         if (drag_index >= 0 && (chain.count !== drag_row_count || id_at(drag_index) !== drag_item_id)) {
             animate_shifts = false
             clear_drag()
