@@ -250,6 +250,7 @@ int main (int argc, char** argv)
         const QPoint start = grip->mapToScene (QPointF (12, 18)).toPoint();
         QTest::mousePress (qw, Qt::LeftButton, Qt::NoModifier, start);
         frames.reset();
+        QTest::mouseMove (qw, start + QPoint (0, 8)); // starts the drag and the first frame
         int step = 0;
         QObject::connect (qw, &QQuickWindow::frameSwapped, grip, [&] {
             ++step;

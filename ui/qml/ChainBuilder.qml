@@ -30,6 +30,10 @@ Item {
     property int drag_row_count: 0
     readonly property int drop_slot: drag_index < 0 ? -1 : Drag.dropSlot(drag_offset_y, drag_tier_index, drag_run_count)
     readonly property int drop_index: drag_index < 0 ? -1 : Drag.dropIndex(drag_index, drag_tier_index, drop_slot)
+    // The part of the list that its scroll view shows (list coordinates); rows outside it
+    // skip drawing their cards, which keeps scrolling a long open chain light.
+    property real visible_top: -1e9
+    property real visible_bottom: 1e9
     // A drop that moved clears the make-room shifts at once; otherwise they slide back.
     property bool animate_shifts: true
 

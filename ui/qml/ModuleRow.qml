@@ -52,6 +52,10 @@ Column {
             width: row.list_width
             height: row.card_height
             opacity: row.is_dragged ? 0 : row.model.bypassed ? 0.6 : 1
+            // Cards far outside the scroll view are not drawn (they keep their size).
+            visible: row.builder === null
+                     || (row.y + body.y + row.card_height + 100 >= row.builder.visible_top
+                         && row.y + body.y - 100 <= row.builder.visible_bottom)
             Behavior on y {
                 enabled: row.builder !== null && row.builder.animate_shifts
                 NumberAnimation { duration: 150; easing.type: Easing.Bezier; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] }

@@ -138,6 +138,7 @@ Rectangle {
                 height: Math.max(implicitHeight, chain_view.height - 32)
                 spacing: 16
                 Loader {
+                    id: chain_host
                     objectName: "ChainHost"
                     active: page.has_chain
                     visible: active
@@ -147,6 +148,8 @@ Rectangle {
                         width: chain_column.width
                         chain: page.chain
                         chain_params: page.chain_params
+                        visible_top: chain_view.contentY - chain_column.y - chain_host.y
+                        visible_bottom: visible_top + chain_view.height
                         onMove_item: (from_index, to_index) => page.pro_move_item(from_index, to_index)
                         onParam_changed: (item_index, param_index, value) => page.pro_param_changed(item_index, param_index, value)
                         onRemove_item: item_index => page.pro_remove_item(item_index)
