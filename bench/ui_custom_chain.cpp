@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -229,13 +230,16 @@ int main (int argc, char** argv)
         frames.reset();
         QElapsedTimer s;
         s.start();
-        QObject::connect (qw, &QQuickWindow::frameSwapped, view, [&] {
+        // One step per display frame (16 ms); the frames are counted as they come.
+        QTimer pace;
+        pace.setTimerType (Qt::PreciseTimer);
+        QObject::connect (&pace, &QTimer::timeout, view, [&] {
             const double f = std::min (1.0, double (s.elapsed()) / 3000.0);
             view->setProperty ("contentY", f * range);
         });
-        view->setProperty ("contentY", 1.0); // the first change asks for the first frame
+        pace.start (16);
         settle (3000);
-        QObject::disconnect (qw, &QQuickWindow::frameSwapped, view, nullptr);
+        pace.stop();
         report ("scroll 3 s", frames.intervals);
         view->setProperty ("contentY", 0.0);
         settle (200);
@@ -252,12 +256,15 @@ int main (int argc, char** argv)
         frames.reset();
         QTest::mouseMove (qw, start + QPoint (0, 8)); // starts the drag and the first frame
         int step = 0;
-        QObject::connect (qw, &QQuickWindow::frameSwapped, grip, [&] {
+        QTimer pace;
+        pace.setTimerType (Qt::PreciseTimer);
+        QObject::connect (&pace, &QTimer::timeout, [&] {
             ++step;
-            QTest::mouseMove (qw, start + QPoint (0, std::min (step * 4, 700)));
+            QTest::mouseMove (qw, start + QPoint (0, 8 + std::min (step * 4, 700)));
         });
+        pace.start (16);
         settle (3000);
-        QObject::disconnect (qw, &QQuickWindow::frameSwapped, grip, nullptr);
+        pace.stop();
         if (! shots.isEmpty())
             qw->grabWindow().save (shots + "/custom_drag.png");
         QTest::mouseRelease (qw, Qt::LeftButton, Qt::NoModifier, start + QPoint (0, std::min (step * 4, 700)));
@@ -273,17 +280,19 @@ int main (int argc, char** argv)
     QObject::connect (chainModel, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     QObject::connect (paramsModel, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
     auto timeEdit = [&] (const char* name, const std::function<void (int)>& edit) {
-        std::vector<double> ms;
+        std::vector<double> ms, callMs;
         for (int i = 0; i < 20; ++i)
         {
             settle (20);
             QElapsedTimer e;
             e.start();
             edit (i);
+            callMs.push_back (double (e.nsecsElapsed()) / 1e6);
             waitFrame();
             ms.push_back (double (e.nsecsElapsed()) / 1e6);
         }
-        std::printf ("%-34s median %6.2f ms  max %6.2f ms\n", name, percentile (ms, 0.5), *std::max_element (ms.begin(), ms.end()));
+        std::printf ("%-34s median %6.2f ms  max %6.2f ms  (the call alone: median %5.2f ms)\n", name, percentile (ms, 0.5),
+                     *std::max_element (ms.begin(), ms.end()), percentile (callMs, 0.5));
     };
     timeEdit ("edit: bypass", [&] (int i) { window->invoke_pro_toggle_bypass (5 + i); });
     timeEdit ("edit: open/close", [&] (int i) { window->invoke_pro_toggle_expand (5 + i); });
