@@ -135,7 +135,8 @@ Rectangle {
                 x: 16
                 y: 16
                 width: chain_view.width - 32
-                height: Math.max(implicitHeight, chain_view.height - 32)
+                // Only the empty-chain card stretches; a chain's cells stack from the top.
+                height: page.has_chain ? implicitHeight : Math.max(implicitHeight, chain_view.height - 32)
                 spacing: 16
                 Loader {
                     id: chain_host
