@@ -48,7 +48,7 @@ Item {
         }
 
         function test_heights_follow_the_run() {
-            compare(bar.bar_height, 68)
+            tryCompare(bar, "bar_height", 68, 1000)   // an earlier run may still be shrinking
             bar.is_generating = true
             tryCompare(bar, "bar_height", 96, 1000)
             compare(bar.button_height, 80)
