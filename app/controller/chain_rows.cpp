@@ -156,11 +156,13 @@ void publishChainRows (ChainItemModel& chain, ChainParamsModel& params, ChainRow
         auto it = wanted.find (chain.row (i).id);
         keep[size_t (i)] = it != wanted.end() && it->second-- > 0;
     }
+    // The parameter models change first in every step: a chain row reads its parameters by
+    // its position, so they must already be in place when the row learns its new position.
     for (int i = chain.count() - 1; i >= 0; --i)
         if (! keep[size_t (i)])
         {
-            chain.removeRow (i);
             params.removeRow (i);
+            chain.removeRow (i);
         }
 
     // 2. Row by row from the top: move an existing row up into place or insert a new one,
@@ -179,14 +181,14 @@ void publishChainRows (ChainItemModel& chain, ChainParamsModel& params, ChainRow
         {
             auto inner = std::make_shared<ModuleParamModel>();
             inner->setRows (std::move (rows.params[i]));
-            chain.insertRow (at, std::move (rows.items[i]));
             params.insertRow (at, std::move (inner));
+            chain.insertRow (at, std::move (rows.items[i]));
             continue;
         }
         if (found != at)
         {
-            chain.moveRow (found, at);
             params.moveRow (found, at);
+            chain.moveRow (found, at);
         }
         chain.setRow (at, std::move (rows.items[i]));
         params.row (at)->setRows (std::move (rows.params[i]));

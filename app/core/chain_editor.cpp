@@ -87,11 +87,17 @@ bool ChainEditor::addModule (std::string_view moduleId)
     saveUndoSnapshot (discreteStep);
     items.push_back (Models::makeManualChainItem (moduleId, nextId++));
     sortByTier (items);
+    publishEdit (true);
+    return true;
+}
+
+void ChainEditor::publishEdit (bool moduleSetChanged)
+{
     call (hooks.syncRows);
-    call (hooks.updateCatalog);
+    if (moduleSetChanged)
+        call (hooks.updateCatalog);
     call (hooks.updateSeed);
     commitProState();
-    return true;
 }
 
 bool ChainEditor::moveItem (int from, int to)
@@ -103,9 +109,7 @@ bool ChainEditor::moveItem (int from, int to)
     ChainItem moved = std::move (items[size_t (from)]);
     items.erase (items.begin() + from);
     items.insert (items.begin() + to, std::move (moved));
-    call (hooks.syncRows);
-    call (hooks.updateSeed);
-    commitProState();
+    publishEdit (false);
     return true;
 }
 
@@ -116,10 +120,7 @@ bool ChainEditor::removeItem (int index)
     Running guard (running);
     saveUndoSnapshot (discreteStep);
     items.erase (items.begin() + index);
-    call (hooks.syncRows);
-    call (hooks.updateCatalog);
-    call (hooks.updateSeed);
-    commitProState();
+    publishEdit (true);
     return true;
 }
 
@@ -130,9 +131,7 @@ bool ChainEditor::toggleBypass (int index)
     Running guard (running);
     saveUndoSnapshot (discreteStep);
     items[size_t (index)].bypassed = ! items[size_t (index)].bypassed;
-    call (hooks.syncRows);
-    call (hooks.updateSeed);
-    commitProState();
+    publishEdit (false);
     return true;
 }
 
@@ -265,44 +264,42 @@ void ChainEditor::commitProState()
 
 void ChainEditor::performUndo()
 {
-    if (running)
-        return;
-    auto step = undoHistory.popUndo();
-    if (! step)
-        return;
-    if (step->chain)
-    {
-        undoHistory.pushRedo (UndoHistory::Step { committedState, nullptr });
-        restoreChainSnapshot (*step->chain);
-    }
-    else
-    {
-        auto closed = step->closed;
-        undoHistory.pushRedo (std::move (*step));
-        Running guard (running);
-        closed->reopen();
-    }
+    travel (true);
 }
 
 void ChainEditor::performRedo()
 {
+    travel (false);
+}
+
+void ChainEditor::travel (bool back)
+{
     if (running)
         return;
-    auto step = undoHistory.popRedo();
+    auto step = back ? undoHistory.popUndo() : undoHistory.popRedo();
     if (! step)
         return;
+    // What is left goes onto the other stack: the committed state for a chain step, the
+    // close itself for a closed result.
+    auto keep = [this, back] (UndoHistory::Step s) {
+        if (back)
+            undoHistory.pushRedo (std::move (s));
+        else
+            undoHistory.pushUndo (std::move (s));
+    };
     if (step->chain)
     {
-        undoHistory.pushUndo (UndoHistory::Step { committedState, nullptr });
+        keep (UndoHistory::Step { committedState, nullptr });
         restoreChainSnapshot (*step->chain);
+        return;
     }
+    auto closed = step->closed;
+    keep (std::move (*step));
+    Running guard (running);
+    if (back)
+        closed->reopen();
     else
-    {
-        auto closed = step->closed;
-        undoHistory.pushUndo (std::move (*step));
-        Running guard (running);
         closed->closeAgain();
-    }
 }
 
 void ChainEditor::pushClosedResult (std::shared_ptr<ClosedResultStep> step)

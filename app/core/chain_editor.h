@@ -98,7 +98,12 @@ private:
     bool validIndex (int index) const { return index >= 0 && index < int (items.size()); }
     const ModuleParameterDef* paramDef (int index, int param) const;
     void applyParam (int index, int param, float value);
+    /** After a structural edit: rows, the catalog when the set of modules may have
+        changed, the seed, the commit. */
+    void publishEdit (bool moduleSetChanged);
     void restoreChainSnapshot (const ChainSnapshot& snapshot);
+    /** Undo (back) or redo: takes the step and keeps its counterpart on the other stack. */
+    void travel (bool back);
     void call (const std::function<void()>& f) const
     {
         if (f)

@@ -55,21 +55,12 @@ bool UndoHistory::takeClosedForUndo (const ClosedResultStep* step)
     return false;
 }
 
-std::optional<UndoHistory::Step> UndoHistory::popUndo()
+std::optional<UndoHistory::Step> UndoHistory::popBack (std::vector<Step>& stack)
 {
-    if (undo.empty())
+    if (stack.empty())
         return std::nullopt;
-    Step s = std::move (undo.back());
-    undo.pop_back();
-    return s;
-}
-
-std::optional<UndoHistory::Step> UndoHistory::popRedo()
-{
-    if (redo.empty())
-        return std::nullopt;
-    Step s = std::move (redo.back());
-    redo.pop_back();
+    Step s = std::move (stack.back());
+    stack.pop_back();
     return s;
 }
 

@@ -60,8 +60,8 @@ public:
         on the redo stack. False when the history no longer holds it. */
     bool takeClosedForUndo (const ClosedResultStep* step);
 
-    std::optional<Step> popUndo();
-    std::optional<Step> popRedo();
+    std::optional<Step> popUndo() { return popBack (undo); }
+    std::optional<Step> popRedo() { return popBack (redo); }
     void pushUndo (Step step) { undo.push_back (std::move (step)); }
     void pushRedo (Step step) { redo.push_back (std::move (step)); }
 
@@ -70,6 +70,7 @@ public:
     const std::vector<Step>& undoSteps() const { return undo; }
 
 private:
+    static std::optional<Step> popBack (std::vector<Step>& stack);
     void trim();
 
     Clock clock;

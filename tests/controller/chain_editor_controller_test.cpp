@@ -4,6 +4,7 @@
 
 #include "controller/app_controller.h"
 #include "controller/chain_editor_controller.h"
+#include "controller/chain_rows.h"
 #include "controller_test_app.h"
 #include "main_window.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using namespace vantelo;
@@ -128,6 +130,47 @@ TEST (ChainEditorController, RowsFollowTheChainByIdWithoutResets)
     EXPECT_EQ (f.window->get_chain_params().get(), paramsObject);
 }
 
+TEST (ChainEditorController, ParameterModelsAreInPlaceWhenARowLearnsItsPosition)
+{
+    // A chain row finds its parameters by its position: whenever the chain model announces
+    // a change, row j of the parameters model must already belong to row j of the chain.
+    Fixture f;
+    std::map<int, QObject*> innerOf;
+    int checks = 0;
+    auto check = [&] {
+        ++checks;
+        ASSERT_EQ (f.params().count(), f.chain().count());
+        for (int j = 0; j < f.chain().count(); ++j)
+        {
+            const int id = f.chain().row (j).id;
+            if (innerOf.count (id) != 0)
+                EXPECT_EQ (f.params().at (j), innerOf[id]) << "row " << j;
+        }
+    };
+    auto* chain = f.window->get_chain().get();
+    QObject::connect (chain, &QAbstractItemModel::rowsInserted, check);
+    QObject::connect (chain, &QAbstractItemModel::rowsRemoved, check);
+    QObject::connect (chain, &QAbstractItemModel::rowsMoved, check);
+    auto remember = [&] {
+        innerOf.clear();
+        for (int j = 0; j < f.chain().count(); ++j)
+            innerOf[f.chain().row (j).id] = f.params().at (j);
+    };
+    for (const char* id : { "paulstretch", "lowpass", "eq_parametric", "tape_saturation", "reverb" })
+    {
+        f.window->invoke_pro_add_module (id);
+        remember();
+    }
+    f.window->invoke_pro_remove_item (1);
+    remember();
+    f.window->invoke_pro_move_item (3, 1);
+    remember();
+    f.editor().performUndo();
+    remember();
+    f.editor().performUndo();
+    EXPECT_GT (checks, 8);
+}
+
 TEST (ChainEditorController, ParameterChangePatchesExactlyOneRow)
 {
     Fixture f;
@@ -191,4 +234,68 @@ TEST (ChainEditorController, LoadedChainsShowEveryItemAndOptionsFromTheCatalogMi
     f.window->invoke_pro_toggle_bypass (2);
     EXPECT_TRUE (f.chain().row (2).bypassed);
     EXPECT_TRUE (f.editor().proChain()[2].bypassed);
+}
+
+TEST (ChainRows, ParameterRowsFollowTheStoredValues)
+{
+    auto def = [] (float min, float max, float step, std::vector<std::string> options = {}) {
+        ModuleParameterDef d;
+        d.id = "p";
+        d.label = "P";
+        d.minValue = min;
+        d.maxValue = max;
+        d.step = step;
+        d.defaultValue = min;
+        d.options = std::move (options);
+        return d;
+    };
+    auto item = [] (std::initializer_list<std::pair<const std::string, float>> values) {
+        ChainItem i;
+        i.params = values;
+        return i;
+    };
+    const auto toggle = def (0, 1, 1), half = def (0, 1, 0.5f), wide = def (0, 1, 0.01f);
+    const auto shapes = def (0, 2, 1, { "Sine", "Triangle", "Square" });
+
+    EXPECT_TRUE (ui::makeParamRow (item ({}), toggle).is_toggle);
+    EXPECT_FALSE (ui::makeParamRow (item ({}), half).is_toggle);
+
+    // A stored value or right value outside the range widens it; a missing right key
+    // leaves value_r at the value and its text empty.
+    auto r = ui::makeParamRow (item ({ { "p", 1.5f }, { "p@1", -0.25f } }), wide);
+    EXPECT_FLOAT_EQ (r.max, 1.5f);
+    EXPECT_FLOAT_EQ (r.min, -0.25f);
+    EXPECT_TRUE (r.has_value_r);
+    r = ui::makeParamRow (item ({ { "p", 0.3f } }), wide);
+    EXPECT_FALSE (r.has_value_r);
+    EXPECT_FLOAT_EQ (r.value_r, 0.3f);
+    EXPECT_EQ (r.value_r_text, "");
+
+    struct Case { float value; const char* label; };
+    for (const auto c : { Case { 2, "Square" }, Case { 3, "" }, Case { -1, "" }, Case { 0.6f, "Triangle" } })
+    {
+        r = ui::makeParamRow (item ({ { "p", c.value } }), shapes);
+        EXPECT_EQ (r.option_label, c.label) << c.value;
+        EXPECT_FLOAT_EQ (r.min, 0.0f) << c.value; // options count from the catalog minimum
+        EXPECT_EQ (r.option_count, 3);
+        EXPECT_EQ (r.option_2, "Square");
+        EXPECT_EQ (r.option_3, "");
+    }
+}
+
+TEST (ChainRows, TierRunsNumberEachRunAndCountTheWholeTier)
+{
+    std::vector<ChainItem> chain;
+    for (const char* m : { "paulstretch", "lowpass", "eq_parametric", "tape_saturation", "reverb", "pitch" })
+        chain.push_back (itemOf (m));
+    const auto rows = ui::makeChainRows (chain, {});
+    std::vector<int> index, count;
+    for (const auto& r : rows.items)
+    {
+        index.push_back (r.tier_index);
+        count.push_back (r.tier_count);
+    }
+    EXPECT_EQ (index, (std::vector<int> { 0, 0, 1, 2, 0, 0 }));
+    EXPECT_EQ (count, (std::vector<int> { 1, 4, 4, 4, 1, 4 }));
+    EXPECT_EQ (ui::makeChainRows ({}, {}).items.size(), 0u);
 }

@@ -30,15 +30,17 @@ Item {
     property int drag_row_count: 0
     readonly property int drop_slot: drag_index < 0 ? -1 : Drag.dropSlot(drag_offset_y, drag_tier_index, drag_run_count)
     readonly property int drop_index: drag_index < 0 ? -1 : Drag.dropIndex(drag_index, drag_tier_index, drop_slot)
+    // The part of the list that its scroll view shows (list coordinates); rows outside it
+    // skip drawing their cards, which keeps scrolling a long open chain light.
+    property real visible_top: -1e9
+    property real visible_bottom: 1e9
     // A drop that moved clears the make-room shifts at once; otherwise they slide back.
     property bool animate_shifts: true
-    // Grows on every structural change of `chain`, so bindings that read other rows follow.
-    property int revision: 0
 
     implicitHeight: rows.implicitHeight
     height: implicitHeight
 
-    function tier_at(i) {
+    function tier_at(i) {  // read only at a drag's start
         const r = chain ? chain.get(i) : undefined
         return r && r.tier !== undefined ? r.tier : -2
     }
@@ -93,7 +95,6 @@ Item {
     // Rows changing under a drag (an undo by shortcut, a new chain, a removed row) end it
     // without a move: the positions it counted no longer hold.
     function check_drag() {
-        ++revision
         if (drag_index >= 0 && (chain.count !== drag_row_count || id_at(drag_index) !== drag_item_id)) {
             animate_shifts = false
             clear_drag()

@@ -5,6 +5,8 @@ import QtQuick.Shapes
 // (top left to bottom right), drawn as shapes rather than an offscreen layer per card.
 Shape {
     id: card
+    // Triangulated off the UI thread: a long chain opens many cards at once.
+    asynchronous: true
     property real radius: 10
     property real border_width: 1
     // [[colour, position], ...] of the fill and of the border

@@ -54,6 +54,7 @@ Item {
                 Text {
                     objectName: "BusyLabel"
                     textFormat: Text.PlainText
+                    Layout.fillWidth: true
                     text: busy.saving ? "Saving\u2026" : "Generating\u2026"
                     font.pixelSize: 17
                     font.weight: Font.DemiBold

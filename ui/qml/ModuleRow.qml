@@ -17,12 +17,8 @@ Column {
     readonly property int param_count: model.param_count
     readonly property bool can_reorder: model.tier_count > 1
     readonly property bool is_dragged: builder !== null && builder.drag_index === index
-    readonly property bool opens_tier: {
-        if (builder === null)
-            return index === 0
-        builder.revision   // re-evaluated when the rows change
-        return index === 0 || builder.tier_at(index - 1) !== model.tier
-    }
+    // A header opens every run of one tier: the controller numbers each run from 0.
+    readonly property bool opens_tier: index === 0 || model.tier_index === 0
     readonly property real list_width: builder ? builder.width : 0
     readonly property real card_height: Math.max(0, card_column.implicitHeight)
     readonly property real shift_y: builder ? builder.shift_of(index, model.tier) : 0
@@ -56,6 +52,10 @@ Column {
             width: row.list_width
             height: row.card_height
             opacity: row.is_dragged ? 0 : row.model.bypassed ? 0.6 : 1
+            // Cards far outside the scroll view are not drawn (they keep their size).
+            visible: row.builder === null
+                     || (row.y + body.y + row.card_height + 100 >= row.builder.visible_top
+                         && row.y + body.y - 100 <= row.builder.visible_bottom)
             Behavior on y {
                 enabled: row.builder !== null && row.builder.animate_shifts
                 NumberAnimation { duration: 150; easing.type: Easing.Bezier; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] }
@@ -146,7 +146,10 @@ Column {
                         }
                     }
                     RowLayout {
+                        Layout.fillWidth: false
+                        Layout.minimumWidth: 120
                         Layout.preferredWidth: 120
+                        Layout.maximumWidth: 120
                         Layout.preferredHeight: 36
                         spacing: 2
                         Item { Layout.fillWidth: true }

@@ -33,13 +33,21 @@ Item {
         width: slider.width * slider.fraction
         color: Recipes.with_alpha("#E4E0D4", 0.45)
     }
-    BoxShadow { shape: thumb; corner_radius: 7; blur: 3; offset_x: 0; offset_y: 1; color: "#3F000000" }
+    // The thumb's soft shadow (1 px down, 3 px blur) as two faint rounded layers.
     Rectangle {
+        x: thumb.x - 1; y: thumb.y
+        width: 22; height: 16; radius: 8
+        color: Qt.rgba(0, 0, 0, 0.10)
+    }
+    Rectangle {
+        x: thumb.x - 0.5; y: thumb.y + 0.5
+        width: 21; height: 15; radius: 7.5
+        color: Qt.rgba(0, 0, 0, 0.14)
+    }
+    ThumbPill {
         id: thumb
         x: slider.width * slider.fraction - 10; y: 3
         width: 20; height: 14; radius: 7
-        color: "#E4E0D4"
-        GradientBorder { anchors.fill: parent; radius: 7; brush: Recipes.cta_edge() }
     }
     MouseArea {
         objectName: "SliderTouch"

@@ -135,9 +135,11 @@ Rectangle {
                 x: 16
                 y: 16
                 width: chain_view.width - 32
-                height: Math.max(implicitHeight, chain_view.height - 32)
+                // Only the empty-chain card stretches; a chain's cells stack from the top.
+                height: page.has_chain ? implicitHeight : Math.max(implicitHeight, chain_view.height - 32)
                 spacing: 16
                 Loader {
+                    id: chain_host
                     objectName: "ChainHost"
                     active: page.has_chain
                     visible: active
@@ -147,6 +149,8 @@ Rectangle {
                         width: chain_column.width
                         chain: page.chain
                         chain_params: page.chain_params
+                        visible_top: chain_view.contentY - chain_column.y - chain_host.y
+                        visible_bottom: visible_top + chain_view.height
                         onMove_item: (from_index, to_index) => page.pro_move_item(from_index, to_index)
                         onParam_changed: (item_index, param_index, value) => page.pro_param_changed(item_index, param_index, value)
                         onRemove_item: item_index => page.pro_remove_item(item_index)

@@ -41,11 +41,9 @@ Column {
             width: parent.width * spread_row.spread
             color: Recipes.with_alpha("#E4E0D4", 0.45)
         }
-        Rectangle {
+        ThumbPill {
             x: parent.width * spread_row.spread - 7; y: 5
             width: 14; height: 14; radius: 7
-            color: "#E4E0D4"
-            GradientBorder { anchors.fill: parent; radius: 7; brush: Recipes.cta_edge() }
         }
         MouseArea {
             objectName: "SpreadTouch"

@@ -240,6 +240,42 @@ Item {
             compare(param_spy.count, before)
         }
 
+        function test_options_send_min_plus_k() {
+            const p = { option_count: 3, option_0: "Sine", option_1: "Triangle", option_2: "Square", option_label: "Triangle",
+                        min: 2, max: 4, value: 3.49 }
+            load([-1], [[param(p)]])
+            chain_model.setProperty(0, "expanded", true)
+            waitForRendering(page)
+            const buttons = findChild(builder(), "OptionButtons").item
+            compare(buttons.selected_index, 1)
+            const third = buttons.children[2]
+            mouseClick(third, 3, 13)
+            compare(param_spy.count, 1)
+            compare(param_spy.signalArguments[0][2], 4)
+            compare(buttons.selected_index, 1)     // moves only when the chain sends the value back
+        }
+
+        function test_dropdown_row_click_sets_and_closes() {
+            const p = { option_count: 9, max: 8, min: 1, value: 3, option_label: "C" }
+            for (let k = 0; k < 16; ++k)
+                p["option_" + k] = k < 9 ? String.fromCharCode(65 + k) : ""
+            load([-1], [[param(p)]])
+            chain_model.setProperty(0, "expanded", true)
+            waitForRendering(page)
+            const dd = findChild(builder(), "EnumDropdown").item
+            compare(dd.selected_index, 2)
+            mouseClick(findChild(dd, "DropdownBox"), 5, 5)
+            tryCompare(dd.popup, "opened", true)
+            compare(dd.popup.height, 29 * 9 + 7)
+            const list = dd.popup.contentItem
+            compare(list.objectName, "DropdownList")
+            const rows = list.contentItem.children[0]
+            mouseClick(rows.children[7], 20, 14)
+            compare(param_spy.count, 1)
+            compare(param_spy.signalArguments[0][2], 8)
+            tryCompare(dd, "popup", null)
+        }
+
         function test_dropdown_fits_a_low_window() {
             const p = { option_count: 16, max: 15, option_label: "A" }
             for (let k = 0; k < 16; ++k)
