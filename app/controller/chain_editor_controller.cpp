@@ -7,10 +7,7 @@
 
 #include "main_window.h"
 
-#if __has_include("core/controller_utils.h")
 #include "core/controller_utils.h"
-#define VANTELO_HAS_CONTROLLER_UTILS 1
-#endif
 
 namespace vantelo
 {
@@ -18,11 +15,7 @@ namespace
 {
     QString displayName (const std::string& moduleId)
     {
-#ifdef VANTELO_HAS_CONTROLLER_UTILS
         return QString::fromStdString (ControllerUtils::prettyModuleName (moduleId));
-#else
-        return QString::fromStdString (moduleId);
-#endif
     }
 } // namespace
 
