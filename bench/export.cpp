@@ -7,6 +7,8 @@
 #include "core/export_target.h"
 #include "vantelo_engine.h"
 
+#include "sox_input.h"
+
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,23 +20,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
-bool run (std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    waitpid (pid, &status, 0);
-    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
-}
 
 /** The best of three wall times, in seconds; `before` runs untimed ahead of each round. */
 double timeIt (const std::function<bool()>& f, const std::function<void()>& before = {})
@@ -67,7 +54,7 @@ int main (int argc, char** argv)
     fs::create_directories (dir);
     const std::string src = (dir / "result.wav").string();
     if (! fs::exists (src)
-        && ! run ({ "sox", "-n", "-r", "48000", "-c", "2", "-b", "24", src, "synth", "600", "pinknoise", "brownnoise",
+        && ! bench::runTool ({ "sox", "-n", "-r", "48000", "-c", "2", "-b", "24", src, "synth", "600", "pinknoise", "brownnoise",
                     "tremolo", "0.3", "60", "vol", "0.5" }))
     {
         std::fprintf (stderr, "sox could not make the 10-minute input\n");
@@ -102,7 +89,7 @@ int main (int argc, char** argv)
         std::vector<std::string> args { "sox", src };
         args.insert (args.end(), c.soxOptions.begin(), c.soxOptions.end());
         args.push_back (theirs);
-        const double tool = timeIt ([&] { return run (args); });
+        const double tool = timeIt ([&] { return bench::runTool (args); });
         std::printf ("%-8s %10.3f %10.3f %7.2f %12ld\n", c.name, engine, tool, tool > 0 ? engine / tool : 0.0, rss);
     }
 
@@ -110,7 +97,7 @@ int main (int argc, char** argv)
     const std::string cpCopy = (dir / "cp.wav").string();
     // Both copies go to a new file each round: freeing the old one's blocks is not timed.
     const double staged = timeIt ([&] { return vantelo::copyFileStaged (src, copy); }, [&] { fs::remove (copy); });
-    const double cp = timeIt ([&] { return run ({ "cp", src, cpCopy }); }, [&] { fs::remove (cpCopy); });
+    const double cp = timeIt ([&] { return bench::runTool ({ "cp", src, cpCopy }); }, [&] { fs::remove (cpCopy); });
     std::printf ("%-8s %10.3f %10.3f %7.2f %12ld\n", "WAV24cp", staged, cp, cp > 0 ? staged / cp : 0.0, peakRssMb());
     return 0;
 }

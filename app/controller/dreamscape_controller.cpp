@@ -29,6 +29,21 @@ int DreamscapeController::selectedStyleIndex() const
     return 0;
 }
 
+int DreamscapeController::selectedPresetIndex() const
+{
+    return -1;
+}
+
+bool DreamscapeController::handChainPresetToCustom()
+{
+    return false;
+}
+
+std::string DreamscapeController::styleIcon (const std::string&)
+{
+    return {};
+}
+
 PresetManager& DreamscapeController::presetManager()
 {
     return presets;

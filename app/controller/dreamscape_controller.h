@@ -4,6 +4,8 @@
 
 #include "store/preset_manager.h"
 
+#include <string>
+
 namespace vantelo
 {
 class AppController;
@@ -30,6 +32,13 @@ public:
     void onAmbientSeedRandom();
     /** Index of the selected style in the catalog's style list. */
     int selectedStyleIndex() const;
+    /** Index of the selected factory preset in the catalog's preset list, -1 for none. */
+    int selectedPresetIndex() const;
+    /** Generate on the Dreamscape page with a saved chain preset applied: makes that
+        preset's chain the Custom chain and returns true; false when none is applied. */
+    bool handChainPresetToCustom();
+    /** The glyph of a style for its result rows, empty for an unknown id. */
+    static std::string styleIcon (const std::string& styleId);
     PresetManager& presetManager();
 
 private:
