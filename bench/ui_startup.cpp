@@ -1,8 +1,12 @@
-// Start-up and idle cost of the window: time from process start to the first frame, then
-// CPU use and frames drawn while idle with reduced motion (nothing should animate).
+// Start-up and idle cost of the program's window and controller: time from process start
+// to the first frame (with the first backdrop drawn synchronously), then CPU use, frames
+// drawn and animation-clock ticks while idle with reduced motion (nothing should animate).
 // Run by hand under a display, e.g.: xvfb-run -a build/bench/bench_ui_startup build/app/fonts
 
+#include "animation_clock.h"
+#include "controller/app_controller.h"
 #include "main_window.h"
+#include "ui_thread_poster.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +17,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -55,10 +60,13 @@ int main (int argc, char** argv)
         for (const auto& file : QDir (QString::fromLocal8Bit (argv[1])).entryInfoList ({ "*.ttf" }))
             QFontDatabase::addApplicationFont (file.absoluteFilePath());
     auto window = vantelo::ui::MainWindow::create();
-    window->global_platform().set_reduce_motion (true);
     auto* qw = window->window();
     if (qw == nullptr)
         return 1;
+    vantelo::ui::UiThreadPoster poster;
+    setenv ("VANTELO_REDUCE_MOTION", "1", 1);
+    auto controller = std::make_unique<vantelo::AppController> (window);
+    controller->initialize();
 
     int frames = 0;
     bool first = true;
@@ -72,21 +80,23 @@ int main (int argc, char** argv)
     });
     window->show();
 
-    // Let the window settle with the splash gone, then watch it idle.
-    QTimer::singleShot (1000, [&] {
-        window->set_splash_visible (false);
-        window->set_splash_fade_opacity (0.0f);
-    });
+    // The controller's splash is over after 3.1 s; from 4 s on the window idles.
     double cpu0 = 0;
     int frames0 = 0;
-    QTimer::singleShot (3000, [&] {
+    quint64 ticks0 = 0;
+    auto& clock = vantelo::ui::AnimationClock::instance();
+    QTimer::singleShot (4000, [&] {
         cpu0 = cpuSeconds();
         frames0 = frames;
+        ticks0 = clock.frames();
     });
     QTimer::singleShot (8000, [&] {
         const double cpu = cpuSeconds() - cpu0;
-        std::printf ("idle with reduced motion: %.2f %% CPU, %d frames in 5 s\n", cpu / 5.0 * 100.0, frames - frames0);
+        std::printf ("idle with reduced motion from 4 s: %.2f %% CPU, %d frames and %llu clock ticks in 4 s\n", cpu / 4.0 * 100.0,
+                     frames - frames0, static_cast<unsigned long long> (clock.frames() - ticks0));
         QGuiApplication::quit();
     });
-    return QGuiApplication::exec();
+    const int rc = QGuiApplication::exec();
+    controller.reset();
+    return rc;
 }

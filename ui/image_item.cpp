@@ -1,12 +1,14 @@
 #include "image_item.h"
 
-#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 
 namespace vantelo::ui
 {
-ImageItem::ImageItem (QQuickItem* parent) : QQuickPaintedItem (parent)
+ImageItem::ImageItem (QQuickItem* parent) : QQuickItem (parent)
 {
-    setAntialiasing (false);
+    setFlag (ItemHasContents, true);
 }
 
 void ImageItem::setImage (const QImage& image)
@@ -14,16 +16,35 @@ void ImageItem::setImage (const QImage& image)
     if (image.cacheKey() == img.cacheKey())
         return;
     img = image;
+    imageDirty = true;
     emit imageChanged();
     update();
 }
 
-void ImageItem::paint (QPainter* painter)
+QSGNode* ImageItem::updatePaintNode (QSGNode* old, UpdatePaintNodeData*)
 {
-    if (img.isNull())
-        return;
+    auto* node = static_cast<QSGImageNode*> (old);
+    if (img.isNull() || width() <= 0 || height() <= 0)
+    {
+        delete node;
+        imageDirty = true;  // a later node needs its texture again
+        return nullptr;
+    }
+    if (node == nullptr)
+    {
+        node = window()->createImageNode();
+        node->setOwnsTexture (true);
+        node->setFiltering (QSGTexture::Linear);
+        imageDirty = true;
+    }
+    if (imageDirty)
+    {
+        node->setTexture (window()->createTextureFromImage (img));
+        ++uploadCount;
+        imageDirty = false;
+    }
     // No aspect preservation: the backdrop is rendered for the window's size.
-    painter->setRenderHint (QPainter::SmoothPixmapTransform);
-    painter->drawImage (boundingRect(), img);
+    node->setRect (boundingRect());
+    return node;
 }
 } // namespace vantelo::ui

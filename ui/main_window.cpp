@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "animation_clock.h"
 #include "icon_provider.h"
 #include "image_item.h"
 
@@ -60,6 +61,11 @@ void MainWindow::registerQmlTypes()
         qmlRegisterSingletonType<MainWindowInterface> ("Vantelo", 1, 0, "MainWindow", provideWindow);
         qmlRegisterSingletonType<Platform> ("Vantelo", 1, 0, "Platform", providePlatform);
         qmlRegisterType<ImageItem> ("Vantelo", 1, 0, "ImageItem");
+        // One clock for every engine of the process.
+        qmlRegisterSingletonType<AnimationClock> ("Vantelo", 1, 0, "AnimationClock", [] (QQmlEngine*, QJSEngine*) -> QObject* {
+            QQmlEngine::setObjectOwnership (&AnimationClock::instance(), QQmlEngine::CppOwnership);
+            return &AnimationClock::instance();
+        });
     });
 }
 

@@ -1,8 +1,38 @@
 import QtQuick
 import Vantelo
 
-// Placeholder for the ErrorBanner view; it binds to MainWindow when it is built.
+// The red banner of the left column that shows error_message while it is not empty.
 Item {
+    id: banner_slot
     objectName: "ErrorBanner"
     implicitHeight: 40
+
+    Rectangle {
+        objectName: "ErrorBannerCard"
+        x: 16; width: banner_slot.width - 32; height: 40
+        radius: 10
+        color: Qt.rgba(1, 0x45 / 255, 0x3A / 255, 0.15)
+        border.width: 1
+        border.color: Qt.rgba(1, 0x45 / 255, 0x3A / 255, 0.40)
+
+        Row {
+            anchors.centerIn: parent
+            height: 40
+            spacing: 6
+            Text {
+                height: 40
+                text: "⚠"; textFormat: Text.PlainText
+                font.pixelSize: 12; color: "#FFD60A"
+                verticalAlignment: Text.AlignVCenter
+            }
+            Text {
+                objectName: "ErrorBannerText"
+                height: 40
+                text: MainWindow.error_message; textFormat: Text.PlainText
+                maximumLineCount: 1; wrapMode: Text.NoWrap
+                font.pixelSize: 12; color: "#F0F0F2"
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
 }

@@ -1,8 +1,22 @@
 import QtQuick
 import Vantelo
 
-// Placeholder for the GeneratingGlow view; it binds to MainWindow when it is built.
+// A soft teal glow along the bottom of the right column that breathes while a generation
+// runs, on the shared animation clock.
 Item {
+    id: glow_layer
     objectName: "GeneratingGlow"
-    implicitHeight: 0
+    readonly property real glow_pulse: Platform.reduce_motion ? 0.5
+                                     : 0.5 * (1 + Math.sin(2 * Math.PI * AnimationClock.time / 1800))
+    readonly property real bottom_alpha: glow_pulse * 0.06 + 0.02
+
+    Rectangle {
+        objectName: "GeneratingGlowBand"
+        x: 0; y: glow_layer.height - 100
+        width: glow_layer.width; height: 100
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0) }
+            GradientStop { position: 1; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, glow_layer.bottom_alpha) }
+        }
+    }
 }

@@ -22,7 +22,7 @@ Window {
     property string save_modal_name: ""
     property string save_modal_description: ""
     property string save_modal_icon: "link"
-    readonly property real glow_pulse: Platform.reduce_motion ? 0.5 : pulse_clock.value
+    readonly property real glow_pulse: Platform.reduce_motion ? 0.5 : (1 + Math.sin(AnimationClock.time / 1200 * 2 * Math.PI)) / 2
     readonly property var ease_out: [0, 0, 0.58, 1, 1, 1]
     readonly property var ease_in_out: [0.42, 0, 0.58, 1, 1, 1]
     readonly property var ease_out_back: [0.34, 1.56, 0.64, 1, 1, 1]
@@ -85,22 +85,30 @@ Window {
         onTriggered: MainWindow.gen_pulse_phase = !MainWindow.gen_pulse_phase
     }
 
-    // The splash glow's pulse, on the animation clock; stands still with reduced motion.
-    QtObject {
-        id: pulse_clock
-        property real t: 0
-        readonly property real value: (1 + Math.sin(t * 2 * Math.PI)) / 2
-        property NumberAnimation anim: NumberAnimation {
-            target: pulse_clock; property: "t"; from: 0; to: 1; duration: 1200
-            loops: Animation.Infinite
-            running: !Platform.reduce_motion && MainWindow.splash_visible
-        }
+    // The shared animation clock of the splash glow, the orbs and the generating glow runs
+    // only while one of them is shown and motion is not reduced.
+    FrameAnimation {
+        objectName: "AnimationClockDriver"
+        running: (MainWindow.splash_visible || MainWindow.is_generating) && !Platform.reduce_motion
+        onTriggered: AnimationClock.tick()
     }
+
+    // Menu bar and shell share one key handler: every key press that no focused element
+    // consumed reaches it and does at most one thing.
+    Item {
+        id: key_root
+        objectName: "KeyRoot"
+        anchors.fill: parent
+        Keys.onPressed: (event) => { event.accepted = key_dispatcher.handle(event.key, event.modifiers) }
+        KeyDispatcher { id: key_dispatcher }
+
+    AppMenuBar { x: 0; y: 0; width: parent.width }
 
     Item {
         id: shell
         objectName: "AppShell"
-        anchors.fill: parent
+        x: 0; y: 40
+        width: parent.width; height: parent.height - 40
 
         Rectangle {
             anchors.fill: parent
@@ -280,7 +288,14 @@ Window {
                 easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out_back
             }
         }
-        Loader { anchors.fill: parent; active: root.show_master_volume; source: "MasterVolumePopup.qml" }
+        Loader {
+            id: volume_slot
+            anchors.fill: parent; active: root.show_master_volume; source: "MasterVolumePopup.qml"
+            Connections {
+                target: volume_slot.item
+                function onClose_requested() { root.show_master_volume = false }
+            }
+        }
 
         Toast { id: toast; shell_width: shell.width }
 
@@ -299,5 +314,6 @@ Window {
                 onActiveChanged: if (active) key_scope.forceActiveFocus(Qt.MouseFocusReason)
             }
         }
+    }
     }
 }

@@ -10,7 +10,8 @@ Item {
     opacity: MainWindow.splash_fade_opacity
     Behavior on opacity { NumberAnimation { duration: 1000; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] } }
     clip: MainWindow.splash_visible
-    visible: opacity > 0
+    // Nothing of the splash is drawn once it is hidden, whatever its opacity.
+    visible: MainWindow.splash_visible && opacity > 0
 
     Rectangle {
         anchors.fill: parent

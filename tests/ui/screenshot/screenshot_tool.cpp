@@ -2,6 +2,9 @@
 // states, of the shared slider in its states and of every icon, for a reviewer to look at.
 // Usage: vantelo_screenshots OUTPUT_DIR [FONTS_DIR]
 
+#include "animation_clock.h"
+#include "core/backdrop_render.h"
+#include "core/theme.h"
 #include "icon_provider.h"
 #include "main_window.h"
 #include "record_model.h"
@@ -11,7 +14,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -140,6 +145,97 @@ void shootWindow (MainWindow& win)
         }
     }
     QTest::mouseMove (w, QPoint (700, 600));
+    win.hide();
+}
+
+QImage backdropImage (const vantelo::BackdropSpec& spec)
+{
+    const auto picture = vantelo::renderDreamBackdrop (spec);
+    return QImage (picture.rgba.data(), int (picture.width), int (picture.height), int (picture.width) * 4, QImage::Format_RGBA8888).copy();
+}
+
+QQuickItem* findItem (QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (auto* child : item->childItems())
+        if (auto* found = findItem (child, name))
+            return found;
+    return nullptr;
+}
+
+// The chrome: two backdrop styles, the splash orbs, the open File menu, the volume popup
+// at three levels, the error banner, the generating glow and the two mode hosts.
+void shootChrome (MainWindow& win)
+{
+    auto* w = win.window();
+    auto& clock = vantelo::ui::AnimationClock::instance();
+    w->resize (1400, 900);
+    win.show();
+    win.set_selected_mode (0);
+    win.set_splash_visible (false);
+    const vantelo::BackdropSpec plain { 1400, 860, 1.0f };
+    win.set_backdrop_front (backdropImage (plain));
+    settle (700);
+    shoot (w, "backdrop_default");
+    vantelo::BackdropSpec choral = plain;
+    choral.color0 = vantelo::theme::styleColor0 ("choral").rgb();
+    choral.color1 = vantelo::theme::styleColor1 ("choral").rgb();
+    win.set_backdrop_front (backdropImage (choral));
+    settle (500);
+    shoot (w, "backdrop_choral");
+    win.set_backdrop_front (backdropImage (plain));
+
+    clock.hold (12000);
+    win.set_splash_fade_opacity (1.0f);
+    win.set_splash_logo_opacity (1.0f);
+    win.set_splash_text_opacity (1.0f);
+    win.set_splash_tagline_opacity (1.0f);
+    win.set_splash_visible (true);
+    settle (1200);
+    shoot (w, "window_splash_orbs");
+    win.set_splash_visible (false);
+    clock.release();
+
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, QPoint (16, 20));
+    settle (600);
+    shoot (w, "menu_file");
+    QTest::keyClick (w, Qt::Key_Escape);
+    settle (300);
+
+    w->setProperty ("show_master_volume", true);
+    for (float v : { 0.0f, 0.5f, 1.0f })
+    {
+        win.set_master_volume (v);
+        settle (300);
+        shoot (w, QString ("volume_popup_%1").arg (int (v * 100)));
+    }
+    w->setProperty ("show_master_volume", false);
+
+    win.set_error_message ("Could not read \"song.mp3\"");
+    settle (400);
+    shoot (w, "error_banner");
+    win.set_error_message ("");
+
+    win.set_is_generating (true);
+    clock.hold (450);  // the glow at its brightest
+    settle (500);
+    shoot (w, "generating_glow");
+    win.set_is_generating (false);
+    clock.release();
+
+    win.set_selected_mode (0);
+    settle (150);
+    shoot (w, "host_dreamscape_fading_in");
+    win.set_selected_mode (1);
+    settle (700);
+    shoot (w, "host_custom");
+    win.set_selected_mode (0);
+    if (findItem (w->contentItem(), "AppMenuBar") == nullptr)
+    {
+        std::fprintf (stderr, "no menu bar\n");
+        ++failures;
+    }
     win.hide();
 }
 
@@ -300,6 +396,7 @@ int main (int argc, char** argv)
     win->invoke_force_dark_palette();
     shootWindow (*win);
     shootResults (*win);
+    shootChrome (*win);
 
     QQmlEngine engine;
     MainWindow::installIconProvider (engine);

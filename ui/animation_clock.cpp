@@ -1,0 +1,41 @@
+#include "animation_clock.h"
+
+namespace vantelo::ui
+{
+AnimationClock::AnimationClock()
+{
+    since.start();
+}
+
+AnimationClock& AnimationClock::instance()
+{
+    static auto* clock = new AnimationClock();  // lives as long as any engine may read it
+    return *clock;
+}
+
+void AnimationClock::tick()
+{
+    ++frameCount;
+    if (! held)
+        set (static_cast<double> (since.elapsed()));
+}
+
+void AnimationClock::hold (double ms)
+{
+    held = true;
+    set (ms);
+}
+
+void AnimationClock::release()
+{
+    held = false;
+}
+
+void AnimationClock::set (double ms)
+{
+    if (ms == now)
+        return;
+    now = ms;
+    emit timeChanged();
+}
+} // namespace vantelo::ui

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import Vantelo
+
+// The window's menu bar: File, Edit, View and Help, each item firing one MainWindow
+// callback. The shortcut texts only label the items; the keys themselves are handled by
+// the window's one key dispatcher.
+MenuBar {
+    id: bar
+    objectName: "AppMenuBar"
+    height: 40
+    focusPolicy: Qt.NoFocus
+
+    background: Rectangle { implicitHeight: 40; color: "#0A1A1F" }
+    delegate: MenuBarItem {
+        id: bar_item
+        focusPolicy: Qt.NoFocus
+        height: 40
+        contentItem: Text {
+            text: bar_item.text; textFormat: Text.PlainText
+            font.pixelSize: 13; color: "#F0F0F2"
+            verticalAlignment: Text.AlignVCenter; horizontalAlignment: Text.AlignHCenter
+        }
+        background: Rectangle { color: bar_item.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent" }
+    }
+
+    component Entry: MenuItem {
+        id: entry
+        property string shortcut_text: ""
+        focusPolicy: Qt.NoFocus
+        implicitWidth: 240
+        implicitHeight: 30
+        contentItem: Item {
+            Text {
+                anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter
+                text: entry.text; textFormat: Text.PlainText
+                font.pixelSize: 13; color: "#F0F0F2"
+            }
+            Text {
+                anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                text: entry.shortcut_text; textFormat: Text.PlainText
+                font.pixelSize: 13; color: "#A9C0BB"
+            }
+        }
+        background: Rectangle { color: entry.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent" }
+    }
+    component AppMenu: Menu {
+        id: menu
+        // A closed menu (chosen, cancelled with Escape or clicked away) hands the keys
+        // back to the window, so its shortcuts work at once.
+        onClosed: MainWindow.invoke_focus()
+        background: Rectangle {
+            implicitWidth: 240
+            color: "#0F2329"; radius: 6
+            border.width: 1; border.color: Qt.rgba(1, 1, 1, 0.10)
+        }
+    }
+    component Divider: MenuSeparator {
+        contentItem: Rectangle { implicitHeight: 1; color: Qt.rgba(1, 1, 1, 0.10) }
+    }
+
+    AppMenu {
+        title: "File"
+        Entry { text: "Open Audio File..."; shortcut_text: "Ctrl+O"; onTriggered: MainWindow.invoke_menu_open_file() }
+        Divider {}
+        Entry { text: "Generate"; shortcut_text: "Ctrl+G"; onTriggered: MainWindow.invoke_menu_generate() }
+        Entry { text: "Generate New Variant"; shortcut_text: "Ctrl+Shift+G"; onTriggered: MainWindow.invoke_menu_generate_variant() }
+        Divider {}
+        Entry { text: "Export..."; shortcut_text: "Ctrl+E"; onTriggered: MainWindow.invoke_menu_export() }
+    }
+    AppMenu {
+        title: "Edit"
+        Entry { text: "Undo"; shortcut_text: "Ctrl+Z"; onTriggered: MainWindow.invoke_menu_undo() }
+        Entry { text: "Redo"; shortcut_text: "Ctrl+Shift+Z"; onTriggered: MainWindow.invoke_menu_redo() }
+    }
+    AppMenu {
+        title: "View"
+        Entry { text: "Dreamscape Mode"; shortcut_text: "Ctrl+1"; onTriggered: MainWindow.invoke_menu_mode(0) }
+        Entry { text: "Custom Mode"; shortcut_text: "Ctrl+2"; onTriggered: MainWindow.invoke_menu_mode(1) }
+        Divider {}
+        Entry { text: "Settings"; shortcut_text: "Ctrl+,"; onTriggered: MainWindow.invoke_menu_settings() }
+    }
+    AppMenu {
+        title: "Help"
+        Entry { text: "About Vantelo"; onTriggered: MainWindow.invoke_menu_about() }
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import Vantelo
+
+// Every key press that no focused element consumed ends here, and does at most one thing:
+// the window's own shortcuts are tried first, then the menu's. Matching is by key code, so
+// the Shift variants of 1, 2 and the comma ("!", "@", "<" on a US layout) still reach the
+// menu's entries that ignore Shift.
+QtObject {
+    function handle(key, modifiers) {
+        const ctrl = (modifiers & Qt.ControlModifier) !== 0
+        const shift = (modifiers & Qt.ShiftModifier) !== 0
+        const alt_or_meta = (modifiers & (Qt.AltModifier | Qt.MetaModifier)) !== 0
+        return window_rule(key, ctrl, shift) || menu_rule(key, ctrl, shift, alt_or_meta)
+    }
+
+    // The window's shortcuts; Alt and Meta do not matter to them.
+    function window_rule(key, ctrl, shift) {
+        if (ctrl) {
+            if (key === Qt.Key_O && !shift) { MainWindow.invoke_open_file_clicked(); return true }
+            if (key === Qt.Key_Return || key === Qt.Key_Enter) {
+                if (MainWindow.selected_mode === 0) MainWindow.invoke_generate_clicked()
+                else MainWindow.invoke_generate_pro_clicked()
+                return true
+            }
+            if (key === Qt.Key_1) { MainWindow.selected_mode = 0; return true }
+            if (key === Qt.Key_2) { MainWindow.selected_mode = 1; return true }
+            if (key === Qt.Key_Comma) { MainWindow.show_settings = !MainWindow.show_settings; return true }
+            if (key === Qt.Key_T && !shift && MainWindow.has_input_file && !MainWindow.is_loading_input && !MainWindow.is_generating) {
+                MainWindow.invoke_trim_toggle_clicked()
+                return true
+            }
+        }
+        if (key === Qt.Key_Escape) {
+            if (MainWindow.show_settings) { MainWindow.show_settings = false; return true }
+            if (MainWindow.show_seed_modal) { MainWindow.show_seed_modal = false; MainWindow.seed_modal_error = ""; return true }
+            if (MainWindow.is_trim_editing && !MainWindow.is_generating) { MainWindow.invoke_trim_toggle_clicked(); return true }
+        }
+        return false
+    }
+
+    // The menu's shortcuts: Control, never Alt or Meta; Shift as each entry says.
+    readonly property var menu_table: [
+        // key codes, Shift (true, false, or null for either), action
+        [[Qt.Key_O], false, () => MainWindow.invoke_menu_open_file()],
+        [[Qt.Key_G], false, () => MainWindow.invoke_menu_generate()],
+        [[Qt.Key_G], true, () => MainWindow.invoke_menu_generate_variant()],
+        [[Qt.Key_E], false, () => MainWindow.invoke_menu_export()],
+        [[Qt.Key_Z], false, () => MainWindow.invoke_menu_undo()],
+        [[Qt.Key_Z], true, () => MainWindow.invoke_menu_redo()],
+        [[Qt.Key_1, Qt.Key_Exclam], null, () => MainWindow.invoke_menu_mode(0)],
+        [[Qt.Key_2, Qt.Key_At], null, () => MainWindow.invoke_menu_mode(1)],
+        [[Qt.Key_Comma, Qt.Key_Less], null, () => MainWindow.invoke_menu_settings()]
+    ]
+
+    function menu_rule(key, ctrl, shift, alt_or_meta) {
+        if (!ctrl || alt_or_meta)
+            return false
+        for (const [keys, needs_shift, action] of menu_table) {
+            if (keys.indexOf(key) >= 0 && (needs_shift === null || needs_shift === shift)) {
+                action()
+                return true
+            }
+        }
+        return false
+    }
+}
