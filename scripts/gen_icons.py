@@ -179,35 +179,6 @@ def gear():
     return "".join(teeth) + ring(128, 128, 84) + ring(128, 128, 34)
 
 
-def rounded_triangle(pts, r):
-    """A filled triangle whose corners are rounded with radius r."""
-    out = []
-    n = len(pts)
-    for i in range(n):
-        p, a, b = pts[i], pts[i - 1], pts[(i + 1) % n]
-        # unit vectors along both edges away from the corner
-        ux, uy = a[0] - p[0], a[1] - p[1]
-        vx, vy = b[0] - p[0], b[1] - p[1]
-        lu, lv = math.hypot(ux, uy), math.hypot(vx, vy)
-        ux, uy, vx, vy = ux / lu, uy / lu, vx / lv, vy / lv
-        half = math.acos(max(-1.0, min(1.0, ux * vx + uy * vy))) / 2
-        d = r / math.tan(half)           # distance from the corner to the tangent points
-        h = r / math.sin(half)           # distance from the corner to the arc centre
-        bx, by = ux + vx, uy + vy
-        lb = math.hypot(bx, by)
-        cx, cy = p[0] + bx / lb * h, p[1] + by / lb * h
-        t0 = math.atan2(p[1] + uy * d - cy, p[0] + ux * d - cx)
-        t1 = math.atan2(p[1] + vy * d - cy, p[0] + vx * d - cx)
-        while t1 - t0 > math.pi:
-            t1 -= 2 * math.pi
-        while t0 - t1 > math.pi:
-            t1 += 2 * math.pi
-        for k in range(9):
-            t = t0 + (t1 - t0) * k / 8
-            out.append((cx + r * math.cos(t), cy + r * math.sin(t)))
-    return poly(out)
-
-
 ICONS = {
     # module pictures
     "arrows_left_right": line((48, 96), (208, 96)) + head((48, 96), 180) + line((48, 160), (208, 160)) + head((208, 160), 0),
@@ -292,11 +263,21 @@ ICONS = {
     "speaker_low": speaker_body(40) + arc(132, 128, 44, -45, 45),
     "speaker_high": speaker_body(24) + arc(116, 128, 44, -45, 45) + arc(116, 128, 84, -50, 50),
     "gear": gear(),
-    # result card pictures
-    "play": rounded_triangle([(72, 40), (216, 128), (72, 216)], 20),
-    "pause": rrect(56, 40, 52, 176, 18) + rrect(148, 40, 52, 176, 18),
+    # The input panel: crop marks, transport, and the loading card's waveform glyph.
+    "crop": line((72, 24), (72, 184), (232, 184)) + line((24, 72), (184, 72), (184, 232)),
+    "play": poly([(84, 48), (204, 128), (84, 208)]) + line((84, 48), (204, 128), (84, 208), (84, 48)),
+    "pause": rrect(60, 40, 48, 176, 20) + rrect(148, 40, 48, 176, 20),
+    "waveform_glyph": "".join(line((x, top + H), (x, bottom - H))
+                              for x, top, bottom in ((48, 88, 168), (88, 24, 232), (128, 56, 200), (168, 88, 168), (208, 72, 184))),
+    # The result card's play-once picture.
     "arrow_to_bar": line((32, 128), (176, 128)) + head((176, 128), 0) + line((216, 56), (216, 200)),
 }
+
+# The drop zone's outline: drawn on its own 660 x 200 box and stretched to the card, so
+# only the horizontal measures scale.
+DASHED_OUTLINE = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 660 200" preserveAspectRatio="none">'
+                  '<rect x="1" y="1" width="658" height="198" rx="16" ry="16" fill="none" stroke="#000000" '
+                  'stroke-width="1.5" stroke-dasharray="8 4" stroke-linecap="round"/></svg>\n')
 
 
 def main():
@@ -305,6 +286,8 @@ def main():
     for name, d in ICONS.items():
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256" fill="#000000"><path d="{d}"/></svg>\n')
+    with open(os.path.join(out, "dashed_outline.svg"), "w", encoding="utf-8") as f:
+        f.write(DASHED_OUTLINE)
 
 
 if __name__ == "__main__":

@@ -15,8 +15,8 @@
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlContext>
-#include <QQmlEngine>
 #include <QQmlExpression>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
@@ -148,6 +148,143 @@ void shootWindow (MainWindow& win)
     win.hide();
 }
 
+/** Shows a scene made from QML text in a view of its own and writes its picture under
+    `name`; returns the picture (null when the scene did not load). */
+QImage shootScene (QQmlEngine& engine, const QString& name, const char* qml)
+{
+    QQmlComponent component (&engine);
+    component.setData (qml, QUrl ("qrc:/screenshot/" + name + ".qml"));
+    QQuickView view (&engine, nullptr);
+    std::unique_ptr<QObject> root (component.create());
+    if (root == nullptr)
+    {
+        std::fprintf (stderr, "%s\n", qPrintable (component.errorString()));
+        ++failures;
+        return {};
+    }
+    view.setContent (QUrl(), &component, root.release());
+    view.show();
+    settle (500);
+    shoot (&view, name);
+    return view.grabWindow();
+}
+
+// The input column in each of its states: drop zone, loading card, loaded-input card.
+void shootInputPanel (MainWindow& win)
+{
+    auto* w = win.window();
+    win.set_selected_mode (0);
+    win.set_splash_visible (false);
+    win.show();
+    const auto column = [&] (const QString& name) {
+        settle (400);
+        const QImage image = w->grabWindow().copy (0, 56, 700, 330);
+        if (! image.save (outDir + "/" + name + ".png"))
+            ++failures;
+    };
+    column ("input_drop_zone");
+    win.set_is_drag_hovering (true);
+    column ("input_drop_zone_drag_hover");
+    win.set_is_drag_hovering (false);
+
+    QList<float> bars;
+    for (int i = 0; i < 60; ++i)
+    {
+        const float x = float (i) * 3.14159265f / 60.0f;
+        bars.append (std::fabs ((0.3f * std::sin (3 * x + 0.5f) + 0.15f + 0.15f * std::sin (7 * x + 1.2f) + 0.08f * std::sin (13 * x + 2.8f)) * std::sin (x)));
+    }
+    win.set_skeleton_bars (bars);
+    win.set_input_file_name ("field recording, harbour at dawn.wav");
+    win.set_is_loading_input (true);
+    win.set_skeleton_phase (0.0f);
+    column ("input_loading_phase_0");
+    win.set_skeleton_phase (1.05f);
+    column ("input_loading_phase_1");
+
+    QList<float> peaks;
+    for (int i = 0; i < 80; ++i)
+        peaks.append (0.15f + 0.8f * std::fabs (std::sin (float (i) * 0.21f) * std::cos (float (i) * 0.05f)));
+    win.set_input_peaks (peaks);
+    win.set_input_duration_text ("0:20");
+    win.set_input_elapsed_text ("0:00");
+    win.set_is_loading_input (false);
+    win.set_has_input_file (true);
+    column ("input_card_idle");
+    win.set_is_playing_input (true);
+    win.set_input_playback_progress (0.42f);
+    win.set_input_elapsed_text ("0:08");
+    column ("input_card_playing");
+    win.set_trim_range_text ("0:00 – 0:20");
+    win.set_trim_length_text ("(0:20)");
+    win.set_trim_is_full (true);
+    win.set_is_trim_editing (true);
+    column ("input_card_trim_full");
+    win.set_trim_sel_start (0.25f);
+    win.set_trim_sel_end (0.75f);
+    win.set_trim_range_text ("0:05 – 0:15");
+    win.set_trim_length_text ("(0:10)");
+    win.set_trim_is_full (false);
+    win.set_input_duration_text ("0:10");
+    column ("input_card_trim_region");
+    if (auto* button = w->findChild<QQuickItem*> ("InputVolumeButton"))
+    {
+        const QPointF centre = button->mapToScene (QPointF (12, 12));
+        QTest::mouseClick (w, Qt::LeftButton, {}, centre.toPoint());
+    }
+    win.set_input_volume (0.3f);
+    column ("input_card_trim_and_volume");
+    win.set_is_trim_editing (false);
+    column ("input_card_volume");
+    win.set_is_generating (true);
+    column ("input_card_generating");
+    win.set_is_generating (false);
+    win.set_is_playing_input (false);
+    win.set_input_playback_progress (-1.0f);
+    win.hide();
+}
+
+// The waveform as the result cards show it: gradient bars and a brightened playhead.
+void shootGradientWaveform (QQmlEngine& engine)
+{
+    shootScene (engine, "waveform_gradient", R"(
+        import QtQuick
+        import Vantelo
+        Rectangle {
+            width: 440; height: 120; color: "#171418"
+            WaveformView {
+                x: 20; y: 20; width: 400; height: 80
+                peaks: { const a = []; for (let i = 0; i < 60; ++i) a.push(0.2 + 0.7 * Math.abs(Math.sin(i * 0.3))); return a }
+                use_gradient: true
+                gradient_start: "#8B5CF6"
+                gradient_end: "#4FD1C5"
+                play_progress: 0.6
+            }
+        })");
+}
+
+void shootSliders (QQmlEngine& engine)
+{
+    const QImage image = shootScene (engine, "bare_slider_states", R"(
+        import QtQuick
+        import QtQuick.Layouts
+        import Vantelo
+        Rectangle {
+            width: 360; height: 260; color: "#171418"
+            ColumnLayout {
+                x: 30; y: 20; width: 300; spacing: 20
+                BareSlider { value: 0 }
+                BareSlider { value: 35 }
+                BareSlider { value: 100 }
+                BareSlider { minimum: 1; maximum: 30; value: 15.5 }
+                BareSlider { minimum: 10; maximum: 10; value: 10 }
+                BareSlider { value: 60; disabled: true; fill_brush: Recipes.generate_fill(false) }
+            }
+        })");
+    // The first slider's track spans rows 28 to 33; its inner shade darkens the top row.
+    if (! image.isNull())
+        expectDarker (image, QPoint (200, 28), QPoint (200, 31), 6, "slider track shade");
+}
+
 QImage backdropImage (const vantelo::BackdropSpec& spec)
 {
     const auto picture = vantelo::renderDreamBackdrop (spec);
@@ -239,65 +376,6 @@ void shootChrome (MainWindow& win)
     win.hide();
 }
 
-void shootSliders (QQmlEngine& engine)
-{
-    QQmlComponent component (&engine);
-    component.setData (R"(
-        import QtQuick
-        import QtQuick.Layouts
-        import Vantelo
-        Rectangle {
-            width: 360; height: 260; color: "#171418"
-            ColumnLayout {
-                x: 30; y: 20; width: 300; spacing: 20
-                BareSlider { value: 0 }
-                BareSlider { value: 35 }
-                BareSlider { value: 100 }
-                BareSlider { minimum: 1; maximum: 30; value: 15.5 }
-                BareSlider { minimum: 10; maximum: 10; value: 10 }
-                BareSlider { value: 60; disabled: true; fill_brush: Recipes.generate_fill(false) }
-            }
-        })",
-                       QUrl ("qrc:/screenshot/Sliders.qml"));
-    QQuickView view (&engine, nullptr);
-    std::unique_ptr<QObject> root (component.create());
-    if (root == nullptr)
-    {
-        std::fprintf (stderr, "%s\n", qPrintable (component.errorString()));
-        ++failures;
-        return;
-    }
-    view.setContent (QUrl(), &component, root.release());
-    view.show();
-    settle (500);
-    shoot (&view, "bare_slider_states");
-    // The first slider's track spans rows 28 to 33; its inner shade darkens the top row.
-    expectDarker (view.grabWindow(), QPoint (200, 28), QPoint (200, 31), 6, "slider track shade");
-}
-
-void drawIconSheet()
-{
-    const QStringList names = QDir (":/qt/qml/Vantelo/icons").entryList ({ "*.svg" }, QDir::Files, QDir::Name);
-    const int cell = 96, cols = 8;
-    QImage sheet (cols * cell, ((int (names.size()) + cols - 1) / cols) * cell, QImage::Format_ARGB32);
-    sheet.fill (QColor ("#171418"));
-    QPainter p (&sheet);
-    p.setPen (QColor ("#AEC3BE"));
-    QFont f = p.font();
-    f.setPixelSize (9);
-    p.setFont (f);
-    for (int i = 0; i < names.size(); ++i)
-    {
-        const QString name = names[i].chopped (4);
-        const int x = (i % cols) * cell, y = (i / cols) * cell;
-        p.drawImage (x + 24, y + 12, vantelo::ui::IconProvider::render (name, QColor ("#F0F0F2"), QSize (48, 48)));
-        p.drawText (QRect (x, y + 66, cell, 20), Qt::AlignCenter, name);
-    }
-    p.end();
-    if (! sheet.save (outDir + "/icons.png"))
-        ++failures;
-}
-
 // The results column: the empty state, then a Dreamscape and a Custom card in the states a
 // user sees (playing, paused, loading, saving, saved, volume row open, a long title, fading in).
 void shootResults (MainWindow& win)
@@ -371,6 +449,29 @@ void shootResults (MainWindow& win)
     shoot (win.window(), "results_volume_appear");
     win.set_newest_appear_progress (1.0f);
 }
+
+void drawIconSheet()
+{
+    const QStringList names = QDir (":/qt/qml/Vantelo/icons").entryList ({ "*.svg" }, QDir::Files, QDir::Name);
+    const int cell = 96, cols = 8;
+    QImage sheet (cols * cell, ((int (names.size()) + cols - 1) / cols) * cell, QImage::Format_ARGB32);
+    sheet.fill (QColor ("#171418"));
+    QPainter p (&sheet);
+    p.setPen (QColor ("#AEC3BE"));
+    QFont f = p.font();
+    f.setPixelSize (9);
+    p.setFont (f);
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const QString name = names[i].chopped (4);
+        const int x = (i % cols) * cell, y = (i / cols) * cell;
+        p.drawImage (x + 24, y + 12, vantelo::ui::IconProvider::render (name, QColor ("#F0F0F2"), QSize (48, 48)));
+        p.drawText (QRect (x, y + 66, cell, 20), Qt::AlignCenter, name);
+    }
+    p.end();
+    if (! sheet.save (outDir + "/icons.png"))
+        ++failures;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -395,12 +496,14 @@ int main (int argc, char** argv)
     }
     win->invoke_force_dark_palette();
     shootWindow (*win);
+    shootInputPanel (*win);
     shootResults (*win);
     shootChrome (*win);
 
     QQmlEngine engine;
     MainWindow::installIconProvider (engine);
     shootSliders (engine);
+    shootGradientWaveform (engine);
     drawIconSheet();
     std::printf ("wrote screenshots to %s (%d failures)\n", qPrintable (outDir), failures);
     return failures == 0 ? 0 : 1;
