@@ -527,3 +527,27 @@ TEST_F (Generation, ShutdownWaitsForARunningConversion)
     for (const auto& e : fs::directory_iterator (env.root))
         EXPECT_FALSE (e.path().filename().string().starts_with (".")) << e.path();
 }
+
+TEST_F (Generation, BusyMarksMoveWithTheirResult)
+{
+    generate();
+    generate();
+    awaitSaves();
+    StubCommands stubs;
+    stubs.install ("zenity", { (env.root / "a.flac").string() + "\n" });
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    controller->settings().setExportFormat (ExportFormat::flac);
+
+    // Nothing below returns to the event loop, so the conversion's end cannot intervene.
+    gen().onExport (1);
+    EXPECT_EQ (window->get_exporting_result_index(), 1);
+    window->invoke_close_result_clicked (0);
+    EXPECT_EQ (window->get_exporting_result_index(), 0);
+    window->invoke_delete_undo_clicked();
+    EXPECT_EQ (window->get_exporting_result_index(), 1);
+    window->invoke_close_result_clicked (1); // its own row closed: no card is busy
+    EXPECT_EQ (window->get_exporting_result_index(), -1);
+
+    ASSERT_TRUE (waitFor ([&] { return fs::exists (env.root / "a.flac"); }));
+    gen().joinExports();
+}
