@@ -12,6 +12,21 @@ extern char** environ;
 
 namespace bench
 {
+/** Runs a program found on the path with an argument vector; true on exit status 0. */
+inline bool runTool (std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
 /** Writes three minutes of trembling noise to path: mono pink noise, or stereo with pink
     noise left and brown noise right; false when sox could not make it. */
 inline bool makeNoiseInput (const std::string& path, const char* rate, bool stereo)

@@ -210,35 +210,6 @@ def gear():
     return "".join(teeth) + ring(128, 128, 84) + ring(128, 128, 34)
 
 
-def rounded_triangle(pts, r):
-    """A filled triangle whose corners are rounded with radius r."""
-    out = []
-    n = len(pts)
-    for i in range(n):
-        p, a, b = pts[i], pts[i - 1], pts[(i + 1) % n]
-        # unit vectors along both edges away from the corner
-        ux, uy = a[0] - p[0], a[1] - p[1]
-        vx, vy = b[0] - p[0], b[1] - p[1]
-        lu, lv = math.hypot(ux, uy), math.hypot(vx, vy)
-        ux, uy, vx, vy = ux / lu, uy / lu, vx / lv, vy / lv
-        half = math.acos(max(-1.0, min(1.0, ux * vx + uy * vy))) / 2
-        d = r / math.tan(half)           # distance from the corner to the tangent points
-        h = r / math.sin(half)           # distance from the corner to the arc centre
-        bx, by = ux + vx, uy + vy
-        lb = math.hypot(bx, by)
-        cx, cy = p[0] + bx / lb * h, p[1] + by / lb * h
-        t0 = math.atan2(p[1] + uy * d - cy, p[0] + ux * d - cx)
-        t1 = math.atan2(p[1] + vy * d - cy, p[0] + vx * d - cx)
-        while t1 - t0 > math.pi:
-            t1 -= 2 * math.pi
-        while t0 - t1 > math.pi:
-            t1 += 2 * math.pi
-        for k in range(9):
-            t = t0 + (t1 - t0) * k / 8
-            out.append((cx + r * math.cos(t), cy + r * math.sin(t)))
-    return poly(out)
-
-
 ICONS = {
     # module pictures
     "arrows_left_right": line((48, 96), (208, 96)) + head((48, 96), 180) + line((48, 160), (208, 160)) + head((208, 160), 0),

@@ -12,7 +12,7 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects qml6-module-qttest
   qt6-svg-dev libqt6svg6 qt6-qpa-plugins python3-fonttools libgl1-mesa-dri
   sox libsox-fmt-all lame ffmpeg
-  xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales
+  xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool
 )
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo

@@ -415,6 +415,7 @@ int DreamscapeController::selectedStyleIndex() const
     return styleIndex;
 }
 
+
 PresetManager& DreamscapeController::presetManager()
 {
     return presets;

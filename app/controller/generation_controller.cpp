@@ -1,46 +1,883 @@
 #include "controller/generation_controller.h"
 
 #include "controller/app_controller.h"
+#include "controller/chain_editor_controller.h"
+#include "controller/dreamscape_controller.h"
+#include "controller/input_controller.h"
+#include "controller/playback_controller.h"
+#include "controller/seed_controller.h"
+#include "controller/settings_controller.h"
+#include "core/controller_utils.h"
+#include "core/export_target.h"
+#include "core/theme.h"
+#include "desktop/file_dialogs.h"
+#include "main_window.h"
+#include "model/chain_codec.h"
+#include "model/export_formats.h"
+#include "store/app_settings.h"
+#include "store/path_utf8.h"
+#include "vantelo_engine.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <random>
 
 namespace vantelo
 {
-GenerationController::GenerationController (AppController& owner) : app (owner) {}
-
-GenerationController::~GenerationController() = default;
-
-void GenerationController::connect() {}
-
-void GenerationController::initResultsModel() {}
-
-void GenerationController::onGenerate() {}
-
-void GenerationController::onGeneratePro() {}
-
-void GenerationController::onCancel() {}
-
-void GenerationController::onExport (int row)
+namespace
 {
-    (void) row;
+    constexpr int peakCount = 80;
+    const char* const failedMessage = "Generation failed or was cancelled";
+    const char* const saveFailedMessage = "Failed to save audio file. Check available disk space.";
+    const char* const exportFailedMessage = "Failed to export file";
+
+    QString qs (const std::string& s) { return QString::fromStdString (s); }
+    QColor qcolor (theme::Color c) { return QColor (c.r, c.g, c.b, c.a); }
+
+    /** The free-space test before a save: the WAV's size plus 50 MiB must be free. A
+        failed query counts as room. */
+    bool hasRoomForSave (const std::string& path, float seconds, int rate, int channels)
+    {
+        const uint64_t estimate = ControllerUtils::estimatedWavBytes (seconds, rate, channels);
+        std::error_code ec;
+        const auto info = std::filesystem::space (utf8ToPath (path).parent_path(), ec);
+        if (ec)
+            return true;
+        return info.available >= estimate + 52428800ull;
+    }
+} // namespace
+
+/** What a run is started with: copies, so that the thread never reads the controller. */
+struct GenerationController::RunArguments
+{
+    bool custom = false;
+    std::string styleId;
+    std::string presetId;
+    int chaos = 0;
+    int brightness = 0;
+    int intensity = 0;
+    float minutes = 0.0f;
+    uint64_t seed = 0;
+    RunInput input;
+    std::vector<ChainItem> chain; // Custom: the chain as it was when Generate was pressed
+    CustomRunModules modules;
+};
+
+/** What a run hands back to the UI thread. The output's peaks and length are read on the
+    generation thread, right after the engine call. */
+struct GenerationController::Outcome
+{
+    bool early = false; // the engine was never called
+    RunArguments args;
+    int result = -1;
+    std::string outputPath;
+    uint64_t seed = 0;
+    std::optional<SampleRegion> regionUsed;
+    std::vector<ResolvedParam> resolved;
+    std::vector<float> peaks = std::vector<float> (peakCount, 0.0f);
+    float duration = 0.0f;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+GenerationController::GenerationController (AppController& owner) : app (owner)
+{
+    sources.input = [this] {
+        auto& input = app.input();
+        return RunInput { input.inputPath(), input.inputDuration(), input.inputPeaks(), input.trimRegion(), input.isLoadingInput() };
+    };
+    sources.prepare = [this] (const RunInput& run, const std::atomic<bool>& cancel, bool& failed) {
+        return app.input().prepareEngineInput (run.path, run.duration, run.region, cancel, failed);
+    };
+    sources.customChain = [this] { return app.chainEditor().proChain(); };
+    progressTimer.setInterval (100);
+    QObject::connect (&progressTimer, &QTimer::timeout, [this] { onProgressTick(); });
+    appearTimer.setSingleShot (true);
+    undoBannerTimer.setSingleShot (true);
+    undoBannerTimer.setInterval (4000);
+    QObject::connect (&undoBannerTimer, &QTimer::timeout, [this] { hideDeleteUndoBanner(); });
 }
 
-void GenerationController::onMenuExport() {}
-
-bool GenerationController::isGenerating() const
+GenerationController::~GenerationController()
 {
-    return false;
+    cancelAndJoinGeneration();
+    joinSave();
+    joinExports();
 }
+
+void GenerationController::connect()
+{
+    auto& w = app.window();
+    w.on_generate_clicked ([this] { onGenerate(); });
+    w.on_generate_pro_clicked ([this] { onGeneratePro(); });
+    w.on_cancel_clicked ([this] { onCancel(); });
+    w.on_export_clicked ([this] (int row) { onExport (row); });
+    w.on_export_format_cycle ([this] { onExportFormatCycle(); });
+    w.on_export_bitdepth_toggle ([this] { onExportBitDepthToggle(); });
+    w.on_close_result_clicked ([this] (int row) { onCloseResult (row); });
+    w.on_delete_undo_clicked ([this] { onUndoCloseResult(); });
+    w.on_delete_undo_dismissed ([this] { onDeleteUndoDismissed(); });
+    w.on_clear_library ([this] { onClearLibrary(); });
+}
+
+void GenerationController::initResultsModel()
+{
+    resultsModel = std::make_shared<ui::RecordModel<ui::ResultData>>();
+    app.window().set_results (resultsModel);
+}
+
+void GenerationController::setHistory (ClosedResultHistory* h)
+{
+    history = h;
+}
+
+// --- runs ----------------------------------------------------------------------------
+
+void GenerationController::onGenerate()
+{
+    auto& w = app.window();
+    const RunInput input = sources.input();
+    if (generating.load() || w.get_is_loading_input() || input.loading || input.path.empty())
+        return;
+
+    // A saved chain preset applied on the Dreamscape page runs as a Custom generation of
+    // that chain, which the Dreamscape concern has just made the Custom chain.
+    const auto run = app.dreamscape().dreamscapeRunArguments();
+    if (! run)
+    {
+        onGeneratePro();
+        return;
+    }
+
+    RunArguments args;
+    args.styleId = run->styleId;
+    args.presetId = run->presetId;
+    args.chaos = run->chaos;
+    args.brightness = run->brightness;
+    args.intensity = run->intensity;
+    args.minutes = run->minutes;
+
+    if (input.region && isRegionSilent (input.peaks, input.duration, *input.region))
+    {
+        w.set_error_message ("The selected portion is silent. Move the trim handles to a part of the sample with audio.");
+        return;
+    }
+    args.input = input;
+    cancelRequested.exchange (false);
+
+    // Every Dreamscape generation draws a fresh seed; the completion shows the one used.
+    w.set_seed_text ("");
+    args.seed = parseSeedText (w.get_seed_text().toStdString());
+
+    if (! prepareRun (vantelo_get_sample_rate (app.engine()), vantelo_get_num_channels (app.engine()), args.minutes))
+        return;
+    startRun (std::move (args));
+}
+
+void GenerationController::onGeneratePro()
+{
+    auto& w = app.window();
+    const RunInput input = sources.input();
+    const std::vector<ChainItem> chain = sources.customChain();
+    if (generating.load() || w.get_is_loading_input() || input.loading || input.path.empty() || chain.empty())
+        return;
+    if (! chainHasSource (chain))
+    {
+        w.set_error_message ("Add a source module (Dizizezid or Spectral Freeze) to generate.");
+        return;
+    }
+
+    RunArguments args;
+    args.custom = true;
+    args.chain = chain; // the chain that runs, whatever the editor does meanwhile
+    args.modules = customRunModules (chain);
+    args.chaos = int (w.get_chaos());
+    args.brightness = int (w.get_brightness());
+    args.minutes = w.get_pro_duration();
+
+    if (input.region && isRegionSilent (input.peaks, input.duration, *input.region))
+    {
+        w.set_error_message ("The selected portion is silent. Move the trim handles to a part of the sample with audio.");
+        return;
+    }
+    args.input = input;
+    cancelRequested.exchange (false);
+
+    // A replay seed is spent here, even when the memory check then refuses the run.
+    if (const uint64_t replay = app.seeds().takeReplaySeed(); replay != 0)
+    {
+        std::fprintf (stderr, "[Vantelo:Seed] Pro gen using replay composite seed=%llu\n", (unsigned long long) replay);
+        args.seed = replay;
+    }
+    else
+        args.seed = parseSeedText (w.get_pro_seed_text().toStdString());
+
+    if (! prepareRun (vantelo_get_sample_rate (app.engine()), vantelo_get_num_channels (app.engine()), args.minutes))
+        return;
+    startRun (std::move (args));
+}
+
+bool GenerationController::prepareRun (int sampleRate, int channels, float minutes)
+{
+    const auto plan = planMemory (sampleRate, channels, minutes);
+    vantelo_set_sequential_stereo (app.engine(), plan.sequentialStereo);
+    if (! plan.refusal.empty())
+    {
+        app.window().set_error_message (qs (plan.refusal));
+        return false;
+    }
+    return true;
+}
+
+void GenerationController::startRun (RunArguments args)
+{
+    auto& w = app.window();
+    // The previous result's buffer stops being played here; the engine frees it on the
+    // generation thread once that result's file is complete.
+    app.playback().prepareForGeneration();
+    generating.exchange (true);
+    w.set_is_generating (true);
+    w.set_progress (0.0f);
+    w.set_progress_stage ("Starting...");
+    w.set_error_message ("");
+    progressState->reset();
+    progressTimer.start();
+    if (generationThread.joinable())
+        generationThread.join();
+
+    auto progress = progressState;
+    auto previousSave = saves.latest();
+    auto release = engineRelease;
+    auto poster = app.workerPoster();
+    generationThread = std::thread ([this, args = std::move (args), progress, previousSave, release, poster]() mutable {
+        auto out = std::make_shared<Outcome>();
+        out->args = std::move (args);
+        runGeneration (out->args, progress, previousSave, release, *out);
+        if (out->early)
+            poster.post ([this] { onEarlyFailure(); });
+        else
+            poster.post ([this, out] { onCompletion (std::move (*out)); });
+    });
+}
+
+void GenerationController::runGeneration (const RunArguments& args, const std::shared_ptr<ProgressState>& progress,
+                                          const std::shared_future<bool>& previousSave,
+                                          const std::shared_future<void>& release, Outcome& out)
+{
+    VanteloEngine* engine = app.engine();
+    // "Starting..." stays up while the previous result's file is still being written:
+    // its buffer is freed only once the file is complete.
+    PendingSaves::await (previousSave);
+    if (release.valid())
+        release.wait();
+    if (cancelRequested.load())
+    {
+        out.early = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock (app.engineLock());
+        vantelo_clear_output_buffer (engine);
+    }
+
+    bool failed = false;
+    out.regionUsed = sources.prepare (args.input, cancelRequested, failed);
+    if (failed || cancelRequested.load())
+    {
+        out.early = true;
+        return;
+    }
+
+    out.seed = args.seed;
+    out.outputPath = app.tempOutputPath();
+    std::lock_guard<std::mutex> lock (app.engineLock());
+    if (! args.custom)
+    {
+        if (out.seed == 0)
+        {
+            std::random_device device;
+            out.seed = vantelo_encode_seed (args.chaos, args.brightness, args.intensity, uint32_t (device()));
+        }
+        out.result = vantelo_generate (engine, args.styleId.c_str(), args.presetId.empty() ? nullptr : args.presetId.c_str(),
+                                       args.chaos, args.brightness, args.intensity, args.minutes, out.seed,
+                                       progressCallback, progress.get());
+        progress->finish();
+        if (out.result >= 0)
+        {
+            const int n = vantelo_get_resolved_param_count (engine);
+            std::fprintf (stderr, "[Vantelo:Resolved] Dreamscape captured %d params (seed=%llu style=%s preset=%s)\n", n,
+                          (unsigned long long) out.seed, args.styleId.c_str(), args.presetId.c_str());
+            for (int i = 0; i < n; ++i)
+            {
+                char module[64] {}, name[64] {};
+                float value = 0.0f;
+                if (vantelo_get_resolved_param (engine, i, module, 64, name, 64, &value) != 0)
+                    continue;
+                out.resolved.push_back ({ module, name, value });
+                std::fprintf (stderr, "[Vantelo:Resolved]   %s.%s = %.6f\n", module, name, double (value));
+            }
+            std::fflush (stderr);
+        }
+    }
+    else
+    {
+        const auto& run = args.modules;
+        std::vector<const char*> modules, overrideModules, overrideNames;
+        std::vector<float> overrideValues;
+        for (const auto& m : run.modules)
+            modules.push_back (m.c_str());
+        for (const auto& o : run.overrides)
+        {
+            overrideModules.push_back (o.module.c_str());
+            overrideNames.push_back (o.param.c_str());
+            overrideValues.push_back (o.value);
+        }
+        std::fprintf (stderr, "[Vantelo:Overrides] Pro generate: seed=%llu chaos=%d brightness=%d dur=%.2f  modules=%zu overrides=%zu\n",
+                      (unsigned long long) out.seed, args.chaos, args.brightness, double (args.minutes), run.modules.size(),
+                      run.overrides.size());
+        for (const auto& o : run.overrides)
+            std::fprintf (stderr, "[Vantelo:Overrides]   %s.%s = %.6f\n", o.module.c_str(), o.param.c_str(), double (o.value));
+        std::fflush (stderr);
+        const bool none = run.overrides.empty();
+        out.result = vantelo_generate_pro_with_params (engine, modules.data(), int (modules.size()),
+                                                       none ? nullptr : overrideModules.data(),
+                                                       none ? nullptr : overrideNames.data(),
+                                                       none ? nullptr : overrideValues.data(), int (run.overrides.size()),
+                                                       args.chaos, args.brightness, args.minutes, out.seed,
+                                                       progressCallback, progress.get());
+        progress->finish();
+    }
+    if (out.result >= 0)
+    {
+        vantelo_get_output_waveform_peaks (engine, out.peaks.data(), peakCount);
+        out.duration = vantelo_get_output_duration (engine);
+        out.sampleRate = vantelo_get_sample_rate (engine);
+        out.channels = vantelo_get_num_channels (engine);
+    }
+}
+
+void GenerationController::onCancel()
+{
+    if (generating.load() && app.engine() != nullptr)
+    {
+        cancelRequested.exchange (true);
+        vantelo_cancel (app.engine());
+    }
+}
+
+void GenerationController::onProgressTick()
+{
+    if (! generating.load())
+        return;
+    const auto [fraction, stage] = progressState->read();
+    app.window().set_progress (fraction);
+    app.window().set_progress_stage (qs (stage));
+}
+
+void GenerationController::onEarlyFailure()
+{
+    progressTimer.stop();
+    if (generationThread.joinable())
+        generationThread.join();
+    generating.exchange (false);
+    app.window().set_is_generating (false);
+    app.window().set_error_message (failedMessage);
+}
+
+void GenerationController::onCompletion (Outcome out)
+{
+    auto& w = app.window();
+    progressTimer.stop();
+    if (generationThread.joinable())
+        generationThread.join();
+    generating.exchange (false);
+    w.set_is_generating (false);
+    if (out.result < 0)
+    {
+        w.set_error_message (failedMessage);
+        return;
+    }
+    const RunArguments& args = out.args;
+    lastOutputPath = out.outputPath;
+    app.playback().attachNewestOutput (out.outputPath);
+    if (args.custom)
+        app.seeds().setChainCodeSeed (out.seed);
+
+    GenerationResult record;
+    record.inputFileName = pathToUtf8 (utf8ToPath (args.input.path).filename());
+    record.inputPath = args.input.path;
+    record.outputPath = out.outputPath;
+    record.minutes = args.minutes;
+    record.durationSeconds = out.duration;
+    record.seed = out.seed;
+    record.hasRegion = out.regionUsed.has_value();
+    if (out.regionUsed)
+        record.region = *out.regionUsed;
+    if (! args.custom)
+    {
+        record.styleId = args.styleId;
+        record.presetId = args.presetId;
+        record.chaos = args.chaos;
+        record.brightness = args.brightness;
+        record.stretchIntensity = args.intensity;
+        const uint32_t hash = Models::computeChainHash (out.resolved);
+        record.chainHash = hash != 0 ? hash : out.seed;
+        record.chainCode = ChainCodec::encode (Models::buildChainFromResolvedParams (out.resolved), out.seed);
+        record.resolvedParams = std::move (out.resolved);
+    }
+    else
+    {
+        // Everything a Custom result shows comes from the chain that ran.
+        record.styleId = "custom";
+        record.chainCode = ChainCodec::encode (args.chain, out.seed);
+        const uint32_t hash = ControllerUtils::computeChainHash (args.chain);
+        record.chainHash = hash != 0 ? hash : out.seed;
+        record.chain = args.chain;
+    }
+
+    ui::ResultData row;
+    row.title = qs (ControllerUtils::resultDisplayName (record.inputFileName, record.styleId, record.chainHash));
+    row.duration_text = qs (ControllerUtils::formatDuration (out.duration));
+    row.seed_text = record.chainCode.empty() ? QString::number (record.chainHash) : qs (record.chainCode);
+    row.style_id = qs (record.styleId);
+    if (args.custom)
+        row.style_name = "Custom";
+    else if (const StyleDef* style = Models::findStyle (record.styleId))
+        row.style_name = qs (style->name);
+    else
+        row.style_name = row.style_id;
+    row.style_icon = qs (app.dreamscape().styleIcon (record.styleId));
+    row.peaks = std::make_shared<const QList<float>> (out.peaks.begin(), out.peaks.end());
+    if (args.custom)
+    {
+        const auto [wave1, wave2] = theme::seedWaveformColors (record.chainHash);
+        const auto [fill1, fill2] = theme::seedFillColors (record.chainHash);
+        row.wave_c1 = qcolor (wave1);
+        row.wave_c2 = qcolor (wave2);
+        row.fill_c1 = qcolor (fill1);
+        row.fill_c2 = qcolor (fill2);
+        row.accent = qcolor (theme::legibleControlAccent (fill1));
+    }
+    else
+        row.accent = qcolor (theme::legibleControlAccent (theme::styleAccent (record.styleId)));
+    row.saved = false;
+    row.volume = app.playback().lastOutputVolume();
+    row.loop_enabled = true;
+
+    // One step: the marks move, the newest card starts hidden, the row goes in on top.
+    w.set_newest_appear_progress (0.0f);
+    w.set_result_wave_progress (0.0f);
+    insertResult (0, std::move (row), out.outputPath, &record);
+    w.set_output_elapsed_text ("0:00");
+
+    if (hasRoomForSave (out.outputPath, out.duration, out.sampleRate, out.channels))
+        startSave (out.outputPath);
+    else
+        w.set_error_message (saveFailedMessage);
+
+    const SpringCurve curve = firstAppear ? SpringCurve { 0.6f, 0.75f } : SpringCurve { 0.4f, 0.85f };
+    QObject::disconnect (&appearTimer, nullptr, nullptr, nullptr);
+    QObject::connect (&appearTimer, &QTimer::timeout, [this, curve] {
+        app.springs().animate ("result-appear", 0.0f, 1.0f, curve,
+                               [this] (float v) { app.window().set_newest_appear_progress (v); });
+        app.startSpringTimer();
+    });
+    appearTimer.start (firstAppear ? 150 : 16);
+    app.springs().animate ("result-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar,
+                           [this] (float v) { app.window().set_result_wave_progress (v); });
+    app.startSpringTimer();
+    firstAppear = false;
+
+    if (! args.custom)
+        w.set_seed_text (QString::number (static_cast<qulonglong> (out.seed)));
+    w.set_progress (1.0f);
+    w.set_progress_stage ("Complete!");
+}
+
+void GenerationController::startSave (const std::string& path)
+{
+    auto done = saves.begin (path);
+    auto poster = app.workerPoster();
+    auto id = std::make_shared<uint64_t> (0);
+    *id = saveThreads.start ([this, path, done, poster, id] {
+        int rc = 0;
+        {
+            std::lock_guard<std::mutex> lock (app.engineLock());
+            rc = vantelo_save_audio (app.engine(), path.c_str());
+        }
+        done->set_value (rc == 0);
+        // The id is read on the UI thread, after start() has stored it.
+        poster.post ([this, path, rc, id] {
+            saveThreads.join (*id);
+            if (rc != 0)
+                app.window().set_error_message (saveFailedMessage);
+            if (! generating.load())
+                app.playback().releaseDecision (path, rc == 0);
+        });
+    });
+}
+
+void GenerationController::freeEngineOutput()
+{
+    if (app.engine() == nullptr)
+        return;
+    auto done = std::make_shared<std::promise<void>>();
+    engineRelease = done->get_future().share();
+    auto poster = app.workerPoster();
+    auto id = std::make_shared<uint64_t> (0);
+    *id = exportThreads.start ([this, done, poster, id] {
+        {
+            std::lock_guard<std::mutex> lock (app.engineLock());
+            vantelo_clear_output_buffer (app.engine());
+        }
+        done->set_value();
+        poster.post ([this, id] { exportThreads.join (*id); });
+    });
+}
+
+void GenerationController::awaitPendingSave()
+{
+    for (const auto& path : saves.runningPaths())
+        PendingSaves::await (saves.of (path));
+}
+
+void GenerationController::cancelAndJoinGeneration()
+{
+    if (generating.load() && app.engine() != nullptr)
+    {
+        cancelRequested.exchange (true);
+        vantelo_cancel (app.engine());
+    }
+    if (generationThread.joinable())
+        generationThread.join();
+}
+
+void GenerationController::joinSave()
+{
+    saveThreads.joinAll();
+}
+
+void GenerationController::joinExports()
+{
+    exportThreads.joinAll();
+}
+
+// --- the results list ------------------------------------------------------------------
 
 int GenerationController::resultCount() const
 {
-    return 0;
+    return resultsModel ? resultsModel->rowCount() : 0;
 }
 
-void GenerationController::awaitPendingSave() {}
+std::string GenerationController::pathAt (int row) const
+{
+    return row >= 0 && row < int (resultPaths.size()) ? resultPaths[size_t (row)] : std::string();
+}
 
-void GenerationController::cancelAndJoinGeneration() {}
+int GenerationController::indexForPath (const std::string& path) const
+{
+    if (path.empty())
+        return -1;
+    const auto it = std::find (resultPaths.begin(), resultPaths.end(), path);
+    return it == resultPaths.end() ? -1 : int (it - resultPaths.begin());
+}
 
-void GenerationController::joinSave() {}
+const GenerationResult* GenerationController::recordAt (int row) const
+{
+    return row >= 0 && row < int (resultRecords.size()) ? &resultRecords[size_t (row)] : nullptr;
+}
 
-void GenerationController::joinExports() {}
+std::optional<ui::ResultData> GenerationController::rowAt (int row) const
+{
+    if (! resultsModel || row < 0 || row >= resultsModel->rowCount())
+        return std::nullopt;
+    return resultsModel->row (row);
+}
 
+void GenerationController::setRow (int row, ui::ResultData data)
+{
+    if (resultsModel)
+        resultsModel->setRow (row, std::move (data));
+}
+
+void GenerationController::insertResult (int pos, ui::ResultData row, const std::string& path, const GenerationResult* record)
+{
+    pos = std::clamp (pos, 0, resultCount());
+    app.playback().rowInserted (pos);
+    resultsModel->insertRow (pos, std::move (row));
+    resultPaths.insert (resultPaths.begin() + std::min (pos, int (resultPaths.size())), path);
+    if (record != nullptr)
+        resultRecords.insert (resultRecords.begin() + std::min (pos, int (resultRecords.size())), *record);
+    publishCounts();
+}
+
+void GenerationController::removeResult (int row)
+{
+    resultsModel->removeRow (row);
+    if (row < int (resultPaths.size()))
+        resultPaths.erase (resultPaths.begin() + row);
+    if (row < int (resultRecords.size()))
+        resultRecords.erase (resultRecords.begin() + row);
+    publishCounts();
+}
+
+void GenerationController::publishCounts()
+{
+    const int n = resultCount();
+    app.window().set_result_count (n);
+    app.window().set_library_count (n);
+    publishExportMark();
+    app.playback().publishLoadingMark();
+}
+
+void GenerationController::publishExportMark()
+{
+    app.window().set_exporting_result_index (markedExportSource.empty() ? -1 : indexForPath (markedExportSource));
+}
+
+// --- export ----------------------------------------------------------------------------
+
+std::vector<std::string> GenerationController::heldPaths() const
+{
+    std::vector<std::string> held = resultPaths;
+    const ClosedResultHistory* h = history != nullptr ? history : ownHistory.get();
+    if (h != nullptr)
+        h->forEachClosedResult ([&] (const ClosedResultSnapshot& s) { held.push_back (s.outputPath); });
+    for (const auto& path : saves.runningPaths())
+        held.push_back (path);
+    for (const auto& [id, e] : runningExports)
+        held.push_back (e.target);
+    return held;
+}
+
+void GenerationController::onExport (int row)
+{
+    if (row < 0 || row >= int (resultPaths.size()))
+        return;
+    auto& settings = app.settings();
+    const ExportFormat format = settings.exportFormat;
+    const int bits = int (settings.exportBitDepth);
+    const std::string src = resultPaths[size_t (row)];
+    // One export of a result at a time, copy or conversion.
+    for (const auto& [id, e] : runningExports)
+        if (e.source == src)
+            return;
+
+    const auto rowData = rowAt (row);
+    const std::string suggested = (rowData ? rowData->title.toStdString() : std::string ("result")) + "."
+                                  + ExportFormats::extension (format);
+    const auto chosen = FileDialogs::saveAudioFile (suggested, format, settings.lastExportDir);
+    if (! chosen)
+        return;
+    const std::string dst = *chosen;
+    const std::string folder = pathToUtf8 (utf8ToPath (dst).parent_path());
+    if (! folder.empty())
+        settings.setLastExportDir (folder);
+
+    // Never write over a file the program holds: the source, another result's file, a
+    // file being saved or another export's target.
+    if (! exportTargetAllowed (src, dst, heldPaths()))
+    {
+        app.window().set_error_message (exportFailedMessage);
+        return;
+    }
+
+    const bool conversion = ! (format == ExportFormat::wav && bits == 24);
+    const auto save = saves.of (src);
+    auto poster = app.workerPoster();
+    auto id = std::make_shared<uint64_t> (0);
+    *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, poster, id] {
+        // A result still being saved is exported once its file is complete.
+        bool ok = PendingSaves::await (save);
+        if (ok)
+            ok = conversion ? vantelo_convert_file (src.c_str(), dst.c_str(), int (format), bits, nullptr, nullptr) == 0
+                            : copyFileStaged (src, dst);
+        poster.post ([this, src, ok, id] {
+            exportThreads.join (*id);
+            runningExports.erase (*id);
+            if (markedExportId == *id)
+            {
+                markedExportId = 0;
+                markedExportSource.clear();
+                publishExportMark();
+            }
+            if (! ok)
+            {
+                app.window().set_error_message (exportFailedMessage);
+                return;
+            }
+            markResultSaved (indexForPath (src));
+        });
+    });
+    runningExports[*id] = { src, dst, conversion };
+    if (conversion)
+    {
+        markedExportId = *id;
+        markedExportSource = src;
+        publishExportMark();
+    }
+}
+
+void GenerationController::onMenuExport()
+{
+    const int playing = app.playback().playingIndex();
+    if (playing >= 0)
+        onExport (playing);
+    else if (resultCount() > 0)
+        onExport (0);
+}
+
+void GenerationController::markResultSaved (int row)
+{
+    if (auto data = rowAt (row))
+    {
+        data->saved = true;
+        setRow (row, std::move (*data));
+    }
+}
+
+void GenerationController::onExportFormatCycle()
+{
+    static constexpr ExportFormat next[] = { ExportFormat::flac, ExportFormat::ogg, ExportFormat::aiff, ExportFormat::wav };
+    auto& settings = app.settings();
+    settings.setExportFormat (next[std::clamp (int (settings.exportFormat), 0, 3)]);
+    syncExportSettingsToUI();
+}
+
+void GenerationController::onExportBitDepthToggle()
+{
+    auto& settings = app.settings();
+    settings.setExportBitDepth (settings.exportBitDepth == ExportBitDepth::bits16 ? ExportBitDepth::bits24 : ExportBitDepth::bits16);
+    syncExportSettingsToUI();
+}
+
+void GenerationController::syncExportSettingsToUI()
+{
+    auto& settings = app.settings();
+    app.window().set_export_format (qs (ExportFormats::toString (settings.exportFormat)));
+    app.window().set_export_bitdepth (int (settings.exportBitDepth));
+}
+
+// --- closing and clearing ----------------------------------------------------------------
+
+void GenerationController::onCloseResult (int row)
+{
+    const auto data = rowAt (row);
+    if (! data)
+        return;
+    ClosedResultSnapshot s;
+    s.index = row;
+    s.row = *data;
+    if (const GenerationResult* r = recordAt (row))
+    {
+        s.result = *r;
+        s.hasResult = true;
+    }
+    s.outputPath = pathAt (row);
+    s.id = nextClosedResultId++;
+    undoBannerVisible = true;
+    undoBannerResultId = s.id;
+    if (history == nullptr && ! ownHistory)
+        ownHistory = std::make_unique<ClosedResultStack>();
+    (history != nullptr ? history : ownHistory.get())->pushClosedResult (s);
+
+    app.playback().rowClosing (row);
+    removeResult (row);
+    showDeleteUndoBanner();
+}
+
+void GenerationController::showDeleteUndoBanner()
+{
+    app.window().set_delete_undo_visible (true);
+    undoBannerTimer.start();
+}
+
+void GenerationController::hideDeleteUndoBanner()
+{
+    undoBannerTimer.stop();
+    app.window().set_delete_undo_visible (false);
+    undoBannerVisible = false;
+}
+
+void GenerationController::onDeleteUndoDismissed()
+{
+    hideDeleteUndoBanner();
+}
+
+void GenerationController::onUndoCloseResult()
+{
+    undoBannerTimer.stop();
+    app.window().set_delete_undo_visible (false);
+    if (! undoBannerVisible)
+        return;
+    undoBannerVisible = false;
+    ClosedResultHistory* h = history != nullptr ? history : ownHistory.get();
+    if (h == nullptr)
+        return;
+    if (auto s = h->takeClosedResult (undoBannerResultId))
+        restoreClosedResultSnapshot (*s);
+}
+
+void GenerationController::restoreClosedResultSnapshot (const ClosedResultSnapshot& s)
+{
+    const int pos = std::min (s.index, resultCount());
+    insertResult (pos, s.row, s.outputPath, s.hasResult ? &s.result : nullptr);
+}
+
+void GenerationController::redeleteResultSnapshot (const ClosedResultSnapshot& s)
+{
+    // By path: after an undo and a newer result the old index names another row.
+    const int row = indexForPath (s.outputPath);
+    if (row < 0)
+        return;
+    app.playback().rowClosing (row);
+    removeResult (row);
+}
+
+void GenerationController::onClearLibrary()
+{
+    if (generating.load())
+        return;
+    const std::vector<std::string> cleared = resultPaths;
+    // The engine's buffer is freed now only when no save still reads it; otherwise the
+    // save's release decision frees it.
+    app.playback().clearing (! saves.anyRunning());
+
+    while (resultCount() > 0)
+        resultsModel->removeRow (resultCount() - 1);
+    resultPaths.clear();
+    resultRecords.clear();
+    publishCounts();
+
+    // Closed results whose file goes now can no longer come back.
+    ClosedResultHistory* h = history != nullptr ? history : ownHistory.get();
+    if (h != nullptr)
+        h->dropClosedResults ([&] (const ClosedResultSnapshot& s) {
+            return std::find (cleared.begin(), cleared.end(), s.outputPath) != cleared.end();
+        });
+
+    // The files go on a worker, each once its save is done: only regular files in the
+    // output folder, never what a link points to.
+    std::vector<std::pair<std::string, std::shared_future<bool>>> files;
+    for (const auto& p : cleared)
+        files.emplace_back (p, saves.of (p));
+    const auto folder = utf8ToPath (app.outputDirectory());
+    auto poster = app.workerPoster();
+    auto id = std::make_shared<uint64_t> (0);
+    *id = exportThreads.start ([files, folder, poster, id, this] {
+        for (const auto& [p, save] : files)
+        {
+            PendingSaves::await (save);
+            const auto path = utf8ToPath (p);
+            std::error_code ec;
+            if (! std::filesystem::equivalent (path.parent_path(), folder, ec) || ec
+                || ! std::filesystem::is_regular_file (std::filesystem::symlink_status (path, ec)))
+                continue;
+            std::filesystem::remove (path, ec);
+        }
+        poster.post ([this, id] { exportThreads.join (*id); });
+    });
+}
 } // namespace vantelo

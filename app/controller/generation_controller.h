@@ -1,6 +1,25 @@
 #pragma once
 // The generation concern: Dreamscape and Custom runs with progress and cancel, the
-// results list, saving, export, closing and clearing results.
+// results list (three lists kept in step: the window's rows, the output paths and the
+// records), saving each new result, export, closing with undo and clearing the library.
+// Everything here runs on the UI thread unless a comment names a worker.
+
+#include "controller/generation_result.h"
+#include "core/generation_plan.h"
+#include "core/pending_saves.h"
+#include "core/worker_threads.h"
+#include "record_model.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace vantelo
 {
@@ -16,27 +35,146 @@ public:
 
     /** Installs the handlers of this concern's window callbacks. */
     void connect();
-
     /** Start-up: creates the results model and hands it to the window. */
     void initResultsModel();
+
+    // --- runs -----------------------------------------------------------------------
+    /** The input a run starts from, as the input concern holds it. */
+    struct RunInput
+    {
+        std::string path;
+        float duration = 0.0f;
+        std::vector<float> peaks;
+        std::optional<SampleRegion> region;
+        bool loading = false;
+    };
+    /** Where runs come from: the loaded input, (on the generation thread) how the engine
+        is made to hold it, returning the region it holds (none for the whole file), and
+        the Custom chain. By default the input and chain-editor concerns; tests give their
+        own file and chain. */
+    struct RunSources
+    {
+        std::function<RunInput()> input;
+        std::function<std::optional<SampleRegion> (const RunInput& input, const std::atomic<bool>& cancel, bool& failed)> prepare;
+        std::function<std::vector<ChainItem>()> customChain;
+    };
+    void setRunSources (RunSources s) { sources = std::move (s); }
+
     void onGenerate();
     void onGeneratePro();
     void onCancel();
+    bool isGenerating() const { return generating.load(); }
+
+    // --- the results list (read by the other concerns) ----------------------------------
+    int resultCount() const;
+    /** The output path of a row; empty for a row out of range. */
+    std::string pathAt (int row) const;
+    /** The first row holding that output path, -1 when none. */
+    int indexForPath (const std::string& path) const;
+    const GenerationResult* recordAt (int row) const;
+    std::optional<ui::ResultData> rowAt (int row) const;
+    /** Writes a row back (the window's card follows); ignored out of range. */
+    void setRow (int row, ui::ResultData data);
+    /** Frees the engine's output buffer on a worker (unmapping a long result takes a
+        while); the next generation waits for it. Call once nothing reads the buffer. */
+    void freeEngineOutput();
+    /** True while the save of that result's file runs. */
+    bool saveRunning (const std::string& path) const { return saves.running (path); }
+
+    // --- export ---------------------------------------------------------------------
     void onExport (int row);
     /** The menu's export: the playing result, else the newest, else nothing. */
     void onMenuExport();
-    bool isGenerating() const;
-    int resultCount() const;
-    /** Waits until a running result save has finished. */
-    void awaitPendingSave();
-    /** Shutdown: cancels a running generation and joins its thread. */
+    void onExportFormatCycle();
+    void onExportBitDepthToggle();
+    void syncExportSettingsToUI();
+    void markResultSaved (int row);
+
+    // --- closing and clearing -------------------------------------------------------
+    void onCloseResult (int row);
+    void onUndoCloseResult();
+    void onDeleteUndoDismissed();
+    void onClearLibrary();
+    /** Undo of a close: lists the result again where it was. */
+    void restoreClosedResultSnapshot (const ClosedResultSnapshot& snapshot);
+    /** Redo of a close: closes it again, found by its path; ignored when not listed. */
+    void redeleteResultSnapshot (const ClosedResultSnapshot& snapshot);
+    /** The shared undo history; without one, closes are kept in a history of this
+        concern's own (the banner's Undo works either way). */
+    void setHistory (ClosedResultHistory* history);
+
+    // --- shutdown -------------------------------------------------------------------
+    /** Cancels a running generation and joins its thread. */
     void cancelAndJoinGeneration();
-    /** Shutdown: joins the save thread. */
+    /** Joins the save threads (each finishes its file). */
     void joinSave();
-    /** Shutdown: waits for running exports. */
+    /** Waits for running exports and library clean-ups. */
     void joinExports();
+    /** Tests: waits until every save of this run has ended. Never on the UI thread of
+        the running program. */
+    void awaitPendingSave();
 
 private:
+    struct Outcome;
+    struct RunArguments;
+    struct RunningExport
+    {
+        std::string source;
+        std::string target;
+        bool conversion = false;
+    };
+
+    // Runs (Parts of the generation thread take only their own copies).
+    bool prepareRun (int sampleRate, int channels, float minutes);
+    void startRun (RunArguments args);
+    void runGeneration (const RunArguments& args, const std::shared_ptr<ProgressState>& progress,
+                        const std::shared_future<bool>& previousSave, const std::shared_future<void>& release, Outcome& out);
+    void onEarlyFailure();
+    void onCompletion (Outcome out);
+    void startSave (const std::string& path);
+    void onProgressTick();
+
+    // The list.
+    void insertResult (int pos, ui::ResultData row, const std::string& path, const GenerationResult* record);
+    void removeResult (int row);
+    void publishCounts();
+    /** Brings the export mark to its result's current row. */
+    void publishExportMark();
+    std::vector<std::string> heldPaths() const;
+
+    // Closing.
+    void showDeleteUndoBanner();
+    void hideDeleteUndoBanner();
+
     AppController& app;
+    RunSources sources;
+
+    std::shared_ptr<ui::RecordModel<ui::ResultData>> resultsModel;
+    std::vector<std::string> resultPaths;
+    std::vector<GenerationResult> resultRecords;
+
+    std::atomic<bool> generating { false };
+    std::atomic<bool> cancelRequested { false };
+    std::thread generationThread;
+    std::shared_ptr<ProgressState> progressState = std::make_shared<ProgressState>();
+    QTimer progressTimer;
+    QTimer appearTimer;
+    bool firstAppear = true;
+    std::string lastOutputPath;
+
+    PendingSaves saves;
+    std::shared_future<void> engineRelease; // the latest freeing of the output buffer
+    WorkerThreads saveThreads;
+    WorkerThreads exportThreads;
+    std::map<uint64_t, RunningExport> runningExports;
+    std::string markedExportSource; // the newest conversion still running
+    uint64_t markedExportId = 0;
+
+    ClosedResultHistory* history = nullptr;
+    std::unique_ptr<ClosedResultHistory> ownHistory;
+    uint64_t nextClosedResultId = 1;
+    bool undoBannerVisible = false;
+    uint64_t undoBannerResultId = 0;
+    QTimer undoBannerTimer;
 };
 } // namespace vantelo

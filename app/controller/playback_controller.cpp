@@ -1,22 +1,393 @@
 #include "controller/playback_controller.h"
 
 #include "controller/app_controller.h"
+#include "controller/generation_controller.h"
+#include "controller/input_controller.h"
+#include "main_window.h"
+#include "vantelo_engine.h"
+
+#include <cstdio>
 
 namespace vantelo
 {
-PlaybackController::PlaybackController (AppController& owner) : app (owner) {}
-
-PlaybackController::~PlaybackController() = default;
-
-void PlaybackController::connect() {}
-
-int PlaybackController::playingIndex() const
+namespace
 {
-    return -1;
+    QString minutesSeconds (float seconds)
+    {
+        const int t = seconds > 0.0f ? int (seconds) : 0;
+        return QString::asprintf ("%d:%02d", t / 60, t % 60);
+    }
+} // namespace
+
+PlaybackController::PlaybackController (AppController& owner) : app (owner)
+{
+    outputProgressTimer.setInterval (33);
+    QObject::connect (&outputProgressTimer, &QTimer::timeout, [this] { onOutputTick(); });
 }
 
-void PlaybackController::joinDecoder() {}
+PlaybackController::~PlaybackController()
+{
+    joinDecoder();
+    teardownBufferPlayer();
+}
 
-void PlaybackController::teardownBufferPlayer() {}
+void PlaybackController::connect()
+{
+    auto& w = app.window();
+    w.on_play_clicked ([this] (int row) { onPlay (row); });
+    w.on_stop_clicked ([this] (int row) { onStop (row); });
+    w.on_output_seek ([this] (int row, float f) { onOutputSeek (row, f); });
+    w.on_output_volume_changed ([this] (int row, float v) { onOutputVolumeChanged (row, v); });
+    w.on_output_loop_toggled ([this] (int row) { onOutputLoopToggled (row); });
+    w.on_master_volume_changed ([this] (float v) { onMasterVolumeChanged (v); });
+}
 
+// --- queries ---------------------------------------------------------------------------
+
+float PlaybackController::resultVolume (int row) const
+{
+    const auto data = app.generation().rowAt (row);
+    return data ? data->volume : 1.0f;
+}
+
+bool PlaybackController::resultLoopEnabled (int row) const
+{
+    const auto data = app.generation().rowAt (row);
+    return data ? data->loop_enabled : true;
+}
+
+bool PlaybackController::isBufferOwner (int row) const
+{
+    return bufferPlayer.isActive() && ! bufferOwner.empty() && app.generation().pathAt (row) == bufferOwner;
+}
+
+void PlaybackController::publishPlaying()
+{
+    app.window().set_playing_index (playing);
+}
+
+void PlaybackController::publishLoadingMark()
+{
+    app.window().set_loading_result_index (decodingPath.empty() ? -1 : app.generation().indexForPath (decodingPath));
+}
+
+// --- handlers --------------------------------------------------------------------------
+
+void PlaybackController::onPlay (int row)
+{
+    if (row < 0 || row >= app.generation().resultCount())
+        return;
+    const bool owner = isBufferOwner (row);
+    if (row == playing && activePlayer().isPaused())
+    {
+        activePlayer().resume();
+        activePlayer().setVolume (resultVolume (row) * app.window().get_master_volume());
+        app.window().set_is_paused (false);
+        restartTimer();
+        return;
+    }
+    stopCurrentOutput();
+    if (owner)
+        beginOutputPlayback (row, true);
+    else
+        ensureFileDecodedAsync (row, [this] (int ready) { beginOutputPlayback (ready, false); });
+}
+
+void PlaybackController::onStop (int)
+{
+    if (playing >= 0 && activePlayer().isPlaying())
+    {
+        activePlayer().pause();
+        outputProgressTimer.stop();
+        app.window().set_is_paused (true);
+    }
+}
+
+void PlaybackController::onOutputSeek (int row, float fraction)
+{
+    if (row < 0 || row >= app.generation().resultCount())
+        return;
+    const bool owner = isBufferOwner (row);
+    if (row == playing)
+    {
+        if (owner)
+        {
+            seekOutputNow (row, true, fraction);
+            return;
+        }
+    }
+    else
+    {
+        stopCurrentOutput();
+        if (owner)
+        {
+            seekOutputNow (row, true, fraction);
+            return;
+        }
+    }
+    if (! decodedPath.empty() && decodedPath == app.generation().pathAt (row))
+        seekOutputNow (row, false, fraction);
+    else
+        ensureFileDecodedAsync (row, [this, fraction] (int ready) { seekOutputNow (ready, false, fraction); });
+}
+
+void PlaybackController::onOutputVolumeChanged (int row, float volume)
+{
+    auto data = app.generation().rowAt (row);
+    if (! data)
+        return;
+    data->volume = volume;
+    app.generation().setRow (row, std::move (*data));
+    lastVolume = volume;
+    if (row == playing)
+        activePlayer().setVolume (app.window().get_master_volume() * volume);
+}
+
+void PlaybackController::onOutputLoopToggled (int row)
+{
+    auto data = app.generation().rowAt (row);
+    if (! data)
+        return;
+    data->loop_enabled = ! data->loop_enabled;
+    const bool loop = data->loop_enabled;
+    app.generation().setRow (row, std::move (*data));
+    if (row == playing)
+        activePlayer().setLoop (loop);
+}
+
+void PlaybackController::onMasterVolumeChanged (float volume)
+{
+    if (playing >= 0)
+        activePlayer().setVolume (resultVolume (playing) * volume);
+    app.input().applyMasterVolume (volume);
+}
+
+// --- starting, seeking, stopping -------------------------------------------------------------
+
+void PlaybackController::restartTimer()
+{
+    outputProgressTimer.start();
+}
+
+void PlaybackController::stopCurrentOutput()
+{
+    if (playing >= 0)
+    {
+        activePlayer().stop();
+        outputProgressTimer.stop();
+    }
+    playing = -1;
+    publishPlaying();
+}
+
+void PlaybackController::showNothingPlaying()
+{
+    playing = -1;
+    auto& w = app.window();
+    w.set_playing_index (-1);
+    w.set_is_paused (false);
+    w.set_output_elapsed_text ("0:00");
+    w.set_output_playback_progress (-1.0f);
+}
+
+void PlaybackController::stopPlayingRow()
+{
+    activePlayer().stop();
+    outputProgressTimer.stop();
+    bufferPlayerLoaded = false;
+    showNothingPlaying();
+}
+
+void PlaybackController::beginOutputPlayback (int row, bool fromBuffer)
+{
+    if (! fromBuffer && releaseBufferWhenIdle)
+        releaseEngineOutputBuffer();
+    bufferPlayerLoaded = fromBuffer;
+    playing = row;
+    publishPlaying();
+    PcmPlayer& player = activePlayer();
+    player.play();
+    player.setVolume (resultVolume (row) * app.window().get_master_volume());
+    player.setLoop (resultLoopEnabled (row));
+    app.window().set_is_paused (false);
+    restartTimer();
+}
+
+void PlaybackController::seekOutputNow (int row, bool fromBuffer, float fraction)
+{
+    if (! fromBuffer && releaseBufferWhenIdle)
+        releaseEngineOutputBuffer();
+    if (row != playing)
+    {
+        playing = row;
+        bufferPlayerLoaded = fromBuffer;
+        publishPlaying();
+        activePlayer().play();
+    }
+    PcmPlayer& player = activePlayer();
+    if (! player.isPlaying() && ! player.isPaused())
+        player.play();
+    player.setVolume (resultVolume (row) * app.window().get_master_volume());
+    player.setLoop (resultLoopEnabled (row));
+    player.seekTo (fraction);
+    auto& w = app.window();
+    w.set_output_playback_progress (fraction);
+    w.set_output_elapsed_text (minutesSeconds (player.getDurationSeconds() * fraction));
+    if (! player.isPlaying())
+        player.resume();
+    w.set_is_paused (false);
+    restartTimer();
+}
+
+void PlaybackController::onOutputTick()
+{
+    PcmPlayer& player = activePlayer();
+    auto& w = app.window();
+    if (player.isPlaying())
+    {
+        w.set_output_playback_progress (player.getProgress());
+        w.set_output_elapsed_text (minutesSeconds (player.getCursorSeconds()));
+        return;
+    }
+    // The result ended (no loop) or was stopped.
+    showNothingPlaying();
+    outputProgressTimer.stop();
+    player.stop();
+    if (bufferPlayerLoaded && releaseBufferWhenIdle)
+        releaseEngineOutputBuffer();
+}
+
+void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (int)> onReady)
+{
+    const std::string path = app.generation().pathAt (row);
+    if (path.empty())
+        return;
+    if (path == decodedPath)
+    {
+        onReady (row);
+        return;
+    }
+    if (path == decodingPath)
+        return;
+    const int serial = ++decodeSerial;
+    decodingPath = path;
+    app.window().set_loading_result_index (row);
+    // A superseded decode stops at its next chunk, so this join is short.
+    if (decodeThread.joinable())
+        decodeThread.join();
+    auto poster = app.workerPoster();
+    decodeThread = std::thread ([this, path, serial, onReady = std::move (onReady), poster] {
+        auto audio = decodeAudioFile (path, 8, [this, serial] { return decodeSerial.load() != serial; });
+        const bool ok = audio && decodeSerial.load() == serial && filePlayer.initFromBuffer (std::move (*audio));
+        poster.post ([this, path, serial, ok, onReady] {
+            if (decodeSerial.load() != serial)
+                return;
+            decodingPath.clear();
+            app.window().set_loading_result_index (-1);
+            if (! ok)
+            {
+                decodedPath.clear();
+                app.window().set_error_message ("Failed to load audio");
+                if (releaseBufferWhenIdle && ! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused())
+                    releaseEngineOutputBuffer();
+                return;
+            }
+            decodedPath = path;
+            // The row may have moved meanwhile (a newer result on top).
+            const int row = app.generation().indexForPath (path);
+            if (row >= 0)
+                onReady (row);
+        });
+    });
+}
+
+// --- the results list's side -----------------------------------------------------------------
+
+void PlaybackController::rowInserted (int pos)
+{
+    if (playing >= 0 && playing >= pos)
+    {
+        ++playing;
+        publishPlaying();
+    }
+    else
+        publishPlaying();
+}
+
+void PlaybackController::rowClosing (int row)
+{
+    const std::string path = app.generation().pathAt (row);
+    if (row == playing)
+        stopPlayingRow();
+    else
+    {
+        if (row < playing)
+            --playing;
+        publishPlaying();
+    }
+    if (releaseBufferWhenIdle && ! bufferOwner.empty() && path == bufferOwner)
+        releaseEngineOutputBuffer();
+}
+
+void PlaybackController::clearing (bool freeEngineBuffer)
+{
+    if (playing >= 0)
+        stopPlayingRow();
+    if (freeEngineBuffer)
+        releaseEngineOutputBuffer();
+    else
+        tearDownBuffer();
+}
+
+void PlaybackController::prepareForGeneration()
+{
+    if (bufferPlayerLoaded)
+        stopPlayingRow();
+    tearDownBuffer();
+}
+
+void PlaybackController::attachNewestOutput (const std::string& path)
+{
+    bufferPlayer.initFromEngine (app.engine());
+    bufferOwner = path;
+}
+
+void PlaybackController::releaseDecision (const std::string& path, bool saved)
+{
+    // A result whose file could not be written keeps playing from the buffer until the
+    // next generation; its export reports the missing file.
+    if (! saved && path == bufferOwner && app.generation().indexForPath (path) >= 0)
+        return;
+    if (! bufferPlayerLoaded || (! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused()))
+        releaseEngineOutputBuffer();
+    else
+        releaseBufferWhenIdle = true;
+}
+
+void PlaybackController::tearDownBuffer()
+{
+    bufferPlayer.teardown();
+    bufferPlayerLoaded = false;
+    bufferOwner.clear();
+    releaseBufferWhenIdle = false;
+}
+
+void PlaybackController::releaseEngineOutputBuffer()
+{
+    // The player stops reading before the engine frees what it reads.
+    tearDownBuffer();
+    app.generation().freeEngineOutput();
+}
+
+void PlaybackController::joinDecoder()
+{
+    ++decodeSerial;
+    if (decodeThread.joinable())
+        decodeThread.join();
+}
+
+void PlaybackController::teardownBufferPlayer()
+{
+    bufferPlayer.teardown();
+}
 } // namespace vantelo

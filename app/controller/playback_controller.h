@@ -1,6 +1,17 @@
 #pragma once
 // The result playback concern: playing, pausing, seeking and looping results, their
-// volumes and the master volume.
+// volumes and the master volume. The newest result plays straight from the engine's
+// output buffer while the engine still holds it; any other result is decoded from its
+// file on a worker first. At most one result plays at a time.
+
+#include "audio/pcm_player.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
 
 namespace vantelo
 {
@@ -17,14 +28,77 @@ public:
     /** Installs the handlers of this concern's window callbacks. */
     void connect();
 
-    /** Row of the result being played, -1 when none. */
-    int playingIndex() const;
+    void onPlay (int row);
+    void onStop (int row);
+    void onOutputSeek (int row, float fraction);
+    void onOutputVolumeChanged (int row, float volume);
+    void onOutputLoopToggled (int row);
+    void onMasterVolumeChanged (float volume);
+
+    /** Row of the result being played (playing or paused), -1 when none. */
+    int playingIndex() const { return playing; }
+    /** The volume the user last gave a result; new results start with it. */
+    float lastOutputVolume() const { return lastVolume; }
+
+    // --- for the results list ------------------------------------------------------
+    /** A row was inserted at pos: the playing and loading marks move with their rows. */
+    void rowInserted (int pos);
+    /** The row is about to be removed (closed or closed again): stops it when it plays,
+        moves the marks, and gives the engine's buffer back when the closed result owned
+        it and is no longer needed. */
+    void rowClosing (int row);
+    /** Every row is about to go (clear): stops playback and lets go of the buffer. The
+        engine buffer itself is freed only when freeEngineBuffer (no save reads it). */
+    void clearing (bool freeEngineBuffer);
+    /** A new generation starts: stops buffer playback and lets go of the buffer; the
+        generation frees the engine's buffer itself once the previous save has ended. */
+    void prepareForGeneration();
+    /** A generation completed: the buffer player holds the new output, owned by path. */
+    void attachNewestOutput (const std::string& path);
+    /** The save of the newest result ended: the buffer is freed now, when playback
+        from it ends, or (a failed save) kept so that the result still plays. */
+    void releaseDecision (const std::string& path, bool saved);
+    /** Republishes the loading mark at its result's current row. */
+    void publishLoadingMark();
+    /** Gives the engine's output buffer back: the player first, then the engine. */
+    void releaseEngineOutputBuffer();
+    const std::string& bufferOwnerPath() const { return bufferOwner; }
+
     /** Shutdown: joins the decode thread. */
     void joinDecoder();
     /** Shutdown: stops the player that reads the engine's output buffer. */
     void teardownBufferPlayer();
 
 private:
+    PcmPlayer& activePlayer() { return bufferPlayerLoaded ? static_cast<PcmPlayer&> (bufferPlayer) : filePlayer; }
+    float resultVolume (int row) const;
+    bool resultLoopEnabled (int row) const;
+    bool isBufferOwner (int row) const;
+    void publishPlaying();
+    /** The window shows no result as playing. */
+    void showNothingPlaying();
+    void stopPlayingRow();
+    void stopCurrentOutput();
+    void beginOutputPlayback (int row, bool fromBuffer);
+    void seekOutputNow (int row, bool fromBuffer, float fraction);
+    void ensureFileDecodedAsync (int row, std::function<void (int)> onReady);
+    void onOutputTick();
+    void restartTimer();
+    void tearDownBuffer();
+
     AppController& app;
+    PcmPlayer filePlayer;
+    BufferPlayback bufferPlayer;
+    bool bufferPlayerLoaded = false;
+    std::string bufferOwner;
+    bool releaseBufferWhenIdle = false;
+    int playing = -1;
+    float lastVolume = 1.0f;
+    QTimer outputProgressTimer;
+
+    std::atomic<int> decodeSerial { 0 };
+    std::string decodedPath;
+    std::string decodingPath;
+    std::thread decodeThread;
 };
 } // namespace vantelo

@@ -1,5 +1,7 @@
 #include "core/generation_plan.h"
 
+#include "core/controller_utils.h"
+
 #include "vantelo_engine.h"
 
 #include <cerrno>
@@ -81,7 +83,7 @@ void progressCallback (float fraction, const char* stage, void* user)
     std::lock_guard<std::mutex> lock (state->mutex);
     if (state->finished)
         return;
-    if (fraction >= state->progress)
+    if (ControllerUtils::shouldUpdateProgress (fraction, state->progress))
     {
         state->progress = fraction;
         state->stage = stage != nullptr ? stage : "";

@@ -68,26 +68,21 @@ Item {
     }
 
     // The input panel's waveform view, without its frame.
-    Loader {
-        id: waveform
+    WaveformView {
         objectName: "ResultWaveform"
         x: 96
         width: Math.max(0, parent.width - 180)
         height: 80
-        source: "WaveformView.qml"
-        onLoaded: {
-            item.color = "transparent"
-            item.border.width = 0
-            item.border.color = "transparent"
-            item.height = Qt.binding(() => 80)
-            item.peaks = Qt.binding(() => card.result.peaks || [])
-            item.play_progress = Qt.binding(() => card.playback_progress)
-            item.wave_progress = Qt.binding(() => card.wave_progress)
-            item.use_gradient = true
-            item.gradient_start = Qt.binding(() => card.wave_color_1)
-            item.gradient_end = Qt.binding(() => card.wave_color_2)
-            item.seek.connect((fraction) => card.seek(card.result_index, fraction))
-        }
+        color: "transparent"
+        border.width: 0
+        border.color: "transparent"
+        peaks: card.result.peaks || []
+        play_progress: card.playback_progress
+        wave_progress: card.wave_progress
+        use_gradient: true
+        gradient_start: card.wave_color_1
+        gradient_end: card.wave_color_2
+        onSeek: (fraction) => card.seek(card.result_index, fraction)
     }
 
     Text {

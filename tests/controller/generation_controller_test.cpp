@@ -1,0 +1,553 @@
+// Generation runs, the results list, export, closing and clearing, on the real engine and
+// an offscreen window: short sox inputs, 0.5-minute Dreamscape and 1-minute Custom runs,
+// a stand-in zenity for the save dialog, scratch folders.
+
+#include "controller/app_controller.h"
+#include "controller/generation_controller.h"
+#include "controller/playback_controller.h"
+#include "controller_test_app.h"
+#include "main_window.h"
+#include "model/data_models.h"
+#include "store/app_settings.h"
+#include "support/stub_commands.h"
+#include "ui_thread_poster.h"
+#include "vantelo_engine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vantelo;
+using vantelo::ui::MainWindow;
+
+namespace
+{
+bool waitFor (const std::function<bool()>& done, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (! done())
+    {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+/** Runs a program with an argument vector (no shell); its standard output. */
+std::string output (const std::vector<std::string>& argv)
+{
+    int fds[2];
+    if (pipe (fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2 (fds[1], 1);
+        close (fds[0]);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back (const_cast<char*> (a.c_str()));
+        args.push_back (nullptr);
+        execv (args[0], args.data());
+        _exit (127);
+    }
+    close (fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read (fds[0], buf, sizeof buf)) > 0;)
+        out.append (buf, size_t (n));
+    close (fds[0]);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    while (! out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+std::string read (const fs::path& p)
+{
+    std::ifstream in (p, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), {} };
+}
+
+ChainItem item (const char* module, std::unordered_map<std::string, float> params = {})
+{
+    ChainItem i;
+    i.module = module;
+    i.params = std::move (params);
+    return i;
+}
+
+class Generation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controllerTestApp();
+        input = (env.tmp() / "voice.wav").string();
+        ASSERT_EQ (output ({ "/usr/bin/sox", "-n", "-r", "48000", "-c", "2", input, "synth", "1.5", "pluck", "220",
+                             "sine", "330", "gain", "-6" }),
+                   "");
+        ASSERT_TRUE (fs::exists (input));
+        window = MainWindow::create();
+        controller = std::make_unique<AppController> (window);
+        controller->initialize();
+        gen().setHistory (&history);
+        gen().setRunSources ({
+            [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false }; },
+            [this] (const GenerationController::RunInput& in, const std::atomic<bool>& cancel, bool& failed) {
+                if (cancel.load())
+                    return std::optional<SampleRegion>();
+                std::lock_guard<std::mutex> lock (controller->engineLock());
+                failed = vantelo_load_audio (controller->engine(), in.path.c_str()) < 0;
+                return std::optional<SampleRegion>();
+            },
+            [this] { return chain; },
+        });
+        window->set_target_duration (0.5f);
+        window->set_pro_duration (1.0f);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        window.reset();
+    }
+
+    GenerationController& gen() { return controller->generation(); }
+    fs::path outputFolder() const { return env.home() / ".local" / "share" / "vantelo"; }
+    /** Runs a Dreamscape (or Custom) generation to its end. */
+    void generate (bool custom = false)
+    {
+        const int before = window->get_result_count();
+        custom ? window->invoke_generate_pro_clicked() : window->invoke_generate_clicked();
+        ASSERT_TRUE (window->get_is_generating());
+        ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+        ASSERT_EQ (window->get_result_count(), before + 1) << window->get_error_message().toStdString();
+    }
+    void awaitSaves()
+    {
+        gen().awaitPendingSave();
+        waitFor ([] { return false; }, 50); // let the saves' completions run
+    }
+
+    ScratchEnvironment env { "gen" };
+    ui::UiThreadPoster poster;
+    std::string input;
+    std::optional<SampleRegion> region;
+    std::vector<ChainItem> chain { item ("paulstretch"), item ("reverb", { { "mix", 0.3f } }) };
+    ClosedResultStack history;
+    std::shared_ptr<MainWindow> window;
+    std::unique_ptr<AppController> controller;
+};
+} // namespace
+
+TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
+{
+    window->set_seed_text ("12345");
+    window->invoke_generate_clicked();
+    EXPECT_EQ (window->get_progress_stage(), "Starting...");
+    window->invoke_generate_clicked(); // a second Generate while running does nothing
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+    ASSERT_EQ (window->get_result_count(), 1) << window->get_error_message().toStdString();
+    EXPECT_EQ (window->get_library_count(), 1);
+    EXPECT_EQ (window->get_progress_stage(), "Complete!");
+    EXPECT_FLOAT_EQ (window->get_progress(), 1.0f);
+
+    const auto* record = gen().recordAt (0);
+    ASSERT_NE (record, nullptr);
+    const auto row = *gen().rowAt (0);
+    const std::string style = Models::allStyles()[0].id;
+    EXPECT_EQ (record->styleId, style);
+    EXPECT_NE (record->seed, 12345u); // every Dreamscape run draws a fresh seed
+    EXPECT_EQ (window->get_seed_text().toStdString(), std::to_string (record->seed));
+    EXPECT_FALSE (record->resolvedParams.empty());
+    EXPECT_TRUE (row.title.startsWith (QString::fromStdString ("voice_" + style + "_")));
+    EXPECT_EQ (row.style_id.toStdString(), style);
+    EXPECT_EQ (row.seed_text.toStdString(), record->chainCode.empty() ? std::to_string (record->chainHash) : record->chainCode);
+    EXPECT_EQ (row.wave_c1, QColor (0, 0, 0, 0)); // a Dreamscape card takes its style's colours
+    EXPECT_EQ (row.fill_c2, QColor (0, 0, 0, 0));
+    EXPECT_NE (row.accent, QColor (0, 0, 0, 0));
+    EXPECT_FALSE (row.saved);
+    EXPECT_TRUE (row.loop_enabled);
+    EXPECT_FLOAT_EQ (row.volume, 1.0f);
+    ASSERT_TRUE (row.peaks);
+    EXPECT_EQ (row.peaks->size(), 80);
+    EXPECT_EQ (row.duration_text, "0:30");
+
+    awaitSaves();
+    const std::string path = gen().pathAt (0);
+    EXPECT_EQ (fs::path (path).parent_path(), outputFolder());
+    EXPECT_EQ (output ({ "/usr/bin/soxi", "-b", path }), "24");
+    EXPECT_EQ (output ({ "/usr/bin/soxi", "-c", path }), "2");
+    // The newest card fades in after its first delay.
+    EXPECT_TRUE (waitFor ([&] { return window->get_newest_appear_progress() > 0.99f; }, 5000));
+}
+
+TEST_F (Generation, CustomResultDescribesTheChainThatRanNotTheEditedOne)
+{
+    window->set_seed_text ("777");
+    const auto ran = chain;
+    window->invoke_generate_pro_clicked();
+    chain = { item ("spectral_freeze") }; // edited while the run goes on
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+    ASSERT_EQ (window->get_result_count(), 1) << window->get_error_message().toStdString();
+
+    const auto* record = gen().recordAt (0);
+    const auto row = *gen().rowAt (0);
+    EXPECT_EQ (record->styleId, "custom");
+    ASSERT_EQ (record->chain.size(), ran.size());
+    EXPECT_EQ (record->chain[1].module, "reverb");
+    EXPECT_TRUE (row.title.startsWith ("voice_custom_" + QString::number (record->chainHash) + "_"));
+    EXPECT_EQ (row.style_name, "Custom");
+    EXPECT_NE (row.wave_c1, QColor (0, 0, 0, 0)); // colours from the chain's hash
+    EXPECT_NE (row.fill_c1, QColor (0, 0, 0, 0));
+    EXPECT_EQ (window->get_seed_text(), "777"); // a Custom result leaves the Dreamscape seed alone
+}
+
+TEST_F (Generation, RefusalsLeaveEverythingAsItWas)
+{
+    struct Case { const char* what; std::function<void()> arrange; bool custom; const char* message; };
+    const Case cases[] = {
+        { "silent region", [&] { region = SampleRegion { 0.0, 1.0 }; }, false, "" },
+        { "no source", [&] { chain = { item ("reverb") }; }, true, "Add a source module (Dizizezid or Spectral Freeze) to generate." },
+        { "bypassed source passes", [&] { chain = { item ("paulstretch"), item ("reverb") }; chain[0].bypassed = true; }, true, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        region.reset();
+        chain = { item ("paulstretch") };
+        window->set_error_message ("");
+        c.arrange();
+        const bool silentCase = std::string (c.what) == "silent region";
+        if (silentCase)
+            gen().setRunSources ({
+                [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.0f), region, false }; },
+                [] (const GenerationController::RunInput&, const std::atomic<bool>&, bool& failed) { failed = true; return std::optional<SampleRegion>(); },
+                [this] { return chain; } });
+        c.custom ? window->invoke_generate_pro_clicked() : window->invoke_generate_clicked();
+        if (silentCase)
+        {
+            EXPECT_EQ (window->get_error_message(), "The selected portion is silent. Move the trim handles to a part of the sample with audio.");
+        }
+        else if (c.message != nullptr)
+        {
+            EXPECT_EQ (window->get_error_message(), c.message) << c.what;
+        }
+        if (c.message != nullptr)
+        {
+            EXPECT_FALSE (window->get_is_generating()) << c.what;
+            continue;
+        }
+        // A chain whose only source is bypassed still runs (the engine decides).
+        EXPECT_TRUE (window->get_is_generating()) << c.what;
+        ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+    }
+}
+
+TEST_F (Generation, MemoryRefusalStillSpendsTheStereoChoice)
+{
+    const std::string hiRate = (env.tmp() / "hi.wav").string();
+    output ({ "/usr/bin/sox", "-n", "-r", "192000", "-c", "2", hiRate, "synth", "0.5", "sine", "440" });
+    ASSERT_GE (vantelo_load_audio (controller->engine(), hiRate.c_str()), 0);
+    window->set_target_duration (30.0f);
+    window->invoke_generate_clicked();
+    EXPECT_FALSE (window->get_is_generating());
+    EXPECT_TRUE (window->get_error_message().startsWith ("Not enough memory ("));
+    EXPECT_TRUE (window->get_error_message().endsWith (" MB needed, 4096 MB available). Try a shorter duration."));
+    EXPECT_EQ (window->get_result_count(), 0);
+}
+
+TEST_F (Generation, CancelEndsTheRunWithoutAResult)
+{
+    window->set_pro_duration (6.0f);
+    window->invoke_generate_pro_clicked();
+    ASSERT_TRUE (waitFor ([&] { return window->get_progress() > 0.0f; }, 60000));
+    window->invoke_cancel_clicked();
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
+    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    EXPECT_EQ (window->get_result_count(), 0);
+
+    // Cancel before the engine is reached: the early failure.
+    gen().setRunSources ({
+        [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false }; },
+        [] (const GenerationController::RunInput&, const std::atomic<bool>& cancel, bool&) {
+            while (! cancel.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            return std::optional<SampleRegion>();
+        },
+        [this] { return chain; } });
+    window->set_error_message ("");
+    window->invoke_generate_clicked();
+    window->invoke_cancel_clicked();
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
+    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    EXPECT_EQ (window->get_result_count(), 0);
+}
+
+TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
+{
+    generate();
+    const std::string src = gen().pathAt (0);
+    const auto exported = env.root / "exports";
+    fs::create_directories (exported);
+    const std::string wav = (exported / "copy.wav").string();
+    const std::string flac = (exported / "take.flac").string();
+    const std::string own = src;
+    std::ofstream ((exported / "mine.wav").string()) << "user data";
+
+    StubCommands stubs;
+    stubs.install ("zenity", { wav + "\n", flac + "\n", own + "\n", (exported / "mine.wav").string() + "\n" });
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+
+    // WAV at 24 bit: a byte copy, started right away even while the result is saved.
+    gen().onExport (0);
+    EXPECT_EQ (window->get_exporting_result_index(), -1);
+    ASSERT_TRUE (waitFor ([&] { return gen().rowAt (0)->saved; }));
+    awaitSaves();
+    EXPECT_EQ (read (wav), read (src));
+    EXPECT_EQ (controller->settings().lastExportDir, exported.string());
+
+    // FLAC: a conversion with the busy mark on its card; a second click meanwhile is ignored.
+    controller->settings().setExportFormat (ExportFormat::flac);
+    controller->settings().setExportBitDepth (ExportBitDepth::bits16);
+    auto row = *gen().rowAt (0);
+    row.saved = false;
+    gen().setRow (0, row);
+    gen().onExport (0);
+    EXPECT_EQ (window->get_exporting_result_index(), 0);
+    gen().onExport (0); // ignored: the dialog is not even asked
+    EXPECT_FALSE (stubs.ran ("zenity", 2));
+    ASSERT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
+    EXPECT_TRUE (gen().rowAt (0)->saved);
+    EXPECT_EQ (output ({ "/usr/bin/soxi", "-t", flac }), "flac");
+    EXPECT_EQ (output ({ "/usr/bin/soxi", "-b", flac }), "16");
+
+    // The result's own file as the target: refused, the file untouched.
+    controller->settings().setExportFormat (ExportFormat::wav);
+    controller->settings().setExportBitDepth (ExportBitDepth::bits24);
+    const std::string before = read (src);
+    gen().onExport (0);
+    EXPECT_EQ (window->get_error_message(), "Failed to export file");
+    EXPECT_EQ (read (src), before);
+
+    // A file of the user's own may be replaced.
+    window->set_error_message ("");
+    gen().onExport (0);
+    ASSERT_TRUE (waitFor ([&] { return read (exported / "mine.wav") == before; }));
+    EXPECT_EQ (window->get_error_message(), "");
+    size_t staged = 0;
+    for (const auto& e : fs::directory_iterator (exported))
+        staged += e.path().filename().string().starts_with (".");
+    EXPECT_EQ (staged, 0u);
+}
+
+TEST_F (Generation, ClosingUndoingAndClearingKeepTheRightRowsAndFiles)
+{
+    generate(); // A
+    generate(); // B
+    awaitSaves();
+    const std::string a = gen().pathAt (1), b = gen().pathAt (0);
+
+    // Close B: the banner for 4 s; its Undo brings B back to the top.
+    window->invoke_close_result_clicked (0);
+    EXPECT_EQ (window->get_result_count(), 1);
+    EXPECT_TRUE (window->get_delete_undo_visible());
+    EXPECT_TRUE (fs::exists (b)); // a close keeps the file
+    window->invoke_delete_undo_clicked();
+    EXPECT_FALSE (window->get_delete_undo_visible());
+    ASSERT_EQ (gen().pathAt (0), b);
+    ASSERT_EQ (history.redoSteps().size(), 1u);
+
+    // Redo of that close after a newer result: the step finds B by its path, not its row.
+    generate(); // C on top, B at row 1
+    gen().redeleteResultSnapshot (history.redoSteps().back());
+    EXPECT_EQ (window->get_result_count(), 2);
+    EXPECT_EQ (gen().indexForPath (b), -1);
+    EXPECT_NE (gen().pathAt (0), b);
+    gen().redeleteResultSnapshot (history.redoSteps().back()); // not listed any more: ignored
+    EXPECT_EQ (window->get_result_count(), 2);
+
+    // Close A, then clear: the listed files go, A keeps its own and can come back.
+    window->invoke_close_result_clicked (gen().indexForPath (a));
+    const std::string c = gen().pathAt (0);
+    awaitSaves();
+    window->invoke_clear_library();
+    EXPECT_EQ (window->get_result_count(), 0);
+    EXPECT_EQ (window->get_library_count(), 0);
+    gen().joinExports(); // the files are deleted on a worker
+    EXPECT_FALSE (fs::exists (c));
+    EXPECT_TRUE (fs::exists (a));
+    EXPECT_TRUE (fs::exists (b)); // closed before the clear: not listed, not deleted
+    // No history step is left that would list a file the clear deleted.
+    history.forEachClosedResult ([&] (const ClosedResultSnapshot& s) { EXPECT_NE (s.outputPath, c); });
+    window->invoke_delete_undo_clicked();
+    EXPECT_EQ (gen().pathAt (0), a);
+}
+
+TEST_F (Generation, BannerHidesAfterFourSeconds)
+{
+    generate();
+    window->invoke_close_result_clicked (0);
+    EXPECT_TRUE (window->get_delete_undo_visible());
+    EXPECT_TRUE (waitFor ([&] { return ! window->get_delete_undo_visible(); }, 4500));
+    window->invoke_delete_undo_clicked(); // the banner is gone: its Undo does nothing
+    EXPECT_EQ (window->get_result_count(), 0);
+    EXPECT_EQ (history.undoSteps().size(), 1u); // the menu's Undo can still reach it
+}
+
+TEST_F (Generation, PlaybackFollowsPlayPauseSeekLoopAndEnd)
+{
+    generate();
+    generate();
+    awaitSaves();
+    auto& play = controller->playback();
+
+    // Row 1 plays from its file (the buffer was freed after the save).
+    window->invoke_play_clicked (1);
+    ASSERT_TRUE (waitFor ([&] { return window->get_playing_index() == 1; }, 10000)) << window->get_error_message().toStdString();
+    EXPECT_EQ (window->get_loading_result_index(), -1);
+    EXPECT_FALSE (window->get_is_paused());
+
+    window->invoke_stop_clicked (1);
+    EXPECT_TRUE (window->get_is_paused());
+    EXPECT_EQ (window->get_playing_index(), 1);
+    // A seek on the paused result resumes it and shows the target at once.
+    window->invoke_output_seek (1, 0.5f);
+    EXPECT_FALSE (window->get_is_paused());
+    EXPECT_FLOAT_EQ (window->get_output_playback_progress(), 0.5f);
+    EXPECT_EQ (window->get_output_elapsed_text(), "0:15");
+
+    // Volume and loop live in the row; the next result starts with the last volume.
+    window->invoke_output_volume_changed (1, 0.25f);
+    EXPECT_FLOAT_EQ (gen().rowAt (1)->volume, 0.25f);
+    EXPECT_FLOAT_EQ (play.lastOutputVolume(), 0.25f);
+    window->invoke_output_loop_toggled (1);
+    EXPECT_FALSE (gen().rowAt (1)->loop_enabled);
+
+    // A new result on top moves the playing mark with its row.
+    generate();
+    EXPECT_EQ (window->get_playing_index(), 2);
+    EXPECT_FLOAT_EQ (gen().rowAt (0)->volume, 0.25f);
+
+    // Without loop the result ends: nothing plays any more.
+    window->invoke_output_seek (2, 0.995f);
+    ASSERT_TRUE (waitFor ([&] { return window->get_playing_index() == -1; }, 10000));
+    EXPECT_FLOAT_EQ (window->get_output_playback_progress(), -1.0f);
+    EXPECT_EQ (window->get_output_elapsed_text(), "0:00");
+    EXPECT_FALSE (window->get_is_paused());
+
+    // Closing the playing row stops it (row 2 is decoded already: it starts at once).
+    window->invoke_play_clicked (2);
+    EXPECT_EQ (window->get_playing_index(), 2);
+    window->invoke_close_result_clicked (2);
+    EXPECT_EQ (window->get_playing_index(), -1);
+    EXPECT_EQ (window->get_output_elapsed_text(), "0:00");
+}
+
+TEST_F (Generation, NewestResultPlaysFromTheBufferUntilItsPlaybackEnds)
+{
+    generate();
+    // Started before the save has ended (or right after): no decode is needed.
+    window->invoke_play_clicked (0);
+    EXPECT_EQ (window->get_playing_index(), 0);
+    EXPECT_EQ (window->get_loading_result_index(), -1);
+    awaitSaves();
+    // The save ended while the buffer plays: the buffer stays until playback ends.
+    EXPECT_EQ (controller->playback().bufferOwnerPath(), gen().pathAt (0));
+    EXPECT_GT (vantelo_get_output_num_samples (controller->engine()), 0);
+    window->invoke_output_loop_toggled (0);
+    window->invoke_output_seek (0, 0.995f);
+    ASSERT_TRUE (waitFor ([&] { return window->get_playing_index() == -1; }, 10000));
+    gen().joinExports(); // the buffer is freed on a worker
+    EXPECT_EQ (vantelo_get_output_num_samples (controller->engine()), 0);
+    // A later play decodes the file.
+    window->invoke_play_clicked (0);
+    EXPECT_EQ (window->get_loading_result_index(), 0);
+    ASSERT_TRUE (waitFor ([&] { return window->get_playing_index() == 0; }, 10000));
+}
+
+TEST_F (Generation, FailedSaveKeepsTheResultPlayableFromTheBuffer)
+{
+    // Files above 1 MB cannot be written while the result is saved.
+    std::signal (SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit (RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    setrlimit (RLIMIT_FSIZE, &small);
+    generate();
+    awaitSaves();
+    setrlimit (RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ (window->get_error_message(), "Failed to save audio file. Check available disk space.");
+    ASSERT_EQ (window->get_result_count(), 1);
+    EXPECT_FALSE (fs::exists (gen().pathAt (0)));
+    EXPECT_GT (vantelo_get_output_num_samples (controller->engine()), 0);
+    window->invoke_play_clicked (0); // from the buffer, no decode of a missing file
+    EXPECT_EQ (window->get_playing_index(), 0);
+    EXPECT_EQ (window->get_loading_result_index(), -1);
+
+    StubCommands stubs;
+    stubs.install ("zenity", { (env.root / "out.wav").string() + "\n" });
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    window->set_error_message ("");
+    gen().onExport (0);
+    ASSERT_TRUE (waitFor ([&] { return window->get_error_message() == "Failed to export file"; }));
+    EXPECT_FALSE (gen().rowAt (0)->saved);
+    EXPECT_FALSE (fs::exists (env.root / "out.wav"));
+}
+
+TEST_F (Generation, ShutdownWaitsForARunningConversion)
+{
+    generate();
+    awaitSaves();
+    const auto target = env.root / "late.flac";
+    {
+        StubCommands stubs;
+        stubs.install ("zenity", { target.string() + "\n" });
+        setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        controller->settings().setExportFormat (ExportFormat::flac);
+        gen().onExport (0);
+        EXPECT_EQ (window->get_exporting_result_index(), 0);
+    }
+    controller.reset(); // mid-conversion
+    EXPECT_EQ (output ({ "/usr/bin/soxi", "-D", target.string() }).substr (0, 4), "30.0");
+    for (const auto& e : fs::directory_iterator (env.root))
+        EXPECT_FALSE (e.path().filename().string().starts_with (".")) << e.path();
+}
+
+TEST_F (Generation, BusyMarksMoveWithTheirResult)
+{
+    generate();
+    generate();
+    awaitSaves();
+    StubCommands stubs;
+    stubs.install ("zenity", { (env.root / "a.flac").string() + "\n" });
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    controller->settings().setExportFormat (ExportFormat::flac);
+
+    // Nothing below returns to the event loop, so the conversion's end cannot intervene.
+    gen().onExport (1);
+    EXPECT_EQ (window->get_exporting_result_index(), 1);
+    window->invoke_close_result_clicked (0);
+    EXPECT_EQ (window->get_exporting_result_index(), 0);
+    window->invoke_delete_undo_clicked();
+    EXPECT_EQ (window->get_exporting_result_index(), 1);
+    window->invoke_close_result_clicked (1); // its own row closed: no card is busy
+    EXPECT_EQ (window->get_exporting_result_index(), -1);
+
+    ASSERT_TRUE (waitFor ([&] { return fs::exists (env.root / "a.flac"); }));
+    gen().joinExports();
+}

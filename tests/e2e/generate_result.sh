@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The path a person takes: start the program, open a recording with Ctrl+O (a stand-in
+# zenity answers with a short sox file), generate with Ctrl+Return, and find the result's
+# 24-bit stereo WAV in the output folder while its card appears in the window.
+# Usage: generate_result.sh PATH_TO_VANTELO   (runs itself under xvfb-run)
+set -euo pipefail
+APP=${1:?path to vantelo}
+if [ -z "${VANTELO_E2E_INNER:-}" ]; then
+  exec env VANTELO_E2E_INNER=1 xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$APP"
+fi
+
+S=$(mktemp -d /tmp/vantelo-e2e.XXXXXX)
+APP_PID=""
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  rm -rf "$S"
+}
+trap cleanup EXIT
+mkdir -p "$S/home" "$S/config" "$S/tmp" "$S/bin"
+sox -n -r 48000 -c 2 "$S/voice.wav" synth 1.5 pluck 220 sine 330 gain -6
+printf '#!/bin/sh\necho "%s"\n' "$S/voice.wav" > "$S/bin/zenity"
+chmod +x "$S/bin/zenity"
+OUT="$S/home/.local/share/vantelo"
+
+cd "$(dirname "$APP")"
+HOME="$S/home" XDG_CONFIG_HOME="$S/config" TMPDIR="$S/tmp" PATH="$S/bin:$PATH" \
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb \
+  "$APP" > "$S/stdout.log" 2> "$S/stderr.log" &
+APP_PID=$!
+
+fail() { echo "FAIL: $*"; tail -20 "$S/stderr.log"; exit 1; }
+WID=$(xdotool search --sync --name '^Vantelo$' | head -1) || fail "no window"
+sleep 4   # past the splash
+xdotool windowactivate --sync "$WID" 2> /dev/null || true
+xdotool mousemove 1000 600 click 1
+import -window root "$S/before.png"
+
+xdotool key ctrl+o
+# Generate until a run starts (the input loads on a worker first); later presses are
+# ignored while the run goes on, so press until the result's file exists.
+for _ in $(seq 1 90); do
+  ls "$OUT"/*.wav > /dev/null 2>&1 && break
+  xdotool key ctrl+Return
+  sleep 2
+done
+WAV=$(ls "$OUT"/*.wav 2>/dev/null | head -1)
+[ -n "$WAV" ] || fail "no result file in $OUT"
+[ "$(soxi -c "$WAV")" = 2 ] || fail "not stereo"
+[ "$(soxi -b "$WAV")" = 24 ] || fail "not 24-bit"
+LEN=$(soxi -D "$WAV")
+awk -v l="$LEN" 'BEGIN { exit !(l > 170 && l < 190) }' || fail "length $LEN s, not the default 3 minutes"
+
+sleep 2   # the card fades in
+import -window root "$S/after.png"
+# The card appears in the left column below the input card.
+DIFF=$(compare -metric AE -crop 660x260+16+280 "$S/before.png" "$S/after.png" null: 2>&1 || true)
+[ "${DIFF%% *}" -gt 1000 ] 2>/dev/null || fail "the results column did not change ($DIFF pixels)"
+
+kill -TERM "$APP_PID"
+wait "$APP_PID" || true
+APP_PID=""
+echo "ok: $(basename "$WAV"), $LEN s"
