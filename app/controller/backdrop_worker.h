@@ -28,7 +28,7 @@ public:
     BackdropWorker (const BackdropWorker&) = delete;
     BackdropWorker& operator= (const BackdropWorker&) = delete;
 
-    /** UI thread: queues the spec, starting the thread on first use with that poster. */
+    /** UI thread: queues the backdrop request, starting the thread on first use with that poster. */
     void request (const BackdropSpec& spec, const WorkerPoster& poster);
     /** UI thread: ends the thread (also with a request waiting) and joins it. */
     void stop();

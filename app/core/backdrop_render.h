@@ -25,6 +25,6 @@ struct BackdropImage
     std::vector<uint8_t> rgba;  // rows top to bottom, R G B A per pixel, alpha 255
 };
 
-/** Renders the spec (a 0 width or height counts as 1). Pure; any thread. */
+/** Renders the backdrop it describes (a 0 width or height counts as 1). Pure; any thread. */
 BackdropImage renderDreamBackdrop (const BackdropSpec& spec);
 } // namespace vantelo
