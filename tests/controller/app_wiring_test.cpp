@@ -1,0 +1,151 @@
+// How the concerns reach one another in the running program: one initialised controller on
+// an offscreen window, driven through the window's callbacks and menu actions.
+
+#include "controller/app_controller.h"
+#include "controller/chain_editor_controller.h"
+#include "controller/generation_controller.h"
+#include "controller/input_controller.h"
+#include "controller/seed_controller.h"
+#include "controller/settings_controller.h"
+#include "controller_test_app.h"
+#include "main_window.h"
+#include "record_model.h"
+#include "ui_thread_poster.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace vantelo;
+using vantelo::ui::MainWindow;
+
+namespace
+{
+bool processUntil (const std::function<bool()>& done, int limitMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (! done())
+    {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class Wiring : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        controllerTestApp();
+        env = new ScratchEnvironment ("wiring");
+        poster = new ui::UiThreadPoster();
+        window = MainWindow::create();
+        controller = new AppController (window);
+        controller->initialize();
+        processUntil ([] { return false; }, 300); // the menu's handlers come once the loop runs
+    }
+    static void TearDownTestSuite()
+    {
+        delete controller;
+        window.reset();
+        delete poster;
+        delete env;
+    }
+    void SetUp() override
+    {
+        gen().onClearLibrary();
+        gen().joinExports();
+        window->set_toast_visible (false);
+    }
+
+    static GenerationController& gen() { return controller->generation(); }
+    static ChainEditorController& chain() { return controller->chainEditor(); }
+
+    /** Lists a result at the top without running a generation. */
+    static void list (const std::string& title, GenerationResult record = {}, ui::ResultData row = {})
+    {
+        ClosedResultSnapshot s;
+        s.row = std::move (row);
+        s.row.title = QString::fromStdString (title);
+        s.outputPath = (env->tmp() / (title + ".wav")).string();
+        record.outputPath = s.outputPath;
+        s.result = std::move (record);
+        s.hasResult = true;
+        gen().restoreClosedResultSnapshot (s);
+    }
+    static std::vector<std::string> titles()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < gen().resultCount(); ++i)
+            out.push_back (gen().rowAt (i)->title.toStdString());
+        return out;
+    }
+    static std::vector<std::string> modules()
+    {
+        std::vector<std::string> out;
+        for (const auto& item : chain().proChain())
+            out.push_back (item.module);
+        return out;
+    }
+
+    static inline ScratchEnvironment* env = nullptr;
+    static inline ui::UiThreadPoster* poster = nullptr;
+    static inline std::shared_ptr<MainWindow> window;
+    static inline AppController* controller = nullptr;
+};
+} // namespace
+
+TEST_F (Wiring, MenuUndoAndRedoStepThroughChainEditsAndClosedResultsAlike)
+{
+    list ("a");
+    list ("b");
+    window->invoke_pro_add_module ("paulstretch");
+    ASSERT_EQ (modules(), std::vector<std::string> { "paulstretch" });
+    window->invoke_close_result_clicked (0); // closes "b"
+    ASSERT_EQ (titles(), std::vector<std::string> { "a" });
+
+    // Undo walks back through the close, then the chain edit; redo comes forward again.
+    window->invoke_menu_undo();
+    EXPECT_EQ (titles(), (std::vector<std::string> { "b", "a" }));
+    EXPECT_EQ (modules(), std::vector<std::string> { "paulstretch" });
+    window->invoke_menu_undo();
+    EXPECT_TRUE (modules().empty());
+    window->invoke_menu_redo();
+    EXPECT_EQ (modules(), std::vector<std::string> { "paulstretch" });
+    window->invoke_menu_redo();
+    EXPECT_EQ (titles(), std::vector<std::string> { "a" });
+
+    // The banner's Undo takes its close out of the same history: the menu's Redo closes
+    // it again, and a further Undo of the menu reaches the chain edit, not the close.
+    window->invoke_close_result_clicked (0); // closes "a"
+    EXPECT_TRUE (titles().empty());
+    window->invoke_delete_undo_clicked();
+    EXPECT_EQ (titles(), std::vector<std::string> { "a" });
+    window->invoke_menu_redo();
+    EXPECT_TRUE (titles().empty());
+    window->invoke_menu_undo();
+    EXPECT_EQ (titles(), std::vector<std::string> { "a" });
+
+    // A cleared result leaves no step behind that would list its deleted file again.
+    gen().onClearLibrary();
+    gen().joinExports();
+    int closedSteps = 0;
+    chain().forEachClosedResult ([&] (const ClosedResultSnapshot& s) { closedSteps += s.row.title == "a"; });
+    EXPECT_EQ (closedSteps, 0);
+    window->invoke_menu_redo();
+    EXPECT_TRUE (titles().empty());
+    // "b" was closed before the clear and kept its file: it still comes back, then the edit.
+    window->invoke_menu_undo();
+    EXPECT_EQ (titles(), std::vector<std::string> { "b" });
+    window->invoke_menu_undo();
+    EXPECT_TRUE (modules().empty());
+    EXPECT_EQ (titles(), std::vector<std::string> { "b" });
+}
