@@ -149,3 +149,36 @@ TEST_F (Wiring, MenuUndoAndRedoStepThroughChainEditsAndClosedResultsAlike)
     EXPECT_TRUE (modules().empty());
     EXPECT_EQ (titles(), std::vector<std::string> { "b" });
 }
+
+TEST_F (Wiring, UseSeedReadsTheResultsRecord)
+{
+    // A Custom result whose seed text is its chain hash (no chain code): only the record
+    // knows the chain that ran, the seed and the duration asked for.
+    GenerationResult record;
+    record.seed = 0x1234'5678'9abcULL;
+    record.minutes = 7.0f;
+    record.durationSeconds = 400.0f;
+    ChainItem stretch, reverb;
+    stretch.module = "paulstretch";
+    reverb.module = "reverb";
+    record.chain = { stretch, reverb };
+    ui::ResultData row;
+    row.seed_text = "4242";
+    row.style_id = "custom";
+    list ("custom", record, row);
+    window->set_selected_mode (0);
+
+    window->invoke_use_seed_clicked (0);
+    EXPECT_EQ (modules(), (std::vector<std::string> { "paulstretch", "reverb" }));
+    EXPECT_EQ (window->get_selected_mode(), 1);
+    EXPECT_FLOAT_EQ (window->get_pro_duration(), 7.0f);
+    EXPECT_EQ (window->get_pro_seed_text(), "4242");
+    EXPECT_EQ (controller->seeds().replaySeed(), record.seed);
+    EXPECT_EQ (controller->seeds().chainCodeSeed(), record.seed);
+
+    // A row out of the list is ignored.
+    window->invoke_use_seed_clicked (5);
+    EXPECT_EQ (modules(), (std::vector<std::string> { "paulstretch", "reverb" }));
+    controller->seeds().takeReplaySeed();
+    window->set_selected_mode (0);
+}
