@@ -2,6 +2,7 @@
 
 #include "controller/app_controller.h"
 #include "controller/generation_controller.h"
+#include "controller/settings_controller.h"
 
 #include "desktop/file_dialogs.h"
 #include "main_window.h"
@@ -117,6 +118,8 @@ bool InputController::isLoadingInput() const
 
 void InputController::onOpenFile()
 {
+    if (app.settingsController().refuseWhileSelfTestRuns())
+        return;
     if (const auto chosen = openDialog (app.settings().lastInputDir))
         loadAudioFile (*chosen);
 }

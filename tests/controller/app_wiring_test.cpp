@@ -150,6 +150,50 @@ TEST_F (Wiring, MenuUndoAndRedoStepThroughChainEditsAndClosedResultsAlike)
     EXPECT_EQ (titles(), std::vector<std::string> { "b" });
 }
 
+TEST_F (Wiring, LoadsAndGenerationsWaitForTheModuleTest)
+{
+    int dialogs = 0;
+    controller->input().setOpenDialog ([&] (const std::string&) {
+        ++dialogs;
+        return std::optional<std::string>();
+    });
+    std::atomic<bool> release { false };
+    std::atomic<bool> started { false };
+    auto& settings = controller->settingsController();
+    settings.setSelfTestForTesting ([&] (VanteloEngine*) {
+        started = true;
+        while (! release)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return 0;
+    });
+    window->set_has_input_file (true);
+    window->invoke_test_modules();
+    ASSERT_TRUE (processUntil ([&] { return started.load(); }));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> actions {
+        { "open file", [] { window->invoke_menu_open_file(); } },
+        { "generate", [] { window->invoke_generate_clicked(); } },
+        { "generate custom", [] { window->invoke_generate_pro_clicked(); } },
+    };
+    for (const auto& [what, act] : actions)
+    {
+        window->set_toast_visible (false);
+        act();
+        EXPECT_TRUE (window->get_toast_visible()) << what;
+        EXPECT_EQ (window->get_toast_message(), "Please wait for the module test to finish.") << what;
+        EXPECT_FALSE (window->get_is_generating()) << what;
+    }
+    EXPECT_EQ (dialogs, 0);
+
+    release = true;
+    ASSERT_TRUE (processUntil ([&] { return ! settings.selfTestRunning(); }));
+    window->set_toast_visible (false);
+    window->invoke_menu_open_file();
+    EXPECT_EQ (dialogs, 1);
+    EXPECT_FALSE (window->get_toast_visible());
+    window->set_has_input_file (false);
+}
+
 TEST_F (Wiring, UseSeedReadsTheResultsRecord)
 {
     // A Custom result whose seed text is its chain hash (no chain code): only the record
