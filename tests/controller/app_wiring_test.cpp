@@ -12,9 +12,6 @@
 #include "record_model.h"
 #include "ui_thread_poster.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,19 +23,6 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-bool processUntil (const std::function<bool()>& done, int limitMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (! done())
-    {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 class Wiring : public ::testing::Test
 {
 protected:
@@ -50,7 +34,7 @@ protected:
         window = MainWindow::create();
         controller = new AppController (window);
         controller->initialize();
-        processUntil ([] { return false; }, 300); // the menu's handlers come once the loop runs
+        processEventsUntil ([] { return false; }, 300); // the menu's handlers come once the loop runs
     }
     static void TearDownTestSuite()
     {
@@ -168,7 +152,7 @@ TEST_F (Wiring, LoadsAndGenerationsWaitForTheModuleTest)
     });
     window->set_has_input_file (true);
     window->invoke_test_modules();
-    ASSERT_TRUE (processUntil ([&] { return started.load(); }));
+    ASSERT_TRUE (processEventsUntil ([&] { return started.load(); }));
 
     const std::vector<std::pair<const char*, std::function<void()>>> actions {
         { "open file", [] { window->invoke_menu_open_file(); } },
@@ -186,7 +170,7 @@ TEST_F (Wiring, LoadsAndGenerationsWaitForTheModuleTest)
     EXPECT_EQ (dialogs, 0);
 
     release = true;
-    ASSERT_TRUE (processUntil ([&] { return ! settings.selfTestRunning(); }));
+    ASSERT_TRUE (processEventsUntil ([&] { return ! settings.selfTestRunning(); }));
     window->set_toast_visible (false);
     window->invoke_menu_open_file();
     EXPECT_EQ (dialogs, 1);
