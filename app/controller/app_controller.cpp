@@ -99,6 +99,8 @@ void AppController::initialize()
     settingsConcern->loadSettings();
     // 5. Callbacks other than the menu's.
     connectCoreCallbacks();
+    // Closed results share the one undo history with the chain edits.
+    generationConcern->setHistory (chainEditorConcern.get());
     inputConcern->connect();
     generationConcern->connect();
     playbackConcern->connect();

@@ -3,6 +3,7 @@
 #include "controller/app_controller.h"
 #include "controller/catalog_controller.h"
 #include "controller/chain_rows.h"
+#include "controller/generation_controller.h"
 #include "controller/seed_controller.h"
 
 #include "main_window.h"
@@ -16,6 +17,24 @@ namespace
     QString displayName (const std::string& moduleId)
     {
         return QString::fromStdString (ControllerUtils::prettyModuleName (moduleId));
+    }
+
+    /** A closed result in the shared history: undo lists it again, redo closes it again. */
+    class ClosedResultEntry final : public ClosedResultStep
+    {
+    public:
+        ClosedResultEntry (AppController& owner, ClosedResultSnapshot s) : app (owner), snapshot (std::move (s)) {}
+        void reopen() override { app.generation().restoreClosedResultSnapshot (snapshot); }
+        void closeAgain() override { app.generation().redeleteResultSnapshot (snapshot); }
+
+        AppController& app;
+        const ClosedResultSnapshot snapshot;
+    };
+
+    const ClosedResultSnapshot* snapshotOf (const ClosedResultStep* step)
+    {
+        const auto* entry = dynamic_cast<const ClosedResultEntry*> (step);
+        return entry != nullptr ? &entry->snapshot : nullptr;
     }
 } // namespace
 
@@ -129,5 +148,46 @@ void ChainEditorController::pushClosedResult (std::shared_ptr<ClosedResultStep> 
 bool ChainEditorController::undoClosedResult (const std::shared_ptr<ClosedResultStep>& step)
 {
     return chainEditor->undoClosedResult (step);
+}
+} // namespace vantelo
+
+namespace vantelo
+{
+void ChainEditorController::pushClosedResult (const ClosedResultSnapshot& snapshot)
+{
+    chainEditor->pushClosedResult (std::make_shared<ClosedResultEntry> (app, snapshot));
+}
+
+std::optional<ClosedResultSnapshot> ChainEditorController::takeClosedResult (uint64_t id)
+{
+    const auto& steps = chainEditor->history().undoSteps();
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+    {
+        const auto* snapshot = snapshotOf (it->closed.get());
+        if (snapshot == nullptr || snapshot->id != id)
+            continue;
+        ClosedResultSnapshot taken = *snapshot;
+        if (! chainEditor->takeClosedResult (it->closed.get()))
+            return std::nullopt;
+        return taken;
+    }
+    return std::nullopt;
+}
+
+void ChainEditorController::dropClosedResults (const std::function<bool (const ClosedResultSnapshot&)>& which)
+{
+    chainEditor->dropClosedResults ([&] (const ClosedResultStep& step) {
+        const auto* snapshot = snapshotOf (&step);
+        return snapshot != nullptr && which (*snapshot);
+    });
+}
+
+void ChainEditorController::forEachClosedResult (const std::function<void (const ClosedResultSnapshot&)>& f) const
+{
+    const auto& history = chainEditor->history();
+    for (const auto* steps : { &history.undoSteps(), &history.redoSteps() })
+        for (const auto& step : *steps)
+            if (const auto* snapshot = snapshotOf (step.closed.get()))
+                f (*snapshot);
 }
 } // namespace vantelo

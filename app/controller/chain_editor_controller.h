@@ -2,8 +2,10 @@
 // The Custom chain concern: the chain editor behind the Custom page's callbacks, the rows
 // it publishes, the chain hash shown as the seed, and the one undo history (chain edits
 // and closed results). The chain logic itself lives in core/chain_editor; this class wires
-// it to the window.
+// it to the window, and serves as the results list's history of closed results, so that
+// the menu's Undo and Redo step through chain edits and closes alike.
 
+#include "controller/generation_result.h"
 #include "core/chain_editor.h"
 #include "model/data_models.h"
 
@@ -23,11 +25,11 @@ namespace ui
     class ChainParamsModel;
 } // namespace ui
 
-class ChainEditorController
+class ChainEditorController final : public ClosedResultHistory
 {
 public:
     explicit ChainEditorController (AppController& app);
-    ~ChainEditorController();
+    ~ChainEditorController() override;
     ChainEditorController (const ChainEditorController&) = delete;
     ChainEditorController& operator= (const ChainEditorController&) = delete;
 
@@ -60,6 +62,12 @@ public:
     /** The undo banner: takes that close back out of the history and reopens it; false
         when the history has dropped it. */
     bool undoClosedResult (const std::shared_ptr<ClosedResultStep>& step);
+
+    // The closed results, as the results list records and takes them back.
+    void pushClosedResult (const ClosedResultSnapshot& snapshot) override;
+    std::optional<ClosedResultSnapshot> takeClosedResult (uint64_t id) override;
+    void dropClosedResults (const std::function<bool (const ClosedResultSnapshot&)>& which) override;
+    void forEachClosedResult (const std::function<void (const ClosedResultSnapshot&)>& f) const override;
 
     /** The editor itself, for tests and for reading the committed state. */
     const ChainEditor& editor() const { return *chainEditor; }

@@ -3,12 +3,14 @@
 #include "controller/app_controller.h"
 #include "controller/chain_editor_controller.h"
 
+#include "core/catalog_rows.h"
+#include "core/controller_utils.h"
 #include "core/saturate.h"
+#include "core/theme.h"
 #include "main_window.h"
 #include "record_model.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -19,86 +21,29 @@ namespace vantelo
 {
 namespace
 {
-    // Stand-ins for the neighbours' helpers (module names, category colours, seed colours)
-    // until their owners' versions are on main; each follows the same rule.
-    std::string moduleDisplayName (std::string_view id)
+    QColor qcolor (theme::Color c)
     {
-        if (id == "paulstretch")
-            return "Dizizezid";
-        std::string name (id);
-        bool capital = true;
-        for (auto& c : name)
-        {
-            if (c == '_')
-                c = ' ';
-            if (c == ' ')
-                capital = true;
-            else if (capital && std::isalpha (static_cast<unsigned char> (c)) != 0)
-            {
-                c = static_cast<char> (std::toupper (static_cast<unsigned char> (c)));
-                capital = false;
-            }
-        }
-        return name;
+        return QColor (c.r, c.g, c.b, c.a);
     }
 
+    /** A module's pill colour: its category's, grey for a module the catalog does not know. */
     QColor moduleColor (std::string_view id)
     {
         const EffectModuleDef* def = Models::findModule (id);
-        if (def == nullptr)
-            return QColor (0xA0, 0xAE, 0xC0);
-        switch (def->category)
-        {
-            case ModuleCategory::timeStretch: return QColor (0x8B, 0x5C, 0xF6);
-            case ModuleCategory::filter: return QColor (0x38, 0xB2, 0xAC);
-            case ModuleCategory::spatial: return QColor (0x42, 0x99, 0xE1);
-            case ModuleCategory::spectral: return QColor (0xED, 0x89, 0x36);
-            case ModuleCategory::modulation: return QColor (0x48, 0xBB, 0x78);
-            case ModuleCategory::pitch: return QColor (0xEC, 0xC9, 0x4B);
-            case ModuleCategory::distortion: return QColor (0xF5, 0x65, 0x65);
-            case ModuleCategory::dynamics: return QColor (0x38, 0xB2, 0xAC);
-            case ModuleCategory::utility: return QColor (0xA0, 0xAE, 0xC0);
-        }
-        return QColor (0xA0, 0xAE, 0xC0);
-    }
-
-    QColor oklchColor (double lightness, double chroma, double hue)
-    {
-        const auto encode = [] (double x) { return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow (std::max (0.0, x), 1.0 / 2.4) - 0.055; };
-        double rgb[3] {};
-        for (int reduction = 0; reduction <= 40; ++reduction)
-        {
-            const double a = chroma * std::cos (hue * M_PI / 180.0), b = chroma * std::sin (hue * M_PI / 180.0);
-            const double l = std::pow (lightness + 0.3963377774 * a + 0.2158037573 * b, 3.0);
-            const double m = std::pow (lightness - 0.1055613458 * a - 0.0638541728 * b, 3.0);
-            const double s = std::pow (lightness - 0.0894841775 * a - 1.2914855480 * b, 3.0);
-            rgb[0] = encode (4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s);
-            rgb[1] = encode (-1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s);
-            rgb[2] = encode (-0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s);
-            const bool inside = std::all_of (rgb, rgb + 3, [] (double v) { return v >= -0.0001 && v <= 1.0001; });
-            if (inside || reduction == 40)
-                break;
-            chroma *= 0.92;
-        }
-        const auto byte = [] (double v) { return v < 0.0 ? 0 : v > 1.0 ? 255 : static_cast<int> (std::round (255.0 * v)); };
-        return QColor (byte (rgb[0]), byte (rgb[1]), byte (rgb[2]));
+        return QColor::fromRgba (def != nullptr ? categoryColor (def->category) : categoryColor (ModuleCategory::utility));
     }
 
     std::pair<QColor, QColor> seedFillColors (uint64_t seed)
     {
-        uint64_t x = seed == 0 ? 1 : seed;
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        const double hue = static_cast<double> (x % 3600) / 10.0;
-        return { oklchColor (0.48, 0.115, hue), oklchColor (0.65, 0.135, hue) };
+        const auto [c1, c2] = theme::seedFillColors (seed);
+        return { qcolor (c1), qcolor (c2) };
     }
 
     ui::ChainPreviewItemData pill (const std::string& moduleId)
     {
         ui::ChainPreviewItemData row;
         row.module_id = QString::fromStdString (moduleId);
-        row.name = QString::fromStdString (moduleDisplayName (moduleId));
+        row.name = QString::fromStdString (ControllerUtils::prettyModuleName (moduleId));
         row.color = moduleColor (moduleId);
         return row;
     }

@@ -137,6 +137,8 @@ void GenerationController::setHistory (ClosedResultHistory* h)
 
 void GenerationController::onGenerate()
 {
+    if (app.settingsController().refuseWhileSelfTestRuns())
+        return;
     auto& w = app.window();
     const RunInput input = sources.input();
     if (generating.load() || w.get_is_loading_input() || input.loading || input.path.empty())
@@ -178,6 +180,8 @@ void GenerationController::onGenerate()
 
 void GenerationController::onGeneratePro()
 {
+    if (app.settingsController().refuseWhileSelfTestRuns())
+        return;
     auto& w = app.window();
     const RunInput input = sources.input();
     const std::vector<ChainItem> chain = sources.customChain();

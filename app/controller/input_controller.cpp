@@ -2,7 +2,9 @@
 
 #include "controller/app_controller.h"
 #include "controller/generation_controller.h"
+#include "controller/settings_controller.h"
 
+#include "core/controller_utils.h"
 #include "desktop/file_dialogs.h"
 #include "main_window.h"
 #include "store/app_settings.h"
@@ -25,11 +27,11 @@ namespace
     constexpr int kSkeletonBars = 60;
     constexpr int kPreviewChannels = 2;  // the channels the engine uses
 
-    /** Whole minutes, a colon and two-digit seconds of the seconds truncated toward zero. */
+    /** Whole minutes, a colon and two-digit seconds of the seconds truncated toward zero;
+        nothing below zero. */
     QString minutesSeconds (float seconds)
     {
-        const long t = std::isfinite (seconds) && seconds > 0.0f ? long (seconds) : 0;
-        return QString::asprintf ("%ld:%02ld", t / 60, t % 60);
+        return QString::fromStdString (ControllerUtils::formatDuration (std::max (seconds, 0.0f)));
     }
 
     QString qs (const std::string& utf8)
@@ -117,6 +119,8 @@ bool InputController::isLoadingInput() const
 
 void InputController::onOpenFile()
 {
+    if (app.settingsController().refuseWhileSelfTestRuns())
+        return;
     if (const auto chosen = openDialog (app.settings().lastInputDir))
         loadAudioFile (*chosen);
 }

@@ -80,13 +80,17 @@ SeedController::SeedController (AppController& owner) : app (owner)
     use.generate = [&a] { a.generation().onGenerate(); };
     use.generatePro = [&a] { a.generation().onGeneratePro(); };
     use.ambientSeedRandom = [&a] { a.dreamscape().onAmbientSeedRandom(); };
-    // Until the results concern hands out its records, a row is read from the window alone.
     use.result = [&a] (int row) -> std::optional<ReusableResult> {
-        const auto model = a.window().get_results();
-        if (model == nullptr || row < 0 || row >= model->count())
+        const auto data = a.generation().rowAt (row);
+        if (! data)
             return std::nullopt;
-        const auto& data = model->row (row);
-        return ReusableResult { data.seed_text.toStdString(), data.style_id.toStdString(), std::nullopt };
+        ReusableResult result { data->seed_text.toStdString(), data->style_id.toStdString(), std::nullopt };
+        if (const GenerationResult* r = a.generation().recordAt (row))
+        {
+            result.record = ReusableResult::Record { r->seed, r->minutes, r->durationSeconds, r->resolvedParams, r->chain, r->inputPath,
+                                                     r->hasRegion ? std::optional<SampleRegion> (r->region) : std::nullopt };
+        }
+        return result;
     };
     use.restoreRegion = [&a] (const std::string& path, const std::optional<SampleRegion>& region) {
         a.input().restoreRegionIfApplicable (path, region);

@@ -316,6 +316,16 @@ bool ChainEditor::undoClosedResult (const std::shared_ptr<ClosedResultStep>& ste
     return true;
 }
 
+bool ChainEditor::takeClosedResult (const ClosedResultStep* step)
+{
+    return ! running && undoHistory.takeClosedForUndo (step);
+}
+
+void ChainEditor::dropClosedResults (const std::function<bool (const ClosedResultStep&)>& which)
+{
+    undoHistory.dropClosed (which);
+}
+
 void ChainEditor::restoreChainSnapshot (const ChainSnapshot& snapshot)
 {
     {

@@ -80,6 +80,10 @@ public:
     /** The undo banner: takes that close back out of the history, onto the redo stack, and
         reopens it. False (and nothing happens) when the history has dropped it. */
     bool undoClosedResult (const std::shared_ptr<ClosedResultStep>& step);
+    /** Like undoClosedResult, but the caller reopens the result itself. */
+    bool takeClosedResult (const ClosedResultStep* step);
+    /** Forgets the closed results that `which` selects (their files are gone). */
+    void dropClosedResults (const std::function<bool (const ClosedResultStep&)>& which);
 
     /** Recomputes the right-channel values of one spatial item from its spread. */
     void refreshStereoRValues (int index);

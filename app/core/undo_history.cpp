@@ -55,6 +55,14 @@ bool UndoHistory::takeClosedForUndo (const ClosedResultStep* step)
     return false;
 }
 
+void UndoHistory::dropClosed (const std::function<bool (const ClosedResultStep&)>& which)
+{
+    for (auto* stack : { &undo, &redo })
+        stack->erase (std::remove_if (stack->begin(), stack->end(),
+                                      [&] (const Step& s) { return s.closed != nullptr && which (*s.closed); }),
+                      stack->end());
+}
+
 std::optional<UndoHistory::Step> UndoHistory::popBack (std::vector<Step>& stack)
 {
     if (stack.empty())

@@ -59,6 +59,8 @@ public:
     /** Takes `step` out of the undo stack (searching from the newest step down) and puts it
         on the redo stack. False when the history no longer holds it. */
     bool takeClosedForUndo (const ClosedResultStep* step);
+    /** Removes every closed-result step (undo and redo) that `which` selects. */
+    void dropClosed (const std::function<bool (const ClosedResultStep&)>& which);
 
     std::optional<Step> popUndo() { return popBack (undo); }
     std::optional<Step> popRedo() { return popBack (redo); }
@@ -68,6 +70,7 @@ public:
     size_t undoCount() const { return undo.size(); }
     size_t redoCount() const { return redo.size(); }
     const std::vector<Step>& undoSteps() const { return undo; }
+    const std::vector<Step>& redoSteps() const { return redo; }
 
 private:
     static std::optional<Step> popBack (std::vector<Step>& stack);

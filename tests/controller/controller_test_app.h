@@ -33,6 +33,20 @@ inline void processEventsFor (int ms)
         QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
 }
 
+/** Runs the event loop until `done` holds; false when `limitMs` passed first. */
+template <typename Condition> bool processEventsUntil (Condition done, int limitMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (! done())
+    {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
 /** Points HOME, XDG_CONFIG_HOME and TMPDIR at fresh folders for its lifetime, and the
     update check at a local address that refuses. */
 class ScratchEnvironment
