@@ -96,6 +96,8 @@ protected:
     void SetUp() override
     {
         controllerTestApp();
+        // Results are played: the dummy driver is there on every machine, a sound card is not.
+        setenv ("SDL_AUDIODRIVER", "dummy", 1);
         input = (env.tmp() / "voice.wav").string();
         ASSERT_EQ (output ({ "/usr/bin/sox", "-n", "-r", "48000", "-c", "2", input, "synth", "1.5", "pluck", "220",
                              "sine", "330", "gain", "-6" }),
