@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,6 +97,8 @@ protected:
     void SetUp() override
     {
         controllerTestApp();
+        // Results are played: the dummy driver is there on every machine, a sound card is not.
+        setenv ("SDL_AUDIODRIVER", "dummy", 1);
         input = (env.tmp() / "voice.wav").string();
         ASSERT_EQ (output ({ "/usr/bin/sox", "-n", "-r", "48000", "-c", "2", input, "synth", "1.5", "pluck", "220",
                              "sine", "330", "gain", "-6" }),
@@ -155,6 +158,12 @@ protected:
 
 TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
 {
+    // The style chosen on the page is the one that runs (start-up selects another one).
+    const auto& styles = Models::allStyles();
+    const auto chosen = std::find_if (styles.begin(), styles.end(), [] (const StyleDef& s) { return s.id == "minimal"; });
+    ASSERT_NE (chosen, styles.end());
+    const std::string style = chosen->id;
+    window->invoke_style_selected (static_cast<int> (chosen - styles.begin()));
     window->set_seed_text ("12345");
     window->invoke_generate_clicked();
     EXPECT_EQ (window->get_progress_stage(), "Starting...");
@@ -168,7 +177,6 @@ TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
     const auto* record = gen().recordAt (0);
     ASSERT_NE (record, nullptr);
     const auto row = *gen().rowAt (0);
-    const std::string style = Models::allStyles()[0].id;
     EXPECT_EQ (record->styleId, style);
     EXPECT_NE (record->seed, 12345u); // every Dreamscape run draws a fresh seed
     EXPECT_EQ (window->get_seed_text().toStdString(), std::to_string (record->seed));

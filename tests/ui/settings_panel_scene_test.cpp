@@ -1,6 +1,7 @@
-// The settings panel in the real window: its geometry in a 1400 x 900 window, what each
-// section shows for the window's properties, which clicks reach which callback (counted
-// through the window's handlers), hover and cursor states, closing, and scrolling.
+// The settings panel in the real window: its geometry over a 1400 x 900 content area (the
+// window below its menu bar), what each section shows for the window's properties, which
+// clicks reach which callback (counted through the window's handlers), hover and cursor
+// states, closing, and scrolling.
 
 #include "find_item.h"
 #include "main_window.h"
@@ -33,7 +34,7 @@ protected:
         uiTestApp();
         window = MainWindow::create();
         ASSERT_NE (window->window(), nullptr);
-        window->window()->resize (1400, 900);
+        resizeContent (1400, 900);
         window->show();
         window->set_splash_visible (false);
         open();
@@ -64,6 +65,12 @@ protected:
     QQuickItem* inside (QQuickItem* parent, const char* name) { return parent ? findItem (parent, name) : nullptr; }
 
     QRectF sceneRect (QQuickItem* i) { return QRectF (i->mapToScene (QPointF (0, 0)), QSizeF (i->width(), i->height())); }
+    /** The panel lives in the content area below the menu bar: its geometry is measured there. */
+    QRectF contentRect (QQuickItem* i)
+    {
+        return QRectF (i->mapToItem (item ("AppShell"), QPointF (0, 0)), QSizeF (i->width(), i->height()));
+    }
+    void resizeContent (int width, int height) { window->window()->resize (width, height + int (item ("AppShell")->y())); }
     QPointF centre (QQuickItem* i) { return sceneRect (i).center(); }
 
     void mouse (QEvent::Type type, QPointF at, Qt::MouseButtons buttons, Qt::MouseButton button = Qt::NoButton)
@@ -104,9 +111,9 @@ protected:
 
 TEST_F (SettingsPanelScene, CardHeaderAndScrollAreaSitWhereTheyBelong)
 {
-    EXPECT_EQ (sceneRect (item ("SettingsCard")), QRectF (450, 140, 500, 620));
-    EXPECT_EQ (sceneRect (item ("SettingsCloseButton")), QRectF (450 + 448, 140 + 24, 28, 28));
-    EXPECT_EQ (sceneRect (item ("SettingsScroll")), QRectF (474, 212, 452, 524));
+    EXPECT_EQ (contentRect (item ("SettingsCard")), QRectF (450, 140, 500, 620));
+    EXPECT_EQ (contentRect (item ("SettingsCloseButton")), QRectF (450 + 448, 140 + 24, 28, 28));
+    EXPECT_EQ (contentRect (item ("SettingsScroll")), QRectF (474, 212, 452, 524));
     EXPECT_EQ (item ("SettingsContent")->width(), 440);
 
     // Sections and footer 24 apart; DIAGNOSTICS takes a place only in a developer build.
@@ -122,13 +129,13 @@ TEST_F (SettingsPanelScene, CardHeaderAndScrollAreaSitWhereTheyBelong)
     settle();
     ASSERT_NE (item ("SettingsDiagnostics"), nullptr);
     EXPECT_EQ (gapsOf ({ "SettingsStorage", "SettingsDiagnostics", "SettingsFooter" }), std::vector<double> (2, 24.0));
-    EXPECT_EQ (sceneRect (item ("SettingsDiagnostics")).left(), 474);
+    EXPECT_EQ (contentRect (item ("SettingsDiagnostics")).left(), 474);
     EXPECT_EQ (item ("SettingsDiagnostics")->width(), 440);
 
-    // A window smaller than the card keeps the card whole and centred.
-    window->window()->resize (1100, 600);
+    // A content area smaller than the card keeps the card whole and centred.
+    resizeContent (1100, 600);
     settle();
-    EXPECT_EQ (sceneRect (item ("SettingsCard")), QRectF (300, -10, 500, 620));
+    EXPECT_EQ (contentRect (item ("SettingsCard")), QRectF (300, -10, 500, 620));
 }
 
 TEST_F (SettingsPanelScene, ExportFormatNamesAndTheBitDepthRow)

@@ -431,10 +431,12 @@ TEST_F (Chrome, ModeHostsFadeInAndKeepTheirValuesInTheWindow)
     EXPECT_EQ (host->opacity(), 1.0);
     EXPECT_EQ (item ("AmbientView")->y(), 0);
 
-    // The page writes back at once; the window's values reach a fresh page.
+    // The page's edits reach the window at once and come back through its binding; the
+    // window's values reach a fresh page.
     auto* ambient = item ("AmbientView");
-    ambient->setProperty ("chaos", 61.0);
+    QMetaObject::invokeMethod (ambient, "edit", Q_ARG (QString, "chaos"), Q_ARG (QVariant, 61.0));
     EXPECT_FLOAT_EQ (window->get_chaos(), 61.0f);
+    EXPECT_EQ (ambient->property ("chaos").toDouble(), 61.0);
     window->set_selected_mode (1);
     settle();
     EXPECT_EQ (item ("DreamscapeHost"), nullptr);

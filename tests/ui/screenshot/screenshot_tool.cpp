@@ -169,7 +169,10 @@ void expectColour (const QImage& image, QPoint at, QColor expected, int toleranc
 void shootSettings (MainWindow& win)
 {
     auto* w = win.window();
-    w->resize (1400, 900);
+    // The panel centres its card on the content area below the menu bar: that area is 1400 x 900.
+    auto* shell = findItem (w->contentItem(), "AppShell");
+    const int menu = shell != nullptr ? int (shell->y()) : 0;
+    w->resize (1400, 900 + menu);
     win.set_splash_visible (false);
     win.set_toast_visible (false);
     win.set_update_available (false);
@@ -191,8 +194,8 @@ void shootSettings (MainWindow& win)
         std::fprintf (stderr, "scrim: grey %d over %d is not 40 %%\n", after, before);
         ++failures;
     }
-    expectColour (open, QPoint (700, 148), QColor ("#232025"), 3, "card face top");
-    expectColour (open, QPoint (700, 752), QColor ("#171418"), 3, "card face bottom");
+    expectColour (open, QPoint (700, menu + 148), QColor ("#232025"), 3, "card face top");
+    expectColour (open, QPoint (700, menu + 752), QColor ("#171418"), 3, "card face bottom");
 
     win.set_export_format ("flac");
     settle (200);
