@@ -144,7 +144,9 @@ TEST (ChainEditorController, ParameterModelsAreInPlaceWhenARowLearnsItsPosition)
         {
             const int id = f.chain().row (j).id;
             if (innerOf.count (id) != 0)
+            {
                 EXPECT_EQ (f.params().at (j), innerOf[id]) << "row " << j;
+            }
         }
     };
     auto* chain = f.window->get_chain().get();
