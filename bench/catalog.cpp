@@ -2,6 +2,7 @@
 // only, no view), then under a display the opening of the overlay and a search edit with
 // the real window. Run by hand, e.g.: xvfb-run -a build/bench/bench_catalog build/app/fonts
 
+#include "find_item.h"
 #include "controller/app_controller.h"
 #include "controller/catalog_controller.h"
 #include "main_window.h"
@@ -49,16 +50,6 @@ template <typename Done> void waitFor (Done done)
         QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents (nullptr, QEvent::DeferredDelete);
     }
-}
-
-QQuickItem* findItem (QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (auto* child : item->childItems())
-        if (auto* found = findItem (child, name))
-            return found;
-    return nullptr;
 }
 
 /** The laid-out height of the overlay's row list (2578 for the 25 rows of the full catalog). */

@@ -35,15 +35,7 @@ namespace
 {
 bool waitFor (const std::function<bool()>& done, int ms = 60000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (! done())
-    {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return processEventsUntil (done, ms);
 }
 
 /** Runs a program with an argument vector (no shell); its standard output. */

@@ -31,25 +31,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-/** Runs the event loop until the condition holds or the limit passes. */
-template <typename Condition>
-bool processUntil (Condition done, int limitMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (! done())
-    {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void processFor (int ms)
-{
-    processUntil ([] { return false; }, ms);
-}
 
 std::string readFile (const fs::path& p)
 {
@@ -194,7 +175,7 @@ TEST_F (SettingsConcern, ManualChecksTellUpToDateFromCouldNotCheck)
         testing::internal::CaptureStderr();  // the HTML page prints its parse line
         window->invoke_check_for_updates_clicked();
         EXPECT_TRUE (window->get_checking_for_updates()) << c.route;
-        EXPECT_TRUE (processUntil ([&] { return ! window->get_checking_for_updates(); })) << c.route;
+        EXPECT_TRUE (processEventsUntil ([&] { return ! window->get_checking_for_updates(); })) << c.route;
         testing::internal::GetCapturedStderr();
         EXPECT_EQ (window->get_update_available(), c.banner) << c.route;
         if (c.banner)
@@ -257,7 +238,7 @@ TEST_F (SettingsConcern, ShuttingDownAbandonsAWaitingCheck)
     controller.reset();
     // The check's own time-out is 5 s; abandoned, it ends within about a second.
     EXPECT_LT (steady_clock::now() - before, seconds (3));
-    processFor (300);
+    processEventsFor (300);
     EXPECT_FALSE (window->get_toast_visible());
     EXPECT_TRUE (window->get_checking_for_updates()) << "no outcome ran after the shutdown";
 }
@@ -289,7 +270,7 @@ TEST_F (SettingsConcern, LinksReachTheOpenerAsItsOneArgument)
         ++run;
     }
     std::ofstream { gate };
-    EXPECT_TRUE (processUntil ([] { return vantelo::reapFinishedChildren() == 0; }));
+    EXPECT_TRUE (processEventsUntil ([] { return vantelo::reapFinishedChildren() == 0; }));
     EXPECT_FALSE (stubs.ran ("xdg-open", run)) << "an unknown key started the opener";
 
     // The banner's download button opens the offered address, when there is one.
@@ -299,7 +280,7 @@ TEST_F (SettingsConcern, LinksReachTheOpenerAsItsOneArgument)
     ASSERT_TRUE (stubs.waitForRun ("xdg-open", run));
     EXPECT_EQ (stubs.args ("xdg-open", run), std::vector<std::string> { "https://dl.example/v 2.tar.gz" });
     EXPECT_FALSE (stubs.ran ("xdg-open", run + 1));
-    EXPECT_TRUE (processUntil ([] { return vantelo::reapFinishedChildren() == 0; }));
+    EXPECT_TRUE (processEventsUntil ([] { return vantelo::reapFinishedChildren() == 0; }));
 }
 
 TEST_F (SettingsConcern, DismissRemembersTheVersionAndHidesTheBanner)
@@ -330,7 +311,7 @@ TEST_F (SettingsConcern, SelfTestNeedsAnIdleEngineWithInput)
         EXPECT_EQ (window->get_test_result(), "");
         EXPECT_FALSE (concern.selfTestRunning());
     }
-    processFor (50);
+    processEventsFor (50);
     EXPECT_EQ (runs, 0);
 }
 
@@ -348,7 +329,7 @@ TEST_F (SettingsConcern, SelfTestShowsTestingThenTheVerdictAndRunsAlone)
     window->set_has_input_file (true);
     window->invoke_test_modules();
     EXPECT_EQ (window->get_test_result(), "Testing...");
-    ASSERT_TRUE (processUntil ([&] { return runs == 1; }));
+    ASSERT_TRUE (processEventsUntil ([&] { return runs == 1; }));
     EXPECT_TRUE (concern.selfTestRunning());
     // Loads and generations ask this before they start, and are told to wait.
     EXPECT_TRUE (concern.refuseWhileSelfTestRuns());
@@ -357,11 +338,11 @@ TEST_F (SettingsConcern, SelfTestShowsTestingThenTheVerdictAndRunsAlone)
     EXPECT_TRUE (window->get_toast_visible());
     // A second click while it runs starts nothing and leaves the text.
     window->invoke_test_modules();
-    processFor (50);
+    processEventsFor (50);
     EXPECT_EQ (runs, 1);
     EXPECT_EQ (window->get_test_result(), "Testing...");
     release = true;
-    ASSERT_TRUE (processUntil ([&] { return window->get_test_result() != "Testing..."; }));
+    ASSERT_TRUE (processEventsUntil ([&] { return window->get_test_result() != "Testing..."; }));
     EXPECT_EQ (window->get_test_result(), "Module test FAILED (code -2)");
     EXPECT_FALSE (concern.selfTestRunning());
     window->set_toast_visible (false);
@@ -380,7 +361,7 @@ TEST_F (SettingsConcern, SelfTestOfTheRealEnginePasses)
     testing::internal::CaptureStderr();  // the engine's own report
     window->invoke_test_modules();
     EXPECT_EQ (window->get_test_result(), "Testing...");
-    const bool done = processUntil ([&] { return window->get_test_result() != "Testing..."; }, 60000);
+    const bool done = processEventsUntil ([&] { return window->get_test_result() != "Testing..."; }, 60000);
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE (done);
     EXPECT_EQ (window->get_test_result(), "All 38 modules PASSED");
@@ -399,9 +380,9 @@ TEST_F (SettingsConcern, ShutdownWaitsForARunningSelfTest)
     });
     window->set_has_input_file (true);
     window->invoke_test_modules();
-    ASSERT_TRUE (processUntil ([&] { return started.load(); }));
+    ASSERT_TRUE (processEventsUntil ([&] { return started.load(); }));
     controller.reset();
     EXPECT_TRUE (finished);
-    processFor (100);
+    processEventsFor (100);
     EXPECT_EQ (window->get_test_result(), "Testing...") << "the verdict is not shown after the shutdown";
 }
