@@ -194,7 +194,8 @@ TEST_F (CropFiles, ARegionPastWhatTheFileHoldsEndsWhereItsSamplesDo)
     // The data chunk claims 10 s; the file holds 2 s.
     const std::string source = makeSource (2.0);
     auto bytes = readAll (source);
-    const auto data = std::search (bytes.begin(), bytes.end(), "data", "data" + 4) - bytes.begin();
+    const std::string tag = "data";
+    const auto data = std::search (bytes.begin(), bytes.end(), tag.begin(), tag.end()) - bytes.begin();
     ASSERT_LT (static_cast<size_t> (data) + 8, bytes.size());
     const uint32_t claimed = 10u * 44100u * 4u;
     for (int k = 0; k < 4; ++k)
