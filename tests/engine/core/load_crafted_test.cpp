@@ -192,4 +192,12 @@ TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
         EXPECT_LE (o.seconds, 0.7);
         EXPECT_LT (o.growthMb, 100);
     }
+
+    // An Ogg Vorbis file cut inside its headers is no audio (fuzzing found that the
+    // decoder library then keeps a few kilobytes; the sanitizer build suppresses that).
+    const std::string ogg = fixtures::encoded (Format::Ogg, 44100, 2, 0.6);
+    ASSERT_FALSE (ogg.empty());
+    const std::string cut = dir + "/cut.ogg";
+    patchedCopy (ogg, cut, [] (std::vector<unsigned char>& b) { b.resize (std::min<size_t> (b.size(), 150)); });
+    EXPECT_EQ (load (cut).result, -2);
 }
