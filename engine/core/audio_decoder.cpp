@@ -109,6 +109,8 @@ bool plainEncoding (int subtype, int& bits) noexcept
     }
 }
 
+constexpr size_t kHugePageWorthy = size_t { 16 } << 20;
+
 size_t pageRound (size_t bytes) noexcept
 {
     const auto page = static_cast<size_t> (sysconf (_SC_PAGESIZE));
@@ -289,6 +291,10 @@ void DecodedAudio::reserve (int64_t frames)
             throw std::bad_alloc();
         }
         p = static_cast<float*> (grown);
+        // Touching fresh pages is most of what holding a long input costs; huge pages
+        // take a five-hundredth of the faults. Small inputs keep small pages.
+        if (newBytes >= kHugePageWorthy)
+            madvise (p, newBytes, MADV_HUGEPAGE);
     }
     capacity = frames;
 }
