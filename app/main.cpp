@@ -1,5 +1,6 @@
-// The program: banner, fonts, window, event loop.
+// The program: banner, fonts, window, controller, event loop.
 
+#include "controller/app_controller.h"
 #include "font_registration.h"
 #include "main_window.h"
 #include "ui_thread_poster.h"
@@ -10,7 +11,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN (VanteloPlugin)
@@ -28,13 +28,19 @@ int main (int argc, char** argv)
     auto window = vantelo::ui::MainWindow::create();
 
     // Worker threads reach the UI thread only through this queue; it closes before the
-    // application object goes away.
+    // application object goes away, and after the controller has joined its workers.
     auto poster = std::make_unique<vantelo::ui::UiThreadPoster>();
 
-    window->global_platform().set_reduce_motion (
-        vantelo::ui::Platform::reduceMotionFromEnvironment (std::getenv ("VANTELO_REDUCE_MOTION")));
+    auto controller = std::make_unique<vantelo::AppController> (window);
+    if (controller->engine() == nullptr)
+    {
+        std::fputs ("[Vantelo] The audio engine could not be created\n", stderr);
+        return 1;
+    }
+    controller->initialize();
 
     const int rc = window->run();
+    controller.reset();
     poster.reset();
     window.reset();
     return rc;

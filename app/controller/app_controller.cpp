@@ -1,0 +1,202 @@
+#include "controller/app_controller.h"
+
+#include "controller/catalog_controller.h"
+#include "controller/chain_editor_controller.h"
+#include "controller/dreamscape_controller.h"
+#include "controller/generation_controller.h"
+#include "controller/input_controller.h"
+#include "controller/playback_controller.h"
+#include "controller/seed_controller.h"
+#include "controller/settings_controller.h"
+
+#include "main_window.h"
+#include "store/path_utf8.h"
+#include "vantelo_engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vantelo
+{
+AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
+    : windowHandle (std::move (mainWindow)),
+      settingsConcern (std::make_unique<SettingsController> (*this)),
+      inputConcern (std::make_unique<InputController> (*this)),
+      generationConcern (std::make_unique<GenerationController> (*this)),
+      playbackConcern (std::make_unique<PlaybackController> (*this)),
+      dreamscapeConcern (std::make_unique<DreamscapeController> (*this)),
+      chainEditorConcern (std::make_unique<ChainEditorController> (*this)),
+      catalogConcern (std::make_unique<CatalogController> (*this)),
+      seedConcern (std::make_unique<SeedController> (*this))
+{
+    springTimer.setInterval (32);
+    QObject::connect (&springTimer, &QTimer::timeout, [this] {
+        if (springAnimator.step())
+        {
+            std::fputs ("[Vantelo:Spring] Timer STOP (all animations settled)\n", stderr);
+            springTimer.stop();
+        }
+    });
+
+    toastTimer.setSingleShot (true);
+    toastTimer.setInterval (4000);
+    QObject::connect (&toastTimer, &QTimer::timeout, [this] { window().set_toast_visible (false); });
+
+    // The very last step: everything else exists when the engine does.
+    engineHandle = vantelo_engine_create();
+}
+
+AppController::~AppController()
+{
+    aliveToken.reset();  // from now on no posted closure runs
+    teardownNativeFileDrop();
+    generationConcern->cancelAndJoinGeneration();
+    inputConcern->joinLoader();
+    playbackConcern->joinDecoder();
+    generationConcern->joinSave();
+    generationConcern->joinExports();
+    settingsConcern->joinSelfTest();
+    settingsConcern->stopUpdateChecks();
+    playbackConcern->teardownBufferPlayer();
+    if (engineHandle != nullptr)
+        vantelo_engine_destroy (engineHandle);
+    engineHandle = nullptr;
+}
+
+void AppController::initialize()
+{
+    // 1. Clean-ups of earlier runs.
+    inputConcern->cleanupStaleCrops();
+    // 2-4. Models, saved presets, settings.
+    generationConcern->initResultsModel();
+    dreamscapeConcern->loadSavedPresets();
+    settingsConcern->loadSettings();
+    // 5. Callbacks other than the menu's.
+    connectCoreCallbacks();
+    inputConcern->connect();
+    generationConcern->connect();
+    playbackConcern->connect();
+    dreamscapeConcern->connect();
+    chainEditorConcern->connect();
+    catalogConcern->connect();
+    seedConcern->connect();
+    settingsConcern->connect();
+    // 6. Models of the pages.
+    dreamscapeConcern->populateStyles();
+    dreamscapeConcern->populatePresets();
+    catalogConcern->updateModuleCatalog();
+    dreamscapeConcern->populateCustomPresets();
+    dreamscapeConcern->populateChainPreview();
+    dreamscapeConcern->selectDefaultDreamscapePreset();
+    chainEditorConcern->commitProState();
+    // 7-8. Palette and motion.
+    window().invoke_force_dark_palette();
+    window().global_platform().set_reduce_motion (ui::Platform::reduceMotionFromEnvironment (std::getenv ("VANTELO_REDUCE_MOTION")));
+    // 10-11.
+    settingsConcern->initVersionInfo();
+    window().set_library_count (0);
+    inputConcern->initSkeletonBars();
+    // 12. Idle toggle and splash.
+    emptyFloatTimer.setInterval (3000);
+    QObject::connect (&emptyFloatTimer, &QTimer::timeout, [this] { window().set_empty_float_phase (! window().get_empty_float_phase()); });
+    emptyFloatTimer.start();
+    startSplashAnimation();
+    // 13. The automatic update check.
+    settingsConcern->startUpdateCheck();
+    // 14. Drop handlers (none on this platform) and menu handlers once the loop runs.
+    nativeDropTimer.setSingleShot (true);
+    QObject::connect (&nativeDropTimer, &QTimer::timeout, [] { setupNativeFileDrop (nullptr, {}, {}); });
+    nativeDropTimer.start (200);
+    menuTimer.setSingleShot (true);
+    QObject::connect (&menuTimer, &QTimer::timeout, [this] { connectMenuCallbacks(); });
+    menuTimer.start (200);
+}
+
+void AppController::connectCoreCallbacks()
+{
+    backdropResizeTimer.setSingleShot (true);
+    backdropResizeTimer.setInterval (150);
+    QObject::connect (&backdropResizeTimer, &QTimer::timeout, [this] { updateBackdrop(); });
+    window().on_backdrop_size_changed ([this] { backdropResizeTimer.start(); });
+}
+
+void AppController::connectMenuCallbacks()
+{
+    auto& w = window();
+    w.on_menu_open_file ([this] { inputConcern->onOpenFile(); });
+    w.on_menu_generate ([this] {
+        if (window().get_selected_mode() != 0)
+            generationConcern->onGeneratePro();
+        else
+            generationConcern->onGenerate();
+    });
+    w.on_menu_generate_variant ([this] { seedConcern->onGenerateVariant(); });
+    w.on_menu_export ([this] { generationConcern->onMenuExport(); });
+    w.on_menu_undo ([this] { chainEditorConcern->performUndo(); });
+    w.on_menu_redo ([this] { chainEditorConcern->performRedo(); });
+    w.on_menu_mode ([this] (int mode) { window().set_selected_mode (mode); });
+    w.on_menu_settings ([this] { window().set_show_settings (true); });
+    w.on_menu_about ([this] { window().set_show_settings (true); });
+}
+
+void AppController::startSplashAnimation()
+{
+    auto& w = window();
+    w.set_splash_logo_opacity (1.0f);
+    w.set_splash_logo_size (80.0f);
+    splashGlowTimer.setInterval (1200);
+    QObject::connect (&splashGlowTimer, &QTimer::timeout, [this] { window().set_splash_glow_high (! window().get_splash_glow_high()); });
+    splashGlowTimer.start();
+    const auto once = [] (QTimer& timer, int ms, auto step) {
+        timer.setSingleShot (true);
+        QObject::connect (&timer, &QTimer::timeout, step);
+        timer.start (ms);
+    };
+    once (splashTextTimer, 300, [this] { window().set_splash_text_opacity (1.0f); });
+    once (splashTaglineTimer, 600, [this] { window().set_splash_tagline_opacity (1.0f); });
+    once (splashFadeTimer, 2000, [this] {
+        window().set_splash_fade_opacity (0.0f);
+        splashGlowTimer.stop();
+    });
+    once (splashHideTimer, 3100, [this] { window().set_splash_visible (false); });
+}
+
+AppSettings& AppController::settings()
+{
+    return settingsConcern->settings();
+}
+
+WorkerPoster AppController::workerPoster() const
+{
+    return WorkerPoster (std::weak_ptr<const void> (aliveToken));
+}
+
+void AppController::startSpringTimer()
+{
+    if (springTimer.isActive())
+        return;
+    std::fputs ("[Vantelo:Spring] Timer START\n", stderr);
+    springTimer.start();
+}
+
+void AppController::showToast (const QString& text, int type)
+{
+    auto& w = window();
+    w.set_toast_message (text);
+    w.set_toast_type (type);
+    w.set_toast_visible (true);
+    toastTimer.start();
+}
+
+void AppController::updateBackdrop() {}
+
+std::string AppController::outputDirectory()
+{
+    return {};
+}
+
+std::string AppController::tempOutputPath()
+{
+    return {};
+}
+} // namespace vantelo

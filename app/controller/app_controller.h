@@ -1,0 +1,125 @@
+#pragma once
+// The one object that connects the window to the engine, the catalog and the services.
+// It owns every long-lived part of the running program: the window handle, the alive
+// token that guards posts from workers, the engine-use lock, the shared helpers (springs,
+// splash, backdrop, output folder, toast), one object per concern of the program, and last
+// the engine. Everything here runs on the UI thread unless a function says otherwise.
+
+#include "core/spring_animator.h"
+#include "core/worker_poster.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class AppSettings;
+typedef struct VanteloEngine VanteloEngine;
+
+namespace vantelo
+{
+namespace ui
+{
+    class MainWindow;
+}
+
+class InputController;
+class GenerationController;
+class PlaybackController;
+class DreamscapeController;
+class ChainEditorController;
+class CatalogController;
+class SeedController;
+class SettingsController;
+
+class AppController
+{
+public:
+    /** Kinds of toast, as the window colours them. */
+    enum ToastType : int
+    {
+        toastSuccess = 0,
+        toastError = 1,
+        toastNeutral = 2,
+        toastWarning = 3
+    };
+
+    /** Builds every member; the engine last. engine() is null when it could not be made. */
+    explicit AppController (std::shared_ptr<ui::MainWindow> window);
+    /** Shuts down: drops the alive token, stops and joins every worker, then the engine. */
+    ~AppController();
+    AppController (const AppController&) = delete;
+    AppController& operator= (const AppController&) = delete;
+
+    /** The start-up sequence; once, before the event loop runs. */
+    void initialize();
+
+    // --- shared helpers -------------------------------------------------------------
+    ui::MainWindow& window() { return *windowHandle; }
+    VanteloEngine* engine() const { return engineHandle; }
+    /** The engine is not thread-safe: every worker holds this lock for each call into it.
+        The UI thread never waits on it (at most a try_lock). */
+    std::mutex& engineLock() { return engineUseMutex; }
+    /** The persisted preferences (owned by the settings concern). */
+    AppSettings& settings();
+    /** For a worker about to start: call on the UI thread, hand the value to the worker. */
+    WorkerPoster workerPoster() const;
+
+    SpringAnimator& springs() { return springAnimator; }
+    /** Starts the shared spring timer unless it runs; call right after every animate. */
+    void startSpringTimer();
+
+    /** Shows the toast (message, kind, visible) and hides it again after 4 s. */
+    void showToast (const QString& text, int type);
+    /** Requests a new window backdrop when its size or style colours changed. */
+    void updateBackdrop();
+
+    /** The output folder for results as UTF-8, or empty when there is no usable one. */
+    std::string outputDirectory();
+    /** A fresh result file path, or empty without an output folder. Any thread. */
+    std::string tempOutputPath();
+
+    // --- the concerns ---------------------------------------------------------------
+    InputController& input() { return *inputConcern; }
+    GenerationController& generation() { return *generationConcern; }
+    PlaybackController& playback() { return *playbackConcern; }
+    DreamscapeController& dreamscape() { return *dreamscapeConcern; }
+    ChainEditorController& chainEditor() { return *chainEditorConcern; }
+    CatalogController& catalog() { return *catalogConcern; }
+    SeedController& seeds() { return *seedConcern; }
+    SettingsController& settingsController() { return *settingsConcern; }
+
+private:
+    void connectCoreCallbacks();
+    void connectMenuCallbacks();
+    void startSplashAnimation();
+
+    std::shared_ptr<ui::MainWindow> windowHandle;
+    std::shared_ptr<int> aliveToken = std::make_shared<int> (1);
+    std::mutex engineUseMutex;
+
+    // Shared helpers.
+    SpringAnimator springAnimator;
+    QTimer springTimer;
+    QTimer splashTextTimer, splashTaglineTimer, splashFadeTimer, splashHideTimer, splashGlowTimer;
+    QTimer emptyFloatTimer;
+    QTimer toastTimer;
+    QTimer backdropResizeTimer;
+    QTimer nativeDropTimer;
+    QTimer menuTimer;
+
+    // The concerns. Settings come first: the others borrow its preferences.
+    std::unique_ptr<SettingsController> settingsConcern;
+    std::unique_ptr<InputController> inputConcern;
+    std::unique_ptr<GenerationController> generationConcern;
+    std::unique_ptr<PlaybackController> playbackConcern;
+    std::unique_ptr<DreamscapeController> dreamscapeConcern;
+    std::unique_ptr<ChainEditorController> chainEditorConcern;
+    std::unique_ptr<CatalogController> catalogConcern;
+    std::unique_ptr<SeedController> seedConcern;
+
+    VanteloEngine* engineHandle = nullptr;
+};
+} // namespace vantelo
