@@ -170,6 +170,37 @@ def leaf():
     return poly(outline) + poly(stem, hole=True) + line((28, 228), (52, 204))
 
 
+def rounded_poly(pts, r, n=8):
+    """A filled convex polygon whose corners are rounded with radius r (counter-clockwise
+    or clockwise alike)."""
+    out = []
+    k = len(pts)
+    for i in range(k):
+        p0, p1, p2 = pts[i - 1], pts[i], pts[(i + 1) % k]
+        a = math.atan2(p0[1] - p1[1], p0[0] - p1[0])
+        b = math.atan2(p2[1] - p1[1], p2[0] - p1[0])
+        half = abs((b - a + math.pi) % (2 * math.pi) - math.pi) / 2
+        d = r / math.sin(half)
+        bis = math.atan2(math.sin(a) + math.sin(b), math.cos(a) + math.cos(b))
+        c = (p1[0] + d * math.cos(bis), p1[1] + d * math.sin(bis))
+        t0 = (p1[0] + r / math.tan(half) * math.cos(a), p1[1] + r / math.tan(half) * math.sin(a))
+        t1 = (p1[0] + r / math.tan(half) * math.cos(b), p1[1] + r / math.tan(half) * math.sin(b))
+        s0 = math.atan2(t0[1] - c[1], t0[0] - c[0])
+        s1 = math.atan2(t1[1] - c[1], t1[0] - c[0])
+        sweep = (s1 - s0 + math.pi) % (2 * math.pi) - math.pi
+        out += [(c[0] + r * math.cos(s0 + sweep * j / n), c[1] + r * math.sin(s0 + sweep * j / n)) for j in range(n + 1)]
+    return poly(out)
+
+
+def heart_pulse():
+    """A heart outline, open on the left where a pulse line runs out of it."""
+    f = lambda t: (128 + 96 * math.sin(t) ** 3, 120 - 6 * (13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)))
+    # t runs clockwise from the top notch; the gap sits where the left lobe meets y 140.
+    outline = curve(f, 0, 4.28, 56) + curve(f, 4.72, 2 * math.pi, 20)
+    pulse = line((124, 140), (104, 140), (92, 104), (76, 176), (64, 140), (20, 140))
+    return outline + pulse
+
+
 def gear():
     teeth = []
     for i in range(8):
@@ -177,6 +208,35 @@ def gear():
         teeth.append(seg((128 + 70 * math.cos(math.radians(a)), 128 + 70 * math.sin(math.radians(a))),
                          (128 + 100 * math.cos(math.radians(a)), 128 + 100 * math.sin(math.radians(a))), 36))
     return "".join(teeth) + ring(128, 128, 84) + ring(128, 128, 34)
+
+
+def rounded_triangle(pts, r):
+    """A filled triangle whose corners are rounded with radius r."""
+    out = []
+    n = len(pts)
+    for i in range(n):
+        p, a, b = pts[i], pts[i - 1], pts[(i + 1) % n]
+        # unit vectors along both edges away from the corner
+        ux, uy = a[0] - p[0], a[1] - p[1]
+        vx, vy = b[0] - p[0], b[1] - p[1]
+        lu, lv = math.hypot(ux, uy), math.hypot(vx, vy)
+        ux, uy, vx, vy = ux / lu, uy / lu, vx / lv, vy / lv
+        half = math.acos(max(-1.0, min(1.0, ux * vx + uy * vy))) / 2
+        d = r / math.tan(half)           # distance from the corner to the tangent points
+        h = r / math.sin(half)           # distance from the corner to the arc centre
+        bx, by = ux + vx, uy + vy
+        lb = math.hypot(bx, by)
+        cx, cy = p[0] + bx / lb * h, p[1] + by / lb * h
+        t0 = math.atan2(p[1] + uy * d - cy, p[0] + ux * d - cx)
+        t1 = math.atan2(p[1] + vy * d - cy, p[0] + vx * d - cx)
+        while t1 - t0 > math.pi:
+            t1 -= 2 * math.pi
+        while t0 - t1 > math.pi:
+            t1 += 2 * math.pi
+        for k in range(9):
+            t = t0 + (t1 - t0) * k / 8
+            out.append((cx + r * math.cos(t), cy + r * math.sin(t)))
+    return poly(out)
 
 
 ICONS = {
@@ -225,6 +285,7 @@ ICONS = {
     "u_turn_arrow": line((200, 216), (200, 104)) + arc(136, 104, 64, 0, -180) + line((72, 104), (72, 184)) + head((72, 184), 90),
     "gauge": arc(128, 176, 96, 180, 360) + line((48, 176), (64, 176)) + line((128, 96), (128, 112)) + line((208, 176), (192, 176)) + line((128, 176), (184, 120)) + disc(128, 176, 16),
     "ring": ring(128, 128, 104),
+    "chevron_right": line((96, 48), (176, 128), (96, 208)),
     # style and saved-preset pictures
     "die": rrect(32, 32, 192, 192, 36) + "".join(disc(x, y, 16, hole=True) for x, y in ((80, 80), (176, 80), (128, 128), (80, 176), (176, 176))),
     "sun": disc(128, 128, 52) + "".join(seg((128 + 76 * math.cos(math.radians(a)), 128 + 76 * math.sin(math.radians(a))),
@@ -256,14 +317,56 @@ ICONS = {
     "warning": line((128, 36), (224, 208), (32, 208), (128, 36)) + line((128, 96), (128, 148)) + disc(128, 180, 10),
     "info": ring(128, 128, 104) + line((128, 116), (128, 184)) + disc(128, 80, 12),
     "alert": disc(128, 128, 104) + rrect(120, 64, 16, 88, 8, hole=True) + disc(128, 184, 12, hole=True),
-    "close": line((64, 64), (192, 192)) + line((192, 64), (64, 192)),
+    "close": line((56, 56), (200, 200)) + line((200, 56), (56, 200)),
+    # the catalog's search field and the chain-seed dialog: the magnifier and the X are fixed drawings
+    "magnifier": "M229.66,218.34l-50.07-50.06a88.11,88.11,0,1,0-11.31,11.31l50.06,50.07a8,8,0,0,0,11.32-11.32Z"
+                 "M40,112a72,72,0,1,1,72,72A72.08,72.08,0,0,1,40,112Z",
+    "cross": "M205.66,194.34a8,8,0,0,1-11.32,11.32L128,139.31,61.66,205.66a8,8,0,0,1-11.32-11.32L116.69,128,"
+             "50.34,61.66A8,8,0,0,1,61.66,50.34L128,116.69l66.34-66.35a8,8,0,0,1,11.32,11.32L139.31,128Z",
+    "clipboard": rrect_outline(48, 40, 160, 192, 20) + rrect(92, 20, 72, 44, 14) + line((92, 124), (164, 124)) + line((92, 168), (140, 168)),
     "download_tray": line((128, 32), (128, 152)) + head((128, 152), 90, 48) + line((40, 152), (40, 216), (216, 216), (216, 152)),
     "trash": line((40, 64), (216, 64)) + line((100, 64), (108, 36), (148, 36), (156, 64)) + line((64, 64), (76, 224), (180, 224), (192, 64)) + line((108, 100), (108, 188)) + line((148, 100), (148, 188)),
     "speaker_muted": speaker_body(24) + line((156, 100), (212, 156)) + line((212, 100), (156, 156)),
     "speaker_low": speaker_body(40) + arc(132, 128, 44, -45, 45),
     "speaker_high": speaker_body(24) + arc(116, 128, 44, -45, 45) + arc(116, 128, 84, -50, 50),
     "gear": gear(),
+    # The input panel: crop marks, transport, and the loading card's waveform glyph.
+    "crop": line((72, 24), (72, 184), (232, 184)) + line((24, 72), (184, 72), (184, 232)),
+    "play": poly([(84, 48), (204, 128), (84, 208)]) + line((84, 48), (204, 128), (84, 208), (84, 48)),
+    "pause": rrect(60, 40, 48, 176, 20) + rrect(148, 40, 48, 176, 20),
+    "waveform_glyph": "".join(line((x, top + H), (x, bottom - H))
+                              for x, top, bottom in ((48, 88, 168), (88, 24, 232), (128, 56, 200), (168, 88, 168), (208, 72, 184))),
+    # result card pictures
+    "result_play": rounded_triangle([(72, 40), (216, 128), (72, 216)], 20),
+    "result_pause": rrect(56, 40, 52, 176, 18) + rrect(148, 40, 52, 176, 18),
+    "arrow_to_bar": line((32, 128), (176, 128)) + head((176, 128), 0) + line((216, 56), (216, 200)),
+    # Custom page pictures
+    "pencil": line((44, 212), (60, 156), (172, 44), (212, 84), (100, 196), (44, 212)) + line((148, 68), (188, 108)),
+    "copy": rrect_outline(40, 96, 120, 120, 20) + line((96, 88), (96, 60), (108, 48), (196, 48), (208, 60), (208, 148), (196, 160), (168, 160)),
+    "power": arc(128, 140, 84, -55, 235) + line((128, 32), (128, 132)),
+    "chevron_down": line((48, 96), (128, 176), (208, 96), w=24),
+    "chevron_up": line((48, 160), (128, 80), (208, 160), w=24),
+    "caret": line((48, 96), (128, 176), (208, 96)),
+    "clock": ring(128, 128, 104) + line((128, 128), (128, 64)) + line((128, 128), (180, 128)),
+    "warning_filled": poly([(128, 24), (240, 220), (16, 220)]) + rrect(116, 84, 24, 80, 12, hole=True) + disc(128, 192, 14, hole=True),
+    # settings panel pictures
+    "chevron": line((96, 64), (160, 128), (96, 192)),
+    "chip": rrect_outline(64, 64, 128, 128, 20) + rrect_outline(100, 100, 56, 56, 8)
+            + "".join(line((x, 32), (x, 64)) + line((x, 192), (x, 224)) for x in (104, 152))
+            + "".join(line((32, y), (64, y)) + line((192, y), (224, y)) for y in (104, 152)),
+    "refresh": arc(128, 128, 80, 190, 320) + head((128 + 80 * math.cos(math.radians(320)), 128 + 80 * math.sin(math.radians(320))), 50, 40)
+               + arc(128, 128, 80, 10, 140) + head((128 + 80 * math.cos(math.radians(140)), 128 + 80 * math.sin(math.radians(140))), 230, 40),
+    "drive": rrect_outline(16, 64, 224, 128, 16) + disc(196, 128, 12),
+    "layers": line((28, 84), (128, 24), (228, 84), (128, 144), (28, 84)) + line((28, 136), (128, 196), (228, 136)) + line((28, 184), (128, 244), (228, 184)),
+    "heart_pulse": heart_pulse(),
+    "play_rounded": rounded_poly([(64, 40), (216, 128), (64, 216)], 24),
 }
+
+# The drop zone's outline: drawn on its own 660 x 200 box and stretched to the card, so
+# only the horizontal measures scale.
+DASHED_OUTLINE = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 660 200" preserveAspectRatio="none">'
+                  '<rect x="1" y="1" width="658" height="198" rx="16" ry="16" fill="none" stroke="#000000" '
+                  'stroke-width="1.5" stroke-dasharray="8 4" stroke-linecap="round"/></svg>\n')
 
 
 def main():
@@ -272,6 +375,8 @@ def main():
     for name, d in ICONS.items():
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(f'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 256" fill="#000000"><path d="{d}"/></svg>\n')
+    with open(os.path.join(out, "dashed_outline.svg"), "w", encoding="utf-8") as f:
+        f.write(DASHED_OUTLINE)
 
 
 if __name__ == "__main__":

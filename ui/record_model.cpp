@@ -111,6 +111,17 @@ void ChainParamsModel::insertRow (int i, std::shared_ptr<ModuleParamModel> m)
     emit countChanged();
 }
 
+void ChainParamsModel::moveRow (int from, int to)
+{
+    if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
+        return;
+    beginMoveRows ({}, from, from, {}, to > from ? to + 1 : to);
+    auto m = std::move (items[size_t (from)]);
+    items.erase (items.begin() + from);
+    items.insert (items.begin() + to, std::move (m));
+    endMoveRows();
+}
+
 void ChainParamsModel::removeRow (int i)
 {
     if (i < 0 || i >= count())

@@ -47,6 +47,9 @@ protected:
     void endInsert();
     void beginRemove (int row) { beginRemoveRows ({}, row, row); }
     void endRemove();
+    /** Announces that row `from` will end at position `to` (counted after its removal). */
+    void beginMove (int from, int to) { beginMoveRows ({}, from, from, {}, to > from ? to + 1 : to); }
+    void endMove() { endMoveRows(); }
 };
 
 /** A list of records of one type, owned by the controller and shown by the views. */
@@ -78,6 +81,17 @@ public:
         endInsert();
     }
     void append (Record r) { insertRow (size(), std::move (r)); }
+    /** Moves row `from` so that it ends at position `to`; views keep its delegate. */
+    void moveRow (int from, int to)
+    {
+        if (from < 0 || from >= size() || to < 0 || to >= size() || from == to)
+            return;
+        beginMove (from, to);
+        Record r = std::move (items[size_t (from)]);
+        items.erase (items.begin() + from);
+        items.insert (items.begin() + to, std::move (r));
+        endMove();
+    }
     void removeRow (int i)
     {
         if (i < 0 || i >= size())
@@ -130,6 +144,8 @@ public:
     void setRow (int i, std::shared_ptr<ModuleParamModel> m);
     void insertRow (int i, std::shared_ptr<ModuleParamModel> m);
     void append (std::shared_ptr<ModuleParamModel> m) { insertRow (count(), std::move (m)); }
+    /** Moves one row's inner model so that it ends at position `to`. */
+    void moveRow (int from, int to);
     void removeRow (int i);
 
 signals:

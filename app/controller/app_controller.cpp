@@ -9,17 +9,38 @@
 #include "controller/seed_controller.h"
 #include "controller/settings_controller.h"
 
+#include "core/theme.h"
 #include "main_window.h"
+#include "model/data_models.h"
 #include "store/path_utf8.h"
+#include "store/region_crop.h"
 #include "vantelo_engine.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace vantelo
 {
+namespace
+{
+    QQuickItem* findItem (QQuickItem* item, const QString& name)
+    {
+        if (item == nullptr || item->objectName() == name)
+            return item;
+        for (auto* child : item->childItems())
+            if (auto* found = findItem (child, name))
+                return found;
+        return nullptr;
+    }
+} // namespace
+
 AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
     : windowHandle (std::move (mainWindow)),
+      backdropWorker ([this] (const QImage& image) { window().set_backdrop_front (image); }),
       settingsConcern (std::make_unique<SettingsController> (*this)),
       inputConcern (std::make_unique<InputController> (*this)),
       generationConcern (std::make_unique<GenerationController> (*this)),
@@ -38,6 +59,9 @@ AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
         }
     });
 
+    // The splash steps and the toast keep their times to the millisecond.
+    for (auto* timer : { &splashTextTimer, &splashTaglineTimer, &splashFadeTimer, &splashHideTimer, &splashGlowTimer, &toastTimer })
+        timer->setTimerType (Qt::PreciseTimer);
     toastTimer.setSingleShot (true);
     toastTimer.setInterval (4000);
     QObject::connect (&toastTimer, &QTimer::timeout, [this] { window().set_toast_visible (false); });
@@ -51,6 +75,7 @@ AppController::~AppController()
     aliveToken.reset();  // from now on no posted closure runs
     teardownNativeFileDrop();
     generationConcern->cancelAndJoinGeneration();
+    backdropWorker.stop();
     inputConcern->joinLoader();
     playbackConcern->joinDecoder();
     generationConcern->joinSave();
@@ -66,6 +91,7 @@ AppController::~AppController()
 void AppController::initialize()
 {
     // 1. Clean-ups of earlier runs.
+    outputFolder.cleanUpAtStartup (stderr);
     inputConcern->cleanupStaleCrops();
     // 2-4. Models, saved presets, settings.
     generationConcern->initResultsModel();
@@ -92,6 +118,8 @@ void AppController::initialize()
     // 7-8. Palette and motion.
     window().invoke_force_dark_palette();
     window().global_platform().set_reduce_motion (ui::Platform::reduceMotionFromEnvironment (std::getenv ("VANTELO_REDUCE_MOTION")));
+    // 9. The first backdrop, drawn here so that the first frame shows it.
+    showFirstBackdrop();
     // 10-11.
     settingsConcern->initVersionInfo();
     window().set_library_count (0);
@@ -188,15 +216,63 @@ void AppController::showToast (const QString& text, int type)
     toastTimer.start();
 }
 
-void AppController::updateBackdrop() {}
+BackdropSpec AppController::currentBackdropSpec()
+{
+    BackdropSpec spec;
+    if (auto* qw = window().window())
+    {
+        spec.scale = static_cast<float> (qw->devicePixelRatio());
+        // The backdrop covers the shell below the menu bar, in device pixels.
+        auto* shell = findItem (qw->contentItem(), QStringLiteral ("AppShell"));
+        const QSizeF size = shell != nullptr ? shell->size() : QSizeF();
+        spec.width = static_cast<uint32_t> (std::max (0.0, std::round (size.width() * spec.scale)));
+        spec.height = static_cast<uint32_t> (std::max (0.0, std::round (size.height() * spec.scale)));
+    }
+    if (spec.width == 0)
+        spec.width = 1400;
+    if (spec.height == 0)
+        spec.height = 900;
+    const auto& styles = Models::allStyles();
+    const int index = dreamscapeConcern->selectedStyleIndex();
+    if (index >= 0 && static_cast<size_t> (index) < styles.size() && ! styles[static_cast<size_t> (index)].id.empty())
+    {
+        const auto& id = styles[static_cast<size_t> (index)].id;
+        spec.color0 = theme::styleColor0 (id).rgb();
+        spec.color1 = theme::styleColor1 (id).rgb();
+    }
+    return spec;
+}
+
+void AppController::showFirstBackdrop()
+{
+    // The start-up picture uses the default colours and never goes through the worker.
+    lastBackdropSpec = currentBackdropSpec();
+    lastBackdropSpec.color0 = BackdropSpec().color0;
+    lastBackdropSpec.color1 = BackdropSpec().color1;
+    window().set_backdrop_front (BackdropWorker::renderImage (lastBackdropSpec));
+}
+
+void AppController::updateBackdrop()
+{
+    const auto spec = currentBackdropSpec();
+    if (spec == lastBackdropSpec)
+        return;
+    lastBackdropSpec = spec;
+    backdropWorker.request (spec, workerPoster());
+}
 
 std::string AppController::outputDirectory()
 {
-    return {};
+    return outputFolder.directory();
 }
 
 std::string AppController::tempOutputPath()
 {
-    return {};
+    return outputFolder.tempOutputPath();
+}
+
+std::string AppController::previewCacheDirectory() const
+{
+    return outputFolder.previewCacheDirectory();
 }
 } // namespace vantelo

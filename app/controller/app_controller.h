@@ -5,6 +5,9 @@
 // splash, backdrop, output folder, toast), one object per concern of the program, and last
 // the engine. Everything here runs on the UI thread unless a function says otherwise.
 
+#include "controller/backdrop_worker.h"
+#include "core/backdrop_render.h"
+#include "core/output_folder.h"
 #include "core/spring_animator.h"
 #include "core/worker_poster.h"
 
@@ -80,6 +83,15 @@ public:
     std::string outputDirectory();
     /** A fresh result file path, or empty without an output folder. Any thread. */
     std::string tempOutputPath();
+    /** The folder whose WAV files are emptied at start-up (not created). */
+    std::string previewCacheDirectory() const;
+
+    /** The backdrop that fits the window and the selected style now. */
+    BackdropSpec currentBackdropSpec();
+    /** The last backdrop asked for (rendered at start-up or queued since). */
+    const BackdropSpec& lastBackdrop() const { return lastBackdropSpec; }
+    /** Counts backdrop requests (and the shutdown); a result of an older count is dropped. */
+    uint64_t backdropSerial() const { return backdropWorker.serial(); }
 
     // --- the concerns ---------------------------------------------------------------
     InputController& input() { return *inputConcern; }
@@ -95,6 +107,7 @@ private:
     void connectCoreCallbacks();
     void connectMenuCallbacks();
     void startSplashAnimation();
+    void showFirstBackdrop();
 
     std::shared_ptr<ui::MainWindow> windowHandle;
     std::shared_ptr<int> aliveToken = std::make_shared<int> (1);
@@ -109,6 +122,9 @@ private:
     QTimer backdropResizeTimer;
     QTimer nativeDropTimer;
     QTimer menuTimer;
+    OutputFolder outputFolder;
+    BackdropSpec lastBackdropSpec;
+    BackdropWorker backdropWorker;
 
     // The concerns. Settings come first: the others borrow its preferences.
     std::unique_ptr<SettingsController> settingsConcern;

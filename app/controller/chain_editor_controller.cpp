@@ -1,28 +1,140 @@
 #include "controller/chain_editor_controller.h"
 
 #include "controller/app_controller.h"
+#include "controller/catalog_controller.h"
+#include "controller/chain_rows.h"
+#include "controller/seed_controller.h"
+
+#include "main_window.h"
+
+#if __has_include("core/controller_utils.h")
+#include "core/controller_utils.h"
+#define VANTELO_HAS_CONTROLLER_UTILS 1
+#endif
 
 namespace vantelo
 {
-ChainEditorController::ChainEditorController (AppController& owner) : app (owner) {}
+namespace
+{
+    QString displayName (const std::string& moduleId)
+    {
+#ifdef VANTELO_HAS_CONTROLLER_UTILS
+        return QString::fromStdString (ControllerUtils::prettyModuleName (moduleId));
+#else
+        return QString::fromStdString (moduleId);
+#endif
+    }
+} // namespace
+
+ChainEditorController::ChainEditorController (AppController& owner)
+    : app (owner),
+      chainModel (std::make_shared<ui::ChainItemModel>()),
+      paramsModel (std::make_shared<ui::ChainParamsModel>()),
+      chainEditor (std::make_unique<ChainEditor> (makeHooks()))
+{
+}
 
 ChainEditorController::~ChainEditorController() = default;
 
-void ChainEditorController::connect() {}
+ChainEditorHooks ChainEditorController::makeHooks()
+{
+    ChainEditorHooks h;
+    h.syncRows = [this] { syncProChainToUI(); };
+    h.paramRowChanged = [this] (int index, int param) { patchParamRow (index, param); };
+    h.spreadRowsChanged = [this] (int index) { patchSpreadRows (index); };
+    h.updateCatalog = [this] { app.catalog().updateModuleCatalog(); };
+    h.updateSeed = [this] { app.seeds().updateSeedFromChain(); };
+    h.seedText = [this] { return app.window().get_pro_seed_text().toStdString(); };
+    h.setSeedText = [this] (const std::string& text) { app.window().set_pro_seed_text (QString::fromStdString (text)); };
+    h.chainHash = [this] { return hash; };
+    h.setChainHash = [this] (uint32_t value) { hash = value; };
+    return h;
+}
+
+void ChainEditorController::connect()
+{
+    auto& w = app.window();
+    w.set_chain (chainModel);
+    w.set_chain_params (paramsModel);
+    auto& e = *chainEditor;
+    w.on_pro_add_module ([&e] (const QString& id) { e.addModule (id.toStdString()); });
+    w.on_pro_move_item ([&e] (int from, int to) { e.moveItem (from, to); });
+    w.on_pro_remove_item ([&e] (int index) { e.removeItem (index); });
+    w.on_pro_toggle_bypass ([&e] (int index) { e.toggleBypass (index); });
+    w.on_pro_toggle_expand ([&e] (int index) { e.toggleExpand (index); });
+    w.on_pro_param_changed ([&e] (int index, int param, float value) { e.setParam (index, param, value); });
+    w.on_pro_roll_phase_seed ([&e] (int index, int param) { e.rollPhaseSeed (index, param); });
+    w.on_pro_stereo_spread_changed ([&e] (int index, float spread) { e.setStereoSpread (index, spread); });
+}
 
 const std::vector<ChainItem>& ChainEditorController::proChain() const
 {
-    return chain;
+    return chainEditor->chain();
 }
 
-void ChainEditorController::saveUndoSnapshot() {}
+int ChainEditorController::nextChainItemId() const
+{
+    return chainEditor->nextItemId();
+}
 
-void ChainEditorController::commitProState() {}
+void ChainEditorController::replaceChain (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep)
+{
+    chainEditor->replaceChain (std::move (items), undoable, seedStep);
+}
 
-void ChainEditorController::syncProChainToUI() {}
+void ChainEditorController::saveUndoSnapshot (int windowMs)
+{
+    chainEditor->saveUndoSnapshot (windowMs);
+}
 
-void ChainEditorController::performUndo() {}
+void ChainEditorController::commitProState()
+{
+    chainEditor->commitProState();
+}
 
-void ChainEditorController::performRedo() {}
+void ChainEditorController::syncProChainToUI()
+{
+    const auto& chain = chainEditor->chain();
+    ui::publishChainRows (*chainModel, *paramsModel, ui::makeChainRows (chain, displayName));
+    QString source;
+    for (const auto& item : chain)
+        if (Models::isSourceModule (item.module))
+        {
+            source = QString::fromStdString (item.module);
+            break;
+        }
+    auto& w = app.window();
+    w.set_pro_has_source (! source.isEmpty());
+    w.set_pro_source_module_id (source);
+}
 
+void ChainEditorController::patchParamRow (int index, int param)
+{
+    ui::patchParamRow (*paramsModel, index, param, chainEditor->chain().at (size_t (index)));
+}
+
+void ChainEditorController::patchSpreadRows (int index)
+{
+    ui::patchSpreadRows (*chainModel, *paramsModel, index, chainEditor->chain().at (size_t (index)));
+}
+
+void ChainEditorController::performUndo()
+{
+    chainEditor->performUndo();
+}
+
+void ChainEditorController::performRedo()
+{
+    chainEditor->performRedo();
+}
+
+void ChainEditorController::pushClosedResult (std::shared_ptr<ClosedResultStep> step)
+{
+    chainEditor->pushClosedResult (std::move (step));
+}
+
+bool ChainEditorController::undoClosedResult (const std::shared_ptr<ClosedResultStep>& step)
+{
+    return chainEditor->undoClosedResult (step);
+}
 } // namespace vantelo

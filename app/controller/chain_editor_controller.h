@@ -1,14 +1,27 @@
 #pragma once
-// The Custom chain concern: the chain editor, its rows on the Custom page and the one
-// undo history (chain edits and closed results).
+// The Custom chain concern: the chain editor behind the Custom page's callbacks, the rows
+// it publishes, the chain hash shown as the seed, and the one undo history (chain edits
+// and closed results). The chain logic itself lives in core/chain_editor; this class wires
+// it to the window.
 
+#include "core/chain_editor.h"
 #include "model/data_models.h"
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace vantelo
 {
 class AppController;
+
+namespace ui
+{
+    template <typename Record> class RecordModel;
+    struct ChainItemData;
+    class ChainParamsModel;
+} // namespace ui
 
 class ChainEditorController
 {
@@ -18,21 +31,48 @@ public:
     ChainEditorController (const ChainEditorController&) = delete;
     ChainEditorController& operator= (const ChainEditorController&) = delete;
 
-    /** Installs the handlers of this concern's window callbacks. */
+    /** Creates the two chain models (once; they are never replaced) and installs the
+        handlers of the page's editing callbacks. */
     void connect();
 
     const std::vector<ChainItem>& proChain() const;
-    /** Records an undo step of the current chain. */
-    void saveUndoSnapshot();
+    int nextChainItemId() const;
+    /** The chain hash shown as the Custom seed; the seeds concern computes it. */
+    uint32_t chainHash() const { return hash; }
+    void setChainHash (uint32_t value) { hash = value; }
+
+    /** Replaces the whole chain (presets, chain codes, the random roll, clear, use-seed):
+        the items get fresh ids, an undo step comes first when `undoable`, then rows,
+        catalog, `seedStep` (or the seed recomputed from the chain) and the commit. */
+    void replaceChain (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep = {});
+
+    /** Records an undo step of the committed chain (window in ms: 0 for a discrete step). */
+    void saveUndoSnapshot (int windowMs = 0);
     /** Records the current Custom state as committed. */
     void commitProState();
-    /** Publishes the chain rows to the window. */
+    /** Publishes the chain rows to the window, row by row. */
     void syncProChainToUI();
     void performUndo();
     void performRedo();
 
+    /** A closed result joins the history (the results concern owns what the step does). */
+    void pushClosedResult (std::shared_ptr<ClosedResultStep> step);
+    /** The undo banner: takes that close back out of the history and reopens it; false
+        when the history has dropped it. */
+    bool undoClosedResult (const std::shared_ptr<ClosedResultStep>& step);
+
+    /** The editor itself, for tests and for reading the committed state. */
+    const ChainEditor& editor() const { return *chainEditor; }
+
 private:
+    ChainEditorHooks makeHooks();
+    void patchParamRow (int index, int param);
+    void patchSpreadRows (int index);
+
     AppController& app;
-    std::vector<ChainItem> chain;
+    uint32_t hash = 0;
+    std::shared_ptr<ui::RecordModel<ui::ChainItemData>> chainModel;
+    std::shared_ptr<ui::ChainParamsModel> paramsModel;
+    std::unique_ptr<ChainEditor> chainEditor;
 };
 } // namespace vantelo

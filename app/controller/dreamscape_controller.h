@@ -1,16 +1,38 @@
 #pragma once
 // The Dreamscape concern: styles, factory presets, saved presets (with the preset
-// store), the chain preview and the four sliders.
+// store), the chain preview and the four sliders, the save and delete dialogs, and the
+// Dreamscape state kept aside while the user works in Custom mode.
 
+#include "core/dreamscape_choice.h"
 #include "store/preset_manager.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantelo
 {
+namespace ui
+{
+    template <typename Record> class RecordModel;
+    struct StyleData;
+    struct PresetData;
+    struct CustomPresetData;
+    struct ChainPreviewItemData;
+}
+
 class AppController;
 
 class DreamscapeController
 {
 public:
+    using ActiveChainPreset = dreamscape::ActiveChainPreset;
+
     explicit DreamscapeController (AppController& app);
     ~DreamscapeController();
     DreamscapeController (const DreamscapeController&) = delete;
@@ -25,6 +47,8 @@ public:
     void populatePresets();
     void populateCustomPresets();
     void populateChainPreview();
+    /** Shows the applied chain preset (or none) in the banner, then refreshes the pills. */
+    void syncChainBannerToUI();
     /** Start-up: selects the default factory preset. */
     void selectDefaultDreamscapePreset();
     void onAmbientSeedRandom();
@@ -32,8 +56,98 @@ public:
     int selectedStyleIndex() const;
     PresetManager& presetManager();
 
+    // --- the page's callbacks ---------------------------------------------------------
+    void onStyleSelected (int index);
+    void onPresetSelected (int row);
+    void onModeChanged (int mode);
+    void onClearChainPreset();
+    void openSavePresetModal();
+    void onSaveCustomPreset (const QString& name, const QString& icon, const QString& description);
+    void onRequestDeleteCustomPreset (int index);
+    void onConfirmDeleteCustomPreset();
+    void onDeleteCustomPreset (int index);
+    void onCustomPresetSelected (int index);
+    void onOpenChainSeedInCustom();
+    void onAmbientSliderChanged();
+    void onAmbientParamChanged();
+
+    /** Springs the four sliders to the given values over the next timer steps. */
+    void animateAmbientSliders (float chaos, float brightness, float stretchIntensity, float targetDuration);
+    /** The glyph a result card shows for a style ("" when it has none). */
+    static std::string styleIcon (std::string_view styleId) { return dreamscape::styleIcon (styleId); }
+
+    /** What a Dreamscape generation runs with. */
+    struct DreamscapeRun
+    {
+        std::string styleId;
+        std::string presetId;
+        int chaos = 0;
+        int brightness = 0;
+        int intensity = 0;
+        float minutes = 0.0f;
+    };
+    /** For the generation's start: the style (or "lumineux"), the factory preset (or ""),
+        the three sliders cut toward zero and the Duration. With a chain preset applied there
+        is nothing to return: the Custom chain then holds a renumbered copy of that chain
+        (one undo step), its seed and the page's Duration, and the caller runs Custom. */
+    std::optional<DreamscapeRun> dreamscapeRunArguments();
+
+    // --- state, for the other concerns and the tests -----------------------------------
+    int selectedPresetIndex() const { return presetIndex; }
+    const std::optional<ActiveChainPreset>& activeChainPreset() const { return chainPreset; }
+    const std::vector<CustomPresetDef>& customPresets() const { return saved; }
+    const std::string& selectedCustomPresetId() const { return selectedSavedId; }
+    const std::string& pendingDeletePresetId() const { return pendingDeleteId; }
+
 private:
+    struct SavedDreamscapeState
+    {
+        int styleIndex = 0;
+        int presetIndex = -1;
+        float chaos = 0.0f, brightness = 0.0f, stretchIntensity = 0.0f, targetDuration = 0.0f;
+        std::optional<ActiveChainPreset> chainPreset;
+    };
+    /** A preset spring of one slider: where it goes and what it last wrote, so a user's
+        drag meanwhile can be told from the spring's own writes. */
+    struct PresetSpring
+    {
+        float target = 0.0f;
+        float written = 0.0f;
+    };
+
+    void ensureModels();
+    void springSlider (const std::string& key, float to);
+    void writeSlider (const std::string& key, float value);
+    float sliderValue (const std::string& key) const;
+    void settlePresetSprings();
+    void dropChainPreset();
+    void markSelectedPreset (std::vector<ui::PresetData>& rows) const;
+    std::vector<ui::PresetData> presetRows() const;
+    void setStretchLabel (int styleIndex);
+    void reloadSavedPresets();
+    void buildSavedCards();
+    void deleteEntry (const std::string& id);
+    void openChainInCustom (const ActiveChainPreset& preset, float proDuration, bool switchMode);
+
     AppController& app;
     PresetManager presets;
+    std::vector<CustomPresetDef> saved;
+    std::vector<ui::CustomPresetData> savedCards;  // the cards of `saved`, none marked active
+
+    int styleIndex = 0;
+    int presetIndex = -1;
+    int currentMode = 0;
+    bool restoringSliders = false;
+    std::optional<SavedDreamscapeState> savedDreamscapeState;
+    std::optional<ActiveChainPreset> chainPreset;
+    std::string selectedSavedId;
+    std::string pendingDeleteId;
+    std::map<std::string, PresetSpring> presetSprings;
+
+    std::shared_ptr<ui::RecordModel<ui::StyleData>> stylesModel;
+    std::shared_ptr<ui::RecordModel<ui::PresetData>> presetsModel;
+    std::shared_ptr<ui::RecordModel<ui::CustomPresetData>> customPresetsModel;
+    std::shared_ptr<ui::RecordModel<ui::ChainPreviewItemData>> previewModel;
+    std::shared_ptr<ui::RecordModel<ui::ChainPreviewItemData>> saveModalModel;
 };
 } // namespace vantelo

@@ -1,67 +1,596 @@
 #include "controller/input_controller.h"
 
 #include "controller/app_controller.h"
+#include "controller/generation_controller.h"
+
+#include "desktop/file_dialogs.h"
+#include "main_window.h"
+#include "store/app_settings.h"
+#include "store/path_utf8.h"
+#include "store/region_crop.h"
+#include "vantelo_engine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 
 namespace vantelo
 {
-InputController::InputController (AppController& owner) : app (owner) {}
+namespace
+{
+    constexpr std::uintmax_t kMaxInputBytes = 524288000;  // 500 MiB; exactly that passes
+    constexpr float kMinSeconds = 1.0f;
+    constexpr float kMaxSeconds = 1800.0f;
+    constexpr int kSkeletonBars = 60;
+    constexpr int kPreviewChannels = 2;  // the channels the engine uses
 
-InputController::~InputController() = default;
+    /** Whole minutes, a colon and two-digit seconds of the seconds truncated toward zero. */
+    QString minutesSeconds (float seconds)
+    {
+        const long t = std::isfinite (seconds) && seconds > 0.0f ? long (seconds) : 0;
+        return QString::asprintf ("%ld:%02ld", t / 60, t % 60);
+    }
 
-void InputController::connect() {}
+    QString qs (const std::string& utf8)
+    {
+        return QString::fromUtf8 (utf8.data(), qsizetype (utf8.size()));
+    }
+} // namespace
 
-void InputController::cleanupStaleCrops() {}
+QString displayFileName (const std::string& utf8Path)
+{
+    QString name = qs (pathToUtf8 (utf8ToPath (utf8Path).filename()));
+    for (auto& c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char (' ');
+    return name;
+}
 
-void InputController::initSkeletonBars() {}
+InputController::InputController (AppController& owner)
+    : app (owner), engineState (owner.engineLock()), openDialog (&FileDialogs::openAudioFile)
+{
+    skeletonTimer.setInterval (42);
+    QObject::connect (&skeletonTimer, &QTimer::timeout, [this] {
+        const auto elapsed = std::chrono::steady_clock::now() - skeletonPhase;
+        app.window().set_skeleton_phase (float (std::chrono::duration_cast<std::chrono::nanoseconds> (elapsed).count()) / 1.0e9f);
+    });
+    inputProgressTimer.setInterval (33);
+    QObject::connect (&inputProgressTimer, &QTimer::timeout, [this] { onInputTick(); });
+    engineState.setCropFallbackHandler ([poster = app.workerPoster(), this] {
+        poster.post ([this] {
+            app.showToast (QStringLiteral ("Couldn't trim the sample — generating from the full file instead."),
+                           AppController::toastWarning);
+        });
+    });
+}
 
-void InputController::onOpenFile() {}
+InputController::~InputController()
+{
+    joinLoader();
+}
+
+void InputController::connect()
+{
+    engineState.setEngine (app.engine());
+    auto& w = app.window();
+    w.on_open_file_clicked ([this] { onOpenFile(); });
+    w.on_clear_input_clicked ([this] { onClearInput(); });
+    w.on_input_play_clicked ([this] { onInputPlay(); });
+    w.on_input_seek ([this] (float f) { onInputSeek (f); });
+    w.on_input_volume_changed ([this] (float v) { onInputVolumeChanged (v); });
+    w.on_trim_toggle_clicked ([this] { onTrimToggle(); });
+    w.on_trim_reset_clicked ([this] { onTrimReset(); });
+    w.on_trim_selection_changed ([this] { onTrimSelectionChanged(); });
+}
+
+void InputController::cleanupStaleCrops()
+{
+    engineState.setEngine (app.engine());
+    vantelo_crop::cleanupCropFiles();
+}
+
+void InputController::initSkeletonBars()
+{
+    QList<float> bars;
+    for (int i = 0; i < kSkeletonBars; ++i)
+    {
+        const float x = float (i) * 3.14159265f / float (kSkeletonBars);
+        bars.append (std::fabs ((0.3f * std::sin (3.0f * x + 0.5f) + 0.15f + 0.15f * std::sin (7.0f * x + 1.2f)
+                                 + 0.08f * std::sin (13.0f * x + 2.8f))
+                                * std::sin (x)));
+    }
+    app.window().set_skeleton_bars (bars);
+}
+
+bool InputController::generating() const
+{
+    return generatingProbe ? generatingProbe() : app.generation().isGenerating();
+}
 
 bool InputController::isLoadingInput() const
 {
-    return false;
+    return app.window().get_is_loading_input();
 }
 
-const std::string& InputController::inputPath() const
+// --- loading ------------------------------------------------------------------------
+
+void InputController::onOpenFile()
 {
-    return path;
+    if (const auto chosen = openDialog (app.settings().lastInputDir))
+        loadAudioFile (*chosen);
 }
 
-float InputController::inputDuration() const
+void InputController::loadAudioFile (const std::string& file)
 {
-    return 0.0f;
+    auto& w = app.window();
+    if (generating())
+    {
+        app.showToast (QStringLiteral ("Please wait for the current generation to finish."), AppController::toastWarning);
+        return;
+    }
+    namespace fs = std::filesystem;
+    const fs::path native = utf8ToPath (file);
+    std::error_code ec;
+    const auto status = fs::status (native, ec);
+    const auto size = ec || ! fs::is_regular_file (status) ? std::uintmax_t (0) : fs::file_size (native, ec);
+    if (ec || ! fs::is_regular_file (status))
+    {
+        w.set_error_message (QStringLiteral ("Could not access this file. Check permissions and try again."));
+        return;
+    }
+    if (size > kMaxInputBytes)
+    {
+        w.set_error_message (QStringLiteral ("File is too large (%1 MB). Please use an audio file under 500 MB.")
+                                 .arg (qulonglong (size / 1048576u)));
+        return;
+    }
+    if (const std::string folder = pathToUtf8 (native.parent_path()); ! folder.empty())
+        app.settings().setLastInputDir (folder);
+
+    stopPreview (true);
+    w.set_error_message (QString());
+    resetRegionEditing();
+    engineState.forgetCrop (generating());
+    w.set_has_input_file (false);
+    w.set_is_loading_input (true);
+    w.set_input_file_name (displayFileName (file));
+    startSkeletonTimer();
+
+    const int serial = ++loadSerial;
+    // The worker waits for the engine-use lock (a save may hold it); the UI thread never does.
+    loader.submit ([this, file, serial, poster = app.workerPoster()] {
+        if (loadSerial.load() != serial)
+            return;  // a newer load came in before this one started
+        auto loaded = engineState.loadInputFile (file);
+        poster.post ([this, file, serial, loaded = std::move (loaded)] { onLoadComplete (file, serial, loaded); });
+    });
 }
 
-const std::vector<float>& InputController::inputPeaks() const
+void InputController::onLoadComplete (const std::string& loadedPath, int serial, const EngineInput::Loaded& loaded)
 {
-    return peaks;
+    if (serial != loadSerial.load())
+        return;
+    auto& w = app.window();
+    stopSkeletonTimer();
+    w.set_is_loading_input (false);
+
+    QString failure;
+    if (loaded.result < 0)
+        failure = QStringLiteral ("Failed to load audio file");
+    else if (loaded.duration > kMaxSeconds)
+        failure = QStringLiteral ("Audio is too long (%1 min). Maximum input length is 30 minutes.").arg (int (loaded.duration / 60.0f));
+    else if (loaded.duration < kMinSeconds)
+        failure = QStringLiteral ("Audio file is too short (minimum 1 second). Please use a longer file.");
+    if (! failure.isEmpty())
+    {
+        path.clear();
+        fileName.clear();
+        duration = 0.0f;
+        peaks.clear();
+        w.set_has_input_file (false);
+        w.set_input_file_name (QString());
+        w.set_error_message (failure);
+        return;
+    }
+
+    path = loadedPath;
+    fileName = pathToUtf8 (utf8ToPath (loadedPath).filename());
+    duration = loaded.duration;
+    peaks = loaded.peaks;
+    resetRegionEditing();
+    w.set_has_input_file (true);
+    w.set_input_file_name (displayFileName (loadedPath));
+    w.set_input_duration_text (minutesSeconds (duration));
+    w.set_input_peaks (QList<float> (peaks.begin(), peaks.end()));
+    w.set_input_wave_progress (0.0f);
+    app.springs().animate ("input-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar,
+                           [this] (float v) { app.window().set_input_wave_progress (v); });
+    app.startSpringTimer();
 }
 
-std::optional<SampleRegion> InputController::trimRegion() const
+void InputController::onClearInput()
 {
-    return std::nullopt;
+    auto& w = app.window();
+    stopPreview (true);
+    w.set_error_message (QString());
+    resetRegionEditing();
+    engineState.forgetCrop (generating());
+    path.clear();
+    fileName.clear();
+    duration = 0.0f;
+    peaks.clear();
+    w.set_input_file_name (QString());
+    w.set_input_duration_text (QString());
+    w.set_has_input_file (false);
 }
 
-std::string InputController::prepareEngineInput (const std::string& inputPath, float duration, const std::optional<SampleRegion>& region, const std::atomic<bool>& cancel, bool& failed)
+void InputController::startSkeletonTimer()
 {
-    (void) inputPath;
-    (void) duration;
-    (void) region;
-    (void) cancel;
-    failed = false;
-    return {};
+    skeletonPhase = std::chrono::steady_clock::now();
+    app.window().set_skeleton_phase (0.0f);
+    skeletonTimer.start();
 }
 
-void InputController::restoreRegionIfApplicable (const std::string& inputPath, const std::optional<SampleRegion>& region)
+void InputController::stopSkeletonTimer()
 {
-    (void) inputPath;
-    (void) region;
+    skeletonTimer.stop();
+}
+
+std::optional<SampleRegion> InputController::prepareEngineInput (const std::string& inputFile,
+                                                                 float inputSeconds,
+                                                                 const std::optional<SampleRegion>& requested,
+                                                                 const std::atomic<bool>& cancel,
+                                                                 bool& failed)
+{
+    return engineState.prepareEngineInput (inputFile, double (inputSeconds), requested, &cancel, failed);
+}
+
+void InputController::joinLoader()
+{
+    ++loadSerial;
+    ++previewSerial;
+    loader.stop();
+    previewDecoder.stop();
+    inputProgressTimer.stop();
+    skeletonTimer.stop();
+    inputPlayer.teardown();
+}
+
+// --- trim -----------------------------------------------------------------------------
+
+std::pair<double, double> InputController::regionFractions() const
+{
+    return region ? normalizedRange (*region, double (duration)) : std::pair<double, double> { 0.0, 1.0 };
+}
+
+void InputController::onTrimToggle()
+{
+    if (path.empty() || generating())
+        return;
+    auto& w = app.window();
+    if (trimEditing)
+    {
+        trimEditing = false;
+        w.set_is_trim_editing (false);
+        setRegion (std::nullopt);
+        return;
+    }
+    trimEditing = true;
+    w.set_is_trim_editing (true);
+    w.set_trim_sel_start (trimSelectionStart);
+    w.set_trim_sel_end (trimSelectionEnd);
+    setRegion (regionFromNormalized (trimSelectionStart, trimSelectionEnd, double (duration)));
+}
+
+void InputController::onTrimReset()
+{
+    trimSelectionStart = 0.0f;
+    trimSelectionEnd = 1.0f;
+    app.window().set_trim_sel_start (0.0f);
+    app.window().set_trim_sel_end (1.0f);
+    setRegion (std::nullopt);
+}
+
+void InputController::onTrimSelectionChanged()
+{
+    const float a = app.window().get_trim_sel_start(), b = app.window().get_trim_sel_end();
+    if (! std::isfinite (a) || ! std::isfinite (b))
+        return;
+    trimSelectionStart = a;
+    trimSelectionEnd = b;
+    region = applyRegionBackstop (region, regionFromNormalized (a, b, double (duration)), double (duration));
+    confineInputPlaybackToRegion();
+    syncTrimUIFromRegion();
+}
+
+void InputController::setRegion (const std::optional<SampleRegion>& requested)
+{
+    region = applyRegionBackstop (region, requested, double (duration));
+    confineInputPlaybackToRegion();
+    syncTrimUIFromRegion();
+}
+
+void InputController::resetRegionEditing()
+{
+    region.reset();
+    trimEditing = false;
+    trimSelectionStart = 0.0f;
+    trimSelectionEnd = 1.0f;
+    inputRegionRestart = false;
+    auto& w = app.window();
+    w.set_is_trim_editing (false);
+    w.set_trim_sel_start (0.0f);
+    w.set_trim_sel_end (1.0f);
+    syncTrimUIFromRegion();
+}
+
+void InputController::confineInputPlaybackToRegion()
+{
+    inputRegionRestart = false;
+    if (! region || duration <= 0.0f || app.window().get_input_playback_progress() < 0.0f
+        || ! (inputPlayer.isPlaying() || inputPlayer.isPaused()))
+        return;
+    const auto [a, b] = regionFractions();
+    const double p = previewProgress();
+    if (p < a || p >= b)
+        inputRegionRestart = true;
+}
+
+void InputController::syncTrimUIFromRegion()
+{
+    auto& w = app.window();
+    const double s = region ? region->start : 0.0;
+    const double e = region ? region->end : double (duration);
+    const double S = std::round (std::max (s, 0.0)), E = std::round (std::max (e, 0.0));
+    w.set_trim_range_text (qs (formatRegionTime (S) + " – " + formatRegionTime (E)));
+    w.set_trim_length_text (qs ("(" + formatRegionTime (E - S) + ")"));
+    w.set_trim_is_full (! region.has_value());
+    const float sep = duration > 0.0f ? 1.0f / duration : 0.05f;
+    w.set_trim_min_separation (duration > 0.0f && sep >= 1.0f ? 1.0f : sep);
+    w.set_input_duration_text (minutesSeconds (region ? float (e - s) : duration));
+    if (! inputRegionRestart && w.get_input_playback_progress() >= 0.0f && (inputPlayer.isPlaying() || inputPlayer.isPaused()))
+        updateInputTimeUI (previewProgress(), inputPlayer.getCursorSeconds());
+}
+
+void InputController::restoreRegionIfApplicable (const std::string& resultInput, const std::optional<SampleRegion>& used)
+{
+    if (! used || generating() || path.empty() || path != resultInput)
+        return;
+    if (! used->fits (double (duration), 0.05))
+        return;
+    const auto [a, b] = normalizedRange (*used, double (duration));
+    trimEditing = true;
+    trimSelectionStart = float (a);
+    trimSelectionEnd = float (b);
+    auto& w = app.window();
+    w.set_is_trim_editing (true);
+    w.set_trim_sel_start (float (a));
+    w.set_trim_sel_end (float (b));
+    setRegion (used);
+    app.showToast (qs ("Restored trimmed region " + formattedRange (*used)), AppController::toastSuccess);
+}
+
+// --- preview --------------------------------------------------------------------------
+
+float InputController::previewVolume() const
+{
+    return app.window().get_master_volume() * app.window().get_input_volume();
+}
+
+void InputController::onInputVolumeChanged (float volume)
+{
+    inputPlayer.setVolume (app.window().get_master_volume() * volume);
 }
 
 void InputController::applyMasterVolume (float masterVolume)
 {
-    (void) masterVolume;
+    inputPlayer.setVolume (app.window().get_input_volume() * masterVolume);
 }
 
-void InputController::joinLoader() {}
+float InputController::previewProgress() const
+{
+    if (duration <= 0.0f)
+        return 0.0f;
+    return std::min (inputPlayer.getCursorSeconds() / duration, 1.0f);
+}
 
+void InputController::seekPreview (float fraction)
+{
+    // Fractions are of the engine's length; the decoded preview may differ by a frame.
+    const float playerSeconds = inputPlayer.getDurationSeconds();
+    inputPlayer.seekTo (playerSeconds > 0.0f ? fraction * duration / playerSeconds : fraction);
+}
+
+void InputController::stopPreview (bool forgetAudio)
+{
+    ++previewSerial;
+    previewDecoding = false;
+    previewSeekTarget = -1.0f;
+    inputPlayer.stop();
+    inputProgressTimer.stop();
+    if (forgetAudio)
+        inputPlayer.teardown();
+    auto& w = app.window();
+    w.set_is_playing_input (false);
+    w.set_input_playback_progress (-1.0f);
+    w.set_input_elapsed_text (QStringLiteral ("0:00"));
+}
+
+void InputController::startInputProgressTicker()
+{
+    inputProgressTimer.start();
+}
+
+void InputController::regionStart()
+{
+    if (! region || duration <= 0.0f)
+        return;
+    const auto [a, b] = regionFractions();
+    const double p = previewProgress();
+    if (p < a || p >= b - 0.001)
+        seekPreview (float (a));
+}
+
+void InputController::startPreviewDecode (float seekFraction)
+{
+    const int serial = ++previewSerial;
+    previewDecoding = true;
+    previewSeekTarget = seekFraction;
+    const std::string file = path;
+    const double seconds = double (duration);
+    previewDecoder.submit ([this, serial, file, seconds, poster = app.workerPoster()] {
+        if (previewSerial.load() != serial)
+            return;
+        // Shared, so that however often the posted task is copied the samples are not.
+        auto audio = std::make_shared<std::optional<DecodedAudio>> (
+            decodeAudioFile (file, kPreviewChannels, [this, serial] { return previewSerial.load() != serial; }, seconds));
+        poster.post ([this, serial, file, audio] { onPreviewDecoded (serial, file, std::move (*audio)); });
+    });
+}
+
+void InputController::onPreviewDecoded (int serial, const std::string& decodedPath, std::optional<DecodedAudio> audio)
+{
+    if (serial != previewSerial.load() || decodedPath != path || ! previewDecoding)
+        return;
+    previewDecoding = false;
+    // A failure stays silent: the next tick finds nothing playing and resets the preview.
+    if (! audio || ! inputPlayer.initFromBuffer (std::move (*audio)))
+        return;
+    inputPlayer.setVolume (previewVolume());
+    inputPlayer.play();
+    if (previewSeekTarget >= 0.0f)
+        seekPreview (previewSeekTarget);
+    else
+        regionStart();
+    previewSeekTarget = -1.0f;
+}
+
+void InputController::onInputPlay()
+{
+    if (path.empty())
+        return;
+    auto& w = app.window();
+    if (previewDecoding)  // Play while the preview is still being decoded cancels it
+    {
+        stopPreview (false);
+        return;
+    }
+    if (inputPlayer.isPlaying())
+    {
+        inputPlayer.pause();
+        w.set_is_playing_input (false);
+        inputProgressTimer.stop();
+        return;
+    }
+    if (inputPlayer.isPaused())
+    {
+        regionStart();
+        inputPlayer.resume();
+    }
+    else if (inputPlayer.isActive())
+    {
+        // Played to the end or stopped: the decoded audio of this input is still there.
+        inputPlayer.play();
+        regionStart();
+    }
+    else
+        startPreviewDecode (-1.0f);
+    w.set_is_playing_input (true);
+    startInputProgressTicker();
+}
+
+void InputController::onInputSeek (float fraction)
+{
+    if (path.empty() || ! std::isfinite (fraction))
+        return;
+    fraction = std::clamp (fraction, 0.0f, 1.0f);
+    if (region && duration > 0.0f)
+    {
+        const auto [a, b] = regionFractions();
+        fraction = float (clampSeekIntoRegion (fraction, a, b));
+    }
+    auto& w = app.window();
+    if (previewDecoding || ! (inputPlayer.isPlaying() || inputPlayer.isPaused() || inputPlayer.isActive()))
+    {
+        // Nothing decoded yet: the seek becomes where the preview starts.
+        if (! previewDecoding)
+            startPreviewDecode (fraction);
+        previewSeekTarget = fraction;
+        updateInputTimeUI (fraction, fraction * duration);
+        w.set_is_playing_input (true);
+        startInputProgressTicker();
+        return;
+    }
+    if (! inputPlayer.isPlaying() && ! inputPlayer.isPaused())
+        inputPlayer.play();
+    seekPreview (fraction);
+    updateInputTimeUI (fraction, fraction * duration);
+    if (! inputPlayer.isPlaying())
+        inputPlayer.resume();
+    w.set_is_playing_input (true);
+    startInputProgressTicker();
+}
+
+void InputController::updateInputTimeUI (float progress, float cursorSeconds)
+{
+    auto& w = app.window();
+    w.set_input_playback_progress (progress);
+    const float elapsed = cursorSeconds - (region ? float (region->start) : 0.0f);
+    w.set_input_elapsed_text (minutesSeconds (elapsed));
+}
+
+void InputController::onInputTick()
+{
+    if (previewDecoding)
+        return;  // the preview counts as playing until its audio arrives
+    auto& w = app.window();
+    if (! inputPlayer.isPlaying())
+    {
+        w.set_is_playing_input (false);
+        w.set_input_playback_progress (-1.0f);
+        w.set_input_elapsed_text (QStringLiteral ("0:00"));
+        inputProgressTimer.stop();
+        inputPlayer.stop();
+        inputRegionRestart = false;
+        inputPlaybackRegion.reset();
+        return;
+    }
+    const float cursor = inputPlayer.getCursorSeconds();
+    const float p = previewProgress();
+    if (! region || duration <= 0.0f)
+    {
+        inputPlaybackRegion.reset();
+        updateInputTimeUI (p, cursor);
+        return;
+    }
+    if (inputPlaybackRegion && ! (*inputPlaybackRegion == *region))
+    {
+        inputPlaybackRegion = region;
+        updateInputTimeUI (p, cursor);
+        return;
+    }
+    if (! inputPlaybackRegion)
+        inputPlaybackRegion = region;
+    const auto [a, b] = regionFractions();
+    if (a <= p && p < b)
+    {
+        inputRegionRestart = false;
+        updateInputTimeUI (p, cursor);
+    }
+    else if (p >= b && ! inputRegionRestart)
+    {
+        w.set_is_playing_input (false);
+        w.set_input_playback_progress (-1.0f);
+        w.set_input_elapsed_text (QStringLiteral ("0:00"));
+        inputProgressTimer.stop();
+        inputPlayer.stop();
+        inputPlaybackRegion.reset();
+    }
+    else
+    {
+        seekPreview (float (a));
+        updateInputTimeUI (float (a), float (region->start));
+    }
+}
 } // namespace vantelo

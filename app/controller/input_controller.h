@@ -1,10 +1,24 @@
 #pragma once
 // The input concern: opening and loading the input file, trimming it, its preview
 // playback, and preparing what the engine loads for a generation.
+//
+// Loads and preview decodes run on one worker each and report back through the guarded
+// poster; a newer request (or a new input, or shutdown) bumps a serial so that a stale
+// outcome is dropped. Positions of the preview are fractions of the input's length as
+// the engine measured it, which may be shorter than the file (trailing silence, length
+// cap), so the playhead, the region and the sound always agree.
 
+#include "audio/pcm_player.h"
+#include "core/engine_input.h"
+#include "core/latest_job_worker.h"
 #include "store/region_utils.h"
 
+#include <QString>
+#include <QTimer>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +30,9 @@ class AppController;
 class InputController
 {
 public:
+    /** The audio file dialog: start folder in, chosen path out (none when cancelled). */
+    using OpenDialog = std::function<std::optional<std::string> (const std::string&)>;
+
     explicit InputController (AppController& app);
     ~InputController();
     InputController (const InputController&) = delete;
@@ -30,15 +47,22 @@ public:
     void initSkeletonBars();
     /** Opens the audio file dialog and loads the chosen file (menu and drop zone). */
     void onOpenFile();
+    /** Checks the file and starts loading it; refusals only set a message or a toast. */
+    void loadAudioFile (const std::string& path);
     bool isLoadingInput() const;
-    const std::string& inputPath() const;
-    float inputDuration() const;
-    const std::vector<float>& inputPeaks() const;
+    const std::string& inputPath() const { return path; }
+    float inputDuration() const { return duration; }
+    const std::vector<float>& inputPeaks() const { return peaks; }
     /** The applied trim region, if any. */
-    std::optional<SampleRegion> trimRegion() const;
-    /** Generation thread: makes the engine hold the input (or its cropped region); returns
-        the path loaded, empty on failure or cancel (failed tells which). */
-    std::string prepareEngineInput (const std::string& inputPath, float duration, const std::optional<SampleRegion>& region, const std::atomic<bool>& cancel, bool& failed);
+    std::optional<SampleRegion> trimRegion() const { return region; }
+    /** Generation thread: makes the engine hold the input (or its cropped region) and
+        returns the region the engine's audio covers (none for the whole file); failed is
+        set when not even the whole file loads. */
+    std::optional<SampleRegion> prepareEngineInput (const std::string& inputPath,
+                                                    float duration,
+                                                    const std::optional<SampleRegion>& region,
+                                                    const std::atomic<bool>& cancel,
+                                                    bool& failed);
     /** Use-seed: re-applies a result's trim region when that input is the loaded one. */
     void restoreRegionIfApplicable (const std::string& inputPath, const std::optional<SampleRegion>& region);
     /** The master volume reaches the input preview through here. */
@@ -46,9 +70,78 @@ public:
     /** Shutdown: stops and joins the loader and preview workers, tears down the input player. */
     void joinLoader();
 
+    /** Replaces the file dialog (tests). */
+    void setOpenDialog (OpenDialog dialog) { openDialog = std::move (dialog); }
+    /** Replaces the question whether a generation runs (tests). */
+    void setGeneratingProbe (std::function<bool()> probe) { generatingProbe = std::move (probe); }
+    /** What the engine holds (for the generation concern and tests). */
+    EngineInput& engineInput() { return engineState; }
+    const PcmPlayer& previewPlayer() const { return inputPlayer; }
+
+    // Handlers, public so that the window's callbacks and tests reach them alike.
+    void onClearInput();
+    void onInputPlay();
+    void onInputSeek (float fraction);
+    void onInputVolumeChanged (float volume);
+    void onTrimToggle();
+    void onTrimReset();
+    void onTrimSelectionChanged();
+
 private:
+    void onLoadComplete (const std::string& loadedPath, int serial, const EngineInput::Loaded& loaded);
+    void startSkeletonTimer();
+    void stopSkeletonTimer();
+    bool generating() const;
+
+    // Trim.
+    void setRegion (const std::optional<SampleRegion>& requested);
+    void resetRegionEditing();
+    void syncTrimUIFromRegion();
+    void confineInputPlaybackToRegion();
+    std::pair<double, double> regionFractions() const;
+
+    // Preview.
+    void stopPreview (bool forgetAudio);
+    void startPreviewDecode (float seekFraction);
+    void onPreviewDecoded (int serial, const std::string& decodedPath, std::optional<DecodedAudio> audio);
+    void startInputProgressTicker();
+    void onInputTick();
+    void updateInputTimeUI (float progress, float cursorSeconds);
+    void regionStart();
+    void seekPreview (float fraction);
+    float previewProgress() const;
+    float previewVolume() const;
+
     AppController& app;
-    std::string path;
+    EngineInput engineState;
+    PcmPlayer inputPlayer;
+    OpenDialog openDialog;
+    std::function<bool()> generatingProbe;
+
+    std::string path;          // the loaded input, byte-exact; empty for none
+    std::string fileName;
+    float duration = 0.0f;
     std::vector<float> peaks;
+
+    std::optional<SampleRegion> region;
+    float trimSelectionStart = 0.0f;
+    float trimSelectionEnd = 1.0f;
+    bool trimEditing = false;
+    bool inputRegionRestart = false;
+    std::optional<SampleRegion> inputPlaybackRegion;
+
+    LatestJobWorker loader;
+    std::atomic<int> loadSerial { 0 };
+    QTimer skeletonTimer;
+    std::chrono::steady_clock::time_point skeletonPhase;
+
+    LatestJobWorker previewDecoder;
+    std::atomic<int> previewSerial { 0 };
+    bool previewDecoding = false;      // a decode for the current input is on its way
+    float previewSeekTarget = -1.0f;   // where the decoded preview starts; below 0 for none
+    QTimer inputProgressTimer;
 };
+
+/** The file name as shown: control characters become spaces, invalid UTF-8 U+FFFD. */
+QString displayFileName (const std::string& utf8Path);
 } // namespace vantelo

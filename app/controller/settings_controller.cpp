@@ -1,20 +1,59 @@
 #include "controller/settings_controller.h"
 
 #include "controller/app_controller.h"
+#include "controller/generation_controller.h"
+#include "controller/input_controller.h"
+
+#include "desktop/child_process.h"
+#include "main_window.h"
+#include "vantelo_engine.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace vantelo
 {
-SettingsController::SettingsController (AppController& owner) : app (owner) {}
+SettingsController::SettingsController (AppController& owner, bool developerBuild)
+    : app (owner),
+      devBuild (developerBuild),
+      selfTest ([] (VanteloEngine* engine) { return vantelo_test_all_modules (engine, nullptr, nullptr); })
+{
+}
 
-SettingsController::~SettingsController() = default;
+SettingsController::~SettingsController()
+{
+    joinSelfTest();
+    stopUpdateChecks();
+}
 
-void SettingsController::connect() {}
+void SettingsController::connect()
+{
+    auto& w = app.window();
+    w.on_export_format_cycle ([this] { onExportFormatCycle(); });
+    w.on_export_bitdepth_toggle ([this] { onExportBitDepthToggle(); });
+    w.on_check_for_updates_clicked ([this] { onCheckForUpdates(); });
+    w.on_open_url ([this] (const QString& key) { onOpenUrl (key.toStdString()); });
+    w.on_test_modules ([this] { onTestModules(); });
+    w.on_update_download_clicked ([this] { onUpdateDownload(); });
+    w.on_update_dismiss_clicked ([this] { onUpdateDismiss(); });
+}
 
-void SettingsController::loadSettings() {}
+void SettingsController::loadSettings()
+{
+    appSettings.load();
+    syncExportSettingsToUI();
+}
 
-void SettingsController::initVersionInfo() {}
+void SettingsController::initVersionInfo()
+{
+    app.window().set_app_version (UpdateChecker::currentVersion);
+    app.window().set_is_dev_build (devBuild);
+}
 
-void SettingsController::startUpdateCheck() {}
+void SettingsController::startUpdateCheck()
+{
+    updateChecker.checkAfterDelay (guardedOutcome (false));
+}
 
 AppSettings& SettingsController::settings()
 {
@@ -23,11 +62,172 @@ AppSettings& SettingsController::settings()
 
 bool SettingsController::selfTestRunning() const
 {
-    return false;
+    return selfTestActive.load();
 }
 
-void SettingsController::joinSelfTest() {}
+bool SettingsController::refuseWhileSelfTestRuns()
+{
+    if (! selfTestRunning())
+        return false;
+    app.showToast ("Please wait for the module test to finish.", AppController::toastWarning);
+    return true;
+}
 
-void SettingsController::stopUpdateChecks() {}
+void SettingsController::joinSelfTest()
+{
+    if (selfTestThread.joinable())
+        selfTestThread.join();
+}
 
+void SettingsController::stopUpdateChecks()
+{
+    alive.reset();
+    updateChecker.stop();
+    // Openers that have ended by now are reaped; one still running is left to the system.
+    reapFinishedChildren();
+}
+
+// --- export settings --------------------------------------------------------------------
+
+void SettingsController::reportSave (bool saved, const std::string& reason)
+{
+    // The new value stays in effect for this run even when it could not be kept.
+    if (! saved)
+        std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", reason.c_str());
+}
+
+void SettingsController::onExportFormatCycle()
+{
+    static constexpr ExportFormat next[] = { ExportFormat::flac, ExportFormat::ogg, ExportFormat::aiff, ExportFormat::wav };
+    const auto current = static_cast<int> (appSettings.exportFormat);
+    std::string reason;
+    reportSave (appSettings.setExportFormat (current >= 0 && current < 4 ? next[current] : ExportFormat::wav, &reason), reason);
+    syncExportSettingsToUI();
+}
+
+void SettingsController::onExportBitDepthToggle()
+{
+    const auto depth = appSettings.exportBitDepth == ExportBitDepth::bits16 ? ExportBitDepth::bits24 : ExportBitDepth::bits16;
+    std::string reason;
+    reportSave (appSettings.setExportBitDepth (depth, &reason), reason);
+    syncExportSettingsToUI();
+}
+
+void SettingsController::syncExportSettingsToUI()
+{
+    app.window().set_export_format (QString::fromStdString (ExportFormats::toString (appSettings.exportFormat)));
+    app.window().set_export_bitdepth (static_cast<int> (appSettings.exportBitDepth));
+}
+
+// --- update check ---------------------------------------------------------------------
+
+UpdateChecker::Callback SettingsController::guardedOutcome (bool manual)
+{
+    return [this, manual, token = std::weak_ptr<int> (alive)] (const UpdateChecker::Outcome& outcome) {
+        if (! token.expired())
+            onUpdateResult (outcome, manual);
+    };
+}
+
+void SettingsController::onCheckForUpdates()
+{
+    // The row shows "Checking…" for as long as any check the user asked for is out; the
+    // automatic check's outcome does not end it.
+    ++manualChecksInFlight;
+    app.window().set_checking_for_updates (true);
+    updateChecker.checkAsync (guardedOutcome (true));
+}
+
+void SettingsController::onUpdateResult (const UpdateChecker::Outcome& outcome, bool manual)
+{
+    auto& w = app.window();
+    if (manual)
+    {
+        manualChecksInFlight = std::max (0, manualChecksInFlight - 1);
+        w.set_checking_for_updates (manualChecksInFlight > 0);
+    }
+    switch (outcome.status)
+    {
+        case UpdateChecker::Status::UpdateAvailable:
+            // The user dismissed this version before: only asking again shows it.
+            if (! outcome.info || (! manual && updateChecker.isDismissed (outcome.info->version)))
+                return;
+            w.set_update_version (QString::fromStdString (outcome.info->version));
+            w.set_update_download_url (QString::fromStdString (outcome.info->downloadUrl));
+            w.set_update_available (true);
+            return;
+        case UpdateChecker::Status::UpToDate:
+            if (manual)
+                app.showToast ("You're up to date", AppController::toastSuccess);
+            return;
+        case UpdateChecker::Status::Failed:
+            if (manual)
+                app.showToast ("Couldn't check for updates", AppController::toastWarning);
+            return;
+    }
+}
+
+void SettingsController::onUpdateDownload()
+{
+    const std::string url = app.window().get_update_download_url().toStdString();
+    if (! url.empty())
+        UpdateChecker::openURL (url);
+}
+
+void SettingsController::onUpdateDismiss()
+{
+    updateChecker.dismiss (app.window().get_update_version().toStdString());
+    app.window().set_update_available (false);
+}
+
+// --- links ------------------------------------------------------------------------------
+
+std::string SettingsController::linkAddress (const std::string& key)
+{
+    if (key == "website")
+        return "https://www.vantelo.app";
+    if (key == "privacy")
+        return "https://www.vantelo.app/privacy";
+    if (key == "terms")
+        return "https://www.vantelo.app/terms";
+    if (key == "support")
+        return "mailto:support@vantelo.app";
+    return {};
+}
+
+void SettingsController::onOpenUrl (const std::string& key)
+{
+    const std::string address = linkAddress (key);
+    if (! address.empty())
+        UpdateChecker::openURL (address);
+}
+
+// --- module self-test -------------------------------------------------------------------
+
+void SettingsController::onTestModules()
+{
+    auto& w = app.window();
+    // The test runs every module on the engine's input, so it needs one, and it must have
+    // the engine to itself: no load, no generation, no other test.
+    if (app.engine() == nullptr || ! w.get_has_input_file() || w.get_is_loading_input() || w.get_is_generating()
+        || app.input().isLoadingInput() || app.generation().isGenerating() || selfTestRunning())
+        return;
+    joinSelfTest();  // the previous test has ended; its thread is only collected here
+
+    w.set_test_result ("Testing...");
+    selfTestActive = true;
+    selfTestThread = std::thread ([this, poster = app.workerPoster(), engine = app.engine(), test = selfTest] {
+        int code = 0, modules = 0;
+        {
+            std::lock_guard<std::mutex> lock (app.engineLock());
+            code = test (engine);
+            modules = vantelo_get_module_count();
+        }
+        selfTestActive = false;
+        poster.post ([this, code, modules] {
+            app.window().set_test_result (code == 0 ? QString ("All %1 modules PASSED").arg (modules)
+                                                    : QString ("Module test FAILED (code %1)").arg (code));
+        });
+    });
+}
 } // namespace vantelo

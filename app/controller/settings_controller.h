@@ -1,9 +1,22 @@
 #pragma once
-// The settings concern: persisted preferences, the update check, links and the module
-// self-test.
+// The settings concern: persisted preferences (the export format and bit depth the
+// settings panel shows and changes), the update check with its banner, the product's
+// links, and the module self-test of developer builds.
 
 #include "store/app_settings.h"
 #include "desktop/update_checker.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+typedef struct VanteloEngine VanteloEngine;
+
+#ifndef VANTELO_DEV_BUILD
+#define VANTELO_DEV_BUILD 0
+#endif
 
 namespace vantelo
 {
@@ -12,7 +25,8 @@ class AppController;
 class SettingsController
 {
 public:
-    explicit SettingsController (AppController& app);
+    /** A developer build shows the settings panel's module self-test. */
+    explicit SettingsController (AppController& app, bool devBuild = VANTELO_DEV_BUILD != 0);
     ~SettingsController();
     SettingsController (const SettingsController&) = delete;
     SettingsController& operator= (const SettingsController&) = delete;
@@ -27,15 +41,51 @@ public:
     /** Start-up: schedules the automatic update check. */
     void startUpdateCheck();
     AppSettings& settings();
+    /** While the self-test uses the engine, loads and generations must not start. */
     bool selfTestRunning() const;
+    /** For the load and generate handlers: while the self-test runs, tells the user to
+        wait (a warning toast) and returns true; otherwise returns false. */
+    bool refuseWhileSelfTestRuns();
     /** Shutdown: joins the module self-test. */
     void joinSelfTest();
     /** Shutdown: stops and joins the update check threads. */
     void stopUpdateChecks();
 
+    // --- handlers of the window's callbacks (UI thread) -------------------------------
+    void onExportFormatCycle();
+    void onExportBitDepthToggle();
+    /** Writes the stored export format's key and the bit depth into the window. */
+    void syncExportSettingsToUI();
+    void onCheckForUpdates();
+    /** Applies a check's outcome; `manual` when the user asked for the check. */
+    void onUpdateResult (const UpdateChecker::Outcome& outcome, bool manual);
+    void onOpenUrl (const std::string& key);
+    void onUpdateDownload();
+    void onUpdateDismiss();
+    void onTestModules();
+
+    /** The address a footer link's key opens; empty for any other key. */
+    static std::string linkAddress (const std::string& key);
+
+    /** The self-test run on the worker: the engine's own unless a test replaces it. */
+    using SelfTest = std::function<int (VanteloEngine*)>;
+    void setSelfTestForTesting (SelfTest test) { selfTest = std::move (test); }
+
 private:
+    UpdateChecker::Callback guardedOutcome (bool manual);
+    static void reportSave (bool saved, const std::string& reason);
+
     AppController& app;
+    const bool devBuild;
     AppSettings appSettings;
     UpdateChecker updateChecker { appSettings };
+    // Outcomes of the checks arrive from the checker's own posts; this token keeps them
+    // from reaching a concern that is shutting down.
+    std::shared_ptr<int> alive = std::make_shared<int> (1);
+    int manualChecksInFlight = 0;
+
+    SelfTest selfTest;
+    std::thread selfTestThread;
+    std::atomic<bool> selfTestActive { false };
 };
 } // namespace vantelo

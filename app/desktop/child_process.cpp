@@ -1,14 +1,21 @@
 #include "desktop/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -32,6 +39,36 @@ namespace
         while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
         {
         }
+    }
+
+    // Children started without waiting, until they are reaped. Never destroyed: a start
+    // may come from any thread, also late in the program's exit.
+    std::mutex& childrenMutex()
+    {
+        static auto* m = new std::mutex();
+        return *m;
+    }
+    std::vector<pid_t>& startedChildren()
+    {
+        static auto* children = new std::vector<pid_t>();
+        return *children;
+    }
+
+    /** Reaps what has ended; the caller holds childrenMutex. */
+    int reapLocked()
+    {
+        auto& children = startedChildren();
+        children.erase (std::remove_if (children.begin(), children.end(),
+                                        [] (pid_t pid) {
+                                            int status = 0;
+                                            pid_t r;
+                                            while ((r = waitpid (pid, &status, WNOHANG)) < 0 && errno == EINTR)
+                                            {
+                                            }
+                                            return r != 0; // ended and reaped now, or not ours any more
+                                        }),
+                        children.end());
+        return static_cast<int> (children.size());
     }
 } // namespace
 
@@ -101,6 +138,143 @@ void runAndWait (const std::vector<std::string>& args)
     pid_t pid = 0;
     if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0)
         waitFor (pid);
+}
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    int millisecondsLeft (Clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        return left > 0 ? static_cast<int> (left) : 0;
+    }
+
+    /** Writes as much of the input as the child takes before the deadline. A child that
+        closed its input raises SIGPIPE, which must not end the program: it is blocked in
+        this thread for the write and a pending one is taken back before unblocking. */
+    void feed (int fd, std::string_view input, Clock::time_point deadline)
+    {
+        sigset_t pipeSignal, previous;
+        sigemptyset (&pipeSignal);
+        sigaddset (&pipeSignal, SIGPIPE);
+        pthread_sigmask (SIG_BLOCK, &pipeSignal, &previous);
+
+        bool brokenPipe = false;
+        while (! input.empty())
+        {
+            const ssize_t n = write (fd, input.data(), input.size());
+            if (n > 0)
+            {
+                input.remove_prefix (static_cast<size_t> (n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+            {
+                pollfd p { fd, POLLOUT, 0 };
+                const int left = millisecondsLeft (deadline);
+                if (left > 0 && poll (&p, 1, left) > 0)
+                    continue;
+            }
+            brokenPipe = n < 0 && errno == EPIPE;
+            break;
+        }
+
+        if (brokenPipe && sigismember (&previous, SIGPIPE) == 0)
+        {
+            const timespec none {};
+            while (sigtimedwait (&pipeSignal, nullptr, &none) < 0 && errno == EINTR)
+            {
+            }
+        }
+        pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+    }
+} // namespace
+
+std::optional<int> runWithInput (const std::vector<std::string>& args, std::string_view input, int timeoutMs)
+{
+    if (args.empty())
+        return std::nullopt;
+    const auto deadline = Clock::now() + std::chrono::milliseconds (std::max (0, timeoutMs));
+    int pipeFds[2];
+    if (pipe2 (pipeFds, O_CLOEXEC) != 0)
+        return std::nullopt;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeFds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    auto argv = makeArgv (args);
+    pid_t pid = 0;
+    const int rc = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    close (pipeFds[0]);
+    if (rc != 0)
+    {
+        close (pipeFds[1]);
+        return std::nullopt;
+    }
+
+    fcntl (pipeFds[1], F_SETFL, O_NONBLOCK);
+    feed (pipeFds[1], input, deadline);
+    close (pipeFds[1]);
+
+    for (;;)
+    {
+        int status = 0;
+        const pid_t done = waitpid (pid, &status, WNOHANG);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done == pid)
+            return WIFEXITED (status) ? std::optional<int> (WEXITSTATUS (status)) : std::nullopt;
+        if (done < 0)
+            return std::nullopt;
+        const int left = millisecondsLeft (deadline);
+        if (left == 0)
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (std::min (left, 2)));
+    }
+    kill (pid, SIGKILL);
+    waitFor (pid);
+    return std::nullopt;
+}
+
+bool startWithoutWaiting (const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return false;
+    // The child starts with every signal at its default and none blocked: this program
+    // ignores SIGPIPE, and the calling thread may block signals, neither of which the
+    // opener should inherit.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t defaults, none;
+    sigemptyset (&defaults);
+    sigaddset (&defaults, SIGPIPE);
+    sigemptyset (&none);
+    posix_spawnattr_setsigdefault (&attributes, &defaults);
+    posix_spawnattr_setsigmask (&attributes, &none);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    auto argv = makeArgv (args);
+    std::lock_guard<std::mutex> lock (childrenMutex());
+    reapLocked();
+    pid_t pid = 0;
+    const bool started = posix_spawnp (&pid, argv[0], nullptr, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy (&attributes);
+    if (started)
+        startedChildren().push_back (pid);
+    return started;
+}
+
+int reapFinishedChildren()
+{
+    std::lock_guard<std::mutex> lock (childrenMutex());
+    return reapLocked();
 }
 
 std::string trimLineBreaks (std::string text)

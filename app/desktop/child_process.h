@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantelo
@@ -19,6 +20,22 @@ std::optional<std::string> runAndCapture (const std::vector<std::string>& argv);
 
 /** Runs the program and waits for it; its output goes where ours goes. */
 void runAndWait (const std::vector<std::string>& argv);
+
+/** Runs argv[0] (looked up on PATH) with `input` on its standard input, which is then
+    closed, and its standard output and error on /dev/null, so that a tool that leaves a
+    process behind holds no pipe of ours. Waits at most `timeoutMs` for it to end; one that
+    takes longer is killed. Returns its exit status, or nothing when it could not be
+    started, was killed by a signal or ran out of time. */
+std::optional<int> runWithInput (const std::vector<std::string>& argv, std::string_view input, int timeoutMs);
+
+/** Starts the program and returns at once, for openers whose end nobody waits for (the
+    browser opener may take seconds). False when it could not be started. Children that
+    have ended are reaped here on later starts and by reapFinishedChildren. */
+bool startWithoutWaiting (const std::vector<std::string>& argv);
+
+/** Reaps the children of startWithoutWaiting that have ended, without waiting for the
+    others; returns how many are still running. */
+int reapFinishedChildren();
 
 /** Removes every trailing line feed and carriage return. */
 std::string trimLineBreaks (std::string text);

@@ -8,11 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -23,6 +21,13 @@ namespace
 constexpr const char* kProductHost = "https://www.vantelo.app";
 constexpr size_t kMaxBody = 65536;
 std::once_flag initFlag;
+
+/** Asked by the network library about once a second while it waits, more often while data
+    flows; a non-zero answer ends the transfer. */
+int curlProgressCb (void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*> (abort)->load() ? 1 : 0;
+}
 
 size_t curlWriteCb (char* data, size_t size, size_t count, void* target)
 {
@@ -35,7 +40,7 @@ size_t curlWriteCb (char* data, size_t size, size_t count, void* target)
 }
 
 /** The body of a 200 reply, or nothing on any failure. */
-std::optional<std::string> httpGetJSON()
+std::optional<std::string> httpGetJSON (const std::atomic<bool>* abort)
 {
     std::call_once (initFlag, [] { curl_global_init (CURL_GLOBAL_ALL); });
     CURL* curl = curl_easy_init();
@@ -58,6 +63,12 @@ std::optional<std::string> httpGetJSON()
     curl_easy_setopt (curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt (curl, CURLOPT_USERAGENT, "Vantelo/Linux");
     curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L);
+    if (abort != nullptr)
+    {
+        curl_easy_setopt (curl, CURLOPT_XFERINFOFUNCTION, curlProgressCb);
+        curl_easy_setopt (curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*> (abort));
+        curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L);
+    }
     if (const char* ca = std::getenv ("VANTELO_UPDATE_CA_FILE"); ca != nullptr && *ca != '\0')
         curl_easy_setopt (curl, CURLOPT_CAINFO, ca);
     else
@@ -117,22 +128,14 @@ std::vector<int> versionComponents (const std::string& version)
     }
 }
 
-void runCheck (UpdateChecker::Callback callback, bool delayed)
-{
-    if (delayed)
-    {
-        // nanosleep resumes with the remaining time when a signal interrupts it.
-        timespec left { 5, 0 };
-        while (nanosleep (&left, &left) != 0 && errno == EINTR)
-        {
-        }
-    }
-    auto outcome = UpdateChecker::fetchAndParse();
-    vantelo::UiPoster::post ([callback = std::move (callback), outcome = std::move (outcome)] { callback (outcome); });
-}
 } // namespace
 
 UpdateChecker::UpdateChecker (AppSettings& s) : settings (s) {}
+
+UpdateChecker::~UpdateChecker()
+{
+    stop();
+}
 
 bool UpdateChecker::isVersionNewer (const std::string& latest, const std::string& current)
 {
@@ -146,9 +149,9 @@ bool UpdateChecker::isVersionNewer (const std::string& latest, const std::string
     return false;
 }
 
-UpdateChecker::Outcome UpdateChecker::fetchAndParse()
+UpdateChecker::Outcome UpdateChecker::fetchAndParse (const std::atomic<bool>* abort)
 {
-    const auto body = httpGetJSON();
+    const auto body = httpGetJSON (abort);
     if (! body || body->empty())
         return { Status::Failed, std::nullopt };
     try
@@ -178,16 +181,64 @@ UpdateChecker::Outcome UpdateChecker::fetchAndParse()
 
 void UpdateChecker::checkAsync (Callback callback)
 {
-    if (! callback)
-        return;
-    std::thread (runCheck, std::move (callback), false).detach();
+    start (std::move (callback), false);
 }
 
 void UpdateChecker::checkAfterDelay (Callback callback)
 {
+    start (std::move (callback), true);
+}
+
+void UpdateChecker::start (Callback callback, bool delayed)
+{
     if (! callback)
         return;
-    std::thread (runCheck, std::move (callback), true).detach();
+    std::lock_guard<std::mutex> lock (mutex);
+    if (stopping)
+        return;
+    // Threads of checks that have ended are joined here, so the list stays short.
+    for (auto it = checks.begin(); it != checks.end();)
+        if (it->finished->load())
+        {
+            it->thread.join();
+            it = checks.erase (it);
+        }
+        else
+            ++it;
+    auto finished = std::make_shared<std::atomic<bool>> (false);
+    checks.push_back ({ std::thread ([this, callback = std::move (callback), delayed, finished]() mutable {
+                           run (std::move (callback), delayed);
+                           finished->store (true);
+                       }),
+                        finished });
+}
+
+void UpdateChecker::run (Callback callback, bool delayed)
+{
+    if (delayed)
+    {
+        // A condition variable rather than a sleep, so that stop() need not wait it out.
+        std::unique_lock<std::mutex> lock (mutex);
+        if (stopRequested.wait_for (lock, std::chrono::seconds (5), [this] { return stopping.load(); }))
+            return;
+    }
+    auto outcome = fetchAndParse (&stopping);
+    if (stopping)
+        return;
+    vantelo::UiPoster::post ([callback = std::move (callback), outcome = std::move (outcome)] { callback (outcome); });
+}
+
+void UpdateChecker::stop()
+{
+    std::vector<Check> running;
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+        running.swap (checks);
+    }
+    stopRequested.notify_all();
+    for (auto& check : running)
+        check.thread.join();
 }
 
 void UpdateChecker::dismiss (const std::string& version)
@@ -202,5 +253,5 @@ bool UpdateChecker::isDismissed (const std::string& version) const
 
 void UpdateChecker::openURL (const std::string& url)
 {
-    vantelo::runAndWait ({ "xdg-open", url });
+    vantelo::startWithoutWaiting ({ "xdg-open", url });
 }

@@ -20,14 +20,6 @@ namespace
         const auto* module = Models::findModule (item.module);
         return module != nullptr ? static_cast<int> (module->tier) : 0;
     }
-
-    /** Thousandths of a value, saturated so that NaN and huge values stay defined; NaN
-        keeps the lowest value it has always hashed as. */
-    int32_t thousandths (float value)
-    {
-        const float product = 1000.0f * value;
-        return std::isnan (product) ? INT_MIN : saturateToInt (product);
-    }
 } // namespace
 
 std::vector<ChainItem> Models::buildChainFromResolvedParams (const std::vector<ResolvedParam>& resolved)
@@ -91,7 +83,7 @@ uint32_t Models::computeChainHash (const std::vector<ResolvedParam>& resolved)
         for (const auto* entry : entries)
         {
             fnv.addBytes (entry->first);
-            fnv.addWord (static_cast<uint32_t> (thousandths (entry->second)));
+            fnv.addWord (static_cast<uint32_t> (saturatedThousandths (entry->second)));
         }
     }
     return fnv.hash != 0 ? fnv.hash : 1u;

@@ -98,7 +98,7 @@ void AppSettings::load()
     }
 }
 
-bool AppSettings::save() const
+bool AppSettings::save (std::string* error) const
 {
     try
     {
@@ -117,31 +117,32 @@ bool AppSettings::save() const
             j["windowHeight"] = static_cast<int64_t> (static_cast<int32_t> (windowHeight));
         }
         // The text is produced before the file is touched, so a failure leaves it intact.
-        return vantelo::writeFileAtomically (settingsPath, j.dump (2));
+        return vantelo::writeFileAtomically (settingsPath, j.dump (2), error);
     }
     catch (const std::exception& e)
     {
-        std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", e.what());
+        if (error != nullptr)
+            *error = e.what();
+        else
+            std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", e.what());
         return false;
     }
 }
 
-void AppSettings::setExportFormat (vantelo::ExportFormat format)
+bool AppSettings::setExportFormat (vantelo::ExportFormat format, std::string* error)
 {
-    if (format != exportFormat)
-    {
-        exportFormat = format;
-        save();
-    }
+    if (format == exportFormat)
+        return true;
+    exportFormat = format;
+    return save (error);
 }
 
-void AppSettings::setExportBitDepth (vantelo::ExportBitDepth depth)
+bool AppSettings::setExportBitDepth (vantelo::ExportBitDepth depth, std::string* error)
 {
-    if (depth != exportBitDepth)
-    {
-        exportBitDepth = depth;
-        save();
-    }
+    if (depth == exportBitDepth)
+        return true;
+    exportBitDepth = depth;
+    return save (error);
 }
 
 void AppSettings::setLastExportDir (const std::string& dir)

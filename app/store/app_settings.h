@@ -17,11 +17,16 @@ public:
     std::filesystem::path appDataDirectory() const;
 
     void load();
-    /** Writes every field; false when the file could not be written (the old one stays). */
-    bool save() const;
+    /** Writes every field; false when the file could not be written (the old one stays).
+        A file that cannot be written is silent; a value that cannot be written as JSON
+        prints the save-failure line, unless the caller asks for the reason in error. */
+    bool save (std::string* error = nullptr) const;
 
-    void setExportFormat (vantelo::ExportFormat format);
-    void setExportBitDepth (vantelo::ExportBitDepth depth);
+    /** The export choices report a failed write (false, with the reason in error when
+        given) so the settings panel's handlers can say so; the new value stays in effect
+        either way. Setting the value held already writes nothing and returns true. */
+    bool setExportFormat (vantelo::ExportFormat format, std::string* error = nullptr);
+    bool setExportBitDepth (vantelo::ExportBitDepth depth, std::string* error = nullptr);
     void setLastExportDir (const std::string& dir);
     void setLastInputDir (const std::string& dir);
     void setDismissedUpdateVersion (const std::string& version);

@@ -39,15 +39,24 @@ std::optional<std::string> readWholeFile (const fs::path& path, std::string* err
     return text.str();
 }
 
-bool writeFileAtomically (const fs::path& path, const std::string& text)
+bool writeFileAtomically (const fs::path& path, const std::string& text, std::string* error)
 {
+    const auto fail = [error] (int code) {
+        if (error != nullptr)
+            *error = std::strerror (code);
+        return false;
+    };
     std::error_code ec;
     fs::path target = path;
     if (fs::is_symlink (path, ec))
     {
         const fs::path resolved = fs::weakly_canonical (path, ec);
         if (ec)
+        {
+            if (error != nullptr)
+                *error = ec.message();
             return false;
+        }
         target = resolved;
     }
 
@@ -62,9 +71,16 @@ bool writeFileAtomically (const fs::path& path, const std::string& text)
                              + std::to_string (entropy()));
     const int fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        return false;
+        return fail (errno);
 
-    bool ok = ! replacing || ::fchmod (fd, existing.st_mode & 07777) == 0;
+    // The first failure's reason is the one reported.
+    int reason = 0;
+    const auto check = [&reason] (bool stepOk) {
+        if (! stepOk && reason == 0)
+            reason = errno != 0 ? errno : EIO;
+        return stepOk;
+    };
+    bool ok = check (! replacing || ::fchmod (fd, existing.st_mode & 07777) == 0);
     const char* p = text.data();
     size_t left = text.size();
     while (ok && left > 0)
@@ -72,20 +88,20 @@ bool writeFileAtomically (const fs::path& path, const std::string& text)
         const ssize_t n = ::write (fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
-        ok = n > 0;
+        ok = check (n > 0);
         if (ok)
         {
             p += n;
             left -= static_cast<size_t> (n);
         }
     }
-    ok = ok && ::fsync (fd) == 0;
-    ok = (::close (fd) == 0) && ok;
-    ok = ok && std::rename (temp.c_str(), target.c_str()) == 0;
+    ok = ok && check (::fsync (fd) == 0);
+    ok = check (::close (fd) == 0) && ok;
+    ok = ok && check (std::rename (temp.c_str(), target.c_str()) == 0);
     if (! ok)
     {
         ::unlink (temp.c_str());
-        return false;
+        return fail (reason);
     }
     // Make the rename itself durable.
     if (const int dir = ::open (target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)

@@ -15,8 +15,8 @@ std::optional<std::string> readWholeFile (const std::filesystem::path& path, std
     leaves either the old or the new content, never a truncated file: the text goes to a
     temporary file beside the target, is flushed to disk and renamed over it. A symbolic
     link at the path is written through to its target. Returns false, leaving the old
-    file as it was, when anything fails. */
-bool writeFileAtomically (const std::filesystem::path& path, const std::string& text);
+    file as it was, when anything fails; error then receives the system's reason. */
+bool writeFileAtomically (const std::filesystem::path& path, const std::string& text, std::string* error = nullptr);
 
 /** The configuration folder: $XDG_CONFIG_HOME/vantelo when that is absolute, else
     <home>/.config/vantelo. Creates nothing. */

@@ -27,25 +27,6 @@ namespace
     constexpr uint64_t kMaxDataBytes = 0xFFFFFFDBull;
     std::atomic<uint32_t> cropCounter { 0 };
 
-    /** The folder is only used when it is a real directory of ours that nobody else can
-        write into: a shared temporary folder lets other users plant links or files. */
-    bool isPrivateDirectory (const fs::path& dir)
-    {
-        struct stat st {};
-        if (lstat (dir.c_str(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != geteuid())
-            return false;
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && chmod (dir.c_str(), 0700) != 0)
-            return false;
-        return true;
-    }
-
-    bool makePrivateDirectory (const fs::path& dir)
-    {
-        if (mkdir (dir.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        return isPrivateDirectory (dir);
-    }
-
     void putLE (unsigned char* p, uint32_t v, int bytes)
     {
         for (int i = 0; i < bytes; ++i)
@@ -75,6 +56,29 @@ namespace
         return ::pwrite (fd, b, 4, offset) == 4;
     }
 } // namespace
+
+namespace
+{
+    /** The folder is only used when it is a real directory of ours that nobody else can
+        write into: a shared temporary folder lets other users plant links or files. */
+    bool isPrivateDirectory (const fs::path& dir)
+    {
+        struct stat st {};
+        if (lstat (dir.c_str(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != geteuid())
+            return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && chmod (dir.c_str(), 0700) != 0)
+            return false;
+        return true;
+    }
+} // namespace
+
+bool makePrivateDirectory (const std::string& dir)
+{
+    const fs::path path = vantelo::utf8ToPath (dir);
+    if (mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return isPrivateDirectory (path);
+}
 
 std::string cropDirectory()
 {

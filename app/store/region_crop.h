@@ -11,6 +11,9 @@ namespace vantelo_crop
 {
 inline constexpr const char* kCropPrefix = "vantelo_crop_";
 
+/** Makes dir (0700) unless it exists, then tells whether it is a real directory of this
+    user that nobody else can write into (fixing group or other write bits). */
+bool makePrivateDirectory (const std::string& dir);
 /** The crop folder as UTF-8, or empty when no private folder can be had. */
 std::string cropDirectory();
 /** A fresh crop file path (not created), or empty when there is no crop folder. */

@@ -33,6 +33,15 @@ inline int64_t saturateToInt64 (double v) noexcept
     return static_cast<int64_t> (v);
 }
 
+/** A value times 1000 in single precision, truncated toward zero and saturated: NaN and
+    values below the range give the lowest int, values above it the highest. The chain
+    hashes use it for parameter values. */
+inline int32_t saturatedThousandths (float value) noexcept
+{
+    const float product = 1000.0f * value;
+    return std::isnan (product) ? std::numeric_limits<int32_t>::min() : saturateToInt (product);
+}
+
 /** A seed value taken as an integer and then as an unsigned 32-bit number. */
 inline uint32_t seedFromFloat (double v) noexcept
 {

@@ -7,6 +7,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cmath>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -48,4 +54,114 @@ TEST (AppController, ConstructsInitializesAndShutsDown)
     }
     // The window outlives the controller: its handlers may stay, but nothing runs late.
     runEventsFor (50);
+}
+
+TEST (AppController, ReducedMotionIsReadOnceAtStartUp)
+{
+    controllerTestApp();
+    ScratchEnvironment env ("motion");
+    auto window = MainWindow::create();
+    const std::pair<const char*, bool> cases[] = {
+        { nullptr, false }, { "", false }, { "0", false }, { "true", false }, { " 1", false },
+        { "1", true }, { "10", true }, { "1abc", true },
+    };
+    for (const auto& [value, reduced] : cases)
+    {
+        if (value == nullptr)
+            unsetenv ("VANTELO_REDUCE_MOTION");
+        else
+            setenv ("VANTELO_REDUCE_MOTION", value, 1);
+        window->global_platform().set_reduce_motion (! reduced);
+        AppController controller (window);
+        controller.initialize();
+        EXPECT_EQ (window->global_platform().get_reduce_motion(), reduced) << (value ? value : "(unset)");
+    }
+    unsetenv ("VANTELO_REDUCE_MOTION");
+}
+
+TEST (AppController, BackdropFollowsTheShellAndFallsBackTo1400By900)
+{
+    controllerTestApp();
+    ScratchEnvironment env ("backdrop");
+    auto window = MainWindow::create();
+    AppController controller (window);
+    // Before the window is shown its shell has no size: the first picture is 1400 x 900 in
+    // the default colours, shown at once.
+    controller.initialize();
+    const auto first = controller.lastBackdrop();
+    EXPECT_EQ (first.width, 1400u);
+    EXPECT_EQ (first.height, 900u);
+    EXPECT_EQ (first.color0, 0x8B5CF6u);
+    EXPECT_EQ (first.color1, 0x4FD1C5u);
+    EXPECT_EQ (window->get_backdrop_front().width(), 1400);
+    EXPECT_EQ (window->get_backdrop_front().height(), 900);
+
+    QQuickItem* shell = nullptr;
+    const std::function<void (QQuickItem*)> find = [&] (QQuickItem* item) {
+        if (item->objectName() == "AppShell")
+            shell = item;
+        for (auto* child : item->childItems())
+            find (child);
+    };
+    find (window->window()->contentItem());
+    ASSERT_NE (shell, nullptr);
+    window->show();
+    runEventsFor (50);
+
+    // A request for the shell's size in device pixels goes to the thread; the same spec
+    // again queues nothing.
+    controller.updateBackdrop();
+    const auto requested = controller.lastBackdrop();
+    EXPECT_EQ (requested.width, static_cast<uint32_t> (std::lround (shell->width() * requested.scale)));
+    EXPECT_EQ (requested.height, static_cast<uint32_t> (std::lround (shell->height() * requested.scale)));
+    const auto serial = controller.backdropSerial();
+    controller.updateBackdrop();
+    EXPECT_EQ (controller.backdropSerial(), serial);
+    QElapsedTimer t;
+    t.start();
+    while (window->get_backdrop_front().height() != static_cast<int> (requested.height) && t.elapsed() < 10000)
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
+    EXPECT_EQ (window->get_backdrop_front().width(), static_cast<int> (requested.width));
+    EXPECT_EQ (window->get_backdrop_front().height(), static_cast<int> (requested.height));
+    window->hide();
+}
+
+TEST (AppController, SplashStepsAndToastHide)
+{
+    controllerTestApp();
+    ScratchEnvironment env ("splash");
+    auto window = MainWindow::create();
+    AppController controller (window);
+    std::vector<std::pair<std::string, qint64>> steps;
+    QElapsedTimer clock;
+    const auto note = [&] (const char* what) { return [&, what] { steps.emplace_back (what, clock.elapsed()); }; };
+    QObject::connect (window.get(), &MainWindow::splash_text_opacityChanged, note ("text"));
+    QObject::connect (window.get(), &MainWindow::splash_tagline_opacityChanged, note ("tagline"));
+    QObject::connect (window.get(), &MainWindow::splash_glow_highChanged, note ("glow"));
+    QObject::connect (window.get(), &MainWindow::splash_fade_opacityChanged, note ("fade"));
+    QObject::connect (window.get(), &MainWindow::splash_visibleChanged, note ("hide"));
+    QObject::connect (window.get(), &MainWindow::toast_visibleChanged, note ("toast"));
+    clock.start();
+    controller.initialize();
+    EXPECT_FLOAT_EQ (window->get_splash_logo_opacity(), 1.0f);
+    EXPECT_FLOAT_EQ (window->get_splash_logo_size(), 80.0f);
+    controller.showToast ("Saved", AppController::toastSuccess);
+    EXPECT_EQ (window->get_toast_message(), "Saved");
+    EXPECT_EQ (window->get_toast_type(), 0);
+    runEventsFor (4400);
+
+    std::vector<std::string> order;
+    for (const auto& [what, at] : steps)
+        order.push_back (what);
+    EXPECT_EQ (order, (std::vector<std::string> { "toast", "text", "tagline", "glow", "fade", "hide", "toast" }));
+    const std::map<std::string, qint64> earliest = { { "text", 300 }, { "tagline", 600 }, { "glow", 1200 }, { "fade", 2000 }, { "hide", 3100 } };
+    for (const auto& [what, at] : steps)
+    {
+        if (earliest.count (what))
+            EXPECT_GE (at, earliest.at (what)) << what;
+    }
+    EXPECT_GE (steps.back().second, 4000);
+    EXPECT_TRUE (window->get_splash_glow_high());  // toggled once, then the fade stopped it
+    EXPECT_FALSE (window->get_splash_visible());
+    EXPECT_FALSE (window->get_toast_visible());
 }

@@ -3,6 +3,8 @@
 // environment chooses another platform), and a scratch home, configuration and temporary
 // folder for every test that builds a controller.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -20,6 +22,15 @@ inline QGuiApplication& controllerTestApp()
         qputenv ("QT_QPA_PLATFORM", "offscreen");
     static auto* app = new QGuiApplication (argc, argv);
     return *app;
+}
+
+/** Runs the event loop for about `ms` milliseconds (timers, posted calls, QML's deferred work). */
+inline void processEventsFor (int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
 }
 
 /** Points HOME, XDG_CONFIG_HOME and TMPDIR at fresh folders for its lifetime. */

@@ -104,6 +104,44 @@ TEST (ChainParamsModel, OwnsOneInnerModelPerChainRow)
     EXPECT_EQ (outer.count(), 1);
 }
 
+TEST (RecordModel, MovesRowsInBothDirections)
+{
+    auto ids = [] (const RecordModel<StyleData>& m) {
+        QString s;
+        for (const auto& r : m.rows())
+            s += r.id;
+        return s;
+    };
+    RecordModel<StyleData> model;
+    model.setRows ({ { "a", "", "", false }, { "b", "", "", false }, { "c", "", "", false }, { "d", "", "", false } });
+    SignalCounter moved (&model, &QAbstractItemModel::rowsMoved);
+    SignalCounter reset (&model, &QAbstractItemModel::modelReset);
+    model.moveRow (0, 2);
+    EXPECT_EQ (ids (model), "bcad");
+    model.moveRow (3, 0);
+    EXPECT_EQ (ids (model), "dbca");
+    for (const auto& [from, to] : { std::pair { 1, 1 }, { -1, 0 }, { 0, 4 } })
+        model.moveRow (from, to);
+    EXPECT_EQ (moved.count(), 2);
+    EXPECT_EQ (reset.count(), 0);
+
+    // The inner models of chain_params travel the same way, objects unchanged.
+    ChainParamsModel outer;
+    std::vector<std::shared_ptr<ModuleParamModel>> inner;
+    for (int i = 0; i < 3; ++i)
+    {
+        inner.push_back (std::make_shared<ModuleParamModel>());
+        outer.append (inner.back());
+    }
+    SignalCounter outerMoved (&outer, &QAbstractItemModel::rowsMoved);
+    outer.moveRow (2, 0);
+    EXPECT_EQ (outer.at (0), inner[2].get());
+    EXPECT_EQ (outer.at (1), inner[0].get());
+    outer.moveRow (0, 2);
+    EXPECT_EQ (outer.at (2), inner[2].get());
+    EXPECT_EQ (outerMoved.count(), 2);
+}
+
 TEST (OptionLabel, NearestOptionInsideTheRangeOnly)
 {
     const std::vector<QString> labels { "Sine", "Triangle", "Square" };

@@ -1,11 +1,13 @@
 import QtQuick
+import Vantelo
 
-// The Dreamscape page. Its interface (values in, two-way values, callbacks out) is fixed
-// here; DreamscapeHost links every member to the MainWindow member of the same name.
+// The Dreamscape page: the import prompt until an input is loaded, then the page. It shows
+// only its own properties and reports only through its signals; `edit(name, value)` asks the
+// host to write one of the two-way values (the host writes MainWindow, whose binding brings
+// the value back).
 Item {
-    id: view
+    id: ambient
     objectName: "AmbientView"
-
     property string active_chain_preset_id: ""
     property string active_chain_preset_name: ""
     property string active_chain_seed: ""
@@ -27,8 +29,8 @@ Item {
     property string stretch_unit: "x"
     property var styles: null
     property real target_duration: 3
-    readonly property string stage_text: progress_stage
 
+    signal edit(string name, var value)
     signal cancel_clicked()
     signal clear_chain_preset()
     signal custom_preset_selected(int index)
@@ -42,4 +44,17 @@ Item {
     signal request_delete_custom_preset(int index)
     signal ambient_slider_changed()
     signal style_selected(int index)
+
+    Loader {
+        objectName: "PromptSlot"
+        anchors.fill: parent
+        active: !ambient.has_input_file
+        sourceComponent: Component { ImportPrompt { onImport_clicked: ambient.open_file_clicked() } }
+    }
+    Loader {
+        objectName: "PageSlot"
+        anchors.fill: parent
+        active: ambient.has_input_file
+        sourceComponent: Component { AmbientPage { view: ambient } }
+    }
 }

@@ -1,8 +1,93 @@
 import QtQuick
 import Vantelo
 
-// Placeholder for the ConfirmDeleteModal view; it binds to MainWindow when it is built.
-Item {
+// Asks before a saved preset is deleted. Cancel, or a click anywhere but the buttons,
+// closes it; Delete hands the decision to the controller, which closes it and deletes.
+Rectangle {
+    id: dialog
     objectName: "ConfirmDeleteModal"
-    implicitHeight: 0
+    property string preset_name: MainWindow.delete_confirm_preset_name
+    readonly property string message: "Are you sure you want to delete \"" + preset_name + "\"? This cannot be undone."
+    signal cancel()
+    signal confirm()
+    onCancel: {
+        MainWindow.show_delete_confirm = false
+        MainWindow.delete_confirm_preset_name = ""
+    }
+    onConfirm: MainWindow.invoke_confirm_delete_custom_preset()
+
+    color: Qt.rgba(0, 0, 0, 0.6)
+
+    MouseArea {
+        objectName: "ScrimArea"
+        anchors.fill: parent
+        onClicked: dialog.cancel()
+    }
+    BoxShadow { shape: card; corner_radius: 16; blur: 30; offset_y: 8; color: Qt.rgba(0, 0, 0, 0.5) }
+    Rectangle {
+        id: card
+        objectName: "ConfirmCard"
+        x: (dialog.width - 360) / 2; y: (dialog.height - 190) / 2
+        width: 360; height: 190
+        radius: 16
+        color: "#171418"
+        border.width: 1
+        border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
+
+        Text {
+            id: title
+            x: 20; y: 20; width: 320
+            text: "Delete Preset"; textFormat: Text.PlainText
+            maximumLineCount: 1
+            font.pixelSize: 15; font.weight: 800; color: "#F0F0F2"
+        }
+        // A message too long for the card ends in an ellipsis on the last line above the buttons.
+        Text {
+            objectName: "ConfirmMessage"
+            x: 20; y: title.y + title.height + 10; width: 320
+            height: Math.min(implicitHeight, 170 - 34 - 10 - y)
+            text: dialog.message; textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            elide: Text.ElideRight
+            font.pixelSize: 12; font.weight: 500; color: "#AEC3BE"
+        }
+        Rectangle {
+            objectName: "ConfirmCancel"
+            x: 164; y: 136; width: 84; height: 34; radius: 8
+            color: cancel_area.containsMouse ? "#1A3640" : "#12292F"
+            MouseArea {
+                id: cancel_area
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: dialog.cancel()
+            }
+            Text {
+                anchors.fill: parent
+                text: "Cancel"; textFormat: Text.PlainText
+                font.pixelSize: 12; font.weight: 600; color: "#AEC3BE"
+                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+            }
+        }
+        Rectangle {
+            objectName: "ConfirmDelete"
+            x: 256; y: 136; width: 84; height: 34; radius: 8
+            color: delete_area.pressed ? Readouts.darker("#F87171", 0.25)
+                 : delete_area.containsMouse ? Readouts.darker("#F87171", 0.1) : "#F87171"
+            Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+            MouseArea {
+                id: delete_area
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: dialog.confirm()
+            }
+            Text {
+                anchors.fill: parent
+                text: "Delete"; textFormat: Text.PlainText
+                font.pixelSize: 12; font.weight: 700; color: "#FFFFFF"
+                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
 }

@@ -3,7 +3,7 @@ import QtQuick
 
 // The pictures a user can give a saved preset; unknown keys show the link.
 QtObject {
-    // Key order is the picker's order ("sun" is drawn but not offered).
+    // Key order is the picker's order.
     readonly property var keys: ["link", "waveform", "sparkle", "cloud", "moon", "sun", "flame", "leaf",
                                  "drop", "bolt", "star", "heart", "tornado", "snowflake", "globe", "music"]
     readonly property var table: ({

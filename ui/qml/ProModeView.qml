@@ -1,10 +1,15 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantelo
 
-// The Custom page. Its interface (values in, two-way values, callbacks out) is fixed here;
-// CustomHost links every member to the MainWindow member of the same name.
-Item {
-    id: view
+// The Custom page: seed toolbar, the chain with its "Add Module" and duration rows in a
+// scroll view, and the generate bar. It shows what its host binds in and fires its
+// callbacks out; every decision is the controller's.
+Rectangle {
+    id: page
     objectName: "ProModeView"
+    color: "transparent"
 
     property var chain: null
     property var chain_params: null
@@ -22,15 +27,202 @@ Item {
     signal copy_pro_seed_clicked()
     signal open_seed_modal()
     signal generate_pro_clicked()
-    signal pro_move_item(int from, int to)
-    signal pro_param_changed(int item, int parameter, real value)
-    signal pro_remove_item(int item)
-    signal pro_roll_phase_seed(int item, int parameter)
+    signal pro_move_item(int from_index, int to_index)
+    signal pro_param_changed(int item_index, int param_index, real value)
+    signal pro_remove_item(int item_index)
+    signal pro_roll_phase_seed(int item_index, int param_index)
     signal pro_roll_seed()
     signal open_save_preset_modal()
     signal pro_seed_clear()
     signal pro_seed_random()
-    signal pro_stereo_spread_changed(int item, real spread)
-    signal pro_toggle_bypass(int item)
-    signal pro_toggle_expand(int item)
+    signal pro_stereo_spread_changed(int item_index, real value)
+    signal pro_toggle_bypass(int item_index)
+    signal pro_toggle_expand(int item_index)
+
+    readonly property bool has_chain: chain !== null && chain !== undefined && chain.count > 0
+    readonly property bool needs_source: has_chain && !pro_has_source
+    readonly property bool show_generate_hint: has_chain && (!has_input_file || needs_source)
+    readonly property string generate_hint_text: has_input_file ? "Add a source module to generate"
+                                                                : "Import an audio file to generate"
+
+    ColumnLayout {
+        id: pro_body
+        anchors.fill: parent
+        spacing: 0
+
+        // Seed toolbar
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 62
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                anchors.topMargin: 13
+                anchors.bottomMargin: 13
+                spacing: 10
+                Item { Layout.preferredWidth: 0 }
+                Loader {
+                    objectName: "CopySeedButton"
+                    active: page.has_chain
+                    visible: active
+                    sourceComponent: CopySeedButton { onActivated: page.copy_pro_seed_clicked() }
+                }
+                SeedPill {
+                    objectName: "EditSeedButton"
+                    icon_name: "pencil"
+                    label: "Edit Seed"
+                    onActivated: page.open_seed_modal()
+                }
+                SeedToolButton {
+                    objectName: "RollSeedButton"
+                    icon_name: "die"; icon_size: 22; tint: "#F0F0F2"
+                    tooltip: "Roll a random seed"
+                    onActivated: page.pro_seed_random()
+                }
+                Loader {
+                    objectName: "SaveChainButton"
+                    active: page.has_chain
+                    visible: active
+                    sourceComponent: SeedToolButton {
+                        icon_name: "download_tray"; icon_size: 18; tint: "#F0F0F2"
+                        tooltip: "Save chain as preset"
+                        onActivated: page.open_save_preset_modal()
+                    }
+                }
+                Loader {
+                    objectName: "ClearChainButton"
+                    active: page.pro_seed_text !== ""
+                    visible: active
+                    sourceComponent: SeedToolButton {
+                        icon_name: "close"; icon_size: 16
+                        tint: hovered ? "#F87171" : "#90A39F"
+                        animate_tint: true
+                        hover_color: Recipes.with_alpha("#90A39F", 0.12)
+                        press_color: Recipes.with_alpha("#90A39F", 0.2)
+                        tooltip: "Clear seed and chain"
+                        onActivated: page.pro_seed_clear()
+                    }
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+
+        // Chain scroll view: wheel and scroll bar scroll it, a mouse drag does not pan it.
+        Flickable {
+            id: chain_view
+            objectName: "ChainScrollView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 50
+            clip: true
+            interactive: false
+            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: width
+            contentHeight: Math.max(chain_column.implicitHeight, height)
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            WheelHandler {
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                onWheel: event => {
+                    const dy = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48
+                    chain_view.contentY = Math.max(0, Math.min(chain_view.contentHeight - chain_view.height,
+                                                               chain_view.contentY - dy))
+                }
+            }
+
+            ColumnLayout {
+                id: chain_column
+                x: 16
+                y: 16
+                width: chain_view.width - 32
+                height: Math.max(implicitHeight, chain_view.height - 32)
+                spacing: 16
+                Loader {
+                    objectName: "ChainHost"
+                    active: page.has_chain
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: item ? item.implicitHeight : 0
+                    sourceComponent: ChainBuilder {
+                        width: chain_column.width
+                        chain: page.chain
+                        chain_params: page.chain_params
+                        onMove_item: (from_index, to_index) => page.pro_move_item(from_index, to_index)
+                        onParam_changed: (item_index, param_index, value) => page.pro_param_changed(item_index, param_index, value)
+                        onRemove_item: item_index => page.pro_remove_item(item_index)
+                        onRoll_phase_seed: (item_index, param_index) => page.pro_roll_phase_seed(item_index, param_index)
+                        onStereo_spread_changed: (item_index, value) => page.pro_stereo_spread_changed(item_index, value)
+                        onToggle_bypass: item_index => page.pro_toggle_bypass(item_index)
+                        onToggle_expand: item_index => page.pro_toggle_expand(item_index)
+                    }
+                }
+                Loader {
+                    objectName: "EmptyChainCard"
+                    active: !page.has_chain
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: item ? item.implicitHeight : 0
+                    sourceComponent: EmptyChainCard {
+                        onRoll_seed: page.pro_roll_seed()
+                        onAdd_manually: page.showing_catalog = true
+                    }
+                }
+                Loader {
+                    objectName: "AddModuleRow"
+                    active: page.has_chain
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 44
+                    sourceComponent: AddModuleRow { onToggled: page.showing_catalog = !page.showing_catalog }
+                }
+                Loader {
+                    objectName: "DurationRow"
+                    active: page.has_chain
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 56
+                    sourceComponent: DurationRow {
+                        duration: page.pro_duration
+                        onDuration_changed: value => page.pro_duration = value
+                    }
+                }
+                Item { Layout.preferredHeight: 16 }
+            }
+        }
+
+        Rectangle {
+            objectName: "ChainDivider"
+            visible: page.has_chain
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: "#2D4A52"
+        }
+        Loader {
+            objectName: "GenerateHintChip"
+            active: page.show_generate_hint
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: 28
+            sourceComponent: GenerateHintChip { text: page.generate_hint_text }
+        }
+        Loader {
+            objectName: "GenerateBar"
+            active: page.has_chain
+            visible: active
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.bar_height : 0
+            sourceComponent: GenerateBar {
+                page_width: page.width
+                is_generating: page.is_generating
+                has_input_file: page.has_input_file
+                needs_source: page.needs_source
+                progress: page.progress
+                progress_stage: page.progress_stage
+                gen_pulse_phase: page.gen_pulse_phase
+                onGenerate: page.generate_pro_clicked()
+                onCancel: page.cancel_clicked()
+            }
+        }
+    }
 }

@@ -11,7 +11,21 @@ QtObject {
         return Qt.hsva(c.hsvHue, s, v, 1)
     }
     function with_alpha(c, a) { const q = Qt.color(c); return Qt.rgba(q.r, q.g, q.b, a) }
-    function brighter(c, f) { return Qt.lighter(c, 1 + f) }
+    /** The colour with its HSV value multiplied by 1 + f (at most 1); hue, saturation and
+        alpha stay. */
+    function brighter(c, f) {
+        const q = Qt.color(c)
+        return Qt.hsva(q.hsvHue, q.hsvSaturation, Math.min(1, q.hsvValue * (1 + f)), q.a)
+    }
+    /** Mix of a and b in which a has the share f: each colour's channels weigh by its
+        alpha, and the alpha itself mixes linearly. */
+    function mix(a, b, f) {
+        const p = Qt.color(a), q = Qt.color(b)
+        f = Math.max(0, Math.min(1, f))
+        const w = 2 * f - 1, d = p.a - q.a
+        const k = ((w * d === -1 ? w : (w + d) / (1 + w * d)) + 1) / 2
+        return Qt.rgba(p.r * k + q.r * (1 - k), p.g * k + q.g * (1 - k), p.b * k + q.b * (1 - k), p.a * f + q.a * (1 - f))
+    }
 
     function brand_pill() { return { angle: 90, stops: [["#763AE2", 0], ["#4779C7", 1]] } }
     function cta_edge() { return { angle: 180, stops: [[with_alpha("white", 0.35), 0], [with_alpha("black", 0.18), 1]] } }

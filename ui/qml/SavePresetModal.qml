@@ -1,8 +1,195 @@
 import QtQuick
+import QtQuick.Window
 import Vantelo
 
-// Placeholder for the SavePresetModal view; it binds to MainWindow when it is built.
-Item {
+// Names what is on screen and saves it as a preset, with an icon and an optional
+// description. What the user typed lives in the window root (save_modal_name …) so it
+// outlives this dialog until Save or Cancel clears it.
+Rectangle {
+    id: dialog
     objectName: "SavePresetModal"
-    implicitHeight: 0
+    property var saved_chain: MainWindow.save_modal_chain
+    property real duration: MainWindow.save_modal_duration
+    property int module_count: MainWindow.save_modal_module_count
+    // The window root holding the three fields; absent when the dialog is shown alone.
+    readonly property var fields: Window.window && Window.window.save_modal_icon !== undefined ? Window.window : null
+    property string selected_icon: fields ? fields.save_modal_icon : "link"
+    property string preset_name: fields ? fields.save_modal_name : ""
+    property string preset_description: fields ? fields.save_modal_description : ""
+    readonly property var icon_keys: ["link", "waveform", "sparkle", "cloud", "moon", "sun", "flame", "leaf",
+                                      "drop", "bolt", "star", "heart", "tornado", "snowflake", "globe", "music"]
+    readonly property real card_height: module_count > 0 ? 560 : 460
+    readonly property real card_x: (width - 480) / 2
+    readonly property real card_top: (height - card_height) / 2
+    signal cancel()
+    signal save(string name, string icon, string description)
+
+    function set_field(name, value) {
+        if (fields)
+            fields["save_modal_" + name] = value
+        else if (name === "name")
+            preset_name = value
+        else if (name === "description")
+            preset_description = value
+        else
+            selected_icon = value
+    }
+    function close() {
+        MainWindow.show_save_preset_modal = false
+        if (fields) {
+            fields.save_modal_name = ""
+            fields.save_modal_description = ""
+            fields.save_modal_icon = "link"
+        }
+    }
+    onCancel: close()
+    onSave: (name, icon, description) => {
+        MainWindow.invoke_save_custom_preset(name, icon, description)
+        close()
+    }
+    function try_save() {
+        if (preset_name !== "")
+            save(preset_name, selected_icon, preset_description)
+    }
+
+    color: Qt.rgba(0, 0, 0, 0.6)
+
+    MouseArea {
+        objectName: "ScrimArea"
+        anchors.fill: parent
+        onPressed: mouse => {
+            if (mouse.button !== Qt.LeftButton)
+                return
+            const outside = mouse.x < dialog.card_x || mouse.x > dialog.card_x + 480
+                         || mouse.y < dialog.card_top || mouse.y > dialog.card_top + dialog.card_height
+            if (outside)
+                dialog.cancel()
+        }
+    }
+    BoxShadow { shape: card; corner_radius: 16; blur: 30; offset_y: 8; color: Qt.rgba(0, 0, 0, 0.5) }
+    Rectangle {
+        id: card
+        objectName: "SaveCard"
+        x: dialog.card_x; y: dialog.card_top
+        width: 480; height: dialog.card_height
+        radius: 16
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#232025" }
+            GradientStop { position: 1; color: "#171418" }
+        }
+        border.width: 1
+        border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
+
+        Column {
+            x: 24; y: 24; width: 432
+            spacing: 16
+            Text {
+                width: 432
+                text: "Save Preset"; textFormat: Text.PlainText
+                font.pixelSize: 17; font.weight: 800; color: "#F0F0F2"
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Item {
+                width: 432; height: 84
+                Rectangle {
+                    x: (432 - 84) / 2; width: 84; height: 84; radius: 16
+                    color: "#272429"
+                    border.width: 1; border.color: Qt.rgba(1, 1, 1, 0.1)
+                    Icon {
+                        objectName: "IconPreview"
+                        x: 26; y: 26; width: 32; height: 32
+                        name: CustomIcons.icon(dialog.selected_icon); tint: "#E4E0D4"
+                    }
+                }
+            }
+            Column {
+                spacing: 6
+                FieldLabel { text: "NAME" }
+                TextBox {
+                    objectName: "NameInput"
+                    text: dialog.preset_name
+                    placeholder: "My Preset"
+                    onEdited: t => dialog.set_field("name", t)
+                }
+            }
+            Column {
+                spacing: 6
+                FieldLabel { text: "ICON" }
+                IconPicker {
+                    keys: dialog.icon_keys
+                    selected_icon: dialog.selected_icon
+                    onPicked: key => dialog.set_field("icon", key)
+                }
+            }
+            Column {
+                spacing: 6
+                Row {
+                    spacing: 6
+                    FieldLabel { text: "DESCRIPTION" }
+                    Text {
+                        text: "optional"; textFormat: Text.PlainText
+                        font.pixelSize: 10; color: Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.6)
+                    }
+                }
+                TextBox {
+                    objectName: "DescriptionInput"
+                    text: dialog.preset_description
+                    placeholder: "Dark ambient drone with shimmer..."
+                    onEdited: t => dialog.set_field("description", t)
+                }
+            }
+            Loader {
+                active: dialog.module_count > 0
+                sourceComponent: Component {
+                    ChainSummary {
+                        saved_chain: dialog.saved_chain
+                        module_count: dialog.module_count
+                        duration: dialog.duration
+                    }
+                }
+            }
+        }
+        Row {
+            x: 480 - 24 - width; y: dialog.card_height - 24 - 36
+            spacing: 10
+            Rectangle {
+                objectName: "CancelButton"
+                width: 92; height: 36; radius: 18
+                color: Qt.rgba(0, 0, 0, cancel_area.pressed ? 0.38 : cancel_area.containsMouse ? 0.30 : 0.25)
+                border.width: 1; border.color: Qt.rgba(1, 1, 1, 0.14)
+                Text {
+                    anchors.fill: parent
+                    text: "Cancel"; textFormat: Text.PlainText
+                    font.pixelSize: 12; font.weight: 600; color: "#AEC3BE"
+                    horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                }
+                MouseArea {
+                    id: cancel_area
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onReleased: mouse => { if (mouse.button === Qt.LeftButton) dialog.cancel() }
+                }
+            }
+            Rectangle {
+                objectName: "SaveButton"
+                readonly property bool ready: dialog.preset_name !== ""
+                width: 92; height: 36; radius: 18
+                color: !ready ? "#272429" : save_area.containsMouse ? Readouts.brighter("#E4E0D4", 0.08) : "#E4E0D4"
+                Text {
+                    anchors.fill: parent
+                    text: "Save"; textFormat: Text.PlainText
+                    font.pixelSize: 12; font.weight: 700; color: parent.ready ? "#0A1A1F" : "#90A39F"
+                    horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                }
+                MouseArea {
+                    id: save_area
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: parent.ready ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onReleased: mouse => { if (mouse.button === Qt.LeftButton) dialog.try_save() }
+                }
+            }
+        }
+    }
 }

@@ -1,11 +1,242 @@
 import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Basic
 import Vantelo
 
-// Placeholder for the SettingsPanel view; it binds to MainWindow when it is built.
+// The settings overlay: a scrim over the window and a centred card with the export
+// settings, the version and update check, the library, the module self-test (developer
+// builds) and the product footer. It shows MainWindow's values and reports every action
+// through MainWindow's callbacks; closing is the only thing it writes itself.
 Item {
+    id: panel
     objectName: "SettingsPanel"
-    implicitHeight: 0
-    // Set to 0 at creation and raised to 1 by the window; the view's opacity follows it.
+    // 0 at creation; the window raises it to 1 with a slight overshoot. The whole panel
+    // fades with it and the card rises the last 30 px.
     property real reveal: 0
     opacity: reveal
+
+    function close() { MainWindow.show_settings = false }
+
+    Rectangle {
+        objectName: "SettingsScrim"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.6)
+        // Nothing under the scrim reacts to the pointer, whichever button; a left click closes.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onClicked: (mouse) => { if (mouse.button === Qt.LeftButton) panel.close() }
+            onWheel: (wheel) => wheel.accepted = true
+        }
+    }
+
+    BoxShadow { shape: card; corner_radius: 16; blur: 30; color: Qt.rgba(0, 0, 0, 0.5) }
+
+    Rectangle {
+        id: card
+        objectName: "SettingsCard"
+        width: 500; height: 620
+        x: (panel.width - 500) / 2
+        y: (panel.height - 620) / 2 + 30 * (1 - panel.reveal)
+        color: "#171418"
+        border.width: 1
+        border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
+        radius: 16
+
+        // Takes every press, click and hover inside the card, so none reaches the scrim.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: (wheel) => wheel.accepted = true
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#232025" }
+                GradientStop { position: 1; color: "#171418" }
+            }
+        }
+
+        Item {
+            x: 24; y: 24; width: 452; height: 32
+            Text {
+                width: 424; height: 32
+                text: "Settings"; textFormat: Text.PlainText
+                font.pixelSize: 16; font.weight: 700; color: "#F0F0F2"
+                verticalAlignment: Text.AlignVCenter
+            }
+            Rectangle {
+                objectName: "SettingsCloseButton"
+                x: 424; y: 0; width: 28; height: 28
+                radius: 14
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.14)
+                color: Qt.rgba(0, 0, 0, close_area.pressed ? 0.38 : close_area.containsMouse ? 0.30 : 0.25)
+                MouseArea {
+                    id: close_area
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: panel.close()
+                }
+                Icon {
+                    x: 8; y: 8; width: 12; height: 12
+                    name: "close"; tint: close_area.containsMouse ? "#AEC3BE" : "#90A39F"
+                }
+            }
+        }
+
+        // On the desktop the view keeps to the wheel and the scroll bar: a mouse drag does
+        // not pan it. Each opening is a new instance, so it starts at the top.
+        ScrollView {
+            id: scroll
+            objectName: "SettingsScroll"
+            x: 24; y: 72; width: 452; height: 524
+            focusPolicy: Qt.NoFocus
+            contentWidth: availableWidth
+            contentHeight: content.implicitHeight
+            ScrollBar.vertical.focusPolicy: Qt.NoFocus
+            ScrollBar.horizontal.focusPolicy: Qt.NoFocus
+
+            Item {
+                id: content
+                width: scroll.availableWidth
+                implicitHeight: column.implicitHeight
+                height: Math.max(implicitHeight, scroll.availableHeight)
+
+                ColumnLayout {
+                    id: column
+                    objectName: "SettingsContent"
+                    width: parent.width - 12
+                    spacing: 24
+
+                    SettingsSection {
+                        id: audio
+                        objectName: "SettingsAudio"
+                        caption: "AUDIO"; icon_name: "speaker_outline"
+                        readonly property string format: MainWindow.export_format
+                        readonly property bool has_bit_depth: format === "wav" || format === "aiff"
+                        SettingsRow {
+                            objectName: "ExportFormatRow"
+                            icon_name: "speaker_outline"
+                            label: "Export Format"
+                            value: audio.format === "flac" ? "FLAC"
+                                 : audio.format === "ogg" ? "OGG Vorbis"
+                                 : audio.format === "aiff" ? "AIFF" : "WAV"
+                            value_color: "#E4E0D4"
+                            caret: true; clickable: true
+                            onClicked: MainWindow.invoke_export_format_cycle()
+                        }
+                        SettingsDivider { visible: audio.has_bit_depth }
+                        SettingsRow {
+                            objectName: "BitDepthRow"
+                            visible: audio.has_bit_depth
+                            icon_name: "chip"
+                            label: "Bit Depth"
+                            value: MainWindow.export_bitdepth === 16 ? "16-bit" : "24-bit"
+                            value_color: "#E4E0D4"
+                            caret: true; clickable: true
+                            onClicked: MainWindow.invoke_export_bitdepth_toggle()
+                        }
+                    }
+
+                    SettingsSection {
+                        objectName: "SettingsAbout"
+                        caption: "ABOUT"; icon_name: "info"
+                        SettingsRow {
+                            objectName: "VersionRow"
+                            icon_name: "info"
+                            label: "Version"
+                            value: MainWindow.app_version
+                        }
+                        SettingsDivider {}
+                        SettingsRow {
+                            objectName: "UpdateRow"
+                            readonly property bool checking: MainWindow.checking_for_updates
+                            icon_name: "refresh"
+                            icon_tint: checking ? Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.6) : "#AEC3BE"
+                            label: "Check for Updates"
+                            label_color: checking ? "#90A39F" : "#E4E0D4"
+                            value: "Checking\u2026"
+                            has_value: checking
+                            value_size: 12; value_color: "#90A39F"
+                            clickable: !checking
+                            onClicked: if (!MainWindow.checking_for_updates) MainWindow.invoke_check_for_updates_clicked()
+                        }
+                    }
+
+                    SettingsSection {
+                        objectName: "SettingsStorage"
+                        caption: "STORAGE"; icon_name: "drive"
+                        SettingsRow {
+                            objectName: "LibraryCountRow"
+                            icon_name: "layers"
+                            label: "Library entries"
+                            value: MainWindow.library_count + " item(s)"
+                        }
+                        SettingsDivider {}
+                        SettingsButton {
+                            objectName: "ClearLibraryButton"
+                            icon_name: "trash"; label: "Clear Library Data"
+                            accent: "#F87171"; icon_fades: true
+                            active: MainWindow.library_count > 0
+                            onClicked: if (MainWindow.library_count > 0) MainWindow.invoke_clear_library()
+                        }
+                    }
+
+                    Loader {
+                        objectName: "SettingsDiagnosticsSlot"
+                        active: MainWindow.is_dev_build
+                        visible: active
+                        Layout.fillWidth: true
+                        sourceComponent: SettingsSection {
+                            objectName: "SettingsDiagnostics"
+                            caption: "DIAGNOSTICS"; icon_name: "heart_pulse"
+                            SettingsButton {
+                                objectName: "TestModulesButton"
+                                icon_name: "play_rounded"; label: "Test All DSP Modules"
+                                accent: "#E4E0D4"
+                                active: MainWindow.has_input_file && !MainWindow.is_generating
+                                hint: MainWindow.has_input_file ? "" : "Load audio first"
+                                onClicked: if (MainWindow.has_input_file && !MainWindow.is_generating) MainWindow.invoke_test_modules()
+                            }
+                            ColumnLayout {
+                                id: result_row
+                                objectName: "TestResultRow"
+                                readonly property bool failed: MainWindow.test_result.startsWith("Module test FAILED")
+                                readonly property color shade: failed ? "#F87171" : "#48BB78"
+                                visible: MainWindow.test_result !== ""
+                                Layout.fillWidth: true
+                                spacing: 0
+                                SettingsDivider {}
+                                Item {
+                                    Layout.fillWidth: true
+                                    implicitHeight: 24
+                                    implicitWidth: 23 + result_text.implicitWidth
+                                    Icon {
+                                        objectName: "TestResultIcon"
+                                        y: 5.5; width: 13; height: 13
+                                        name: result_row.failed ? "close" : "check"; tint: result_row.shade
+                                    }
+                                    Text {
+                                        id: result_text
+                                        objectName: "TestResultText"
+                                        x: 23; width: parent.width - 23; height: 24
+                                        text: MainWindow.test_result; textFormat: Text.PlainText
+                                        font.pixelSize: 12; color: result_row.shade
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    SettingsFooter { objectName: "SettingsFooter" }
+                }
+            }
+        }
+    }
 }

@@ -3,112 +3,36 @@
 #include "store/app_settings.h"
 #include "support/config_scratch.h"
 #include "support/stub_commands.h"
+#include "support/update_server.h"
 #include "desktop/ui_poster.h"
 #include "desktop/update_checker.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 
-extern char** environ;
 namespace fs = std::filesystem;
 using Status = UpdateChecker::Status;
 
 namespace
 {
-constexpr const char* kServer = R"PY(
-import http.server, ssl, sys
-routes = {
-  "/newer/latest-linux.json": (200, '{"version":"1.15.0","download":{"linux_x86_64":"https://dl.example/v.tar.gz"}}'),
-  "/same/latest-linux.json": (200, '{"version":"1.14.0","download":{"linux_x86_64":"https://dl.example/v.tar.gz"}}'),
-  "/older/latest-linux.json": (200, '{"version":"1.9.9","download":{"linux_x86_64":"https://dl.example/v.tar.gz"}}'),
-  "/html/latest-linux.json": (200, '<html>oops</html>'),
-  "/html404/latest-linux.json": (404, '<html>oops</html>'),
-  "/error/latest-linux.json": (500, '{}'),
-  "/nodownload/latest-linux.json": (200, '{"version":"9.9.9"}'),
-  "/numeric/latest-linux.json": (200, '{"version":2,"download":{"linux_x86_64":"https://x/y"}}'),
-  "/emptyurl/latest-linux.json": (200, '{"version":"9.9.9","download":{"linux_x86_64":""}}'),
-  "/fileurl/latest-linux.json": (200, '{"version":"9.9.9","download":{"linux_x86_64":"file:///etc/passwd"}}'),
-  "/ctrlurl/latest-linux.json": (200, '{"version":"9.9.9","download":{"linux_x86_64":"https://x/\\u0001y"}}'),
-}
-big = '{"version":"1.15","download":{"linux_x86_64":"HTTPS://x/y"}}'
-routes["/exact/latest-linux.json"] = (200, big + ' ' * (65536 - len(big)))
-routes["/toobig/latest-linux.json"] = (200, big + ' ' * (65537 - len(big)))
-class H(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        if self.path.startswith("/tohttp/"):
-            self.send_response(302); self.send_header("Location", "http://127.0.0.1:9/newer/latest-linux.json"); self.end_headers(); return
-        if self.path.startswith("/tohttps/"):
-            self.send_response(302); self.send_header("Location", "/newer/latest-linux.json"); self.end_headers(); return
-        code, body = routes.get(self.path, (404, "missing"))
-        if self.headers.get("User-Agent") != "Vantelo/Linux":
-            code, body = 400, "agent"
-        data = body.encode()
-        self.send_response(code); self.send_header("Content-Length", str(len(data))); self.end_headers(); self.wfile.write(data)
-    def log_message(self, *a): pass
-srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), H)
-ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER); ctx.load_cert_chain(sys.argv[1], sys.argv[2])
-srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
-print(srv.server_address[1], flush=True)
-srv.serve_forever()
-)PY";
-
-class UpdateServer : public ::testing::Test
+class UpdateServerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override { UpdateServer::shared().use ("newer"); }
+    void TearDown() override
     {
-        dir = fs::temp_directory_path() / ("vantelo-https-" + std::to_string (getpid()));
-        fs::create_directories (dir);
-        const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-        const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '"
-                                + key + "' -out '" + cert + "' >/dev/null 2>&1";
-        ASSERT_EQ (std::system (cmd.c_str()), 0);
-        std::ofstream (dir / "server.py") << kServer;
-
-        int out[2];
-        ASSERT_EQ (pipe (out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, out[1], 1);
-        const std::string script = (dir / "server.py").string();
-        const char* argv[] = { "python3", script.c_str(), cert.c_str(), key.c_str(), nullptr };
-        ASSERT_EQ (posix_spawnp (&serverPid, "python3", &actions, nullptr, const_cast<char**> (argv), environ), 0);
-        posix_spawn_file_actions_destroy (&actions);
-        close (out[1]);
-        std::string port;
-        char c;
-        while (read (out[0], &c, 1) == 1 && c != '\n')
-            port.push_back (c);
-        close (out[0]);
-        ASSERT_FALSE (port.empty());
-        base = "https://127.0.0.1:" + port;
-        setenv ("VANTELO_UPDATE_CA_FILE", cert.c_str(), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        kill (serverPid, SIGTERM);
-        waitpid (serverPid, nullptr, 0);
         unsetenv ("VANTELO_UPDATE_CA_FILE");
         unsetenv ("VANTELO_UPDATE_BASE_URL");
-        fs::remove_all (dir);
     }
 
     static UpdateChecker::Outcome check (const std::string& route)
     {
-        setenv ("VANTELO_UPDATE_BASE_URL", (base + "/" + route).c_str(), 1);
+        UpdateServer::shared().use (route);
         return UpdateChecker::fetchAndParse();
     }
-
-    static inline fs::path dir;
-    static inline pid_t serverPid = 0;
-    static inline std::string base;
 };
 
 /** A stand-in UI thread: posted tasks wait in a queue until the test runs them. */
@@ -142,7 +66,7 @@ struct TaskQueue
 };
 } // namespace
 
-TEST_F (UpdateServer, ManifestOutcomes)
+TEST_F (UpdateServerTest, ManifestOutcomes)
 {
     struct Case { const char* route; Status status; bool parseMessage; };
     const Case cases[] = {
@@ -174,19 +98,19 @@ TEST_F (UpdateServer, ManifestOutcomes)
     EXPECT_EQ (check ("newer").info, (UpdateChecker::UpdateInfo { "1.15.0", "https://dl.example/v.tar.gz" }));
 }
 
-TEST_F (UpdateServer, UntrustedCertificateOrNoServerFails)
+TEST_F (UpdateServerTest, UntrustedCertificateOrNoServerFails)
 {
+    UpdateServer::shared().use ("newer");
     setenv ("VANTELO_UPDATE_CA_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
-    EXPECT_EQ (check ("newer").status, Status::Failed);
-    setenv ("VANTELO_UPDATE_CA_FILE", (dir / "cert.pem").c_str(), 1);
+    EXPECT_EQ (UpdateChecker::fetchAndParse().status, Status::Failed);
+    UpdateServer::shared().use ("newer");
     setenv ("VANTELO_UPDATE_BASE_URL", "https://127.0.0.1:9", 1);
     EXPECT_EQ (UpdateChecker::fetchAndParse().status, Status::Failed);
 }
 
-TEST_F (UpdateServer, ChecksReachTheUiThroughThePoster)
+TEST_F (UpdateServerTest, ChecksReachTheUiThroughThePoster)
 {
     TaskQueue ui;
-    setenv ("VANTELO_UPDATE_BASE_URL", (base + "/newer").c_str(), 1);
     ScratchConfig scratch ("update");
     AppSettings settings;
     UpdateChecker checker (settings);
@@ -222,12 +146,61 @@ TEST (UpdateDismissal, RemembersTheDismissedVersion)
     EXPECT_EQ (reloaded.dismissedUpdateVersion, "1.15.0");
 }
 
+TEST_F (UpdateServerTest, StoppingAbandonsChecksInFlightAndPostsNothing)
+{
+    using namespace std::chrono;
+    TaskQueue ui;
+    ScratchConfig scratch ("update");
+    AppSettings settings;
+    SilentServer silent;
+    silent.use();
+    int outcomes = 0;
+    const auto count = [&] (const UpdateChecker::Outcome&) { ++outcomes; };
+    const auto started = steady_clock::now();
+    {
+        UpdateChecker checker (settings);
+        checker.checkAfterDelay (count);
+        checker.checkAsync (count);
+        ASSERT_TRUE (silent.waitForConnection());
+    } // the destructor stops both: one mid-transfer, one in its delay
+    // Both the delay and the transfer's own time-out are 5 s; abandoned, they end within
+    // about a second.
+    EXPECT_LT (steady_clock::now() - started, seconds (3));
+    EXPECT_FALSE (ui.runOne (seconds (1)));
+    EXPECT_EQ (outcomes, 0);
+
+    // A stopped checker starts nothing, even where a check would answer at once.
+    UpdateServer::shared().use ("newer");
+    UpdateChecker checker (settings);
+    checker.stop();
+    checker.checkAsync (count);
+    EXPECT_FALSE (ui.runOne (seconds (1)));
+    EXPECT_EQ (outcomes, 0);
+}
+
+TEST_F (UpdateServerTest, FinishedChecksLeaveNothingToStop)
+{
+    TaskQueue ui;
+    ScratchConfig scratch ("update");
+    AppSettings settings;
+    UpdateChecker checker (settings);
+    std::vector<Status> seen;
+    for (int i = 0; i < 3; ++i)
+    {
+        checker.checkAsync ([&] (const UpdateChecker::Outcome& o) { seen.push_back (o.status); });
+        ASSERT_TRUE (ui.runOne (std::chrono::seconds (10)));
+    }
+    checker.stop();
+    EXPECT_EQ (seen, std::vector<Status> (3, Status::UpdateAvailable));
+}
+
 TEST (UpdateOpenUrl, AddressReachesTheOpenerAsOneArgument)
 {
     StubCommands stubs;
     stubs.install ("xdg-open");
     const std::string url = "https://x/\"$(touch pwned)\"`id`\\ '; rm -rf ~";
     UpdateChecker::openURL (url);
+    ASSERT_TRUE (stubs.waitForRun ("xdg-open"));
     EXPECT_EQ (stubs.args ("xdg-open"), std::vector<std::string> { url });
     EXPECT_FALSE (fs::exists ("pwned"));
 }

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -210,4 +212,37 @@ TEST (AppSettings, SettingsFileThatIsALinkIsWrittenThrough)
     s.setExportFormat (vantelo::ExportFormat::flac);
     EXPECT_TRUE (fs::is_symlink (s.settingsPath));
     EXPECT_NE (ScratchConfig::read (real).find ("\"flac\""), std::string::npos);
+}
+
+TEST (AppSettings, ExportChoicesReportAFailedWriteAndKeepTheValue)
+{
+    ScratchConfig scratch ("settings");
+    AppSettings s;
+    // A file where the folder was: no one, not even root, can write beneath it.
+    fs::remove_all (scratch.configDir());
+    ScratchConfig::write (scratch.configDir(), "not a folder");
+
+    std::string reason;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE (s.setExportFormat (vantelo::ExportFormat::ogg, &reason));
+    EXPECT_EQ (s.exportFormat, vantelo::ExportFormat::ogg);
+    EXPECT_EQ (reason, std::strerror (ENOTDIR));
+    reason.clear();
+    EXPECT_FALSE (s.setExportBitDepth (vantelo::ExportBitDepth::bits16, &reason));
+    EXPECT_EQ (s.exportBitDepth, vantelo::ExportBitDepth::bits16);
+    EXPECT_EQ (reason, std::strerror (ENOTDIR));
+    // The value held already needs no write, so nothing fails.
+    reason.clear();
+    EXPECT_TRUE (s.setExportFormat (vantelo::ExportFormat::ogg, &reason));
+    EXPECT_TRUE (reason.empty());
+    // The class itself prints nothing for a file it cannot write; its caller decides.
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
+
+    fs::remove (scratch.configDir());
+    fs::create_directories (scratch.configDir());
+    EXPECT_TRUE (s.setExportFormat (vantelo::ExportFormat::aiff, &reason));
+    AppSettings reloaded;
+    reloaded.load();
+    EXPECT_EQ (reloaded.exportFormat, vantelo::ExportFormat::aiff);
+    EXPECT_EQ (reloaded.exportBitDepth, vantelo::ExportBitDepth::bits16);
 }

@@ -2,8 +2,11 @@
 // states, of the shared slider in its states and of every icon, for a reviewer to look at.
 // Usage: vantelo_screenshots OUTPUT_DIR [FONTS_DIR]
 
+#include "../find_item.h"
 #include "icon_provider.h"
 #include "main_window.h"
+#include "model/data_models.h"
+#include "record_model.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -16,7 +19,10 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using vantelo::ui::MainWindow;
 
@@ -141,10 +147,222 @@ void shootWindow (MainWindow& win)
     win.hide();
 }
 
-void shootSliders (QQmlEngine& engine)
+/** A pixel's colour is within tolerance of the expected one. */
+void expectColour (const QImage& image, QPoint at, QColor expected, int tolerance, const char* what)
+{
+    const QColor c = image.pixelColor (at);
+    if (std::abs (c.red() - expected.red()) > tolerance || std::abs (c.green() - expected.green()) > tolerance
+        || std::abs (c.blue() - expected.blue()) > tolerance)
+    {
+        std::fprintf (stderr, "%s: %s is not near %s\n", what, qPrintable (c.name()), qPrintable (expected.name()));
+        ++failures;
+    }
+}
+
+void shootSettings (MainWindow& win)
+{
+    auto* w = win.window();
+    w->resize (1400, 900);
+    win.set_splash_visible (false);
+    win.set_toast_visible (false);
+    win.set_update_available (false);
+    win.set_delete_undo_visible (false);
+    win.set_selected_mode (0);
+    win.set_app_version ("1.14.0");
+    win.show();
+    settle (600);
+    const QImage closed = w->grabWindow();
+    win.set_show_settings (true);
+    settle (700);
+    shoot (w, "settings_default");
+    const QImage open = w->grabWindow();
+    // The scrim darkens the window to 40 %; the card face runs from #232025 down to #171418.
+    const QPoint outside (200, 450);
+    const int before = qGray (closed.pixel (outside)), after = qGray (open.pixel (outside));
+    if (std::abs (after - before * 4 / 10) > 3)
+    {
+        std::fprintf (stderr, "scrim: grey %d over %d is not 40 %%\n", after, before);
+        ++failures;
+    }
+    expectColour (open, QPoint (700, 148), QColor ("#232025"), 3, "card face top");
+    expectColour (open, QPoint (700, 752), QColor ("#171418"), 3, "card face bottom");
+
+    win.set_export_format ("flac");
+    settle (200);
+    shoot (w, "settings_flac");
+    win.set_export_format ("wav");
+    win.set_checking_for_updates (true);
+    settle (200);
+    shoot (w, "settings_checking");
+    win.set_checking_for_updates (false);
+
+    win.set_library_count (12);
+    settle (200);
+    if (auto* clear = findItem (w->contentItem(), "ClearLibraryButton"))
+    {
+        const QPointF at = clear->mapToScene (QPointF (clear->width() / 2, clear->height() / 2));
+        QTest::mouseMove (w, at.toPoint());
+    }
+    settle (300);
+    shoot (w, "settings_library_clear_hovered");
+    QTest::mouseMove (w, QPoint (100, 850));
+    win.set_library_count (0);
+
+    // The developer build's diagnostics lie below the fold: scroll to the end.
+    win.set_is_dev_build (true);
+    settle (200);
+    auto scrollToEnd = [&] {
+        if (auto* scroll = findItem (w->contentItem(), "SettingsScroll"))
+            if (auto* flick = scroll->property ("contentItem").value<QQuickItem*>())
+                flick->setProperty ("contentY", std::max (0.0, flick->property ("contentHeight").toDouble() - flick->height()));
+        settle (300);
+    };
+    scrollToEnd();
+    shoot (w, "settings_dev_no_input");
+    win.set_has_input_file (true);
+    settle (200);
+    shoot (w, "settings_dev_active");
+    const char* results[][2] = { { "Testing...", "settings_dev_testing" }, { "All 38 modules PASSED", "settings_dev_pass" },
+                                 { "Module test FAILED (code -2)", "settings_dev_fail" } };
+    for (const auto& r : results)
+    {
+        win.set_test_result (r[0]);
+        settle (200);
+        scrollToEnd();
+        shoot (w, r[1]);
+    }
+    win.set_is_dev_build (false);
+    settle (200);
+    scrollToEnd();
+    shoot (w, "settings_footer");
+
+    win.set_show_settings (false);
+    w->resize (1100, 700);
+    settle (300);
+    win.set_show_settings (true);
+    settle (700);
+    shoot (w, "settings_small_window");
+    win.set_show_settings (false);
+    win.hide();
+}
+
+/** Shows a scene made from QML text in a view of its own and writes its picture under
+    `name`; returns the picture (null when the scene did not load). */
+QImage shootScene (QQmlEngine& engine, const QString& name, const char* qml)
 {
     QQmlComponent component (&engine);
-    component.setData (R"(
+    component.setData (qml, QUrl ("qrc:/screenshot/" + name + ".qml"));
+    QQuickView view (&engine, nullptr);
+    std::unique_ptr<QObject> root (component.create());
+    if (root == nullptr)
+    {
+        std::fprintf (stderr, "%s\n", qPrintable (component.errorString()));
+        ++failures;
+        return {};
+    }
+    view.setContent (QUrl(), &component, root.release());
+    view.show();
+    settle (500);
+    shoot (&view, name);
+    return view.grabWindow();
+}
+
+// The input column in each of its states: drop zone, loading card, loaded-input card.
+void shootInputPanel (MainWindow& win)
+{
+    auto* w = win.window();
+    win.set_selected_mode (0);
+    win.set_splash_visible (false);
+    win.show();
+    const auto column = [&] (const QString& name) {
+        settle (400);
+        const QImage image = w->grabWindow().copy (0, 56, 700, 330);
+        if (! image.save (outDir + "/" + name + ".png"))
+            ++failures;
+    };
+    column ("input_drop_zone");
+    win.set_is_drag_hovering (true);
+    column ("input_drop_zone_drag_hover");
+    win.set_is_drag_hovering (false);
+
+    QList<float> bars;
+    for (int i = 0; i < 60; ++i)
+    {
+        const float x = float (i) * 3.14159265f / 60.0f;
+        bars.append (std::fabs ((0.3f * std::sin (3 * x + 0.5f) + 0.15f + 0.15f * std::sin (7 * x + 1.2f) + 0.08f * std::sin (13 * x + 2.8f)) * std::sin (x)));
+    }
+    win.set_skeleton_bars (bars);
+    win.set_input_file_name ("field recording, harbour at dawn.wav");
+    win.set_is_loading_input (true);
+    win.set_skeleton_phase (0.0f);
+    column ("input_loading_phase_0");
+    win.set_skeleton_phase (1.05f);
+    column ("input_loading_phase_1");
+
+    QList<float> peaks;
+    for (int i = 0; i < 80; ++i)
+        peaks.append (0.15f + 0.8f * std::fabs (std::sin (float (i) * 0.21f) * std::cos (float (i) * 0.05f)));
+    win.set_input_peaks (peaks);
+    win.set_input_duration_text ("0:20");
+    win.set_input_elapsed_text ("0:00");
+    win.set_is_loading_input (false);
+    win.set_has_input_file (true);
+    column ("input_card_idle");
+    win.set_is_playing_input (true);
+    win.set_input_playback_progress (0.42f);
+    win.set_input_elapsed_text ("0:08");
+    column ("input_card_playing");
+    win.set_trim_range_text ("0:00 – 0:20");
+    win.set_trim_length_text ("(0:20)");
+    win.set_trim_is_full (true);
+    win.set_is_trim_editing (true);
+    column ("input_card_trim_full");
+    win.set_trim_sel_start (0.25f);
+    win.set_trim_sel_end (0.75f);
+    win.set_trim_range_text ("0:05 – 0:15");
+    win.set_trim_length_text ("(0:10)");
+    win.set_trim_is_full (false);
+    win.set_input_duration_text ("0:10");
+    column ("input_card_trim_region");
+    if (auto* button = w->findChild<QQuickItem*> ("InputVolumeButton"))
+    {
+        const QPointF centre = button->mapToScene (QPointF (12, 12));
+        QTest::mouseClick (w, Qt::LeftButton, {}, centre.toPoint());
+    }
+    win.set_input_volume (0.3f);
+    column ("input_card_trim_and_volume");
+    win.set_is_trim_editing (false);
+    column ("input_card_volume");
+    win.set_is_generating (true);
+    column ("input_card_generating");
+    win.set_is_generating (false);
+    win.set_is_playing_input (false);
+    win.set_input_playback_progress (-1.0f);
+    win.hide();
+}
+
+// The waveform as the result cards show it: gradient bars and a brightened playhead.
+void shootGradientWaveform (QQmlEngine& engine)
+{
+    shootScene (engine, "waveform_gradient", R"(
+        import QtQuick
+        import Vantelo
+        Rectangle {
+            width: 440; height: 120; color: "#171418"
+            WaveformView {
+                x: 20; y: 20; width: 400; height: 80
+                peaks: { const a = []; for (let i = 0; i < 60; ++i) a.push(0.2 + 0.7 * Math.abs(Math.sin(i * 0.3))); return a }
+                use_gradient: true
+                gradient_start: "#8B5CF6"
+                gradient_end: "#4FD1C5"
+                play_progress: 0.6
+            }
+        })");
+}
+
+void shootSliders (QQmlEngine& engine)
+{
+    const QImage image = shootScene (engine, "bare_slider_states", R"(
         import QtQuick
         import QtQuick.Layouts
         import Vantelo
@@ -159,22 +377,108 @@ void shootSliders (QQmlEngine& engine)
                 BareSlider { minimum: 10; maximum: 10; value: 10 }
                 BareSlider { value: 60; disabled: true; fill_brush: Recipes.generate_fill(false) }
             }
-        })",
-                       QUrl ("qrc:/screenshot/Sliders.qml"));
-    QQuickView view (&engine, nullptr);
-    std::unique_ptr<QObject> root (component.create());
-    if (root == nullptr)
-    {
-        std::fprintf (stderr, "%s\n", qPrintable (component.errorString()));
-        ++failures;
-        return;
-    }
-    view.setContent (QUrl(), &component, root.release());
-    view.show();
-    settle (500);
-    shoot (&view, "bare_slider_states");
+        })");
     // The first slider's track spans rows 28 to 33; its inner shade darkens the top row.
-    expectDarker (view.grabWindow(), QPoint (200, 28), QPoint (200, 31), 6, "slider track shade");
+    if (! image.isNull())
+        expectDarker (image, QPoint (200, 28), QPoint (200, 31), 6, "slider track shade");
+}
+
+// The Dreamscape page and its dialogs, filled from the real catalog and a few saved presets.
+void shootDreamscape (MainWindow& win)
+{
+    using namespace vantelo::ui;
+    auto* w = win.window();
+    w->resize (1400, 900);
+    win.set_splash_visible (false);
+    win.set_selected_mode (0);
+    win.set_has_input_file (false);
+    win.show();
+    settle (900);
+    shoot (w, "dreamscape_import_prompt");
+
+    auto styles = std::make_shared<RecordModel<StyleData>>();
+    auto presets = std::make_shared<RecordModel<PresetData>>();
+    std::vector<StyleData> styleRows;
+    for (const auto& st : vantelo::Models::allStyles())
+        styleRows.push_back ({ QString::fromStdString (st.id), QString::fromStdString (st.name), QString::fromStdString (st.description), st.id == "choral" });
+    styles->setRows (styleRows);
+    std::vector<PresetData> presetRows;
+    for (const auto& p : vantelo::Models::allPresets())
+        presetRows.push_back ({ QString::fromStdString (p.id), QString::fromStdString (p.name), QString::fromStdString (p.description),
+                                QString::fromStdString (p.styleId), p.id == "dreamy_voice" });
+    presets->setRows (presetRows);
+    auto saved = std::make_shared<RecordModel<CustomPresetData>>();
+    saved->setRows ({
+        { "a", "Night Drive", "custom", "2026-12-14", true, "moon", "Slow chain for late hours", true, 4, true, QColor ("#3B4FA0"), QColor ("#6F86E0") },
+        { "b", "Old Seed", "nuage", "2025-03-01", true, "", "", false, 0, false, QColor ("#4FD1C5"), QColor ("#6B46C1") },
+        { "c", "Soft Clouds", "nuage", "2026-01-02", false, "", "", false, 0, false, QColor ("#4FD1C5"), QColor ("#6B46C1") },
+        { "d", "A rather long saved preset name that will not fit", "custom", "2026-02-02", true, "flame", "A long description that wraps over more than one line and ends in an ellipsis where it runs out of room", true, 12, false, QColor ("#A04F3B"), QColor ("#E0966F") },
+    });
+    auto pills = std::make_shared<RecordModel<ChainPreviewItemData>>();
+    std::vector<ChainPreviewItemData> pillRows;
+    for (const auto& m : vantelo::Models::findStyle ("choral")->modules)
+        pillRows.push_back ({ QString::fromStdString (m), QString::fromStdString (m), QColor ("#48BB78") });
+    pills->setRows (pillRows);
+    win.set_styles (styles);
+    win.set_presets (presets);
+    win.set_custom_presets (saved);
+    win.set_custom_preset_count (4);
+    win.set_preview_chain (pills);
+    win.set_chaos (40.0f);
+    win.set_brightness (20.0f);
+    win.set_stretch_intensity (20.0f);
+    win.set_target_duration (3.0f);
+    win.set_has_input_file (true);
+    settle (900);
+    shoot (w, "dreamscape_presets");
+    win.set_preset_grid_mode (1);
+    settle (600);
+    shoot (w, "dreamscape_styles");
+    win.set_preset_grid_mode (2);
+    win.set_active_chain_preset_id ("a");
+    win.set_active_chain_preset_name ("Night Drive");
+    win.set_active_chain_seed ("4294967295");
+    settle (900);
+    shoot (w, "dreamscape_saved_banner");
+    win.set_active_chain_preset_name ("A chain preset whose name is much too long for the banner of the parameters card, so it elides");
+    settle (300);
+    shoot (w, "dreamscape_banner_elided");
+    win.set_active_chain_preset_id ("");
+    win.set_active_chain_seed ("");
+    win.set_preview_is_random (true);
+    win.set_is_generating (true);
+    win.set_progress (0.37f);
+    win.set_progress_stage ("Spectral Freeze");
+    settle (900);
+    shoot (w, "dreamscape_generating");
+    win.global_platform().set_reduce_motion (true);
+    settle (300);
+    shoot (w, "dreamscape_generating_reduced_motion");
+    win.global_platform().set_reduce_motion (false);
+    win.set_is_generating (false);
+    win.set_preview_is_random (false);
+
+    win.set_save_modal_module_count (0);
+    win.set_show_save_preset_modal (true);
+    settle (500);
+    shoot (w, "dialog_save_preset");
+    win.set_show_save_preset_modal (false);
+    win.set_save_modal_chain (pills);
+    win.set_save_modal_module_count (int (pillRows.size()));
+    win.set_save_modal_duration (12.25f);
+    win.set_show_save_preset_modal (true);
+    settle (500);
+    if (auto* picker = w->findChild<QQuickItem*> ("IconPicker"))
+        picker->setProperty ("contentX", 298);
+    settle (300);
+    shoot (w, "dialog_save_preset_chain_scrolled");
+    win.set_show_save_preset_modal (false);
+    win.set_delete_confirm_preset_name ("Night Drive");
+    win.set_show_delete_confirm (true);
+    settle (500);
+    shoot (w, "dialog_confirm_delete");
+    win.set_show_delete_confirm (false);
+    win.hide();
 }
 
 void drawIconSheet()
@@ -198,6 +502,80 @@ void drawIconSheet()
     p.end();
     if (! sheet.save (outDir + "/icons.png"))
         ++failures;
+}
+
+// The results column: the empty state, then a Dreamscape and a Custom card in the states a
+// user sees (playing, paused, loading, saving, saved, volume row open, a long title, fading in).
+void shootResults (MainWindow& win)
+{
+    using vantelo::ui::ResultData;
+    win.set_splash_visible (false);
+    win.set_selected_mode (0);
+    settle();
+    shoot (win.window(), "results_empty");
+
+    auto model = std::make_shared<vantelo::ui::RecordModel<ResultData>>();
+    win.set_results (model);
+    auto peaks = [] (int seed) {
+        QList<float> p;
+        for (int i = 0; i < 80; ++i)
+            p.append (0.15f + 0.8f * float (std::abs (std::sin (i * 0.23 + seed) * std::cos (i * 0.07 * seed))));
+        return std::make_shared<const QList<float>> (p);
+    };
+    ResultData dream;
+    dream.title = "voice_nuage_123456789_5bcd15";
+    dream.duration_text = "3:00";
+    dream.style_id = "nuage";
+    dream.style_name = "Nuage";
+    dream.peaks = peaks (1);
+    dream.volume = 1.0f;
+    dream.loop_enabled = true;
+    ResultData custom = dream;
+    custom.title = "voice_custom_2868221301_f4a8f5_with_a_title_far_too_long_for_the_card";
+    custom.style_id = "custom";
+    custom.style_name = "Custom";
+    custom.peaks = peaks (2);
+    custom.wave_c1 = QColor ("#1FC88C");
+    custom.wave_c2 = QColor ("#02F3EA");
+    custom.fill_c1 = QColor ("#006E5C");
+    custom.fill_c2 = QColor ("#21A58D");
+    custom.accent = QColor ("#21A58D");
+    custom.volume = 0.3f;
+    custom.loop_enabled = false;
+    model->insertRow (0, dream);
+    model->insertRow (0, custom);
+    win.set_result_count (2);
+    win.set_playing_index (0);
+    win.set_output_elapsed_text ("1:07");
+    win.set_output_playback_progress (0.37f);
+    settle();
+    shoot (win.window(), "results_playing");
+
+    win.set_is_paused (true);
+    win.set_exporting_result_index (1);
+    settle();
+    shoot (win.window(), "results_paused_saving");
+
+    win.set_is_paused (false);
+    win.set_playing_index (-1);
+    win.set_output_playback_progress (-1.0f);
+    win.set_exporting_result_index (-1);
+    win.set_loading_result_index (1);
+    dream.saved = true;
+    model->setRow (1, dream);
+    custom.saved = true;
+    model->setRow (0, custom);
+    settle();
+    shoot (win.window(), "results_loading_saved");
+
+    win.set_loading_result_index (-1);
+    if (auto* card = win.window()->contentItem()->findChild<QQuickItem*> ("ResultRow"))
+        if (! card->childItems().isEmpty())
+            card->childItems().first()->setProperty ("show_volume", true);
+    win.set_newest_appear_progress (0.5f);
+    settle();
+    shoot (win.window(), "results_volume_appear");
+    win.set_newest_appear_progress (1.0f);
 }
 } // namespace
 
@@ -223,10 +601,15 @@ int main (int argc, char** argv)
     }
     win->invoke_force_dark_palette();
     shootWindow (*win);
+    shootResults (*win);
+    shootSettings (*win);
+    shootInputPanel (*win);
+    shootDreamscape (*win);
 
     QQmlEngine engine;
     MainWindow::installIconProvider (engine);
     shootSliders (engine);
+    shootGradientWaveform (engine);
     drawIconSheet();
     std::printf ("wrote screenshots to %s (%d failures)\n", qPrintable (outDir), failures);
     return failures == 0 ? 0 : 1;

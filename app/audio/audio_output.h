@@ -1,0 +1,19 @@
+#pragma once
+// A share of SDL's audio subsystem. The first share starts it (with SDL's own signal
+// handlers turned off, so that Ctrl+C and SIGTERM still end the program), the last one
+// stops it. Shares are taken and released on the UI thread.
+
+namespace vantelo::audio
+{
+class AudioOutput
+{
+public:
+    AudioOutput();
+    ~AudioOutput();
+    AudioOutput (const AudioOutput&) = delete;
+    AudioOutput& operator= (const AudioOutput&) = delete;
+
+    /** Whether SDL's audio subsystem runs, so that devices can be opened. */
+    bool available() const;
+};
+} // namespace vantelo::audio

@@ -1,0 +1,74 @@
+#include "controller/backdrop_worker.h"
+
+namespace vantelo
+{
+BackdropWorker::BackdropWorker (Show s, Render r) : show (std::move (s)), render (std::move (r)) {}
+
+BackdropWorker::~BackdropWorker()
+{
+    stop();
+}
+
+QImage BackdropWorker::renderImage (const BackdropSpec& spec)
+{
+    auto* picture = new BackdropImage (renderDreamBackdrop (spec));
+    // The image wraps the rendered buffer without a copy and frees it with the last user.
+    return QImage (picture->rgba.data(), static_cast<int> (picture->width), static_cast<int> (picture->height),
+                   static_cast<qsizetype> (picture->width) * 4, QImage::Format_RGBA8888,
+                   [] (void* p) { delete static_cast<BackdropImage*> (p); }, picture);
+}
+
+void BackdropWorker::request (const BackdropSpec& spec, const WorkerPoster& poster)
+{
+    if (! thread.joinable())
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            stopping = false;
+        }
+        thread = std::thread ([this, poster] { run (poster); });
+    }
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        ++currentSerial;
+        pending = spec;
+        hasPending = true;
+    }
+    wake.notify_one();
+}
+
+void BackdropWorker::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+        ++currentSerial;
+    }
+    wake.notify_all();
+    if (thread.joinable())
+        thread.join();
+}
+
+void BackdropWorker::run (WorkerPoster poster)
+{
+    for (;;)
+    {
+        BackdropSpec spec;
+        uint64_t serial = 0;
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            wake.wait (lock, [this] { return hasPending || stopping; });
+            if (stopping)
+                return;
+            spec = pending;
+            hasPending = false;
+            serial = currentSerial.load();
+        }
+        QImage image = render (spec);
+        poster.post ([this, image = std::move (image), serial] {
+            if (serial == currentSerial.load())
+                show (image);
+        });
+    }
+}
+} // namespace vantelo

@@ -1,0 +1,80 @@
+#pragma once
+// The rules of the Dreamscape page that need no window: what a saved preset stores, what
+// its card shows, which modules the chain preview lists, the style glyphs, and the seed
+// texts. The controller turns these into window rows.
+
+#include "model/data_models.h"
+#include "store/preset_manager.h"
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantelo::dreamscape
+{
+/** A saved chain preset applied to the Dreamscape page: its next generation runs this chain. */
+struct ActiveChainPreset
+{
+    std::string id;
+    std::string name;
+    std::vector<ChainItem> chain;
+    uint32_t seed = 0;
+    double targetDuration = 0.0; // minutes
+};
+
+/** The glyph a result card shows for a style; "" for any id without one. */
+std::string styleIcon (std::string_view styleId);
+
+/** A stored date as a card shows it: the day alone of the store's full form. */
+std::string cardDate (const std::string& date);
+
+/** A seed text read as the save dialog reads it: leading blanks skipped, the leading
+    decimal digits taken (the rest ignored), cut to its low 32 bits; 0 when the text does
+    not begin with a number or the number does not fit in 64 bits. */
+uint32_t seed32FromText (const std::string& text);
+
+/** One new Dreamscape seed: 1 to 2^64 - 1, from a generator seeded by the device. */
+uint64_t drawDreamscapeSeed (std::random_device& device);
+
+/** A preset's duration kept inside a slider's range. */
+float clampMinutes (double minutes, float lo, float hi);
+
+/** What the Dreamscape page saves: the chain preset when one is applied (so the stored
+    preset is what the dialog listed), else the style and the three sliders. */
+struct DreamscapeSaveInputs
+{
+    int styleIndex = 0;
+    float chaos = 0.0f;
+    float brightness = 0.0f;
+    float stretchIntensity = 0.0f;
+    float targetDuration = 0.0f;
+    const ActiveChainPreset* chainPreset = nullptr;
+};
+CustomPresetDef dreamscapePreset (const DreamscapeSaveInputs& in);
+
+/** What the Custom page saves: its chain (bypassed items included), seed and duration. */
+CustomPresetDef customPreset (const std::vector<ChainItem>& chain, const std::string& seedText, float duration);
+
+/** The module ids the chain preview lists, and whether it shows the random note instead. */
+struct PreviewModules
+{
+    std::vector<std::string> modules;
+    bool isRandom = false;
+};
+PreviewModules previewModules (const ActiveChainPreset* chainPreset, int styleIndex);
+
+/** The three kinds of saved preset, and what choosing one does. */
+enum class SavedKind
+{
+    chain,     // applied to the Dreamscape page as a chain preset
+    dreamscape, // sets the style and springs the sliders
+    seedOnly   // an older kind: its chain is rebuilt from the seed and opened in Custom
+};
+SavedKind savedKind (const CustomPresetDef& preset);
+
+/** The chain a seed-only preset stands for (its item ids start at 0). */
+std::vector<ChainItem> chainOfSeedPreset (const CustomPresetDef& preset);
+} // namespace vantelo::dreamscape

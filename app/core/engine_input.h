@@ -1,0 +1,78 @@
+#pragma once
+// What the engine holds as its input. The engine keeps one loaded file at a time and a
+// generation always processes all of it, so a trimmed generation makes the engine hold a
+// crop of the region (a temporary float WAV) instead of the input file. This object
+// remembers which file the engine holds and the one crop kept for reuse, loads only when
+// the engine must hold something else, and falls back to the whole file when a crop
+// cannot be made.
+//
+// Every engine load takes the engine-use lock (shared with saving and the module
+// self-test), so a load never runs beside them; the three members below are guarded by
+// engineInputMutex, which is never held during a load or a crop write.
+
+#include "store/region_utils.h"
+#include "vantelo_engine.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantelo
+{
+class EngineInput
+{
+public:
+    using LoadFunction = std::function<int (VanteloEngine*, const char*)>;
+
+    /** The engine handle may be set later (setEngine) but before the first load. */
+    EngineInput (std::mutex& engineLock, LoadFunction load = &vantelo_load_audio);
+
+    void setEngine (VanteloEngine* e) { engine = e; }
+    /** Runs (on the generation thread) when a crop failed and the whole file is used. */
+    void setCropFallbackHandler (std::function<void()> handler) { onCropFallback = std::move (handler); }
+
+    /** What a whole-file load found out. */
+    struct Loaded
+    {
+        int result = -1;            // the engine's load result; negative is a failure
+        float duration = 0.0f;      // seconds, 0 on failure
+        std::vector<float> peaks;   // 80 values on success, empty on failure
+    };
+    /** Loads the input file for the loader thread and analyses it; waits for the
+        engine-use lock. */
+    Loaded loadInputFile (const std::string& path);
+
+    /** Makes the engine hold `file` unless it already does; true when it holds it. */
+    bool load (const std::string& file);
+
+    /** Generation thread: makes the engine hold the whole input, the kept crop of the
+        region, or a new crop. Returns the region the engine's audio covers (none for the
+        whole file, also after a fallback); failed is set when not even the whole file
+        loads. cancel is polled while cropping. */
+    std::optional<SampleRegion> prepareEngineInput (const std::string& path,
+                                                    double duration,
+                                                    const std::optional<SampleRegion>& region,
+                                                    const std::atomic<bool>* cancel,
+                                                    bool& failed);
+
+    /** A new input or no input: the kept crop no longer matches. Its file is only deleted
+        while no generation runs (a running one may be reading it). */
+    void forgetCrop (bool generating);
+
+    std::mutex engineInputMutex;
+    std::string engineInputPath;                // the file the engine holds; empty for none
+    std::string cropPath;                       // the crop kept for reuse; empty for none
+    std::optional<SampleRegion> cropRegion;     // the region cropPath was cut from
+
+private:
+    int loadLocked (const std::string& file);
+
+    VanteloEngine* engine = nullptr;
+    std::mutex& engineLock;
+    LoadFunction loadFunction;
+    std::function<void()> onCropFallback;
+};
+} // namespace vantelo

@@ -1,0 +1,25 @@
+#pragma once
+// Where a result may be exported to, and the plain byte copy of a 24-bit WAV export. An
+// export never writes over a file the program still holds (a listed or closed result, a
+// result being saved, another running export's target), and the copy reaches its target
+// through a temporary file beside it, so an interrupted copy never leaves half a file.
+
+#include <string>
+#include <vector>
+
+namespace vantelo
+{
+/** True when the two paths name the same file: the same file on disk when both exist,
+    otherwise the same absolute, normalised path (a file still being written may not exist
+    yet). Empty paths name nothing. */
+bool sameFile (const std::string& a, const std::string& b);
+
+/** True when dst may be written by an export of src: dst is neither src itself nor any of
+    the held paths. */
+bool exportTargetAllowed (const std::string& src, const std::string& dst, const std::vector<std::string>& held);
+
+/** Copies src to dst byte for byte: into a new temporary file in dst's folder, renamed over
+    dst only once every byte arrived. False, with dst untouched and no temporary file left,
+    when anything fails (src missing, dst's folder not writable, a folder at dst). */
+bool copyFileStaged (const std::string& src, const std::string& dst);
+} // namespace vantelo

@@ -1,0 +1,468 @@
+// The Dreamscape concern on a real (offscreen) window with the real catalog, preset store
+// and 32 ms spring timer: start-up, styles and presets, the mode round trip, the chain
+// preview and banner, saved presets (cards, saving, deleting, applying) and the hand-over
+// of a chain preset to a generation.
+
+#include "controller/app_controller.h"
+#include "controller/dreamscape_controller.h"
+#include "controller_test_app.h"
+#include "main_window.h"
+#include "record_model.h"
+#include "support/catalog_lookup.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace vantelo;
+using vantelo::ui::MainWindow;
+
+namespace
+{
+CustomPresetDef chainPresetDef (const std::string& name, uint32_t seed, double minutes)
+{
+    std::vector<ChainItem> chain { Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("reverb", 1),
+                                   Models::makeManualChainItem ("delay", 2) };
+    chain[1].bypassed = true;
+    CustomPresetDef p;
+    p.name = name;
+    p.styleId = "custom";
+    p.proSeed = seed;
+    p.targetDuration = minutes;
+    p.chainJSON = Models::serializeChain (chain);
+    p.icon = "moon";
+    return p;
+}
+
+/** A started controller in scratch folders; presets given here are in the store first. */
+struct Started
+{
+    explicit Started (const std::string& tag, const std::vector<CustomPresetDef>& stored = {})
+        : env (tag)
+    {
+        controllerTestApp();
+        PresetManager store;
+        for (const auto& p : stored)
+            store.saveCustomPreset (p);
+        window = MainWindow::create();
+        controller = std::make_unique<AppController> (window);
+        controller->initialize();
+    }
+    ~Started()
+    {
+        // The window's trackers report mode changes from the loop: let them run while the
+        // handlers' owner still exists.
+        processEventsFor (30);
+        controller.reset();
+        window.reset();
+    }
+    DreamscapeController& d() { return controller->dreamscape(); }
+    MainWindow& w() { return *window; }
+    /** Runs the loop until every spring has settled (or 3 s). */
+    void settle()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (! controller->springs().empty() && t.elapsed() < 3000)
+            QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
+        processEventsFor (40);
+    }
+    int markedPresets()
+    {
+        int n = 0;
+        for (const auto& r : w().get_presets()->rows())
+            n += r.selected ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> pills()
+    {
+        std::vector<std::string> ids;
+        for (const auto& r : w().get_preview_chain()->rows())
+            ids.push_back (r.module_id.toStdString());
+        return ids;
+    }
+
+    ScratchEnvironment env;
+    std::shared_ptr<MainWindow> window;
+    std::unique_ptr<AppController> controller;
+};
+} // namespace
+
+TEST (DreamscapeController, StartUpMarksDreamyVoiceAndSpringsTheSliders)
+{
+    Started s ("start");
+    EXPECT_EQ (s.d().selectedStyleIndex(), styleIndexOf ("choral"));
+    const auto presets = s.w().get_presets();
+    ASSERT_EQ (presets->count(), static_cast<int> (Models::allPresets().size()));
+    EXPECT_TRUE (presets->row (presetRowOf ("dreamy_voice")).selected);
+    EXPECT_EQ (s.markedPresets(), 1);
+    EXPECT_TRUE (s.w().get_styles()->row (styleIndexOf ("choral")).selected);
+    // The sliders reach the preset's values only over the timer's steps.
+    EXPECT_FLOAT_EQ (s.w().get_chaos(), 35.0f);
+    s.settle();
+    EXPECT_FLOAT_EQ (s.w().get_chaos(), 40.0f);
+    EXPECT_FLOAT_EQ (s.w().get_brightness(), 20.0f);
+    EXPECT_FLOAT_EQ (s.w().get_stretch_intensity(), 20.0f);
+    EXPECT_FLOAT_EQ (s.w().get_target_duration(), 3.0f);
+    EXPECT_EQ (s.pills(), Models::allStyles()[static_cast<size_t> (styleIndexOf ("choral"))].modules);
+    EXPECT_EQ (s.w().get_stretch_label().toStdString(), Models::findStyle ("choral")->macroLabel);
+}
+
+TEST (DreamscapeController, StylesPresetsAndModes)
+{
+    Started s ("choice", { chainPresetDef ("Night", 3000000000u, 7.0) });
+    s.settle();
+    auto& w = s.w();
+
+    // A style: the sliders stay, no preset is marked, the pills are the style's modules.
+    const int nuage = styleIndexOf ("nuage");
+    w.invoke_style_selected (nuage);
+    EXPECT_EQ (s.d().selectedStyleIndex(), nuage);
+    EXPECT_EQ (s.markedPresets(), 0);
+    EXPECT_FLOAT_EQ (w.get_chaos(), 40.0f);
+    EXPECT_EQ (s.pills(), Models::findStyle ("nuage")->modules);
+
+    // Indexes outside the style list are ignored, from any caller.
+    for (int bad : { -1, static_cast<int> (Models::allStyles().size()), 1 << 20 })
+    {
+        w.invoke_style_selected (bad);
+        EXPECT_EQ (s.d().selectedStyleIndex(), nuage) << bad;
+    }
+    // So are preset rows outside the list.
+    w.invoke_preset_selected (-1);
+    w.invoke_preset_selected (w.get_presets()->count());
+    EXPECT_EQ (s.d().selectedPresetIndex(), -1);
+
+    // The random style shows the note instead of pills.
+    w.invoke_style_selected (styleIndexOf ("random"));
+    EXPECT_TRUE (w.get_preview_is_random());
+    EXPECT_TRUE (s.pills().empty());
+
+    // A preset of another style selects that style and springs the sliders.
+    const int row = presetRowOf ("dreamy_voice");
+    w.invoke_preset_selected (row);
+    EXPECT_EQ (s.d().selectedStyleIndex(), styleIndexOf ("choral"));
+    EXPECT_FALSE (w.get_preview_is_random());
+    EXPECT_EQ (s.markedPresets(), 1);
+    EXPECT_TRUE (w.get_presets()->row (row).selected);
+
+    // Firing mode_changed with the current mode does nothing.
+    w.invoke_mode_changed (0);
+    EXPECT_EQ (s.d().selectedPresetIndex(), row);
+
+    // Round trip holding a chain preset: everything comes back at once.
+    s.settle();
+    w.invoke_custom_preset_selected (0);
+    ASSERT_TRUE (s.d().activeChainPreset().has_value());
+    s.settle();
+    w.set_chaos (12.5f);  // a value set by hand on the window, kept through the trip
+    w.set_selected_mode (1);
+    processEventsFor (30);
+    w.set_brightness (-70.0f);  // Custom mode does not touch the Dreamscape values …
+    w.set_selected_mode (0);
+    processEventsFor (30);
+    EXPECT_FLOAT_EQ (w.get_chaos(), 12.5f);
+    EXPECT_FLOAT_EQ (w.get_brightness(), 20.0f);  // … the saved ones return
+    ASSERT_TRUE (s.d().activeChainPreset().has_value());
+    EXPECT_EQ (w.get_active_chain_preset_name(), QStringLiteral ("Night"));
+    EXPECT_EQ (w.get_active_chain_seed(), QStringLiteral ("3000000000"));
+    EXPECT_EQ (s.pills(), (std::vector<std::string> { "paulstretch", "reverb", "delay" }));
+    EXPECT_TRUE (w.get_custom_presets()->row (0).active);
+}
+
+TEST (DreamscapeController, PresetSpringsYieldToTheUserAndEndBeforeCustomMode)
+{
+    Started s ("springs");
+    s.settle();
+    auto& w = s.w();
+    // A drag during a spring keeps the user's value.
+    w.invoke_style_selected (styleIndexOf ("nuage"));
+    w.invoke_preset_selected (presetRowOf ("dreamy_voice"));
+    s.settle();
+    const int other = [] {
+        for (size_t i = 0; i < Models::allPresets().size(); ++i)
+            if (Models::allPresets()[i].chaos != 40)
+                return static_cast<int> (i);
+        return -1;
+    }();
+    ASSERT_GE (other, 0);
+    const auto& target = Models::allPresets()[static_cast<size_t> (other)];
+    w.invoke_preset_selected (other);
+    processEventsFor (70);
+    w.set_chaos (5.0f);
+    w.invoke_ambient_param_changed();
+    s.settle();
+    EXPECT_FLOAT_EQ (w.get_chaos(), 5.0f);
+    EXPECT_FLOAT_EQ (w.get_target_duration(), target.targetDuration);
+
+    // Leaving mid-spring: the targets are reached first and saved, and come back.
+    w.invoke_preset_selected (presetRowOf ("dreamy_voice"));
+    processEventsFor (40);
+    w.set_selected_mode (1);
+    processEventsFor (30);
+    EXPECT_TRUE (s.controller->springs().empty());
+    EXPECT_FLOAT_EQ (w.get_chaos(), 40.0f);
+    w.set_chaos (77.0f);
+    w.set_selected_mode (0);
+    processEventsFor (30);
+    EXPECT_FLOAT_EQ (w.get_chaos(), 40.0f);
+    EXPECT_EQ (s.markedPresets(), 1);
+}
+
+TEST (DreamscapeController, CardsBannerAndPreviewOfSavedPresets)
+{
+    CustomPresetDef plain;
+    plain.name = "Plain";
+    plain.styleId = "nuage";
+    plain.chaos = 60;
+    plain.brightness = -30;
+    plain.stretchIntensity = 50;
+    plain.targetDuration = 8.0;
+    plain.description = "calm";
+    CustomPresetDef seedOnly;
+    seedOnly.name = "Seedy";
+    seedOnly.styleId = "custom";
+    seedOnly.proSeed = 77;
+    seedOnly.targetDuration = 0.5;
+    Started s ("cards", { chainPresetDef ("Chain", 1, 45.0), chainPresetDef ("Zero", 0, 0.2), plain, seedOnly });
+    s.settle();
+    auto& w = s.w();
+    const auto cards = w.get_custom_presets();
+    ASSERT_EQ (cards->count(), 4);
+    EXPECT_EQ (w.get_custom_preset_count(), 4);
+    const auto& chain = cards->row (0);
+    EXPECT_TRUE (chain.has_chain);
+    EXPECT_TRUE (chain.has_seed);
+    EXPECT_EQ (chain.module_count, 3);
+    EXPECT_EQ (chain.date.size(), 10);  // the day of the store's full date
+    EXPECT_EQ (chain.seed_c1, QColor ("#006E5C"));
+    EXPECT_EQ (chain.seed_c2, QColor ("#21A58D"));
+    EXPECT_EQ (cards->row (1).seed_c1, QColor ("#4FD1C5"));  // a chain without a seed
+    EXPECT_EQ (cards->row (1).seed_c2, QColor ("#6B46C1"));
+    EXPECT_FALSE (cards->row (2).has_seed);
+    EXPECT_EQ (cards->row (2).module_count, 0);
+    EXPECT_TRUE (cards->row (3).has_seed);
+    EXPECT_FALSE (cards->row (3).has_chain);
+
+    // A chain preset: banner, pills (the bypassed module too), seeds, clamped duration.
+    w.invoke_custom_preset_selected (0);
+    EXPECT_EQ (w.get_active_chain_module_count(), 3);
+    EXPECT_EQ (w.get_seed_text(), QStringLiteral ("1"));
+    EXPECT_EQ (w.get_pro_seed_text(), QStringLiteral ("1"));
+    EXPECT_EQ (w.get_preset_grid_mode(), 2);
+    EXPECT_TRUE (cards->row (0).active);
+    EXPECT_EQ (s.pills(), (std::vector<std::string> { "paulstretch", "reverb", "delay" }));
+    s.settle();
+    EXPECT_FLOAT_EQ (w.get_target_duration(), 30.0f);
+    w.invoke_custom_preset_selected (1);
+    s.settle();
+    EXPECT_FLOAT_EQ (w.get_target_duration(), 0.5f);
+
+    // A Dreamscape preset after it: banner gone, style and sliders set, card marked.
+    w.invoke_custom_preset_selected (2);
+    EXPECT_FALSE (s.d().activeChainPreset().has_value());
+    EXPECT_TRUE (w.get_active_chain_preset_id().isEmpty());
+    EXPECT_EQ (s.d().selectedStyleIndex(), styleIndexOf ("nuage"));
+    EXPECT_TRUE (cards->row (2).active);
+    s.settle();
+    EXPECT_FLOAT_EQ (w.get_chaos(), 60.0f);
+    EXPECT_FLOAT_EQ (w.get_brightness(), -30.0f);
+    // A hand move drops the mark; Duration alone (no slider_changed) would not.
+    w.invoke_ambient_slider_changed();
+    EXPECT_FALSE (cards->row (2).active);
+    EXPECT_TRUE (s.d().selectedCustomPresetId().empty());
+
+    // A chain preset dropped by a hand move and by the banner's close button.
+    w.invoke_custom_preset_selected (0);
+    w.invoke_ambient_slider_changed();
+    EXPECT_FALSE (s.d().activeChainPreset().has_value());
+    w.invoke_custom_preset_selected (0);
+    w.invoke_clear_chain_preset();
+    EXPECT_TRUE (w.get_active_chain_seed().isEmpty());
+    EXPECT_EQ (w.get_active_chain_module_count(), 0);
+    EXPECT_EQ (s.pills(), Models::findStyle ("nuage")->modules);
+    EXPECT_FALSE (cards->row (0).active);
+
+    // A seed-only preset opens Custom mode with at least a minute.
+    w.invoke_custom_preset_selected (3);
+    EXPECT_EQ (w.get_selected_mode(), 1);
+    EXPECT_FLOAT_EQ (w.get_pro_duration(), 1.0f);
+    w.invoke_custom_preset_selected (4);  // outside the list
+    w.invoke_custom_preset_selected (-1);
+}
+
+TEST (DreamscapeController, BannerSeedIsUnsigned)
+{
+    Started s ("banner", { chainPresetDef ("Big", 4294967295u, 3.0) });
+    s.w().invoke_custom_preset_selected (0);
+    EXPECT_EQ (s.w().get_active_chain_seed(), QStringLiteral ("4294967295"));
+    EXPECT_EQ (s.w().get_active_chain_preset_id().toStdString(), s.d().customPresets()[0].id);
+}
+
+TEST (DreamscapeController, SavingInBothModesAndWithAChainPreset)
+{
+    Started s ("save", { chainPresetDef ("Night", 42, 6.0) });
+    s.settle();
+    auto& w = s.w();
+
+    // Dreamscape: the dialog lists the style's modules; the save stores style and sliders.
+    w.invoke_style_selected (styleIndexOf ("nuage"));
+    w.set_chaos (37.9f);
+    w.set_brightness (-12.6f);
+    w.set_stretch_intensity (55.5f);
+    w.invoke_open_save_preset_modal();
+    EXPECT_TRUE (w.get_show_save_preset_modal());
+    EXPECT_EQ (w.get_save_modal_style_id(), QStringLiteral ("nuage"));
+    EXPECT_EQ (w.get_save_modal_module_count(), static_cast<int> (Models::findStyle ("nuage")->modules.size()));
+    EXPECT_FALSE (w.get_save_modal_use_seed_colors());
+    w.invoke_save_custom_preset ("", "moon", "");  // an empty name saves nothing
+    EXPECT_EQ (s.d().customPresets().size(), 1u);
+    w.invoke_save_custom_preset ("Mine", "moon", "soft");
+    ASSERT_EQ (s.d().customPresets().size(), 2u);
+    const auto& mine = s.d().customPresets()[1];
+    EXPECT_EQ (mine.styleId, "nuage");
+    EXPECT_EQ (mine.chaos, 37);
+    EXPECT_EQ (mine.brightness, -12);
+    EXPECT_EQ (mine.stretchIntensity, 55);
+    EXPECT_EQ (mine.icon, "moon");
+    EXPECT_EQ (mine.description, "soft");
+    EXPECT_EQ (w.get_custom_presets()->count(), 2);
+    EXPECT_EQ (w.get_custom_preset_count(), 2);
+    EXPECT_TRUE (w.get_show_save_preset_modal());  // closing is the dialog's business
+
+    // With a chain preset applied the dialog lists its chain and the save stores it.
+    w.invoke_custom_preset_selected (0);
+    w.invoke_open_save_preset_modal();
+    EXPECT_EQ (w.get_save_modal_style_id(), QStringLiteral ("custom"));
+    EXPECT_EQ (w.get_save_modal_module_count(), 3);
+    EXPECT_EQ (w.get_save_modal_chain()->count(), 3);
+    w.invoke_save_custom_preset ("Copy", "link", "");
+    ASSERT_EQ (s.d().customPresets().size(), 3u);
+    const auto& copy = s.d().customPresets()[2];
+    EXPECT_EQ (copy.styleId, "custom");
+    EXPECT_EQ (copy.proSeed, 42u);
+    EXPECT_EQ (copy.chaos, 0);
+    EXPECT_EQ (Models::countModules (copy.chainJSON), 3);
+
+    // Custom mode: the chain (empty here), the seed parsed from its text, its duration.
+    w.set_selected_mode (1);
+    processEventsFor (30);
+    w.set_pro_seed_text ("not a number");
+    w.set_pro_duration (12.0f);
+    w.invoke_open_save_preset_modal();
+    EXPECT_TRUE (w.get_save_modal_use_seed_colors());
+    EXPECT_EQ (w.get_save_modal_seed_c1(), QColor ("#006E5C"));  // seed 0 draws like seed 1
+    EXPECT_TRUE (w.get_save_modal_style_id().isEmpty());
+    w.invoke_save_custom_preset ("Custom", "star", "");
+    ASSERT_EQ (s.d().customPresets().size(), 4u);
+    EXPECT_EQ (s.d().customPresets()[3].styleId, "custom");
+    EXPECT_EQ (s.d().customPresets()[3].proSeed, 0u);
+    EXPECT_DOUBLE_EQ (s.d().customPresets()[3].targetDuration, 12.0);
+
+    // The file holds them all.
+    std::ifstream file (s.env.config() / "vantelo" / "custom-presets-native.json");
+    const std::string text ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+    EXPECT_NE (text.find ("\"Mine\""), std::string::npos);
+}
+
+TEST (DreamscapeController, FailedWritesAreReported)
+{
+    Started s ("damaged", { chainPresetDef ("Night", 42, 6.0) });
+    const auto path = s.d().presetManager().presetsPath;
+    {
+        std::ofstream broken (path, std::ios::trunc);
+        broken << "{ this is not json";
+    }
+    s.w().invoke_save_custom_preset ("Lost", "link", "");
+    EXPECT_EQ (s.w().get_toast_message(), QStringLiteral ("Failed to save preset"));
+    EXPECT_EQ (s.w().get_toast_type(), 1);
+    EXPECT_TRUE (s.w().get_toast_visible());
+    EXPECT_EQ (s.w().get_custom_presets()->count(), 0);  // the list shows what the store reads
+    s.w().set_toast_message ("");
+    s.w().invoke_delete_custom_preset (0);  // nothing listed: ignored
+    EXPECT_TRUE (s.w().get_toast_message().isEmpty());
+}
+
+TEST (DreamscapeController, DeletingAsksFirstAndClearsAnAppliedChain)
+{
+    Started s ("delete", { chainPresetDef ("One", 5, 3.0), chainPresetDef ("Two", 6, 3.0), chainPresetDef ("Three", 7, 3.0) });
+    auto& w = s.w();
+    w.invoke_custom_preset_selected (1);
+    ASSERT_TRUE (s.d().activeChainPreset().has_value());
+
+    w.invoke_request_delete_custom_preset (9);  // outside: ignored
+    EXPECT_FALSE (w.get_show_delete_confirm());
+    w.invoke_request_delete_custom_preset (1);
+    EXPECT_TRUE (w.get_show_delete_confirm());
+    EXPECT_EQ (w.get_delete_confirm_preset_name(), QStringLiteral ("Two"));
+    EXPECT_EQ (s.d().customPresets().size(), 3u);  // nothing until confirmed
+    w.invoke_confirm_delete_custom_preset();
+    EXPECT_FALSE (w.get_show_delete_confirm());
+    EXPECT_TRUE (w.get_delete_confirm_preset_name().isEmpty());
+    ASSERT_EQ (s.d().customPresets().size(), 2u);
+    EXPECT_EQ (s.d().customPresets()[1].name, "Three");
+    EXPECT_FALSE (s.d().activeChainPreset().has_value());
+    EXPECT_TRUE (w.get_active_chain_preset_id().isEmpty());
+    EXPECT_EQ (w.get_custom_preset_count(), 2);
+    // A second confirmation deletes nothing more.
+    w.invoke_confirm_delete_custom_preset();
+    EXPECT_EQ (s.d().customPresets().size(), 2u);
+    // Without confirmation.
+    w.invoke_delete_custom_preset (0);
+    ASSERT_EQ (s.d().customPresets().size(), 1u);
+    EXPECT_EQ (s.d().customPresets()[0].name, "Three");
+}
+
+TEST (DreamscapeController, RunArgumentsAndTheChainPresetHandOver)
+{
+    Started s ("run", { chainPresetDef ("Night", 99, 2.0) });
+    s.settle();
+    auto& w = s.w();
+    w.set_chaos (37.9f);
+    w.set_brightness (-12.6f);
+    auto run = s.d().dreamscapeRunArguments();
+    ASSERT_TRUE (run.has_value());
+    EXPECT_EQ (run->styleId, "choral");
+    EXPECT_EQ (run->presetId, "dreamy_voice");
+    EXPECT_EQ (run->chaos, 37);
+    EXPECT_EQ (run->brightness, -12);
+    EXPECT_EQ (run->intensity, 20);
+    EXPECT_FLOAT_EQ (run->minutes, 3.0f);
+    w.invoke_style_selected (styleIndexOf ("nuage"));
+    EXPECT_EQ (s.d().dreamscapeRunArguments()->presetId, "");
+
+    // With a chain preset the run goes to Custom with the page's Duration.
+    w.invoke_custom_preset_selected (0);
+    s.settle();
+    w.set_target_duration (17.0f);
+    EXPECT_FALSE (s.d().dreamscapeRunArguments().has_value());
+    EXPECT_FLOAT_EQ (w.get_pro_duration(), 17.0f);
+    EXPECT_EQ (w.get_selected_mode(), 0);
+
+    // Opening it in Custom: clamped duration, its seed, Custom mode; the banner stays.
+    w.invoke_open_chain_seed_in_custom();
+    EXPECT_EQ (w.get_selected_mode(), 1);
+    EXPECT_FLOAT_EQ (w.get_pro_duration(), 2.0f);
+    processEventsFor (30);
+    w.set_selected_mode (0);
+    processEventsFor (30);
+    EXPECT_EQ (w.get_active_chain_preset_name(), QStringLiteral ("Night"));
+}
+
+TEST (DreamscapeController, RandomSeedTextAndStyleGlyphs)
+{
+    Started s ("seed");
+    for (int i = 0; i < 20; ++i)
+    {
+        s.w().invoke_ambient_seed_random();
+        bool ok = false;
+        const qulonglong v = s.w().get_seed_text().toULongLong (&ok);
+        EXPECT_TRUE (ok);
+        EXPECT_GE (v, 1u);
+    }
+    EXPECT_EQ (DreamscapeController::styleIcon ("nuage"), DreamscapeController::styleIcon ("brumeux"));
+    EXPECT_EQ (DreamscapeController::styleIcon ("sacred"), "");
+}

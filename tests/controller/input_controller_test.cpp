@@ -1,0 +1,409 @@
+// The input concern on a real (offscreen) window and engine: loading with its limits,
+// trimming, and the preview on SDL's dummy driver. Waits are generous and never measure
+// time; they only give the workers and the audio thread room to answer.
+
+#include "controller/app_controller.h"
+#include "controller/input_controller.h"
+#include "controller_test_app.h"
+#include "main_window.h"
+#include "store/app_settings.h"
+#include "support/sound_files.h"
+#include "ui_thread_poster.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace fs = std::filesystem;
+using vantelo::AppController;
+using vantelo::SampleRegion;
+using vantelo::ui::MainWindow;
+
+namespace
+{
+bool runUntil (const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (! done() && t.elapsed() < ms)
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
+    return done();
+}
+
+void runFor (int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
+}
+
+std::string tone (const std::string& name, int rate, int channels, const std::string& seconds)
+{
+    return soundfiles::sox (name, "wav", { "-r", std::to_string (rate), "-c", std::to_string (channels), "-b", "16" },
+                            { "synth", seconds, "sine", "440", "vol", "0.5" });
+}
+
+class InputConcern : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controllerTestApp();
+        setenv ("SDL_AUDIODRIVER", "dummy", 1);
+        env = std::make_unique<ScratchEnvironment> ("input");
+        window = MainWindow::create();
+        poster = std::make_unique<vantelo::ui::UiThreadPoster>();
+        controller = std::make_unique<AppController> (window);
+        controller->initialize();
+        input().setOpenDialog ([this] (const std::string& start) {
+            dialogStarts.push_back (start);
+            return nextChoice;
+        });
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        poster.reset();
+        window.reset();
+        env.reset();
+    }
+
+    vantelo::InputController& input() { return controller->input(); }
+    MainWindow& w() { return *window; }
+
+    /** Loads through the dialog and waits for the outcome. */
+    void load (const std::string& file)
+    {
+        nextChoice = file;
+        w().invoke_open_file_clicked();
+        ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    }
+
+    void setSelection (float a, float b)
+    {
+        w().set_trim_sel_start (a);
+        w().set_trim_sel_end (b);
+        w().invoke_trim_selection_changed();
+    }
+
+    std::unique_ptr<ScratchEnvironment> env;
+    std::shared_ptr<MainWindow> window;
+    std::unique_ptr<vantelo::ui::UiThreadPoster> poster;
+    std::unique_ptr<AppController> controller;
+    std::optional<std::string> nextChoice;
+    std::vector<std::string> dialogStarts;
+};
+
+std::string sparseFile (const fs::path& path, off_t size)
+{
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE (fd, 0);
+    EXPECT_EQ (ftruncate (fd, size), 0);
+    ::close (fd);
+    return path.string();
+}
+} // namespace
+
+TEST_F (InputConcern, LoadsWithinTheLimitsAndRejectsTheRest)
+{
+    struct Case
+    {
+        std::string file;
+        QString error;  // empty: loaded
+    };
+    const std::vector<Case> cases {
+        { (env->tmp() / "missing.wav").string(), "Could not access this file. Check permissions and try again." },
+        { env->tmp().string(), "Could not access this file. Check permissions and try again." },
+        { sparseFile (env->tmp() / "exact.wav", 524288000), "Failed to load audio file" },
+        { sparseFile (env->tmp() / "over.wav", 524288001), "File is too large (500 MB). Please use an audio file under 500 MB." },
+        { tone ("half-second", 44100, 1, "0.5"), "Audio file is too short (minimum 1 second). Please use a longer file." },
+        { tone ("one-second", 44100, 1, "1.0"), "" },
+        { tone ("thirty-minutes", 8000, 1, "1800"), "" },
+        { tone ("thirty-minutes-one", 8000, 1, "1801"), "Audio is too long (30 min). Maximum input length is 30 minutes." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        ASSERT_FALSE (c.file.empty());
+        w().set_error_message ("earlier");
+        load (c.file);
+        EXPECT_EQ (w().get_error_message(), c.error.isEmpty() ? QString() : c.error);
+        EXPECT_EQ (w().get_has_input_file(), c.error.isEmpty());
+        if (c.error.isEmpty())
+        {
+            EXPECT_EQ (input().inputPath(), c.file);
+            EXPECT_EQ (w().get_input_file_name(), QString::fromStdString (fs::path (c.file).filename().string()));
+            EXPECT_EQ (w().get_input_peaks().size(), 80);
+            EXPECT_TRUE (runUntil ([&] { return w().get_input_wave_progress() == 1.0f; }));
+        }
+    }
+    // The last refusal came after a success: nothing is loaded, the old peaks stay shown.
+    EXPECT_TRUE (input().inputPath().empty());
+    EXPECT_EQ (w().get_input_peaks().size(), 80);
+    EXPECT_EQ (w().get_input_duration_text(), "30:00");
+}
+
+TEST_F (InputConcern, ALaterLoadWinsAndTheFolderIsRemembered)
+{
+    const auto first = tone ("first", 44100, 2, "3");
+    const auto second = tone ("second", 48000, 1, "2");
+    nextChoice = first;
+    w().invoke_open_file_clicked();
+    nextChoice = second;
+    w().invoke_open_file_clicked();
+    EXPECT_TRUE (w().get_is_loading_input());
+    EXPECT_EQ (w().get_input_file_name(), "second.wav");
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    runFor (200);
+    EXPECT_EQ (input().inputPath(), second);
+    EXPECT_EQ (w().get_input_file_name(), "second.wav");
+    EXPECT_EQ (w().get_input_duration_text(), "0:02");
+    EXPECT_EQ (controller->settings().lastInputDir, fs::path (second).parent_path().string());
+    w().invoke_open_file_clicked();
+    EXPECT_EQ (dialogStarts.back(), fs::path (second).parent_path().string());
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+
+    // A cancelled dialog changes nothing.
+    nextChoice.reset();
+    w().invoke_open_file_clicked();
+    EXPECT_FALSE (w().get_is_loading_input());
+    EXPECT_EQ (input().inputPath(), second);
+}
+
+TEST_F (InputConcern, ALoadWaitsForTheEngineOffTheUiThread)
+{
+    const auto file = tone ("locked", 44100, 1, "2");
+    std::unique_lock<std::mutex> saving (controller->engineLock());
+    nextChoice = file;
+    w().invoke_open_file_clicked();  // returns although the lock is held
+    EXPECT_TRUE (w().get_is_loading_input());
+    runFor (300);
+    EXPECT_TRUE (w().get_is_loading_input());
+    EXPECT_GT (w().get_skeleton_phase(), 0.0f);
+    saving.unlock();
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    EXPECT_TRUE (w().get_has_input_file());
+
+    // Clearing while a load runs does not stop it: its outcome still arrives.
+    saving.lock();
+    nextChoice = file;
+    w().invoke_open_file_clicked();
+    w().invoke_clear_input_clicked();
+    EXPECT_FALSE (w().get_has_input_file());
+    EXPECT_TRUE (input().inputPath().empty());
+    saving.unlock();
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    EXPECT_TRUE (w().get_has_input_file());
+    EXPECT_EQ (input().inputPath(), file);
+}
+
+TEST_F (InputConcern, WhileGeneratingLoadsAndTrimmingWaitAndTheCropStays)
+{
+    const auto file = tone ("generating", 44100, 1, "4");
+    load (file);
+    bool generating = true;
+    input().setGeneratingProbe ([&] { return generating; });
+
+    nextChoice = tone ("other", 44100, 1, "2");
+    w().invoke_open_file_clicked();
+    EXPECT_FALSE (w().get_is_loading_input());
+    EXPECT_EQ (w().get_toast_message(), "Please wait for the current generation to finish.");
+    EXPECT_EQ (w().get_toast_type(), 3);
+    EXPECT_TRUE (w().get_toast_visible());
+    EXPECT_EQ (input().inputPath(), file);
+    w().invoke_trim_toggle_clicked();
+    EXPECT_FALSE (w().get_is_trim_editing());
+
+    // The generation reads a crop; clearing the input meanwhile keeps its file.
+    std::atomic<bool> cancel { false };
+    bool failed = true;
+    EXPECT_EQ (input().prepareEngineInput (file, 4.0f, SampleRegion { 1.0, 3.0 }, cancel, failed), (SampleRegion { 1.0, 3.0 }));
+    const std::string crop = input().engineInput().cropPath;
+    ASSERT_TRUE (fs::exists (crop));
+    w().invoke_clear_input_clicked();
+    EXPECT_TRUE (fs::exists (crop));
+    generating = false;
+    load (file);
+    EXPECT_FALSE (fs::exists (crop));
+}
+
+TEST_F (InputConcern, ShowsTheSkeletonAndNamesFilesOnOneLine)
+{
+    const auto bars = w().get_skeleton_bars();
+    ASSERT_EQ (bars.size(), 60);
+    EXPECT_EQ (bars[0], 0.0f);
+    int tallest = 0;
+    for (int i = 1; i < 60; ++i)
+        if (bars[i] > bars[tallest])
+            tallest = i;
+    EXPECT_EQ (tallest, 36);
+    EXPECT_NEAR (bars[36], 0.307f, 0.001f);
+
+    // Control characters of a Linux file name show as spaces; the path stays as it is.
+    const auto plain = tone ("named", 44100, 1, "1.5");
+    const auto odd = (env->tmp() / "two\nlines\x7f.wav").string();
+    fs::copy_file (plain, odd);
+    load (odd);
+    EXPECT_EQ (w().get_input_file_name(), "two lines .wav");
+    EXPECT_EQ (input().inputPath(), odd);
+
+    // Clearing leaves no input and a reset trim.
+    w().invoke_clear_input_clicked();
+    EXPECT_FALSE (w().get_has_input_file());
+    EXPECT_TRUE (input().inputPath().empty());
+    EXPECT_EQ (w().get_input_file_name(), "");
+    EXPECT_EQ (w().get_input_duration_text(), "");
+    EXPECT_EQ (w().get_input_elapsed_text(), "0:00");
+}
+
+TEST_F (InputConcern, TrimRegionsFollowTheRules)
+{
+    load (tone ("twenty", 8000, 1, "20"));
+    w().invoke_trim_toggle_clicked();
+    EXPECT_TRUE (w().get_is_trim_editing());
+    EXPECT_TRUE (w().get_trim_is_full());
+    EXPECT_FLOAT_EQ (w().get_trim_min_separation(), 0.05f);
+
+    setSelection (0.25f, 0.75f);
+    ASSERT_TRUE (input().trimRegion());
+    EXPECT_DOUBLE_EQ (input().trimRegion()->start, 5.0);
+    EXPECT_DOUBLE_EQ (input().trimRegion()->end, 15.0);
+    EXPECT_EQ (w().get_trim_range_text(), "0:05 – 0:15");
+    EXPECT_EQ (w().get_trim_length_text(), "(0:10)");
+    EXPECT_FALSE (w().get_trim_is_full());
+    EXPECT_EQ (w().get_input_duration_text(), "0:10");
+
+    // Too short a selection keeps the region; reaching both ends is the whole file.
+    setSelection (0.5f, 0.52f);
+    EXPECT_DOUBLE_EQ (input().trimRegion()->start, 5.0);
+    setSelection (0.002f, 0.998f);
+    EXPECT_FALSE (input().trimRegion());
+    EXPECT_TRUE (w().get_trim_is_full());
+    // A selection that is not a number is ignored.
+    setSelection (std::nanf (""), 0.5f);
+    EXPECT_FALSE (input().trimRegion());
+
+    // Leaving trim drops the region but keeps the handles for the next time.
+    setSelection (0.1f, 0.6f);
+    w().invoke_trim_toggle_clicked();
+    EXPECT_FALSE (input().trimRegion());
+    EXPECT_FALSE (w().get_is_trim_editing());
+    w().set_trim_sel_start (0.0f);
+    w().invoke_trim_toggle_clicked();
+    EXPECT_FLOAT_EQ (w().get_trim_sel_start(), 0.1f);
+    EXPECT_FLOAT_EQ (w().get_trim_sel_end(), 0.6f);
+    ASSERT_TRUE (input().trimRegion());
+    EXPECT_NEAR (input().trimRegion()->start, 2.0, 1e-5);
+
+    w().invoke_trim_reset_clicked();
+    EXPECT_FALSE (input().trimRegion());
+    EXPECT_TRUE (w().get_is_trim_editing());
+    EXPECT_FLOAT_EQ (w().get_trim_sel_end(), 1.0f);
+    EXPECT_EQ (w().get_trim_range_text(), "0:00 – 0:20");
+
+    // A result's region comes back only on the same input.
+    const std::string loaded = input().inputPath();
+    input().restoreRegionIfApplicable (loaded + "x", SampleRegion { 5.0, 15.0 });
+    EXPECT_FALSE (input().trimRegion());
+    w().invoke_trim_toggle_clicked();
+    input().restoreRegionIfApplicable (loaded, SampleRegion { 5.0, 15.0 });
+    EXPECT_TRUE (w().get_is_trim_editing());
+    EXPECT_EQ (input().trimRegion(), (SampleRegion { 5.0, 15.0 }));
+    EXPECT_EQ (w().get_toast_message(), "Restored trimmed region 0:05 – 0:15");
+    EXPECT_FLOAT_EQ (w().get_trim_sel_start(), 0.25f);
+}
+
+TEST_F (InputConcern, TrimEdgesOnALongInput)
+{
+    load (tone ("hundred", 8000, 1, "100"));
+    w().invoke_trim_toggle_clicked();
+    setSelection (0.001f, 0.999f);
+    ASSERT_TRUE (input().trimRegion());
+    EXPECT_NEAR (input().trimRegion()->start, 0.1, 1e-4);
+    EXPECT_NEAR (input().trimRegion()->end, 99.9, 1e-4);
+    setSelection (0.0004f, 0.9996f);
+    EXPECT_FALSE (input().trimRegion());
+    EXPECT_FLOAT_EQ (w().get_trim_min_separation(), 0.01f);
+}
+
+TEST_F (InputConcern, PreviewPlaysPausesSeeksAndStaysInTheRegion)
+{
+    load (tone ("preview", 8000, 2, "5"));
+    w().invoke_input_play_clicked();
+    EXPECT_TRUE (w().get_is_playing_input());
+    ASSERT_TRUE (runUntil ([&] { return w().get_input_playback_progress() > 0.02f; }));
+    w().invoke_input_play_clicked();  // pause
+    EXPECT_FALSE (w().get_is_playing_input());
+    runFor (100);
+    const float paused = input().previewPlayer().getCursorSeconds();
+    runFor (100);
+    EXPECT_EQ (input().previewPlayer().getCursorSeconds(), paused);
+    w().invoke_input_play_clicked();  // resume where it paused
+    runFor (50);
+    EXPECT_GE (input().previewPlayer().getCursorSeconds(), paused);
+    EXPECT_TRUE (w().get_is_playing_input());
+
+    // A seek while paused resumes.
+    w().invoke_input_play_clicked();
+    w().invoke_input_seek (0.5f);
+    EXPECT_TRUE (w().get_is_playing_input());
+    EXPECT_FLOAT_EQ (w().get_input_playback_progress(), 0.5f);
+    EXPECT_EQ (w().get_input_elapsed_text(), "0:02");
+    ASSERT_TRUE (runUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 2.5f; }));
+
+    // With a region from 40 % to 60 % (2 s to 3 s) a seek beyond it lands just inside its end.
+    w().invoke_trim_toggle_clicked();
+    setSelection (0.4f, 0.6f);
+    w().invoke_input_seek (0.8f);
+    EXPECT_NEAR (w().get_input_playback_progress(), 0.599f, 1e-5f);
+    EXPECT_EQ (w().get_input_elapsed_text(), "0:00");  // counted from the region's start
+
+    // Played up to the region's end, the preview stops by itself.
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_playing_input(); }, 5000));
+    EXPECT_EQ (w().get_input_playback_progress(), -1.0f);
+    EXPECT_EQ (w().get_input_elapsed_text(), "0:00");
+
+    // From a stopped player, play starts at the region's start.
+    w().invoke_input_play_clicked();
+    ASSERT_TRUE (runUntil ([&] { return w().get_input_playback_progress() >= 0.4f; }));
+    EXPECT_LT (w().get_input_playback_progress(), 0.6f);
+
+    // A region moved away from the playing playhead makes it jump to the new start.
+    setSelection (0.0f, 0.3f);
+    ASSERT_TRUE (input().trimRegion());
+    ASSERT_TRUE (runUntil ([&] { return w().get_input_playback_progress() >= 0.0f && w().get_input_playback_progress() < 0.3f; }, 3000));
+    EXPECT_TRUE (w().get_is_playing_input());
+}
+
+TEST_F (InputConcern, PreviewPositionsAreFractionsOfTheLoadedLength)
+{
+    // 4 s of tone and 6 s of silence: the engine keeps 4.5 s.
+    const auto file = soundfiles::sox ("tail-silent-float", "wav", { "-r", "8000", "-c", "1", "-e", "floating-point", "-b", "32" },
+                                       { "synth", "4", "sine", "440", "vol", "0.5", "pad", "0", "6" });
+    load (file);
+    const float kept = input().inputDuration();
+    ASSERT_NEAR (kept, 4.5f, 0.05f);
+    w().invoke_input_seek (0.5f);
+    ASSERT_TRUE (runUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 0.0f; }));
+    runFor (100);
+    EXPECT_NEAR (input().previewPlayer().getCursorSeconds(), 0.5f * kept + 0.1f, 0.15f);
+    EXPECT_NEAR (input().previewPlayer().getDurationSeconds(), kept, 0.001f);
+    EXPECT_NEAR (w().get_input_playback_progress(), input().previewPlayer().getCursorSeconds() / kept, 0.05f);
+
+    // Play cancels a preview that is still being decoded; clearing tears the player down.
+    w().invoke_clear_input_clicked();
+    EXPECT_FALSE (input().previewPlayer().isActive());
+    EXPECT_FALSE (w().get_is_playing_input());
+}

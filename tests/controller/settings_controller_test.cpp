@@ -1,0 +1,407 @@
+// The settings concern on a real controller and offscreen window: the export settings and
+// their file, the update check against local servers, the links through a stand-in
+// opener, and the module self-test with the real engine.
+
+#include "controller/app_controller.h"
+#include "controller/settings_controller.h"
+#include "controller_test_app.h"
+#include "desktop/child_process.h"
+#include "main_window.h"
+#include "support/stub_commands.h"
+#include "support/update_server.h"
+#include "ui_thread_poster.h"
+#include "vantelo_engine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using vantelo::AppController;
+using vantelo::SettingsController;
+using vantelo::ui::MainWindow;
+using Status = UpdateChecker::Status;
+namespace fs = std::filesystem;
+
+namespace
+{
+/** Runs the event loop until the condition holds or the limit passes. */
+template <typename Condition>
+bool processUntil (Condition done, int limitMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (! done())
+    {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void processFor (int ms)
+{
+    processUntil ([] { return false; }, ms);
+}
+
+std::string readFile (const fs::path& p)
+{
+    std::ifstream in (p, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), {} };
+}
+
+class SettingsConcern : public ::testing::Test
+{
+protected:
+    // No check of this program may reach the real host: port 9 of this machine refuses.
+    void SetUp() override { setenv ("VANTELO_UPDATE_BASE_URL", "https://127.0.0.1:9", 1); }
+    void TearDown() override
+    {
+        controller.reset();
+        unsetenv ("VANTELO_UPDATE_BASE_URL");
+        unsetenv ("VANTELO_UPDATE_CA_FILE");
+    }
+
+    /** Builds the window and the controller; the concern's handlers are installed. */
+    SettingsController& start()
+    {
+        controller.reset();
+        window = MainWindow::create();
+        controller = std::make_unique<AppController> (window);
+        auto& concern = controller->settingsController();
+        concern.loadSettings();
+        concern.connect();
+        concern.initVersionInfo();
+        return concern;
+    }
+
+    fs::path settingsFile() const { return env.config() / "vantelo" / "app-settings.json"; }
+    void writeSettings (const std::string& text) const
+    {
+        fs::create_directories (settingsFile().parent_path());
+        std::ofstream (settingsFile(), std::ios::binary) << text;
+    }
+
+    bool appMade = (controllerTestApp(), true);
+    ScratchEnvironment env { "settings" };
+    vantelo::ui::UiThreadPoster poster;
+    std::shared_ptr<MainWindow> window;
+    std::unique_ptr<AppController> controller;
+};
+} // namespace
+
+TEST_F (SettingsConcern, StartUpShowsTheStoredExportSettings)
+{
+    struct Case
+    {
+        const char* file;  // null: no settings file
+        const char* format;
+        int depth;
+    };
+    for (const Case c : { Case { nullptr, "wav", 24 }, Case { R"({"exportFormat":"FLAC"})", "wav", 24 },
+                          Case { R"({"exportBitDepth":32})", "wav", 24 },
+                          Case { R"({"exportFormat":"aiff","exportBitDepth":16})", "aiff", 16 } })
+    {
+        controller.reset();  // its settings must not be written back
+        fs::remove_all (env.config() / "vantelo");
+        if (c.file != nullptr)
+            writeSettings (c.file);
+        start();
+        EXPECT_EQ (window->get_export_format().toStdString(), c.format) << (c.file ? c.file : "no file");
+        EXPECT_EQ (window->get_export_bitdepth(), c.depth) << (c.file ? c.file : "no file");
+        EXPECT_EQ (fs::exists (settingsFile()), c.file != nullptr) << "loading writes nothing";
+    }
+}
+
+TEST_F (SettingsConcern, VersionAndDeveloperBuild)
+{
+    start();
+    EXPECT_EQ (window->get_app_version(), "1.14.0");
+    EXPECT_FALSE (window->get_is_dev_build());
+    SettingsController developer (*controller, true);
+    developer.initVersionInfo();
+    EXPECT_TRUE (window->get_is_dev_build());
+}
+
+TEST_F (SettingsConcern, CycleAndToggleFollowTheFile)
+{
+    start();
+    for (const char* expected : { "flac", "ogg", "aiff", "wav" })
+    {
+        window->invoke_export_format_cycle();
+        EXPECT_EQ (window->get_export_format().toStdString(), expected);
+        const auto text = readFile (settingsFile());
+        EXPECT_NE (text.find (std::string ("\"exportFormat\": \"") + expected + "\""), std::string::npos) << text;
+        EXPECT_NE (text.find ("\"exportBitDepth\": 24"), std::string::npos) << text;
+    }
+    for (const int expected : { 16, 24 })
+    {
+        window->invoke_export_bitdepth_toggle();
+        EXPECT_EQ (window->get_export_bitdepth(), expected);
+        EXPECT_NE (readFile (settingsFile()).find ("\"exportBitDepth\": " + std::to_string (expected)), std::string::npos);
+    }
+    // A restart shows what the clicks stored.
+    window->invoke_export_format_cycle();
+    window->invoke_export_bitdepth_toggle();
+    start();
+    EXPECT_EQ (window->get_export_format(), "flac");
+    EXPECT_EQ (window->get_export_bitdepth(), 16);
+}
+
+TEST_F (SettingsConcern, AFailedWriteIsReportedOnceAndTheValueStays)
+{
+    start();
+    fs::remove_all (env.config() / "vantelo");
+    std::ofstream (env.config() / "vantelo") << "a file where the folder was";
+    testing::internal::CaptureStderr();
+    window->invoke_export_format_cycle();
+    window->invoke_export_bitdepth_toggle();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = std::string ("[Vantelo] Failed to save app settings: ") + std::strerror (ENOTDIR) + "\n";
+    EXPECT_EQ (err, line + line);
+    EXPECT_EQ (window->get_export_format(), "flac");
+    EXPECT_EQ (window->get_export_bitdepth(), 16);
+}
+
+TEST_F (SettingsConcern, ManualChecksTellUpToDateFromCouldNotCheck)
+{
+    struct Case
+    {
+        const char* route;
+        bool dismissed;
+        bool banner;
+        const char* toast;  // null: no toast
+        int toastType;
+    };
+    for (const Case c : { Case { "newer", false, true, nullptr, 0 }, Case { "newer", true, true, nullptr, 0 },
+                          Case { "same", false, false, "You're up to date", 0 },
+                          Case { "error", false, false, "Couldn't check for updates", 3 },
+                          Case { "html", false, false, "Couldn't check for updates", 3 } })
+    {
+        controller.reset();
+        fs::remove_all (env.config() / "vantelo");
+        if (c.dismissed)
+            writeSettings (R"({"dismissedUpdateVersion":"1.15.0"})");
+        start();
+        UpdateServer::shared().use (c.route);
+        testing::internal::CaptureStderr();  // the HTML page prints its parse line
+        window->invoke_check_for_updates_clicked();
+        EXPECT_TRUE (window->get_checking_for_updates()) << c.route;
+        EXPECT_TRUE (processUntil ([&] { return ! window->get_checking_for_updates(); })) << c.route;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ (window->get_update_available(), c.banner) << c.route;
+        if (c.banner)
+        {
+            EXPECT_EQ (window->get_update_version(), "1.15.0");
+            EXPECT_EQ (window->get_update_download_url(), "https://dl.example/v.tar.gz");
+        }
+        EXPECT_EQ (window->get_toast_visible(), c.toast != nullptr) << c.route;
+        if (c.toast != nullptr)
+        {
+            EXPECT_EQ (window->get_toast_message().toStdString(), c.toast) << c.route;
+            EXPECT_EQ (window->get_toast_type(), c.toastType) << c.route;
+        }
+    }
+}
+
+TEST_F (SettingsConcern, AutomaticOutcomesAreSilentAndSkipADismissedVersion)
+{
+    writeSettings (R"({"dismissedUpdateVersion":"1.15.0"})");
+    auto& concern = start();
+    const UpdateChecker::Outcome dismissed { Status::UpdateAvailable, UpdateChecker::UpdateInfo { "1.15.0", "https://a/b" } };
+    const UpdateChecker::Outcome fresh { Status::UpdateAvailable, UpdateChecker::UpdateInfo { "1.16.0", "https://a/c" } };
+    for (const auto& quiet : { dismissed, UpdateChecker::Outcome { Status::UpToDate, {} }, UpdateChecker::Outcome { Status::Failed, {} } })
+    {
+        concern.onUpdateResult (quiet, false);
+        EXPECT_FALSE (window->get_update_available());
+        EXPECT_FALSE (window->get_toast_visible());
+    }
+    concern.onUpdateResult (fresh, false);
+    EXPECT_TRUE (window->get_update_available());
+    EXPECT_EQ (window->get_update_version(), "1.16.0");
+}
+
+TEST_F (SettingsConcern, OnlyTheLastManualOutcomeEndsTheCheckingState)
+{
+    auto& concern = start();
+    SilentServer silent;
+    silent.use();
+    window->invoke_check_for_updates_clicked();
+    window->invoke_check_for_updates_clicked();
+    ASSERT_TRUE (silent.waitForConnection());
+    // The automatic check's outcome lands meanwhile: the row keeps checking.
+    concern.onUpdateResult ({ Status::UpToDate, {} }, false);
+    EXPECT_TRUE (window->get_checking_for_updates());
+    concern.onUpdateResult ({ Status::UpToDate, {} }, true);
+    EXPECT_TRUE (window->get_checking_for_updates());
+    concern.onUpdateResult ({ Status::UpToDate, {} }, true);
+    EXPECT_FALSE (window->get_checking_for_updates());
+}
+
+TEST_F (SettingsConcern, ShuttingDownAbandonsAWaitingCheck)
+{
+    using namespace std::chrono;
+    start();
+    SilentServer silent;
+    silent.use();
+    window->invoke_check_for_updates_clicked();
+    ASSERT_TRUE (silent.waitForConnection());
+    const auto before = steady_clock::now();
+    controller.reset();
+    // The check's own time-out is 5 s; abandoned, it ends within about a second.
+    EXPECT_LT (steady_clock::now() - before, seconds (3));
+    processFor (300);
+    EXPECT_FALSE (window->get_toast_visible());
+    EXPECT_TRUE (window->get_checking_for_updates()) << "no outcome ran after the shutdown";
+}
+
+TEST_F (SettingsConcern, LinksReachTheOpenerAsItsOneArgument)
+{
+    start();
+    StubCommands stubs;
+    const std::string gate = (stubs.root / "gate").string(), ended = (stubs.root / "ended").string();
+    // The stand-in opener holds on until the test opens its gate (at most 3 s).
+    stubs.install ("xdg-open", {}, "i=0; while [ ! -f '" + gate + "' ] && [ $i -lt 300 ]; do /bin/sleep 0.01; i=$((i+1)); done; : > '" + ended + "'");
+
+    struct Case
+    {
+        const char* key;
+        const char* address;
+    };
+    int run = 0;
+    for (const Case c : { Case { "website", "https://www.vantelo.app" }, Case { "Website", nullptr }, Case { "", nullptr },
+                          Case { "privacy", "https://www.vantelo.app/privacy" }, Case { "terms", "https://www.vantelo.app/terms" },
+                          Case { "mailto", nullptr }, Case { "support", "mailto:support@vantelo.app" } })
+    {
+        window->invoke_open_url (c.key);
+        if (c.address == nullptr)
+            continue;
+        EXPECT_FALSE (fs::exists (ended)) << "the handler returned before the opener ended";
+        ASSERT_TRUE (stubs.waitForRun ("xdg-open", run)) << c.key;
+        EXPECT_EQ (stubs.args ("xdg-open", run), std::vector<std::string> { c.address }) << c.key;
+        ++run;
+    }
+    std::ofstream { gate };
+    EXPECT_TRUE (processUntil ([] { return vantelo::reapFinishedChildren() == 0; }));
+    EXPECT_FALSE (stubs.ran ("xdg-open", run)) << "an unknown key started the opener";
+
+    // The banner's download button opens the offered address, when there is one.
+    window->invoke_update_download_clicked();
+    window->set_update_download_url ("https://dl.example/v 2.tar.gz");
+    window->invoke_update_download_clicked();
+    ASSERT_TRUE (stubs.waitForRun ("xdg-open", run));
+    EXPECT_EQ (stubs.args ("xdg-open", run), std::vector<std::string> { "https://dl.example/v 2.tar.gz" });
+    EXPECT_FALSE (stubs.ran ("xdg-open", run + 1));
+    EXPECT_TRUE (processUntil ([] { return vantelo::reapFinishedChildren() == 0; }));
+}
+
+TEST_F (SettingsConcern, DismissRemembersTheVersionAndHidesTheBanner)
+{
+    start();
+    window->set_update_version ("1.15.0");
+    window->set_update_available (true);
+    window->invoke_update_dismiss_clicked();
+    EXPECT_FALSE (window->get_update_available());
+    EXPECT_NE (readFile (settingsFile()).find ("\"dismissedUpdateVersion\": \"1.15.0\""), std::string::npos);
+}
+
+TEST_F (SettingsConcern, SelfTestNeedsAnIdleEngineWithInput)
+{
+    auto& concern = start();
+    int runs = 0;
+    concern.setSelfTestForTesting ([&] (VanteloEngine*) { return ++runs, -2; });
+    struct Case
+    {
+        bool input, loading, generating;
+    };
+    for (const Case c : { Case { false, false, false }, Case { true, true, false }, Case { true, false, true }, Case { false, true, true } })
+    {
+        window->set_has_input_file (c.input);
+        window->set_is_loading_input (c.loading);
+        window->set_is_generating (c.generating);
+        window->invoke_test_modules();
+        EXPECT_EQ (window->get_test_result(), "");
+        EXPECT_FALSE (concern.selfTestRunning());
+    }
+    processFor (50);
+    EXPECT_EQ (runs, 0);
+}
+
+TEST_F (SettingsConcern, SelfTestShowsTestingThenTheVerdictAndRunsAlone)
+{
+    auto& concern = start();
+    std::atomic<bool> release { false };
+    std::atomic<int> runs { 0 };
+    concern.setSelfTestForTesting ([&] (VanteloEngine*) {
+        ++runs;
+        while (! release)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return -2;
+    });
+    window->set_has_input_file (true);
+    window->invoke_test_modules();
+    EXPECT_EQ (window->get_test_result(), "Testing...");
+    ASSERT_TRUE (processUntil ([&] { return runs == 1; }));
+    EXPECT_TRUE (concern.selfTestRunning());
+    // Loads and generations ask this before they start, and are told to wait.
+    EXPECT_TRUE (concern.refuseWhileSelfTestRuns());
+    EXPECT_EQ (window->get_toast_message(), "Please wait for the module test to finish.");
+    EXPECT_EQ (window->get_toast_type(), 3);
+    EXPECT_TRUE (window->get_toast_visible());
+    // A second click while it runs starts nothing and leaves the text.
+    window->invoke_test_modules();
+    processFor (50);
+    EXPECT_EQ (runs, 1);
+    EXPECT_EQ (window->get_test_result(), "Testing...");
+    release = true;
+    ASSERT_TRUE (processUntil ([&] { return window->get_test_result() != "Testing..."; }));
+    EXPECT_EQ (window->get_test_result(), "Module test FAILED (code -2)");
+    EXPECT_FALSE (concern.selfTestRunning());
+    window->set_toast_visible (false);
+    EXPECT_FALSE (concern.refuseWhileSelfTestRuns());
+    EXPECT_FALSE (window->get_toast_visible());
+}
+
+TEST_F (SettingsConcern, SelfTestOfTheRealEnginePasses)
+{
+    const std::string fixture = (env.tmp() / "tone.wav").string();
+    ASSERT_TRUE (vantelo::runAndCapture ({ "sox", "-n", "-r", "8000", "-c", "1", "-b", "16", fixture, "synth", "1", "sine", "330" }));
+    ASSERT_TRUE (fs::exists (fixture));
+    start();
+    ASSERT_GE (vantelo_load_audio (controller->engine(), fixture.c_str()), 0);
+    window->set_has_input_file (true);
+    testing::internal::CaptureStderr();  // the engine's own report
+    window->invoke_test_modules();
+    EXPECT_EQ (window->get_test_result(), "Testing...");
+    const bool done = processUntil ([&] { return window->get_test_result() != "Testing..."; }, 60000);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE (done);
+    EXPECT_EQ (window->get_test_result(), "All 38 modules PASSED");
+}
+
+TEST_F (SettingsConcern, ShutdownWaitsForARunningSelfTest)
+{
+    auto& concern = start();
+    std::atomic<bool> started { false }, finished { false };
+    concern.setSelfTestForTesting ([&] (VanteloEngine* engine) {
+        started = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        // The engine is still there: the controller waits for this before destroying it.
+        finished = vantelo_get_sample_rate (engine) >= 0;
+        return 0;
+    });
+    window->set_has_input_file (true);
+    window->invoke_test_modules();
+    ASSERT_TRUE (processUntil ([&] { return started.load(); }));
+    controller.reset();
+    EXPECT_TRUE (finished);
+    processFor (100);
+    EXPECT_EQ (window->get_test_result(), "Testing...") << "the verdict is not shown after the shutdown";
+}

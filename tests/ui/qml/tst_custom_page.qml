@@ -1,0 +1,262 @@
+import QtQuick
+import QtTest
+import Vantelo
+
+// The Custom page over fixture models: which children exist, the hint texts, a grip drag
+// through a tier, a drag that loses its rows, and the editor each parameter kind gets.
+Item {
+    id: top
+    width: 900; height: 1000
+
+    ListModel { id: chain_model }
+    // chain_params: one ListModel of parameter rows per chain row.
+    QtObject {
+        id: params_fixture
+        property var models: []
+        function at(i) { return i >= 0 && i < models.length ? models[i] : null }
+    }
+    Component { id: params_component; ListModel {} }
+
+    function param(fields) {
+        const p = { id: "x", label: "X", value: 0, min: 0, max: 1, step: 0.01, unit: "", display_scale: 1,
+                    is_toggle: false, option_count: 0, option_label: "", value_r: 0, has_value_r: false,
+                    value_text: "0", value_r_text: "" }
+        for (let k = 0; k < 16; ++k)
+            p["option_" + k] = ""
+        for (const k in fields)
+            p[k] = fields[k]
+        return p
+    }
+    function row(id, tier, fields) {
+        const r = { id: id, module_id: "reverb", name: "Module " + id, description: "About " + id, category: "Spatial",
+                    tier_color: "#4299E1", tier: tier, expanded: false, bypassed: false, param_count: 0,
+                    tier_index: 0, tier_count: 1, is_spatial: false, stereo_spread: 0 }
+        for (const k in fields)
+            r[k] = fields[k]
+        return r
+    }
+    // Rows of the given tiers with tier_index/tier_count filled as the controller does.
+    function load(tiers, params_per_row) {
+        chain_model.clear()
+        const models = []
+        const per_tier = {}
+        for (const t of tiers)
+            per_tier[t] = (per_tier[t] || 0) + 1
+        let run = 0
+        for (let i = 0; i < tiers.length; ++i) {
+            run = i > 0 && tiers[i] === tiers[i - 1] ? run + 1 : 0
+            const ps = params_per_row ? (params_per_row[i] || []) : []
+            chain_model.append(row(i, tiers[i], { tier_index: run, tier_count: per_tier[tiers[i]], param_count: ps.length }))
+            const m = params_component.createObject(top)
+            for (const p of ps)
+                m.append(p)
+            models.push(m)
+        }
+        params_fixture.models = models
+    }
+
+    ProModeView {
+        id: page
+        width: 700; height: 1000
+        chain: chain_model
+        chain_params: params_fixture
+    }
+    SignalSpy { id: move_spy; target: page; signalName: "pro_move_item" }
+    SignalSpy { id: param_spy; target: page; signalName: "pro_param_changed" }
+    SignalSpy { id: roll_spy; target: page; signalName: "pro_roll_phase_seed" }
+    SignalSpy { id: spread_spy; target: page; signalName: "pro_stereo_spread_changed" }
+
+    TestCase {
+        name: "CustomPage"
+        when: windowShown
+
+        function init() {
+            chain_model.clear()
+            page.has_input_file = false
+            page.pro_has_source = false
+            page.pro_seed_text = ""
+            page.is_generating = false
+            move_spy.clear(); param_spy.clear(); roll_spy.clear(); spread_spy.clear()
+        }
+        function child(name) { return findChild(page, name) }
+        function present(name) { const c = child(name); return c !== null && c.active === true }
+        function builder() { return child("ChainHost").item }
+
+        function test_conditional_children() {
+            const chain_children = ["CopySeedButton", "SaveChainButton", "ChainHost", "AddModuleRow", "DurationRow", "GenerateBar"]
+            for (const n of chain_children)
+                verify(!present(n), n)
+            verify(present("EmptyChainCard"))
+            verify(!present("ClearChainButton"))
+            verify(!child("ChainDivider").visible)
+            page.pro_seed_text = "1234"
+            verify(present("ClearChainButton"))
+            load([-1, 2])
+            for (const n of chain_children)
+                verify(present(n), n)
+            verify(!present("EmptyChainCard"))
+            verify(child("ChainDivider").visible)
+        }
+
+        function test_hint_texts_data() {
+            return [
+                { tag: "no input, with source", input: false, source: true, hint: "Import an audio file to generate" },
+                { tag: "no input, no source", input: false, source: false, hint: "Import an audio file to generate" },
+                { tag: "input, no source", input: true, source: false, hint: "Add a source module to generate" },
+                { tag: "input and source", input: true, source: true, hint: "" },
+            ]
+        }
+        function test_hint_texts(data) {
+            load([-1])
+            page.has_input_file = data.input
+            page.pro_has_source = data.source
+            compare(present("GenerateHintChip"), data.hint !== "")
+            if (data.hint !== "")
+                compare(findChild(child("GenerateHintChip").item, "HintText").text, data.hint)
+        }
+
+        function grip_of(row_index) {
+            const rows = []
+            const b = builder()
+            // The grip of a row: the GripTouch whose row has this index.
+            const all = []
+            function walk(item) {
+                if (!item || !item.children)
+                    return
+                if (item.objectName === "GripTouch")
+                    all.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    walk(item.children[i])
+            }
+            walk(b)
+            for (const g of all) {
+                let p = g.parent
+                while (p && p.index === undefined)
+                    p = p.parent
+                if (p && p.index === row_index)
+                    return g
+            }
+            return null
+        }
+
+        function test_grip_drag_moves_within_the_tier() {
+            load([-1, 0, 0, 0, 0, 2])
+            waitForRendering(page)
+            const grip = grip_of(2)
+            verify(grip !== null)
+            mousePress(grip, 12, 18)
+            mouseMove(grip, 12, 23)               // exactly 5 px: no drag
+            compare(builder().drag_index, -1)
+            mouseMove(grip, 12, 23.5)             // 5.5 px: drag starts, offset still 0
+            compare(builder().drag_index, 2)
+            compare(builder().drag_offset_y, 0)
+            mouseMove(grip, 12, 18 + 150)
+            compare(builder().drop_slot, 3)
+            compare(builder().drop_index, 4)
+            mouseRelease(grip, 12, 18 + 150)
+            compare(move_spy.count, 1)
+            compare(move_spy.signalArguments[0][0], 2)
+            compare(move_spy.signalArguments[0][1], 4)
+            compare(builder().drag_index, -1)
+        }
+
+        function test_drag_ends_without_a_move_when_rows_change() {
+            load([-1, 0, 0, 0])
+            waitForRendering(page)
+            const grip = grip_of(1)
+            mousePress(grip, 12, 18)
+            mouseMove(grip, 12, 30)
+            mouseMove(grip, 12, 18 + 140)
+            compare(builder().drag_index, 1)
+            chain_model.remove(3)                 // e.g. an undo by shortcut
+            compare(builder().drag_index, -1)
+            mouseRelease(grip, 12, 18 + 140)
+            compare(move_spy.count, 0)
+        }
+
+        function test_single_module_tier_has_no_grip() {
+            load([-1, 0, 0])
+            waitForRendering(page)
+            verify(grip_of(0) === null)
+            verify(grip_of(1) !== null)
+        }
+
+        function test_editor_per_parameter_kind_data() {
+            return [
+                { tag: "switch", p: { is_toggle: true, max: 1, step: 1 }, shown: ["SwitchEditor"] },
+                { tag: "three options", p: { option_count: 3, option_0: "A", option_1: "B", option_2: "C", option_label: "A", max: 2 },
+                  shown: ["OptionText", "OptionButtons"] },
+                { tag: "seven options", p: { option_count: 7, max: 6 }, shown: ["OptionText", "EnumDropdown"] },
+                { tag: "phase seed", p: { id: "phase_seed", max: 999999 }, shown: ["PhaseSeedEditor"] },
+                { tag: "number", p: { max: 10 }, shown: ["ReadoutEditor", "SliderEditor"] },
+                { tag: "fixed number", p: { min: 2, max: 2 }, shown: ["ReadoutEditor", "ValueText"] },
+            ]
+        }
+        function test_editor_per_parameter_kind(data) {
+            load([-1], [[param(data.p)]])
+            chain_model.setProperty(0, "expanded", true)
+            waitForRendering(page)
+            const names = ["SwitchEditor", "OptionText", "ReadoutEditor", "PhaseSeedEditor", "OptionButtons",
+                           "EnumDropdown", "ValueText", "SliderEditor"]
+            for (const n of names) {
+                const c = findChild(builder(), n)
+                verify(c !== null, n)
+                compare(c.visible, data.shown.indexOf(n) >= 0, n)
+            }
+        }
+
+        function test_slider_reports_values_along_its_width() {
+            load([-1], [[param({ min: 10, max: 30 })]])
+            chain_model.setProperty(0, "expanded", true)
+            waitForRendering(page)
+            const touch = findChild(builder(), "SliderTouch")
+            mouseClick(touch, touch.width / 2, 10)
+            compare(param_spy.count, 1)
+            compare(param_spy.signalArguments[0][0], 0)
+            compare(param_spy.signalArguments[0][1], 0)
+            fuzzyCompare(param_spy.signalArguments[0][2], 20, 1e-4)
+            compare(touch.width, builder().width - 44)
+        }
+
+        function test_seed_field_commits_digits_and_clamps() {
+            load([-1], [[param({ id: "phase_seed", max: 999999, value: 12.5 })]])
+            chain_model.setProperty(0, "expanded", true)
+            waitForRendering(page)
+            const input = findChild(builder(), "SeedInput")
+            compare(input.text, "13")
+            input.forceActiveFocus()
+            input.selectAll()
+            keyClick(Qt.Key_4)
+            keyClick(Qt.Key_2)
+            compare(param_spy.count, 2)
+            compare(param_spy.signalArguments[1][2], 42)
+            input.selectAll()
+            for (const k of [Qt.Key_1, Qt.Key_2, Qt.Key_3, Qt.Key_4, Qt.Key_5, Qt.Key_6, Qt.Key_7])
+                keyClick(k)
+            compare(param_spy.signalArguments[param_spy.count - 1][2], 999999)
+            const before = param_spy.count
+            input.selectAll()
+            keyClick(Qt.Key_Backspace)            // an empty field sends nothing
+            compare(param_spy.count, before)
+        }
+
+        function test_dropdown_fits_a_low_window() {
+            const p = { option_count: 16, max: 15, option_label: "A" }
+            for (let k = 0; k < 16; ++k)
+                p["option_" + k] = "Option " + k
+            load([-1, 0, 0, 0, 0, 0, 0, 0], [[param(p)]])
+            chain_model.setProperty(0, "expanded", true)
+            waitForRendering(page)
+            const dd = findChild(builder(), "EnumDropdown").item
+            const box = findChild(dd, "DropdownBox")
+            mouseClick(box, 5, 5)
+            verify(dd.popup !== null)
+            tryCompare(dd.popup, "opened", true)
+            const win = page.Window.window.contentItem
+            const top_y = dd.popup.contentItem.mapToItem(win, 0, 0).y
+            verify(top_y >= 0)
+            verify(top_y + dd.popup.height <= win.height + 0.5)
+            compare(dd.popup.height, Math.min(471, win.height))
+        }
+    }
+}

@@ -1,0 +1,172 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// The loaded face of the Dreamscape view: preset panel and chain preview on top, the
+// PARAMETERS card with the chain banner and the four rows, the Generate button at the foot.
+Item {
+    id: page
+    objectName: "AmbientPage"
+    required property Item view
+    readonly property string stage_text: view.progress_stage
+    readonly property bool chain_active: view.active_chain_preset_id !== ""
+    readonly property real generate_height: generate.generate_height
+    readonly property real generate_inner_width: width - 32
+
+    // A user move: write the value first, then tell the controller.
+    function user_moved(name, value, is_slider) {
+        view.edit(name, value)
+        view.ambient_param_changed()
+        if (is_slider)
+            view.ambient_slider_changed()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            objectName: "TopSection"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            PresetPanel {
+                id: panel
+                x: 16; y: 16
+                width: page.width - 32
+                height: Math.max(0, parent.height - 16 - 10 - 24 - 4)
+                presets: page.view.presets
+                styles: page.view.styles
+                custom_presets: page.view.custom_presets
+                preset_grid_mode: page.view.preset_grid_mode
+                onMode_picked: mode => page.view.edit("preset_grid_mode", mode)
+                onPreset_selected: i => page.view.preset_selected(i)
+                onStyle_selected: i => page.view.style_selected(i)
+                onCustom_preset_selected: i => page.view.custom_preset_selected(i)
+                onRequest_delete_custom_preset: i => page.view.request_delete_custom_preset(i)
+                onOpen_save_preset_modal: page.view.open_save_preset_modal()
+            }
+            ChainPreviewBar {
+                x: 16; y: panel.y + panel.height + 10
+                width: page.width - 32; height: 24
+                preview_chain: page.view.preview_chain
+                preview_is_random: page.view.preview_is_random
+            }
+        }
+
+        Item {
+            objectName: "ParametersSection"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 16 + card.height + 16
+            BoxShadow { shape: card; corner_radius: 16; blur: 14; offset_y: 6; color: Qt.rgba(0, 0, 0, 0.34) }
+            Rectangle {
+                id: card
+                objectName: "ParametersCard"
+                x: 16; y: 16
+                width: page.width - 32
+                height: card_column.implicitHeight + 32
+                radius: 16
+                color: Qt.rgba(0x1A / 255, 0x1B / 255, 0x2E / 255, 0.55)
+                // The sheen: only the top corners are rounded, so a taller rounded rectangle
+                // is cut to the top 24.
+                Item {
+                    width: card.width; height: 24
+                    clip: true
+                    Rectangle {
+                        width: card.width; height: 48
+                        radius: 16
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.035) }
+                            GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
+                        }
+                    }
+                }
+                ColumnLayout {
+                    id: card_column
+                    x: 16; y: 16
+                    width: card.width - 32
+                    spacing: 12
+                    Text {
+                        text: "PARAMETERS"; textFormat: Text.PlainText
+                        maximumLineCount: 1
+                        font.pixelSize: 11; font.weight: 600; font.letterSpacing: 1.2
+                        color: "#A9C0BB"
+                    }
+                    Loader {
+                        objectName: "BannerSlot"
+                        active: page.chain_active
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: active ? 52 : 0
+                        sourceComponent: Component {
+                            ChainBanner {
+                                preset_name: page.view.active_chain_preset_name
+                                seed: page.view.active_chain_seed
+                                onClear_clicked: page.view.clear_chain_preset()
+                                onSeed_clicked: page.view.open_chain_seed_in_custom()
+                            }
+                        }
+                    }
+                    ParameterRow {
+                        objectName: "VariationRow"
+                        label: "Variation"; icon: "tornado"
+                        value: page.view.chaos
+                        minimum: 0; maximum: 100
+                        value_text: Readouts.whole_text(value)
+                        word: Readouts.variation_word(value)
+                        disabled: page.chain_active
+                        onChanged: v => page.user_moved("chaos", v, true)
+                    }
+                    ParameterRow {
+                        objectName: "BrightnessRow"
+                        label: "Brightness"; icon: "sun"
+                        value: page.view.brightness
+                        minimum: -100; maximum: 100
+                        value_text: Readouts.whole_text(value)
+                        prefix: value > 0 ? "+" : ""
+                        word: Readouts.brightness_word(value)
+                        disabled: page.chain_active
+                        onChanged: v => page.user_moved("brightness", v, true)
+                    }
+                    ParameterRow {
+                        objectName: "StretchRow"
+                        label: page.view.stretch_label; icon: "arrows_left_right"
+                        value: page.view.stretch_intensity
+                        minimum: 3; maximum: 100
+                        value_text: Readouts.whole_text(value)
+                        suffix: page.view.stretch_unit !== "" ? " " + page.view.stretch_unit : ""
+                        disabled: page.chain_active
+                        onChanged: v => page.user_moved("stretch_intensity", v, true)
+                    }
+                    ParameterRow {
+                        objectName: "DurationRow"
+                        label: "Duration"; icon: "clock"
+                        value: page.view.target_duration
+                        minimum: 0.5; maximum: 30
+                        value_text: Readouts.minutes_text(value)
+                        suffix: " min"
+                        onChanged: v => page.user_moved("target_duration", v, false)
+                    }
+                }
+            }
+        }
+
+        Item {
+            objectName: "GenerateArea"
+            Layout.fillWidth: true
+            Layout.preferredHeight: generate.generate_height + 16
+            Layout.minimumHeight: generate.generate_height + 16
+            Layout.maximumHeight: generate.generate_height + 16
+            GenerateButton {
+                id: generate
+                x: 16; y: 8
+                width: page.width - 32
+                is_generating: page.view.is_generating
+                gen_pulse_phase: page.view.gen_pulse_phase
+                progress: page.view.progress
+                progress_stage: page.view.progress_stage
+                onGenerate_clicked: page.view.generate_clicked()
+                onCancel_clicked: page.view.cancel_clicked()
+            }
+        }
+    }
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import Vantelo
+
+// One row of the catalog overlay: a category header or a row of up to three module cards.
+// The roles `color` and `count` would clash with Rectangle's and Repeater's own properties,
+// hence a plain Item with required properties.
+Item {
+    id: row
+    required property int index
+    required property bool is_header
+    required property string title
+    required property color color
+    required property string subtitle
+    required property int count
+    required property string m1_id
+    required property string m1_name
+    required property string m1_description
+    required property bool m1_available
+    required property string m1_reason
+    required property color m1_color
+    required property string m2_id
+    required property string m2_name
+    required property string m2_description
+    required property bool m2_available
+    required property string m2_reason
+    required property color m2_color
+    required property string m3_id
+    required property string m3_name
+    required property string m3_description
+    required property bool m3_available
+    required property string m3_reason
+    required property color m3_color
+
+    property real list_width: 0
+    readonly property real card_width: (list_width - 64) / 3
+    readonly property bool gap: index > 0
+
+    height: is_header ? (gap ? 66 : 38) : 122
+    implicitWidth: is_header ? header_line.implicitWidth : 0
+
+    // Header: a 28 px gap above every header but the first, the 24 px line, 14 px below.
+    Item {
+        id: header_line
+        objectName: "CatalogHeaderLine"
+        visible: row.is_header
+        y: row.gap ? 28 : 0
+        width: row.width; height: 24
+        implicitWidth: 20 + 10 + header_title.implicitWidth + 10 + header_subtitle.implicitWidth + 10
+        Icon { x: 3; y: 5; width: 14; height: 14; name: ModuleIcons.category_icon(row.title); tint: row.color }
+        Text {
+            id: header_title
+            x: 30; height: 24
+            text: row.title; textFormat: Text.PlainText
+            font.pixelSize: 12; font.weight: 700
+            color: row.color
+            verticalAlignment: Text.AlignVCenter
+        }
+        Text {
+            id: header_subtitle
+            x: 30 + header_title.width + 10; height: 24
+            text: row.subtitle; textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "#90A39F"
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    ModuleCard {
+        visible: !row.is_header
+        x: 0; width: row.card_width
+        module_id: row.m1_id; module_name: row.m1_name; description: row.m1_description
+        available: row.m1_available; reason: row.m1_reason; accent: row.m1_color
+    }
+    ModuleCard {
+        visible: !row.is_header && row.count > 1
+        x: row.card_width + 12; width: row.card_width
+        module_id: row.m2_id; module_name: row.m2_name; description: row.m2_description
+        available: row.m2_available; reason: row.m2_reason; accent: row.m2_color
+    }
+    ModuleCard {
+        visible: !row.is_header && row.count > 2
+        x: 2 * (row.card_width + 12); width: row.card_width
+        module_id: row.m3_id; module_name: row.m3_name; description: row.m3_description
+        available: row.m3_available; reason: row.m3_reason; accent: row.m3_color
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// Names the saved chain applied to the Dreamscape page. The title row is packed from the
+// left: link, name (elided only when it does not fit), seed chip; the close button follows
+// the chip and reaches the right edge only when the name elides.
+Rectangle {
+    id: banner
+    objectName: "ChainBanner"
+    property string preset_name: ""
+    property string seed: ""
+    signal clear_clicked()
+    signal seed_clicked()
+
+    implicitHeight: 52
+    Layout.fillWidth: true
+    Layout.minimumHeight: 52
+    Layout.maximumHeight: 52
+    radius: 10
+    color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.10)
+    border.width: 1
+    border.color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.30)
+
+    readonly property real row_width: width - 24
+    readonly property real chip_cell: seed !== "" ? 72 + 8 : 0
+    // Room for the name: the row less the icon, the chip and the close button with their gaps.
+    readonly property real name_room: Math.max(0, row_width - 12 - 8 - chip_cell - 8 - 20)
+    readonly property real title_height: Math.max(20, name.implicitHeight)
+
+    Item {
+        id: title_row
+        objectName: "BannerTitleRow"
+        x: 12; y: 10
+        width: banner.row_width; height: banner.title_height
+        Icon {
+            x: 0; y: (title_row.height - 12) / 2; width: 12; height: 12
+            name: "link"; tint: "#4FD1C5"
+        }
+        Text {
+            id: name
+            objectName: "BannerName"
+            x: 20; height: title_row.height
+            width: Math.min(implicitWidth, banner.name_room)
+            text: banner.preset_name; textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font.pixelSize: 12; font.weight: 600; color: "#F0F0F2"
+            verticalAlignment: Text.AlignVCenter
+        }
+        Loader {
+            id: chip_slot
+            objectName: "BannerChipSlot"
+            active: banner.seed !== ""
+            x: name.x + name.width + 8; y: 0
+            sourceComponent: Component {
+                SeedChip { seed: banner.seed; onClicked: banner.seed_clicked() }
+            }
+        }
+        Rectangle {
+            id: close
+            objectName: "BannerClose"
+            x: name.x + name.width + 8 + banner.chip_cell; y: 0
+            width: 20; height: 20; radius: 10
+            color: close_area.containsMouse ? Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.15) : "transparent"
+            Text {
+                anchors.fill: parent
+                text: "\u00D7"; textFormat: Text.PlainText
+                font.pixelSize: 14; font.weight: 700; color: "#90A39F"
+                horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+            }
+            MouseArea {
+                id: close_area
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: banner.clear_clicked()
+            }
+        }
+    }
+    Text {
+        x: 12; y: 10 + title_row.height + 4
+        width: banner.row_width
+        text: "Parameters are set by the chain \u2014 adjust Duration only"; textFormat: Text.PlainText
+        maximumLineCount: 1
+        font.pixelSize: 10; font.weight: 500; color: "#90A39F"
+    }
+}

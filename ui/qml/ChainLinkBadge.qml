@@ -1,0 +1,28 @@
+import QtQuick
+import Vantelo
+
+// A saved chain preset's badge: the link glyph and the number of modules.
+Rectangle {
+    id: badge
+    objectName: "ChainLinkBadge"
+    property int module_count: 0
+    property bool active: false
+    property color accent: "#4FD1C5"
+    readonly property color ink: active ? Qt.rgba(1, 1, 1, 0.8) : accent
+
+    width: 34; height: 16; radius: 8
+    color: active ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(accent.r, accent.g, accent.b, 0.15)
+    Row {
+        anchors.centerIn: parent
+        spacing: 3
+        Icon { y: 3.5; width: 9; height: 9; name: "link"; tint: badge.ink }
+        Text {
+            objectName: "BadgeCount"
+            height: 16
+            text: String(badge.module_count); textFormat: Text.PlainText
+            maximumLineCount: 1
+            font.pixelSize: 10; font.weight: 800; color: badge.ink
+            horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+        }
+    }
+}

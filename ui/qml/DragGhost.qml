@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// The card that follows the pointer while a chain row is dragged.
+Item {
+    id: ghost
+    property var item: ({})
+    readonly property color tier_color: item.tier_color !== undefined ? item.tier_color : "transparent"
+    height: 56
+    BoxShadow { shape: card; blur: 8; offset_x: 0; offset_y: 2; color: Qt.rgba(0, 0, 0, 0.35) }
+    Rectangle {
+        id: card
+        anchors.fill: parent
+        radius: 10
+        color: Qt.rgba(18 / 255, 41 / 255, 47 / 255, 0.95)
+        border.width: 1
+        border.color: Recipes.with_alpha(ghost.tier_color, 0.5)
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            spacing: 0
+            Item {
+                Layout.preferredWidth: 24; Layout.fillHeight: true
+                GripIcon { x: 4; y: 22; tint: Recipes.with_alpha("#E4E0D4", 0.9) }
+            }
+            Item {
+                Layout.preferredWidth: 4; Layout.fillHeight: true
+                Rectangle { x: 0; y: 13; width: 4; height: 30; radius: 2; color: ghost.tier_color }
+            }
+            Item { Layout.preferredWidth: 10 }
+            Item {
+                Layout.preferredWidth: 22; Layout.fillHeight: true
+                Icon { x: 3; y: 20; width: 16; height: 16; name: ModuleIcons.icon(ghost.item.module_id || ""); tint: ghost.tier_color }
+            }
+            Item { Layout.preferredWidth: 8 }
+            Text {
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                text: ghost.item.name || ""
+                font.pixelSize: 12
+                font.weight: Font.Bold
+                color: "#F0F0F2"
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+import "chain_drag.js" as Drag
+
+// The length of the next Custom generation, 1 to 30 minutes.
+Rectangle {
+    id: duration_row
+    property real duration: 5
+    signal duration_changed(real value)
+    implicitHeight: 56
+    radius: 10
+    color: Qt.rgba(18 / 255, 41 / 255, 47 / 255, 0.6)
+    border.width: 1
+    border.color: Qt.rgba(45 / 255, 74 / 255, 82 / 255, 0.3)
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        spacing: 8
+        Icon { Layout.preferredWidth: 14; Layout.preferredHeight: 14; Layout.alignment: Qt.AlignVCenter; name: "clock"; tint: "#A9C0BB" }
+        Text {
+            textFormat: Text.PlainText
+            text: "Duration"
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            color: "#AEC3BE"
+            Layout.preferredHeight: 56
+            verticalAlignment: Text.AlignVCenter
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            BareSlider {
+                objectName: "DurationSlider"
+                x: 0; y: 17
+                width: parent.width
+                minimum: 1
+                maximum: 30
+                Binding on value { value: duration_row.duration; restoreMode: Binding.RestoreNone }
+                onChanged: value => duration_row.duration_changed(value)
+            }
+        }
+        Text {
+            objectName: "DurationText"
+            textFormat: Text.PlainText
+            text: Drag.durationText(duration_row.duration)
+            font.family: "Inter Tabular"
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: "#F0F0F2"
+            horizontalAlignment: Text.AlignRight
+            verticalAlignment: Text.AlignVCenter
+            Layout.preferredWidth: 60
+            Layout.preferredHeight: 56
+        }
+    }
+}

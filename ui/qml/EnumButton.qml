@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// One option of a segmented choice; shows whether it is the current one.
+Rectangle {
+    id: button
+    property string label: ""
+    property bool selected: false
+    signal clicked()
+    height: 26
+    implicitWidth: label_text.implicitWidth
+    implicitHeight: 26
+    radius: 6
+    color: selected ? Qt.rgba(1, 1, 1, 0.2) : "#0A1A1F"
+    border.width: selected ? 0 : 1
+    border.color: "#2D4A52"
+    GradientBorder {
+        anchors.fill: parent
+        visible: button.selected
+        radius: 6
+        brush: ({ angle: 180, stops: [[Qt.rgba(1, 1, 1, 0.3), 0], [Qt.rgba(1, 1, 1, 0.06), 1]] })
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+    Text {
+        id: label_text
+        textFormat: Text.PlainText
+        anchors.centerIn: parent
+        text: button.label
+        font.pixelSize: 10
+        font.weight: button.selected ? Font.Bold : Font.Normal
+        color: button.selected ? "#F0F0F2" : "#AEC3BE"
+    }
+}

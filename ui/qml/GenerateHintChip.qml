@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// Why a Custom generation cannot start yet, centred under the chain.
+Item {
+    id: chip
+    property string text
+    implicitHeight: 28
+    RowLayout {
+        anchors.centerIn: parent
+        height: 28
+        spacing: 6
+        Icon { Layout.preferredWidth: 12; Layout.preferredHeight: 12; Layout.alignment: Qt.AlignVCenter; name: "warning_filled"; tint: "#FF9F0A" }
+        Text {
+            objectName: "HintText"
+            textFormat: Text.PlainText
+            text: chip.text
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            color: "#FF9F0A"
+            Layout.preferredHeight: 28
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import Vantelo
+
+// The save dialog's icon strip: one cell per key; releasing the left button over a cell
+// chooses it. Dragging does not move the strip; the wheel does.
+WheelStrip {
+    id: picker
+    objectName: "IconPicker"
+    property var keys: []
+    property string selected_icon: ""
+    signal picked(string key)
+
+    width: 432; height: 44
+    interactive: false
+    contentWidth: keys.length * 46 - 6
+
+    Repeater {
+        model: picker.keys
+        Rectangle {
+            id: cell
+            required property int index
+            required property string modelData
+            readonly property bool selected: modelData === picker.selected_icon
+            objectName: "IconCell_" + modelData
+            x: 46 * index; y: 0; width: 40; height: 40
+            radius: 10
+            border.width: 1
+            color: selected ? "#E4E0D4" : cell_area.containsMouse ? Readouts.brighter("#272429", 0.3) : "#272429"
+            border.color: selected ? "#E4E0D4" : Qt.rgba(1, 1, 1, 0.1)
+            Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+            Behavior on border.color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+            Icon {
+                x: 11; y: 11; width: 18; height: 18
+                name: CustomIcons.icon(cell.modelData)
+                tint: cell.selected ? "#0A1A1F" : "#AEC3BE"
+            }
+            MouseArea {
+                id: cell_area
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                acceptedButtons: Qt.AllButtons
+                onReleased: mouse => { if (mouse.button === Qt.LeftButton) picker.picked(cell.modelData) }
+            }
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Vantelo
+
+// What the Dreamscape view shows before any audio is loaded: an invitation and the
+// "Import Audio" button that opens the file dialog.
+Item {
+    id: prompt
+    objectName: "ImportPrompt"
+    signal import_clicked()
+
+    Item {
+        id: column
+        width: prompt.width
+        height: 40 + 16 + title.implicitHeight + 16 + invitation.implicitHeight + 16 + 40
+        y: (prompt.height - height) / 2
+
+        // The waveform glyph tinted with a diagonal teal-to-violet gradient.
+        Item {
+            objectName: "PromptIcon"
+            x: (prompt.width - 40) / 2; y: 0; width: 40; height: 40
+            Icon { id: glyph; anchors.fill: parent; name: "waveform"; tint: "black"; visible: false }
+            LinearGradient {
+                anchors.fill: parent
+                start: Qt.point(0, 0)
+                end: Qt.point(40, 40)
+                source: glyph
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.6) }
+                    GradientStop { position: 1; color: Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.4) }
+                }
+            }
+        }
+        Text {
+            id: title
+            y: 56; width: prompt.width
+            text: "Import an audio file"; textFormat: Text.PlainText
+            maximumLineCount: 1
+            font.pixelSize: 15; font.weight: 700; color: "#AEC3BE"
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Text {
+            id: invitation
+            y: title.y + title.implicitHeight + 16; width: prompt.width
+            text: "Drag & drop or tap Import to transform\nyour audio into ambient soundscapes"
+            textFormat: Text.PlainText
+            font.pixelSize: 11; color: "#90A39F"
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Rectangle {
+            id: button
+            objectName: "ImportButton"
+            x: (prompt.width - 160) / 2; y: invitation.y + invitation.implicitHeight + 16
+            width: 160; height: 40; radius: 20
+            border.width: 1; border.color: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.35)
+            color: Qt.rgba(0, 0, 0, area.pressed ? 0.32 : area.containsMouse ? 0.27 : 0.22)
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+                Text {
+                    height: 40; text: "+"; textFormat: Text.PlainText
+                    font.pixelSize: 16; font.weight: 600; color: "#E4E0D4"
+                    verticalAlignment: Text.AlignVCenter
+                }
+                Text {
+                    height: 40; text: "Import Audio"; textFormat: Text.PlainText
+                    font.pixelSize: 12; font.weight: 500; color: "#E4E0D4"
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            MouseArea {
+                id: area
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: prompt.import_clicked()
+            }
+        }
+    }
+}

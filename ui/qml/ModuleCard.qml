@@ -1,0 +1,107 @@
+import QtQuick
+import Vantelo
+
+// One module of the catalog overlay: icon, name and description with a "+" while it can be
+// added; dimmed, with a cross and the reason, while it cannot. A click on an available card
+// asks the controller to add the module; the overlay stays open.
+Item {
+    id: card
+    objectName: "ModuleCard"
+    property string module_id
+    property string module_name
+    property string description
+    property bool available: false
+    property string reason
+    property color accent: "transparent"
+
+    readonly property bool hovered: area.containsMouse
+    readonly property bool pressed: (area.pressedButtons & Qt.LeftButton) !== 0
+    readonly property real content_width: width - 24
+
+    height: 110
+    // Half opacity over the whole card at once, not per element.
+    opacity: available ? 1.0 : 0.5
+    layer.enabled: !available
+
+    Rectangle {
+        id: body
+        anchors.fill: parent
+        radius: 10
+        border.width: 1
+        clip: true
+        color: !card.available ? Qt.rgba(0x0A / 255, 0x1A / 255, 0x1F / 255, 0.5)
+             : card.pressed ? "#1A3640"
+             : card.hovered ? Recipes.brighter("#1A1B2E", 0.25)
+             : Qt.rgba(0, 0, 0, 0.22)
+        border.color: !card.available ? Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.2)
+                    : Recipes.with_alpha(card.accent, card.hovered ? 0.45 : 0.25)
+
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            cursorShape: card.available ? Qt.PointingHandCursor : Qt.ForbiddenCursor
+            onClicked: mouse => {
+                if (mouse.button === Qt.LeftButton && card.available)
+                    MainWindow.invoke_pro_add_module(card.module_id)
+            }
+        }
+
+        Item {
+            x: 12; y: 12
+            width: card.content_width; height: 28
+            Icon {
+                x: 5; y: 5; width: 18; height: 18
+                name: ModuleIcons.icon(card.module_id)
+                tint: card.available ? card.accent : "#90A39F"
+            }
+            Text {
+                objectName: "CardPlus"
+                visible: card.available
+                x: parent.width - width; height: 28
+                text: "+"; textFormat: Text.PlainText
+                font.pixelSize: 18; font.weight: 700
+                color: "#E4E0D4"
+                verticalAlignment: Text.AlignVCenter
+            }
+            Icon {
+                objectName: "CardCross"
+                visible: !card.available
+                x: parent.width - 12; y: 0; width: 12; height: 12
+                name: "cross"; tint: "#90A39F"
+            }
+        }
+        Text {
+            id: name_text
+            objectName: "CardName"
+            x: 12; y: 12 + 28 + 4
+            width: card.content_width
+            text: card.module_name; textFormat: Text.PlainText
+            font.pixelSize: 12; font.weight: 700
+            color: card.available ? "#F0F0F2" : "#90A39F"
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "CardDescription"
+            visible: card.available
+            x: 12; y: name_text.y + name_text.height + 4
+            width: card.content_width
+            height: Math.max(0, 110 - 12 - y)
+            text: card.description; textFormat: Text.PlainText
+            font.pixelSize: 11
+            color: "#AEC3BE"
+            wrapMode: Text.WordWrap
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "CardReason"
+            visible: !card.available && card.reason !== ""
+            x: 12; y: name_text.y + name_text.height + 4
+            width: card.content_width
+            text: card.reason; textFormat: Text.PlainText
+            font.pixelSize: 11
+            color: Qt.rgba(0xFC / 255, 0x81 / 255, 0x81 / 255, 0.7)
+        }
+    }
+}

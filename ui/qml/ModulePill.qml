@@ -1,0 +1,48 @@
+import QtQuick
+import Vantelo
+
+// One module of the chain preview: a caret from the previous module (not before the
+// first), then a pill with the module's icon in its colour and its name.
+Item {
+    id: pill
+    // One row of `preview_chain`, handed over by the repeater.
+    required property string module_id
+    required property string name
+    required property color color
+    required property int index
+
+    readonly property real caret_width: index > 0 ? 7 + 4 : 0
+    readonly property real body_width: label.implicitWidth + 29
+    implicitWidth: caret_width + body_width
+    width: implicitWidth
+    height: 20
+
+    Loader {
+        active: pill.index > 0
+        sourceComponent: Component {
+            Icon {
+                objectName: "PillCaret"
+                y: 6.5; width: 7; height: 7
+                name: "chevron_right"; tint: Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.4)
+            }
+        }
+    }
+    Rectangle {
+        objectName: "PillBody"
+        x: pill.caret_width
+        width: pill.body_width; height: 20; radius: 10
+        color: Qt.rgba(1, 1, 1, 0.06)
+        Icon {
+            x: 8; y: 5.5; width: 9; height: 9
+            name: ModuleIcons.icon(pill.module_id); tint: pill.color
+        }
+        Text {
+            id: label
+            x: 21; height: 20
+            text: pill.name; textFormat: Text.PlainText
+            maximumLineCount: 1
+            font.pixelSize: 11; color: "#AEC3BE"
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+}

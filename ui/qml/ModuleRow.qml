@@ -1,0 +1,208 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantelo
+import "chain_drag.js" as Drag
+
+// One module of the chain list: a tier header where a run of one tier starts, the card
+// with grip, stripe, icon, name, expand pill, bypass and remove, and the parameter panel
+// while the module is open. Every action goes up with the row's chain position.
+Column {
+    id: row
+    required property int index
+    required property var model
+    property Item builder: null
+
+    readonly property var params: builder && builder.chain_params ? builder.chain_params.at(index) : null
+    readonly property int param_count: model.param_count
+    readonly property bool can_reorder: model.tier_count > 1
+    readonly property bool is_dragged: builder !== null && builder.drag_index === index
+    readonly property bool opens_tier: {
+        if (builder === null)
+            return index === 0
+        builder.revision   // re-evaluated when the rows change
+        return index === 0 || builder.tier_at(index - 1) !== model.tier
+    }
+    readonly property real list_width: builder ? builder.width : 0
+    readonly property real card_height: Math.max(0, card_column.implicitHeight)
+    readonly property real shift_y: builder ? builder.shift_of(index, model.tier) : 0
+    readonly property color tier_color: model.tier_color
+
+    width: list_width
+    spacing: 8
+
+    Loader {
+        active: row.opens_tier
+        visible: active
+        width: row.list_width
+        height: active ? 28 : 0
+        sourceComponent: TierHeader {
+            width: row.list_width
+            title: ModuleIcons.tier_label(row.model.tier)
+            tier_color: row.tier_color
+        }
+    }
+
+    Item {
+        id: body
+        width: row.list_width
+        height: row.card_height
+
+        Item {
+            id: shift_layer
+            objectName: "ShiftLayer"
+            x: 0
+            y: row.shift_y
+            width: row.list_width
+            height: row.card_height
+            opacity: row.is_dragged ? 0 : row.model.bypassed ? 0.6 : 1
+            Behavior on y {
+                enabled: row.builder !== null && row.builder.animate_shifts
+                NumberAnimation { duration: 150; easing.type: Easing.Bezier; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] }
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                visible: row.model.bypassed
+                radius: 10
+                color: Recipes.with_alpha("#0A1A1F", 0.5)
+                border.width: 1
+                border.color: Recipes.with_alpha("#2D4A52", 0.2)
+            }
+            ChainCardFill {
+                anchors.fill: parent
+                visible: !row.model.bypassed
+                radius: 10
+                fill_stops: [[Recipes.with_alpha(row.tier_color, 0.12), 0], [Recipes.with_alpha("#12292F", 0.85), 0.5],
+                             [Recipes.with_alpha("#0A1A1F", 0.6), 1]]
+                border_stops: [[Recipes.with_alpha(row.tier_color, 0.5), 0], [Recipes.with_alpha(row.tier_color, 0.1), 1]]
+            }
+
+            Column {
+                id: card_column
+                x: 10
+                width: row.list_width - 16
+                topPadding: 10
+                bottomPadding: 10
+                spacing: 8
+
+                RowLayout {
+                    width: parent.width
+                    height: 36
+                    spacing: 10
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 36
+                        spacing: 0
+                        Loader {
+                            active: row.can_reorder || row.is_dragged
+                            visible: active
+                            Layout.preferredWidth: 24
+                            Layout.preferredHeight: 36
+                            sourceComponent: DragGrip {
+                                tier_count: row.model.tier_count || 0
+                                is_dragged: row.is_dragged
+                                onDrag_started: pointer_y => row.builder && row.builder.begin_drag(row.index, pointer_y)
+                                onDrag_moved: (offset_y, pointer_y) => row.builder && row.builder.move_drag(offset_y, pointer_y)
+                                onDrag_ended: row.builder && row.builder.end_drag()
+                            }
+                        }
+                        Item {
+                            Layout.preferredWidth: 4; Layout.preferredHeight: 36
+                            Rectangle { x: 0; y: 3; width: 4; height: 30; radius: 2; color: row.tier_color }
+                        }
+                        Item { Layout.preferredWidth: 10 }
+                        Item {
+                            Layout.preferredWidth: 22; Layout.preferredHeight: 36
+                            Icon { x: 3; y: 10; width: 16; height: 16; name: ModuleIcons.icon(row.model.module_id); tint: row.tier_color }
+                        }
+                        Item { Layout.preferredWidth: 8 }
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 36
+                            Column {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width
+                                spacing: 2
+                                Text {
+                                    textFormat: Text.PlainText
+                                    width: parent.width
+                                    text: row.model.name
+                                    font.pixelSize: 12
+                                    font.weight: Font.Bold
+                                    color: row.model.bypassed ? "#90A39F" : "#F0F0F2"
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    visible: !row.model.expanded
+                                    width: parent.width
+                                    text: row.model.description
+                                    font.pixelSize: 11
+                                    color: "#AEC3BE"
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
+                            }
+                        }
+                    }
+                    RowLayout {
+                        Layout.preferredWidth: 120
+                        Layout.preferredHeight: 36
+                        spacing: 2
+                        Item { Layout.fillWidth: true }
+                        Loader {
+                            active: row.param_count > 0
+                            visible: active
+                            Layout.preferredWidth: 46; Layout.preferredHeight: 36
+                            sourceComponent: ExpandPill {
+                                param_count: row.param_count
+                                tier_color: row.tier_color
+                                expanded: row.model.expanded
+                                onClicked: row.builder && row.builder.toggle_expand(row.index)
+                            }
+                        }
+                        ModuleRowButton {
+                            objectName: "BypassButton"
+                            Layout.preferredWidth: 32; Layout.preferredHeight: 36
+                            plate_x: 2; plate_y: 4; plate_size: 28
+                            icon_name: "power"; icon_x: 9; icon_y: 11; icon_size: 14
+                            tint: !row.model.bypassed ? "#E4E0D4" : hovered ? "#AEC3BE" : "#90A39F"
+                            plate_color: pressed ? Qt.rgba(1, 1, 1, 0.1) : hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                            tooltip: row.model.bypassed ? "Enable module" : "Bypass module"
+                            onClicked: row.builder && row.builder.toggle_bypass(row.index)
+                        }
+                        ModuleRowButton {
+                            objectName: "RemoveButton"
+                            Layout.preferredWidth: 28; Layout.preferredHeight: 36
+                            plate_x: 2; plate_y: 6; plate_size: 24
+                            icon_name: "close"; icon_x: 9; icon_y: 13; icon_size: 10
+                            tint: hovered ? "#F87171" : "#90A39F"
+                            plate_color: pressed ? Recipes.with_alpha("#F87171", 0.15)
+                                       : hovered ? Recipes.with_alpha("#F87171", 0.08) : "transparent"
+                            tooltip: "Remove module"
+                            onClicked: row.builder && row.builder.remove_item(row.index)
+                        }
+                    }
+                }
+
+                Rectangle {
+                    visible: row.model.expanded && row.param_count > 0
+                    width: parent.width
+                    height: 1
+                    color: Recipes.with_alpha("#2D4A52", 0.3)
+                }
+
+                Loader {
+                    id: panel
+                    active: row.model.expanded && row.param_count > 0
+                    visible: active
+                    width: parent.width
+                    sourceComponent: ParamPanel {
+                        width: row.list_width - 16
+                        row_item: row
+                    }
+                }
+            }
+        }
+    }
+}

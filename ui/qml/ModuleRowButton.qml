@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import Vantelo
+
+// A small icon button of a chain row: a rounded plate under the pointer, a tinted icon and
+// the standard tooltip after 500 ms.
+Item {
+    id: button
+    property real plate_x: 0
+    property real plate_y: 0
+    property real plate_size: 28
+    property string icon_name
+    property real icon_x: 0
+    property real icon_y: 0
+    property real icon_size: 14
+    property color tint: "#90A39F"
+    property color plate_color: "transparent"
+    property string tooltip
+    readonly property bool hovered: touch.containsMouse
+    readonly property bool pressed: touch.pressed
+    signal clicked()
+
+    Rectangle {
+        x: button.plate_x; y: button.plate_y
+        width: button.plate_size; height: button.plate_size
+        radius: 6
+        color: button.plate_color
+    }
+    Icon {
+        x: button.icon_x; y: button.icon_y
+        width: button.icon_size; height: button.icon_size
+        name: button.icon_name
+        tint: button.tint
+    }
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+    // Made only while hovered: a long chain would otherwise carry two popups per row.
+    Loader {
+        active: touch.containsMouse && button.tooltip !== ""
+        sourceComponent: ToolTip {
+            visible: true
+            delay: 500
+            text: button.tooltip
+            y: button.height + 8
+            palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : "#232025"
+            palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : "#F0F0F2"
+        }
+    }
+}

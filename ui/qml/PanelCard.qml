@@ -1,0 +1,97 @@
+import QtQuick
+import Vantelo
+
+// A tile of the Presets and Styles grids: style icon, name and description. The selected
+// card takes its style's gradient, a light border and a violet glow; the others are dark
+// and answer hover and press. A click only reports the row: the controller marks it.
+Item {
+    id: card
+    property string name: ""
+    property string description: ""
+    property bool selected: false
+    property string style_id: ""
+    property int index: 0
+    property real card_width: 150
+    property real column_step: 0
+    property int columns: 1
+    signal clicked()
+
+    readonly property string state_name: selected ? "selected" : area.pressed ? "pressed" : area.containsMouse ? "hovered" : "idle"
+    readonly property color top_color: selected ? StyleGradients.preset_top(style_id)
+                                     : state_name === "pressed" ? Qt.color("#1A3640")
+                                     : state_name === "hovered" ? Readouts.brighter("#1A1B2E", 0.25) : Qt.color("#1A1B2E")
+    readonly property color bottom_color: selected ? StyleGradients.preset_bottom(style_id) : top_color
+
+    // The border's two stops, each moving over 200 ms like the background.
+    property color edge_top: card.selected ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.15)
+    property color edge_bottom: card.selected ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.1)
+    Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+    Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+
+    x: (index % columns) * column_step
+    y: Math.floor(index / columns) * 125
+    width: card_width
+    height: 115
+    opacity: state_name === "pressed" ? 0.9 : 1.0
+    Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+    layer.enabled: opacity < 1
+
+    Loader {
+        active: card.selected
+        sourceComponent: Component {
+            BoxShadow { shape: body; corner_radius: 10; blur: 8; color: Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.3) }
+        }
+    }
+    Rectangle {
+        id: body
+        objectName: "CardBody"
+        width: card.width; height: 115
+        radius: 10
+        gradient: Gradient {
+            GradientStop { position: 0; color: card.top_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
+            GradientStop { position: 1; color: card.bottom_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
+        }
+        GradientBorder {
+            anchors.fill: parent; radius: 10
+            brush: ({ angle: 180, stops: [[card.edge_top, 0], [card.edge_bottom, 1]] })
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.clicked()
+        }
+        Loader {
+            active: card.selected
+            anchors.fill: parent
+            sourceComponent: Component { Rectangle { objectName: "CardShade"; radius: 10; color: Qt.rgba(0, 0, 0, 0.1) } }
+        }
+        Icon {
+            objectName: "CardIcon"
+            x: 12; y: 12; width: 16; height: 16
+            name: StyleIcons.icon(card.style_id)
+            tint: card.selected ? "#FFFFFF" : StyleGradients.style_icon_color(card.style_id)
+        }
+        Text {
+            id: title
+            objectName: "CardTitle"
+            x: 12; y: 34; width: card.width - 24
+            text: card.name; textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font.pixelSize: 12; font.weight: 700
+            color: card.selected ? "#FFFFFF" : "#F0F0F2"
+        }
+        Text {
+            objectName: "CardDescription"
+            x: 12; y: title.y + title.height + 6
+            width: card.width - 24; height: 115 - 12 - y
+            text: card.description; textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            elide: Text.ElideRight
+            font.pixelSize: 11; font.weight: 600
+            color: card.selected ? Qt.rgba(1, 1, 1, 0.8) : Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.65)
+        }
+    }
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import Vantelo
+
+// A continuous parameter: track, fill and pill thumb over the parameter's range. A click,
+// and every move while held, reports the value under the pointer; the thumb follows the
+// value the chain sends back.
+Item {
+    id: slider
+    property real value: 0
+    property real minimum: 0
+    property real maximum: 1
+    signal changed(real value)
+    height: 20
+    implicitHeight: 20
+
+    readonly property real fraction: {
+        const q = (value - minimum) / (maximum - minimum)
+        return q > 1 ? 1 : (q > 0 ? q : 0)   // NaN gives 0
+    }
+
+    function value_at(x) {
+        let v = minimum + (maximum - minimum) * (x / width)
+        if (v > maximum)
+            v = maximum
+        if (!(v > minimum))
+            v = minimum
+        return v
+    }
+
+    Rectangle { x: 0; y: 7; width: slider.width; height: 6; radius: 3; color: Qt.rgba(1, 1, 1, 0.12) }
+    Rectangle {
+        x: 0; y: 7; height: 6; radius: 3
+        width: slider.width * slider.fraction
+        color: Recipes.with_alpha("#E4E0D4", 0.45)
+    }
+    BoxShadow { shape: thumb; corner_radius: 7; blur: 3; offset_x: 0; offset_y: 1; color: "#3F000000" }
+    Rectangle {
+        id: thumb
+        x: slider.width * slider.fraction - 10; y: 3
+        width: 20; height: 14; radius: 7
+        color: "#E4E0D4"
+        GradientBorder { anchors.fill: parent; radius: 7; brush: Recipes.cta_edge() }
+    }
+    MouseArea {
+        objectName: "SliderTouch"
+        anchors.fill: parent
+        preventStealing: true
+        cursorShape: Platform.is_windows ? Qt.PointingHandCursor : (pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor)
+        onPositionChanged: mouse => { if (pressed) slider.changed(slider.value_at(mouse.x)) }
+        onClicked: mouse => slider.changed(slider.value_at(mouse.x))
+    }
+}

@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+import "chain_drag.js" as Drag
+
+// The phase seed: a digits-only field that reports every edit (clamped to 0..999999) and a
+// die button that asks for a fresh random seed.
+RowLayout {
+    id: editor
+    property real value: 0
+    signal changed(real value)
+    signal roll()
+    spacing: 8
+
+    function commit(text) {
+        if (text === "")
+            return
+        let v = Number(text)
+        if (isNaN(v))
+            v = 0
+        if (v > 999999)
+            v = 999999
+        else if (!(v > 0))
+            v = 0
+        changed(v)
+    }
+
+    Rectangle {
+        Layout.preferredWidth: 120
+        Layout.preferredHeight: 32
+        color: "#0A1A1F"
+        radius: 8
+        border.width: 1
+        border.color: seed_input.activeFocus ? Recipes.with_alpha("#4FD1C5", 0.6) : "#2D4A52"
+        TextInput {
+            id: seed_input
+            objectName: "SeedInput"
+            x: 10; y: 6
+            width: 100; height: 20
+            font.family: "Inter Tabular"
+            font.pixelSize: 12
+            color: "#F0F0F2"
+            verticalAlignment: TextInput.AlignVCenter
+            inputMethodHints: Qt.ImhDigitsOnly
+            validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+            selectByMouse: true
+            clip: true
+            // Follows the chain unless the user is typing.
+            Binding on text {
+                when: !seed_input.activeFocus
+                value: String(Drag.roundHalfAway(editor.value))
+                restoreMode: Binding.RestoreNone
+            }
+            onTextEdited: editor.commit(text)
+        }
+    }
+    Rectangle {
+        objectName: "RollButton"
+        Layout.preferredWidth: 32
+        Layout.preferredHeight: 32
+        radius: 8
+        border.width: 1
+        border.color: "#2D4A52"
+        color: roll_touch.pressed ? "#0A1A1F" : roll_touch.containsMouse ? "#1A3640" : "#12292F"
+        Icon { x: 8; y: 8; width: 16; height: 16; name: "die"; tint: "#F0F0F2" }
+        MouseArea {
+            id: roll_touch
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: editor.roll()
+        }
+    }
+    Item { Layout.fillWidth: true }
+}

@@ -1,0 +1,134 @@
+import QtQuick
+import Vantelo
+
+// The Presets / Styles / Saved chooser of the Dreamscape page: a tab bar and the grid of the
+// open tab. Only the tab bar changes the open tab (through `mode_picked`); every other
+// choice leaves as a callback with the card's row.
+Item {
+    id: panel
+    objectName: "PresetPanel"
+    property var presets: null
+    property var styles: null
+    property var custom_presets: null
+    property int preset_grid_mode: 0
+    signal mode_picked(int mode)
+    signal preset_selected(int index)
+    signal style_selected(int index)
+    signal custom_preset_selected(int index)
+    signal request_delete_custom_preset(int index)
+    signal open_save_preset_modal()
+
+    readonly property real avail: width - 8
+    readonly property int columns: avail < 150 ? 1 : Math.max(1, Math.floor((avail + 10) / 160))
+    readonly property real card_width: Math.min((Math.max(avail, 150) - (columns - 1) * 10) / columns, 190)
+    readonly property real column_step: columns <= 1 ? 0 : (Math.max(avail, 150) - card_width * columns) / (columns - 1) + card_width
+    readonly property real tab_width: width < 300 ? (width - 6) / 3 : 98
+    readonly property real indicator_x: 3 + tab_width * preset_grid_mode
+
+    implicitHeight: 164
+
+    Item {
+        id: tab_bar
+        objectName: "TabBar"
+        width: Math.min(panel.width, 300); height: 32
+        Rectangle { id: tab_bg; anchors.fill: parent; radius: 16; color: Qt.rgba(0, 0, 0, 0.28) }
+        InsetShadow { anchors.fill: parent; corner_radius: 16; blur: 5; offset_y: 1; color: Qt.rgba(0, 0, 0, 0.3) }
+        GradientBorder { anchors.fill: parent; radius: 16; brush: Recipes.track_lip() }
+        BrushRect {
+            objectName: "TabIndicator"
+            x: panel.indicator_x; y: 3
+            width: panel.tab_width; height: 26; radius: 13
+            brush: Recipes.brand_pill()
+            Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+        }
+        Repeater {
+            model: ["Presets", "Styles", "Saved"]
+            Rectangle {
+                required property int index
+                required property string modelData
+                readonly property bool selected: panel.preset_grid_mode === index
+                objectName: "Tab" + index
+                x: 3 + index * panel.tab_width; y: 3
+                width: panel.tab_width; height: 26; radius: 13
+                color: !selected && tab_area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                Text {
+                    anchors.fill: parent
+                    text: modelData; textFormat: Text.PlainText
+                    font.pixelSize: 11; font.weight: 600
+                    color: parent.selected ? "#FFFFFF" : tab_area.containsMouse ? Readouts.brighter("#AEC3BE", 0.3) : "#AEC3BE"
+                    horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+                }
+                MouseArea {
+                    id: tab_area
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: if (!parent.selected) panel.mode_picked(index)
+                }
+            }
+        }
+    }
+
+    // One grid at a time, created afresh (scrolled to the top) on each visit of its tab.
+    Loader {
+        id: grid_slot
+        objectName: "GridSlot"
+        y: 32 + 12
+        width: panel.width; height: Math.max(120, panel.height - y)
+        sourceComponent: panel.preset_grid_mode === 0 ? preset_grid
+                       : panel.preset_grid_mode === 1 ? style_grid
+                       : panel.preset_grid_mode === 2 ? saved_grid : null
+    }
+
+    Component {
+        id: preset_grid
+        MomentumGrid {
+            objectName: "PresetGrid"
+            content_height: Math.ceil((panel.presets ? panel.presets.count : 0) / panel.columns) * 125
+            Repeater {
+                model: panel.presets
+                PanelCard {
+                    index: model.index; name: model.name; description: model.description
+                    selected: model.selected; style_id: model.style_id
+                    card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
+                    onClicked: panel.preset_selected(index)
+                }
+            }
+        }
+    }
+    Component {
+        id: style_grid
+        MomentumGrid {
+            objectName: "StyleGrid"
+            content_height: Math.ceil((panel.styles ? panel.styles.count : 0) / panel.columns) * 125
+            Repeater {
+                model: panel.styles
+                PanelCard {
+                    index: model.index; name: model.name; description: model.description
+                    selected: model.selected; style_id: model.id
+                    card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
+                    onClicked: panel.style_selected(index)
+                }
+            }
+        }
+    }
+    Component {
+        id: saved_grid
+        MomentumGrid {
+            objectName: "SavedPresetGrid"
+            content_height: Math.ceil(((panel.custom_presets ? panel.custom_presets.count : 0) + 1) / panel.columns) * 125
+            SaveCurrentCard {
+                card_width: panel.card_width
+                onClicked: panel.open_save_preset_modal()
+            }
+            Repeater {
+                model: panel.custom_presets
+                SavedPresetCard {
+                    card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
+                    onClicked: panel.custom_preset_selected(index)
+                    onDelete_clicked: panel.request_delete_custom_preset(index)
+                }
+            }
+        }
+    }
+}

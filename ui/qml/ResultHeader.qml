@@ -1,0 +1,138 @@
+import QtQuick
+import Vantelo
+
+// The card's first row: a tick in the result's colour that grows in with the card, the
+// title (elided), a "NEW" badge on the newest card, and the loop and remove buttons at
+// the right edge.
+Item {
+    id: header
+    property Item card
+    objectName: "ResultHeader"
+    implicitHeight: 40
+    height: 40
+
+    readonly property real p: card.appear_progress
+    readonly property real tick_size: 14 * Math.min(1, Math.max(0, p * 1.3))
+    readonly property bool loop_on: card.result.loop_enabled === true
+    // Cells left to right with 8 px gaps: tick 14, title, badge, spacer, loop 40, remove 40.
+    readonly property real badge_width: badge.active ? badge_text.implicitWidth + 16 : 0
+    readonly property real title_room: width - 126 - (badge.active ? badge_width + 8 : 0)
+    readonly property real title_width: Math.max(0, Math.min(title.implicitWidth, title_room))
+
+    Item {
+        objectName: "ResultTick"
+        width: 14
+        height: parent.height
+        opacity: header.p
+        Icon {
+            x: (14 - header.tick_size) / 2
+            y: (parent.height - header.tick_size) / 2
+            width: header.tick_size
+            height: header.tick_size
+            visible: header.tick_size > 0
+            name: "check"
+            tint: card.style_id === "custom" ? card.wave_color_1 : StyleGradients.style_icon_color(card.style_id)
+        }
+    }
+
+    Text {
+        id: title
+        objectName: "ResultTitle"
+        x: 22
+        width: header.title_width
+        height: parent.height
+        text: card.result.title || ""
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 12
+        font.weight: 700
+        color: "#F0F0F2"
+    }
+
+    Loader {
+        id: badge
+        objectName: "NewBadge"
+        active: card.is_newest
+        x: 22 + header.title_width + 8
+        width: header.badge_width
+        height: parent.height
+        opacity: header.p
+        sourceComponent: Item {
+            Rectangle {
+                y: (parent.height - 18) / 2
+                width: parent.width
+                height: 18
+                radius: 9
+                color: Qt.rgba(0, 0, 0, 0.25)
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.14)
+                Text {
+                    anchors.centerIn: parent
+                    text: "NEW"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    font.weight: 800
+                    color: "#F0F0F2"
+                }
+            }
+        }
+    }
+    // Measures the badge text for the layout, also while the badge does not exist.
+    Text {
+        id: badge_text
+        visible: false
+        text: "NEW"
+        textFormat: Text.PlainText
+        font.pixelSize: 10
+        font.weight: 800
+    }
+
+    Item {
+        objectName: "LoopToggle"
+        x: parent.width - 88
+        width: 40
+        height: 40
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: "Loop playback"
+        Accessible.checkable: true
+        Accessible.checked: header.loop_on
+        Accessible.onPressAction: card.loop_toggled(card.result_index)
+        Icon {
+            x: 12; y: 12; width: 16; height: 16
+            name: header.loop_on ? "repeat_arrows" : "arrow_to_bar"
+            tint: loop_area.containsMouse ? Recipes.brighter(base, 0.15) : base
+            readonly property color base: header.loop_on ? "#E4E0D4" : "#F0F0F2"
+            Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+        }
+        MouseArea {
+            id: loop_area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.loop_toggled(card.result_index)
+        }
+        ResultToolTip { visible: loop_area.containsMouse; text: header.loop_on ? "Loop: on" : "Loop: off" }
+    }
+
+    Item {
+        objectName: "RemoveButton"
+        x: parent.width - 40
+        width: 40
+        height: 40
+        MouseArea {
+            id: remove_area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.close_clicked(card.result_index)
+        }
+        Icon {
+            x: 13; y: 13; width: 14; height: 14
+            name: "close"
+            tint: remove_area.containsMouse ? "#F87171" : "#F0F0F2"
+            Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+        }
+        ResultToolTip { visible: remove_area.containsMouse; text: "Remove result" }
+    }
+}

@@ -1,0 +1,131 @@
+import QtQuick
+import Vantelo
+
+// The card's player row: play/pause (a spinner while the result's file is prepared), the
+// elapsed time, the waveform to seek on, the total duration and the volume button that
+// opens the card's volume row.
+Item {
+    id: player
+    property Item card
+    objectName: "ResultPlayer"
+    implicitHeight: 80
+    height: 80
+
+    readonly property real volume: card.volume
+    // The stored 32-bit volume decides at the thresholds, compared in double precision.
+    readonly property string volume_icon: volume < 0.01 ? "speaker_muted" : volume < 0.4 ? "speaker_low" : "speaker_high"
+    readonly property color volume_tint: card.show_volume || volume < 1.0 ? "#E4E0D4" : "#F0F0F2"
+
+    Item {
+        id: play_cell
+        objectName: "PlayCell"
+        width: 44
+        height: parent.height
+        Rectangle {
+            objectName: "PlayCircle"
+            y: (parent.height - 44) / 2
+            width: 44
+            height: 44
+            radius: 22
+            color: play_area.containsMouse ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(1, 1, 1, 0.12)
+            Icon {
+                objectName: "PlayIcon"
+                visible: !card.is_loading
+                x: 14; y: 14; width: 16; height: 16
+                name: card.is_playing ? "result_pause" : "result_play"
+                tint: "#F0F0F2"
+            }
+            Icon {
+                objectName: "PlaySpinner"
+                visible: card.is_loading
+                x: 14; y: 14; width: 16; height: 16
+                name: "broken_ring"
+                tint: "#F0F0F2"
+                rotation: card.spinner_angle
+            }
+        }
+        MouseArea {
+            id: play_area
+            anchors.fill: parent
+            enabled: !card.is_loading
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.is_playing ? card.stop_clicked(card.result_index) : card.play_clicked(card.result_index)
+        }
+    }
+
+    Text {
+        objectName: "ElapsedText"
+        x: 52
+        width: 36
+        height: parent.height
+        text: card.elapsed_text
+        textFormat: Text.PlainText
+        verticalAlignment: Text.AlignVCenter
+        font.family: "Inter Tabular"
+        font.pixelSize: 11
+        color: "#AEC3BE"
+    }
+
+    // The input panel's waveform view, without its frame.
+    Loader {
+        id: waveform
+        objectName: "ResultWaveform"
+        x: 96
+        width: Math.max(0, parent.width - 180)
+        height: 80
+        source: "WaveformView.qml"
+        onLoaded: {
+            item.color = "transparent"
+            item.border.width = 0
+            item.border.color = "transparent"
+            item.height = Qt.binding(() => 80)
+            item.peaks = Qt.binding(() => card.result.peaks || [])
+            item.play_progress = Qt.binding(() => card.playback_progress)
+            item.wave_progress = Qt.binding(() => card.wave_progress)
+            item.use_gradient = true
+            item.gradient_start = Qt.binding(() => card.wave_color_1)
+            item.gradient_end = Qt.binding(() => card.wave_color_2)
+            item.seek.connect((fraction) => card.seek(card.result_index, fraction))
+        }
+    }
+
+    Text {
+        objectName: "DurationText"
+        x: parent.width - 84
+        width: 36
+        height: parent.height
+        text: card.result.duration_text || ""
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignRight
+        verticalAlignment: Text.AlignVCenter
+        font.family: "Inter Tabular"
+        font.pixelSize: 11
+        color: "#AEC3BE"
+    }
+
+    Item {
+        objectName: "VolumeButton"
+        x: parent.width - 32
+        width: 32
+        height: parent.height
+        Icon {
+            objectName: "VolumeIcon"
+            x: 9
+            y: (parent.height - 14) / 2
+            width: 14
+            height: 14
+            name: player.volume_icon
+            tint: player.volume_tint
+            Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+        }
+        MouseArea {
+            id: volume_area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.show_volume = !card.show_volume
+        }
+        ResultToolTip { visible: volume_area.containsMouse; text: "Volume" }
+    }
+}

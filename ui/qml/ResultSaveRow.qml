@@ -1,0 +1,109 @@
+import QtQuick
+import Vantelo
+
+// The card's action row: the save button ("Save", "Saving…" while a conversion runs,
+// "Saved" once exported) and "Use Seed". The buttons share the width left over beyond
+// their content equally.
+Item {
+    id: actions
+    property Item card
+    objectName: "ResultSaveRow"
+    implicitHeight: 40
+    height: 40
+
+    readonly property bool saved: card.result.saved === true
+    readonly property bool exporting: card.is_exporting
+    readonly property bool show_saved: saved && !exporting
+    // A transparent accent (all four channels 0) falls back to the default teal.
+    readonly property color accent: card.own_or(card.result.accent, Qt.color("#4FD1C5"))
+    readonly property real spare: Math.max(0, width - 10 - save_content.implicitWidth - seed_content.implicitWidth)
+    readonly property real save_width: save_content.implicitWidth + spare / 2
+
+    Rectangle {
+        id: save_btn
+        objectName: "SaveButton"
+        width: actions.save_width
+        height: 40
+        radius: 10
+        border.width: 1
+        color: actions.show_saved ? "#0A1A1F" : Recipes.with_alpha(actions.accent, save_area.containsMouse ? 0.25 : 0.15)
+        border.color: actions.show_saved ? Recipes.with_alpha(actions.accent, save_area.containsMouse ? 0.75 : 0.6)
+                                         : Recipes.with_alpha(actions.accent, 0.35)
+        MouseArea {
+            id: save_area
+            anchors.fill: parent
+            enabled: !actions.exporting
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.export_clicked(card.result_index)
+        }
+        Row {
+            id: save_content
+            anchors.centerIn: parent
+            spacing: 6
+            Icon {
+                objectName: "SaveIcon"
+                visible: !actions.exporting
+                y: 13; width: 14; height: 14
+                name: actions.show_saved ? "check" : "download_tray"
+                tint: actions.show_saved ? actions.accent : "#F0F0F2"
+            }
+            Icon {
+                objectName: "SaveSpinner"
+                visible: actions.exporting
+                y: 13; width: 14; height: 14
+                name: "broken_ring"
+                tint: "#4FD1C5"
+                rotation: card.spinner_angle
+            }
+            Text {
+                objectName: "SaveLabel"
+                height: 40
+                text: actions.exporting ? "Saving…" : actions.show_saved ? "Saved" : "Save"
+                textFormat: Text.PlainText
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 13
+                font.weight: 700
+                color: actions.show_saved ? actions.accent : "#F0F0F2"
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "UseSeedButton"
+        x: save_btn.width + 10
+        width: actions.width - x
+        height: 40
+        radius: 10
+        border.width: 1
+        border.color: "#2D4A52"
+        color: seed_area.containsMouse ? Recipes.with_alpha("#0A1A1F", 0.7) : "#0A1A1F"
+        MouseArea {
+            id: seed_area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.use_seed_clicked(card.result_index)
+        }
+        Row {
+            id: seed_content
+            anchors.centerIn: parent
+            spacing: 6
+            Icon {
+                y: 13; width: 14; height: 14
+                name: "u_turn_arrow"
+                tint: "#AEC3BE"
+                rotation: 90
+            }
+            Text {
+                height: 40
+                text: "Use Seed"
+                textFormat: Text.PlainText
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 13
+                font.weight: 700
+                color: "#AEC3BE"
+            }
+        }
+    }
+}

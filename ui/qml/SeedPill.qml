@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// A 26 px pill of the seed toolbar: icon and label; acts when the left button is released
+// after a press on it.
+Rectangle {
+    id: pill
+    property string icon_name
+    property string label
+    signal activated()
+    implicitWidth: content.implicitWidth + 20
+    implicitHeight: 26
+    Layout.preferredWidth: implicitWidth
+    Layout.preferredHeight: 26
+    Layout.alignment: Qt.AlignVCenter
+    radius: 13
+    border.width: 1
+    border.color: "#2D4A52"
+    color: touch.pressed ? Recipes.brighter("#0A1A1F", 0.5) : touch.containsMouse ? Recipes.brighter("#0A1A1F", 0.3) : "#0A1A1F"
+    RowLayout {
+        id: content
+        x: 10
+        height: 26
+        spacing: 6
+        Icon { Layout.preferredWidth: 12; Layout.preferredHeight: 12; Layout.alignment: Qt.AlignVCenter; name: pill.icon_name; tint: "#AEC3BE" }
+        Text {
+            textFormat: Text.PlainText
+            text: pill.label
+            font.pixelSize: 11
+            font.weight: Font.Medium
+            color: "#AEC3BE"
+            Layout.preferredHeight: 26
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+    MouseArea {
+        id: touch
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onReleased: mouse => { if (mouse.button === Qt.LeftButton) pill.activated() }
+    }
+}

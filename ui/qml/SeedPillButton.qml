@@ -1,0 +1,46 @@
+import QtQuick
+import Vantelo
+
+// A dark, rounded button of the chain-seed dialog (Clear, Paste, Cancel). It acts on the
+// release of the left button only.
+Rectangle {
+    id: button
+    property string caption
+    property string icon_name: ""
+    property int caption_size: 12
+    signal activated()
+
+    readonly property bool pressed: (area.pressedButtons & Qt.LeftButton) !== 0
+    width: content.implicitWidth + 24
+    height: 32
+    radius: 16
+    color: Qt.rgba(0, 0, 0, pressed ? 0.35 : area.containsMouse ? 0.30 : 0.25)
+    border.width: 1
+    border.color: Qt.rgba(1, 1, 1, 0x23 / 255)
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onReleased: mouse => { if (mouse.button === Qt.LeftButton) button.activated() }
+    }
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 6
+        Icon {
+            visible: button.icon_name !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14; height: 14
+            name: button.icon_name; tint: "#AEC3BE"
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.caption; textFormat: Text.PlainText
+            font.pixelSize: button.caption_size; font.weight: 600
+            color: "#AEC3BE"
+        }
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+import "chain_drag.js" as Drag
+
+// "Stereo Spread" with its percentage and a thin slider: a press or a drag reports the
+// spread under the pointer (0 to 1); the shown value follows the chain.
+Column {
+    id: spread_row
+    property real spread: 0
+    signal changed(real value)
+    spacing: 4
+
+    RowLayout {
+        width: spread_row.width
+        spacing: 0
+        Text {
+            textFormat: Text.PlainText
+            text: "Stereo Spread"
+            font.pixelSize: 11
+            color: "#AEC3BE"
+            Layout.alignment: Qt.AlignVCenter
+        }
+        Item { Layout.fillWidth: true }
+        Text {
+            objectName: "SpreadValue"
+            textFormat: Text.PlainText
+            text: Drag.percentText(spread_row.spread)
+            font.family: "Inter Tabular"
+            font.pixelSize: 11
+            color: spread_row.spread > 0.001 ? "#F0F0F2" : "#90A39F"
+            Layout.alignment: Qt.AlignVCenter
+        }
+    }
+    Item {
+        width: spread_row.width
+        height: 24
+        Rectangle { x: 0; y: 10; width: parent.width; height: 4; radius: 2; color: Qt.rgba(1, 1, 1, 0.12) }
+        Rectangle {
+            x: 0; y: 10; height: 4; radius: 2
+            width: parent.width * spread_row.spread
+            color: Recipes.with_alpha("#E4E0D4", 0.45)
+        }
+        Rectangle {
+            x: parent.width * spread_row.spread - 7; y: 5
+            width: 14; height: 14; radius: 7
+            color: "#E4E0D4"
+            GradientBorder { anchors.fill: parent; radius: 7; brush: Recipes.cta_edge() }
+        }
+        MouseArea {
+            objectName: "SpreadTouch"
+            anchors.fill: parent
+            preventStealing: true
+            cursorShape: Qt.PointingHandCursor
+            onPressed: mouse => spread_row.report(mouse.x)
+            onPositionChanged: mouse => { if (pressed) spread_row.report(mouse.x) }
+        }
+    }
+
+    function spread_at(x) {
+        const f = x / width
+        return f > 1 ? 1 : (f > 0 ? f : 0)
+    }
+    function report(x) { changed(spread_at(x)) }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantelo
+
+// The name of a tier between two thin rules, all in the tier's colour.
+RowLayout {
+    id: header
+    property string title: ""
+    property color tier_color: "transparent"
+    height: 28
+    implicitHeight: 28
+    spacing: 10
+    Item { Layout.preferredWidth: 4; Layout.fillHeight: true }   // left padding
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        Layout.alignment: Qt.AlignVCenter
+        color: Recipes.with_alpha(header.tier_color, 0.4)
+    }
+    Text {
+        textFormat: Text.PlainText
+        text: header.title
+        font.pixelSize: 11
+        font.weight: Font.Bold
+        color: Recipes.with_alpha(header.tier_color, 0.7)
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        Layout.preferredHeight: 28
+    }
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+        Layout.alignment: Qt.AlignVCenter
+        color: Recipes.with_alpha(header.tier_color, 0.4)
+    }
+    Item { Layout.preferredWidth: 4; Layout.fillHeight: true }
+}

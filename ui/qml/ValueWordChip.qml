@@ -1,0 +1,20 @@
+import QtQuick
+import Vantelo
+
+// The word beside a slider readout ("Subtle", "Bright" …) in a small dark pill.
+Rectangle {
+    property string word: ""
+    width: label.implicitWidth + 14
+    height: 18
+    radius: 9
+    color: "#1A3640"
+    Text {
+        id: label
+        x: 7; height: 18
+        text: parent.word; textFormat: Text.PlainText
+        maximumLineCount: 1
+        font.pixelSize: 11; font.weight: 500
+        color: "#90A39F"
+        verticalAlignment: Text.AlignVCenter
+    }
+}
