@@ -1,27 +1,16 @@
 #include "audio/pcm_player.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "core/audio_decoder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 
 namespace
 {
 constexpr int kChunkFrames = 16384;
-
-juce::AudioFormatManager& readers()
-{
-    thread_local juce::AudioFormatManager manager;
-    thread_local bool registered = false;
-    if (! registered)
-    {
-        manager.registerBasicFormats();
-        registered = true;
-    }
-    return manager;
-}
 } // namespace
 
 std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
@@ -31,41 +20,51 @@ std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
 {
     if (path.empty() || maxChannels < 1)
         return std::nullopt;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        readers().createReaderFor (juce::File (juce::String::fromUTF8 (path.c_str()))));
-    if (reader == nullptr)
+    // The engine's decoder: the length a file states is not trusted, so the channels grow
+    // as blocks arrive and end where the stream does.
+    auto decoder = vantelo::AudioDecoder::open (path);
+    if (decoder == nullptr)
         return std::nullopt;
-    const int channels = std::min (int (reader->numChannels), maxChannels);
-    const int rate = int (reader->sampleRate);
-    int64_t frames = reader->lengthInSamples;
+    const int fileChannels = decoder->channels();
+    const int channels = std::min (fileChannels, maxChannels);
+    const int rate = decoder->sampleRate();
+    int64_t limit = std::numeric_limits<int64_t>::max();
     if (maxSeconds > 0.0 && maxSeconds * rate < 9.0e18)
-        frames = std::min (frames, int64_t (std::llround (maxSeconds * rate)));
-    if (channels < 1 || rate < 1 || frames < 1)
+        limit = int64_t (std::llround (maxSeconds * rate));
+    if (channels < 1 || rate < 1 || limit < 1)
         return std::nullopt;
 
     DecodedAudio audio;
+    const int64_t block = std::min<int64_t> (kChunkFrames, vantelo::decodeBlockFrames (rate, fileChannels));
+    int64_t frames = 0;
     try
     {
         audio.channels.resize (size_t (channels));
-        for (auto& c : audio.channels)
-            c.resize (size_t (frames));
+        std::vector<float> interleaved (size_t (block * fileChannels));
+        while (frames < limit)
+        {
+            if (shouldStop && shouldStop())
+                return std::nullopt;
+            const int64_t want = std::min (block, limit - frames);
+            const int64_t got = decoder->read (interleaved.data(), want);
+            for (int c = 0; c < channels; ++c)
+            {
+                auto& samples = audio.channels[size_t (c)];
+                samples.resize (size_t (frames + got));
+                for (int64_t i = 0; i < got; ++i)
+                    samples[size_t (frames + i)] = interleaved[size_t (i * fileChannels + c)];
+            }
+            frames += got;
+            if (got < want)
+                break;
+        }
     }
     catch (const std::bad_alloc&)
     {
         return std::nullopt;
     }
-    std::vector<float*> dest (static_cast<size_t> (channels), nullptr);
-    // The reader pads past the end of the data with zeros instead of reading short.
-    for (int64_t at = 0; at < frames; at += kChunkFrames)
-    {
-        if (shouldStop && shouldStop())
-            return std::nullopt;
-        const int n = int (std::min<int64_t> (kChunkFrames, frames - at));
-        for (int c = 0; c < channels; ++c)
-            dest[size_t (c)] = audio.channels[size_t (c)].data() + at;
-        if (! reader->read (dest.data(), channels, at, n))
-            return std::nullopt;
-    }
+    if (frames < 1)
+        return std::nullopt;
     audio.frames = frames;
     audio.sampleRate = rate;
     return audio;

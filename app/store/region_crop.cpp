@@ -2,7 +2,7 @@
 
 #include "store/path_utf8.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "core/audio_decoder.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,7 +25,6 @@ namespace vantelo_crop
 namespace
 {
     constexpr uint64_t kMaxDataBytes = 0xFFFFFFDBull;
-    constexpr int kChunkFrames = 262144;
     std::atomic<uint32_t> cropCounter { 0 };
 
     void putLE (unsigned char* p, uint32_t v, int bytes)
@@ -55,18 +54,6 @@ namespace
         unsigned char b[4];
         putLE (b, value, 4);
         return ::pwrite (fd, b, 4, offset) == 4;
-    }
-
-    juce::AudioFormatManager& decoders()
-    {
-        thread_local juce::AudioFormatManager manager;
-        thread_local bool registered = false;
-        if (! registered)
-        {
-            manager.registerBasicFormats();
-            registered = true;
-        }
-        return manager;
     }
 } // namespace
 
@@ -188,14 +175,11 @@ bool writeCroppedWavF32 (const std::string& source,
         || start < 0.0)
         return false;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        decoders().createReaderFor (juce::File (juce::String::fromUTF8 (source.c_str()))));
-    if (reader == nullptr)
+    auto decoder = vantelo::AudioDecoder::open (source);
+    if (decoder == nullptr)
         return false;
-    const uint32_t channels = reader->numChannels;
-    const double rate = reader->sampleRate;
-    if (channels == 0 || ! (rate > 0.0))
-        return false;
+    const auto channels = static_cast<uint32_t> (decoder->channels());
+    const double rate = decoder->sampleRate();
 
     // Frame indexes beyond 2^63 cannot exist in any file; refuse rather than overflow.
     const double startF = start * rate, endF = end * rate;
@@ -203,7 +187,8 @@ bool writeCroppedWavF32 (const std::string& source,
         return false;
     const auto startFrame = static_cast<uint64_t> (startF);
     auto endFrame = static_cast<uint64_t> (endF);
-    const uint64_t length = reader->lengthInSamples > 0 ? static_cast<uint64_t> (reader->lengthInSamples) : 0u;
+    // The stated length is only a first bound: the region also ends where the stream does.
+    const uint64_t length = decoder->claimedFrames() > 0 ? static_cast<uint64_t> (decoder->claimedFrames()) : 0u;
     if (length > 0)
     {
         if (startFrame >= length)
@@ -213,7 +198,7 @@ bool writeCroppedWavF32 (const std::string& source,
     if (endFrame <= startFrame)
         return false;
     uint64_t remaining = endFrame - startFrame;
-    if (! cropFitsWavContainer (remaining, channels))
+    if (! cropFitsWavContainer (remaining, channels) || ! decoder->seek (static_cast<int64_t> (startFrame)))
         return false;
 
     const int fd = ::open (target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -234,39 +219,34 @@ bool writeCroppedWavF32 (const std::string& source,
     std::memcpy (header + 36, "data", 4);
     bool good = writeAll (fd, header, sizeof (header));
 
-    juce::AudioBuffer<float> chunk (static_cast<int> (channels), kChunkFrames);
-    std::vector<float> interleaved (static_cast<size_t> (channels) * kChunkFrames);
+    const auto chunkFrames = static_cast<uint64_t> (vantelo::decodeBlockFrames (decoder->sampleRate(), decoder->channels()));
+    std::vector<float> interleaved (static_cast<size_t> (chunkFrames * channels));
     uint64_t written = 0;
-    auto position = static_cast<juce::int64> (startFrame);
-    bool cancelled = false;
-    while (good)
+    bool cancelled = false, streamEnded = false;
+    while (good && remaining > 0)
     {
         if (cancel != nullptr && cancel->load())
         {
             cancelled = true;
             break;
         }
-        int want = static_cast<int> (std::min<uint64_t> (remaining, kChunkFrames));
-        if (length > 0)
-            want = static_cast<int> (std::min<uint64_t> (static_cast<uint64_t> (want), length - static_cast<uint64_t> (position)));
-        if (want <= 0 || ! reader->read (&chunk, 0, want, position, true, true))
-            break;
-        for (int f = 0; f < want; ++f)
-            for (uint32_t c = 0; c < channels; ++c)
-                interleaved[static_cast<size_t> (f) * channels + c] = chunk.getSample (static_cast<int> (c), f);
-        if (! writeAll (fd, interleaved.data(), static_cast<size_t> (want) * channels * sizeof (float)))
+        const uint64_t want = std::min (remaining, chunkFrames);
+        const auto got = static_cast<uint64_t> (decoder->read (interleaved.data(), static_cast<int64_t> (want)));
+        if (got > 0 && ! writeAll (fd, interleaved.data(), static_cast<size_t> (got * channels * sizeof (float))))
         {
             good = false;
             break;
         }
-        written += static_cast<uint64_t> (want);
-        remaining -= static_cast<uint64_t> (want);
-        position += want;
-        if (remaining == 0)
+        written += got;
+        remaining -= got;
+        if (got < want)
+        {
+            streamEnded = true;
             break;
+        }
     }
 
-    bool ok = ! cancelled && good && written > 0 && (length == 0 || remaining == 0);
+    bool ok = ! cancelled && good && written > 0 && (remaining == 0 || streamEnded);
     if (ok)
     {
         const auto dataBytes = static_cast<uint32_t> (written * channels * 4u);

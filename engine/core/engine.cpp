@@ -54,11 +54,6 @@ int waveformPeaks (const float* const* channels, int channelCount, int64_t n, fl
     }
     return written;
 }
-
-bool containsIgnoringCase (const juce::String& text, const char* word)
-{
-    return text.containsIgnoreCase (word);
-}
 } // namespace
 
 uint32_t fnv1a (const std::string& text) noexcept
@@ -82,7 +77,6 @@ uint32_t generatorSeedFrom (uint64_t packedSeed)
 
 VanteloEngineImpl::VanteloEngineImpl()
 {
-    formatManager.registerBasicFormats();
     enableFlushToZero();
 }
 
@@ -96,35 +90,40 @@ int VanteloEngineImpl::loadAudio (const char* path)
     if (! file.existsAsFile())
         return -1;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr)
+    auto decoder = AudioDecoder::open (file.getFullPathName().toStdString());
+    if (decoder == nullptr)
         return -2;
 
     // Everything is validated into locals and committed only on success, so a rejected
     // file leaves the previous input, rate and channel count as they were.
-    const int rate = static_cast<int> (std::clamp (reader->sampleRate, -2147483648.0, 2147483647.0));
+    const int rate = decoder->sampleRate();
     if (rate < 8000 || rate > 192000)
     {
         std::fprintf (stderr, "[Vantelo] Unsupported sample rate: %d Hz\n", rate);
         return -4;
     }
-    const int channels = static_cast<int> (std::min<unsigned> (reader->numChannels, 2u));
-    int64_t length = reader->lengthInSamples;
+    const int channels = std::min (decoder->channels(), 2);
+    int64_t length = decoder->claimedFrames();
 
-    const juce::String formatName = reader->getFormatName();
-    if (containsIgnoringCase (formatName, "WAV") || containsIgnoringCase (formatName, "AIFF"))
+    // Only the plain-sample containers can be held against their file's size; their checked
+    // length may pre-size the input. Any other claim only bounds the decode.
+    const bool plainSamples = decoder->container() == AudioDecoder::Container::Wav
+                              || decoder->container() == AudioDecoder::Container::Aiff;
+    if (plainSamples)
     {
-        const int bits = static_cast<int> (reader->bitsPerSample);
-        const int64_t frameBytes = static_cast<int64_t> (reader->numChannels) * (bits > 15 ? bits / 8 : 1);
-        const int64_t size = file.getSize();
+        const int bits = decoder->bitsPerSample();
+        const int64_t frameBytes = static_cast<int64_t> (decoder->channels()) * (bits > 15 ? bits / 8 : 1);
+        const int64_t size = decoder->fileSize();
         const int64_t estimate = size > 100 && frameBytes > 0 ? (size - 44) / frameBytes : 0;
         if (length > 2 * estimate)
         {
             std::fprintf (stderr, "[Vantelo] WARNING: %s header reports %lld samples but file size suggests ~%lld — correcting\n",
-                          formatName.toRawUTF8(), static_cast<long long> (length), static_cast<long long> (estimate));
+                          decoder->formatName(), static_cast<long long> (length), static_cast<long long> (estimate));
             length = estimate;
         }
     }
+    else if (length <= 0)
+        length = kMaxInputSamples; // no stated length: the end of the stream decides
     if (length > kMaxInputSamples)
     {
         std::fprintf (stderr, "[Vantelo] WARNING: Capping sample count from %lld to %lld\n",
@@ -134,29 +133,31 @@ int VanteloEngineImpl::loadAudio (const char* path)
     if (length < 1 || channels < 1)
         return -3;
 
-    const int len = static_cast<int> (length);
+    // The input is as long as what decodes, up to that length: a stream that ends early
+    // (or stops at damage) yields what it holds.
+    DecodedAudio decoded;
     try
     {
-        inputBuffer.setSize (channels, len, false, false, true);
-        inputBuffer.clear();
-        reader->read (&inputBuffer, 0, len, 0, true, channels > 1);
+        decoded = decodeAudio (*decoder, channels, length, plainSamples ? length : 0);
     }
-    catch (...)
+    catch (const std::bad_alloc&)
     {
-        // A failed allocation has already freed the previous samples but left the
-        // buffer's size and channel pointers behind: drop them, so that the engine
-        // reports no input instead of reading freed memory.
+        // The memory is gone: give up the previous input as well, so that the engine
+        // reports no input and what follows has room to run.
         inputBuffer = juce::AudioBuffer<float>();
+        inputStorage.release();
         throw;
     }
-    sampleRate = rate;
-    numChannels = channels;
+    decoder.reset();
+    const int len = static_cast<int> (decoded.frames());
+    if (len < 1)
+        return -3;
 
-    // A damaged float file can hold infinities or NaNs: one of them would make the peak
+    // A damaged file can decode to infinities or NaNs: one of them would make the peak
     // ceiling below silence the whole input (or poison the tone measurement).
-    for (int c = 0; c < channels && reader->usesFloatingPointData; ++c)
+    for (int c = 0; c < channels; ++c)
     {
-        float* x = inputBuffer.getWritePointer (c);
+        float* x = decoded.channel (c);
         for (int i = 0; i < len; ++i)
             if (! std::isfinite (x[i]))
                 x[i] = 0.0f;
@@ -167,7 +168,7 @@ int VanteloEngineImpl::loadAudio (const char* path)
     int last = 0;
     for (int c = 0; c < channels; ++c)
     {
-        const float* x = inputBuffer.getReadPointer (c);
+        const float* x = decoded.channel (c);
         for (int i = len - 1; i > last; --i)
             if (std::abs (x[i]) > 1e-7f)
             {
@@ -175,19 +176,26 @@ int VanteloEngineImpl::loadAudio (const char* path)
                 break;
             }
     }
-    if (last > 0 && last < len - sampleRate)
+    int n = len;
+    if (last > 0 && last < len - rate)
     {
-        const int newLen = std::min (last + sampleRate / 2, len);
+        const int newLen = std::min (last + rate / 2, len);
         if (newLen < len / 2)
         {
             std::fprintf (stderr, "[Vantelo] Trimmed trailing silence: %d -> %d samples (%.1fs -> %.1fs)\n", len, newLen,
-                          static_cast<double> (len) / sampleRate, static_cast<double> (newLen) / sampleRate);
-            inputBuffer.setSize (channels, newLen, true, false, true);
+                          static_cast<double> (len) / rate, static_cast<double> (newLen) / rate);
+            decoded.truncate (newLen);
+            n = newLen;
         }
     }
 
+    inputBuffer = juce::AudioBuffer<float>();
+    inputStorage = std::move (decoded);
+    inputBuffer.setDataToReferTo (inputStorage.channelPointers(), channels, n);
+    sampleRate = rate;
+    numChannels = channels;
+
     // About -3 dBFS of headroom for the chain's resonant modules.
-    const int n = inputBuffer.getNumSamples();
     float peak = 0.0f;
     for (int c = 0; c < channels; ++c)
         peak = std::max (peak, inputBuffer.getMagnitude (c, 0, n));

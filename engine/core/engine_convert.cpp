@@ -1,5 +1,5 @@
-// Converting any audio file JUCE can read into WAV, FLAC, Ogg Vorbis or AIFF at 16, 24 or
-// 32 bit. Like saving, the new file is staged beside the destination and renamed over it
+// Converting any audio file the decoder reads into WAV, FLAC, Ogg Vorbis or AIFF at 16, 24
+// or 32 bit. Like saving, the new file is staged beside the destination and renamed over it
 // only once it has been checked, so a failed export never destroys the user's file.
 
 #include "core/audio_file_writer.h"
@@ -71,17 +71,19 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
     if (sourcePath == nullptr || destinationPath == nullptr)
         return -1;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formats.createReaderFor (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (sourcePath))));
-    if (reader == nullptr)
+    auto decoder = AudioDecoder::open (juce::File::getCurrentWorkingDirectory()
+                                           .getChildFile (juce::String::fromUTF8 (sourcePath))
+                                           .getFullPathName()
+                                           .toStdString());
+    if (decoder == nullptr)
         return -2;
-    const int64_t total = reader->lengthInSamples;
-    if (total <= 0)
+    // The stated length only scales the progress: the stream's end decides how much is
+    // written (a damaged file may claim far more, or nothing at all).
+    const int64_t total = decoder->claimedFrames();
+    if (total <= 0 && decoder->container() != AudioDecoder::Container::Flac)
         return -3;
-    const double rate = reader->sampleRate;
-    const int channels = static_cast<int> (reader->numChannels);
+    const double rate = decoder->sampleRate();
+    const int channels = decoder->channels();
 
     // Nothing below touches the destination itself until the finished file replaces it.
     StagedAudioFile staged (destinationPath);
@@ -99,13 +101,22 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
     const float ditherAmplitude = choice.dithered ? 1.0f / static_cast<float> (1 << (depth - 1)) : 0.0f;
     TriangularDither dither;
 
-    constexpr int blockLength = 65536;
-    juce::AudioBuffer<float> block (channels, static_cast<int> (std::min<int64_t> (blockLength, total)));
-    for (int64_t pos = 0; pos < total;)
+    // Blocks of 65536 frames, fewer for files of very many channels.
+    const int blockLength = static_cast<int> (std::min<int64_t> (65536, decodeBlockFrames (192000, channels)));
+    juce::AudioBuffer<float> block (channels, blockLength);
+    std::vector<float> interleaved (static_cast<size_t> (blockLength) * static_cast<size_t> (channels));
+    int64_t pos = 0;
+    for (;;)
     {
-        const int n = static_cast<int> (std::min<int64_t> (blockLength, total - pos));
-        block.clear (0, n);
-        reader->read (&block, 0, n, pos, true, true);
+        const int n = static_cast<int> (decoder->read (interleaved.data(), blockLength));
+        if (n <= 0)
+            break;
+        for (int c = 0; c < channels; ++c)
+        {
+            float* samples = block.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                samples[i] = interleaved[static_cast<size_t> (i) * static_cast<size_t> (channels) + static_cast<size_t> (c)];
+        }
         if (choice.dithered)
             for (int c = 0; c < channels; ++c)
             {
@@ -117,16 +128,22 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
             return -7;
         pos += n;
         if (callback != nullptr)
-            callback (static_cast<float> (pos) / static_cast<float> (total), "Converting...", userData);
+            callback (static_cast<float> (pos) / static_cast<float> (std::max (total, pos)), "Converting...", userData);
+        if (n < blockLength)
+            break;
     }
+    if (pos == 0)
+        return -3;
+    if (callback != nullptr && pos < total) // the stream ended before its stated length
+        callback (1.0f, "Converting...", userData);
 
     // Destroying the writer completes and closes the file, ignoring any error; check what
     // reached the disk before it may replace the destination.
     writer.reset();
     int64_t minimumBytes = 0;
     if (choice.headerBytes > 0)
-        minimumBytes = choice.headerBytes + total * channels * (choice.bits / 8);
-    else if (! readsBackWhole (*choice.format, staged.file(), total, channels))
+        minimumBytes = choice.headerBytes + pos * channels * (choice.bits / 8);
+    else if (! readsBackWhole (*choice.format, staged.file(), pos, channels))
         return -7;
     if (! staged.commit (minimumBytes))
         return -7;

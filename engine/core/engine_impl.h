@@ -2,6 +2,7 @@
 // The engine object behind the C interface: the loaded input, the output of the last
 // generation and the settings of the next one.
 
+#include "core/audio_decoder.h"
 #include "core/engine_types.h"
 #include "core/mmap_audio_buffer.h"
 #include "render/spectral_balance.h"
@@ -111,7 +112,8 @@ private:
 
     bool sequentialStereo = false;
     std::vector<ResolvedChainParam> resolvedParams;
-    juce::AudioBuffer<float> inputBuffer;
+    DecodedAudio inputStorage;           // owns the loaded samples
+    juce::AudioBuffer<float> inputBuffer; // refers to inputStorage's channels
     MmapAudioBuffer outputBuffer;
     int sampleRate = 44100;
     int numChannels = 1;
@@ -119,7 +121,6 @@ private:
     std::string tempDirectory;
     int brightness = 0;
     SpectralProfile inputProfile; // of the loaded input: the master tone EQ's reference
-    juce::AudioFormatManager formatManager;
     std::mutex resolvedParamsMutex;
     std::mutex progressMutex;
 };

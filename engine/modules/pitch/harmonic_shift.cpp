@@ -30,15 +30,22 @@ constexpr int64_t kBlockSize = 8388608;
 // A stored shift far past the parameter range stops at four octaves down: the
 // intermediate buffer holds len / ratio samples.
 constexpr int64_t kLowestShift = -48;
+
+// Scale degrees beyond this many lie a million octaves out, past every audible setting.
+constexpr int64_t kIndexLimit = 1000000 * 12;
 } // namespace
 
 int64_t harmonicShiftSemitones (int64_t scaleIndex, int64_t octaveShift, int64_t intervalIndex) noexcept
 {
     const auto& degrees = SCALES[(size_t) wrapIndex (scaleIndex, 14)].intervals;
     const auto d = static_cast<int64_t> (degrees.size());
+    // A stored index far beyond the range lands past the lowest or highest setting anyway;
+    // saturating it first keeps the floor division below free of overflow, so -1e30 and
+    // -1e7 give the same shift on every build.
+    const int64_t index = std::clamp<int64_t> (intervalIndex, -kIndexLimit, kIndexLimit);
     // Floor division: degree -1 is the top degree one octave down.
-    const int64_t r = wrapIndex (intervalIndex, d);
-    const int64_t q = (intervalIndex - r) / d;
+    const int64_t r = wrapIndex (index, d);
+    const int64_t q = (index - r) / d;
     // Octave counts are clamped first so the sum cannot overflow.
     const int64_t octaves = std::clamp<int64_t> (q, -1000000, 1000000) + std::clamp<int64_t> (octaveShift, -1000000, 1000000);
     return degrees[(size_t) r] + 12 * octaves;

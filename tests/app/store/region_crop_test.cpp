@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,25 @@ TEST_F (CropFiles, RefusesOrCutsBadRegions)
     ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 5.0, nullptr));
     EXPECT_EQ (fs::file_size (target), 44u + 44100u * 8u);
     EXPECT_FALSE (writeCroppedWavF32 ((tmp / "missing.wav").string(), newCropPath(), 0.0, 1.0, nullptr));
+}
+
+TEST_F (CropFiles, ARegionPastWhatTheFileHoldsEndsWhereItsSamplesDo)
+{
+    // The data chunk claims 10 s; the file holds 2 s.
+    const std::string source = makeSource (2.0);
+    auto bytes = readAll (source);
+    const std::string tag = "data";
+    const auto data = std::search (bytes.begin(), bytes.end(), tag.begin(), tag.end()) - bytes.begin();
+    ASSERT_LT (static_cast<size_t> (data) + 8, bytes.size());
+    const uint32_t claimed = 10u * 44100u * 4u;
+    for (int k = 0; k < 4; ++k)
+        bytes[static_cast<size_t> (data + 4 + k)] = static_cast<unsigned char> (claimed >> (8 * k));
+    std::ofstream (source, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
+
+    const std::string target = newCropPath();
+    ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 8.0, nullptr));
+    EXPECT_EQ (fs::file_size (target), 44u + 44100u * 8u);
+    EXPECT_FALSE (writeCroppedWavF32 (source, newCropPath(), 3.0, 8.0, nullptr)); // nothing there
 }
 
 TEST_F (CropFiles, CancelledOrBlockedWritesLeaveNoFile)

@@ -117,3 +117,16 @@ TEST (HarmonicShift, LongSignalRunsInBlocksAndInterpolatesCleanly)
     // The one-sample block sits on its own input sample.
     EXPECT_EQ (run.samples.back(), in.back());
 }
+
+TEST (HarmonicShift, StoredIndexesFarOutOfRangeSoundLikeTheNearestSetting)
+{
+    // Both lie below the lowest setting; the larger must not overflow into another shift.
+    HarmonicShiftModule m;
+    const auto in = sine (4000, 8000, 300.0);
+    for (const float sign : { -1.0f, 1.0f })
+    {
+        auto huge = paramsWith ({ { "scale_index", 2 }, { "octave_shift", 0 }, { "interval_index", sign * 1e30f } });
+        auto large = paramsWith ({ { "scale_index", 2 }, { "octave_shift", 0 }, { "interval_index", sign * 1e7f } });
+        EXPECT_EQ (runModule (m, in, 8000, huge).samples, runModule (m, in, 8000, large).samples) << sign;
+    }
+}

@@ -1,0 +1,88 @@
+// Loading an input through the C interface: decode, trailing-silence trim, peak ceiling,
+// tone measurement and waveform peaks, with the peak memory it took.
+//   bench_load --make FOLDER   writes ten minutes of 48 kHz stereo noise as load.wav,
+//                              load.aiff, load.flac, load.ogg and load.mp3 (sox, lame)
+//   bench_load FILE            loads FILE once and prints time and memory
+// For the comparison with a plain decode, time whole runs of this program against
+// `sox FILE -t f32 /dev/null` on the same file, pairing the runs.
+
+#include "vantelo_engine.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+long statusKb (const char* field)
+{
+    long kb = -1;
+    if (std::FILE* f = std::fopen ("/proc/self/status", "r"))
+    {
+        char line[256];
+        const size_t n = std::strlen (field);
+        while (std::fgets (line, sizeof (line), f) != nullptr)
+            if (std::strncmp (line, field, n) == 0)
+                kb = std::strtol (line + n, nullptr, 10);
+        std::fclose (f);
+    }
+    return kb;
+}
+
+bool run (std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back (w.data());
+    argv.push_back (nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+bool make (const std::string& folder)
+{
+    const std::string wav = folder + "/load.wav";
+    if (! run ({ "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "600", "pinknoise", "brownnoise", "tremolo", "0.3",
+                 "60", "vol", "0.5" }))
+        return false;
+    for (const char* ext : { "aiff", "flac", "ogg" })
+        if (! run ({ "sox", wav, folder + "/load." + ext }))
+            return false;
+    return run ({ "lame", "--quiet", "-b", "192", wav, folder + "/load.mp3" });
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp (argv[1], "--make") == 0)
+        return make (argv[2]) ? 0 : 1;
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s FILE | --make FOLDER\n", argv[0]);
+        return 2;
+    }
+    VanteloEngine* engine = vantelo_engine_create();
+    const long startKb = statusKb ("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = vantelo_load_audio (engine, argv[1]);
+    float peaks[800];
+    vantelo_get_waveform_peaks (engine, peaks, 800);
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const double inputMb = static_cast<double> (vantelo_get_num_samples (engine)) * vantelo_get_num_channels (engine) * 4.0 / 1048576.0;
+    const double peakMb = static_cast<double> (statusKb ("VmHWM:") - startKb) / 1024.0;
+    std::printf ("%s: result %d, load %.3f s, input %.1f MB, peak memory above start %.1f MB (%.3f x the input)\n", argv[1], rc,
+                 seconds, inputMb, peakMb, inputMb > 0.0 ? peakMb / inputMb : 0.0);
+    vantelo_engine_destroy (engine);
+    return rc == 0 ? 0 : 1;
+}

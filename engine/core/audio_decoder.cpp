@@ -1,0 +1,349 @@
+#include "core/audio_decoder.h"
+
+#include <sndfile.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace vantelo
+{
+namespace
+{
+uint32_t le32 (const unsigned char* p) noexcept
+{
+    return static_cast<uint32_t> (p[0]) | static_cast<uint32_t> (p[1]) << 8 | static_cast<uint32_t> (p[2]) << 16
+           | static_cast<uint32_t> (p[3]) << 24;
+}
+
+uint32_t be32 (const unsigned char* p) noexcept
+{
+    return static_cast<uint32_t> (p[3]) | static_cast<uint32_t> (p[2]) << 8 | static_cast<uint32_t> (p[1]) << 16
+           | static_cast<uint32_t> (p[0]) << 24;
+}
+
+uint64_t le64 (const unsigned char* p) noexcept
+{
+    return static_cast<uint64_t> (le32 (p)) | static_cast<uint64_t> (le32 (p + 4)) << 32;
+}
+
+bool readAt (int fd, int64_t offset, unsigned char* out, size_t n)
+{
+    return offset >= 0 && ::pread (fd, out, n, static_cast<off_t> (offset)) == static_cast<ssize_t> (n);
+}
+
+/** The frame count a WAV (RIFF, RIFX, RF64) or AIFF header states for its sample data.
+    libsndfile already shortens a data chunk that runs past the end of the file; the
+    engine's header check wants the claim itself. -1 when the header cannot be walked. */
+int64_t headerClaim (int fd, bool aiff)
+{
+    unsigned char head[12];
+    if (! readAt (fd, 0, head, sizeof (head)))
+        return -1;
+    const bool bigEndian = aiff || std::memcmp (head, "RIFX", 4) == 0;
+    const bool rf64 = std::memcmp (head, "RF64", 4) == 0;
+    auto u32 = [bigEndian] (const unsigned char* p) { return bigEndian ? be32 (p) : le32 (p); };
+    auto u16 = [bigEndian] (const unsigned char* p)
+    { return bigEndian ? static_cast<uint32_t> (p[0] << 8 | p[1]) : static_cast<uint32_t> (p[1] << 8 | p[0]); };
+
+    uint64_t dataBytes = 0, rf64DataBytes = 0;
+    uint32_t channels = 0, bits = 0;
+    bool haveData = false, haveFormat = false;
+    int64_t offset = 12;
+    // Headers put their format chunk before the samples; a bounded walk is plenty.
+    for (int chunk = 0; chunk < 64 && ! (haveData && haveFormat); ++chunk)
+    {
+        unsigned char c[8 + 28];
+        if (! readAt (fd, offset, c, 8))
+            break;
+        const uint32_t size = u32 (c + 4);
+        const int64_t body = offset + 8;
+        if (aiff && std::memcmp (c, "COMM", 4) == 0 && readAt (fd, body, c + 8, 8))
+        {
+            // numChannels (2), numSampleFrames (4), sampleSize (2)
+            return static_cast<int64_t> (be32 (c + 10));
+        }
+        if (! aiff && std::memcmp (c, "ds64", 4) == 0 && readAt (fd, body, c + 8, 16))
+            rf64DataBytes = le64 (c + 16);
+        else if (! aiff && std::memcmp (c, "fmt ", 4) == 0 && readAt (fd, body, c + 8, 16))
+        {
+            channels = u16 (c + 10);
+            bits = u16 (c + 22);
+            haveFormat = true;
+        }
+        else if (! aiff && std::memcmp (c, "data", 4) == 0)
+        {
+            dataBytes = rf64 && size == 0xffffffffu ? rf64DataBytes : size;
+            haveData = true;
+        }
+        offset = body + static_cast<int64_t> (size) + (size & 1u);
+    }
+    if (! haveData || ! haveFormat)
+        return -1;
+    const uint64_t frameBytes = static_cast<uint64_t> (channels) * (bits / 8u);
+    return frameBytes > 0 ? static_cast<int64_t> (std::min<uint64_t> (dataBytes / frameBytes, INT64_MAX)) : -1;
+}
+
+/** The sample encodings read from WAV and AIFF: plain PCM, float and the two companding
+    tables. libsndfile's ADPCM and GSM decoders are left out, as no supported program
+    writes them and they widen what a crafted file can reach. */
+bool plainEncoding (int subtype, int& bits) noexcept
+{
+    switch (subtype)
+    {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW: bits = 8; return true;
+        case SF_FORMAT_PCM_16: bits = 16; return true;
+        case SF_FORMAT_PCM_24: bits = 24; return true;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT: bits = 32; return true;
+        case SF_FORMAT_DOUBLE: bits = 64; return true;
+        default: return false;
+    }
+}
+
+constexpr size_t kHugePageWorthy = size_t { 16 } << 20;
+
+size_t pageRound (size_t bytes) noexcept
+{
+    const auto page = static_cast<size_t> (sysconf (_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+} // namespace
+
+std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path)
+{
+    // Non-blocking, so a named pipe or a device cannot stall the open; only regular files
+    // are read at all.
+    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode) || fcntl (fd, F_SETFL, 0) != 0)
+    {
+        ::close (fd);
+        return nullptr;
+    }
+
+    SF_INFO info {};
+    SNDFILE* sf = sf_open_fd (fd, SFM_READ, &info, SF_FALSE);
+    if (sf == nullptr)
+    {
+        ::close (fd);
+        return nullptr;
+    }
+
+    std::unique_ptr<AudioDecoder> decoder (new AudioDecoder());
+    decoder->file = sf;
+    decoder->descriptor = fd;
+    decoder->bytes = static_cast<int64_t> (st.st_size);
+    decoder->rate = info.samplerate;
+    decoder->channelCount = info.channels;
+    // libsndfile reports a stream without a stated length (a FLAC file whose stream
+    // header says 0) as the largest count.
+    decoder->claimed = info.frames > 0 && info.frames < SF_COUNT_MAX ? info.frames : 0;
+
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    bool supported = false;
+    switch (major)
+    {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_RF64:
+        case SF_FORMAT_AIFF:
+        {
+            const bool aiff = major == SF_FORMAT_AIFF;
+            decoder->kind = aiff ? Container::Aiff : Container::Wav;
+            supported = plainEncoding (subtype, decoder->bits);
+            if (const int64_t claim = headerClaim (fd, aiff); supported && claim >= 0)
+                decoder->claimed = claim;
+            break;
+        }
+        case SF_FORMAT_FLAC:
+            decoder->kind = Container::Flac;
+            supported = plainEncoding (subtype, decoder->bits);
+            break;
+        case SF_FORMAT_OGG:
+            decoder->kind = Container::OggVorbis;
+            supported = subtype == SF_FORMAT_VORBIS;
+            break;
+        case SF_FORMAT_MPEG:
+            decoder->kind = Container::Mp3;
+            supported = subtype == SF_FORMAT_MPEG_LAYER_III;
+            break;
+        default:
+            break;
+    }
+    if (! supported || decoder->rate <= 0 || decoder->channelCount <= 0)
+        return nullptr;
+    return decoder;
+}
+
+AudioDecoder::~AudioDecoder()
+{
+    if (file != nullptr)
+        sf_close (file);
+    if (descriptor >= 0)
+        ::close (descriptor);
+}
+
+const char* AudioDecoder::formatName() const noexcept
+{
+    switch (kind)
+    {
+        case Container::Wav: return "WAV file";
+        case Container::Aiff: return "AIFF file";
+        case Container::Flac: return "FLAC file";
+        case Container::OggVorbis: return "Ogg-Vorbis file";
+        case Container::Mp3: return "MP3 file";
+    }
+    return "";
+}
+
+int64_t AudioDecoder::read (float* out, int64_t frames)
+{
+    if (ended || frames <= 0)
+        return 0;
+    const sf_count_t got = sf_readf_float (file, out, frames);
+    if (got < frames || sf_error (file) != SF_ERR_NO_ERROR)
+        ended = true;
+    return std::max<sf_count_t> (0, got);
+}
+
+bool AudioDecoder::seek (int64_t frame)
+{
+    if (frame < 0)
+        return false;
+    ended = false;
+    return sf_seek (file, frame, SEEK_SET) == frame;
+}
+
+int64_t decodeBlockFrames (int sampleRate, int channels) noexcept
+{
+    constexpr int64_t kMaxBlockSamples = int64_t { 1 } << 20; // 4 MB of floats
+    const int64_t second = std::clamp<int64_t> (sampleRate, 4096, 192000);
+    return std::max<int64_t> (1024, std::min (second, kMaxBlockSamples / std::max (1, channels)));
+}
+
+DecodedAudio::~DecodedAudio()
+{
+    release();
+}
+
+DecodedAudio::DecodedAudio (DecodedAudio&& other) noexcept
+    : data (std::move (other.data)), length (other.length), capacity (other.capacity)
+{
+    other.data.clear();
+    other.length = other.capacity = 0;
+}
+
+DecodedAudio& DecodedAudio::operator= (DecodedAudio&& other) noexcept
+{
+    if (this != &other)
+    {
+        release();
+        data = std::move (other.data);
+        length = other.length;
+        capacity = other.capacity;
+        other.data.clear();
+        other.length = other.capacity = 0;
+    }
+    return *this;
+}
+
+void DecodedAudio::release() noexcept
+{
+    const size_t bytes = pageRound (static_cast<size_t> (std::max<int64_t> (capacity, 1)) * sizeof (float));
+    for (float* p : data)
+        if (p != nullptr)
+            munmap (p, bytes);
+    data.clear();
+    length = capacity = 0;
+}
+
+void DecodedAudio::reserve (int64_t frames)
+{
+    if (frames <= capacity)
+        return;
+    const size_t oldBytes = pageRound (static_cast<size_t> (std::max<int64_t> (capacity, 1)) * sizeof (float));
+    const size_t newBytes = pageRound (static_cast<size_t> (frames) * sizeof (float));
+    for (size_t c = 0; c < data.size(); ++c)
+    {
+        float*& p = data[c];
+        // Untouched pages cost nothing; growing moves page tables, never samples.
+        void* grown = p == nullptr ? mmap (nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                                   : mremap (p, oldBytes, newBytes, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED)
+        {
+            for (size_t k = 0; k < data.size(); ++k)
+                if (data[k] != nullptr)
+                    munmap (data[k], k < c ? newBytes : oldBytes);
+            data.clear();
+            length = capacity = 0;
+            throw std::bad_alloc();
+        }
+        p = static_cast<float*> (grown);
+        // Touching fresh pages is most of what holding a long input costs; huge pages
+        // take a five-hundredth of the faults. Small inputs keep small pages.
+        if (newBytes >= kHugePageWorthy)
+            madvise (p, newBytes, MADV_HUGEPAGE);
+    }
+    capacity = frames;
+}
+
+void DecodedAudio::truncate (int64_t n) noexcept
+{
+    if (n >= length || n < 0)
+        return;
+    const size_t keep = pageRound (static_cast<size_t> (std::max<int64_t> (n, 1)) * sizeof (float));
+    const size_t had = pageRound (static_cast<size_t> (std::max<int64_t> (capacity, 1)) * sizeof (float));
+    if (keep < had)
+        for (float* p : data)
+            munmap (reinterpret_cast<char*> (p) + keep, had - keep);
+    length = n;
+    capacity = static_cast<int64_t> (keep / sizeof (float));
+}
+
+DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames, int64_t sizeHint)
+{
+    DecodedAudio out;
+    const int fileChannels = decoder.channels();
+    channels = std::clamp (channels, 1, fileChannels);
+    out.data.assign (static_cast<size_t> (channels), nullptr);
+
+    const int64_t block = decodeBlockFrames (decoder.sampleRate(), fileChannels);
+    out.reserve (std::clamp<int64_t> (sizeHint, block, std::max<int64_t> (maxFrames, block)));
+    std::vector<float> interleaved (static_cast<size_t> (block * fileChannels));
+    while (out.length < maxFrames)
+    {
+        const int64_t want = std::min (block, maxFrames - out.length);
+        if (out.length + want > out.capacity)
+            out.reserve (std::min (std::max (out.capacity * 2, out.length + want), std::max (maxFrames, block)));
+        const int64_t got = decoder.read (interleaved.data(), want);
+        for (int c = 0; c < channels; ++c)
+        {
+            float* dest = out.data[static_cast<size_t> (c)] + out.length;
+            const float* src = interleaved.data() + c;
+            for (int64_t i = 0; i < got; ++i)
+                dest[i] = src[i * fileChannels];
+        }
+        out.length += got;
+        if (got < want)
+            break;
+    }
+    // Give back the reserve beyond what arrived.
+    const int64_t decoded = out.length;
+    out.length = out.capacity;
+    out.truncate (decoded);
+    out.length = decoded;
+    return out;
+}
+} // namespace vantelo

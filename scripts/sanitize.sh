@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The engine and app tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# build folder of their own (the UI tests stay in the plain build):
+#   scripts/sanitize.sh build   configures and builds the test programs (and, when clang
+#                               is installed, the fuzz targets of scripts/fuzz.sh)
+#   scripts/sanitize.sh test    builds, then runs the tests; those that limit the address
+#                               space (label address_space) cannot run beside the
+#                               sanitizers' shadow memory and are left out
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-test}
+BUILD_DIR=${VANTELO_SANITIZE_BUILD_DIR:-build-sanitize}
+JOBS=${VANTELO_JOBS:-$(nproc)}
+
+compilers=()
+fuzz=OFF
+if command -v clang++ >/dev/null 2>&1 && command -v clang >/dev/null 2>&1; then
+  # One clang build serves both: the tests and libFuzzer's targets.
+  compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  fuzz=ON
+fi
+# JUCE stays uninstrumented: link the plain build's library when there is one.
+juce=()
+plain=${VANTELO_BUILD_DIR:-build}
+if [ -f "$plain/libvantelo_juce.a" ]; then
+  juce=(-DVANTELO_JUCE_LIBRARY="$(cd "$plain" && pwd)/libvantelo_juce.a")
+fi
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${compilers[@]}" "${juce[@]}" "${launcher[@]}" \
+  -DVANTELO_SANITIZE=ON -DVANTELO_FUZZ="$fuzz" -DVANTELO_BUILD_BENCH=OFF >/dev/null
+targets=(engine_tests app_tests)
+if [ "$fuzz" = ON ]; then
+  targets+=(fuzz_load fuzz_chain_code fuzz_chain_json fuzz_config fuzz_seeds)
+fi
+cmake --build "$BUILD_DIR" -j "$JOBS" --target "${targets[@]}"
+
+[ "$mode" = build ] && exit 0
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -L '^(engine_tests|app_tests)$' -LE '^address_space$'
