@@ -6,7 +6,15 @@ import QtQuick.Window
 Image {
     property string name: "ring"
     property color tint: "black"
-    source: "image://vicon/" + name + "/" + tint
+    // The colour is spelled out from its channels: turning the colour value itself into
+    // text calls its toString through a value-type wrapper, which can crash the compiled
+    // binding while the tint is being written.
+    source: "image://vicon/" + name + "/" + colourKey(tint.a, tint.r, tint.g, tint.b)
+
+    function colourKey(a, r, g, b) {
+        const hex = v => ("0" + Math.round(v * 255).toString(16)).slice(-2)
+        return "#" + hex(a) + hex(r) + hex(g) + hex(b)
+    }
     sourceSize: Qt.size(Math.max(1, Math.ceil(width * Screen.devicePixelRatio)),
                         Math.max(1, Math.ceil(height * Screen.devicePixelRatio)))
     fillMode: Image.PreserveAspectFit
