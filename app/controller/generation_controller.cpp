@@ -49,16 +49,12 @@ namespace
     }
 } // namespace
 
-/** What a run is started with: copies, so that the thread never reads the controller. */
-struct GenerationController::RunArguments
+/** What a run is started with: copies, so that the thread never reads the controller. The
+    Dreamscape fields are the page's run arguments; a Custom run uses chaos, brightness and
+    minutes of them. */
+struct GenerationController::RunArguments : DreamscapeController::DreamscapeRun
 {
     bool custom = false;
-    std::string styleId;
-    std::string presetId;
-    int chaos = 0;
-    int brightness = 0;
-    int intensity = 0;
-    float minutes = 0.0f;
     uint64_t seed = 0;
     RunInput input;
     std::vector<ChainItem> chain; // Custom: the chain as it was when Generate was pressed
@@ -154,12 +150,7 @@ void GenerationController::onGenerate()
     }
 
     RunArguments args;
-    args.styleId = run->styleId;
-    args.presetId = run->presetId;
-    args.chaos = run->chaos;
-    args.brightness = run->brightness;
-    args.intensity = run->intensity;
-    args.minutes = run->minutes;
+    static_cast<DreamscapeController::DreamscapeRun&> (args) = *run;
 
     if (input.region && isRegionSilent (input.peaks, input.duration, *input.region))
     {
