@@ -6,11 +6,10 @@
 #include "controller/app_controller.h"
 #include "controller/catalog_controller.h"
 #include "main_window.h"
+#include "ui_fonts.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -66,9 +65,7 @@ int main (int argc, char** argv)
     if (qEnvironmentVariableIsEmpty ("QSG_RENDER_LOOP"))
         qputenv ("QSG_RENDER_LOOP", "basic");
     QGuiApplication app (argc, argv);
-    if (argc > 1)
-        for (const auto& file : QDir (QString::fromLocal8Bit (argv[1])).entryInfoList ({ "*.ttf" }))
-            QFontDatabase::addApplicationFont (file.absoluteFilePath());
+    bench::registerFonts (argc, argv);
     auto window = vantelo::ui::MainWindow::create();
     auto* qw = window->window();
     if (qw == nullptr)

@@ -6,10 +6,8 @@
 // For the comparison with a plain decode, time whole runs of this program against
 // `sox FILE -t f32 /dev/null` on the same file, pairing the runs.
 
+#include "sox_input.h"
 #include "vantelo_engine.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,8 +15,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -37,29 +33,16 @@ long statusKb (const char* field)
     return kb;
 }
 
-bool run (std::vector<std::string> words)
-{
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back (w.data());
-    argv.push_back (nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
-}
-
 bool make (const std::string& folder)
 {
     const std::string wav = folder + "/load.wav";
-    if (! run ({ "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "600", "pinknoise", "brownnoise", "tremolo", "0.3",
-                 "60", "vol", "0.5" }))
+    if (! bench::runTool ({ "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "600", "pinknoise", "brownnoise",
+                            "tremolo", "0.3", "60", "vol", "0.5" }))
         return false;
     for (const char* ext : { "aiff", "flac", "ogg" })
-        if (! run ({ "sox", wav, folder + "/load." + ext }))
+        if (! bench::runTool ({ "sox", wav, folder + "/load." + ext }))
             return false;
-    return run ({ "lame", "--quiet", "-b", "192", wav, folder + "/load.mp3" });
+    return bench::runTool ({ "lame", "--quiet", "-b", "192", wav, folder + "/load.mp3" });
 }
 } // namespace
 

@@ -9,12 +9,11 @@
 #include "desktop/child_process.h"
 #include "find_item.h"
 #include "main_window.h"
+#include "ui_fonts.h"
 #include "ui_thread_poster.h"
 #include "vantelo_engine.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -115,9 +114,7 @@ int main (int argc, char** argv)
     setenv ("VANTELO_UPDATE_BASE_URL", ("https://127.0.0.1:" + std::to_string (ntohs (address.sin_port))).c_str(), 1);
 
     QGuiApplication app (argc, argv);
-    if (argc > 1)
-        for (const auto& file : QDir (QString::fromLocal8Bit (argv[1])).entryInfoList ({ "*.ttf" }))
-            QFontDatabase::addApplicationFont (file.absoluteFilePath());
+    bench::registerFonts (argc, argv);
     auto window = vantelo::ui::MainWindow::create();
     auto* qw = window->window();
     if (qw == nullptr)

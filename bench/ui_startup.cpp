@@ -6,11 +6,10 @@
 #include "animation_clock.h"
 #include "controller/app_controller.h"
 #include "main_window.h"
+#include "ui_fonts.h"
 #include "ui_thread_poster.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
@@ -56,9 +55,7 @@ double cpuSeconds()
 int main (int argc, char** argv)
 {
     QGuiApplication app (argc, argv);
-    if (argc > 1)
-        for (const auto& file : QDir (QString::fromLocal8Bit (argv[1])).entryInfoList ({ "*.ttf" }))
-            QFontDatabase::addApplicationFont (file.absoluteFilePath());
+    bench::registerFonts (argc, argv);
     auto window = vantelo::ui::MainWindow::create();
     auto* qw = window->window();
     if (qw == nullptr)

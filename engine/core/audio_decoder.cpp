@@ -7,9 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 
 namespace vantelo
 {
@@ -116,6 +126,163 @@ size_t pageRound (size_t bytes) noexcept
     const auto page = static_cast<size_t> (sysconf (_SC_PAGESIZE));
     return (bytes + page - 1) / page * page;
 }
+
+/** A fresh mapping of `bytes` that starts on a huge-page boundary, or null. */
+void* hugePagePlace (size_t bytes) noexcept
+{
+    constexpr size_t kHugePage = size_t { 2 } << 20;
+    void* region = mmap (nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (region == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t> (region);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t { kHugePage } - 1);
+    if (aligned > start)
+        munmap (region, aligned - start);
+    if (const size_t tail = start + bytes + kHugePage - (aligned + bytes); tail > 0)
+        munmap (reinterpret_cast<void*> (aligned + bytes), tail);
+    return reinterpret_cast<void*> (aligned);
+}
+
+constexpr float kLargestFinite = 3.402823466e+38f;
+
+#if defined(__SSE2__)
+/** Four samples with non-finite ones replaced by silence; their magnitudes raise `peak`. */
+inline __m128 sanitize (__m128 v, __m128& peak) noexcept
+{
+    const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+    const __m128 finite = _mm_cmple_ps (magnitude, _mm_set1_ps (kLargestFinite)); // false for NaN too
+    peak = _mm_max_ps (peak, _mm_and_ps (magnitude, finite));
+    return _mm_and_ps (v, finite);
+}
+
+float largestLane (__m128 v) noexcept
+{
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, v);
+    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+}
+#endif
+
+/** One sample with the same rule as above. */
+inline float sanitize (float v, float& peak) noexcept
+{
+    const float magnitude = std::fabs (v);
+    if (! (magnitude <= kLargestFinite))
+        return 0.0f;
+    peak = std::max (peak, magnitude);
+    return v;
+}
+
+/** Splits an interleaved block into the kept channels, storing non-finite samples as
+    silence; returns the largest magnitude stored. This runs over every sample of a long
+    input, so the common layouts go four samples at a time. */
+float deinterleave (const float* src, int fileChannels, float* const* dest, int channels, int64_t n) noexcept
+{
+    float peak = 0.0f;
+    int64_t i = 0;
+#if defined(__SSE2__)
+    __m128 peaks = _mm_setzero_ps();
+    if (fileChannels == 1)
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (dest[0] + i, sanitize (_mm_loadu_ps (src + i), peaks));
+    else if (fileChannels == 2 && channels == 2)
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_loadu_ps (src + 2 * i), b = _mm_loadu_ps (src + 2 * i + 4);
+            _mm_storeu_ps (dest[0] + i, sanitize (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)), peaks));
+            _mm_storeu_ps (dest[1] + i, sanitize (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)), peaks));
+        }
+    peak = largestLane (peaks);
+#endif
+    for (; i < n; ++i)
+        for (int c = 0; c < channels; ++c)
+            dest[c][i] = sanitize (src[i * fileChannels + c], peak);
+    return peak;
+}
+
+/** Faults in fresh storage pages on another core, a few megabytes ahead of the decoder.
+    The kernel zeroes every page a long input lands in, which on its own costs about as
+    much as decoding a WAV file; done beside the decode it costs no wall time. It never
+    runs further ahead than `kLead`, so memory stays what the decoded audio needs, and it
+    only asks the kernel to map pages (MADV_POPULATE_WRITE), never writes them. */
+class PageFaulter
+{
+public:
+    PageFaulter() : worker ([this] { run(); }) {}
+
+    ~PageFaulter()
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        worker.join();
+    }
+
+    /** Starts on byte offsets [from, to) of each mapping in `bases`. */
+    void start (const std::vector<float*>& bases, size_t from, size_t to)
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        mappings.clear();
+        for (float* base : bases)
+            mappings.push_back (reinterpret_cast<char*> (base));
+        next = from;
+        end = to;
+        cursor = from;
+        wake.notify_all();
+    }
+
+    /** The decoder has written up to this byte offset. */
+    void advance (size_t written)
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        cursor = written;
+        wake.notify_all();
+    }
+
+    /** Returns once no page is being faulted in; the mappings may then move. */
+    void stop()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        end = next;
+        idle.wait (lock, [this] { return ! busy; });
+        mappings.clear();
+    }
+
+private:
+    static constexpr size_t kChunk = size_t { 2 } << 20;
+    static constexpr size_t kLead = size_t { 6 } << 20;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        for (;;)
+        {
+            wake.wait (lock, [this] { return quit || (next < end && next < cursor + kLead); });
+            if (quit)
+                return;
+            const size_t at = next;
+            const size_t len = std::min (kChunk, end - at);
+            next += len;
+            busy = true;
+            const std::vector<char*> bases (mappings.begin(), mappings.end());
+            lock.unlock();
+            for (char* base : bases)
+                madvise (base + at, len, MADV_POPULATE_WRITE); // a failure leaves the fault to the decoder
+            lock.lock();
+            busy = false;
+            idle.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake, idle;
+    std::vector<char*> mappings;
+    size_t next = 0, end = 0, cursor = 0;
+    bool busy = false, quit = false;
+    std::thread worker; // last: it starts running in the constructor
+};
 } // namespace
 
 std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path)
@@ -239,10 +406,11 @@ DecodedAudio::~DecodedAudio()
 }
 
 DecodedAudio::DecodedAudio (DecodedAudio&& other) noexcept
-    : data (std::move (other.data)), length (other.length), capacity (other.capacity)
+    : data (std::move (other.data)), length (other.length), capacity (other.capacity), largest (other.largest)
 {
     other.data.clear();
     other.length = other.capacity = 0;
+    other.largest = 0.0f;
 }
 
 DecodedAudio& DecodedAudio::operator= (DecodedAudio&& other) noexcept
@@ -253,8 +421,10 @@ DecodedAudio& DecodedAudio::operator= (DecodedAudio&& other) noexcept
         data = std::move (other.data);
         length = other.length;
         capacity = other.capacity;
+        largest = other.largest;
         other.data.clear();
         other.length = other.capacity = 0;
+        other.largest = 0.0f;
     }
     return *this;
 }
@@ -267,6 +437,7 @@ void DecodedAudio::release() noexcept
             munmap (p, bytes);
     data.clear();
     length = capacity = 0;
+    largest = 0.0f;
 }
 
 void DecodedAudio::reserve (int64_t frames)
@@ -275,12 +446,25 @@ void DecodedAudio::reserve (int64_t frames)
         return;
     const size_t oldBytes = pageRound (static_cast<size_t> (std::max<int64_t> (capacity, 1)) * sizeof (float));
     const size_t newBytes = pageRound (static_cast<size_t> (frames) * sizeof (float));
+    const bool huge = newBytes >= kHugePageWorthy;
     for (size_t c = 0; c < data.size(); ++c)
     {
         float*& p = data[c];
-        // Untouched pages cost nothing; growing moves page tables, never samples.
-        void* grown = p == nullptr ? mmap (nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
-                                   : mremap (p, oldBytes, newBytes, MREMAP_MAYMOVE);
+        // Untouched pages cost nothing; growing moves page tables, never samples. A long
+        // input goes to a huge-page boundary so the kernel can keep huge pages when it
+        // moves them: a pass over an input held in small pages runs several times slower.
+        void* place = huge ? hugePagePlace (newBytes) : nullptr;
+        void* grown = MAP_FAILED;
+        if (p == nullptr)
+            grown = place != nullptr ? place : mmap (nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        else if (place != nullptr)
+        {
+            grown = mremap (p, oldBytes, newBytes, MREMAP_MAYMOVE | MREMAP_FIXED, place);
+            if (grown == MAP_FAILED)
+                munmap (place, newBytes);
+        }
+        else
+            grown = mremap (p, oldBytes, newBytes, MREMAP_MAYMOVE);
         if (grown == MAP_FAILED)
         {
             for (size_t k = 0; k < data.size(); ++k)
@@ -293,7 +477,7 @@ void DecodedAudio::reserve (int64_t frames)
         p = static_cast<float*> (grown);
         // Touching fresh pages is most of what holding a long input costs; huge pages
         // take a five-hundredth of the faults. Small inputs keep small pages.
-        if (newBytes >= kHugePageWorthy)
+        if (huge)
             madvise (p, newBytes, MADV_HUGEPAGE);
     }
     capacity = frames;
@@ -320,25 +504,42 @@ DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames
     out.data.assign (static_cast<size_t> (channels), nullptr);
 
     const int64_t block = decodeBlockFrames (decoder.sampleRate(), fileChannels);
-    out.reserve (std::clamp<int64_t> (sizeHint, block, std::max<int64_t> (maxFrames, block)));
+    const int64_t most = std::max (maxFrames, block);
+    std::optional<PageFaulter> faulter;
+    auto grow = [&] (int64_t frames)
+    {
+        const size_t had = static_cast<size_t> (out.capacity) * sizeof (float);
+        if (faulter)
+            faulter->stop();
+        out.reserve (frames);
+        const size_t now = pageRound (static_cast<size_t> (out.capacity) * sizeof (float));
+        if (now >= kHugePageWorthy && std::thread::hardware_concurrency() > 1)
+        {
+            if (! faulter)
+                faulter.emplace();
+            faulter->start (out.data, pageRound (had), now);
+        }
+    };
+    grow (std::clamp<int64_t> (sizeHint, block, most));
+
     std::vector<float> interleaved (static_cast<size_t> (block * fileChannels));
+    std::vector<float*> at (static_cast<size_t> (channels));
     while (out.length < maxFrames)
     {
         const int64_t want = std::min (block, maxFrames - out.length);
         if (out.length + want > out.capacity)
-            out.reserve (std::min (std::max (out.capacity * 2, out.length + want), std::max (maxFrames, block)));
+            grow (std::min (std::max (out.capacity * 2, out.length + want), most));
         const int64_t got = decoder.read (interleaved.data(), want);
         for (int c = 0; c < channels; ++c)
-        {
-            float* dest = out.data[static_cast<size_t> (c)] + out.length;
-            const float* src = interleaved.data() + c;
-            for (int64_t i = 0; i < got; ++i)
-                dest[i] = src[i * fileChannels];
-        }
+            at[static_cast<size_t> (c)] = out.data[static_cast<size_t> (c)] + out.length;
+        out.largest = std::max (out.largest, deinterleave (interleaved.data(), fileChannels, at.data(), channels, got));
         out.length += got;
+        if (faulter)
+            faulter->advance (static_cast<size_t> (out.length) * sizeof (float));
         if (got < want)
             break;
     }
+    faulter.reset();
     // Give back the reserve beyond what arrived.
     const int64_t decoded = out.length;
     out.length = out.capacity;

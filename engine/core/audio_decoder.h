@@ -87,6 +87,8 @@ public:
 
     int channels() const noexcept { return static_cast<int> (data.size()); }
     int64_t frames() const noexcept { return length; }
+    /** The largest magnitude among the decoded samples (kept as it was by truncate). */
+    float peak() const noexcept { return largest; }
     float* channel (int c) const noexcept { return data[static_cast<size_t> (c)]; }
     float* const* channelPointers() const noexcept { return data.data(); }
 
@@ -101,10 +103,12 @@ private:
     std::vector<float*> data;
     int64_t length = 0;
     int64_t capacity = 0;
+    float largest = 0.0f;
 };
 
 /** Decodes the first `channels` channels of the stream (the others are skipped), at most
-    maxFrames frames, until the stream ends. sizeHint pre-sizes the storage and should be a
+    maxFrames frames, until the stream ends. A damaged stream can decode to infinities or
+    NaNs; those samples are stored as silence. sizeHint pre-sizes the storage and should be a
     length that the file's size makes plausible (0 when there is none). Throws
     std::bad_alloc when the storage cannot grow. */
 DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames, int64_t sizeHint);

@@ -6,6 +6,9 @@
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +45,17 @@ int waveformPeaks (const float* const* channels, int channelCount, int64_t n, fl
             const float* x = channels[c];
             if (x == nullptr)
                 continue;
-            for (int64_t k = i * step; k < end; ++k)
+            int64_t k = i * step;
+#if defined(__SSE2__)
+            // MAXPS keeps its second operand when the first is NaN.
+            __m128 lanes = _mm_set1_ps (v);
+            for (; k + 4 <= end; k += 4)
+                lanes = _mm_max_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), _mm_loadu_ps (x + k)), lanes);
+            alignas (16) float four[4];
+            _mm_store_ps (four, lanes);
+            v = std::max (std::max (four[0], four[1]), std::max (four[2], four[3]));
+#endif
+            for (; k < end; ++k)
             {
                 const float a = std::abs (x[k]);
                 if (a > v)
@@ -153,16 +166,6 @@ int VanteloEngineImpl::loadAudio (const char* path)
     if (len < 1)
         return -3;
 
-    // A damaged file can decode to infinities or NaNs: one of them would make the peak
-    // ceiling below silence the whole input (or poison the tone measurement).
-    for (int c = 0; c < channels; ++c)
-    {
-        float* x = decoded.channel (c);
-        for (int i = 0; i < len; ++i)
-            if (! std::isfinite (x[i]))
-                x[i] = 0.0f;
-    }
-
     // Trailing silence: an export with a long silent tail would otherwise be stretched
     // into minutes of nothing.
     int last = 0;
@@ -189,6 +192,9 @@ int VanteloEngineImpl::loadAudio (const char* path)
         }
     }
 
+    // The decoder stored a damaged file's infinities and NaNs as silence (one of them would
+    // otherwise make the peak ceiling below silence the whole input) and measured the peak.
+    const float peak = decoded.peak();
     inputBuffer = juce::AudioBuffer<float>();
     inputStorage = std::move (decoded);
     inputBuffer.setDataToReferTo (inputStorage.channelPointers(), channels, n);
@@ -196,9 +202,6 @@ int VanteloEngineImpl::loadAudio (const char* path)
     numChannels = channels;
 
     // About -3 dBFS of headroom for the chain's resonant modules.
-    float peak = 0.0f;
-    for (int c = 0; c < channels; ++c)
-        peak = std::max (peak, inputBuffer.getMagnitude (c, 0, n));
     if (peak > 0.708f)
         inputBuffer.applyGain (0.708f / peak);
     measureInputProfile();

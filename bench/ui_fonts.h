@@ -1,0 +1,18 @@
+#pragma once
+// The UI benchmarks take the build's font folder as their first argument, so text is laid
+// out with the program's own fonts as it is when the program runs.
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QString>
+
+namespace bench
+{
+/** Registers every TrueType font of the folder named by argv[1], when there is one. */
+inline void registerFonts (int argc, char** argv)
+{
+    if (argc > 1)
+        for (const auto& file : QDir (QString::fromLocal8Bit (argv[1])).entryInfoList ({ "*.ttf" }))
+            QFontDatabase::addApplicationFont (file.absoluteFilePath());
+}
+} // namespace bench
