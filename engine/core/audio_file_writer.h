@@ -3,10 +3,12 @@
 // writer fills a temporary file beside the destination, and only a finished file whose
 // every byte reached the disk is renamed over it. Shared by saving and conversion.
 
+#include "core/fast_mt19937.h"
 #include "core/random_draws.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,7 +16,8 @@
 namespace vantelo
 {
 /** Triangular dither: the sum of two uniform values in [-0.5, 0.5), drawn in that order
-    from a generator with a fixed seed, so that the same audio always gives the same file. */
+    from a generator with a fixed seed, so that the same audio always gives the same file.
+    Every sample of a saved result takes two draws, so they are taken in blocks. */
 class TriangularDither
 {
 public:
@@ -25,8 +28,39 @@ public:
         return d1 + d2;
     }
 
+    /** out[i] = in[i] + scale * next() for n samples, in order (in may be out). */
+    void add (const float* in, float* out, int n, float scale) noexcept
+    {
+        uint32_t draws[2 * kBlock];
+        for (int done = 0; done < n;)
+        {
+            const int count = std::min (kBlock, n - done);
+            rng.fill (draws, 2 * count);
+            int i = 0;
+#if defined(__SSE2__)
+            for (; i + 4 <= count; i += 4)
+            {
+                const __m128 a = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (draws + 2 * i)));
+                const __m128 b = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (draws + 2 * i + 4)));
+                const __m128 d1 = _mm_sub_ps (unitFloats (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)))), _mm_set1_ps (0.5f));
+                const __m128 d2 = _mm_sub_ps (unitFloats (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)))), _mm_set1_ps (0.5f));
+                const __m128 x = _mm_loadu_ps (in + done + i);
+                _mm_storeu_ps (out + done + i, _mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (scale), _mm_add_ps (d1, d2))));
+            }
+#endif
+            for (; i < count; ++i)
+            {
+                const float d1 = unitFloat (draws[2 * i]) - 0.5f;
+                const float d2 = unitFloat (draws[2 * i + 1]) - 0.5f;
+                out[done + i] = in[done + i] + scale * (d1 + d2);
+            }
+            done += count;
+        }
+    }
+
 private:
-    Rng rng { 42u };
+    static constexpr int kBlock = 512;
+    FastMt19937 rng { 42u };
 };
 
 /** A temporary file created exclusively in the destination's folder, with a 16 KB-buffered

@@ -119,11 +119,7 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
         }
         if (choice.dithered)
             for (int c = 0; c < channels; ++c)
-            {
-                float* samples = block.getWritePointer (c);
-                for (int i = 0; i < n; ++i)
-                    samples[i] += ditherAmplitude * dither.next();
-            }
+                dither.add (block.getReadPointer (c), block.getWritePointer (c), n, ditherAmplitude);
         if (! writer->writeFromAudioSampleBuffer (block, 0, n))
             return -7;
         pos += n;

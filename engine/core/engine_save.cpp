@@ -45,10 +45,7 @@ int VanteloEngineImpl::saveAudioWithProgress (const char* path, EngineProgressCa
         const int n = static_cast<int> (std::min<int64_t> (blockLength, total - pos));
         for (int c = 0; c < channels; ++c)
         {
-            float* dst = block.getWritePointer (c);
-            const float* src = source[static_cast<size_t> (c)] + pos;
-            for (int i = 0; i < n; ++i)
-                dst[i] = src[i] + dither.next() * lsb;
+            dither.add (source[static_cast<size_t> (c)] + pos, block.getWritePointer (c), n, lsb);
         }
         if (! writer->writeFromAudioSampleBuffer (block, 0, n))
             return -3;
