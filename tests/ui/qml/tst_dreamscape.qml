@@ -171,6 +171,9 @@ Item {
             const banner = findChild(view, "ChainBanner")
             const name = findChild(banner, "BannerName")
             const close = findChild(banner, "BannerClose")
+            // The banner gets its width when its layout is next polished, which a busy
+            // machine may not reach within one pass of the event loop.
+            tryVerify(function() { return banner.width > 0 })
             compare(name.width, name.implicitWidth)
             compare(close.x, name.x + name.width + 8 + 72 + 8)
             verify(close.x + 20 < banner.width - 24)
