@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace vantelo
@@ -516,7 +517,16 @@ DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames
         if (now >= kHugePageWorthy && std::thread::hardware_concurrency() > 1)
         {
             if (! faulter)
-                faulter.emplace();
+            {
+                try
+                {
+                    faulter.emplace();
+                }
+                catch (const std::system_error&)
+                {
+                    return; // no thread to spare: the decoder faults its pages in itself
+                }
+            }
             faulter->start (out.data, pageRound (had), now);
         }
     };
