@@ -16,6 +16,7 @@
 #include "core/engine_impl.h"
 #include "render/mastering.h"
 #include "core/signal_analysis.h"
+#include "engine/render/mastering_stages.h"
 #include "sox_input.h"
 
 #include <unistd.h>
@@ -301,20 +302,6 @@ int runHash (const std::string& input)
 }
 } // namespace
 
-/** Runs the stages one by one, as the tests call them. */
-void masterStageByStage (const StereoSignal& s, const SpectralProfile& profile, int brightness)
-{
-    stereoTameResonances (s);
-    applyToneEqStage (s, profile, brightness);
-    applyMasterLowCut (s);
-    stereoLufsNormalize (s);
-    stereoCorrelationCheck (s);
-    stereoBalanceTrim (s);
-    stereoBassMono (s);
-    stereoFinalCeiling (s);
-    applyMasterFade (s, 3.5f, 3.5f);
-}
-
 /** The whole sequence shares passes between stages; it must give what the stages one by
     one give, also for lengths around the loudness block and the passes' chunk sizes. */
 int runStages()
@@ -338,7 +325,7 @@ int runStages()
             const SpectralProfile profile = measureSpectralProfile (original.left.data(), original.right.data(),
                                                                     static_cast<int> (original.left.size()), original.sampleRate);
             masterStereo (whole.signal(), profile, 30, {});
-            masterStageByStage (stages.signal(), profile, 30);
+            mastering_test::masterStageByStage (stages.signal(), profile, 30);
             const bool same = hashOf (whole) == hashOf (stages);
             differing += same ? 0 : 1;
             std::printf ("%-22s %-9s %s\n", name.c_str(), brickwall ? "brickwall" : "ceiling", same ? "same" : "DIFFERENT");

@@ -1,6 +1,7 @@
 // The stereo mastering stages one by one: loudness, correlation, balance, bass mono,
 // final ceiling, look-ahead limiter and master fade.
 
+#include "engine/render/mastering_stages.h"
 #include "engine/render/mastering_test_support.h"
 #include "core/signal_analysis.h"
 
@@ -301,18 +302,7 @@ TEST (MasterSequence, SharedPassesMatchTheStagesOneByOne)
         Stereo staged = fused;
 
         const std::string fusedLog = stderrOf ([&] { masterStereo (fused.signal(), input, c.brightness, {}); });
-        const std::string stagedLog = stderrOf ([&] {
-            const StereoSignal s = staged.signal();
-            stereoTameResonances (s);
-            applyToneEqStage (s, input, c.brightness);
-            applyMasterLowCut (s);
-            stereoLufsNormalize (s);
-            stereoCorrelationCheck (s);
-            stereoBalanceTrim (s);
-            stereoBassMono (s);
-            stereoFinalCeiling (s);
-            applyMasterFade (s, 3.5f, 3.5f);
-        });
+        const std::string stagedLog = stderrOf ([&] { masterStageByStage (staged.signal(), input, c.brightness); });
         EXPECT_EQ (fusedLog, stagedLog) << c.name;
         EXPECT_TRUE (fused.left == staged.left && fused.right == staged.right) << c.name;
     }

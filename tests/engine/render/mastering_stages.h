@@ -1,0 +1,24 @@
+#pragma once
+// The mastering stages called one by one, in the order the fused path runs them: the
+// reference that path must match sample for sample and line for line. Shared by the
+// mastering tests and the mastering benchmark.
+
+#include "render/mastering.h"
+#include "render/spectral_balance.h"
+
+namespace mastering_test
+{
+inline void masterStageByStage (const vantelo::StereoSignal& s, const vantelo::SpectralProfile& profile, int brightness)
+{
+    using namespace vantelo;
+    stereoTameResonances (s);
+    applyToneEqStage (s, profile, brightness);
+    applyMasterLowCut (s);
+    stereoLufsNormalize (s);
+    stereoCorrelationCheck (s);
+    stereoBalanceTrim (s);
+    stereoBassMono (s);
+    stereoFinalCeiling (s);
+    applyMasterFade (s, 3.5f, 3.5f);
+}
+} // namespace mastering_test
