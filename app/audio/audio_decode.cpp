@@ -8,11 +8,6 @@
 #include <memory>
 #include <new>
 
-namespace
-{
-constexpr int kChunkFrames = 16384;
-} // namespace
-
 std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
                                              int maxChannels,
                                              const std::function<bool()>& shouldStop,
@@ -35,34 +30,16 @@ std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
         return std::nullopt;
 
     DecodedAudio audio;
-    const int64_t block = std::min<int64_t> (kChunkFrames, vantelo::decodeBlockFrames (rate, fileChannels));
-    int64_t frames = 0;
     try
     {
-        audio.channels.resize (size_t (channels));
-        std::vector<float> interleaved (size_t (block * fileChannels));
-        while (frames < limit)
-        {
-            if (shouldStop && shouldStop())
-                return std::nullopt;
-            const int64_t want = std::min (block, limit - frames);
-            const int64_t got = decoder->read (interleaved.data(), want);
-            for (int c = 0; c < channels; ++c)
-            {
-                auto& samples = audio.channels[size_t (c)];
-                samples.resize (size_t (frames + got));
-                for (int64_t i = 0; i < got; ++i)
-                    samples[size_t (frames + i)] = interleaved[size_t (i * fileChannels + c)];
-            }
-            frames += got;
-            if (got < want)
-                break;
-        }
+        // Blocks of about a second, the samples stored where they stay, damage silenced.
+        audio.planar = vantelo::decodeAudio (*decoder, channels, limit, 0, shouldStop);
     }
     catch (const std::bad_alloc&)
     {
         return std::nullopt;
     }
+    const int64_t frames = audio.planar.frames();
     if (frames < 1)
         return std::nullopt;
     audio.frames = frames;

@@ -108,17 +108,13 @@ bool PcmPlayer::initFromFile (const std::string& path)
 bool PcmPlayer::initFromBuffer (DecodedAudio audio)
 {
     teardown();
-    const int channels = int (audio.channels.size());
-    if (channels < 1 || channels > 8 || audio.sampleRate < 1 || audio.frames < 1)
+    const int channels = audio.channels();
+    if (channels < 1 || channels > 8 || audio.sampleRate < 1 || audio.frames < 1 || audio.planar.frames() < audio.frames)
         return false;
     std::vector<const float*> pointers;
-    for (const auto& c : audio.channels)
-    {
-        if (int64_t (c.size()) < audio.frames)
-            return false;
-        pointers.push_back (c.data());
-    }
-    impl->owned = std::move (audio);  // moving the lists keeps their storage, so the pointers stay valid
+    for (int c = 0; c < channels; ++c)
+        pointers.push_back (audio.planar.channel (c));
+    impl->owned = std::move (audio); // the mappings move with the record, so the pointers stay valid
     impl->renderer.attach (std::move (pointers), impl->owned.frames, channels, impl->owned.sampleRate);
     if (impl->openDevice())
         return true;

@@ -9,6 +9,7 @@
 // All calls come from one thread at a time (the UI thread, or a worker that initialises
 // the player while the UI thread leaves it alone).
 
+#include "core/audio_decoder.h"
 #include "vantelo_engine.h"
 
 #include <cstdint>
@@ -18,12 +19,15 @@
 #include <string>
 #include <vector>
 
-/** Decoded audio, one list of samples per channel. */
+/** Decoded audio, one block of samples per channel, in page mappings that keep their
+    place when the record moves. */
 struct DecodedAudio
 {
-    std::vector<std::vector<float>> channels;
+    vantelo::DecodedAudio planar;
     int64_t frames = 0;
     int sampleRate = 0;
+
+    int channels() const noexcept { return planar.channels(); }
 };
 
 /** Decodes a whole audio file (WAV, AIFF, FLAC, Ogg Vorbis, MP3) into planar floats: at

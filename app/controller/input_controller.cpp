@@ -447,13 +447,13 @@ void InputController::startPreviewDecode (float seekFraction)
         if (previewSerial.load() != serial)
             return;
         // Shared, so that however often the posted task is copied the samples are not.
-        auto audio = std::make_shared<std::optional<DecodedAudio>> (
+        auto audio = std::make_shared<std::optional<::DecodedAudio>> (
             decodeAudioFile (file, kPreviewChannels, [this, serial] { return previewSerial.load() != serial; }, seconds));
         poster.post ([this, serial, file, audio] { onPreviewDecoded (serial, file, std::move (*audio)); });
     });
 }
 
-void InputController::onPreviewDecoded (int serial, const std::string& decodedPath, std::optional<DecodedAudio> audio)
+void InputController::onPreviewDecoded (int serial, const std::string& decodedPath, std::optional<::DecodedAudio> audio)
 {
     if (serial != previewSerial.load() || decodedPath != path || ! previewDecoding)
         return;

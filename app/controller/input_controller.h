@@ -103,7 +103,7 @@ private:
     // Preview.
     void stopPreview (bool forgetAudio);
     void startPreviewDecode (float seekFraction);
-    void onPreviewDecoded (int serial, const std::string& decodedPath, std::optional<DecodedAudio> audio);
+    void onPreviewDecoded (int serial, const std::string& decodedPath, std::optional<::DecodedAudio> audio);
     void startInputProgressTicker();
     void onInputTick();
     void updateInputTimeUI (float progress, float cursorSeconds);

@@ -497,7 +497,8 @@ void DecodedAudio::truncate (int64_t n) noexcept
     capacity = static_cast<int64_t> (keep / sizeof (float));
 }
 
-DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames, int64_t sizeHint)
+DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames, int64_t sizeHint,
+                          const std::function<bool()>& shouldStop)
 {
     DecodedAudio out;
     const int fileChannels = decoder.channels();
@@ -536,6 +537,12 @@ DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames
     std::vector<float*> at (static_cast<size_t> (channels));
     while (out.length < maxFrames)
     {
+        if (shouldStop && shouldStop())
+        {
+            faulter.reset();
+            out.release();
+            return out;
+        }
         const int64_t want = std::min (block, maxFrames - out.length);
         if (out.length + want > out.capacity)
             grow (std::min (std::max (out.capacity * 2, out.length + want), most));

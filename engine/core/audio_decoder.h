@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,7 +98,7 @@ public:
     void release() noexcept;
 
 private:
-    friend DecodedAudio decodeAudio (AudioDecoder&, int, int64_t, int64_t);
+    friend DecodedAudio decodeAudio (AudioDecoder&, int, int64_t, int64_t, const std::function<bool()>&);
     void reserve (int64_t frames); // throws std::bad_alloc
 
     std::vector<float*> data;
@@ -110,8 +111,10 @@ private:
     maxFrames frames, until the stream ends. A damaged stream can decode to infinities or
     NaNs; those samples are stored as silence. sizeHint pre-sizes the storage and should be a
     length that the file's size makes plausible (0 when there is none). Throws
-    std::bad_alloc when the storage cannot grow. */
-DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames, int64_t sizeHint);
+    std::bad_alloc when the storage cannot grow. shouldStop, when given, is asked between
+    blocks; a true answer ends the decode with nothing decoded. */
+DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames, int64_t sizeHint,
+                          const std::function<bool()>& shouldStop = {});
 
 /** Frames of one decoding block at a rate: about a second, fewer for many channels so a
     block stays a few megabytes. */

@@ -75,7 +75,7 @@ TEST (PcmPlayer, DecodesEveryFormatIntoAPlayingDevice)
 
         const auto decoded = decodeAudioFile (file, 1);
         ASSERT_TRUE (decoded);
-        EXPECT_EQ (decoded->channels.size(), 1u);
+        EXPECT_EQ (decoded->channels(), 1);
         EXPECT_EQ (decoded->sampleRate, c.rate);
     }
 }
