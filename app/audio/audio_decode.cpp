@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <new>
 
 std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
@@ -39,10 +38,8 @@ std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
     {
         return std::nullopt;
     }
-    const int64_t frames = audio.planar.frames();
-    if (frames < 1)
+    if (audio.frames() < 1)
         return std::nullopt;
-    audio.frames = frames;
     audio.sampleRate = rate;
     return audio;
 }

@@ -109,13 +109,13 @@ bool PcmPlayer::initFromBuffer (DecodedAudio audio)
 {
     teardown();
     const int channels = audio.channels();
-    if (channels < 1 || channels > 8 || audio.sampleRate < 1 || audio.frames < 1 || audio.planar.frames() < audio.frames)
+    if (channels < 1 || channels > 8 || audio.sampleRate < 1 || audio.frames() < 1)
         return false;
     std::vector<const float*> pointers;
     for (int c = 0; c < channels; ++c)
         pointers.push_back (audio.planar.channel (c));
     impl->owned = std::move (audio); // the mappings move with the record, so the pointers stay valid
-    impl->renderer.attach (std::move (pointers), impl->owned.frames, channels, impl->owned.sampleRate);
+    impl->renderer.attach (std::move (pointers), impl->owned.frames(), channels, impl->owned.sampleRate);
     if (impl->openDevice())
         return true;
     teardown();

@@ -24,10 +24,10 @@
 struct DecodedAudio
 {
     vantelo::DecodedAudio planar;
-    int64_t frames = 0;
     int sampleRate = 0;
 
     int channels() const noexcept { return planar.channels(); }
+    int64_t frames() const noexcept { return planar.frames(); }
 };
 
 /** Decodes a whole audio file (WAV, AIFF, FLAC, Ogg Vorbis, MP3) into planar floats: at

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "dsp/sse_math.h"
 #endif
 
 #include <algorithm>
@@ -156,12 +156,6 @@ inline __m128 sanitize (__m128 v, __m128& peak) noexcept
     return _mm_and_ps (v, finite);
 }
 
-float largestLane (__m128 v) noexcept
-{
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, v);
-    return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-}
 #endif
 
 /** One sample with the same rule as above. */
@@ -193,7 +187,7 @@ float deinterleave (const float* src, int fileChannels, float* const* dest, int 
             _mm_storeu_ps (dest[0] + i, sanitize (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)), peaks));
             _mm_storeu_ps (dest[1] + i, sanitize (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)), peaks));
         }
-    peak = largestLane (peaks);
+    peak = ssemath::largestLane (peaks);
 #endif
     for (; i < n; ++i)
         for (int c = 0; c < channels; ++c)
@@ -258,6 +252,7 @@ private:
     void run()
     {
         std::unique_lock<std::mutex> lock (mutex);
+        std::vector<char*> bases; // the mappings of the chunk in hand, read outside the lock
         for (;;)
         {
             wake.wait (lock, [this] { return quit || (next < end && next < cursor + kLead); });
@@ -267,7 +262,7 @@ private:
             const size_t len = std::min (kChunk, end - at);
             next += len;
             busy = true;
-            const std::vector<char*> bases (mappings.begin(), mappings.end());
+            bases.assign (mappings.begin(), mappings.end());
             lock.unlock();
             for (char* base : bases)
                 madvise (base + at, len, MADV_POPULATE_WRITE); // a failure leaves the fault to the decoder

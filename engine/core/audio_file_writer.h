@@ -5,6 +5,7 @@
 
 #include "core/fast_mt19937.h"
 #include "core/random_draws.h"
+#include "dsp/sse_math.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -21,14 +22,8 @@ namespace vantelo
 class TriangularDither
 {
 public:
-    float next() noexcept
-    {
-        const float d1 = uniformFloat (rng) - 0.5f;
-        const float d2 = uniformFloat (rng) - 0.5f;
-        return d1 + d2;
-    }
-
-    /** out[i] = in[i] + scale * next() for n samples, in order (in may be out). */
+    /** out[i] = in[i] + scale * (d1 + d2), each sample taking the next two draws of the
+        sequence, for n samples in order (in may be out). */
     void add (const float* in, float* out, int n, float scale) noexcept
     {
         uint32_t draws[2 * kBlock];
@@ -42,8 +37,8 @@ public:
             {
                 const __m128 a = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (draws + 2 * i)));
                 const __m128 b = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (draws + 2 * i + 4)));
-                const __m128 d1 = _mm_sub_ps (unitFloats (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)))), _mm_set1_ps (0.5f));
-                const __m128 d2 = _mm_sub_ps (unitFloats (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)))), _mm_set1_ps (0.5f));
+                const __m128 d1 = _mm_sub_ps (ssemath::unitFloats (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)))), _mm_set1_ps (0.5f));
+                const __m128 d2 = _mm_sub_ps (ssemath::unitFloats (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)))), _mm_set1_ps (0.5f));
                 const __m128 x = _mm_loadu_ps (in + done + i);
                 _mm_storeu_ps (out + done + i, _mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (scale), _mm_add_ps (d1, d2))));
             }

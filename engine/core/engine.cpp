@@ -7,7 +7,7 @@
 #include <xmmintrin.h>
 #endif
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "dsp/sse_math.h"
 #endif
 
 #include <algorithm>
@@ -51,9 +51,7 @@ int waveformPeaks (const float* const* channels, int channelCount, int64_t n, fl
             __m128 lanes = _mm_set1_ps (v);
             for (; k + 4 <= end; k += 4)
                 lanes = _mm_max_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), _mm_loadu_ps (x + k)), lanes);
-            alignas (16) float four[4];
-            _mm_store_ps (four, lanes);
-            v = std::max (std::max (four[0], four[1]), std::max (four[2], four[3]));
+            v = ssemath::largestLane (lanes);
 #endif
             for (; k < end; ++k)
             {

@@ -7,10 +7,6 @@
 #include <cstdint>
 #include <random>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vantelo
 {
 using Rng = std::mt19937;
@@ -25,19 +21,6 @@ inline float unitFloat (uint32_t draw) noexcept
     const float u = static_cast<float> (draw) * 2.3283064365386963e-10f;
     return u >= 1.0f ? 0.99999994f : u;
 }
-
-#if defined(__SSE2__)
-/** unitFloat of four draws at once, rounded exactly as the scalar conversion: both 16-bit
-    halves of a draw convert exactly, and their sum is rounded once. */
-inline __m128 unitFloats (__m128i draws) noexcept
-{
-    const __m128 high = _mm_cvtepi32_ps (_mm_srli_epi32 (draws, 16));
-    const __m128 low = _mm_cvtepi32_ps (_mm_and_si128 (draws, _mm_set1_epi32 (0xffff)));
-    const __m128 u = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (high, _mm_set1_ps (65536.0f)), low), _mm_set1_ps (2.3283064365386963e-10f));
-    const __m128 top = _mm_cmpge_ps (u, _mm_set1_ps (1.0f));
-    return _mm_or_ps (_mm_and_ps (top, _mm_set1_ps (0.99999994f)), _mm_andnot_ps (top, u));
-}
-#endif
 
 template <typename Generator>
 inline float uniformFloat (Generator& rng) noexcept

@@ -17,6 +17,13 @@ inline __m128 unitFloats (__m128i raw) noexcept
     return _mm_min_ps (u, _mm_set1_ps (0.99999994f));
 }
 
+/** The largest of four lanes. */
+inline float largestLane (__m128 v) noexcept
+{
+    const __m128 pairs = _mm_max_ps (v, _mm_movehl_ps (v, v));
+    return _mm_cvtss_f32 (_mm_max_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
+}
+
 /** Sine and cosine of four angles, accurate to a few float ulps for |x| up to about
     1e4. Reduction by the nearest multiple of pi/2 in three parts (the first two exact
     for small multiples), then minimax polynomials on [-pi/4, pi/4]. */

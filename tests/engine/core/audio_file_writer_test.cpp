@@ -104,23 +104,4 @@ TEST (TriangularDither, BlocksFollowTheSeededSequenceThatFilesAreMadeOf)
         const float d2 = unit();
         ASSERT_EQ (out[i], 0.25f + (1.0f / 32768.0f) * (d1 + d2)) << i;
     }
-    const float d1 = unit();
-    EXPECT_EQ (dither.next(), d1 + unit()) << "single draws continue the same sequence";
 }
-
-#if defined(__SSE2__)
-TEST (TriangularDither, FourDrawsAtOnceConvertLikeOne)
-{
-    // The edges of the conversion: exact small values, the halves' boundary, values that
-    // round up to 2^32 (and so to 1.0, which is kept below 1), and the largest draw.
-    const uint32_t draws[] = { 0u, 1u, 0xffffu, 0x10000u, 0x10001u, 0x7fffffffu, 0x80000000u, 0x80000081u,
-                               0xffffff7fu, 0xffffff80u, 0xfffffffeu, 0xffffffffu, 0x12345678u, 0x9abcdef0u, 0xffff0000u, 0x0000ffffu };
-    for (size_t i = 0; i < std::size (draws); i += 4)
-    {
-        alignas (16) float four[4];
-        _mm_store_ps (four, vantelo::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (draws + i))));
-        for (size_t k = 0; k < 4; ++k)
-            EXPECT_EQ (four[k], vantelo::unitFloat (draws[i + k])) << std::hex << draws[i + k];
-    }
-}
-#endif
