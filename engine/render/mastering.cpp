@@ -336,10 +336,14 @@ void multiply (float* x, const float* gains, int n) noexcept
 }
 
 /** Integrated loudness from the blocks' mean squares: an absolute gate at -70 LUFS, then
-    a relative one 10 LU under the absolute-gated level. */
+    a relative one 10 LU under the absolute-gated level. When no block reaches the gate the
+    level of all blocks is taken instead, so that an output just under the gate is not
+    treated as silence while one just over it is raised to the target; -100 when even that
+    is at or under -100 LUFS (the meter's floor for silence). */
 float gatedLoudness (const std::vector<double>& z)
 {
     constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
+    constexpr double silence = 1.1724653045822981e-10;     // -100 LUFS
     double sum = 0.0;
     int count = 0;
     for (double p : z)
@@ -349,7 +353,13 @@ float gatedLoudness (const std::vector<double>& z)
             ++count;
         }
     if (count == 0)
-        return -100.0f;
+    {
+        double all = 0.0;
+        for (double p : z)
+            all += p;
+        const double mean = z.empty() ? 0.0 : all / static_cast<double> (z.size());
+        return mean > silence ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
+    }
     const double ungated = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
     const double relativeGate = std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0);
     double gatedSum = 0.0;
@@ -731,12 +741,16 @@ void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
 bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr)
 {
     const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
-    if (loudest < -80.0f)
+    if (loudest <= -100.0f) // digital silence: nothing to raise
         return false;
 
-    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
+    // An output under the -70 LUFS gate gets the gain of one right at the gate and no
+    // more: the level a quiet render falls short by is kept, and a near-silent noise
+    // floor is not lifted into loud hiss.
+    const float gainDb = std::min (kMaxLoudnessGainDb, -16.0f - loudest);
+    const float gain = std::pow (10.0f, gainDb / 20.0f);
     std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
-                  dbl (-16.0f - loudest), dbl (gain));
+                  dbl (gainDb), dbl (gain));
     // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
     float peak = scaleAndPeak (s, gain);
     if (peak > kCeiling)

@@ -29,11 +29,17 @@ void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfil
 /** Stage 3: 50 Hz fourth-order high-pass (two Butterworth sections) on each channel. */
 void applyMasterLowCut (const StereoSignal& s);
 
-/** K-weighted, gated integrated loudness of one channel in LUFS; -100 when silent. */
+/** K-weighted, gated integrated loudness of one channel in LUFS. When no 400 ms block
+    reaches the -70 LUFS gate, the level of all blocks; -100 when silent. */
 float measureChannelLoudness (const float* x, int numSamples, int sampleRate);
 
-/** Stage 4: stereo-linked gain to -16 LUFS, then a linked look-ahead soft peak limiter
-    and a sample-peak safety net at the ceiling. Skipped below -80 LUFS. */
+/** The most gain the loudness stage gives: what takes an output at the -70 LUFS gate to
+    the -16 LUFS target. */
+inline constexpr float kMaxLoudnessGainDb = 54.0f;
+
+/** Stage 4: stereo-linked gain to -16 LUFS (at most kMaxLoudnessGainDb), then a linked
+    look-ahead soft peak limiter and a sample-peak safety net at the ceiling. Skipped for
+    silence (-100 LUFS or less). */
 void stereoLufsNormalize (const StereoSignal& s);
 
 /** Stage 5: logs the L/R correlation and adds some mid when the channels are strongly

@@ -19,6 +19,10 @@ namespace
 
     // Below this level a stretch of source is taken for silence.
     constexpr float kSilence = 1.0e-6f;
+    // A stretch of source counts as sound when its peak comes within 30 dB of the input's:
+    // a pause between words or the decayed tail of a note, stretched into the whole
+    // soundscape, would leave it practically silent.
+    constexpr float kSoundBelowPeak = 0.031622777f;
     // Loudness and energy probes look at every 64th sample: cheap and enough to tell
     // silence from sound.
     constexpr int kProbeStride = 64;
@@ -37,13 +41,44 @@ namespace
         else                   { a = 0.2f;  b = 0.4f; }
     }
 
-    /** Largest |x| among x[start], x[start + 64], ... below start + len. */
-    float probePeak (const float* x, int start, int len) noexcept
+    /** Largest |x| among x[start], x[start + stride], ... below start + len. */
+    float probePeak (const float* x, int start, int len, int stride = kProbeStride) noexcept
     {
         float peak = 0.0f;
-        for (int i = start; i < start + len; i += kProbeStride)
+        for (int i = start; i < start + len; i += stride)
             peak = std::max (peak, std::abs (x[i]));
         return peak;
+    }
+
+    /** The level a stretch of source must reach to count as sound, from the input's peak
+        on the same grid; never under kSilence, so a silent input has no sound at all. */
+    float soundLevel (float inputPeak) noexcept
+    {
+        return std::max (kSilence, inputPeak * kSoundBelowPeak);
+    }
+
+    /** Start of a len-sample stretch centred on the loudest block of max (sampleRate, len)
+        samples (energies on the probe grid; the first of equal blocks wins). */
+    int loudestBlockStart (const float* x, int n, int sampleRate, int len) noexcept
+    {
+        const int block = std::max (sampleRate, len);
+        const int64_t numBlocks = (static_cast<int64_t> (n) + block - 1) / block;
+        double bestEnergy = -1.0;
+        int64_t bestStart = 0;
+        for (int64_t b = 0; b < numBlocks; ++b)
+        {
+            const int64_t start = b * block;
+            const int64_t end = std::min<int64_t> (start + block, n);
+            double energy = 0.0;
+            for (int64_t i = start; i < end; i += kProbeStride)
+                energy += static_cast<double> (x[i]) * x[i];
+            if (energy > bestEnergy)
+            {
+                bestEnergy = energy;
+                bestStart = start;
+            }
+        }
+        return static_cast<int> (std::clamp<int64_t> (bestStart + block / 2 - len / 2, 0, n - len));
     }
 
     /** Long inputs: k sub-segments from random, preferably non-silent places, in their
@@ -65,12 +100,26 @@ namespace
         if (sub < xf)
             return 0;
 
+        // A start is redrawn up to three times while it is quiet; one still quiet after
+        // that moves to the loudest block, which takes no draw.
+        const float sound = soundLevel (probePeak (x, 0, n));
+        int loudest = -1;
         std::vector<int> starts (static_cast<size_t> (k));
         for (auto& s : starts)
         {
             s = static_cast<int> (uniformInt (rng, 0, n - sub));
-            for (int retry = 0; retry < 3 && probePeak (x, s, sub) < kSilence; ++retry)
+            bool heard = probePeak (x, s, sub) >= sound;
+            for (int retry = 0; retry < 3 && ! heard; ++retry)
+            {
                 s = static_cast<int> (uniformInt (rng, 0, n - sub));
+                heard = probePeak (x, s, sub) >= sound;
+            }
+            if (! heard)
+            {
+                if (loudest < 0)
+                    loudest = loudestBlockStart (x, n, sampleRate, sub);
+                s = loudest;
+            }
         }
         std::sort (starts.begin(), starts.end());
 
@@ -108,36 +157,12 @@ namespace
     }
 
     /** Short inputs: one segment at a random place, or centred on the loudest block when
-        the random place is silent. */
+        the random place is quiet. Every sample is looked at: a short input is cheap. */
     int singleSegment (const float* x, int n, int sampleRate, int segLen, Rng& rng, std::vector<float>& segment)
     {
         int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
-        bool audible = false;
-        for (int i = s; i < s + segLen && ! audible; ++i)
-            audible = std::abs (x[i]) >= kSilence;
-
-        if (! audible)
-        {
-            const int block = std::max (sampleRate, segLen);
-            const int64_t numBlocks = (static_cast<int64_t> (n) + block - 1) / block;
-            double bestEnergy = -1.0;
-            int64_t bestStart = 0;
-            for (int64_t b = 0; b < numBlocks; ++b)
-            {
-                const int64_t start = b * block;
-                const int64_t end = std::min<int64_t> (start + block, n);
-                double energy = 0.0;
-                for (int64_t i = start; i < end; i += kProbeStride)
-                    energy += static_cast<double> (x[i]) * x[i];
-                if (energy > bestEnergy)
-                {
-                    bestEnergy = energy;
-                    bestStart = start;
-                }
-            }
-            s = static_cast<int> (std::clamp<int64_t> (bestStart + block / 2 - segLen / 2, 0, n - segLen));
-        }
-
+        if (probePeak (x, s, segLen, 1) < soundLevel (probePeak (x, 0, n, 1)))
+            s = loudestBlockStart (x, n, sampleRate, segLen);
         segment.assign (x + s, x + s + segLen);
         return segLen;
     }
