@@ -64,11 +64,49 @@ TEST (MasterLoudness, LoudestChannelSetsTheLinkedGainAndPeaksStayUnderTheCeiling
     EXPECT_NE (limited.find ("Soft peak limiter: max reduction"), std::string::npos) << limited;
     EXPECT_LE (std::max (peakOf (clicks.left), peakOf (clicks.right)), kCeiling);
 
-    // Below -80 LUFS the whole stage is skipped.
-    Stereo quiet { sine (48000, 48000, 1000.0, 3e-5), sine (48000, 48000, 1000.0, 3e-5), 48000 };
-    const auto before = quiet.left;
-    EXPECT_EQ (stderrOf ([&] { stereoLufsNormalize (quiet.signal()); }), "");
-    EXPECT_EQ (quiet.left, before);
+}
+
+TEST (MasterLoudness, QuietOutputsAreRaisedWithoutACliffAndSilenceIsLeftAlone)
+{
+    // A 1 kHz sine reads -23.26 LUFS at amplitude 0.1. Just over the -70 LUFS gate an
+    // output reaches the target; just under it, it is measured over all its blocks and
+    // gets the gain of one at the gate (54 dB), so it lands as far under the target as it
+    // was under the gate, and a near-silent floor is raised no more than that. At -100
+    // LUFS and below nothing is changed or logged.
+    struct Case
+    {
+        double lufs;     // of the sine, both channels
+        float measured;  // what the meter reads before the stage
+        float expected;  // after the stage; NAN: untouched
+    };
+    for (const Case c : { Case { -69.0, -69.0f, -16.0f }, Case { -71.0, -71.0f, -17.0f }, Case { -93.7, -93.7f, -39.7f },
+                          Case { -101.0, -100.0f, NAN } })
+    {
+        const double amplitude = 0.1 * std::pow (10.0, (c.lufs + 23.26) / 20.0);
+        Stereo s { sine (96000, 48000, 1000.0, amplitude), sine (96000, 48000, 1000.0, amplitude), 48000 };
+        EXPECT_NEAR (measureChannelLoudness (s.left.data(), 96000, 48000), c.measured, 0.1f) << c.lufs;
+        const auto before = s.left;
+        const std::string log = stderrOf ([&] { stereoLufsNormalize (s.signal()); });
+        if (std::isnan (c.expected))
+        {
+            EXPECT_EQ (log, "") << c.lufs;
+            EXPECT_EQ (s.left, before) << c.lufs;
+            continue;
+        }
+        EXPECT_NE (log.find ("Stereo-linked LUFS: measured"), std::string::npos) << c.lufs;
+        EXPECT_NEAR (measureChannelLoudness (s.left.data(), 96000, 48000), c.expected, 0.1f) << c.lufs;
+        EXPECT_NEAR (measureChannelLoudness (s.right.data(), 96000, 48000), c.expected, 0.1f) << c.lufs;
+    }
+
+    // Digital silence, and a channel that is silent beside a quiet one.
+    Stereo silent { std::vector<float> (96000, 0.0f), std::vector<float> (96000, 0.0f), 48000 };
+    EXPECT_EQ (stderrOf ([&] { stereoLufsNormalize (silent.signal()); }), "");
+    EXPECT_EQ (peakOf (silent.left), 0.0f);
+    Stereo lopsided { sine (96000, 48000, 1000.0, 1e-4), std::vector<float> (96000, 0.0f), 48000 };
+    stereoLufsNormalize (lopsided.signal());
+    EXPECT_TRUE (std::isfinite (measureChannelLoudness (lopsided.left.data(), 96000, 48000)));
+    EXPECT_NEAR (measureChannelLoudness (lopsided.left.data(), 96000, 48000), -83.26f + 54.0f, 0.1f);
+    EXPECT_EQ (peakOf (lopsided.right), 0.0f);
 }
 
 TEST (MasterCorrelation, BoostsMidOnlyWhenStronglyOutOfPhase)
@@ -333,9 +371,9 @@ void referenceLoudnessStage (std::vector<float>& left, std::vector<float>& right
 {
     const int n = static_cast<int> (left.size());
     const float loudest = std::max ({ -100.0f, measureChannelLoudness (left.data(), n, sr), measureChannelLoudness (right.data(), n, sr) });
-    if (loudest < -80.0f)
+    if (loudest <= -100.0f)
         return;
-    const float gain = std::pow (10.0f, (-16.0f - loudest) / 20.0f);
+    const float gain = std::pow (10.0f, std::min (54.0f, -16.0f - loudest) / 20.0f);
     for (int i = 0; i < n; ++i)
         left[static_cast<size_t> (i)] *= gain, right[static_cast<size_t> (i)] *= gain;
     const int a = sr > 399 ? sr / 200 : 1;
@@ -514,7 +552,14 @@ float referenceLoudness (const std::vector<float>& x, int sr)
         if (p >= gate)
             sum += p, ++count;
     if (count == 0)
-        return -100.0f;
+    {
+        // Under the gate: all blocks, down to -100 LUFS.
+        double all = 0.0;
+        for (double p : z)
+            all += p;
+        const double L = 10.0 * std::log10 (std::max (1e-30, all / static_cast<double> (z.size()))) - 0.691;
+        return L > -100.0 ? static_cast<float> (L) : -100.0f;
+    }
     const double U = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
     const double R = std::pow (10.0, (U - 10.0 + 0.691) / 10.0);
     double gated = 0.0;
@@ -530,21 +575,23 @@ TEST (MasterLoudness, MatchesThePlainGatedMeasurement)
 {
     // Noise whose level steps between loud, quiet (under the relative gate) and silent
     // (under the absolute gate), at a rate whose block is not four hops, a short channel,
-    // and a long one at 8 kHz.
+    // and a long one at 8 kHz; then the same scaled wholly under the absolute gate.
     struct Case
     {
         int rate, n;
     };
-    for (const Case c : { Case { 11025, 6 * 11025 + 13 }, Case { 48000, 10000 }, Case { 8000, 120 * 8000 } })
-    {
-        auto x = noise (c.n, 0.3, 51u);
-        for (int i = 0; i < c.n; ++i)
+    for (const float scale : { 1.0f, 1e-3f })
+        for (const Case c : { Case { 11025, 6 * 11025 + 13 }, Case { 48000, 10000 }, Case { 8000, 120 * 8000 } })
         {
-            const int second = i / c.rate;
-            x[static_cast<size_t> (i)] *= second % 3 == 0 ? 1.0f : (second % 3 == 1 ? 0.02f : 1e-5f);
+            auto x = noise (c.n, 0.3, 51u);
+            for (int i = 0; i < c.n; ++i)
+            {
+                const int second = i / c.rate;
+                x[static_cast<size_t> (i)] *= scale * (second % 3 == 0 ? 1.0f : (second % 3 == 1 ? 0.02f : 1e-5f));
+            }
+            EXPECT_NEAR (measureChannelLoudness (x.data(), c.n, c.rate), referenceLoudness (x, c.rate), 1e-4f)
+                << c.rate << " scale " << scale;
         }
-        EXPECT_NEAR (measureChannelLoudness (x.data(), c.n, c.rate), referenceLoudness (x, c.rate), 1e-4f) << c.rate;
-    }
 }
 
 TEST (MasterFade, TailExtensionNeedsMoreThanEightWholeSeconds)

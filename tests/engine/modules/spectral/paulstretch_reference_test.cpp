@@ -135,6 +135,34 @@ struct Selection
     uint32_t nextDraw = 0;  // the run generator's next output after the selection
 };
 
+/** Largest |x| among in[s], in[s + stride], ... below s + len and the input's end. */
+float gridPeak (const std::vector<float>& in, int s, int len, int stride)
+{
+    float peak = 0.0f;
+    for (int i = s; i < s + len && i < static_cast<int> (in.size()); i += stride)
+        peak = std::max (peak, std::abs (in[(size_t) i]));
+    return peak;
+}
+
+/** Start of len samples centred on the loudest block of max (sr, len) samples, energies
+    over every 64th sample, the first of equal blocks winning. */
+int loudestBlockStart (const std::vector<float>& in, int sr, int len)
+{
+    const int n = static_cast<int> (in.size());
+    const int block = std::max (sr, len);
+    double best = -1.0;
+    int bestStart = 0;
+    for (int start = 0; start < n; start += block)
+    {
+        double energy = 0.0;
+        for (int i = start; i < std::min (start + block, n); i += 64)
+            energy += static_cast<double> (in[(size_t) i]) * in[(size_t) i];
+        if (energy > best)
+            best = energy, bestStart = start;
+    }
+    return std::clamp (bestStart + block / 2 - len / 2, 0, n - len);
+}
+
 Selection referenceSelection (const std::vector<float>& in, int sr, float segmentDurationSec, uint32_t seed)
 {
     Rng g (seed);
@@ -159,19 +187,15 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
         const int k = dur > 30.0f ? 2 + static_cast<int> (g() % 3u) : dur > 10.0f ? 2 + static_cast<int> (g() % 2u) : 2;
         const int sub = segLen / k;
         const int xf = std::max (64, std::min (sr / 20, static_cast<int> (sub * 0.05)));
-        auto quiet = [&] (int s) {
-            float peak = 0.0f;
-            for (int i = s; i < s + sub && i < n; i += 64)
-                peak = std::max (peak, std::abs (in[(size_t) i]));
-            return peak < 1e-6f;
-        };
+        const float sound = std::max (1e-6f, gridPeak (in, 0, n, 64) * 0.031622777f);
+        auto quiet = [&] (int s) { return gridPeak (in, s, sub, 64) < sound; };
         std::vector<int> starts;
         for (int i = 0; i < k; ++i)
         {
             int s = static_cast<int> (uniformInt (g, 0, n - sub));
             for (int redraw = 0; redraw < 3 && quiet (s); ++redraw)
                 s = static_cast<int> (uniformInt (g, 0, n - sub));
-            starts.push_back (s);
+            starts.push_back (quiet (s) ? loudestBlockStart (in, sr, sub) : s);
         }
         std::sort (starts.begin(), starts.end());
         std::vector<float> rms;
@@ -208,24 +232,8 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
     else
     {
         int s = static_cast<int> (uniformInt (g, 0, n - segLen));
-        bool audible = false;
-        for (int i = s; i < s + segLen; ++i)
-            audible = audible || std::abs (in[(size_t) i]) >= 1e-6f;
-        if (! audible)
-        {
-            const int block = std::max (sr, segLen);
-            double best = -1.0;
-            int bestStart = 0;
-            for (int start = 0; start < n; start += block)
-            {
-                double energy = 0.0;
-                for (int i = start; i < std::min (start + block, n); i += 64)
-                    energy += static_cast<double> (in[(size_t) i]) * in[(size_t) i];
-                if (energy > best)
-                    best = energy, bestStart = start;
-            }
-            s = std::clamp (bestStart + block / 2 - segLen / 2, 0, n - segLen);
-        }
+        if (gridPeak (in, s, segLen, 1) < std::max (1e-6f, gridPeak (in, 0, n, 1) * 0.031622777f))
+            s = loudestBlockStart (in, sr, segLen);
         result.source.assign (in.begin() + s, in.begin() + s + segLen);
     }
     result.nextDraw = g();
@@ -236,7 +244,7 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
 TEST (PaulstretchReference, SourceSelectionFollowsTheDrawByDrawModel)
 {
     // Sound in level steps between long silences, so that starts are redrawn, gains differ
-    // and the loudest-block fallback is reached; durations cover every segment-count rule.
+    // and the loudest-block fallbacks are reached; durations cover every segment-count rule.
     const int sr = 1000;
     // The last case has sound only in its first and last 128 samples: two blocks of exactly
     // equal energy, of which the first must win.
@@ -254,9 +262,13 @@ TEST (PaulstretchReference, SourceSelectionFollowsTheDrawByDrawModel)
         std::vector<float> in (static_cast<size_t> (c.n), 0.0f);
         for (int i = 0; i < c.n; ++i)
         {
-            const int region = (i * 7) / std::max (1, c.n);  // seven regions, four of them silent
+            // Seven regions, three of them silent and one audible but too quiet to count
+            // as sound (more than 30 dB under the loudest).
+            const int region = (i * 7) / std::max (1, c.n);
             if (c.soundAtEndsOnly)
                 in[(size_t) i] = i < 128 || i >= c.n - 128 ? 0.5f : 0.0f;
+            else if (region == 0)
+                in[(size_t) i] = 0.01f * std::sin (0.07f * static_cast<float> (i));
             else if (region % 2 == 1 || region == 6)
                 in[(size_t) i] = (0.02f + 0.15f * static_cast<float> (region)) * std::sin (0.07f * static_cast<float> (i));
         }

@@ -252,6 +252,52 @@ TEST (PaulstretchSegments, ShortInputAvoidsSilentSegments)
     }
 }
 
+TEST (PaulstretchSegments, SoundIsJudgedAgainstTheInputsOwnPeak)
+{
+    // Everything but the peak sits steady just over or just under 30 dB below it. Just
+    // over, every first draw is kept. Just under, a long input's starts are each redrawn
+    // three times and then moved to the loudest block (the one holding the peak), and a
+    // short input's segment moves there when its random place misses the peak.
+    const int sr = 1000;
+    const float relative = 0.031622777f;
+    for (const float factor : { 1.05f, 0.95f })
+    {
+        const bool heard = factor > 1.0f;
+        const float level = relative * factor;
+        std::vector<float> longInput (8000, level); // 8 s: two sub-segments, 0.3 to 0.6 of it
+        longInput[0] = 1.0f;
+        std::vector<float> shortInput (3000, level); // 3 s: one segment, 0.4 to 0.75 of it
+        std::fill (shortInput.begin() + 100, shortInput.begin() + 300, 1.0f);
+        int missed = 0;
+        for (uint32_t seed = 1; seed <= 8; ++seed)
+        {
+            Rng rng (seed), replica (seed);
+            const auto joined = runSetup (longInput, sr, stretchParams (4.0f, false), rng);
+            const float lo = 0.3f * 8.0f, hi = 0.6f * 8.0f;
+            const int sub = static_cast<int> ((lo + (hi - lo) * uniformFloat (replica)) * static_cast<float> (sr)) / 2;
+            for (int draw = 0; draw < (heard ? 2 : 2 * 4); ++draw)
+                uniformInt (replica, 0, 8000 - sub);
+            EXPECT_EQ (rng(), replica()) << "factor " << factor << " seed " << seed;
+            ASSERT_TRUE (joined.redirected);
+            EXPECT_EQ (joined.segment[0], heard ? level : 1.0f) << "factor " << factor << " seed " << seed;
+
+            Rng shortRng (seed), shortReplica (seed);
+            const auto one = runSetup (shortInput, sr, stretchParams (4.0f, false), shortRng);
+            const float shortLo = 0.4f * 3.0f, shortHi = 0.75f * 3.0f;
+            const int segLen = static_cast<int> ((shortLo + (shortHi - shortLo) * uniformFloat (shortReplica)) * static_cast<float> (sr));
+            const int drawn = static_cast<int> (uniformInt (shortReplica, 0, 3000 - segLen));
+            const std::vector<float> drawnSegment (shortInput.begin() + drawn, shortInput.begin() + drawn + segLen);
+            const bool hasPeak = drawn < 300;
+            missed += hasPeak ? 0 : 1;
+            if (heard || hasPeak)
+                EXPECT_EQ (one.segment, drawnSegment) << "factor " << factor << " seed " << seed;
+            else
+                EXPECT_EQ (one.segment, std::vector<float> (shortInput.begin(), shortInput.begin() + segLen)) << "seed " << seed;
+        }
+        EXPECT_GT (missed, 0); // some random places must miss the peak for the case to mean anything
+    }
+}
+
 TEST (PaulstretchSegments, SilentInputsStillStretch)
 {
     for (int n : { 200, 2000, 8000, 45000, 70000 })
