@@ -1,0 +1,141 @@
+// Sparse recordings, seed by seed: plucked notes that die away, and a short voice-like
+// burst followed by ten seconds of near-silence. Every seed must give a result at the
+// program's loudness, not one stretched from a pause or a decayed tail; a silent input
+// still gives a result.
+
+#include "engine/support/engine_test_util.h"
+#include "modules/spectral/paulstretch.h"
+#include "render/mastering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kRate = 8000;
+
+/** 8 s of a plucked C3 (left) and E3 (right): harmonics that die away at 9 dB a second
+    and faster, about 60 dB down by the last second, which fades out; interleaved. */
+std::vector<float> plucksThatDieAway()
+{
+    const int n = 8 * kRate;
+    std::vector<float> x (static_cast<size_t> (2 * n));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = static_cast<double> (i) / kRate;
+            const double f = c == 0 ? 130.81 : 164.81;
+            double v = 0.0;
+            for (int h = 1; h * f < kRate / 2; ++h)
+                v += 0.7 / h * std::sin (2.0 * M_PI * h * f * t) * std::exp (-t * (1.04 + 0.3 * (h - 1)));
+            x[static_cast<size_t> (2 * i + c)] = static_cast<float> (v * std::min (1.0, 8.0 - t));
+        }
+    return x;
+}
+
+/** 1.3 s of a voice-like burst (three vowels of a falling harmonic series with formant
+    weights) and then ten seconds of a faint noise floor, the same in both channels,
+    interleaved. */
+std::vector<float> burstThenNearSilence()
+{
+    const int n = static_cast<int> (11.3 * kRate);
+    std::vector<float> x (static_cast<size_t> (2 * n));
+    uint32_t noise = 1u;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = static_cast<double> (i) / kRate;
+        double v = 0.0;
+        if (t < 1.3)
+        {
+            const int vowel = static_cast<int> (t / 0.43);
+            const double local = (t - vowel * 0.43) / 0.4;
+            const double envelope = local < 1.0 ? std::sin (M_PI * local) : 0.0;
+            const double formant = 500.0 + 400.0 * vowel;
+            for (int h = 1; h * 140.0 < kRate / 2; ++h)
+            {
+                const double f = h * 140.0 * (1.0 - 0.1 * t);
+                const double weight = 1.0 / (1.0 + std::pow ((f - formant) / 250.0, 2.0));
+                v += 0.12 * envelope * weight * std::sin (2.0 * M_PI * f * t);
+            }
+        }
+        noise = noise * 1664525u + 1013904223u;
+        v += 3e-4 * (static_cast<double> (noise >> 8) / 16777216.0 - 0.5);
+        x[static_cast<size_t> (2 * i)] = x[static_cast<size_t> (2 * i + 1)] = static_cast<float> (v);
+    }
+    return x;
+}
+
+/** One channel of an interleaved stereo signal. */
+std::vector<float> channelOf (const std::vector<float>& interleaved, int channel)
+{
+    std::vector<float> x (interleaved.size() / 2);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = interleaved[2 * i + static_cast<size_t> (channel)];
+    return x;
+}
+
+/** A chain's Paulstretch step over one channel: segment selection from the run's
+    generator, then a 2x stretch. */
+std::vector<float> stretched (const std::vector<float>& x, uint32_t seed)
+{
+    vantelo::PaulstretchModule module;
+    vantelo::ModuleParams params;
+    params.stretchFactor = 2.0f;
+    params.windowSizeSec = 0.35f;
+    params.values["phase_seed"] = 777.0f;
+    vantelo::Rng rng (seed);
+    auto result = module.process (x.data(), static_cast<int> (x.size()), kRate, params, rng, {});
+    std::vector<float> out (result.data, result.data + result.numSamples);
+    result.release();
+    return out;
+}
+} // namespace
+
+TEST (SparseInputs, EverySeedStretchesSoundAndReachesTheTargetLoudness)
+{
+    // The whole road takes too long for a test (the seed-by-seed sweep through the engine
+    // is a benchmark); its two decisive steps are run here: the stretch of each channel
+    // from its chosen source, then the loudness stage over both.
+    struct Case
+    {
+        const char* name;
+        std::vector<float> interleaved;
+    };
+    for (const Case& c : { Case { "plucks", plucksThatDieAway() }, Case { "burst then near-silence", burstThenNearSilence() } })
+    {
+        const auto left = channelOf (c.interleaved, 0), right = channelOf (c.interleaved, 1);
+        for (uint32_t seed = 0; seed < 16; ++seed)
+        {
+            auto l = stretched (left, 2 * seed + 1), r = stretched (right, 2 * seed + 2);
+            const int n = static_cast<int> (std::min (l.size(), r.size()));
+            vantelo::stereoLufsNormalize ({ l.data(), r.data(), n, kRate });
+            const float loudness = std::max (vantelo::measureChannelLoudness (l.data(), n, kRate),
+                                             vantelo::measureChannelLoudness (r.data(), n, kRate));
+            EXPECT_TRUE (std::isfinite (loudness)) << c.name << " seed " << seed;
+            EXPECT_NEAR (loudness, -16.0f, 6.0f) << c.name << " seed " << seed;
+        }
+    }
+}
+
+TEST (SparseInputs, ASilentInputStillGivesAResult)
+{
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("sparse_silent");
+    const std::string path = folder + "/silence.wav";
+    fixtures::writeWav16 (path, kRate, 2, std::vector<float> (static_cast<size_t> (2 * 12 * kRate), 0.0f));
+    ScopedEngine engine;
+    ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+    ASSERT_EQ (vantelo_generate (engine, "choral", "dreamy_voice", 40, 20, 20, 0.1f, vantelo_encode_seed (40, 20, 20, 3u), nullptr,
+                                 nullptr),
+               0);
+    EXPECT_EQ (vantelo_get_output_num_samples (engine), static_cast<int64_t> (0.1f * 60.0f * kRate));
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto x = outputChannel (engine, c);
+        EXPECT_TRUE (std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); }));
+    }
+}
