@@ -1,6 +1,7 @@
 // Loudness of results from sparse recordings, seed by seed: a few plucked notes that die
-// away (made by sox), a short voice-like clip (mono, 48 kHz, 1.4 s) and the same clip as
-// a stereo burst followed by 10 s of near-silence. Each input is rendered with the default
+// away (made by sox), a short voice-like clip (mono, 48 kHz, 1.4 s), one short word in
+// 1.4 s of near-silence (mono) and the voice-like clip as a stereo burst followed by 10 s
+// of near-silence. Each input is rendered with the default
 // Dreamscape choice (style "choral", preset "dreamy_voice", chaos 40, brightness 20,
 // intensity 20) for generator seeds 0 to 15, and every result's integrated loudness (the
 // mastering's own meter, loudest channel) and RMS over all channels are printed, with
@@ -76,6 +77,24 @@ std::vector<float> voiceLikeClip (int rate, double seconds)
         v = v * (0.5f / std::max (peak, 1e-9f)) + 3e-4f * (static_cast<float> (noise >> 8) / 16777216.0f - 0.5f);
     }
     return x;
+}
+
+/** 1.4 s of a faint noise floor with one short word (0.25 s at 1 s) in it: most random
+    segments of a short input miss the word. */
+std::vector<float> oneWordClip (int rate)
+{
+    std::vector<float> x = voiceLikeClip (rate, 0.4);
+    std::vector<float> clip (static_cast<size_t> (1.4 * rate), 0.0f);
+    uint32_t noise = 777u;
+    for (size_t i = 0; i < clip.size(); ++i)
+    {
+        noise = noise * 1664525u + 1013904223u;
+        clip[i] = 3e-4f * (static_cast<float> (noise >> 8) / 16777216.0f - 0.5f);
+    }
+    const size_t at = static_cast<size_t> (rate);
+    for (size_t i = 0; i < x.size() && at + i < clip.size(); ++i)
+        clip[at + i] += x[i];
+    return clip;
 }
 
 bool writeWav (const std::string& path, int rate, const std::vector<std::vector<float>>& channels)
@@ -171,7 +190,8 @@ int main (int argc, char** argv)
     const std::string voice = folder + "/voice.wav";
     const std::vector<float> clip = voiceLikeClip (48000, 1.4);
     std::vector<float> burst = voiceLikeClip (48000, 11.4);
-    if (! writeWav (voice, 48000, { clip }) || ! writeWav (folder + "/burst.wav", 48000, { burst, burst }))
+    const std::string word = folder + "/word.wav";
+    if (! writeWav (voice, 48000, { clip }) || ! writeWav (word, 48000, { oneWordClip (48000) }) || ! writeWav (folder + "/burst.wav", 48000, { burst, burst }))
     {
         std::fprintf (stderr, "could not write the voice-like inputs\n");
         return 1;
@@ -180,6 +200,7 @@ int main (int argc, char** argv)
     // The engine's log goes to standard error; the figures go to standard output.
     runInput ("plucks (stereo, 8 s)", plucks, minutes, firstSeed, seeds);
     runInput ("voice-like clip (mono, 1.4 s)", voice, minutes, firstSeed, seeds);
+    runInput ("one short word in 1.4 s of near-silence (mono)", word, minutes, firstSeed, seeds);
     runInput ("voice-like burst and 10 s of near-silence (stereo)", folder + "/burst.wav", minutes, firstSeed, seeds);
     if (std::getenv ("VANTELO_BENCH_KEEP") == nullptr)
         juce::File (folder).deleteRecursively();
