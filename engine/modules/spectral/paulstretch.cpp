@@ -274,6 +274,23 @@ namespace
             out[i] += window[i] * (frame[i] * scale);
     }
 
+    /** out = window x (frame x scale) + 0 over count samples: the overlap-add into output
+        that no earlier frame has reached, which still holds its zeros. Storing without
+        reading spares a wait for memory; + 0 keeps the bits of 0 + x (a -0 becomes +0). */
+    void overlapStoreScaled (float* out, const float* frame, const float* window, float scale, int count) noexcept
+    {
+        const __m128 s = _mm_set1_ps (scale);
+        const __m128 zero = _mm_setzero_ps();
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_mul_ps (_mm_loadu_ps (frame + i), s));
+            _mm_storeu_ps (out + i, _mm_add_ps (zero, w));
+        }
+        for (; i < count; ++i)
+            out[i] = 0.0f + window[i] * (frame[i] * scale);
+    }
+
     /** Makes the pages of [from, to) resident and writable in one call, instead of one
         fault per page as the frames reach them (costly on virtual machines). Only whole
         pages inside the range are touched; a failure just leaves the faults to the writes. */
@@ -432,7 +449,10 @@ namespace
                     overlapAddScaled (head, frame, window, scale, from);
                     head += from;
                 }
-                overlapAddScaled (out + from, frame + from, window + from, scale, N - from);
+                // The frame's last hop lies beyond every earlier frame.
+                const int fresh = std::max (from, N - hop);
+                overlapAddScaled (out + from, frame + from, window + from, scale, fresh - from);
+                overlapStoreScaled (out + fresh, frame + fresh, window + fresh, scale, N - fresh);
             }
         }
 

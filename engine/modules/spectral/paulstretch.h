@@ -73,8 +73,10 @@ public:
     /** Adds numFrames re-phased frames into output; frames reaching past outputLimit are
         left out. Every random choice comes from phaseRng, an MT19937 of the stretch's own
         (seeded from "phase_seed"), on the calling thread; the FFTs may run on up to
-        threads threads, with the same output on any number. Returns false, with the
-        output incomplete, when cancel was set before the last frame was added. */
+        threads threads, with the same output on any number. outputHop must be a quarter
+        of windowSize (as setupCore plans it), and output must hold zeros where frames go.
+        Returns false, with the output incomplete, when cancel was set before the last
+        frame was added. */
     static bool paulstretchCore (const float* input,
                                  int n,
                                  int windowSize,

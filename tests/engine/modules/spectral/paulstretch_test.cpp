@@ -540,7 +540,6 @@ TEST (PaulstretchCancel, ALongStretchEndsSoonAfterCancel)
             ModuleResult result;
             if (into)
                 written = module.processInto (out.data, out.size, input.data(), n, sr, params, rng, {});
-            }
             else
                 result = module.process (input.data(), n, sr, params, rng, {});
             const auto returnedAt = Clock::now();
