@@ -1,8 +1,11 @@
 // Paulstretch alone on a 3-minute 44.1 kHz input at window 0.35 s and stretch 10:
 // prints ns per output sample (whole input, as the duration correction runs it, and as a
 // chain step with segment selection), the share of the FFTs, and peak resident memory.
+// With --job, one whole-process run to compare with other stretchers: read the file,
+// stretch all of it, write a 16-bit WAV file, exit.
 //
-//   bench_paulstretch [input file]   (without a file a 3-minute input is synthesised)
+//   bench_paulstretch [--threads T] [input file]   (without a file a 3-minute input is synthesised)
+//   bench_paulstretch [--threads T] --job input.wav output.wav
 
 #include "dsp/fft_real.h"
 #include "modules/spectral/paulstretch.h"
@@ -14,7 +17,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace vantelo;
@@ -66,14 +72,21 @@ double peakResidentMb()
     return usage.ru_maxrss / 1024.0;
 }
 
-void run (const char* label, const std::vector<float>& input, int sampleRate, bool wholeInput)
+ModuleParams stretchParams (bool wholeInput, int threads)
 {
-    PaulstretchModule module;
     ModuleParams params;
     params.stretchFactor = 10.0f;
     params.windowSizeSec = 0.35f;
     params.wholeInput = wholeInput;
+    params.threads = threads;
     params.values["phase_seed"] = 12345.0f;
+    return params;
+}
+
+void run (const char* label, const std::vector<float>& input, int sampleRate, bool wholeInput, int threads)
+{
+    PaulstretchModule module;
+    ModuleParams params = stretchParams (wholeInput, threads);
     Rng rng (7);
 
     const auto start = std::chrono::steady_clock::now();
@@ -100,21 +113,75 @@ void fftShare (int N)
 }
 } // namespace
 
-int main (int argc, char** argv)
+/** The whole job as a user would run it: read, stretch, write 16-bit. */
+int job (const char* inputPath, const char* outputPath, int threads)
 {
     int sampleRate = kSampleRate;
-    std::vector<float> input = argc > 1 ? load (argv[1], sampleRate) : synthesise (180);
+    const std::vector<float> input = load (inputPath, sampleRate);
+    if (input.empty())
+    {
+        std::fprintf (stderr, "[Vantelo] Could not read the input file\n");
+        return 1;
+    }
+    PaulstretchModule module;
+    ModuleParams params = stretchParams (true, threads);
+    Rng rng (7);
+    ModuleResult result = module.process (input.data(), static_cast<int> (input.size()), sampleRate, params, rng, {});
+
+    juce::File file (juce::String::fromUTF8 (outputPath));
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, 1, 16, {}, 0) : nullptr);
+    if (writer == nullptr)
+    {
+        std::fprintf (stderr, "[Vantelo] Could not write the output file\n");
+        result.release();
+        return 1;
+    }
+    stream.release(); // the writer owns it now
+    const float* channels[] = { result.data };
+    writer->writeFromFloatArrays (channels, 1, result.numSamples);
+    writer.reset();
+    result.release();
+    return 0;
+}
+
+int main (int argc, char** argv)
+{
+    int threads = 1;
+    std::vector<const char*> args;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--threads") == 0 && i + 1 < argc)
+            threads = std::max (1, std::atoi (argv[++i]));
+        else
+            args.push_back (argv[i]);
+    }
+    if (! args.empty() && std::strcmp (args[0], "--job") == 0)
+    {
+        if (args.size() != 3)
+        {
+            std::fprintf (stderr, "usage: bench_paulstretch [--threads T] --job input.wav output.wav\n");
+            return 2;
+        }
+        return job (args[1], args[2], threads);
+    }
+
+    int sampleRate = kSampleRate;
+    std::vector<float> input = ! args.empty() ? load (args[0], sampleRate) : synthesise (180);
     if (input.empty())
     {
         std::fprintf (stderr, "[Vantelo] Could not read the input file\n");
         return 1;
     }
     const double inputMb = input.size() * sizeof (float) / 1048576.0;
-    std::printf ("input: %zu samples at %d Hz (%.1f s, %.1f MB)\n", input.size(), sampleRate,
-                 input.size() / static_cast<double> (sampleRate), inputMb);
+    std::printf ("input: %zu samples at %d Hz (%.1f s, %.1f MB), %d thread%s\n", input.size(), sampleRate,
+                 input.size() / static_cast<double> (sampleRate), inputMb, threads, threads == 1 ? "" : "s");
 
-    run ("chain step", input, sampleRate, false);
-    run ("whole input", input, sampleRate, true);
+    run ("chain step", input, sampleRate, false, threads);
+    run ("whole input", input, sampleRate, true, threads);
     fftShare (16384);
 
     const double outputMb = 10.0 * input.size() * sizeof (float) / 1048576.0;

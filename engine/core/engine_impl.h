@@ -111,6 +111,7 @@ private:
                          bool spatial);
 
     bool sequentialStereo = false;
+    int channelThreads = 0; // threads a channel's modules may use; 0: a share for one channel at a time
     std::vector<ResolvedChainParam> resolvedParams;
     DecodedAudio inputStorage;           // owns the loaded samples
     juce::AudioBuffer<float> inputBuffer; // refers to inputStorage's channels

@@ -5,6 +5,7 @@
 
 #include "core/random_draws.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,19 @@ struct ModuleParams
     int chaos = 50;
     int brightness = 0;
     std::unordered_map<std::string, float> values;
+    /** Threads a module may use for one call, the caller's own included. The sound never
+        depends on it. */
+    int threads = 1;
+    /** The run's cancel request, or null. A module that sees it set may stop early; the
+        caller then discards what it returns. */
+    const std::atomic<bool>* cancel = nullptr;
 };
+
+/** True once the run that called the module has been asked to stop. */
+inline bool cancelRequested (const ModuleParams& params) noexcept
+{
+    return params.cancel != nullptr && params.cancel->load (std::memory_order_relaxed);
+}
 
 /** A module's output: an anonymous private mapping that the caller unmaps. */
 struct ModuleResult

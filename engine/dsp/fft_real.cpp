@@ -60,11 +60,16 @@ void FftReal::forwardInPlace() noexcept
     work[size + 1] = 0.0f;
 }
 
-void FftReal::inverseInPlace() noexcept
+void FftReal::inverseInPlaceUnscaled() noexcept
 {
     work[1] = 0.0f;
     work[size + 1] = 0.0f;
     fftwf_execute_dft_c2r (static_cast<fftwf_plan> (inversePlan), reinterpret_cast<fftwf_complex*> (work), work);
+}
+
+void FftReal::inverseInPlace() noexcept
+{
+    inverseInPlaceUnscaled();
     const float scale = 1.0f / static_cast<float> (size);
     for (int i = 0; i < size; ++i)
         work[i] *= scale;

@@ -30,6 +30,9 @@ public:
     float* buffer() noexcept { return work; }
     void forwardInPlace() noexcept;
     void inverseInPlace() noexcept;  // writes n samples scaled by 1/n
+    /** As inverseInPlace, but leaves the n samples unscaled, for a caller that folds the
+        1/n into its next pass over them (multiplying there gives the same floats). */
+    void inverseInPlaceUnscaled() noexcept;
 
 private:
     int size;

@@ -8,6 +8,7 @@
 #include "core/signal_analysis.h"
 
 #include "modules/spectral/paulstretch.h"
+#include "render/stereo_concurrency.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +177,7 @@ struct VanteloEngineImpl::ChainRun
     MmapVector work;
     int n = 0;
     int sr = 0;
+    int threads = 1;
 };
 
 void VanteloEngineImpl::recordResolved (const std::string& module, const std::unordered_map<std::string, float>& values,
@@ -209,7 +211,8 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
         resolvedParams.clear();
     }
 
-    ChainRun run { chain, targetMinutes, rngSeed, progress, userData, ch, {}, inputLength, sampleRate };
+    ChainRun run { chain, targetMinutes, rngSeed, progress, userData, ch, {}, inputLength, sampleRate,
+                   channelThreads > 0 ? channelThreads : threadsPerChannel (1) };
     run.work.allocate (inputLength);
     if (run.work.data == nullptr)
         return VANTELO_ERROR_INTERNAL;
@@ -263,6 +266,8 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
         ModuleParams params;
         params.chaos = chaos;
         params.brightness = brightnessValue;
+        params.threads = run.threads;
+        params.cancel = &cancelFlag;
 
         std::unordered_map<std::string, ParamRange> table;
         if (auto it = ranges.find (id); it != ranges.end())
@@ -684,6 +689,8 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
             bundle.wholeInput = true;
             bundle.chaos = 50;
             bundle.brightness = 0;
+            bundle.threads = run.threads;
+            bundle.cancel = &cancelFlag;
             Rng correctionRng (static_cast<uint32_t> (run.rngSeed + 99999u));
             ModuleProgressFn adjusting;
             if (run.progress != nullptr)

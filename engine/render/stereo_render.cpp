@@ -6,6 +6,7 @@
 
 #include "core/engine_impl.h"
 #include "render/mastering.h"
+#include "render/stereo_concurrency.h"
 #include "core/saturate.h"
 
 #include <sys/mman.h>
@@ -148,6 +149,13 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     else
     {
         std::fprintf (stderr, "[Vantelo:Stereo] Parallel mode — processing L+R concurrently\n");
+        // Each channel's modules get half of the cores; restored however the channels end.
+        struct ThreadShare
+        {
+            int& threads;
+            ~ThreadShare() { threads = 0; }
+        } share { channelThreads };
+        channelThreads = threadsPerChannel (2);
         // The right channel starts on its own thread at once; the future's destructor
         // waits for it if the left channel throws.
         auto rightTask = std::async (std::launch::async, runChannel, std::ref (rightContext), 1);

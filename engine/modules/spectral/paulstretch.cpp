@@ -5,10 +5,18 @@
 #include "core/saturate.h"
 #include "dsp/sse_math.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace vantelo
 {
@@ -212,30 +220,14 @@ namespace
             _mm_storeu_ps (dst + i, _mm_mul_ps (_mm_loadu_ps (window + i), _mm_loadu_ps (src + i)));
     }
 
-    /** out += window x frame over N samples. */
-    void overlapAdd (float* out, const float* frame, const float* window, int N) noexcept
-    {
-        for (int i = 0; i < N; i += 4)
-        {
-            const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_loadu_ps (frame + i));
-            _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), w));
-        }
-    }
-
-    /** Gives four bins (interleaved re, im) their magnitude with a new phase: the drawn one
-        (a uniform float in [0, 2 pi) from four raw draws), or from the second frame on, 70 % of the way from the
-        bin's previous phase towards it along the shorter arc. Phases are stored reduced to
-        [0, 2 pi): the same angles, and a bounded argument for the sine. */
+    /** The next phases of four bins: the drawn one (a uniform float in [0, 2 pi) from four
+        raw draws), or from the second frame on, 70 % of the way from the bin's previous
+        phase towards it along the shorter arc. Phases are kept reduced to [0, 2 pi): the
+        same angles, and a bounded argument for the sine. */
     template <bool smooth>
-    inline void rephaseFour (float* bins, const uint32_t* raw, float* previous) noexcept
+    inline void nextPhaseFour (const uint32_t* raw, const float* previous, float* phase) noexcept
     {
         const __m128 twoPi = _mm_set1_ps (kTwoPi);
-        const __m128 a = _mm_loadu_ps (bins);
-        const __m128 b = _mm_loadu_ps (bins + 4);
-        const __m128 re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m128 mag = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
-
         __m128 phi = _mm_mul_ps (twoPi, ssemath::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (raw))));
         if constexpr (smooth)
         {
@@ -248,33 +240,279 @@ namespace
             phi = _mm_add_ps (phi, _mm_and_ps (_mm_cmplt_ps (phi, _mm_setzero_ps()), twoPi));
             phi = _mm_sub_ps (phi, _mm_and_ps (_mm_cmpge_ps (phi, twoPi), twoPi));
         }
-        _mm_storeu_ps (previous, phi);
+        _mm_storeu_ps (phase, phi);
+    }
 
+    /** A frame's phases from one raw draw per bin; raw, previous and phase hold padded
+        values (numBins rounded up to a multiple of four). */
+    template <bool smooth>
+    void nextPhases (const uint32_t* raw, const float* previous, float* phase, size_t padded) noexcept
+    {
+        for (size_t b = 0; b < padded; b += 4)
+            nextPhaseFour<smooth> (raw + b, previous + b, phase + b);
+    }
+
+    /** Gives four bins (interleaved re, im) their magnitude with the given phases. */
+    inline void rephaseFour (float* bins, const float* phase) noexcept
+    {
+        const __m128 a = _mm_loadu_ps (bins);
+        const __m128 b = _mm_loadu_ps (bins + 4);
+        const __m128 re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 mag = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
         __m128 s, c;
-        ssemath::sinCos (phi, s, c);
+        ssemath::sinCos (_mm_loadu_ps (phase), s, c);
         const __m128 outRe = _mm_mul_ps (mag, c);
         const __m128 outIm = _mm_mul_ps (mag, s);
         _mm_storeu_ps (bins, _mm_unpacklo_ps (outRe, outIm));
         _mm_storeu_ps (bins + 4, _mm_unpackhi_ps (outRe, outIm));
     }
 
-    /** Re-phases bins 0 .. numBins - 1 (numBins = N / 2 + 1) with one raw draw each; raw and
-        previous hold room for numBins rounded up to a multiple of four. */
-    template <bool smooth>
-    void rephaseSpectrum (float* spectrum, const uint32_t* raw, float* previous, int numBins) noexcept
+    /** Re-phases bins 0 .. numBins - 1 (numBins = N / 2 + 1). */
+    void rephaseSpectrum (float* spectrum, const float* phase, int numBins) noexcept
     {
         const int whole = (numBins / 4) * 4;
         for (int b = 0; b < whole; b += 4)
-            rephaseFour<smooth> (spectrum + 2 * b, raw + b, previous + b);
+            rephaseFour (spectrum + 2 * b, phase + b);
         if (whole < numBins)
         {
             // The last few bins (Nyquist) go through the same arithmetic via a padded copy.
             alignas (16) float tail[8] = {};
             std::copy (spectrum + 2 * whole, spectrum + 2 * numBins, tail);
-            rephaseFour<smooth> (tail, raw + whole, previous + whole);
+            rephaseFour (tail, phase + whole);
             std::copy (tail, tail + 2 * (numBins - whole), spectrum + 2 * whole);
         }
     }
+
+    /** out += window x (frame x scale) over count samples: the inverse FFT's 1/N folded
+        into the overlap-add, with the same roundings as two passes. */
+    void overlapAddScaled (float* out, const float* frame, const float* window, float scale, int count) noexcept
+    {
+        const __m128 s = _mm_set1_ps (scale);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_mul_ps (_mm_loadu_ps (frame + i), s));
+            _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), w));
+        }
+        for (; i < count; ++i)
+            out[i] += window[i] * (frame[i] * scale);
+    }
+
+    /** out = window x (frame x scale) + 0 over count samples: the overlap-add into output
+        that no earlier frame has reached, which still holds its zeros. Storing without
+        reading spares a wait for memory; + 0 keeps the bits of 0 + x (a -0 becomes +0). */
+    void overlapStoreScaled (float* out, const float* frame, const float* window, float scale, int count) noexcept
+    {
+        const __m128 s = _mm_set1_ps (scale);
+        const __m128 zero = _mm_setzero_ps();
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_mul_ps (_mm_loadu_ps (frame + i), s));
+            _mm_storeu_ps (out + i, _mm_add_ps (zero, w));
+        }
+        for (; i < count; ++i)
+            out[i] = 0.0f + window[i] * (frame[i] * scale);
+    }
+
+    /** Makes the pages of [from, to) resident and writable in one call, instead of one
+        fault per page as the frames reach them (costly on virtual machines). Only whole
+        pages inside the range are touched; a failure just leaves the faults to the writes. */
+    void prefault (float* from, float* to) noexcept
+    {
+        static const auto page = static_cast<uintptr_t> (sysconf (_SC_PAGESIZE));
+        const uintptr_t begin = (reinterpret_cast<uintptr_t> (from) + page - 1) & ~(page - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t> (to) & ~(page - 1);
+        if (end > begin)
+            madvise (reinterpret_cast<void*> (begin), end - begin, MADV_POPULATE_WRITE);
+    }
+
+    // ---------------------------------------------------------------------------------
+    // Frames on several threads
+    //
+    // The random draws (jitter and one phase per bin) and the phase smoothing form a
+    // serial chain; the caller's thread takes them frame by frame, in their order, a chunk
+    // of frames ahead. The FFTs and the overlap-add of a chunk's frames then run in groups
+    // of consecutive frames on any thread. Output samples receive their frames' windows
+    // in frame order, as on one thread: a group adds straight into the output from the
+    // point where no earlier group reaches (three hops in), keeps its first frames' parts
+    // before that point aside, and those are added once the group before it has finished.
+    // So the sound is the same on any number of threads.
+
+    constexpr int kHeadHops = 3; // a frame spans four hops: it reaches three into the next group
+
+    /** What the caller's thread decides for a chunk of frames. */
+    struct Chunk
+    {
+        int first = 0, count = 0;
+        std::vector<int64_t> positions;
+        std::vector<float> phases; // padded values per frame
+    };
+
+    struct Group
+    {
+        int first = 0, count = 0;
+        float* head = nullptr; // kHeadHops x (kHeadHops + 1) / 2 hops: the first frames' parts before the group's own region
+    };
+
+    class FrameWorkers
+    {
+    public:
+        FrameWorkers (const float* input, int N, int outputHop, const float* window, float* output, int threads,
+                      const std::atomic<bool>* cancel)
+            : input (input), N (N), hop (outputHop), numBins (N / 2 + 1), window (window), output (output), cancel (cancel)
+        {
+            for (int t = 0; t < std::max (1, threads); ++t)
+                ffts.push_back (std::make_unique<simd::FftReal> (N));
+            helpers.reserve (static_cast<size_t> (std::max (0, threads - 1)));
+            for (int t = 1; t < std::max (1, threads); ++t)
+            {
+                try
+                {
+                    helpers.emplace_back ([this, t] { helperLoop (t); });
+                }
+                catch (const std::system_error&)
+                {
+                    break; // fewer helpers: the same sound, later
+                }
+            }
+        }
+
+        ~FrameWorkers()
+        {
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                quit = true;
+            }
+            wake.notify_all();
+            for (auto& h : helpers)
+                h.join();
+        }
+
+        int threads() const noexcept { return static_cast<int> (helpers.size()) + 1; }
+
+        /** Hands the chunk's groups to the helpers; the caller joins in with finish. */
+        void start (const Chunk& chunk, std::vector<Group>& groupList, size_t padded)
+        {
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                current = &chunk;
+                groups = &groupList;
+                rowSize = padded;
+                nextGroup.store (0);
+                helpersDone = 0;
+                ++generation;
+            }
+            wake.notify_all();
+        }
+
+        /** Works on the chunk's groups until none is left, waits until every helper has
+            left the chunk, then adds each group's kept parts in frame order. */
+        void finish()
+        {
+            work (0);
+            std::unique_lock<std::mutex> lock (mutex);
+            done.wait (lock, [this] { return helpersDone == static_cast<int> (helpers.size()); });
+            lock.unlock();
+            for (const Group& g : *groups)
+                addHead (g);
+        }
+
+    private:
+        // Every helper passes through every chunk once, so none can still be claiming
+        // groups of one chunk when the next is handed out.
+        void helperLoop (int t)
+        {
+            int seen = 0;
+            for (;;)
+            {
+                {
+                    std::unique_lock<std::mutex> lock (mutex);
+                    wake.wait (lock, [&] { return quit || generation != seen; });
+                    if (quit)
+                        return;
+                    seen = generation;
+                }
+                work (t);
+                std::lock_guard<std::mutex> lock (mutex);
+                ++helpersDone;
+                done.notify_all();
+            }
+        }
+
+        void work (int t) noexcept
+        {
+            const int count = static_cast<int> (groups->size());
+            for (int g = nextGroup.fetch_add (1); g < count; g = nextGroup.fetch_add (1))
+                runGroup ((*groups)[(size_t) g], *ffts[(size_t) t]);
+        }
+
+        void runGroup (const Group& g, simd::FftReal& fft) noexcept
+        {
+            float* frame = fft.buffer();
+            const float scale = 1.0f / static_cast<float> (N);
+            float* head = g.head;
+            for (int j = 0; j < g.count; ++j)
+            {
+                // A cancelled run is discarded: the remaining frames need not be made.
+                if (cancel != nullptr && cancel->load (std::memory_order_relaxed))
+                    return;
+                const int k = g.first + j;
+                const size_t row = static_cast<size_t> (k - current->first);
+                windowInto (frame, input + current->positions[row], window, N);
+                fft.forwardInPlace();
+                rephaseSpectrum (frame, current->phases.data() + row * rowSize, numBins);
+                fft.inverseInPlaceUnscaled();
+
+                float* out = output + static_cast<int64_t> (k) * hop;
+                int from = 0;
+                if (j < kHeadHops)
+                {
+                    from = (kHeadHops - j) * hop;
+                    std::fill (head, head + from, 0.0f);
+                    overlapAddScaled (head, frame, window, scale, from);
+                    head += from;
+                }
+                // The frame's last hop lies beyond every earlier frame.
+                const int fresh = std::max (from, N - hop);
+                overlapAddScaled (out + from, frame + from, window + from, scale, fresh - from);
+                overlapStoreScaled (out + fresh, frame + fresh, window + fresh, scale, N - fresh);
+            }
+        }
+
+        /** The parts of a group's first frames that share output with the group before. */
+        void addHead (const Group& g) const noexcept
+        {
+            const float* head = g.head;
+            for (int j = 0; j < std::min (g.count, kHeadHops); ++j)
+            {
+                const int len = (kHeadHops - j) * hop;
+                float* out = output + (static_cast<int64_t> (g.first) + j) * hop;
+                for (int i = 0; i < len; ++i)
+                    out[i] += head[i];
+                head += len;
+            }
+        }
+
+        const float* input;
+        const int N, hop, numBins;
+        const float* window;
+        float* output;
+        const std::atomic<bool>* cancel;
+        std::vector<std::unique_ptr<simd::FftReal>> ffts;
+        std::vector<std::thread> helpers;
+
+        std::mutex mutex;
+        std::condition_variable wake, done;
+        bool quit = false;
+        int generation = 0;
+        int helpersDone = 0;
+        std::atomic<int> nextGroup { 0 };
+        const Chunk* current = nullptr;
+        std::vector<Group>* groups = nullptr;
+        size_t rowSize = 0;
+    };
 
     /** Scales the first n samples to a 0.95 peak when their peak exceeds 1. */
     void limitPeak (float* x, int n) noexcept
@@ -376,7 +614,7 @@ bool PaulstretchModule::setupCore (const float*& input,
     return true;
 }
 
-void PaulstretchModule::paulstretchCore (const float* input,
+bool PaulstretchModule::paulstretchCore (const float* input,
                                          int n,
                                          int windowSize,
                                          int inputHop,
@@ -386,7 +624,9 @@ void PaulstretchModule::paulstretchCore (const float* input,
                                          const std::vector<float>& window,
                                          FastMt19937& phaseRng,
                                          float* output,
-                                         const ModuleProgressFn& progress)
+                                         const ModuleProgressFn& progress,
+                                         int threads,
+                                         const std::atomic<bool>* cancel)
 {
     const int N = windowSize;
     const int numBins = N / 2 + 1;
@@ -406,52 +646,93 @@ void PaulstretchModule::paulstretchCore (const float* input,
     const int jitterBound = inputHop > 39 ? inputHop / 20 : 1;
     const float frameSpan = static_cast<float> (std::max (1, numFrames - 1));
 
-    simd::FftReal fft (N);
-    float* frame = fft.buffer();
-    std::vector<uint32_t> draws (padded, 0u);
-    std::vector<float> previousPhase (padded, 0.0f);
+    // Frames reaching past the limit are left out; every later one lies further out. Their
+    // draws would come from the private phase generator only, so they change nothing heard.
+    const int64_t fitting = outputLimit >= N ? (static_cast<int64_t> (outputLimit) - N) / outputHop + 1 : 0;
+    const int frames = static_cast<int> (std::clamp<int64_t> (fitting, 0, numFrames));
 
     auto reportFrame = [&] (int k) {
         report (progress, static_cast<float> (k + 1) * 0.9f / static_cast<float> (numFrames) + 0.05f, kStageText);
     };
+    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
 
-    for (int k = 0; k < numFrames; ++k)
-    {
-        const int64_t writeAt = static_cast<int64_t> (k) * outputHop;
-        if (writeAt + N > outputLimit)
+    // About 4 MB of phases per chunk: a few hundred short frames or a few dozen long ones.
+    const int chunkFrames = static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 20) / padded, 16, 512));
+    // Declared before the workers, whose threads must be gone before these go.
+    Chunk chunks[2];
+    std::vector<Group> groups[2];
+    std::vector<float> heads[2];
+    const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
+    FrameWorkers workers (input, N, outputHop, window.data(), output, workerCount, cancel);
+    // Several groups per thread and chunk, so that no thread waits long at a chunk's end;
+    // every group but the last of all spans at least kHeadHops frames.
+    const int groupFrames = std::max (kHeadHops + 1, chunkFrames / (4 * workers.threads()));
+    const size_t headFloats = static_cast<size_t> (kHeadHops * (kHeadHops + 1) / 2) * static_cast<size_t> (outputHop);
+
+    std::vector<uint32_t> draws (padded, 0u);
+    const float* previousPhase = nullptr;
+
+    // The serial part of frames first .. first + count - 1: read positions and phases.
+    const auto plan = [&] (int first, int count, Chunk& c, std::vector<Group>& g, std::vector<float>& head) {
+        c.first = first;
+        c.count = count;
+        c.positions.resize (static_cast<size_t> (count));
+        c.phases.resize (static_cast<size_t> (count) * padded);
+        for (int j = 0; j < count; ++j)
         {
-            // Every later frame lies further out. Its draws would come from the private
-            // phase generator only, so stopping here changes nothing that is heard.
-            reportFrame (numFrames - 1);
-            return;
+            const int k = first + j;
+            const float t = static_cast<float> (k) / frameSpan;
+            const float wander = 0.6f * std::sin (kTwoPi * f1 * t + p1)
+                                 + 0.3f * std::sin (kTwoPi * f2 * t + p2)
+                                 + 0.1f * std::sin (kTwoPi * f3 * t + p3);
+            // Draw order per frame: the jitter, then one phase per bin in bin order.
+            const int64_t jitter = inputHop > 4 ? uniformInt (phaseRng, -jitterBound, jitterBound) : 0;
+            c.positions[(size_t) j] = std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
+                                                               + static_cast<int64_t> (k) * inputHop + jitter,
+                                                           0, maxStart);
+            phaseRng.fill (draws.data(), numBins);
+            float* phase = c.phases.data() + static_cast<size_t> (j) * padded;
+            if (previousPhase == nullptr)
+                nextPhases<false> (draws.data(), phase, phase, padded);
+            else
+                nextPhases<true> (draws.data(), previousPhase, phase, padded);
+            previousPhase = phase;
         }
 
-        const float t = static_cast<float> (k) / frameSpan;
-        const float wander = 0.6f * std::sin (kTwoPi * f1 * t + p1)
-                             + 0.3f * std::sin (kTwoPi * f2 * t + p2)
-                             + 0.1f * std::sin (kTwoPi * f3 * t + p3);
-        const int64_t jitter = inputHop > 4 ? uniformInt (phaseRng, -jitterBound, jitterBound) : 0;
-        const int64_t pos = std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
-                                                     + static_cast<int64_t> (k) * inputHop + jitter,
-                                                 0, maxStart);
+        const int groupCount = std::max (1, count / groupFrames);
+        g.resize (static_cast<size_t> (groupCount));
+        head.resize (static_cast<size_t> (groupCount) * headFloats);
+        for (int i = 0; i < groupCount; ++i)
+        {
+            g[(size_t) i].first = first + i * groupFrames;
+            g[(size_t) i].count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
+            g[(size_t) i].head = head.data() + static_cast<size_t> (i) * headFloats;
+        }
+    };
 
-        windowInto (frame, input + pos, window.data(), N);
-        fft.forwardInPlace();
-
-        // One phase per bin, drawn in bin order: taken first so that the arithmetic
-        // below can work on four bins at a time.
-        phaseRng.fill (draws.data(), numBins);
-        if (k == 0)
-            rephaseSpectrum<false> (frame, draws.data(), previousPhase.data(), numBins);
-        else
-            rephaseSpectrum<true> (frame, draws.data(), previousPhase.data(), numBins);
-
-        fft.inverseInPlace();
-        overlapAdd (output + writeAt, frame, window.data(), N);
-
-        if (k % 500 == 0 || k == numFrames - 1)
-            reportFrame (k);
+    int c = 0;
+    if (frames > 0)
+        plan (0, std::min (chunkFrames, frames), chunks[0], groups[0], heads[0]);
+    for (int first = 0; first < frames; first += chunkFrames, c ^= 1)
+    {
+        const Chunk& chunk = chunks[c];
+        prefault (output + static_cast<int64_t> (chunk.first) * outputHop,
+                  output + static_cast<int64_t> (chunk.first + chunk.count - 1) * outputHop + N);
+        workers.start (chunk, groups[c], padded);
+        // The next chunk's draws while the helpers work on this one.
+        const int next = first + chunkFrames;
+        if (next < frames && ! cancelled())
+            plan (next, std::min (chunkFrames, frames - next), chunks[c ^ 1], groups[c ^ 1], heads[c ^ 1]);
+        workers.finish();
+        if (cancelled())
+            return false;
+        for (int k = chunk.first; k < chunk.first + chunk.count; ++k)
+            if (k % 500 == 0 || k == numFrames - 1)
+                reportFrame (k);
     }
+    if (frames < numFrames)
+        reportFrame (numFrames - 1);
+    return true;
 }
 
 ModuleResult PaulstretchModule::process (const float* input,
@@ -476,8 +757,9 @@ ModuleResult PaulstretchModule::process (const float* input,
         return ModuleResult::empty (sampleRate);
 
     report (progress, 0.05f, kStageText);
-    paulstretchCore (source, n, core.windowSize, core.inputHop, core.outputHop, core.numFrames,
-                     core.outputLength, core.window, phaseRng, out.data, progress);
+    if (! paulstretchCore (source, n, core.windowSize, core.inputHop, core.outputHop, core.numFrames,
+                           core.outputLength, core.window, phaseRng, out.data, progress, params.threads, params.cancel))
+        return ModuleResult::empty (sampleRate);
     limitPeak (out.data, core.outputLength);
     report (progress, 1.0f, "Dizizezid: complete");
     return out.release (core.outputLength, sampleRate);
@@ -530,8 +812,9 @@ int PaulstretchModule::processInto (float* out,
     const int limit = out != nullptr ? std::clamp (core.outputLength, 0, std::max (0, capacity)) : 0;
 
     report (progress, 0.05f, kStageText);
-    paulstretchCore (source, n, core.windowSize, core.inputHop, core.outputHop, core.numFrames, limit,
-                     core.window, phaseRng, out, progress);
+    if (! paulstretchCore (source, n, core.windowSize, core.inputHop, core.outputHop, core.numFrames, limit,
+                           core.window, phaseRng, out, progress, params.threads, params.cancel))
+        return 0;
     limitPeak (out, limit);
     report (progress, 1.0f, "Dizizezid: complete");
     return limit;

@@ -8,6 +8,7 @@
 #include "core/fast_mt19937.h"
 #include "core/module_base.h"
 
+#include <atomic>
 #include <vector>
 
 namespace vantelo
@@ -41,7 +42,8 @@ public:
     /** As process, but adds the frames into out, which must hold capacity zeros; frames
         that do not fit whole are left out. The output may reach capacity even beyond the
         usual 30-minute cap. Returns the samples written: min(capacity, outputLength), or
-        0 when there is nothing to stretch (out is then untouched). */
+        0 when there is nothing to stretch (out is then untouched) or the run was
+        cancelled (out then holds part of the stretch). */
     int processInto (float* out,
                      int capacity,
                      const float* in,
@@ -70,8 +72,12 @@ public:
 
     /** Adds numFrames re-phased frames into output; frames reaching past outputLimit are
         left out. Every random choice comes from phaseRng, an MT19937 of the stretch's own
-        (seeded from "phase_seed"). */
-    static void paulstretchCore (const float* input,
+        (seeded from "phase_seed"), on the calling thread; the FFTs may run on up to
+        threads threads, with the same output on any number. outputHop must be a quarter
+        of windowSize (as setupCore plans it), and output must hold zeros where frames go.
+        Returns false, with the output incomplete, when cancel was set before the last
+        frame was added. */
+    static bool paulstretchCore (const float* input,
                                  int n,
                                  int windowSize,
                                  int inputHop,
@@ -81,6 +87,8 @@ public:
                                  const std::vector<float>& window,
                                  FastMt19937& phaseRng,
                                  float* output,
-                                 const ModuleProgressFn& progress);
+                                 const ModuleProgressFn& progress,
+                                 int threads = 1,
+                                 const std::atomic<bool>* cancel = nullptr);
 };
 } // namespace vantelo

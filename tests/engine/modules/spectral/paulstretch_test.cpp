@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vantelo;
@@ -490,4 +494,111 @@ TEST (PaulstretchOutput, ReportsProgressFromStartToCompletion)
     EXPECT_NEAR (reports[reports.size() - 2].first, 0.95f, 1e-6f);
     for (size_t i = 1; i < reports.size(); ++i)
         EXPECT_GE (reports[i].first, reports[i - 1].first);
+}
+
+// Threads and cancel -----------------------------------------------------------------
+
+TEST (PaulstretchThreads, AnyNumberOfThreadsGivesTheSameSamples)
+{
+    // Noise over a tone, so that every bin has a magnitude and a wrong phase row or a
+    // frame added out of order shows. The cases cover several chunks of long frames,
+    // many short frames per chunk, a limit that drops the last frames, and segment joins.
+    struct Case
+    {
+        const char* label;
+        int n, sampleRate;
+        float stretch, windowSec;
+        bool wholeInput;
+        int capacity; // 0: process, else processInto
+    };
+    const Case cases[] = {
+        { "long frames", 3 * 44100, 44100, 10.0f, 0.35f, true, 0 },
+        { "short frames", 2 * 8000, 8000, 3.0f, 0.1f, true, 0 },
+        { "cut by capacity", 2 * 8000, 8000, 3.0f, 0.1f, true, 31000 },
+        { "segments", 12 * 8000, 8000, 5.0f, 0.2f, false, 0 },
+    };
+    PaulstretchModule module;
+    for (const Case& c : cases)
+    {
+        std::vector<float> input = sine (c.n, c.sampleRate, 0.2f, 330.0f);
+        Rng noise (11);
+        for (auto& x : input)
+            x += 0.05f * (uniformFloat (noise) - 0.5f);
+
+        auto render = [&] (int threads) {
+            ModuleParams params = stretchParams (c.stretch, c.wholeInput, c.windowSec);
+            params.values["phase_seed"] = 4321.0f;
+            params.threads = threads;
+            Rng rng (9);
+            if (c.capacity > 0)
+            {
+                std::vector<float> out ((size_t) c.capacity, 0.0f);
+                const int written = module.processInto (out.data(), c.capacity, input.data(), c.n, c.sampleRate, params, rng, {});
+                out.resize ((size_t) written);
+                return out;
+            }
+            Output out { module.process (input.data(), c.n, c.sampleRate, params, rng, {}) };
+            return out.samples();
+        };
+        const auto one = render (1);
+        ASSERT_GT (one.size(), 20000u) << c.label;
+        for (const int threads : { 2, 3, 4 })
+        {
+            const auto many = render (threads);
+            ASSERT_EQ (many.size(), one.size()) << c.label << ", " << threads << " threads";
+            // Bit for bit: memcmp, not float equality, so that even the sign of a zero counts.
+            EXPECT_EQ (std::memcmp (many.data(), one.data(), one.size() * sizeof (float)), 0)
+                << c.label << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST (PaulstretchCancel, ALongStretchEndsSoonAfterCancel)
+{
+    // Uncancelled, this stretch runs for seconds (about 75 million output samples); a
+    // cancel from another thread must end it within the bound, with no result.
+    const int sr = 44100, n = 20 * sr;
+    const auto input = sine (n, sr, 0.2f);
+    PaulstretchModule module;
+    for (const int threads : { 1, 3 })
+        for (const bool into : { false, true })
+        {
+            std::atomic<bool> cancel { false };
+            ModuleParams params = stretchParams (100.0f, true);
+            params.values["phase_seed"] = 1.0f;
+            params.threads = threads;
+            params.cancel = &cancel;
+            Rng rng (1);
+
+            MmapVector out;
+            if (into)
+                out.allocate (1800 * sr);
+            ASSERT_TRUE (! into || out.data != nullptr);
+
+            using Clock = std::chrono::steady_clock;
+            Clock::time_point cancelledAt;
+            std::thread canceller ([&] {
+                std::this_thread::sleep_for (std::chrono::milliseconds (150));
+                cancelledAt = Clock::now();
+                cancel.store (true);
+            });
+            int written = -1;
+            ModuleResult result;
+            if (into)
+                written = module.processInto (out.data, out.size, input.data(), n, sr, params, rng, {});
+            else
+                result = module.process (input.data(), n, sr, params, rng, {});
+            const auto returnedAt = Clock::now();
+            canceller.join();
+
+            const double latency = std::chrono::duration<double> (returnedAt - cancelledAt).count();
+            EXPECT_LT (latency, 2.0) << threads << " threads, " << (into ? "processInto" : "process");
+            RecordProperty (std::string ("latency_ms_") + std::to_string (threads) + (into ? "_into" : "_process"),
+                            std::to_string (static_cast<int> (latency * 1000.0)));
+            if (into)
+                EXPECT_EQ (written, 0);
+            else
+                EXPECT_EQ (result.data, nullptr);
+            result.release();
+        }
 }
