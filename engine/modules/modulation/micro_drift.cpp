@@ -1,5 +1,6 @@
 #include "modules/modulation/micro_drift.h"
 #include "modules/modulation/modulation_dsp.h"
+#include "dsp/float_pow2.h"
 #include "dsp/float_sine.h"
 
 #include <algorithm>
@@ -187,10 +188,10 @@ void MicroDriftModule::processInPlace (float* samples,
         {
             const int count = std::min (kBlock, n - start);
             lfo.fill (ratio, count);
-            // The rate ratios first, in a loop of their own: the library call would
-            // otherwise push every value of the read loop out of registers.
+            // The rate ratios first, in a loop of their own: the library calls it may
+            // make would otherwise push every value of the read loop out of registers.
             for (int j = 0; j < count; ++j)
-                ratio[j] = std::pow (2.0f, ratio[j] * detuneCents * intensity / 1200.0f);
+                ratio[j] = pow2AsFloat (ratio[j] * detuneCents * intensity / 1200.0f);
             for (int j = 0; j < count; ++j)
             {
                 const int i = start + j;
