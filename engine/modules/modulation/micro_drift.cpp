@@ -241,8 +241,8 @@ void MicroDriftModule::processInPlace (float* samples,
             const double reach = std::ceil (static_cast<double> (swing * intensity)) + 2.0;
             const int ringSize = static_cast<int> (std::min (reach, static_cast<double> (n) + 2.0));
             std::vector<float> ring (static_cast<size_t> (ringSize));
-            // Sample i keeps its original in slot i mod ringSize; slots are counted along
-            // with i rather than divided out, a division per read being most of the loop.
+            // Sample i keeps its original in slot i mod ringSize; the slot is counted
+            // along with i instead of being found by a division on every read.
             int slot = 0;
             auto original = [&] (int k, int current) noexcept {
                 if (k >= current)
