@@ -16,9 +16,15 @@ PACKAGES=(
 )
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
+# One query for the whole list (one per package took seconds): it prints each known
+# package with its state and fails only on names dpkg has never seen.
+declare -A installed=()
+while read -r name state; do
+  [ "$state" = "ii" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq

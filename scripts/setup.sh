@@ -10,7 +10,19 @@ JOBS=$(nproc)
 
 bash scripts/install-deps.sh
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# A build folder that is already configured for a Ninja release build is left as it is:
+# configuring again takes many seconds, and the build step re-runs CMake by itself
+# whenever a CMake list has changed.
+configured() {
+  local cache="$BUILD_DIR/CMakeCache.txt"
+  [ -f "$BUILD_DIR/build.ninja" ] && [ -f "$cache" ] \
+    && grep -qxF 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" \
+    && grep -qxF 'CMAKE_BUILD_TYPE:STRING=Release' "$cache" \
+    && grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$(pwd -P)" "$cache"
+}
+if ! configured; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 case "$mode" in

@@ -1,10 +1,11 @@
 #include "modules/modulation/micro_drift.h"
 #include "modules/modulation/modulation_dsp.h"
+#include "dsp/float_pow2.h"
+#include "dsp/float_sine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 namespace vantelo
@@ -13,52 +14,99 @@ namespace
 {
 constexpr const char* kStage = "micro_drift";
 
-/** A slow sine whose phase is kept in double precision: over an hour of audio a float
-    phase would lose the tiny per-sample increment of a 0.02 Hz oscillator. */
-class DriftOscillator
-{
-public:
-    DriftOscillator (float rateHz, float startPhase, int sampleRate)
-        : phase (startPhase),
-          increment (2.0 * M_PI * static_cast<double> (rateHz) / static_cast<double> (sampleRate))
-    {
-    }
+// Control values are made a block at a time: the sines of a whole block come from
+// sinesOfStretch, which gives exactly the library's sine rounded to float for a fraction
+// of its cost, and the per-sample loops below keep the arithmetic and its order unchanged.
+constexpr int kBlock = 256;
+constexpr int kStretch = 64; // the most arguments sinesOfStretch takes at once
 
-    /** The current value in 0..1, then one sample on. */
-    float next() noexcept
-    {
-        const float value = static_cast<float> (std::sin (phase)) * 0.5f + 0.5f;
-        phase += increment;
-        // The wrap is a fixed constant slightly off a whole number of cycles; the jump it
-        // causes once every few hours of audio is far below hearing.
-        if (phase > 62831.853)
-            phase -= 62831.853;
-        return value;
-    }
-
-private:
-    double phase;
-    double increment;
-};
-
-/** Two oscillators mixed by their weights into a bipolar control value in -1..1. */
+/** Two slow sines mixed by their weights into a bipolar control value in -1..1. Each
+    phase is kept in double precision: over an hour of audio a float phase would lose the
+    tiny per-sample increment of a 0.02 Hz oscillator. */
 class DriftPair
 {
 public:
     DriftPair (float rateA, float phaseA, float weightA, float rateB, float phaseB, float weightB, int sampleRate)
-        : a (rateA, phaseA, sampleRate), b (rateB, phaseB, sampleRate), wa (weightA), wb (weightB)
+        : phaseA (phaseA), phaseB (phaseB), stepA (step (rateA, sampleRate)), stepB (step (rateB, sampleRate)), wa (weightA),
+          wb (weightB)
     {
     }
 
-    float next() noexcept
+    /** The next count control values (count at most kBlock); each oscillator gives the
+        sine of its phase before the phase steps on. */
+    void fill (float* out, int count) noexcept
     {
-        const float m = a.next() * wa + b.next() * wb;
-        return 2.0f * m - 1.0f;
+        double argA[kBlock], argB[kBlock];
+        // Both phases step side by side: each step waits for the one before it, and two
+        // independent chains keep the processor busy while they do.
+        for (int j = 0; j < count; ++j)
+        {
+            argA[j] = phaseA;
+            argB[j] = phaseB;
+            phaseA = wrapped (phaseA + stepA);
+            phaseB = wrapped (phaseB + stepB);
+        }
+        float sineA[kBlock];
+        for (int start = 0; start < count; start += kStretch)
+        {
+            const int n = std::min (kStretch, count - start);
+            sinesOfStretch (argA + start, sineA + start, n);
+            sinesOfStretch (argB + start, out + start, n);
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            const float a = sineA[j] * 0.5f + 0.5f;
+            const float b = out[j] * 0.5f + 0.5f;
+            const float m = a * wa + b * wb;
+            out[j] = 2.0f * m - 1.0f;
+        }
     }
 
 private:
-    DriftOscillator a, b;
+    static double step (float rateHz, int sampleRate) noexcept
+    {
+        return 2.0 * M_PI * static_cast<double> (rateHz) / static_cast<double> (sampleRate);
+    }
+
+    /** The wrap is a fixed constant slightly off a whole number of cycles; the jump it
+        causes once every few hours of audio is far below hearing. */
+    static double wrapped (double phase) noexcept { return phase > 62831.853 ? phase - 62831.853 : phase; }
+
+    double phaseA, phaseB;
+    double stepA, stepB;
     float wa, wb;
+};
+
+/** Output samples of the pitch wander that cannot be written back yet, kept by their
+    index in a ring that doubles whenever the read lag outgrows it. */
+class PendingOutputs
+{
+public:
+    /** Keeps the output of index, while every index from oldest on is still waiting. */
+    void put (int index, int oldest, float value)
+    {
+        if (static_cast<size_t> (index - oldest) >= ring.size())
+            grow (oldest, index);
+        ring[static_cast<size_t> (index) & mask] = value;
+    }
+
+    float at (int index) const noexcept { return ring[static_cast<size_t> (index) & mask]; }
+
+private:
+    void grow (int oldest, int index)
+    {
+        size_t size = ring.size();
+        while (static_cast<size_t> (index - oldest) >= size)
+            size *= 2;
+        std::vector<float> larger (size);
+        for (int k = oldest; k < index; ++k)
+            larger[static_cast<size_t> (k) & (size - 1)] = at (k);
+        ring.swap (larger);
+        mask = size - 1;
+    }
+
+    std::vector<float> ring = std::vector<float> (4096);
+    size_t mask = 4095;
 };
 
 /** Linear read at a double-precision position; outside the buffer the nearest end sample.
@@ -132,28 +180,35 @@ void MicroDriftModule::processInPlace (float* samples,
         // ratio (always positive), so reads only ever move forward: an output sample can be
         // written back as soon as the read position has passed its index, and only the
         // samples between the two (the current lag, a few thousand at most) wait aside.
-        std::deque<float> pending;
+        PendingOutputs pending;
         int committed = 0;
         double offset = 0.0;
-        for (int i = 0; i < n; ++i)
+        float ratio[kBlock];
+        for (int start = 0; start < n; start += kBlock)
         {
-            const float x = lfo.next();
-            const float ratio = std::pow (2.0f, x * detuneCents * intensity / 1200.0f);
-            offset += static_cast<double> (ratio - 1.0f);
-            const double position = static_cast<double> (i) + offset;
-            pending.push_back (readAt (samples, last, position));
-            const double lowestRead = std::floor (position);
-            while (committed <= i && static_cast<double> (committed) < lowestRead)
+            const int count = std::min (kBlock, n - start);
+            lfo.fill (ratio, count);
+            // The rate ratios first, in a loop of their own: the library calls it may
+            // make would otherwise push every value of the read loop out of registers.
+            for (int j = 0; j < count; ++j)
+                ratio[j] = pow2AsFloat (ratio[j] * detuneCents * intensity / 1200.0f);
+            for (int j = 0; j < count; ++j)
             {
-                samples[committed++] = pending.front();
-                pending.pop_front();
+                const int i = start + j;
+                offset += static_cast<double> (ratio[j] - 1.0f);
+                const double position = static_cast<double> (i) + offset;
+                pending.put (i, committed, readAt (samples, last, position));
+                // No later read reaches below floor (position); for a whole number k,
+                // k < floor (p) is k + 1 <= p, which needs no rounding.
+                while (committed <= i && static_cast<double> (committed + 1) <= position)
+                {
+                    samples[committed] = pending.at (committed);
+                    ++committed;
+                }
             }
         }
-        while (! pending.empty())
-        {
-            samples[committed++] = pending.front();
-            pending.pop_front();
-        }
+        for (; committed < n; ++committed)
+            samples[committed] = pending.at (committed);
         report (progress, 0.35f, kStage);
     }
 
@@ -161,8 +216,14 @@ void MicroDriftModule::processInPlace (float* samples,
     {
         DriftPair lfo (0.037f, phi2, 0.5f, 0.037f * 1.7320508f, phi2 + 0.7f, 0.5f, sampleRate);
         const float depth = tremoloDepth * intensity;
-        for (int i = 0; i < n; ++i)
-            samples[i] *= 1.0f - lfo.next() * depth;
+        float x[kBlock];
+        for (int start = 0; start < n; start += kBlock)
+        {
+            const int count = std::min (kBlock, n - start);
+            lfo.fill (x, count);
+            for (int j = 0; j < count; ++j)
+                samples[start + j] *= 1.0f - x[j] * depth;
+        }
         // Only an absurd stored depth can overflow the gain; such samples fall silent.
         zeroNonFinite (samples, n);
         report (progress, 0.7f, kStage);
@@ -180,27 +241,44 @@ void MicroDriftModule::processInPlace (float* samples,
             const double reach = std::ceil (static_cast<double> (swing * intensity)) + 2.0;
             const int ringSize = static_cast<int> (std::min (reach, static_cast<double> (n) + 2.0));
             std::vector<float> ring (static_cast<size_t> (ringSize));
+            // Sample i keeps its original in slot i mod ringSize; the slot is counted
+            // along with i instead of being found by a division on every read.
+            int slot = 0;
             auto original = [&] (int k, int current) noexcept {
-                return k < current ? ring[static_cast<size_t> (k % ringSize)] : samples[k];
+                if (k >= current)
+                    return samples[k];
+                int s = slot - (current - k);
+                if (s < 0)
+                    s += ringSize;
+                return ring[static_cast<size_t> (s)];
             };
             DriftPair lfo (0.019f, phi3, 0.6f, 0.019f * 1.618034f, phi3 + 2.1f, 0.4f, sampleRate);
-            for (int i = 0; i < n; ++i)
+            float x[kBlock];
+            for (int start = 0; start < n; start += kBlock)
             {
-                const float d = lfo.next() * swing * intensity;
-                const double p = static_cast<double> (i) + static_cast<double> (d);
-                float value;
-                if (! (p >= 0.0))
-                    value = original (0, i);
-                else if (p > static_cast<double> (last))
-                    value = samples[last];
-                else
+                const int count = std::min (kBlock, n - start);
+                lfo.fill (x, count);
+                for (int j = 0; j < count; ++j)
                 {
-                    const auto k = static_cast<int> (p);
-                    const float f = static_cast<float> (p - static_cast<double> (k));
-                    value = (1.0f - f) * original (k, i) + f * original (std::min (k + 1, last), i);
+                    const int i = start + j;
+                    const float d = x[j] * swing * intensity;
+                    const double p = static_cast<double> (i) + static_cast<double> (d);
+                    float value;
+                    if (! (p >= 0.0))
+                        value = original (0, i);
+                    else if (p > static_cast<double> (last))
+                        value = samples[last];
+                    else
+                    {
+                        const auto k = static_cast<int> (p);
+                        const float f = static_cast<float> (p - static_cast<double> (k));
+                        value = (1.0f - f) * original (k, i) + f * original (std::min (k + 1, last), i);
+                    }
+                    ring[static_cast<size_t> (slot)] = samples[i];
+                    samples[i] = value;
+                    if (++slot == ringSize)
+                        slot = 0;
                 }
-                ring[static_cast<size_t> (i % ringSize)] = samples[i];
-                samples[i] = value;
             }
         }
     }

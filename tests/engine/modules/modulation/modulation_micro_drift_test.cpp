@@ -287,6 +287,14 @@ TEST (MicroDrift, InPlaceStagesMatchThePlainFullCopyDrift)
         { 100, 44100, 2.0f, 0.0f, 1.1f, 5.0f },     { 60000, 1000, 4.0f, 0.02f, 20.0f, 1.0f },
         { 3, 8000, 4.0f, 0.02f, 0.5f, 1.0f },
         { 2, 8000, 4.0f, 0.02f, 0.5f, 1.0f },       { 1, 8000, 4.0f, 0.02f, 0.5f, 1.0f },
+        // Lengths on either side of the module's blocks of control values and of the
+        // stretches its sines are worked in.
+        { 63, 44100, 4.0f, 0.02f, 0.5f, 1.0f },     { 65, 44100, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 255, 44100, 4.0f, 0.02f, 0.5f, 1.0f },    { 256, 44100, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 257, 44100, 4.0f, 0.02f, 0.5f, 1.0f },    { 100003, 44100, 3.3f, 0.015f, 0.4f, 0.9f },
+        { 48131, 48000, 2.5f, 0.01f, 0.25f, 0.7f },
+        // At 1 Hz the fastest oscillator's phase passes its wrap after about 157000 samples.
+        { 170001, 1, 4.0f, 0.02f, 0.0f, 1.0f },
     };
     MicroDriftModule m;
     for (const auto& c : cases)
