@@ -8,6 +8,9 @@
 #include "main_window.h"
 #include "vantelo_engine.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -96,21 +99,22 @@ void SettingsController::reportSave (bool saved, const std::string& reason)
         std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", reason.c_str());
 }
 
+// The choice shows at once; the durable write (which waits for the disk) runs on the
+// settings' writer thread, and a failed one is reported from there.
 void SettingsController::onExportFormatCycle()
 {
     static constexpr ExportFormat next[] = { ExportFormat::flac, ExportFormat::ogg, ExportFormat::aiff, ExportFormat::wav };
     const auto current = static_cast<int> (appSettings.exportFormat);
-    std::string reason;
-    reportSave (appSettings.setExportFormat (current >= 0 && current < 4 ? next[current] : ExportFormat::wav, &reason), reason);
+    appSettings.exportFormat = current >= 0 && current < 4 ? next[current] : ExportFormat::wav;
     syncExportSettingsToUI();
+    appSettings.saveInBackground (reportSave);
 }
 
 void SettingsController::onExportBitDepthToggle()
 {
-    const auto depth = appSettings.exportBitDepth == ExportBitDepth::bits16 ? ExportBitDepth::bits24 : ExportBitDepth::bits16;
-    std::string reason;
-    reportSave (appSettings.setExportBitDepth (depth, &reason), reason);
+    appSettings.exportBitDepth = appSettings.exportBitDepth == ExportBitDepth::bits16 ? ExportBitDepth::bits24 : ExportBitDepth::bits16;
     syncExportSettingsToUI();
+    appSettings.saveInBackground (reportSave);
 }
 
 void SettingsController::syncExportSettingsToUI()
@@ -217,6 +221,10 @@ void SettingsController::onTestModules()
     w.set_test_result ("Testing...");
     selfTestActive = true;
     selfTestThread = std::thread ([this, poster = app.workerPoster(), engine = app.engine(), test = selfTest] {
+        // Seconds of work that nobody waits on frame by frame: on a busy machine the
+        // window's thread must win the cores over it. (On Linux a thread has its own
+        // nice value.)
+        setpriority (PRIO_PROCESS, static_cast<id_t> (::gettid()), 10);
         int code = 0, modules = 0;
         {
             std::lock_guard<std::mutex> lock (app.engineLock());
