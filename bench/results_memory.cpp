@@ -8,6 +8,7 @@
 
 #include "controller/app_controller.h"
 #include "controller/generation_controller.h"
+#include "core/heap_policy.h"
 #include "main_window.h"
 #include "ui_thread_poster.h"
 #include "vantelo_engine.h"
@@ -56,6 +57,7 @@ double residentMb()
 int main (int argc, char** argv)
 {
     namespace fs = std::filesystem;
+    vantelo::heap::keepLargeBlocksMapped();  // as the program does at start-up
     const int count = argc > 1 ? std::max (1, std::atoi (argv[1])) : 20;
     const fs::path root = fs::temp_directory_path() / ("vantelo-bench-memory-" + std::to_string (getpid()));
     fs::create_directories (root / "home");
