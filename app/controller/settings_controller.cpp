@@ -8,9 +8,6 @@
 #include "main_window.h"
 #include "vantelo_engine.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -221,10 +218,6 @@ void SettingsController::onTestModules()
     w.set_test_result ("Testing...");
     selfTestActive = true;
     selfTestThread = std::thread ([this, poster = app.workerPoster(), engine = app.engine(), test = selfTest] {
-        // Seconds of work that nobody waits on frame by frame: on a busy machine the
-        // window's thread must win the cores over it. (On Linux a thread has its own
-        // nice value.)
-        setpriority (PRIO_PROCESS, static_cast<id_t> (::gettid()), 10);
         int code = 0, modules = 0;
         {
             std::lock_guard<std::mutex> lock (app.engineLock());
