@@ -1,6 +1,7 @@
 // The program: banner, fonts, window, controller, event loop.
 
 #include "controller/app_controller.h"
+#include "core/heap_policy.h"
 #include "font_registration.h"
 #include "main_window.h"
 #include "ui_thread_poster.h"
@@ -18,6 +19,7 @@ Q_IMPORT_QML_PLUGIN (VanteloPlugin)
 int main (int argc, char** argv)
 {
     std::signal (SIGPIPE, SIG_IGN);
+    vantelo::heap::keepLargeBlocksMapped();
     std::printf ("Vantelo Engine v%s\n", vantelo_engine_version());
     std::fflush (stdout);
 

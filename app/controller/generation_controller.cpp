@@ -9,6 +9,7 @@
 #include "controller/settings_controller.h"
 #include "core/controller_utils.h"
 #include "core/export_target.h"
+#include "core/heap_policy.h"
 #include "core/theme.h"
 #include "desktop/file_dialogs.h"
 #include "main_window.h"
@@ -94,6 +95,16 @@ GenerationController::GenerationController (AppController& owner) : app (owner)
     undoBannerTimer.setSingleShot (true);
     undoBannerTimer.setInterval (4000);
     QObject::connect (&undoBannerTimer, &QTimer::timeout, [this] { hideDeleteUndoBanner(); });
+    heapReleaseTimer.setSingleShot (true);
+    heapReleaseTimer.setInterval (1000);
+    QObject::connect (&heapReleaseTimer, &QTimer::timeout, [this] {
+        auto poster = app.workerPoster();
+        auto id = std::make_shared<uint64_t> (0);
+        *id = exportThreads.start ([this, poster, id] {
+            heap::releaseFreeMemory();
+            poster.post ([this, id] { exportThreads.join (*id); });
+        });
+    });
 }
 
 GenerationController::~GenerationController()
@@ -526,6 +537,8 @@ void GenerationController::freeEngineOutput()
             vantelo_clear_output_buffer (app.engine());
         }
         done->set_value();
+        // The output and the chain's buffers are gone: give their pages back.
+        heap::releaseFreeMemory();
         poster.post ([this, id] { exportThreads.join (*id); });
     });
 }
@@ -850,5 +863,6 @@ void GenerationController::onClearLibrary()
         }
         poster.post ([this, id] { exportThreads.join (*id); });
     });
+    heapReleaseTimer.start();
 }
 } // namespace vantelo

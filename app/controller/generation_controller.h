@@ -173,5 +173,7 @@ private:
     bool undoBannerVisible = false;
     uint64_t undoBannerResultId = 0;
     QTimer undoBannerTimer;
+    // After a clear, once the window has let go of the cards, their heap pages go back.
+    QTimer heapReleaseTimer;
 };
 } // namespace vantelo

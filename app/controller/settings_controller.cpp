@@ -96,21 +96,22 @@ void SettingsController::reportSave (bool saved, const std::string& reason)
         std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", reason.c_str());
 }
 
+// The choice shows at once; the durable write (which waits for the disk) runs on the
+// settings' writer thread, and a failed one is reported from there.
 void SettingsController::onExportFormatCycle()
 {
     static constexpr ExportFormat next[] = { ExportFormat::flac, ExportFormat::ogg, ExportFormat::aiff, ExportFormat::wav };
     const auto current = static_cast<int> (appSettings.exportFormat);
-    std::string reason;
-    reportSave (appSettings.setExportFormat (current >= 0 && current < 4 ? next[current] : ExportFormat::wav, &reason), reason);
+    appSettings.exportFormat = current >= 0 && current < 4 ? next[current] : ExportFormat::wav;
     syncExportSettingsToUI();
+    appSettings.saveInBackground (reportSave);
 }
 
 void SettingsController::onExportBitDepthToggle()
 {
-    const auto depth = appSettings.exportBitDepth == ExportBitDepth::bits16 ? ExportBitDepth::bits24 : ExportBitDepth::bits16;
-    std::string reason;
-    reportSave (appSettings.setExportBitDepth (depth, &reason), reason);
+    appSettings.exportBitDepth = appSettings.exportBitDepth == ExportBitDepth::bits16 ? ExportBitDepth::bits24 : ExportBitDepth::bits16;
     syncExportSettingsToUI();
+    appSettings.saveInBackground (reportSave);
 }
 
 void SettingsController::syncExportSettingsToUI()

@@ -98,7 +98,7 @@ void AppSettings::load()
     }
 }
 
-bool AppSettings::save (std::string* error) const
+bool AppSettings::serialise (std::string& text, std::string& error) const
 {
     try
     {
@@ -116,17 +116,51 @@ bool AppSettings::save (std::string* error) const
             j["windowWidth"] = static_cast<int64_t> (static_cast<int32_t> (windowWidth));
             j["windowHeight"] = static_cast<int64_t> (static_cast<int32_t> (windowHeight));
         }
-        // The text is produced before the file is touched, so a failure leaves it intact.
-        return vantelo::writeFileAtomically (settingsPath, j.dump (2), error);
+        text = j.dump (2);
+        return true;
     }
     catch (const std::exception& e)
     {
-        if (error != nullptr)
-            *error = e.what();
-        else
-            std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", e.what());
+        error = e.what();
         return false;
     }
+}
+
+bool AppSettings::save (std::string* error) const
+{
+    // The text is produced before the file is touched, so a failure leaves it intact.
+    std::string text, reason;
+    if (! serialise (text, reason))
+    {
+        if (error != nullptr)
+            *error = reason;
+        else
+            std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", reason.c_str());
+        return false;
+    }
+    // An older text still queued must not land after this newer one.
+    flushBackgroundWrites();
+    return vantelo::writeFileAtomically (settingsPath, text, error);
+}
+
+void AppSettings::saveInBackground (vantelo::SerialFileWriter::Done done)
+{
+    std::string text, reason;
+    if (! serialise (text, reason))
+    {
+        if (done)
+            done (false, reason);
+        return;
+    }
+    if (! writer)
+        writer = std::make_unique<vantelo::SerialFileWriter>();
+    writer->write (settingsPath, std::move (text), std::move (done));
+}
+
+void AppSettings::flushBackgroundWrites() const
+{
+    if (writer)
+        writer->flush();
 }
 
 bool AppSettings::setExportFormat (vantelo::ExportFormat format, std::string* error)

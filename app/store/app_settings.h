@@ -3,9 +3,11 @@
 // Loaded once at start-up; every setter that changes a value rewrites the file.
 
 #include "model/export_formats.h"
+#include "store/serial_file_writer.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 class AppSettings
@@ -21,6 +23,12 @@ public:
         A file that cannot be written is silent; a value that cannot be written as JSON
         prints the save-failure line, unless the caller asks for the reason in error. */
     bool save (std::string* error = nullptr) const;
+    /** Writes every field as save does, on a writer thread of its own: the call returns at
+        once and done is told the outcome on that thread. Writes run in the order asked,
+        a later save waits for the earlier ones, and the destructor finishes them. */
+    void saveInBackground (vantelo::SerialFileWriter::Done done);
+    /** Waits until every write asked of saveInBackground has ended. */
+    void flushBackgroundWrites() const;
 
     /** The export choices report a failed write (false, with the reason in error when
         given) so the settings panel's handlers can say so; the new value stays in effect
@@ -43,4 +51,10 @@ public:
     int32_t windowY = 0;
     uint32_t windowWidth = 0;
     uint32_t windowHeight = 0;
+
+private:
+    /** The file's text; nothing, with the reason in error, when a value cannot be JSON. */
+    bool serialise (std::string& text, std::string& error) const;
+
+    std::unique_ptr<vantelo::SerialFileWriter> writer = std::make_unique<vantelo::SerialFileWriter>();
 };

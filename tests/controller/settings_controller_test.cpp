@@ -113,11 +113,12 @@ TEST_F (SettingsConcern, VersionAndDeveloperBuild)
 
 TEST_F (SettingsConcern, CycleAndToggleFollowTheFile)
 {
-    start();
+    auto& concern = start();
     for (const char* expected : { "flac", "ogg", "aiff", "wav" })
     {
         window->invoke_export_format_cycle();
         EXPECT_EQ (window->get_export_format().toStdString(), expected);
+        concern.settings().flushBackgroundWrites();
         const auto text = readFile (settingsFile());
         EXPECT_NE (text.find (std::string ("\"exportFormat\": \"") + expected + "\""), std::string::npos) << text;
         EXPECT_NE (text.find ("\"exportBitDepth\": 24"), std::string::npos) << text;
@@ -126,6 +127,7 @@ TEST_F (SettingsConcern, CycleAndToggleFollowTheFile)
     {
         window->invoke_export_bitdepth_toggle();
         EXPECT_EQ (window->get_export_bitdepth(), expected);
+        concern.settings().flushBackgroundWrites();
         EXPECT_NE (readFile (settingsFile()).find ("\"exportBitDepth\": " + std::to_string (expected)), std::string::npos);
     }
     // A restart shows what the clicks stored.
@@ -138,12 +140,13 @@ TEST_F (SettingsConcern, CycleAndToggleFollowTheFile)
 
 TEST_F (SettingsConcern, AFailedWriteIsReportedOnceAndTheValueStays)
 {
-    start();
+    auto& concern = start();
     fs::remove_all (env.config() / "vantelo");
     std::ofstream (env.config() / "vantelo") << "a file where the folder was";
     testing::internal::CaptureStderr();
     window->invoke_export_format_cycle();
     window->invoke_export_bitdepth_toggle();
+    concern.settings().flushBackgroundWrites();
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string line = std::string ("[Vantelo] Failed to save app settings: ") + std::strerror (ENOTDIR) + "\n";
     EXPECT_EQ (err, line + line);

@@ -55,6 +55,13 @@ protected:
             QCoreApplication::processEvents();
     }
     bool has (const char* name) { return children().count (name) == 1; }
+    /** Present and shown: a page once visited stays, hidden, while the other mode is on. */
+    bool shown (const char* name)
+    {
+        children();
+        const auto it = byName.find (name);
+        return it != byName.end() && it->second->isVisible();
+    }
 
     std::shared_ptr<MainWindow> window;
     std::vector<int> modes;
@@ -134,14 +141,13 @@ TEST_F (Scene, ModeChangesReportFromTheEventLoop)
 {
     window->set_selected_mode (1);
     EXPECT_TRUE (modes.empty()); // not inside the setter
-    EXPECT_TRUE (has ("CustomHost"));
-    EXPECT_FALSE (has ("DreamscapeHost"));
+    EXPECT_TRUE (shown ("CustomHost"));
+    EXPECT_FALSE (shown ("DreamscapeHost"));
     EXPECT_EQ (modes, std::vector<int> { 1 });
 
     window->set_selected_mode (2);
-    const auto names = children();
-    EXPECT_FALSE (names.count ("CustomHost"));
-    EXPECT_FALSE (names.count ("DreamscapeHost"));
+    EXPECT_FALSE (shown ("CustomHost"));
+    EXPECT_FALSE (shown ("DreamscapeHost"));
     EXPECT_EQ (modes, (std::vector<int> { 1, 2 }));
 
     // A change and its undo before the loop runs leave nothing to report.

@@ -439,7 +439,7 @@ TEST_F (Chrome, ModeHostsFadeInAndKeepTheirValuesInTheWindow)
     EXPECT_EQ (ambient->property ("chaos").toDouble(), 61.0);
     window->set_selected_mode (1);
     settle();
-    EXPECT_EQ (item ("DreamscapeHost"), nullptr);
+    EXPECT_FALSE (host->isVisible());  // kept for the way back, hidden
     auto* custom = item ("CustomHost");
     ASSERT_NE (custom, nullptr);
     EXPECT_LT (custom->property ("reveal").toDouble(), 1.0);
@@ -457,6 +457,9 @@ TEST_F (Chrome, ModeHostsFadeInAndKeepTheirValuesInTheWindow)
 
     window->set_selected_mode (0);
     settle();
+    EXPECT_EQ (item ("DreamscapeHost"), host);
+    EXPECT_TRUE (host->isVisible());
+    EXPECT_FALSE (custom->isVisible());
     ambient = item ("AmbientView");
     ASSERT_NE (ambient, nullptr);
     EXPECT_EQ (ambient->property ("chaos").toDouble(), 42.0);
@@ -466,7 +469,7 @@ TEST_F (Chrome, ModeHostsFadeInAndKeepTheirValuesInTheWindow)
 
     window->set_selected_mode (2);
     settle();
-    EXPECT_EQ (item ("DreamscapeHost"), nullptr);
-    EXPECT_EQ (item ("CustomHost"), nullptr);
+    EXPECT_FALSE (host->isVisible());
+    EXPECT_FALSE (custom->isVisible());
     window->set_selected_mode (0);
 }

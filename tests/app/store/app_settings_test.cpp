@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -245,4 +247,49 @@ TEST (AppSettings, ExportChoicesReportAFailedWriteAndKeepTheValue)
     reloaded.load();
     EXPECT_EQ (reloaded.exportFormat, vantelo::ExportFormat::aiff);
     EXPECT_EQ (reloaded.exportBitDepth, vantelo::ExportBitDepth::bits16);
+}
+
+TEST (AppSettings, BackgroundSavesLandInOrderAndReportFailures)
+{
+    ScratchConfig scratch ("settings");
+    std::vector<std::pair<bool, std::string>> outcomes;  // written on the writer thread, read after a flush
+    const auto record = [&] (bool written, const std::string& reason) { outcomes.emplace_back (written, reason); };
+    {
+        AppSettings s;
+        for (const auto format : { vantelo::ExportFormat::flac, vantelo::ExportFormat::ogg, vantelo::ExportFormat::aiff })
+        {
+            s.exportFormat = format;
+            s.saveInBackground (record);
+        }
+        // A plain save after queued ones is the newest text on disk.
+        s.exportBitDepth = vantelo::ExportBitDepth::bits16;
+        s.setLastInputDir ("/music");
+        const auto text = ScratchConfig::read (s.settingsPath);
+        EXPECT_NE (text.find ("\"exportFormat\": \"aiff\""), std::string::npos) << text;
+        EXPECT_NE (text.find ("\"lastInputDir\": \"/music\""), std::string::npos) << text;
+        ASSERT_EQ (outcomes.size(), 3u);
+        for (const auto& [written, reason] : outcomes)
+            EXPECT_TRUE (written) << reason;
+
+        // The object's end finishes what was queued.
+        s.exportFormat = vantelo::ExportFormat::wav;
+        s.saveInBackground (record);
+    }
+    AppSettings again;
+    again.load();
+    EXPECT_EQ (again.exportFormat, vantelo::ExportFormat::wav);
+    EXPECT_EQ (again.exportBitDepth, vantelo::ExportBitDepth::bits16);
+
+    // A folder that became a file: the write fails, its reason reaches the callback, and
+    // the old file is not touched by a half write.
+    outcomes.clear();
+    fs::remove_all (scratch.configDir());
+    ScratchConfig::write (scratch.configDir(), "a file where the folder was");
+    again.exportFormat = vantelo::ExportFormat::ogg;
+    again.saveInBackground (record);
+    again.flushBackgroundWrites();
+    ASSERT_EQ (outcomes.size(), 1u);
+    EXPECT_FALSE (outcomes[0].first);
+    EXPECT_EQ (outcomes[0].second, std::strerror (ENOTDIR));
+    EXPECT_EQ (ScratchConfig::read (scratch.configDir()), "a file where the folder was");
 }

@@ -22,6 +22,9 @@ Item {
     property real playback_progress: -1.0
     property string elapsed_text: "0:00"
     property real volume: 1.0
+    // False while the list has the card scrolled out of sight: its decoration, drawn
+    // through a texture of the card's size, is then let go.
+    property bool in_view: true
 
     signal play_clicked(int index)
     signal stop_clicked(int index)
@@ -79,7 +82,7 @@ Item {
         // The decoration, clipped to the body's rounded outline.
         Item {
             anchors.fill: parent
-            visible: panel.has_result
+            visible: panel.has_result && panel.in_view
             layer.enabled: visible
             layer.effect: OpacityMask {
                 maskSource: Rectangle { width: body.width; height: body.height; radius: 16 }

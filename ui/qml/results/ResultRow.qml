@@ -23,6 +23,7 @@ Item {
     required property bool saved
     required property real volume
     required property bool loop_enabled
+    property bool in_view: true
 
     objectName: "ResultRow"
     implicitHeight: card.implicitHeight
@@ -48,6 +49,7 @@ Item {
         is_loading: row.index === MainWindow.loading_result_index
         is_exporting: row.index === MainWindow.exporting_result_index
         volume: row.volume
+        in_view: row.in_view
 
         onPlay_clicked: (i) => MainWindow.invoke_play_clicked(i)
         onStop_clicked: (i) => MainWindow.invoke_stop_clicked(i)

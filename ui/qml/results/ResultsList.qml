@@ -60,7 +60,10 @@ Item {
                 spacing: 12
                 Repeater {
                     model: MainWindow.results
-                    delegate: ResultRow { width: cards.width }
+                    delegate: ResultRow {
+                        width: cards.width
+                        in_view: y + height > scroller.contentY && y < scroller.contentY + scroller.height
+                    }
                 }
             }
         }

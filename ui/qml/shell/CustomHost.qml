@@ -1,7 +1,7 @@
 import QtQuick
 import Vantelo
 
-// Holds the Custom page while its mode is selected: fades it in on every creation and
+// Holds the Custom page while its mode is selected: fades it in each time it is shown and
 // links each of its members to the MainWindow member of the same name.
 Item {
     id: host
@@ -10,8 +10,11 @@ Item {
     opacity: reveal
     layer.enabled: reveal < 1
 
-    NumberAnimation on reveal {
-        from: 0; to: 1; duration: 300
+    Component.onCompleted: fade_in.start()
+    onVisibleChanged: if (visible) fade_in.restart()
+    NumberAnimation {
+        id: fade_in
+        target: host; property: "reveal"; from: 0; to: 1; duration: 300
         easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
     }
 

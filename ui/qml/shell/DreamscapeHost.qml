@@ -2,7 +2,7 @@ import QtQuick
 import Vantelo
 
 // Shows the Dreamscape page while the window is in Dreamscape mode: fades it in from 8 px
-// below each time it is created, ties its inputs to the window's properties and its actions
+// below each time it is shown, ties its inputs to the window's properties and its actions
 // to the window's callbacks.
 Item {
     id: host
@@ -11,6 +11,7 @@ Item {
     opacity: reveal
     layer.enabled: reveal < 1
     Component.onCompleted: fade_in.start()
+    onVisibleChanged: if (visible) fade_in.restart()
     NumberAnimation {
         id: fade_in
         target: host; property: "reveal"; from: 0; to: 1; duration: 300

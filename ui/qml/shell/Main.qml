@@ -268,8 +268,11 @@ Window {
                     objectName: "RightColumn"
                     x: content_row.half + 1; width: content_row.width - content_row.half - 1; height: parent.height
                     Loader { anchors.fill: parent; active: MainWindow.is_generating; source: "GeneratingGlow.qml" }
-                    Loader { anchors.fill: parent; active: MainWindow.selected_mode === 0; source: "DreamscapeHost.qml" }
-                    Loader { anchors.fill: parent; active: MainWindow.selected_mode === 1; source: "CustomHost.qml" }
+                    // Each page is built on its first visit and kept, hidden while the other
+                    // mode is selected: building the Dreamscape page anew cost every switch
+                    // several frames.
+                    Loader { anchors.fill: parent; visible: MainWindow.selected_mode === 0; active: visible || item !== null; source: "DreamscapeHost.qml" }
+                    Loader { anchors.fill: parent; visible: MainWindow.selected_mode === 1; active: visible || item !== null; source: "CustomHost.qml" }
                 }
             }
         }

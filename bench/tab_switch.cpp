@@ -1,0 +1,135 @@
+// The switch between the Dreamscape and the Custom page on the real window and controller,
+// with an input marked loaded, 40 saved presets and the default chain. For each direction
+// it prints the UI thread's CPU time from the switch until that thread sees the next
+// swapped frame, and the wall time to that frame: medians and the worst of 20 rounds.
+// Run by hand under Xvfb with Mesa:
+//   xvfb-run -a -s "-screen 0 1400x900x24" build/bench/bench_tab_switch
+
+#include "controller/app_controller.h"
+#include "main_window.h"
+#include "model/data_models.h"
+#include "store/preset_manager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace vantelo;
+
+namespace
+{
+void runFor (int ms, const std::function<bool()>& until = {})
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms && ! (until && until()))
+        QCoreApplication::processEvents (QEventLoop::AllEvents, 2);
+}
+
+double threadMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return double (t.tv_sec) * 1e3 + double (t.tv_nsec) * 1e-6;
+}
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+double worst (const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::max_element (v.begin(), v.end());
+}
+
+CustomPresetDef savedPreset (int i)
+{
+    CustomPresetDef p;
+    p.name = "Preset " + std::to_string (i);
+    p.styleId = i % 3 == 0 ? "custom" : "nuage";
+    p.chaos = 40;
+    p.targetDuration = 3.0;
+    if (i % 3 == 0)
+    {
+        p.proSeed = static_cast<uint32_t> (1000 + i);
+        p.chainJSON = Models::serializeChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("reverb", 1) });
+        p.icon = "moon";
+    }
+    return p;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto scratch = std::filesystem::temp_directory_path() / ("vantelo-bench-tabs-" + std::to_string (getpid()));
+    for (const char* sub : { "home", "config", "tmp" })
+        std::filesystem::create_directories (scratch / sub);
+    setenv ("HOME", (scratch / "home").c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+    setenv ("TMPDIR", (scratch / "tmp").c_str(), 1);
+    {
+        PresetManager store;
+        for (int i = 0; i < 40; ++i)
+            store.saveCustomPreset (savedPreset (i));
+    }
+
+    QGuiApplication app (argc, argv);
+    auto window = ui::MainWindow::create();
+    if (window->window() == nullptr)
+    {
+        std::fprintf (stderr, "the window did not load\n");
+        return 1;
+    }
+    auto controller = std::make_unique<AppController> (window);
+    controller->initialize();
+    QQuickWindow* qw = window->window();
+    qw->resize (1400, 900);
+    bool framed = false;
+    QObject::connect (qw, &QQuickWindow::frameSwapped, qw, [&] { framed = true; }, Qt::QueuedConnection);
+
+    window->show();
+    window->set_splash_visible (false);
+    window->set_has_input_file (true);
+    runFor (3500);  // the splash and the start-up springs are over
+
+    std::vector<double> cpu[2], wall[2];
+    for (int round = 0; round < 21; ++round)
+        for (const int mode : { 1, 0 })
+        {
+            framed = false;
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = threadMs();
+            window->set_selected_mode (mode);
+            runFor (2000, [&] { return framed; });
+            // The first visit of each page is left out: it is a start-up cost.
+            if (round > 0)
+            {
+                cpu[mode].push_back (threadMs() - cpu0);
+                wall[mode].push_back (double (t.nsecsElapsed()) * 1e-6);
+            }
+            runFor (500);
+        }
+    for (const int mode : { 1, 0 })
+        std::printf ("to %-10s UI thread to the swapped frame median %6.2f ms (worst %6.2f), wall median %6.2f ms (worst %6.2f)\n",
+                     mode == 1 ? "Custom:" : "Dreamscape:", median (cpu[mode]), worst (cpu[mode]), median (wall[mode]), worst (wall[mode]));
+
+    window->hide();
+    controller.reset();
+    window.reset();
+    std::filesystem::remove_all (scratch);
+    return 0;
+}
