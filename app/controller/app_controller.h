@@ -74,6 +74,8 @@ public:
     /** Starts the shared spring timer unless it runs; call right after every animate. */
     void startSpringTimer();
 
+    /** True while a dialog, the settings panel or the module catalog is open. */
+    bool dialogOpen();
     /** Shows the toast (message, kind, visible) and hides it again after 4 s. */
     void showToast (const QString& text, int type);
     /** Requests a new window backdrop when its size or style colours changed. */

@@ -642,6 +642,12 @@ std::vector<std::string> GenerationController::heldPaths() const
         held.push_back (path);
     for (const auto& [id, e] : runningExports)
         held.push_back (e.target);
+    // What the program reads as its input: the user's recording (also while a crop of it
+    // is in use) and the crop.
+    if (sources.input)
+        held.push_back (sources.input().path);
+    for (const auto& p : app.input().filesInUse())
+        held.push_back (p);
     return held;
 }
 
@@ -670,7 +676,7 @@ void GenerationController::onExport (int row)
         settings.setLastExportDir (folder);
 
     // Never write over a file the program holds: the source, another result's file, a
-    // file being saved or another export's target.
+    // file being saved, another export's target, or the input and its crop.
     if (! exportTargetAllowed (src, dst, heldPaths()))
     {
         app.window().set_error_message (exportFailedMessage);

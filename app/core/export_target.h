@@ -1,7 +1,7 @@
 #pragma once
 // Where a result may be exported to, and the plain byte copy of a 24-bit WAV export. An
 // export never writes over a file the program still holds (a listed or closed result, a
-// result being saved, another running export's target), and the copy reaches its target
+// result being saved, another running export's target, the input and its crop), and the copy reaches its target
 // through a temporary file beside it, so an interrupted copy never leaves half a file.
 
 #include <string>
