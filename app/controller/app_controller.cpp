@@ -88,6 +88,13 @@ AppController::~AppController()
     engineHandle = nullptr;
 }
 
+bool AppController::finishFileWork (std::chrono::milliseconds budget)
+{
+    // A generation still running has no file yet: it is cancelled, not waited for.
+    generationConcern->cancelAndJoinGeneration();
+    return generationConcern->finishFileWork (budget);
+}
+
 void AppController::initialize()
 {
     // 1. Clean-ups of earlier runs.

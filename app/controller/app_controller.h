@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +59,11 @@ public:
 
     /** The start-up sequence; once, before the event loop runs. */
     void initialize();
+    /** Once the event loop has ended: cancels a running generation and lets the saves and
+        exports under way finish, abandoning (and removing the temporary files of) what has
+        not finished within budget. False when a write would not even stop then; the
+        program must end without joining it. */
+    bool finishFileWork (std::chrono::milliseconds budget);
 
     // --- shared helpers -------------------------------------------------------------
     ui::MainWindow& window() { return *windowHandle; }
