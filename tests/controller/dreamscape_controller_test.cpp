@@ -418,7 +418,11 @@ TEST (DreamscapeController, UnreadPresetsAreToldOnceAfterTheSplash)
     testing::internal::CaptureStderr();
     controller->initialize();
     const auto err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 2) << err;
+    size_t told = 0;
+    for (size_t at = err.find ("[Vantelo] Failed to load custom presets: "); at != std::string::npos;
+         at = err.find ("[Vantelo] Failed to load custom presets: ", at + 1))
+        ++told;
+    EXPECT_EQ (told, 2u) << err;
     EXPECT_EQ (controller->dreamscape().customPresets().size(), 1u);
     ASSERT_TRUE (processEventsUntil ([&] { return window->get_toast_visible(); }, 5000));
     EXPECT_EQ (window->get_toast_message(), QStringLiteral ("Couldn't read 2 saved presets — they are kept in the file but not shown."));

@@ -4,6 +4,7 @@
 
 #include "controller/app_controller.h"
 #include "controller/generation_controller.h"
+#include "controller/input_controller.h"
 #include "controller/playback_controller.h"
 #include "controller_test_app.h"
 #include "main_window.h"

@@ -2,7 +2,8 @@
 // the same end (the event loop quits, the saves and exports under way finish or are
 // abandoned), on an offscreen window. It loads the input, generates a short result and
 // says "saving" once its save has started; with "export" it then exports the result (the
-// target comes from the save dialog) and says "exporting". Then it waits for a signal.
+// target comes from the save dialog) and says "exporting". Then it waits for a signal, and
+// says "ending" once the event loop has ended.
 // Usage: shutdown_probe INPUT save|export BUDGET_MS
 
 #include "controller/app_controller.h"
@@ -44,7 +45,7 @@ int main (int argc, char** argv)
     controller->input().loadAudioFile (argv[1]);
     if (! processEventsUntil ([&] { return window->get_has_input_file() && ! window->get_is_loading_input(); }, 60000))
         return 3;
-    window->set_target_duration (0.5f);
+    window->set_target_duration (0.1f);  // six seconds: a short render
     window->invoke_generate_clicked();
     if (! processEventsUntil ([&] { return window->get_result_count() == 1; }, 120000))
         return 4;
@@ -60,6 +61,8 @@ int main (int argc, char** argv)
     std::fflush (stdout);
 
     const int rc = QGuiApplication::exec();
+    std::puts ("ending");  // the first signal has been taken: a second one now comes apart
+    std::fflush (stdout);
     if (! controller->finishFileWork (std::chrono::milliseconds (std::atoi (argv[3]))))
         std::_Exit (rc);
     controller.reset();

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <poll.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -100,55 +102,86 @@ TEST (ShutdownOnSignal, SavesAndExportsFinishOrLeaveNothingBehind)
     ScratchEnvironment env ("signals");
     const fs::path input = env.root / "voice.wav";
     ASSERT_EQ (run ("/usr/bin/sox -n -r 48000 -c 2 '" + input.string() + "' synth 1.5 pluck 220 sine 330 gain -6 2>&1"), "");
-    const fs::path exported = env.root / "exports";
-    fs::create_directories (exported);
-    const fs::path target = exported / "take.ogg";
-    const fs::path output = env.home() / ".local" / "share" / "vantelo";
+    // Each child has a home of its own; the save dialog answers with a file in it.
     StubCommands stubs;
+    stubs.install ("zenity", {}, "echo \"$HOME/exports/take.ogg\"");
     setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     setenv ("SDL_AUDIODRIVER", "dummy", 1);
 
-    const struct
+    struct Case
     {
         const char* name;
         const char* mode;
         const char* budgetMs;
-        int signals;
+        int sent;
         int status;
         bool targetWritten;
-    } cases[] = {
+    };
+    const Case cases[] = {
         { "SIGTERM during the save", "save", "10000", 1, 0, false },
         { "SIGTERM during an export", "export", "10000", 1, 0, true },
         { "SIGTERM during an export that takes too long", "export", "0", 1, 0, false },
         { "a second SIGTERM during an export", "export", "10000", 2, 128 + SIGTERM, false },
     };
-    for (const auto& c : cases)
+    // The children run side by side; each is signalled as soon as it says it is ready.
+    std::vector<std::unique_ptr<Child>> children;
+    std::vector<fs::path> homes;
+    for (size_t i = 0; i < std::size (cases); ++i)
     {
-        SCOPED_TRACE (c.name);
-        fs::remove (target);
-        fs::remove_all (output);
-        stubs.install ("zenity", { target.string() + "\n" });
-        Child child ({ VANTELO_SHUTDOWN_PROBE, input.string(), c.mode, c.budgetMs });
-        ASSERT_EQ (child.line(), c.mode == std::string ("save") ? "saving" : "exporting");
-        for (int i = 0; i < c.signals; ++i)
-            kill (child.pid, SIGTERM);
-        EXPECT_EQ (child.wait(), c.status);
+        homes.push_back (env.root / ("case" + std::to_string (i)));
+        fs::create_directories (homes.back() / "exports");
+        setenv ("HOME", homes.back().c_str(), 1);
+        children.push_back (std::make_unique<Child> (
+            std::vector<std::string> { VANTELO_SHUTDOWN_PROBE, input.string(), cases[i].mode, cases[i].budgetMs }));
+    }
+    setenv ("HOME", env.home().c_str(), 1);
+    std::vector<bool> open (children.size(), true);
+    for (size_t left = children.size(); left > 0;)
+    {
+        std::vector<pollfd> fds;
+        for (size_t i = 0; i < children.size(); ++i)
+            fds.push_back ({ open[i] ? children[i]->out : -1, POLLIN, 0 });
+        ASSERT_GT (poll (fds.data(), fds.size(), 60000), 0);
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            if (! open[i] || fds[i].revents == 0)
+                continue;
+            const std::string line = children[i]->line();
+            if (line == "saving" || line == "exporting")
+                kill (children[i]->pid, SIGTERM);
+            // Signals of one kind that are pending together count once: the second is
+            // sent once the first has ended the event loop.
+            else if (line == "ending" && cases[i].sent == 2)
+                kill (children[i]->pid, SIGTERM);
+            else if (line != "ending")
+            {
+                open[i] = false;
+                --left;
+            }
+        }
+    }
 
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (children[i]->wait(), c.status);
+        const fs::path output = homes[i] / ".local" / "share" / "vantelo", target = homes[i] / "exports" / "take.ogg";
         // The result's file is whole once a save has been let finish.
-        if (c.status == 0 && c.mode == std::string ("save"))
+        if (c.mode == std::string ("save"))
         {
             std::vector<fs::path> results;
             for (const auto& e : fs::directory_iterator (output))
                 if (e.path().extension() == ".wav")
                     results.push_back (e.path());
             ASSERT_EQ (results.size(), 1u);
-            EXPECT_EQ (run ("/usr/bin/soxi -D '" + results[0].string() + "'").substr (0, 4), "30.0");
+            EXPECT_EQ (run ("/usr/bin/soxi -D '" + results[0].string() + "'").substr (0, 3), "6.0");
         }
         if (c.targetWritten)
             EXPECT_EQ (run ("/usr/bin/soxi -t '" + target.string() + "'"), "vorbis");
         else
             EXPECT_FALSE (fs::exists (target));
         EXPECT_EQ (hidden (output), std::vector<std::string> {});
-        EXPECT_EQ (hidden (exported), std::vector<std::string> {});
+        EXPECT_EQ (hidden (target.parent_path()), std::vector<std::string> {});
     }
 }

@@ -247,6 +247,12 @@ TEST_F (Chrome, AnOpenDialogOwnsTheKeyboard)
     press (Qt::Key_Comma, Qt::ControlModifier);
     settle();
     EXPECT_EQ (events, (Events { "settings=0", "seed=1", "seed=0" }));
+    window->set_is_trim_editing (true);  // nor does Escape end the trim behind the dialog
+    settle();
+    press (Qt::Key_Escape);
+    settle();
+    EXPECT_EQ (events, (Events { "settings=0", "seed=1", "seed=0" }));
+    window->set_is_trim_editing (false);
     window->set_show_save_preset_modal (false);
     settle();
     press (Qt::Key_2, Qt::ControlModifier);  // and once it is closed, the keys work again

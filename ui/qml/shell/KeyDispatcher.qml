@@ -20,11 +20,15 @@ QtObject {
         return window_rule(key, ctrl, shift) || menu_rule(key, ctrl, shift, alt_or_meta)
     }
 
-    // Only what closes the open panel or dialog: Escape as ever, and Ctrl+, for the
-    // settings panel alone. Every other shortcut is swallowed.
+    // Only what closes the open panel or dialog: Escape for the settings panel and the
+    // chain-seed dialog (never the trim behind them), Ctrl+, for the settings panel alone.
+    // Every other shortcut is swallowed.
     function modal_rule(key, ctrl) {
-        if (key === Qt.Key_Escape)
-            return window_rule(key, ctrl, false)
+        if (key === Qt.Key_Escape) {
+            if (MainWindow.show_settings) { MainWindow.show_settings = false; return true }
+            if (MainWindow.show_seed_modal) { MainWindow.show_seed_modal = false; MainWindow.seed_modal_error = ""; return true }
+            return false
+        }
         if (ctrl && key === Qt.Key_Comma && MainWindow.show_settings && !MainWindow.show_save_preset_modal
                 && !MainWindow.show_delete_confirm && !MainWindow.show_seed_modal && !MainWindow.showing_catalog) {
             MainWindow.show_settings = false
