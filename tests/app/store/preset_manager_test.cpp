@@ -272,7 +272,7 @@ TEST_F (PresetStore, MigrationImportsAndFilters)
     EXPECT_EQ (list[1].name, "Rain");
     EXPECT_EQ (list[1].styleId, "lumineux");
     EXPECT_EQ (list[1].chaos, 100);
-    EXPECT_EQ (list[1].stretchIntensity, 1);
+    EXPECT_EQ (list[1].stretchIntensity, 3);  // imported as 1, read within the slider's range
     EXPECT_EQ (list[1].targetDuration, 30.0);
     EXPECT_EQ (list[2].styleId, "random");
     EXPECT_EQ (list[2].targetDuration, 0.5);
