@@ -144,14 +144,14 @@ std::string chainInRange (const std::string& chainJSON)
 }
 
 /** A hand-edited or older file may hold values no control can show: each is limited to
-    the range of its slider (chain, seed and Dreamscape presets differ in duration). */
+    the range of its slider. The duration takes the wider of the two pages' ranges; a chain
+    opened on the Custom page is brought to that page's range there. */
 void limitToRanges (CustomPresetDef& p)
 {
     p.chaos = std::clamp (p.chaos, 0, 100);
     p.brightness = std::clamp (p.brightness, -100, 100);
     p.stretchIntensity = std::clamp (p.stretchIntensity, 3, 100);
-    const bool custom = ! p.chainJSON.empty() || p.proSeed != 0 || p.legacySeed56 != 0;
-    p.targetDuration = std::isfinite (p.targetDuration) ? std::clamp (p.targetDuration, custom ? 1.0 : 0.5, 30.0) : 3.0;
+    p.targetDuration = std::isfinite (p.targetDuration) ? std::clamp (p.targetDuration, 0.5, 30.0) : 3.0;
     if (! p.chainJSON.empty())
         p.chainJSON = chainInRange (p.chainJSON);
 }

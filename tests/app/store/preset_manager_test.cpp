@@ -135,13 +135,13 @@ TEST_F (PresetStore, ValuesAreLimitedToTheirControlsWhenRead)
     const std::string text = R"({"presets":[
         {"name":"loud","chaos":150,"brightness":-300,"stretchIntensity":1000,"targetDuration":99.0},
         {"name":"quiet","chaos":-4,"brightness":300,"stretchIntensity":0,"targetDuration":0.1},
-        {"name":"chain","targetDuration":0.5,"chainJSON":"[{\"module\":\"reverb\",\"params\":{\"wet\":5.0,\"damping\":0.5}}]"},
+        {"name":"chain","targetDuration":0.2,"chainJSON":"[{\"module\":\"reverb\",\"params\":{\"wet\":5.0,\"damping\":0.5}}]"},
         {"name":"fine","chaos":37,"brightness":-12,"stretchIntensity":55,"targetDuration":4.5}]})";
     ScratchConfig::write (file(), text);
     const auto list = loadQuietly();
     ASSERT_EQ (list.size(), 4u);
     const struct { int chaos, brightness, intensity; double minutes; } expected[] = {
-        { 100, -100, 100, 30.0 }, { 0, 100, 3, 0.5 }, { 50, 0, 20, 1.0 }, { 37, -12, 55, 4.5 } };
+        { 100, -100, 100, 30.0 }, { 0, 100, 3, 0.5 }, { 50, 0, 20, 0.5 }, { 37, -12, 55, 4.5 } };
     for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ (list[i].chaos, expected[i].chaos) << i;
@@ -149,7 +149,7 @@ TEST_F (PresetStore, ValuesAreLimitedToTheirControlsWhenRead)
         EXPECT_EQ (list[i].stretchIntensity, expected[i].intensity) << i;
         EXPECT_EQ (list[i].targetDuration, expected[i].minutes) << i;
     }
-    // A chain's parameters take their module's range; a Custom chain lasts at least a minute.
+    // A chain's parameters take their module's range.
     const auto chain = vantelo::Models::deserializeChain (list[2].chainJSON);
     ASSERT_EQ (chain.size(), 1u);
     EXPECT_FLOAT_EQ (chain[0].params.at ("wet"), 0.92f);
