@@ -1,23 +1,30 @@
 // The program: banner, fonts, window, controller, event loop.
 
 #include "controller/app_controller.h"
+#include "core/export_target.h"
 #include "core/heap_policy.h"
+#include "desktop/shutdown_signals.h"
 #include "font_registration.h"
 #include "main_window.h"
 #include "ui_thread_poster.h"
 #include "vantelo_engine.h"
 
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN (VanteloPlugin)
 
 int main (int argc, char** argv)
 {
+    // Before any thread exists, so that every thread leaves these signals to the watcher.
+    vantelo::ShutdownSignals endingSignals;
     std::signal (SIGPIPE, SIG_IGN);
     vantelo::heap::keepLargeBlocksMapped();
     std::printf ("Vantelo Engine v%s\n", vantelo_engine_version());
@@ -41,9 +48,21 @@ int main (int argc, char** argv)
     }
     controller->initialize();
 
+    // SIGTERM, SIGINT or SIGHUP ends the program as closing the window does; a second one
+    // while the saves finish ends it at once, without their temporary files.
+    endingSignals.watch ([&app] { QMetaObject::invokeMethod (&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection); },
+                         [] (int signal) {
+                             vantelo_abandon_file_writes();
+                             vantelo::abandonStagedCopies();
+                             std::_Exit (128 + signal);
+                         });
+
     const int rc = window->run();
+    if (! controller->finishFileWork (std::chrono::seconds (10)))
+        std::_Exit (rc);  // a write that would not stop: its temporary file is already gone
     controller.reset();
     poster.reset();
     window.reset();
+    endingSignals.stop();
     return rc;
 }

@@ -98,6 +98,11 @@ int vantelo_convert_file (const char* sourcePath,
                           int bits,
                           EngineProgressCallback progress,
                           void* userData);
+/** Ends every save and conversion under way, from any thread: each stops at its next block
+    and returns a failure, its temporary file is removed before this returns, and the file
+    at its destination stays as it was. Later saves and conversions are not affected. For a
+    program that must end before they could finish. Returns how many were ended. */
+int vantelo_abandon_file_writes (void);
 uint64_t vantelo_encode_seed (int chaos, int brightness, int intensity, uint32_t generatorSeed);
 void vantelo_decode_seed (uint64_t seed, int* chaos, int* brightness, int* intensity, uint32_t* generatorSeed);
 int vantelo_estimate_peak_memory_mb (int sampleRate, int channels, float minutes);

@@ -88,6 +88,13 @@ AppController::~AppController()
     engineHandle = nullptr;
 }
 
+bool AppController::finishFileWork (std::chrono::milliseconds budget)
+{
+    // A generation still running has no file yet: it is cancelled, not waited for.
+    generationConcern->cancelAndJoinGeneration();
+    return generationConcern->finishFileWork (budget);
+}
+
 void AppController::initialize()
 {
     // 1. Clean-ups of earlier runs.
@@ -150,23 +157,37 @@ void AppController::connectCoreCallbacks()
     window().on_backdrop_size_changed ([this] { backdropResizeTimer.start(); });
 }
 
+bool AppController::dialogOpen()
+{
+    auto& w = window();
+    return w.get_show_save_preset_modal() || w.get_show_delete_confirm() || w.get_show_seed_modal() || w.get_show_settings()
+           || w.get_showing_catalog();
+}
+
 void AppController::connectMenuCallbacks()
 {
     auto& w = window();
-    w.on_menu_open_file ([this] { inputConcern->onOpenFile(); });
-    w.on_menu_generate ([this] {
+    // An open dialog owns the menu too: nothing changes behind it.
+    const auto unlessDialog = [this] (auto action) {
+        return [this, action] (auto... args) {
+            if (! dialogOpen())
+                action (args...);
+        };
+    };
+    w.on_menu_open_file (unlessDialog ([this] { inputConcern->onOpenFile(); }));
+    w.on_menu_generate (unlessDialog ([this] {
         if (window().get_selected_mode() != 0)
             generationConcern->onGeneratePro();
         else
             generationConcern->onGenerate();
-    });
-    w.on_menu_generate_variant ([this] { seedConcern->onGenerateVariant(); });
-    w.on_menu_export ([this] { generationConcern->onMenuExport(); });
-    w.on_menu_undo ([this] { chainEditorConcern->performUndo(); });
-    w.on_menu_redo ([this] { chainEditorConcern->performRedo(); });
-    w.on_menu_mode ([this] (int mode) { window().set_selected_mode (mode); });
-    w.on_menu_settings ([this] { window().set_show_settings (true); });
-    w.on_menu_about ([this] { window().set_show_settings (true); });
+    }));
+    w.on_menu_generate_variant (unlessDialog ([this] { seedConcern->onGenerateVariant(); }));
+    w.on_menu_export (unlessDialog ([this] { generationConcern->onMenuExport(); }));
+    w.on_menu_undo (unlessDialog ([this] { chainEditorConcern->performUndo(); }));
+    w.on_menu_redo (unlessDialog ([this] { chainEditorConcern->performRedo(); }));
+    w.on_menu_mode (unlessDialog ([this] (int mode) { window().set_selected_mode (mode); }));
+    w.on_menu_settings (unlessDialog ([this] { window().set_show_settings (true); }));
+    w.on_menu_about (unlessDialog ([this] { window().set_show_settings (true); }));
 }
 
 void AppController::startSplashAnimation()

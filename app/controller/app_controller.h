@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +59,11 @@ public:
 
     /** The start-up sequence; once, before the event loop runs. */
     void initialize();
+    /** Once the event loop has ended: cancels a running generation and lets the saves and
+        exports under way finish, abandoning (and removing the temporary files of) what has
+        not finished within budget. False when a write would not even stop then; the
+        program must end without joining it. */
+    bool finishFileWork (std::chrono::milliseconds budget);
 
     // --- shared helpers -------------------------------------------------------------
     ui::MainWindow& window() { return *windowHandle; }
@@ -74,6 +80,8 @@ public:
     /** Starts the shared spring timer unless it runs; call right after every animate. */
     void startSpringTimer();
 
+    /** True while a dialog, the settings panel or the module catalog is open. */
+    bool dialogOpen();
     /** Shows the toast (message, kind, visible) and hides it again after 4 s. */
     void showToast (const QString& text, int type);
     /** Requests a new window backdrop when its size or style colours changed. */

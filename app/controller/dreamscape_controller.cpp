@@ -132,8 +132,23 @@ void DreamscapeController::ensureModels()
 void DreamscapeController::loadSavedPresets()
 {
     presets.migrateLegacyPresetsIfNeeded();
-    saved = presets.loadCustomPresets();
+    PresetManager::LoadReport report;
+    saved = presets.loadCustomPresets (&report);
     buildSavedCards();
+    // Told once, after the splash has gone; what could not be read stays in the file.
+    QString notice;
+    if (report.unreadable)
+        notice = QStringLiteral ("Couldn't read your saved presets — the file is kept as it is.");
+    else if (report.skipped == 1)
+        notice = QStringLiteral ("Couldn't read one saved preset — it is kept in the file but not shown.");
+    else if (report.skipped > 1)
+        notice = QStringLiteral ("Couldn't read %1 saved presets — they are kept in the file but not shown.").arg (report.skipped);
+    if (notice.isEmpty())
+        return;
+    presetNoticeTimer.setSingleShot (true);
+    QObject::disconnect (&presetNoticeTimer, nullptr, nullptr, nullptr);
+    QObject::connect (&presetNoticeTimer, &QTimer::timeout, [this, notice] { app.showToast (notice, AppController::toastWarning); });
+    presetNoticeTimer.start (3200);
 }
 
 void DreamscapeController::populateStyles()
@@ -496,6 +511,7 @@ void DreamscapeController::openSavePresetModal()
         w.set_save_modal_style_id (QString::fromStdString (styleId));
         w.set_save_modal_use_seed_colors (false);
     }
+    listedInSaveDialog = presetOnScreen();
     w.set_show_save_preset_modal (true);
 }
 
@@ -506,25 +522,27 @@ void DreamscapeController::reloadSavedPresets()
     populateCustomPresets();
 }
 
+CustomPresetDef DreamscapeController::presetOnScreen()
+{
+    auto& w = app.window();
+    if (w.get_selected_mode() == 1)
+        return dreamscape::customPreset (app.chainEditor().proChain(), w.get_pro_seed_text().toStdString(), w.get_pro_duration());
+    dreamscape::DreamscapeSaveInputs in;
+    in.styleIndex = styleIndex;
+    in.chaos = w.get_chaos();
+    in.brightness = w.get_brightness();
+    in.stretchIntensity = w.get_stretch_intensity();
+    in.targetDuration = w.get_target_duration();
+    in.chainPreset = chainPreset ? &*chainPreset : nullptr;
+    return dreamscape::dreamscapePreset (in);
+}
+
 void DreamscapeController::onSaveCustomPreset (const QString& name, const QString& icon, const QString& description)
 {
     if (name.isEmpty())
         return;
-    auto& w = app.window();
-    CustomPresetDef preset;
-    if (w.get_selected_mode() == 1)
-        preset = dreamscape::customPreset (app.chainEditor().proChain(), w.get_pro_seed_text().toStdString(), w.get_pro_duration());
-    else
-    {
-        dreamscape::DreamscapeSaveInputs in;
-        in.styleIndex = styleIndex;
-        in.chaos = w.get_chaos();
-        in.brightness = w.get_brightness();
-        in.stretchIntensity = w.get_stretch_intensity();
-        in.targetDuration = w.get_target_duration();
-        in.chainPreset = chainPreset ? &*chainPreset : nullptr;
-        preset = dreamscape::dreamscapePreset (in);
-    }
+    // The dialog lists what was on screen when it opened, and that is what is saved.
+    CustomPresetDef preset = listedInSaveDialog ? *listedInSaveDialog : presetOnScreen();
     preset.name = name.toStdString();
     preset.icon = icon.toStdString();
     preset.description = description.toStdString();

@@ -7,6 +7,7 @@
 #include "store/preset_manager.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -126,12 +127,16 @@ private:
     std::vector<ui::PresetData> presetRows() const;
     void setStretchLabel (int styleIndex);
     void reloadSavedPresets();
+    /** The preset that saving now would store: the mode's chain or style and sliders. */
+    CustomPresetDef presetOnScreen();
     void buildSavedCards();
     void deleteEntry (const std::string& id);
     void openChainInCustom (const ActiveChainPreset& preset, float proDuration, bool switchMode);
 
     AppController& app;
     PresetManager presets;
+    std::optional<CustomPresetDef> listedInSaveDialog; // what the open save dialog lists
+    QTimer presetNoticeTimer;                          // the start-up notice of unread presets
     std::vector<CustomPresetDef> saved;
     std::vector<ui::CustomPresetData> savedCards;  // the cards of `saved`, none marked active
 

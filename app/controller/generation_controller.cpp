@@ -30,6 +30,13 @@ namespace vantelo
 namespace
 {
     constexpr int peakCount = 80;
+
+    /** Counts a save or export down when its work ends, however it ends. */
+    struct FileWorkDone
+    {
+        std::atomic<int>& running;
+        ~FileWorkDone() { --running; }
+    };
     const char* const failedMessage = "Generation failed or was cancelled";
     const char* const saveFailedMessage = "Failed to save audio file. Check available disk space.";
     const char* const exportFailedMessage = "Failed to export file";
@@ -505,11 +512,14 @@ void GenerationController::startSave (const std::string& path)
     auto done = saves.begin (path);
     auto poster = app.workerPoster();
     auto id = std::make_shared<uint64_t> (0);
+    ++fileWork;
     *id = saveThreads.start ([this, path, done, poster, id] {
-        int rc = 0;
+        int rc = -1;
         {
+            FileWorkDone ending { fileWork };
             std::lock_guard<std::mutex> lock (app.engineLock());
-            rc = vantelo_save_audio (app.engine(), path.c_str());
+            if (! abandoning.load())
+                rc = vantelo_save_audio (app.engine(), path.c_str());
         }
         done->set_value (rc == 0);
         // The id is read on the UI thread, after start() has stored it.
@@ -558,6 +568,25 @@ void GenerationController::cancelAndJoinGeneration()
     }
     if (generationThread.joinable())
         generationThread.join();
+}
+
+bool GenerationController::finishFileWork (std::chrono::milliseconds budget)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto settled = [this] (Clock::time_point deadline) {
+        while (fileWork.load() > 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        return fileWork.load() == 0;
+    };
+    if (settled (Clock::now() + budget))
+        return true;
+    // Too slow to wait for: whatever is still being written is dropped, and the files at
+    // its destinations stay as they were.
+    abandoning.store (true);
+    vantelo_abandon_file_writes();
+    abandonStagedCopies();
+    std::fputs ("[Vantelo] A save or export could not finish in time and was discarded\n", stderr);
+    return settled (Clock::now() + std::chrono::seconds (2));
 }
 
 void GenerationController::joinSave()
@@ -655,6 +684,12 @@ std::vector<std::string> GenerationController::heldPaths() const
         held.push_back (path);
     for (const auto& [id, e] : runningExports)
         held.push_back (e.target);
+    // What the program reads as its input: the user's recording (also while a crop of it
+    // is in use) and the crop.
+    if (sources.input)
+        held.push_back (sources.input().path);
+    for (const auto& p : app.input().filesInUse())
+        held.push_back (p);
     return held;
 }
 
@@ -683,7 +718,7 @@ void GenerationController::onExport (int row)
         settings.setLastExportDir (folder);
 
     // Never write over a file the program holds: the source, another result's file, a
-    // file being saved or another export's target.
+    // file being saved, another export's target, or the input and its crop.
     if (! exportTargetAllowed (src, dst, heldPaths()))
     {
         app.window().set_error_message (exportFailedMessage);
@@ -694,12 +729,17 @@ void GenerationController::onExport (int row)
     const auto save = saves.of (src);
     auto poster = app.workerPoster();
     auto id = std::make_shared<uint64_t> (0);
+    ++fileWork;
     *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, poster, id] {
-        // A result still being saved is exported once its file is complete.
-        bool ok = PendingSaves::await (save);
-        if (ok)
-            ok = conversion ? vantelo_convert_file (src.c_str(), dst.c_str(), int (format), bits, nullptr, nullptr) == 0
-                            : copyFileStaged (src, dst);
+        bool ok = false;
+        {
+            FileWorkDone ending { fileWork };
+            // A result still being saved is exported once its file is complete.
+            ok = PendingSaves::await (save) && ! abandoning.load();
+            if (ok)
+                ok = conversion ? vantelo_convert_file (src.c_str(), dst.c_str(), int (format), bits, nullptr, nullptr) == 0
+                                : copyFileStaged (src, dst);
+        }
         poster.post ([this, src, ok, id] {
             exportThreads.join (*id);
             runningExports.erase (*id);

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -103,6 +104,10 @@ public:
     // --- shutdown -------------------------------------------------------------------
     /** Cancels a running generation and joins its thread. */
     void cancelAndJoinGeneration();
+    /** Shutdown: waits up to budget for the saves and exports under way, then abandons
+        what is left (its temporary file removed, its target as it was) and waits a little
+        more. True when no save or export runs any longer. */
+    bool finishFileWork (std::chrono::milliseconds budget);
     /** Joins the save threads (each finishes its file). */
     void joinSave();
     /** Waits for running exports and library clean-ups. */
@@ -162,6 +167,8 @@ private:
     PendingSaves saves;
     std::shared_future<void> engineRelease; // the latest freeing of the output buffer
     WorkerThreads saveThreads;
+    std::atomic<int> fileWork { 0 };          // saves and exports whose work has not ended
+    std::atomic<bool> abandoning { false };   // shutdown gave up waiting: start no more writes
     WorkerThreads exportThreads;
     std::map<uint64_t, RunningExport> runningExports;
     std::string markedExportSource; // the newest conversion still running

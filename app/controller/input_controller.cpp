@@ -359,6 +359,18 @@ void InputController::syncTrimUIFromRegion()
         updateInputTimeUI (previewProgress(), inputPlayer.getCursorSeconds());
 }
 
+std::vector<std::string> InputController::filesInUse()
+{
+    std::vector<std::string> files { path };
+    {
+        std::lock_guard<std::mutex> lock (engineState.engineInputMutex);
+        files.push_back (engineState.engineInputPath);
+        files.push_back (engineState.cropPath);
+    }
+    std::erase (files, std::string());
+    return files;
+}
+
 void InputController::restoreRegionIfApplicable (const std::string& resultInput, const std::optional<SampleRegion>& used)
 {
     if (! used || generating() || path.empty() || path != resultInput)

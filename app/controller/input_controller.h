@@ -63,6 +63,9 @@ public:
                                                     const std::optional<SampleRegion>& region,
                                                     const std::atomic<bool>& cancel,
                                                     bool& failed);
+    /** The files the program reads as its input: the loaded file (the original of any
+        crop), the file the engine holds and the kept crop. Empty entries left out. */
+    std::vector<std::string> filesInUse();
     /** Use-seed: re-applies a result's trim region when that input is the loaded one. */
     void restoreRegionIfApplicable (const std::string& inputPath, const std::optional<SampleRegion>& region);
     /** The master volume reaches the input preview through here. */

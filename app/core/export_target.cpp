@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -21,18 +23,42 @@ namespace
         return ec ? fs::absolute (fs::path (p), ec).lexically_normal() : canonical.lexically_normal();
     }
 
+    struct StagedFile;
+    // The staged copies under way. A staged path is removed, or renamed over its target,
+    // only under this lock, so that abandoning and finishing never both act on it.
+    std::mutex stagedMutex;
+    std::set<StagedFile*> stagedCopies;
+
     /** Closes a descriptor and unlinks a staged file unless released. */
     struct StagedFile
     {
         int fd = -1;
         std::string path;
         bool keep = false;
+        bool abandoned = false; // guarded by stagedMutex
         ~StagedFile()
         {
             if (fd >= 0)
                 ::close (fd);
-            if (! keep && ! path.empty())
+            std::lock_guard<std::mutex> lock (stagedMutex);
+            stagedCopies.erase (this);
+            if (! keep && ! abandoned && ! path.empty())
                 ::unlink (path.c_str());
+        }
+        void track (std::string staged)
+        {
+            std::lock_guard<std::mutex> lock (stagedMutex);
+            path = std::move (staged);
+            stagedCopies.insert (this);
+        }
+        /** Moves the staged file over dst unless it was abandoned. */
+        bool publish (const std::string& dst)
+        {
+            std::lock_guard<std::mutex> lock (stagedMutex);
+            if (abandoned || std::rename (path.c_str(), dst.c_str()) != 0)
+                return false;
+            keep = true;
+            return true;
         }
     };
 
@@ -120,7 +146,7 @@ bool copyFileStaged (const std::string& src, const std::string& dst)
     staged.fd = ::mkostemp (pattern.data(), O_CLOEXEC);
     if (staged.fd < 0)
         return false;
-    staged.path = pattern;
+    staged.track (pattern);
     ::fchmod (staged.fd, mode);
 
     if (! copyContents (in, staged.fd, info.st_size))
@@ -132,9 +158,20 @@ bool copyFileStaged (const std::string& src, const std::string& dst)
     staged.fd = -1;
     if (::close (fd) != 0)
         return false;
-    if (std::rename (staged.path.c_str(), dst.c_str()) != 0)
-        return false;
-    staged.keep = true;
-    return true;
+    return staged.publish (dst);
+}
+
+int abandonStagedCopies()
+{
+    std::lock_guard<std::mutex> lock (stagedMutex);
+    int ended = 0;
+    for (auto* staged : stagedCopies)
+        if (! staged->abandoned && ! staged->keep)
+        {
+            staged->abandoned = true;
+            ::unlink (staged->path.c_str());
+            ++ended;
+        }
+    return ended;
 }
 } // namespace vantelo

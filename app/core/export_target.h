@@ -1,7 +1,7 @@
 #pragma once
 // Where a result may be exported to, and the plain byte copy of a 24-bit WAV export. An
 // export never writes over a file the program still holds (a listed or closed result, a
-// result being saved, another running export's target), and the copy reaches its target
+// result being saved, another running export's target, the input and its crop), and the copy reaches its target
 // through a temporary file beside it, so an interrupted copy never leaves half a file.
 
 #include <string>
@@ -22,4 +22,9 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
     dst only once every byte arrived. False, with dst untouched and no temporary file left,
     when anything fails (src missing, dst's folder not writable, a folder at dst). */
 bool copyFileStaged (const std::string& src, const std::string& dst);
+
+/** Ends every staged copy under way, from any thread: its temporary file is removed now
+    and the copy fails, leaving its target as it was. For a program that must end before
+    the copies could finish; the number ended. */
+int abandonStagedCopies();
 } // namespace vantelo

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +127,22 @@ bool OutputFolder::isResultFileName (const std::string& name)
     return isDigits (name, first, sep) && isDigits (name, sep + 1, last);
 }
 
+bool OutputFolder::isStagedResultFileName (const std::string& name)
+{
+    // mkstemp's six characters are letters and digits.
+    constexpr size_t randomLength = 6;
+    if (name.size() < 2 + randomLength || name[0] != '.')
+        return false;
+    const std::string tail = name.substr (name.size() - randomLength);
+    if (! std::all_of (tail.begin(), tail.end(), [] (char c) { return std::isalnum (static_cast<unsigned char> (c)) != 0; }))
+        return false;
+    std::string rest = name.substr (1, name.size() - 1 - randomLength);
+    for (const std::string marker : { ".vantelo-", "." })
+        if (rest.size() > marker.size() && rest.compare (rest.size() - marker.size(), marker.size(), marker) == 0)
+            return isResultFileName (rest.substr (0, rest.size() - marker.size()));
+    return false;
+}
+
 void OutputFolder::cleanUpAtStartup (std::FILE* log)
 {
     const auto dir = directory();
@@ -158,7 +176,7 @@ void OutputFolder::cleanUpAtStartup (std::FILE* log)
 
 int OutputFolder::removeStaleResults() const
 {
-    return removeFiles (folder, [] (const std::string& name) { return isResultFileName (name); });
+    return removeFiles (folder, [] (const std::string& name) { return isResultFileName (name) || isStagedResultFileName (name); });
 }
 
 int OutputFolder::removePreviewCacheWavs() const

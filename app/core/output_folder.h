@@ -29,13 +29,18 @@ public:
     std::string tempOutputPath() const;
 
     /** Start-up: takes the folder's instance lock for this object's lifetime and, when it
-        got it, removes stale result files and the preview cache's WAVs, reporting to log. */
+        got it, removes stale result files, the temporary files of interrupted saves, and the
+        preview cache's WAVs, reporting to log. */
     void cleanUpAtStartup (std::FILE* log);
     /** Whether this object holds the folder's instance lock. */
     bool holdsLock() const { return lockFd >= 0; }
 
     /** Whether a file name is one this program gives results: vantelo_<int>_<int>.wav. */
     static bool isResultFileName (const std::string& name);
+    /** Whether a file name is one of the temporary files a save or a copy of a result
+        file is written to before it takes the result's name: ".<result name>.XXXXXX" or
+        ".<result name>.vantelo-XXXXXX", X a letter or a digit. */
+    static bool isStagedResultFileName (const std::string& name);
 
 private:
     int removeStaleResults() const;

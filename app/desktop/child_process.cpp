@@ -23,6 +23,28 @@ namespace vantelo
 {
 namespace
 {
+    /** Spawn attributes that start the child with every signal at its default and none
+        blocked: this program ignores SIGPIPE and blocks the signals that end it (a thread
+        of its own takes those), neither of which a dialog or an opener should inherit. */
+    struct SpawnDefaults
+    {
+        posix_spawnattr_t value;
+        SpawnDefaults()
+        {
+            posix_spawnattr_init (&value);
+            sigset_t defaults, none;
+            sigemptyset (&defaults);
+            sigaddset (&defaults, SIGPIPE);
+            sigemptyset (&none);
+            posix_spawnattr_setsigdefault (&value, &defaults);
+            posix_spawnattr_setsigmask (&value, &none);
+            posix_spawnattr_setflags (&value, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        }
+        ~SpawnDefaults() { posix_spawnattr_destroy (&value); }
+        SpawnDefaults (const SpawnDefaults&) = delete;
+        SpawnDefaults& operator= (const SpawnDefaults&) = delete;
+    };
+
     std::vector<char*> makeArgv (const std::vector<std::string>& args)
     {
         std::vector<char*> argv;
@@ -105,7 +127,8 @@ std::optional<std::string> runAndCapture (const std::vector<std::string>& args)
 
     auto argv = makeArgv (args);
     pid_t pid = 0;
-    const int rc = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    SpawnDefaults attributes;
+    const int rc = posix_spawnp (&pid, argv[0], &actions, &attributes.value, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     close (pipeFds[1]);
     if (rc != 0)
@@ -136,7 +159,8 @@ void runAndWait (const std::vector<std::string>& args)
         return;
     auto argv = makeArgv (args);
     pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0)
+    SpawnDefaults attributes;
+    if (posix_spawnp (&pid, argv[0], nullptr, &attributes.value, argv.data(), environ) == 0)
         waitFor (pid);
 }
 
@@ -210,7 +234,8 @@ std::optional<int> runWithInput (const std::vector<std::string>& args, std::stri
 
     auto argv = makeArgv (args);
     pid_t pid = 0;
-    const int rc = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    SpawnDefaults attributes;
+    const int rc = posix_spawnp (&pid, argv[0], &actions, &attributes.value, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     close (pipeFds[0]);
     if (rc != 0)
@@ -247,25 +272,12 @@ bool startWithoutWaiting (const std::vector<std::string>& args)
 {
     if (args.empty())
         return false;
-    // The child starts with every signal at its default and none blocked: this program
-    // ignores SIGPIPE, and the calling thread may block signals, neither of which the
-    // opener should inherit.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    sigset_t defaults, none;
-    sigemptyset (&defaults);
-    sigaddset (&defaults, SIGPIPE);
-    sigemptyset (&none);
-    posix_spawnattr_setsigdefault (&attributes, &defaults);
-    posix_spawnattr_setsigmask (&attributes, &none);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
+    SpawnDefaults attributes;
     auto argv = makeArgv (args);
     std::lock_guard<std::mutex> lock (childrenMutex());
     reapLocked();
     pid_t pid = 0;
-    const bool started = posix_spawnp (&pid, argv[0], nullptr, &attributes, argv.data(), environ) == 0;
-    posix_spawnattr_destroy (&attributes);
+    const bool started = posix_spawnp (&pid, argv[0], nullptr, &attributes.value, argv.data(), environ) == 0;
     if (started)
         startedChildren().push_back (pid);
     return started;

@@ -66,7 +66,10 @@ namespace
         std::string initial = absFolder.empty() ? suggestedName
                                                 : vantelo::pathToUtf8 (vantelo::utf8ToPath (absFolder) / vantelo::utf8ToPath (suggestedName));
         if (vantelo::haveCommand ("zenity"))
-            return nonEmpty (vantelo::runAndCapture ({ "zenity", "--file-selection", "--save", "--title=Export " + displayName,
+            // zenity replaces an existing file without a word unless asked to confirm; the
+            // portal and kdialog ask on their own.
+            return nonEmpty (vantelo::runAndCapture ({ "zenity", "--file-selection", "--save", "--confirm-overwrite",
+                                                       "--title=Export " + displayName,
                                                        "--filename=" + initial,
                                                        "--file-filter=" + displayName + " Files|*." + extension }));
         if (vantelo::haveCommand ("kdialog"))

@@ -121,6 +121,41 @@ CustomPresetDef presetFromJson (const json& obj)
     return p;
 }
 
+/** The chain's parameters limited to the ranges of their modules; the text is rewritten
+    only when a value had to move. */
+std::string chainInRange (const std::string& chainJSON)
+{
+    auto chain = vantelo::Models::deserializeChain (chainJSON);
+    bool moved = false;
+    for (auto& item : chain)
+    {
+        const auto* module = vantelo::Models::findModule (item.module);
+        if (module == nullptr)
+            continue;
+        for (const auto& def : module->params)
+            if (auto it = item.params.find (def.id); it != item.params.end())
+            {
+                const float limited = std::clamp (it->second, def.minValue, def.maxValue);
+                moved = moved || limited != it->second;
+                it->second = limited;
+            }
+    }
+    return moved ? vantelo::Models::serializeChain (chain) : chainJSON;
+}
+
+/** A hand-edited or older file may hold values no control can show: each is limited to
+    the range of its slider. The duration takes the wider of the two pages' ranges; a chain
+    opened on the Custom page is brought to that page's range there. */
+void limitToRanges (CustomPresetDef& p)
+{
+    p.chaos = std::clamp (p.chaos, 0, 100);
+    p.brightness = std::clamp (p.brightness, -100, 100);
+    p.stretchIntensity = std::clamp (p.stretchIntensity, 3, 100);
+    p.targetDuration = std::isfinite (p.targetDuration) ? std::clamp (p.targetDuration, 0.5, 30.0) : 3.0;
+    if (! p.chainJSON.empty())
+        p.chainJSON = chainInRange (p.chainJSON);
+}
+
 json presetToJson (const CustomPresetDef& p)
 {
     json o;
@@ -143,14 +178,6 @@ json presetToJson (const CustomPresetDef& p)
     // would then stop every later load (and with it every save) at its entry.
     o["targetDuration"] = std::isfinite (p.targetDuration) ? p.targetDuration : 3.0;
     return o;
-}
-
-json presetsToJson (const std::vector<CustomPresetDef>& list, bool migrated)
-{
-    json presets = json::array();
-    for (const auto& p : list)
-        presets.push_back (presetToJson (p));
-    return json { { "version", 2 }, { "legacy_migrated", migrated }, { "presets", std::move (presets) } };
 }
 
 std::string lowerAscii (std::string s)
@@ -192,20 +219,20 @@ std::string PresetManager::userHomeDirectory() const
     return homeOverride.empty() ? vantelo::userHomeFolder() : homeOverride;
 }
 
-PresetManager::Loaded PresetManager::loadAll (bool quiet) const
+PresetManager::Loaded PresetManager::loadAll() const
 {
     Loaded result;
     std::error_code ec;
     const bool exists = std::filesystem::exists (presetsPath, ec);
     if (ec)
     {
-        if (! quiet)
-            std::fprintf (stderr, "[Vantelo] Failed to load custom presets: %s\n", ec.message().c_str());
+        result.problems.push_back (ec.message());
         return result;
     }
     if (! exists)
     {
         result.complete = true;
+        result.document = json::object();
         return result;
     }
     try
@@ -214,44 +241,74 @@ PresetManager::Loaded PresetManager::loadAll (bool quiet) const
         const auto text = vantelo::readWholeFile (presetsPath, &error);
         if (! text)
             throw std::runtime_error (error);
-        const json j = json::parse (*text);
+        json j = json::parse (*text);
         if (! j.is_object())
-            return result;  // not our shape: nothing to show, and nothing to overwrite
+        {
+            // Not our shape: nothing to show, and nothing to overwrite.
+            result.problems.push_back ("the file does not hold a JSON object");
+            return result;
+        }
         if (auto flag = j.find ("legacy_migrated"); flag != j.end() && flag->is_boolean())
             result.migrated = flag->get<bool>();
         auto presets = j.find ("presets");
-        if (presets == j.end() || ! presets->is_array())
+        if (presets != j.end() && ! presets->is_array())
         {
-            // A file without presets may be rewritten, one with something else may not.
-            result.complete = presets == j.end();
+            result.problems.push_back ("\"presets\" is not a list");
             return result;
         }
-        for (const auto& entry : *presets)
+        if (presets != j.end())
         {
-            if (! entry.is_object())
-                throw std::runtime_error ("a preset entry is not an object");
-            result.presets.push_back (presetFromJson (entry));
+            size_t number = 0;
+            for (const auto& entry : *presets)
+            {
+                ++number;
+                try
+                {
+                    if (! entry.is_object())
+                        throw std::runtime_error ("it is not an object");
+                    CustomPresetDef p = presetFromJson (entry);
+                    limitToRanges (p);
+                    result.presets.push_back (std::move (p));
+                }
+                catch (const std::exception& e)
+                {
+                    // One damaged entry hides only itself; it stays in the file as it is.
+                    ++result.skipped;
+                    result.problems.push_back ("preset " + std::to_string (number) + " skipped: " + e.what());
+                }
+            }
         }
+        result.document = std::move (j);
         result.complete = true;
     }
     catch (const std::exception& e)
     {
-        if (! quiet)
-            std::fprintf (stderr, "[Vantelo] Failed to load custom presets: %s\n", e.what());
+        result.problems.push_back (e.what());
     }
     return result;
 }
 
-std::vector<CustomPresetDef> PresetManager::loadCustomPresets() const
+std::vector<CustomPresetDef> PresetManager::loadCustomPresets (LoadReport* report) const
 {
-    return loadAll (false).presets;
+    auto loaded = loadAll();
+    if (report != nullptr)
+    {
+        for (const auto& problem : loaded.problems)
+            std::fprintf (stderr, "[Vantelo] Failed to load custom presets: %s\n", problem.c_str());
+        report->skipped = loaded.skipped;
+        report->unreadable = ! loaded.complete;
+    }
+    return loaded.presets;
 }
 
-bool PresetManager::writePresets (const std::vector<CustomPresetDef>& presets, bool migrated) const
+bool PresetManager::writeDocument (json document) const
 {
     try
     {
-        return vantelo::writeFileAtomically (presetsPath, presetsToJson (presets, migrated).dump (2));
+        document["version"] = 2;
+        if (! document.contains ("presets"))
+            document["presets"] = json::array();
+        return vantelo::writeFileAtomically (presetsPath, document.dump (2));
     }
     catch (const std::exception& e)
     {
@@ -260,11 +317,23 @@ bool PresetManager::writePresets (const std::vector<CustomPresetDef>& presets, b
     }
 }
 
+bool PresetManager::writeMigrated (json document, const std::vector<CustomPresetDef>& imported) const
+{
+    document["legacy_migrated"] = true;
+    if (! document.contains ("presets"))
+        document["presets"] = json::array();
+    for (const auto& p : imported)
+        document["presets"].push_back (presetToJson (p));
+    return writeDocument (std::move (document));
+}
+
+// Saving and deleting change only their own entry in the file as it was read: entries
+// that could not be read, values out of range and keys of other versions all stay.
 bool PresetManager::saveCustomPreset (const CustomPresetDef& preset)
 {
     try
     {
-        auto loaded = loadAll (false);
+        auto loaded = loadAll();
         if (! loaded.complete)
         {
             std::fprintf (stderr, "[Vantelo] Custom presets file left unchanged: it could not be read completely\n");
@@ -275,8 +344,10 @@ bool PresetManager::saveCustomPreset (const CustomPresetDef& preset)
             copy.id = generateUUID();
         if (copy.date.empty())
             copy.date = utcNow();
-        loaded.presets.push_back (std::move (copy));
-        return writePresets (loaded.presets, loaded.migrated);
+        if (! loaded.document.contains ("legacy_migrated"))
+            loaded.document["legacy_migrated"] = false;
+        loaded.document["presets"].push_back (presetToJson (copy));
+        return writeDocument (std::move (loaded.document));
     }
     catch (const std::exception& e)
     {
@@ -289,14 +360,27 @@ bool PresetManager::deleteCustomPreset (const std::string& id)
 {
     try
     {
-        auto loaded = loadAll (false);
+        auto loaded = loadAll();
         if (! loaded.complete)
         {
             std::fprintf (stderr, "[Vantelo] Custom presets file left unchanged: it could not be read completely\n");
             return false;
         }
-        std::erase_if (loaded.presets, [&] (const CustomPresetDef& p) { return p.id == id; });
-        return writePresets (loaded.presets, loaded.migrated);
+        if (! loaded.document.contains ("legacy_migrated"))
+            loaded.document["legacy_migrated"] = false;
+        if (auto presets = loaded.document.find ("presets"); presets != loaded.document.end())
+        {
+            json kept = json::array();
+            for (auto& entry : *presets)
+            {
+                const auto entryId = entry.is_object() ? entry.find ("id") : entry.end();
+                if (entry.is_object() && entryId != entry.end() && entryId->is_string() && entryId->get<std::string>() == id)
+                    continue;
+                kept.push_back (std::move (entry));
+            }
+            *presets = std::move (kept);
+        }
+        return writeDocument (std::move (loaded.document));
     }
     catch (const std::exception& e)
     {
@@ -310,15 +394,13 @@ int PresetManager::migrateLegacyPresetsIfNeeded()
     try
     {
         // A file that says it has been dealt with ends the import, whatever its entries hold.
-        const auto stored = loadAll (true);
+        // The load that follows at start-up says what is wrong with the file.
+        const auto stored = loadAll();
         if (stored.migrated)
             return 0;
         // Never rewrite a presets file that could not be read whole: it is retried next start.
         if (! stored.complete)
-        {
-            loadAll (false);  // says why, once
             return 0;
-        }
 
         const auto legacyPath = vantelo::utf8ToPath (userHomeDirectory()) / ".vantelo" / "custom-presets.json";
         std::error_code ec;
@@ -327,7 +409,7 @@ int PresetManager::migrateLegacyPresetsIfNeeded()
             return 0;  // cannot tell whether there is anything to import: try again next start
         if (! legacyExists)
         {
-            writePresets (stored.presets, true);
+            writeMigrated (stored.document, {});
             return 0;
         }
 
@@ -343,7 +425,7 @@ int PresetManager::migrateLegacyPresetsIfNeeded()
             auto entries = legacy.is_object() ? legacy.find ("presets") : legacy.end();
             if (! legacy.is_object() || entries == legacy.end() || ! entries->is_array())
             {
-                writePresets (stored.presets, true);
+                writeMigrated (stored.document, {});
                 return 0;
             }
 
@@ -394,11 +476,11 @@ int PresetManager::migrateLegacyPresetsIfNeeded()
         catch (const std::exception& e)
         {
             std::fprintf (stderr, "[Vantelo] Legacy preset migration failed: %s\n", e.what());
-            writePresets (stored.presets, true);
+            writeMigrated (stored.document, {});
             return 0;
         }
 
-        if (! writePresets (list, true))
+        if (! writeMigrated (stored.document, { list.begin() + std::ptrdiff_t (stored.presets.size()), list.end() }))
             return 0;
         if (count > 0)
             std::fprintf (stderr, "[Vantelo] Migrated %d legacy custom preset(s) from Electron\n", count);

@@ -1,8 +1,11 @@
 #pragma once
 // The user's saved presets ("custom-presets-native.json" in the configuration folder) and
 // the one-time import of the older preset file. The store keeps no list in memory: every
-// operation reads the file, every change rewrites it whole. A file that cannot be read
-// completely is never rewritten, so a damaged file never turns into lost presets.
+// operation reads the file, and a change rewrites only its own entry. An entry that cannot be
+// read is left out of the list but kept in the file, and a file that cannot be read at all
+// is never rewritten, so a damaged file never turns into lost presets.
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -40,7 +43,15 @@ public:
     std::filesystem::path appDataDirectory() const;
     std::string userHomeDirectory() const;
 
-    std::vector<CustomPresetDef> loadCustomPresets() const;
+    /** What a load could not use. */
+    struct LoadReport
+    {
+        int skipped = 0;          // entries left out (they stay in the file)
+        bool unreadable = false;  // the file as a whole could not be read
+    };
+    /** The presets that could be read, each value limited to its range. With a report,
+        every problem is also printed, one line each. */
+    std::vector<CustomPresetDef> loadCustomPresets (LoadReport* report = nullptr) const;
     /** Appends the preset (filling an empty id and date); false when nothing was written. */
     bool saveCustomPreset (const CustomPresetDef& preset);
     /** Removes every preset with the id; false when nothing was written. */
@@ -55,9 +66,13 @@ private:
     struct Loaded
     {
         std::vector<CustomPresetDef> presets;
-        bool complete = false;  // the whole file was read (a missing file counts)
+        bool complete = false;  // the file parsed and may be rewritten (a missing file counts)
         bool migrated = false;  // its "legacy_migrated" flag
+        int skipped = 0;        // entries that could not be read
+        std::vector<std::string> problems;
+        nlohmann::json document; // the file as read, rewritten with only the change made
     };
-    Loaded loadAll (bool quiet) const;
-    bool writePresets (const std::vector<CustomPresetDef>& presets, bool migrated) const;
+    Loaded loadAll() const;
+    bool writeDocument (nlohmann::json document) const;
+    bool writeMigrated (nlohmann::json document, const std::vector<CustomPresetDef>& imported) const;
 };

@@ -2,6 +2,7 @@
 // returns -9 (or its "nothing" value), so that a failure deep inside a generation never
 // crosses the C boundary and the engine stays usable.
 
+#include "core/audio_file_writer.h"
 #include "core/engine_impl.h"
 #include "generation/style_tables.h"
 #include "core/module_registry.h"
@@ -217,6 +218,11 @@ int vantelo_convert_file (const char* sourcePath, const char* destinationPath, i
     return guarded ("vantelo_convert_file", kInternal, [&] {
         return vantelo::convertAudioFile (sourcePath, destinationPath, format, bits, progress, userData);
     });
+}
+
+int vantelo_abandon_file_writes (void)
+{
+    return guarded ("vantelo_abandon_file_writes", kInternal, [] { return vantelo::StagedAudioFile::abandonAll(); });
 }
 
 uint64_t vantelo_encode_seed (int chaos, int brightness, int intensity, uint32_t generatorSeed)

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace vantelo
@@ -56,6 +58,12 @@ private:
 
 namespace
 {
+// The staged files of every save and conversion under way. A staged file's temporary path
+// is removed, or renamed over its destination, only under this lock, so that abandonAll()
+// and a commit never both act on it.
+std::mutex stagedMutex;
+std::set<StagedAudioFile*> stagedFiles;
+
 juce::File fileFromPath (const std::string& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
@@ -114,7 +122,11 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     // would get, so that the user's mask holds for saved and exported files.
     fchmod (fd, 0644 & ~currentUmask());
     close (fd);
-    path = buffer.data();
+    {
+        std::lock_guard<std::mutex> lock (stagedMutex);
+        path = buffer.data();
+        stagedFiles.insert (this);
+    }
 
     auto fileStream = std::make_unique<juce::FileOutputStream> (file(), 16384);
     if (fileStream->failedToOpen())
@@ -126,8 +138,23 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
 StagedAudioFile::~StagedAudioFile()
 {
     stream.reset();
-    if (! path.empty())
+    std::lock_guard<std::mutex> lock (stagedMutex);
+    stagedFiles.erase (this);
+    if (! path.empty() && ! abandoned())
         unlink (path.c_str());
+}
+
+int StagedAudioFile::abandonAll()
+{
+    std::lock_guard<std::mutex> lock (stagedMutex);
+    int ended = 0;
+    for (auto* staged : stagedFiles)
+        if (! staged->gaveUp.exchange (true))
+        {
+            unlink (staged->path.c_str());
+            ++ended;
+        }
+    return ended;
 }
 
 std::unique_ptr<juce::AudioFormatWriter> StagedAudioFile::makeWriter (juce::AudioFormat& format, double rate, int channels,
@@ -150,7 +177,8 @@ juce::File StagedAudioFile::file() const
 bool StagedAudioFile::commit (int64_t minimumBytes)
 {
     stream.reset(); // a stream no writer took
-    if (path.empty())
+    std::lock_guard<std::mutex> lock (stagedMutex);
+    if (path.empty() || abandoned())
         return false;
     struct stat st {};
     const bool complete = ! record.failed && stat (path.c_str(), &st) == 0

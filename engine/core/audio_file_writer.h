@@ -10,6 +10,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,6 +89,13 @@ public:
         destination is left as it was. */
     bool commit (int64_t minimumBytes = 0);
 
+    /** True once abandonAll() has ended this file: the writer stops at its next block. */
+    bool abandoned() const noexcept { return gaveUp.load (std::memory_order_relaxed); }
+
+    /** Ends every staged file that exists now: each is marked abandoned and its temporary
+        file removed at once, so no later commit can move it. Any thread; the number ended. */
+    static int abandonAll();
+
 private:
     class TrackedStream;
     struct WriteRecord
@@ -101,5 +109,6 @@ private:
     WriteRecord record;
     std::unique_ptr<juce::OutputStream> stream; // until a writer takes it
     bool opened = false;
+    std::atomic<bool> gaveUp { false };
 };
 } // namespace vantelo

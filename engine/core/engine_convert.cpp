@@ -120,7 +120,7 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
         if (choice.dithered)
             for (int c = 0; c < channels; ++c)
                 dither.add (block.getReadPointer (c), block.getWritePointer (c), n, ditherAmplitude);
-        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+        if (staged.abandoned() || ! writer->writeFromAudioSampleBuffer (block, 0, n))
             return -7;
         pos += n;
         if (callback != nullptr)

@@ -47,7 +47,7 @@ int VanteloEngineImpl::saveAudioWithProgress (const char* path, EngineProgressCa
         {
             dither.add (source[static_cast<size_t> (c)] + pos, block.getWritePointer (c), n, lsb);
         }
-        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+        if (staged.abandoned() || ! writer->writeFromAudioSampleBuffer (block, 0, n))
             return -3;
         pos += n;
         if (callback != nullptr)

@@ -53,6 +53,9 @@ TEST (AppController, ConstructsInitializesAndShutsDown)
         runEventsFor (350);
         window->invoke_menu_settings();
         EXPECT_TRUE (window->get_show_settings());
+        window->invoke_menu_mode (1);  // the open panel owns the menu
+        EXPECT_EQ (window->get_selected_mode(), 0);
+        window->set_show_settings (false);
         window->invoke_menu_mode (1);
         EXPECT_EQ (window->get_selected_mode(), 1);
     }

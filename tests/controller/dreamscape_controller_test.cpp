@@ -373,6 +373,70 @@ TEST (DreamscapeController, SavingInBothModesAndWithAChainPreset)
     EXPECT_NE (text.find ("\"Mine\""), std::string::npos);
 }
 
+TEST (DreamscapeController, TheSaveDialogSavesWhatItListsAndOwnsTheMenu)
+{
+    Started s ("save-listed");
+    processEventsFor (250);  // the menu's handlers are connected once the loop runs
+    auto& w = s.w();
+    w.invoke_style_selected (styleIndexOf ("nuage"));
+    s.settle();
+    w.set_chaos (20.0f);
+    w.set_target_duration (0.5f);
+    w.invoke_open_save_preset_modal();
+    const int listed = w.get_save_modal_module_count();
+
+    // The menu changes nothing behind the dialog; should the mode change anyway, the save
+    // still stores what the dialog lists.
+    w.invoke_menu_mode (1);
+    w.invoke_menu_settings();
+    EXPECT_EQ (w.get_selected_mode(), 0);
+    EXPECT_FALSE (w.get_show_settings());
+    w.set_selected_mode (1);
+    processEventsFor (30);
+    w.invoke_save_custom_preset ("Listed", "moon", "");
+    ASSERT_EQ (s.d().customPresets().size(), 1u);
+    const auto& saved = s.d().customPresets()[0];
+    EXPECT_EQ (saved.styleId, "nuage");
+    EXPECT_EQ (saved.chaos, 20);
+    EXPECT_DOUBLE_EQ (saved.targetDuration, 0.5);
+    EXPECT_TRUE (saved.chainJSON.empty());
+    EXPECT_EQ (listed, static_cast<int> (Models::findStyle ("nuage")->modules.size()));
+
+    // Closed, the menu works again.
+    w.set_show_save_preset_modal (false);
+    w.invoke_menu_mode (0);
+    EXPECT_EQ (w.get_selected_mode(), 0);
+}
+
+TEST (DreamscapeController, UnreadPresetsAreToldOnceAfterTheSplash)
+{
+    ScratchEnvironment env ("unread");
+    const auto file = env.config() / "vantelo" / "custom-presets-native.json";
+    std::filesystem::create_directories (file.parent_path());
+    const std::string text = R"({"legacy_migrated":true,"presets":[{"name":"ok","id":"1"},{"name":"bad","chaos":"x"},5]})";
+    std::ofstream (file) << text;
+    controllerTestApp();
+    auto window = MainWindow::create();
+    auto controller = std::make_unique<AppController> (window);
+    testing::internal::CaptureStderr();
+    controller->initialize();
+    const auto err = testing::internal::GetCapturedStderr();
+    size_t told = 0;
+    for (size_t at = err.find ("[Vantelo] Failed to load custom presets: "); at != std::string::npos;
+         at = err.find ("[Vantelo] Failed to load custom presets: ", at + 1))
+        ++told;
+    EXPECT_EQ (told, 2u) << err;
+    EXPECT_EQ (controller->dreamscape().customPresets().size(), 1u);
+    ASSERT_TRUE (processEventsUntil ([&] { return window->get_toast_visible(); }, 5000));
+    EXPECT_EQ (window->get_toast_message(), QStringLiteral ("Couldn't read 2 saved presets — they are kept in the file but not shown."));
+    EXPECT_EQ (window->get_toast_type(), 3);
+    processEventsFor (30);
+    controller.reset();
+    window.reset();
+    std::ifstream in (file);
+    EXPECT_EQ (std::string ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>()), text);
+}
+
 TEST (DreamscapeController, FailedWritesAreReported)
 {
     Started s ("damaged", { chainPresetDef ("Night", 42, 6.0) });

@@ -5,6 +5,7 @@
 #include "controller/app_controller.h"
 #include "controller/dreamscape_controller.h"
 #include "controller/generation_controller.h"
+#include "controller/input_controller.h"
 #include "controller/playback_controller.h"
 #include "controller_test_app.h"
 #include "main_window.h"
@@ -383,6 +384,58 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     for (const auto& e : fs::directory_iterator (exported))
         staged += e.path().filename().string().starts_with (".");
     EXPECT_EQ (staged, 0u);
+}
+
+TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
+{
+    generate();
+    awaitSaves();
+    // A crop of the input is in use: the engine holds it and keeps it for reuse.
+    const fs::path crop = env.tmp() / "crop.wav";
+    fs::copy_file (input, crop);
+    {
+        auto& state = controller->input().engineInput();
+        std::lock_guard<std::mutex> lock (state.engineInputMutex);
+        state.engineInputPath = crop.string();
+        state.cropPath = crop.string();
+    }
+    fs::create_symlink (input, env.root / "link.wav");
+    const fs::path mine = env.root / "mine.wav";
+    std::ofstream (mine) << "user data";
+    const std::string inputBytes = read (input), cropBytes = read (crop);
+
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const fs::path cwd = fs::current_path();
+    fs::current_path (fs::path (input).parent_path());
+    const struct
+    {
+        const char* name;
+        std::string answer;
+        bool allowed;
+    } cases[] = {
+        { "the input", input, false },
+        { "the input by a relative path", fs::path (input).filename().string(), false },
+        { "a link to the input", (env.root / "link.wav").string(), false },
+        { "the crop", crop.string(), false },
+        { "an unrelated file", mine.string(), true },
+    };
+    for (const auto& c : cases)
+    {
+        StubCommands stubs;
+        stubs.install ("zenity", { c.answer + "\n" });
+        window->set_error_message ("");
+        gen().onExport (0);
+        if (c.allowed)
+            EXPECT_TRUE (waitFor ([&] { return read (mine) == read (gen().pathAt (0)); })) << c.name;
+        else
+            EXPECT_EQ (window->get_error_message(), "Failed to export file") << c.name;
+        EXPECT_EQ (read (input), inputBytes) << c.name;
+        EXPECT_EQ (read (crop), cropBytes) << c.name;
+    }
+    fs::current_path (cwd);
+    for (const auto& folder : { env.root, env.tmp() })
+        for (const auto& e : fs::directory_iterator (folder))
+            EXPECT_FALSE (e.path().filename().string().starts_with (".")) << e.path();
 }
 
 TEST_F (Generation, ClosingUndoingAndClearingKeepTheRightRowsAndFiles)

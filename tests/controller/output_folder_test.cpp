@@ -78,6 +78,17 @@ TEST (OutputFolder, ResultFileNames)
     };
     for (const auto& [name, ok] : cases)
         EXPECT_EQ (OutputFolder::isResultFileName (name), ok) << name;
+
+    // The temporary files a save or a copy writes before it takes the result's name.
+    const std::pair<const char*, bool> staged[] = {
+        { ".vantelo_1702000000000_0.wav.a1B2c3", true }, { ".vantelo_5_12.wav.vantelo-Zz09aa", true },
+        { ".vantelo_5_12.wav.a1B2c", false }, { ".vantelo_5_12.wav.a1B2c3d", false }, { ".vantelo_5_12.wav.a1-2c3", false },
+        { "vantelo_5_12.wav.a1B2c3", false }, { ".song.wav.a1B2c3", false }, { ".vantelo_5_12.WAV.a1B2c3", false },
+        { ".vantelo_5_12.wav", false }, { ".vantelo_5_12.wav.", false }, { ".vantelo_5_12.wavx1B2c3", false },
+        { ".vantelo_5_12.wav.vantelo-", false }, { ".hidden", false }, { ".vantelo_1_2.wav.a1B2c3.bak", false },
+    };
+    for (const auto& [name, ok] : staged)
+        EXPECT_EQ (OutputFolder::isStagedResultFileName (name), ok) << name;
 }
 
 TEST (OutputFolder, StartupRemovesOnlyStaleResultFiles)
@@ -87,6 +98,14 @@ TEST (OutputFolder, StartupRemovesOnlyStaleResultFiles)
     const auto outside = env.root / "outside";
     touch (dir / "vantelo_1_0.wav");
     touch (dir / "vantelo_2_1.wav");
+    touch (dir / ".vantelo_2_1.wav.Xy12ab");           // a save cut short
+    touch (dir / ".vantelo_2_1.wav.vantelo-Xy12ab");   // a copy cut short
+    touch (dir / ".my_recording.wav.Xy12ab");          // the user's own hidden files
+    touch (dir / ".vantelo_2_1.wav.Xy12ab.keep");
+    touch (dir / ".config");
+    fs::create_directories (dir / ".vantelo_8_8.wav.Folder");
+    touch (outside / "target");
+    fs::create_symlink (outside / "target", dir / ".vantelo_6_6.wav.Link01");
     touch (dir / "vantelo_3_0.WAV");
     touch (dir / "my_recording.wav");
     touch (dir / "notes.txt");
@@ -98,10 +117,13 @@ TEST (OutputFolder, StartupRemovesOnlyStaleResultFiles)
 
     {
         OutputFolder folder;
-        EXPECT_EQ (cleanUp (folder), "[Vantelo] Cleaned up 2 orphan file(s)\n[Vantelo] Cleaned up 1 preview cache file(s)\n");
+        EXPECT_EQ (cleanUp (folder), "[Vantelo] Cleaned up 4 orphan file(s)\n[Vantelo] Cleaned up 1 preview cache file(s)\n");
     }
     EXPECT_EQ (names (dir), (std::set<std::string> { "vantelo_3_0.WAV", "my_recording.wav", "notes.txt", "sub", "preview_cache",
-                                                     "vantelo_7_7.wav", ".instance.lock" }));
+                                                     "vantelo_7_7.wav", ".instance.lock", ".my_recording.wav.Xy12ab",
+                                                     ".vantelo_2_1.wav.Xy12ab.keep", ".config", ".vantelo_8_8.wav.Folder",
+                                                     ".vantelo_6_6.wav.Link01" }));
+    EXPECT_TRUE (fs::exists (outside / "target"));
     EXPECT_TRUE (fs::exists (dir / "sub" / "vantelo_4_0.wav"));
     EXPECT_TRUE (fs::exists (outside / "vantelo_9_9.wav"));
     EXPECT_EQ (names (dir / "preview_cache"), (std::set<std::string> { "b.WAV" }));
@@ -132,11 +154,13 @@ TEST (OutputFolder, ASecondInstanceLeavesTheFilesAlone)
     EXPECT_EQ (cleanUp (first), "");
     EXPECT_TRUE (first.holdsLock());
     touch (dir / "vantelo_1_0.wav");  // the first instance's new result
+    touch (dir / ".vantelo_1_0.wav.Ab12cd");  // and its save under way
 
     OutputFolder second;
     expectOneNotice (cleanUp (second));
     EXPECT_FALSE (second.holdsLock());
     EXPECT_TRUE (fs::exists (dir / "vantelo_1_0.wav"));
+    EXPECT_TRUE (fs::exists (dir / ".vantelo_1_0.wav.Ab12cd"));
     EXPECT_FALSE (second.tempOutputPath().empty());  // it still saves its own results
 }
 

@@ -201,6 +201,65 @@ TEST_F (Chrome, EveryKeyDoesAtMostOneThing)
     EXPECT_EQ (events, (Events { "settings=1", "settings=0" }));
 }
 
+TEST_F (Chrome, AnOpenDialogOwnsTheKeyboard)
+{
+    // Each dialog or panel in turn, with every shortcut that would change something behind it.
+    const std::pair<const char*, std::function<void (MainWindow&, bool)>> openers[] = {
+        { "save dialog", [] (MainWindow& w, bool on) { w.set_show_save_preset_modal (on); } },
+        { "delete confirmation", [] (MainWindow& w, bool on) { w.set_show_delete_confirm (on); } },
+        { "chain-seed dialog", [] (MainWindow& w, bool on) { w.set_show_seed_modal (on); } },
+        { "settings panel", [] (MainWindow& w, bool on) { w.set_show_settings (on); } },
+        { "module catalog", [] (MainWindow& w, bool on) { w.set_showing_catalog (on); } },
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {
+        { Qt::Key_2, ctrl }, { Qt::Key_1, ctrl }, { Qt::Key_At, ctrlShift }, { Qt::Key_O, ctrl }, { Qt::Key_Return, ctrl },
+        { Qt::Key_T, ctrl }, { Qt::Key_G, ctrl }, { Qt::Key_G, ctrlShift }, { Qt::Key_E, ctrl }, { Qt::Key_Z, ctrl },
+        { Qt::Key_Z, ctrlShift }, { Qt::Key_Less, ctrlShift },
+    };
+    window->set_has_input_file (true);
+    for (const auto& [name, open] : openers)
+    {
+        window->set_selected_mode (0);
+        open (*window, true);
+        settle();
+        events.clear();
+        for (const auto& [key, mods] : keys)
+            press (key, mods);
+        settle();
+        EXPECT_EQ (events, Events {}) << name;
+        EXPECT_EQ (window->get_selected_mode(), 0) << name;
+        open (*window, false);
+        settle();
+    }
+
+    // The panels' own keys stay: Ctrl+comma and Escape close the settings panel, Escape the
+    // chain-seed dialog; Ctrl+comma opens no settings over the save dialog.
+    window->set_show_settings (true);
+    settle();
+    events.clear();
+    press (Qt::Key_Comma, Qt::ControlModifier);
+    window->set_show_seed_modal (true);
+    settle();
+    press (Qt::Key_Escape);
+    window->set_show_save_preset_modal (true);
+    settle();
+    press (Qt::Key_Comma, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ (events, (Events { "settings=0", "seed=1", "seed=0" }));
+    window->set_is_trim_editing (true);  // nor does Escape end the trim behind the dialog
+    settle();
+    press (Qt::Key_Escape);
+    settle();
+    EXPECT_EQ (events, (Events { "settings=0", "seed=1", "seed=0" }));
+    window->set_is_trim_editing (false);
+    window->set_show_save_preset_modal (false);
+    settle();
+    press (Qt::Key_2, Qt::ControlModifier);  // and once it is closed, the keys work again
+    settle();
+    EXPECT_EQ (window->get_selected_mode(), 1);
+}
+
 TEST_F (Chrome, AFocusedTextFieldKeepsItsKeysAndPassesTheRest)
 {
     QQmlComponent component (qmlEngine (qw->contentItem()));

@@ -75,12 +75,12 @@ TEST_F (FallbackDialogs, KdialogOpenAndSaveArguments)
 TEST_F (FallbackDialogs, ZenitySaveArgumentsAndExtension)
 {
     stubs.install ("zenity", { "/x/take1\n", "/x/take1.WAV\n", "/x/take1.flac\n", "" });
-    const Args expected { "--file-selection", "--save", "--title=Export WAV",
+    const Args expected { "--file-selection", "--save", "--confirm-overwrite", "--title=Export WAV",
                           "--filename=" + (folder / "O'Brien $(id).wav").string(), "--file-filter=WAV Files|*.wav" };
     EXPECT_EQ (FileDialogs::saveAudioFile ("O'Brien $(id).wav", vantelo::ExportFormat::wav, folder.string()), "/x/take1.wav");
     EXPECT_EQ (stubs.args ("zenity"), expected);
     EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""), "/x/take1.WAV");
-    EXPECT_EQ (stubs.args ("zenity", 1)[3], "--filename=a.wav");
+    EXPECT_EQ (stubs.args ("zenity", 1)[4], "--filename=a.wav");
     EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""), "/x/take1.flac.wav");
     EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""), std::nullopt);
 }
@@ -90,7 +90,7 @@ TEST_F (FallbackDialogs, ExtendedNameOfAnExistingFileIsAskedAgain)
     std::ofstream (folder / "take1.wav") << "precious";
     stubs.install ("zenity", { (folder / "take1").string(), (folder / "take1.wav").string() });
     EXPECT_EQ (FileDialogs::saveAudioFile ("new.wav", vantelo::ExportFormat::wav, ""), (folder / "take1.wav").string());
-    EXPECT_EQ (stubs.args ("zenity", 1)[3], "--filename=" + (folder / "take1.wav").string());
+    EXPECT_EQ (stubs.args ("zenity", 1)[4], "--filename=" + (folder / "take1.wav").string());
 }
 
 TEST_F (FallbackDialogs, NoDialogToolSaysSoOncePerCall)

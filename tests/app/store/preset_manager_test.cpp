@@ -1,8 +1,10 @@
 #include "support/config_scratch.h"
+#include "model/data_models.h"
 #include "store/preset_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <regex>
 
@@ -22,7 +24,8 @@ protected:
     std::vector<CustomPresetDef> loadQuietly (std::string* err = nullptr)
     {
         testing::internal::CaptureStderr();
-        auto list = store.loadCustomPresets();
+        PresetManager::LoadReport report;
+        auto list = store.loadCustomPresets (&report);
         const auto text = testing::internal::GetCapturedStderr();
         if (err != nullptr)
             *err = text;
@@ -56,6 +59,7 @@ TEST_F (PresetStore, WritesTheExactText)
     CustomPresetDef p = named ("Rain \xC3\xA9", "id-1");
     p.date = "2026-01-02T03:04:05Z";
     p.proSeed = 7;
+    p.stretchIntensity = 20;
     p.chainJSON = "[]";
     ASSERT_TRUE (store.saveCustomPreset (p));
     EXPECT_EQ (ScratchConfig::read (file()),
@@ -71,7 +75,7 @@ TEST_F (PresetStore, WritesTheExactText)
                "      \"legacySeed56\": 0,\n"
                "      \"name\": \"Rain \xC3\xA9\",\n"
                "      \"proSeed\": 7,\n"
-               "      \"stretchIntensity\": 0,\n"
+               "      \"stretchIntensity\": 20,\n"
                "      \"styleId\": \"nuage\",\n"
                "      \"targetDuration\": 2.5\n"
                "    }\n"
@@ -98,13 +102,16 @@ TEST_F (PresetStore, LoadFailuresAndShapes)
     std::string none;
     EXPECT_TRUE (loadQuietly (&none).empty());  // no file at all: empty and silent
     EXPECT_TRUE (none.empty()) << none;
-    struct Case { const char* text; size_t count; bool message; };
+    // Each problem is told once, in one line; a damaged entry hides only itself.
+    struct Case { const char* text; size_t count; int lines; };
     const Case cases[] = {
-        { "", 0, true },
-        { R"({"presets":[{"name":"a"},{"name":"b","chaos":"x"},{"name":"c"}]})", 1, true },
-        { R"({"presets":{"name":"a"}})", 0, false },
-        { R"({"presets":[{"name":"a"},3]})", 1, true },
-        { R"({"presets":[{"name":"a","chaos":true,"proSeed":-5,"legacySeed56":1e300,"brightness":1e30}]})", 1, false },
+        { "", 0, 1 },
+        { R"({"presets":[{"name":"a"},{"name":"b","chaos":"x"},{"name":"c"}]})", 2, 1 },
+        { R"({"presets":[{"name":"a"},3,{"name":7},{"name":"d"}]})", 2, 2 },
+        { R"({"presets":{"name":"a"}})", 0, 1 },
+        { R"([{"name":"a"}])", 0, 1 },
+        { R"({"other":1})", 0, 0 },
+        { R"({"presets":[{"name":"a","chaos":true,"proSeed":-5,"legacySeed56":1e300,"brightness":1e30}]})", 1, 0 },
     };
     for (const auto& c : cases)
     {
@@ -112,20 +119,60 @@ TEST_F (PresetStore, LoadFailuresAndShapes)
         std::string err;
         const auto list = loadQuietly (&err);
         EXPECT_EQ (list.size(), c.count) << c.text;
-        EXPECT_EQ (err.rfind ("[Vantelo] Failed to load custom presets: ", 0) == 0, c.message) << c.text;
+        EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), c.lines) << c.text << err;
+        EXPECT_TRUE (err.empty() || err.rfind ("[Vantelo] Failed to load custom presets: ", 0) == 0) << err;
     }
     // Out-of-range numbers saturate instead of wrapping.
     const auto list = loadQuietly();
     EXPECT_EQ (list[0].chaos, 1);
     EXPECT_EQ (list[0].proSeed, 0u);
     EXPECT_EQ (list[0].legacySeed56, UINT64_MAX);
-    EXPECT_EQ (list[0].brightness, INT32_MAX);
+    EXPECT_EQ (list[0].brightness, 100);
 }
 
-TEST_F (PresetStore, DamagedFileIsNeverRewritten)
+TEST_F (PresetStore, ValuesAreLimitedToTheirControlsWhenRead)
 {
-    for (const char* damaged : { R"({"presets":[{"name":"a"},{"name":"b","chaos":"x"}]})", R"({"presets":[{"name":"a"})",
-                                 R"({"presets":{"name":"a"}})" })
+    const std::string text = R"({"presets":[
+        {"name":"loud","chaos":150,"brightness":-300,"stretchIntensity":1000,"targetDuration":99.0},
+        {"name":"quiet","chaos":-4,"brightness":300,"stretchIntensity":0,"targetDuration":0.1},
+        {"name":"chain","targetDuration":0.2,"chainJSON":"[{\"module\":\"reverb\",\"params\":{\"wet\":5.0,\"damping\":0.5}}]"},
+        {"name":"fine","chaos":37,"brightness":-12,"stretchIntensity":55,"targetDuration":4.5}]})";
+    ScratchConfig::write (file(), text);
+    const auto list = loadQuietly();
+    ASSERT_EQ (list.size(), 4u);
+    const struct { int chaos, brightness, intensity; double minutes; } expected[] = {
+        { 100, -100, 100, 30.0 }, { 0, 100, 3, 0.5 }, { 50, 0, 20, 0.5 }, { 37, -12, 55, 4.5 } };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (list[i].chaos, expected[i].chaos) << i;
+        EXPECT_EQ (list[i].brightness, expected[i].brightness) << i;
+        EXPECT_EQ (list[i].stretchIntensity, expected[i].intensity) << i;
+        EXPECT_EQ (list[i].targetDuration, expected[i].minutes) << i;
+    }
+    // A chain's parameters take their module's range.
+    const auto chain = vantelo::Models::deserializeChain (list[2].chainJSON);
+    ASSERT_EQ (chain.size(), 1u);
+    EXPECT_FLOAT_EQ (chain[0].params.at ("wet"), 0.92f);
+    EXPECT_FLOAT_EQ (chain[0].params.at ("damping"), 0.5f);
+    // Reading changes nothing in the file.
+    EXPECT_EQ (ScratchConfig::read (file()), text);
+}
+
+TEST_F (PresetStore, AParseErrorAtStartUpIsToldOnce)
+{
+    ScratchConfig::write (file(), R"({"presets":[{"name":"a"})");
+    testing::internal::CaptureStderr();
+    store.migrateLegacyPresetsIfNeeded();
+    PresetManager::LoadReport report;
+    EXPECT_TRUE (store.loadCustomPresets (&report).empty());
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE (report.unreadable);
+}
+
+TEST_F (PresetStore, AFileThatCannotBeReadIsNeverRewritten)
+{
+    for (const char* damaged : { R"({"presets":[{"name":"a"})", R"({"presets":{"name":"a"}})", R"([{"name":"a"}])" })
     {
         ScratchConfig::write (file(), damaged);
         testing::internal::CaptureStderr();
@@ -135,6 +182,28 @@ TEST_F (PresetStore, DamagedFileIsNeverRewritten)
         testing::internal::GetCapturedStderr();
         EXPECT_EQ (ScratchConfig::read (file()), damaged);
     }
+}
+
+TEST_F (PresetStore, SavingAndDeletingKeepWhatCouldNotBeRead)
+{
+    ScratchConfig::write (file(), R"({"legacy_migrated":true,"presets":[{"name":"a","id":"a","chaos":150,"extra":[1]},)"
+                                  R"({"name":"b","chaos":"x","id":"b"},7,{"name":"c","id":"c"}],"note":"mine"})");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE (store.saveCustomPreset (named ("new", "n")));
+    ASSERT_TRUE (store.deleteCustomPreset ("c"));
+    PresetManager::LoadReport report;
+    const auto list = store.loadCustomPresets (&report);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ (report.skipped, 2);
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_EQ (list[0].name, "a");
+    EXPECT_EQ (list[1].name, "new");
+    // The unread entries, the stored values out of range and unknown keys stay as they were.
+    const auto text = ScratchConfig::read (file());
+    for (const char* kept : { "\"chaos\": 150", "\"extra\"", "\"chaos\": \"x\"", "    7,", "\"note\": \"mine\"",
+                              "\"legacy_migrated\": true" })
+        EXPECT_NE (text.find (kept), std::string::npos) << kept << "\n" << text;
+    EXPECT_EQ (text.find ("\"id\": \"c\""), std::string::npos) << text;
 }
 
 TEST_F (PresetStore, AppendsNeverReplacesAndDeletesEveryMatch)
@@ -203,7 +272,7 @@ TEST_F (PresetStore, MigrationImportsAndFilters)
     EXPECT_EQ (list[1].name, "Rain");
     EXPECT_EQ (list[1].styleId, "lumineux");
     EXPECT_EQ (list[1].chaos, 100);
-    EXPECT_EQ (list[1].stretchIntensity, 1);
+    EXPECT_EQ (list[1].stretchIntensity, 3);  // imported as 1, read within the slider's range
     EXPECT_EQ (list[1].targetDuration, 30.0);
     EXPECT_EQ (list[2].styleId, "random");
     EXPECT_EQ (list[2].targetDuration, 0.5);

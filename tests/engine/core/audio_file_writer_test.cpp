@@ -105,3 +105,46 @@ TEST (TriangularDither, BlocksFollowTheSeededSequenceThatFilesAreMadeOf)
         ASSERT_EQ (out[i], 0.25f + (1.0f / 32768.0f) * (d1 + d2)) << i;
     }
 }
+
+TEST (StagedAudioFile, AbandonedWritesStopRemoveTheirTemporaryFileAndKeepTheDestination)
+{
+    const auto dir = fixtures::freshFolder ("staged_abandon");
+    ScopedEngine engine;
+    // Several blocks of either writer, so that each is still writing when it is abandoned.
+    const std::string tone = loadTone (engine, dir, 48000, 2, 48000 * 8);
+    const std::string keep = dir + "/keep.wav";
+    fixtures::writeWav16 (keep, 8000, 1, std::vector<float> (100, 0.25f));
+    const auto keepBytes = fixtures::readBytes (keep);
+
+    struct Seen
+    {
+        int abandoned = -1;
+        std::vector<std::string> entries;
+        std::string dir;
+    };
+    // The first progress report comes after the first block reached the staged file.
+    const auto abandonOnce = [] (float, const char*, void* data) {
+        auto& seen = *static_cast<Seen*> (data);
+        if (seen.abandoned < 0)
+        {
+            seen.abandoned = vantelo_abandon_file_writes();
+            seen.entries = folderEntries (seen.dir);
+        }
+    };
+    const auto before = folderEntries (dir);
+    for (const bool save : { true, false })
+    {
+        SCOPED_TRACE (save ? "save" : "conversion");
+        Seen seen { -1, {}, dir };
+        const int rc = save ? vantelo_save_audio_with_progress (engine, keep.c_str(), abandonOnce, &seen)
+                            : vantelo_convert_file (tone.c_str(), keep.c_str(), convert_test::Flac, 16, abandonOnce, &seen);
+        EXPECT_LT (rc, 0);
+        EXPECT_EQ (seen.abandoned, 1);
+        EXPECT_EQ (seen.entries, before); // the temporary file went at once
+        EXPECT_EQ (fixtures::readBytes (keep), keepBytes);
+        EXPECT_EQ (folderEntries (dir), before);
+    }
+    // Nothing under way: nothing to end, and later writes are not affected.
+    EXPECT_EQ (vantelo_abandon_file_writes(), 0);
+    EXPECT_EQ (vantelo_save_audio (engine, keep.c_str()), 0);
+}

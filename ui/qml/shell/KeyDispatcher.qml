@@ -6,11 +6,35 @@ import Vantelo
 // the Shift variants of 1, 2 and the comma ("!", "@", "<" on a US layout) still reach the
 // menu's entries that ignore Shift.
 QtObject {
+    // A dialog, the settings panel or the catalog owns the keyboard while it is open: no
+    // shortcut changes the mode, the page, the chain, the input or the results behind it.
+    readonly property bool modal_open: MainWindow.show_save_preset_modal || MainWindow.show_delete_confirm
+        || MainWindow.show_seed_modal || MainWindow.show_settings || MainWindow.showing_catalog
+
     function handle(key, modifiers) {
         const ctrl = (modifiers & Qt.ControlModifier) !== 0
         const shift = (modifiers & Qt.ShiftModifier) !== 0
         const alt_or_meta = (modifiers & (Qt.AltModifier | Qt.MetaModifier)) !== 0
+        if (modal_open)
+            return modal_rule(key, ctrl)
         return window_rule(key, ctrl, shift) || menu_rule(key, ctrl, shift, alt_or_meta)
+    }
+
+    // Only what closes the open panel or dialog: Escape for the settings panel and the
+    // chain-seed dialog (never the trim behind them), Ctrl+, for the settings panel alone.
+    // Every other shortcut is swallowed.
+    function modal_rule(key, ctrl) {
+        if (key === Qt.Key_Escape) {
+            if (MainWindow.show_settings) { MainWindow.show_settings = false; return true }
+            if (MainWindow.show_seed_modal) { MainWindow.show_seed_modal = false; MainWindow.seed_modal_error = ""; return true }
+            return false
+        }
+        if (ctrl && key === Qt.Key_Comma && MainWindow.show_settings && !MainWindow.show_save_preset_modal
+                && !MainWindow.show_delete_confirm && !MainWindow.show_seed_modal && !MainWindow.showing_catalog) {
+            MainWindow.show_settings = false
+            return true
+        }
+        return ctrl
     }
 
     // The window's shortcuts; Alt and Meta do not matter to them.
