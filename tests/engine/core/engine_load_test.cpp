@@ -1,6 +1,7 @@
 // Loading input files through the C interface: every reader, the rate limits, the
 // header check, the trailing-silence trim, the peak ceiling and the waveform peaks.
 
+#include "core/audio_decoder.h"
 #include "engine/core/convert_test_support.h"
 #include "engine/support/engine_test_util.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 
 using fixtures::Format;
 
@@ -76,6 +78,28 @@ INSTANTIATE_TEST_SUITE_P (Fixtures, LoadEveryFormat,
                                              LoadCase { Format::M4a, 44100 }, LoadCase { Format::M4a, 48000 },
                                              LoadCase { Format::Alac, 44100 }, LoadCase { Format::Alac, 96000 }),
                           caseName);
+
+TEST (LoadAudio, EveryExtensionTheOpenDialogsOfferLoads)
+{
+    // The dialogs offer exactly this list; a name added to it without a reader behind it
+    // would show files that then fail to load.
+    const std::map<std::string, Format> formats { { "wav", Format::Wav }, { "aif", Format::Aiff }, { "aiff", Format::Aiff },
+                                                  { "flac", Format::Flac }, { "ogg", Format::Ogg }, { "oga", Format::Ogg },
+                                                  { "mp3", Format::Mp3 }, { "m4a", Format::M4a } };
+    const auto dir = fixtures::freshFolder ("load_extensions");
+    for (const char* extension : vantelo::kAudioFileExtensions)
+    {
+        SCOPED_TRACE (extension);
+        const auto format = formats.find (extension);
+        ASSERT_NE (format, formats.end()) << "no fixture for this extension";
+        const std::string source = fixtures::encoded (format->second, 44100, 2, 1.0);
+        ASSERT_FALSE (source.empty());
+        const std::string named = dir + "/input." + extension;
+        std::filesystem::copy_file (source, named);
+        ScopedEngine engine;
+        EXPECT_EQ (vantelo_load_audio (engine, named.c_str()), 0);
+    }
+}
 
 TEST (LoadAudio, MissingAndUnreadableFiles)
 {
