@@ -1,10 +1,12 @@
 // Loading an input through the C interface: decode, trailing-silence trim, peak ceiling,
 // tone measurement and waveform peaks, with the peak memory it took.
 //   bench_load --make FOLDER   writes ten minutes of 48 kHz stereo noise as load.wav,
-//                              load.aiff, load.flac, load.ogg and load.mp3 (sox, lame)
+//                              load.aiff, load.flac, load.ogg, load.mp3 and load.m4a
+//                              (sox, lame, ffmpeg's AAC encoder)
 //   bench_load FILE            loads FILE once and prints time and memory
 // For the comparison with a plain decode, time whole runs of this program against
-// `sox FILE -t f32 /dev/null` on the same file, pairing the runs.
+// `sox FILE -t f32 /dev/null` (for M4A: `ffmpeg -i FILE -f f32le -y /dev/null`) on the
+// same file, pairing the runs.
 
 #include "sox_input.h"
 #include "vantelo_engine.h"
@@ -42,7 +44,8 @@ bool make (const std::string& folder)
     for (const char* ext : { "aiff", "flac", "ogg" })
         if (! bench::runTool ({ "sox", wav, folder + "/load." + ext }))
             return false;
-    return bench::runTool ({ "lame", "--quiet", "-b", "192", wav, folder + "/load.mp3" });
+    return bench::runTool ({ "lame", "--quiet", "-b", "192", wav, folder + "/load.mp3" })
+           && bench::runTool ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "192k", folder + "/load.m4a" });
 }
 } // namespace
 

@@ -23,7 +23,7 @@ mkdir -p "$seeds/fuzz_load" "$out/findings"
 "$BUILD_DIR/tests/fuzz/fuzz_seeds" "$seeds"
 
 # Short files of every format, each behind the selector byte of its extension (the
-# order of the load target's list: wav aiff flac ogg mp3).
+# order of the load target's list: wav aiff flac ogg mp3 m4a).
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 selector=0
@@ -40,6 +40,17 @@ for mode in "-b 32" "-V 9"; do
   lame --quiet $mode "$tmp/m.wav" "$tmp/m.mp3"
   { printf '\004'; cat "$tmp/m.mp3"; } >"$seeds/fuzz_load/mp3${mode// /}"
 done
+# MPEG-4 audio: AAC (mono and stereo, the moov box before and after the samples) and ALAC.
+for ch in 1 2; do
+  sox -n -r 8000 -c "$ch" -b 16 "$tmp/a.wav" synth 0.05 sine 440 vol 0.5
+  for layout in "" "-movflags +faststart"; do
+    # shellcheck disable=SC2086
+    ffmpeg -nostdin -v error -y -i "$tmp/a.wav" -c:a aac $layout "$tmp/a.m4a"
+    { printf '\005'; cat "$tmp/a.m4a"; } >"$seeds/fuzz_load/m4a-$ch${layout:+-faststart}"
+  done
+done
+ffmpeg -nostdin -v error -y -i "$tmp/m.wav" -c:a alac "$tmp/m.m4a"
+{ printf '\005'; cat "$tmp/m.m4a"; } >"$seeds/fuzz_load/m4a-alac"
 
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_load fuzz_chain_code fuzz_chain_json fuzz_config)

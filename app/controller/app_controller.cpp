@@ -140,9 +140,16 @@ void AppController::initialize()
     startSplashAnimation();
     // 13. The automatic update check.
     settingsConcern->startUpdateCheck();
-    // 14. Drop handlers (none on this platform) and menu handlers once the loop runs.
+    // 14. Native drop handlers and menu handlers once the loop runs. The window's own drop
+    // area brings dropped files here; a platform whose native hook delivers drops reaches
+    // the same two entry points.
     nativeDropTimer.setSingleShot (true);
-    QObject::connect (&nativeDropTimer, &QTimer::timeout, [] { setupNativeFileDrop (nullptr, {}, {}); });
+    QObject::connect (&nativeDropTimer, &QTimer::timeout, [this] {
+        setupNativeFileDrop (
+            nullptr,
+            [poster = workerPoster(), this] (const std::string& file) { poster.post ([this, file] { inputConcern->onFileDropped (file); }); },
+            [poster = workerPoster(), this] (bool hovering) { poster.post ([this, hovering] { inputConcern->onFileDragHover (hovering); }); });
+    });
     nativeDropTimer.start (200);
     menuTimer.setSingleShot (true);
     QObject::connect (&menuTimer, &QTimer::timeout, [this] { connectMenuCallbacks(); });

@@ -40,6 +40,23 @@ namespace
     }
 } // namespace
 
+std::optional<std::string> firstLocalFile (const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls)
+    {
+        // A file URL naming another host is no file of this machine; read as a local path
+        // it would name a different file.
+        if (! url.isLocalFile() || ! (url.host().isEmpty() || url.host() == QLatin1String ("localhost")))
+            continue;
+        // The path's bytes as the URL encodes them, so that a name that is not valid UTF-8
+        // arrives unchanged.
+        const QByteArray bytes = QByteArray::fromPercentEncoding (url.path (QUrl::FullyEncoded).toLatin1());
+        if (! bytes.isEmpty())
+            return bytes.toStdString();
+    }
+    return std::nullopt;
+}
+
 QString displayFileName (const std::string& utf8Path)
 {
     QString name = qs (pathToUtf8 (utf8ToPath (utf8Path).filename()));
@@ -77,6 +94,13 @@ void InputController::connect()
     engineState.setEngine (app.engine());
     auto& w = app.window();
     w.on_open_file_clicked ([this] { onOpenFile(); });
+    w.on_file_drag_entered ([this] (const QList<QUrl>& urls) { onFileDragHover (firstLocalFile (urls).has_value()); });
+    w.on_file_drag_left ([this] { onFileDragHover (false); });
+    w.on_files_dropped ([this] (const QList<QUrl>& urls) {
+        onFileDragHover (false);
+        if (const auto file = firstLocalFile (urls))
+            onFileDropped (*file);
+    });
     w.on_clear_input_clicked ([this] { onClearInput(); });
     w.on_input_play_clicked ([this] { onInputPlay(); });
     w.on_input_seek ([this] (float f) { onInputSeek (f); });
@@ -123,6 +147,19 @@ void InputController::onOpenFile()
         return;
     if (const auto chosen = openDialog (app.settings().lastInputDir))
         loadAudioFile (*chosen);
+}
+
+void InputController::onFileDropped (const std::string& file)
+{
+    // The same way in as a file chosen in the dialog, with the same refusals.
+    if (app.settingsController().refuseWhileSelfTestRuns())
+        return;
+    loadAudioFile (file);
+}
+
+void InputController::onFileDragHover (bool overWithAFile)
+{
+    app.window().set_is_drag_hovering (overWithAFile);
 }
 
 void InputController::loadAudioFile (const std::string& file)

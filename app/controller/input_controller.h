@@ -13,8 +13,10 @@
 #include "core/latest_job_worker.h"
 #include "store/region_utils.h"
 
+#include <QList>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,10 @@
 namespace vantelo
 {
 class AppController;
+
+/** The first of the dragged URLs that names a file on this machine, as its path's bytes;
+    none when there is none (web addresses, other hosts' files, no URL at all). */
+std::optional<std::string> firstLocalFile (const QList<QUrl>& urls);
 
 class InputController
 {
@@ -49,6 +55,10 @@ public:
     void onOpenFile();
     /** Checks the file and starts loading it; refusals only set a message or a toast. */
     void loadAudioFile (const std::string& path);
+    /** A file dropped on the window: loaded as one chosen in the dialog would be. */
+    void onFileDropped (const std::string& path);
+    /** Files dragged over the window: the drop highlight shows while they hold a local file. */
+    void onFileDragHover (bool overWithAFile);
     bool isLoadingInput() const;
     const std::string& inputPath() const { return path; }
     float inputDuration() const { return duration; }

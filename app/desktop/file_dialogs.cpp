@@ -1,5 +1,6 @@
 #include "desktop/file_dialogs.h"
 
+#include "core/audio_decoder.h"
 #include "desktop/child_process.h"
 #include "desktop/file_dialogs_portal.h"
 #include "store/path_utf8.h"
@@ -38,6 +39,30 @@ namespace
         std::error_code ec;
         const auto abs = fs::absolute (vantelo::utf8ToPath (folder), ec);
         return ec ? folder : vantelo::pathToUtf8 (abs);
+    }
+
+    /** "*.wav", "*.WAV" and so on for every format the decoder reads: the file choosers
+        match patterns case by case, and cameras and older systems name files in capitals. */
+    std::vector<std::string> audioPatterns()
+    {
+        std::vector<std::string> patterns;
+        for (const char* extension : vantelo::kAudioFileExtensions)
+        {
+            std::string lower = std::string ("*.") + extension, upper = lower;
+            for (auto& c : upper)
+                c = static_cast<char> (std::toupper (static_cast<unsigned char> (c)));
+            patterns.push_back (lower);
+            patterns.push_back (upper);
+        }
+        return patterns;
+    }
+
+    std::string spaced (const std::vector<std::string>& patterns)
+    {
+        std::string text;
+        for (const auto& p : patterns)
+            text += (text.empty() ? "" : " ") + p;
+        return text;
     }
 
     std::optional<std::string> nonEmpty (const std::optional<std::string>& output)
@@ -101,9 +126,9 @@ std::string ensureExtension (std::string path, const std::string& extension)
 std::optional<std::string> openAudioFile (const std::string& startFolder)
 {
     const std::string folder = checkedFolder (startFolder);
+    const auto patterns = audioPatterns();
     const auto portal = vantelo::portalFileChooser (false, "Select Audio File", "", folder,
-                                                    { { "Audio Files", { "*.wav", "*.mp3", "*.flac", "*.aiff" } },
-                                                      { "All Files", { "*" } } });
+                                                    { { "Audio Files", patterns }, { "All Files", { "*" } } });
     if (portal.status == 0)
         return portal.path;
     if (portal.status == 1)
@@ -113,14 +138,14 @@ std::optional<std::string> openAudioFile (const std::string& startFolder)
     if (vantelo::haveCommand ("zenity"))
     {
         std::vector<std::string> argv { "zenity", "--file-selection", "--title=Select Audio File",
-                                        "--file-filter=Audio Files|*.wav *.mp3 *.flac *.aiff" };
+                                        "--file-filter=Audio Files|" + spaced (patterns) };
         if (! absFolder.empty())
             argv.push_back ("--filename=" + absFolder + "/");
         return nonEmpty (vantelo::runAndCapture (argv));
     }
     if (vantelo::haveCommand ("kdialog"))
         return nonEmpty (vantelo::runAndCapture ({ "kdialog", "--getopenfilename", absFolder.empty() ? "." : absFolder,
-                                                   "Audio Files (*.wav *.mp3 *.flac *.aiff)" }));
+                                                   "Audio Files (" + spaced (patterns) + ")" }));
     std::fputs (kNoDialogMessage, stderr);
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "core/audio_decoder.h"
 
+#include "core/mpeg4_audio_reader.h"
+
 #include <sndfile.h>
 
 #include <fcntl.h>
@@ -295,18 +297,28 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path)
         return nullptr;
     }
 
+    std::unique_ptr<AudioDecoder> decoder (new AudioDecoder());
+    decoder->descriptor = fd; // closed with the decoder from here on
+    decoder->bytes = static_cast<int64_t> (st.st_size);
+
+    if (Mpeg4AudioReader::looksLikeMpeg4 (fd))
+    {
+        decoder->mpeg4 = Mpeg4AudioReader::open (fd, decoder->bytes);
+        if (decoder->mpeg4 == nullptr)
+            return nullptr;
+        decoder->kind = Container::Mpeg4;
+        decoder->rate = decoder->mpeg4->sampleRate();
+        decoder->channelCount = decoder->mpeg4->channels();
+        decoder->bits = decoder->mpeg4->bitsPerSample();
+        decoder->claimed = decoder->mpeg4->claimedFrames();
+        return decoder;
+    }
+
     SF_INFO info {};
     SNDFILE* sf = sf_open_fd (fd, SFM_READ, &info, SF_FALSE);
     if (sf == nullptr)
-    {
-        ::close (fd);
         return nullptr;
-    }
-
-    std::unique_ptr<AudioDecoder> decoder (new AudioDecoder());
     decoder->file = sf;
-    decoder->descriptor = fd;
-    decoder->bytes = static_cast<int64_t> (st.st_size);
     decoder->rate = info.samplerate;
     decoder->channelCount = info.channels;
     // libsndfile reports a stream without a stated length (a FLAC file whose stream
@@ -352,6 +364,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path)
 
 AudioDecoder::~AudioDecoder()
 {
+    mpeg4.reset();
     if (file != nullptr)
         sf_close (file);
     if (descriptor >= 0)
@@ -367,6 +380,7 @@ const char* AudioDecoder::formatName() const noexcept
         case Container::Flac: return "FLAC file";
         case Container::OggVorbis: return "Ogg-Vorbis file";
         case Container::Mp3: return "MP3 file";
+        case Container::Mpeg4: return "M4A file";
     }
     return "";
 }
@@ -375,6 +389,12 @@ int64_t AudioDecoder::read (float* out, int64_t frames)
 {
     if (ended || frames <= 0)
         return 0;
+    if (mpeg4 != nullptr)
+    {
+        const int64_t got = mpeg4->read (out, frames);
+        ended = got < frames;
+        return got;
+    }
     const sf_count_t got = sf_readf_float (file, out, frames);
     if (got < frames || sf_error (file) != SF_ERR_NO_ERROR)
         ended = true;
@@ -386,6 +406,8 @@ bool AudioDecoder::seek (int64_t frame)
     if (frame < 0)
         return false;
     ended = false;
+    if (mpeg4 != nullptr)
+        return mpeg4->seek (frame);
     return sf_seek (file, frame, SEEK_SET) == frame;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The one reader of audio files that may come from anyone: WAV, AIFF, FLAC, Ogg Vorbis and
-// MP3, decoded by libsndfile (MP3 through mpg123). A length a file claims is never trusted:
+// MP3, decoded by libsndfile (MP3 through mpg123), and MPEG-4 audio (AAC or ALAC, the .m4a
+// files of phones), decoded by FFmpeg. A length a file claims is never trusted:
 // a damaged or hostile header can claim hours of audio in a few hundred bytes, so callers
 // read blocks until the stream ends and size their storage by what actually arrived.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,13 @@ struct sf_private_tag;
 
 namespace vantelo
 {
+class Mpeg4AudioReader;
+
+/** The file name extensions of the formats AudioDecoder reads, in lower case and without
+    the dot: what the open dialogs offer. The decoder itself goes by a file's contents,
+    never by its name, so a file of a listed format with any other name loads as well. */
+inline constexpr std::array<const char*, 8> kAudioFileExtensions { "wav", "aif", "aiff", "flac", "ogg", "oga", "mp3", "m4a" };
+
 class AudioDecoder
 {
 public:
@@ -24,11 +33,12 @@ public:
         Aiff,
         Flac,
         OggVorbis,
-        Mp3
+        Mp3,
+        Mpeg4
     };
 
     /** Opens a regular file by its UTF-8 path. Null when it is not a regular file, cannot be
-        read, or holds no audio of the five formats above. */
+        read, or holds no audio of the formats above. */
     static std::unique_ptr<AudioDecoder> open (const std::string& path);
 
     ~AudioDecoder();
@@ -36,11 +46,12 @@ public:
     AudioDecoder& operator= (const AudioDecoder&) = delete;
 
     Container container() const noexcept { return kind; }
-    /** "WAV file", "AIFF file", "FLAC file", "Ogg-Vorbis file" or "MP3 file". */
+    /** "WAV file", "AIFF file", "FLAC file", "Ogg-Vorbis file", "MP3 file" or "M4A file". */
     const char* formatName() const noexcept;
     int sampleRate() const noexcept { return rate; }
     int channels() const noexcept { return channelCount; }
-    /** Bits of one stored sample (8, 16, 24, 32 or 64; 16 for the lossy codecs). */
+    /** Bits of one stored sample (8, 16, 24, 32 or 64; 16 for the lossy codecs; ALAC's
+        own sample size). */
     int bitsPerSample() const noexcept { return bits; }
     int64_t fileSize() const noexcept { return bytes; }
 
@@ -63,6 +74,7 @@ private:
     AudioDecoder() = default;
 
     sf_private_tag* file = nullptr;
+    std::unique_ptr<Mpeg4AudioReader> mpeg4;
     int descriptor = -1;
     Container kind = Container::Wav;
     int rate = 0;

@@ -11,7 +11,11 @@
 #include "ui_thread_poster.h"
 
 #include <QCoreApplication>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +243,110 @@ TEST_F (InputConcern, WhileGeneratingLoadsAndTrimmingWaitAndTheCropStays)
     generating = false;
     load (file);
     EXPECT_FALSE (fs::exists (crop));
+}
+
+TEST (DroppedFiles, TheFirstFileOfThisMachineIsTaken)
+{
+    using Urls = QList<QUrl>;
+    struct Case
+    {
+        Urls urls;
+        std::optional<std::string> file;
+    };
+    const std::vector<Case> cases {
+        { { QUrl ("file:///music/a%20b.wav") }, "/music/a b.wav" },
+        { { QUrl ("file://localhost/music/take.m4a") }, "/music/take.m4a" },
+        { { QUrl ("file:///music/%FF%FE.wav") }, "/music/\xFF\xFE.wav" },  // not UTF-8: the bytes as they are
+        { { QUrl ("https://example.org/a.wav"), QUrl ("file:///second.wav"), QUrl ("file:///third.wav") }, "/second.wav" },
+        { { QUrl ("file://otherhost/share/a.wav") }, std::nullopt },
+        { { QUrl ("https://example.org/a.wav") }, std::nullopt },
+        { {}, std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (vantelo::firstLocalFile (c.urls), c.file) << (c.urls.isEmpty() ? QString() : c.urls[0].toString()).toStdString();
+}
+
+TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
+{
+    // Real drag events through the window to its drop area, as a file manager sends them.
+    QQuickWindow* window = w().window();
+    ASSERT_NE (window, nullptr);
+    w().show();  // items get their size once the window is shown
+    ASSERT_TRUE (runUntil ([&] { return window->contentItem()->width() > 0; }));
+    const QPoint over (window->width() / 4, window->height() / 2);
+    auto urls = [] (const std::vector<std::string>& files)
+    {
+        QList<QUrl> list;
+        for (const auto& f : files)
+            list << (f.rfind ("https:", 0) == 0 ? QUrl (QString::fromStdString (f)) : QUrl::fromLocalFile (QString::fromStdString (f)));
+        return list;
+    };
+    // Enters, then leaves or drops; true when the window highlighted the drag. A drop it
+    // takes is taken as a copy, never as the move the file manager proposed.
+    auto drag = [&] (const QList<QUrl>& list, bool drop)
+    {
+        QMimeData data;
+        data.setUrls (list);
+        QDragEnterEvent enter (over, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction (Qt::MoveAction);
+        QCoreApplication::sendEvent (window, &enter);
+        const bool taken = w().get_is_drag_hovering();
+        if (drop)
+        {
+            QDropEvent dropped (over, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            dropped.setDropAction (Qt::MoveAction);
+            QCoreApplication::sendEvent (window, &dropped);
+            EXPECT_EQ (dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction, taken);
+        }
+        else
+        {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent (window, &leave);
+        }
+        EXPECT_FALSE (w().get_is_drag_hovering());
+        return taken;
+    };
+
+    // Hovering and leaving loads nothing; a web address is not even taken.
+    const auto wav = tone ("dropped", 44100, 2, "2");
+    EXPECT_TRUE (drag (urls ({ wav }), false));
+    EXPECT_FALSE (drag (urls ({ "https://example.org/a.wav" }), true));
+    EXPECT_FALSE (w().get_is_loading_input());
+    EXPECT_TRUE (w().get_error_message().isEmpty());
+
+    // One file loads; of two, the first does (a voice memo here, which then plays and
+    // trims); a folder gets the dialog's own refusal.
+    const auto memo = soundfiles::tone ("voice-memo", "m4a", 44100, 1, 2.0, { "-b", "16" }, soundfiles::Encoder::aac);
+    ASSERT_FALSE (memo.empty());
+    EXPECT_TRUE (drag (urls ({ wav }), true));
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    EXPECT_EQ (input().inputPath(), wav);
+
+    EXPECT_TRUE (drag (urls ({ memo, wav }), true));
+    EXPECT_TRUE (w().get_is_loading_input());
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    EXPECT_EQ (input().inputPath(), memo);
+    EXPECT_NEAR (input().inputDuration(), 2.0f, 1024.0f / 44100.0f);
+    w().invoke_input_play_clicked();
+    EXPECT_TRUE (w().get_is_playing_input());
+    EXPECT_TRUE (runUntil ([&] { return w().get_input_playback_progress() > 0.02f; }));
+    std::atomic<bool> cancel { false };
+    bool failed = true;
+    EXPECT_EQ (input().prepareEngineInput (memo, input().inputDuration(), SampleRegion { 0.5, 1.5 }, cancel, failed),
+               (SampleRegion { 0.5, 1.5 }));
+    EXPECT_FALSE (failed);
+    EXPECT_TRUE (fs::exists (input().engineInput().cropPath));
+
+    EXPECT_TRUE (drag (urls ({ env->tmp().string() }), true));
+    EXPECT_EQ (w().get_error_message(), "Could not access this file. Check permissions and try again.");
+    EXPECT_FALSE (w().get_is_loading_input());
+
+    // While a generation runs, a drop is refused as a chosen file is.
+    input().setGeneratingProbe ([] { return true; });
+    EXPECT_TRUE (drag (urls ({ wav }), true));
+    EXPECT_EQ (w().get_toast_message(), "Please wait for the current generation to finish.");
+    EXPECT_FALSE (w().get_is_loading_input());
+    EXPECT_EQ (input().inputPath(), memo);
 }
 
 TEST_F (InputConcern, ShowsTheSkeletonAndNamesFilesOnOneLine)

@@ -1,5 +1,5 @@
 #pragma once
-// Audio fixtures for the input and player tests, made by sox (and lame for MP3) in the
+// Audio fixtures for the input and player tests, made by sox (lame for MP3, ffmpeg for M4A) in the
 // build folder on first use, started with an argument vector.
 
 #include <spawn.h>
@@ -63,10 +63,21 @@ inline std::string sox (const std::string& name, const std::string& ext, const s
     return ec ? std::string() : out;
 }
 
+/** How `tone` encodes: sox itself, or lame or ffmpeg (AAC or ALAC in MPEG-4) from a 16-bit
+    WAV that sox made. */
+enum class Encoder
+{
+    sox,
+    lame,
+    aac,
+    alac
+};
+
 /** A 440 Hz tone at half level: `seconds` long at `rate` with `channels` channels, encoded
-    with the given sox options (or by lame from a 16-bit WAV). Empty when encoding failed. */
+    with the given sox options (or by another encoder from a 16-bit WAV). Empty when
+    encoding failed. */
 inline std::string tone (const std::string& name, const std::string& ext, int rate, int channels, double seconds,
-                         const std::vector<std::string>& encoding = {}, bool viaLame = false)
+                         const std::vector<std::string>& encoding = {}, Encoder encoder = Encoder::sox)
 {
     const auto dir = std::filesystem::path (VANTELO_TEST_BINARY_DIR) / "sound-files";
     std::filesystem::create_directories (dir);
@@ -74,13 +85,17 @@ inline std::string tone (const std::string& name, const std::string& ext, int ra
     if (std::filesystem::exists (out))
         return out;
     const std::string tmp = out + ".part." + std::to_string (getpid());
-    const std::string soxTarget = viaLame ? tmp + ".wav" : tmp + "." + ext;
+    const bool viaWav = encoder != Encoder::sox;
+    const std::string soxTarget = viaWav ? tmp + ".wav" : tmp + "." + ext;
     std::vector<std::string> argv { "sox", "-n", "-r", std::to_string (rate), "-c", std::to_string (channels) };
     argv.insert (argv.end(), encoding.begin(), encoding.end());
     argv.insert (argv.end(), { soxTarget, "synth", std::to_string (seconds), "sine", "440", "vol", "0.5" });
     bool ok = run (argv);
-    if (ok && viaLame)
+    if (ok && encoder == Encoder::lame)
         ok = run ({ "lame", "--quiet", "-b", "128", soxTarget, tmp + "." + ext });
+    if (ok && (encoder == Encoder::aac || encoder == Encoder::alac))
+        ok = run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", soxTarget, "-c:a", encoder == Encoder::aac ? "aac" : "alac",
+                    "-f", "mp4", tmp + "." + ext });
     std::error_code ec;
     if (ok)
         std::filesystem::rename (tmp + "." + ext, out, ec);

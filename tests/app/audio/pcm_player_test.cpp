@@ -45,26 +45,31 @@ TEST (PcmPlayer, DecodesEveryFormatIntoAPlayingDevice)
         std::vector<std::string> encoding;  // sox options before the file name
         const char* ext;
         int rate, channels;
-        bool viaLame;
+        soundfiles::Encoder encoder;
+        double tolerance;  // seconds
     };
+    using soundfiles::Encoder;
+    // An MPEG-4 file states its encoder delay and length: within one codec frame.
     const std::vector<Case> cases {
-        { "wav16", { "-b", "16" }, "wav", 44100, 2, false },
-        { "wav24", { "-b", "24" }, "wav", 48000, 1, false },
-        { "wavf", { "-e", "floating-point", "-b", "32" }, "wav", 96000, 2, false },
-        { "aiff", { "-b", "16" }, "aiff", 8000, 1, false },
-        { "flac", { "-b", "16" }, "flac", 96000, 2, false },
-        { "ogg", {}, "ogg", 44100, 2, false },
-        { "mp3", {}, "mp3", 44100, 1, true },
+        { "wav16", { "-b", "16" }, "wav", 44100, 2, Encoder::sox, 0.001 },
+        { "wav24", { "-b", "24" }, "wav", 48000, 1, Encoder::sox, 0.001 },
+        { "wavf", { "-e", "floating-point", "-b", "32" }, "wav", 96000, 2, Encoder::sox, 0.001 },
+        { "aiff", { "-b", "16" }, "aiff", 8000, 1, Encoder::sox, 0.001 },
+        { "flac", { "-b", "16" }, "flac", 96000, 2, Encoder::sox, 0.001 },
+        { "ogg", {}, "ogg", 44100, 2, Encoder::sox, 0.001 },
+        { "mp3", {}, "mp3", 44100, 1, Encoder::lame, 0.1 },
+        { "aac", { "-b", "16" }, "m4a", 48000, 2, Encoder::aac, 1024.0 / 48000 },
+        { "alac", { "-b", "16" }, "m4a", 44100, 1, Encoder::alac, 4096.0 / 44100 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const std::string file = soundfiles::tone (c.name, c.ext, c.rate, c.channels, 1.5, c.encoding, c.viaLame);
+        const std::string file = soundfiles::tone (c.name, c.ext, c.rate, c.channels, 1.5, c.encoding, c.encoder);
         ASSERT_FALSE (file.empty());
         PcmPlayer player;
         ASSERT_TRUE (player.initFromFile (file));
         EXPECT_TRUE (player.isActive());
-        EXPECT_NEAR (player.getDurationSeconds(), 1.5, c.viaLame ? 0.1 : 0.001);
+        EXPECT_NEAR (player.getDurationSeconds(), 1.5, c.tolerance);
         EXPECT_TRUE (player.play());
         EXPECT_TRUE (player.isPlaying());
         waitFor ([&] { return player.getCursorSeconds() > 0.05f; });

@@ -10,6 +10,9 @@ using Args = std::vector<std::string>;
 
 namespace
 {
+/** Every format that loads, in both cases: what the open dialogs must show. */
+const std::string kEveryAudioPattern = "*.wav *.WAV *.aif *.AIF *.aiff *.AIFF *.flac *.FLAC *.ogg *.OGG *.oga *.OGA *.mp3 *.MP3 *.m4a *.M4A";
+
 /** No portal: the session bus address points nowhere, so the fallbacks are used. */
 class FallbackDialogs : public ::testing::Test
 {
@@ -36,7 +39,7 @@ TEST_F (FallbackDialogs, ZenityOpenArguments)
     stubs.install ("kdialog", { "/never.wav" });
     EXPECT_EQ (FileDialogs::openAudioFile (folder.string()), "/music/a b.wav");
     EXPECT_EQ (stubs.args ("zenity"), (Args { "--file-selection", "--title=Select Audio File",
-                                              "--file-filter=Audio Files|*.wav *.mp3 *.flac *.aiff",
+                                              "--file-filter=Audio Files|" + kEveryAudioPattern,
                                               "--filename=" + folder.string() + "/" }));
     EXPECT_FALSE (stubs.ran ("kdialog"));
     EXPECT_FALSE (fs::exists ("pwned"));
@@ -58,7 +61,7 @@ TEST_F (FallbackDialogs, KdialogOpenAndSaveArguments)
 {
     stubs.install ("kdialog", { "/x/in.flac\n", "/x/in2.flac\n", "/x/out\n" });
     EXPECT_EQ (FileDialogs::openAudioFile (""), "/x/in.flac");
-    EXPECT_EQ (stubs.args ("kdialog", 0), (Args { "--getopenfilename", ".", "Audio Files (*.wav *.mp3 *.flac *.aiff)" }));
+    EXPECT_EQ (stubs.args ("kdialog", 0), (Args { "--getopenfilename", ".", "Audio Files (" + kEveryAudioPattern + ")" }));
 
     // A relative start folder that looks like an option is made absolute.
     const fs::path cwd = fs::current_path();

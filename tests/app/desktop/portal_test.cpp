@@ -433,8 +433,12 @@ TEST_F (Portal, FileDialogsUseThePortalFirst)
         EXPECT_EQ (open.title, "Select Audio File");
         EXPECT_EQ (open.strings.count ("current_name"), 0u);
         EXPECT_EQ (open.folderBytes, folder + std::string (1, '\0'));
-        EXPECT_EQ (open.filters, (Filters { { "Audio Files", { { 0, "*.wav" }, { 0, "*.mp3" }, { 0, "*.flac" }, { 0, "*.aiff" } } },
-                                            { "All Files", { { 0, "*" } } } }));
+        // Every format that loads, in both cases.
+        std::vector<std::pair<uint32_t, std::string>> audio;
+        for (const char* pattern : { "*.wav", "*.WAV", "*.aif", "*.AIF", "*.aiff", "*.AIFF", "*.flac", "*.FLAC", "*.ogg", "*.OGG",
+                                     "*.oga", "*.OGA", "*.mp3", "*.MP3", "*.m4a", "*.M4A" })
+            audio.emplace_back (0, pattern);
+        EXPECT_EQ (open.filters, (Filters { { "Audio Files", audio }, { "All Files", { { 0, "*" } } } }));
         const auto& save = portal.requests[1];
         EXPECT_EQ (save.member, "SaveFile");
         EXPECT_EQ (save.title, "Export OGG Vorbis");

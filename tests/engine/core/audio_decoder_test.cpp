@@ -90,3 +90,34 @@ TEST (AudioDecoder, ALongStreamWithoutAKnownLengthDecodesLikeItsWav)
     EXPECT_EQ (grown.peak(), plain.peak());
     EXPECT_GT (plain.peak(), 0.4f);
 }
+
+TEST (AudioDecoder, Mpeg4SeeksLandOnTheSamplesOfAPlainRead)
+{
+    // A trim region is cut by seeking: compressed audio has no sample index, so the reader
+    // must land exactly, forwards and back, and refuse a frame past the end.
+    for (const auto format : { fixtures::Format::M4a, fixtures::Format::Alac })
+    {
+        const std::string path = fixtures::encoded (format, 44100, 2, 2.0);
+        ASSERT_FALSE (path.empty());
+        SCOPED_TRACE (path);
+        const auto whole = decodeWhole (path, 2, 0);
+        ASSERT_GT (whole.frames(), 80000);
+
+        auto decoder = vantelo::AudioDecoder::open (path);
+        ASSERT_NE (decoder, nullptr);
+        EXPECT_EQ (decoder->container(), vantelo::AudioDecoder::Container::Mpeg4);
+        std::vector<float> got (2 * 1000);
+        for (const int64_t at : { int64_t { 30001 }, int64_t { 70000 }, int64_t { 5 } })
+        {
+            ASSERT_TRUE (decoder->seek (at));
+            ASSERT_EQ (decoder->read (got.data(), 1000), 1000);
+            int mismatches = 0;
+            for (int i = 0; i < 1000; ++i)
+                for (int c = 0; c < 2; ++c)
+                    mismatches += got[static_cast<size_t> (2 * i + c)] != whole.channel (c)[at + i];
+            EXPECT_EQ (mismatches, 0) << "at " << at;
+        }
+        EXPECT_FALSE (decoder->seek (whole.frames() + 10));
+        EXPECT_EQ (decoder->read (got.data(), 1000), 0);
+    }
+}

@@ -1,6 +1,7 @@
 // Loading input files through the C interface: every reader, the rate limits, the
 // header check, the trailing-silence trim, the peak ceiling and the waveform peaks.
 
+#include "core/audio_decoder.h"
 #include "engine/core/convert_test_support.h"
 #include "engine/support/engine_test_util.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 
 using fixtures::Format;
 
@@ -28,7 +30,9 @@ class LoadEveryFormat : public ::testing::TestWithParam<LoadCase>
 
 std::string caseName (const ::testing::TestParamInfo<LoadCase>& info)
 {
-    return std::string (fixtures::extension (info.param.format)) + "_" + std::to_string (info.param.rate);
+    std::string name = std::string (fixtures::extension (info.param.format)) + "_" + std::to_string (info.param.rate);
+    std::replace (name.begin(), name.end(), '.', '_');
+    return name;
 }
 } // namespace
 
@@ -45,9 +49,17 @@ TEST_P (LoadEveryFormat, MonoAndStereoLoadWithTheirRateAndLength)
         EXPECT_EQ (vantelo_get_num_channels (engine), channels);
         // Lossy codecs add encoder delay and frame padding; JUCE's MP3 reader counts the
         // half-size frames of 8 kHz MP3 (MPEG 2.5) as full ones, so that length doubles
-        // with silence.
-        const float longest = format == Format::Mp3 ? (rate < 16000 ? 2.5f : 1.35f) : (format == Format::Ogg ? 1.35f : 1.01f);
-        EXPECT_GE (vantelo_get_duration (engine), 0.99f);
+        // with silence. An MPEG-4 file states its encoder delay and length, so it decodes
+        // to its length within one codec frame.
+        float shortest = 0.99f;
+        float longest = format == Format::Mp3 ? (rate < 16000 ? 2.5f : 1.35f) : (format == Format::Ogg ? 1.35f : 1.01f);
+        if (format == Format::M4a || format == Format::Alac)
+        {
+            const float frame = (format == Format::M4a ? 1024.0f : 4096.0f) / static_cast<float> (rate);
+            shortest = 1.0f - frame;
+            longest = 1.0f + frame;
+        }
+        EXPECT_GE (vantelo_get_duration (engine), shortest);
         EXPECT_LE (vantelo_get_duration (engine), longest);
         float peaks[80];
         EXPECT_EQ (vantelo_get_waveform_peaks (engine, peaks, 80), 80);
@@ -62,8 +74,32 @@ INSTANTIATE_TEST_SUITE_P (Fixtures, LoadEveryFormat,
                                              LoadCase { Format::Flac, 44100 }, LoadCase { Format::Flac, 48000 }, LoadCase { Format::Flac, 96000 },
                                              LoadCase { Format::Ogg, 8000 }, LoadCase { Format::Ogg, 44100 }, LoadCase { Format::Ogg, 48000 },
                                              LoadCase { Format::Ogg, 96000 }, LoadCase { Format::Mp3, 8000 }, LoadCase { Format::Mp3, 44100 },
-                                             LoadCase { Format::Mp3, 48000 }),
+                                             LoadCase { Format::Mp3, 48000 }, LoadCase { Format::M4a, 8000 },
+                                             LoadCase { Format::M4a, 44100 }, LoadCase { Format::M4a, 48000 },
+                                             LoadCase { Format::Alac, 44100 }, LoadCase { Format::Alac, 96000 }),
                           caseName);
+
+TEST (LoadAudio, EveryExtensionTheOpenDialogsOfferLoads)
+{
+    // The dialogs offer exactly this list; a name added to it without a reader behind it
+    // would show files that then fail to load.
+    const std::map<std::string, Format> formats { { "wav", Format::Wav }, { "aif", Format::Aiff }, { "aiff", Format::Aiff },
+                                                  { "flac", Format::Flac }, { "ogg", Format::Ogg }, { "oga", Format::Ogg },
+                                                  { "mp3", Format::Mp3 }, { "m4a", Format::M4a } };
+    const auto dir = fixtures::freshFolder ("load_extensions");
+    for (const char* extension : vantelo::kAudioFileExtensions)
+    {
+        SCOPED_TRACE (extension);
+        const auto format = formats.find (extension);
+        ASSERT_NE (format, formats.end()) << "no fixture for this extension";
+        const std::string source = fixtures::encoded (format->second, 44100, 2, 1.0);
+        ASSERT_FALSE (source.empty());
+        const std::string named = dir + "/input." + extension;
+        std::filesystem::copy_file (source, named);
+        ScopedEngine engine;
+        EXPECT_EQ (vantelo_load_audio (engine, named.c_str()), 0);
+    }
+}
 
 TEST (LoadAudio, MissingAndUnreadableFiles)
 {

@@ -3,6 +3,7 @@
 // Each one loads (and converts) the audio it really holds, or fails with a result
 // code, without growing memory by more than the audio that decodes.
 
+#include "core/audio_decoder.h"
 #include "engine/support/engine_test_util.h"
 
 #include <algorithm>
@@ -99,7 +100,8 @@ TEST (CraftedInput, InflatedLengthsLoadWhatTheFileHolds)
     const auto dir = fixtures::freshFolder ("crafted_lengths");
     const std::string flac = fixtures::encoded (Format::Flac, 44100, 2, 0.6);
     const std::string mp3 = fixtures::encoded (Format::Mp3, 44100, 2, 0.6);
-    ASSERT_FALSE (flac.empty() || mp3.empty());
+    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 0.6);
+    ASSERT_FALSE (flac.empty() || mp3.empty() || m4a.empty());
 
     // The FLAC stream header's 36-bit sample count set to 2^36 - 1.
     const std::string bigFlac = dir + "/claims.flac";
@@ -122,7 +124,36 @@ TEST (CraftedInput, InflatedLengthsLoadWhatTheFileHolds)
                      b[tag + 9] = b[tag + 10] = b[tag + 11] = 0xff;
                  });
 
-    for (const std::string& path : { bigFlac, bigMp3 })
+    // Every length an MPEG-4 file states set to an hour: the movie's and the track's
+    // durations (mvhd, mdhd), the edit list's span (elst) and the time each packet lasts
+    // (stts), all version-0 boxes as ffmpeg writes them.
+    const std::string bigM4a = dir + "/claims.m4a";
+    patchedCopy (m4a, bigM4a,
+                 [] (std::vector<unsigned char>& b)
+                 {
+                     auto be32 = [&b] (size_t at) { return static_cast<uint32_t> (b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]); };
+                     auto put32 = [&b] (size_t at, uint32_t v)
+                     {
+                         for (int k = 0; k < 4; ++k)
+                             b[at + static_cast<size_t> (k)] = static_cast<unsigned char> (v >> (24 - 8 * k));
+                     };
+                     const size_t mvhd = find (b, "mvhd"), mdhd = find (b, "mdhd"), elst = find (b, "elst"), stts = find (b, "stts");
+                     ASSERT_LT (std::max ({ mvhd, mdhd, elst, stts }) + 24, b.size());
+                     for (size_t box : { mvhd, mdhd, elst, stts })
+                         ASSERT_EQ (b[box + 4], 0);
+                     const uint32_t movieHour = be32 (mvhd + 16) * 3600u, trackHour = be32 (mdhd + 16) * 3600u;
+                     put32 (mvhd + 20, movieHour);
+                     put32 (mdhd + 20, trackHour);
+                     put32 (elst + 12, movieHour);       // the first entry's segment duration
+                     put32 (stts + 16, trackHour / be32 (stts + 12)); // the first run's packet duration
+                 });
+    {
+        auto decoder = vantelo::AudioDecoder::open (bigM4a);
+        ASSERT_NE (decoder, nullptr);
+        EXPECT_GT (decoder->claimedFrames(), int64_t { 3000 } * 44100); // the claim is what the loads below face
+    }
+
+    for (const std::string& path : { bigFlac, bigMp3, bigM4a })
     {
         SCOPED_TRACE (path);
         testing::internal::CaptureStderr();
@@ -182,7 +213,18 @@ TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
     const std::string tiny = dir + "/tiny.mp3";
     std::ofstream (tiny, std::ios::binary).write (reinterpret_cast<const char*> (patched.data() + frames[1]), 14);
 
-    for (const std::string& path : { inst, intensity, tiny })
+    // MPEG-4 audio cut at 60 %: with its sample tables (moov) before the samples it keeps
+    // what arrived; with them after the samples, as encoders write by default, they are gone.
+    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 0.6);
+    ASSERT_FALSE (m4a.empty());
+    const std::string tablesFirst = dir + "/tables-first.m4a";
+    ASSERT_TRUE (fixtures::run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", m4a, "-c", "copy", "-movflags", "+faststart", tablesFirst }));
+    const auto keepFront = [] (std::vector<unsigned char>& b) { b.resize (b.size() * 6 / 10); };
+    const std::string cutAfterTables = dir + "/cut-after-tables.m4a", cutBeforeTables = dir + "/cut-before-tables.m4a";
+    patchedCopy (tablesFirst, cutAfterTables, keepFront);
+    patchedCopy (m4a, cutBeforeTables, keepFront);
+
+    for (const std::string& path : { inst, intensity, tiny, cutAfterTables, cutBeforeTables })
     {
         SCOPED_TRACE (path);
         testing::internal::CaptureStderr();
@@ -192,6 +234,9 @@ TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
         EXPECT_LE (o.seconds, 0.7);
         EXPECT_LT (o.growthMb, 100);
     }
+
+    EXPECT_GT (load (cutAfterTables).seconds, 0.1);
+    EXPECT_EQ (load (cutBeforeTables).result, -2);
 
     // An Ogg Vorbis file cut inside its headers is no audio (fuzzing found that the
     // decoder library then keeps a few kilobytes; the sanitizer build suppresses that).

@@ -27,6 +27,8 @@ const char* extension (Format format)
         case Format::Flac: return "flac";
         case Format::Ogg: return "ogg";
         case Format::Mp3: return "mp3";
+        case Format::M4a: return "m4a";
+        case Format::Alac: return "alac.m4a";
     }
     return "wav";
 }
@@ -139,6 +141,18 @@ std::string encoded (Format format, int sampleRate, int channels, double seconds
             fs::remove (wav);
             if (ok)
                 fs::rename (tmp.string() + ".mp3", out);
+            break;
+        }
+        case Format::M4a:
+        case Format::Alac:
+        {
+            const fs::path wav = tmp.string() + ".wav";
+            const std::string m4a = tmp.string() + ".m4a";
+            ok = soxTo (wav, { "-b", "16" })
+                 && run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav.string(), "-c:a", format == Format::M4a ? "aac" : "alac", m4a });
+            fs::remove (wav);
+            if (ok)
+                fs::rename (m4a, out);
             break;
         }
     }

@@ -13,13 +13,16 @@ enum class Format
     Aiff,
     Flac,
     Ogg,
-    Mp3
+    Mp3,
+    M4a, // AAC in MPEG-4
+    Alac // ALAC in MPEG-4
 };
 
 const char* extension (Format format);
 
 /** A tone-plus-noise file of the given format, rate, channel count and length, made once
-    by sox (and lame for MP3). Empty string when the encoder is missing or failed. */
+    by sox (lame for MP3, ffmpeg for MPEG-4). Empty string when the encoder is missing or
+    failed. */
 std::string encoded (Format format, int sampleRate, int channels, double seconds);
 
 /** Runs a program with an argument vector (no shell); true on exit status 0. */

@@ -348,4 +348,26 @@ Window {
         }
     }
     } // key_root
+
+    // Files dragged in from outside, over the whole window. The controller decides whether
+    // the drag holds a file it can open (the drop zone and the input card highlight while
+    // it does) and opens the first one. A drop is always taken as a copy, so that no file
+    // manager removes the file it came from.
+    DropArea {
+        objectName: "FileDropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onEntered: (drag) => {
+            MainWindow.invoke_file_drag_entered(drag.urls)
+            if (MainWindow.is_drag_hovering)
+                drag.accept(Qt.CopyAction)
+            else
+                drag.accepted = false
+        }
+        onExited: MainWindow.invoke_file_drag_left()
+        onDropped: (drop) => {
+            drop.accept(Qt.CopyAction)
+            MainWindow.invoke_files_dropped(drop.urls)
+        }
+    }
 }
