@@ -3,6 +3,7 @@
 // into a new mono buffer in a page mapping of its own, drawing any unset parameter from
 // the run's seeded generator.
 
+#include "core/cancel_request.h"
 #include "core/random_draws.h"
 
 #include <cstddef>
@@ -26,7 +27,22 @@ struct ModuleParams
     int chaos = 50;
     int brightness = 0;
     std::unordered_map<std::string, float> values;
+    /** The run's cancel request; null when nothing can cancel the call. */
+    CancelFlag cancel = nullptr;
 };
+
+/** True once the run that made this call has been asked to stop. A module that sees it
+    returns at once (an empty result will do: the runner discards whatever comes back). */
+inline bool cancelRequested (const ModuleParams& params) noexcept
+{
+    return cancelRequested (params.cancel);
+}
+
+/** The same, looked at only on every kCancelCheckInterval-th index of a loop. */
+inline bool cancelRequestedAt (int64_t index, const ModuleParams& params) noexcept
+{
+    return cancelRequestedAt (index, params.cancel);
+}
 
 /** A module's output: an anonymous private mapping that the caller unmaps. */
 struct ModuleResult
@@ -113,8 +129,10 @@ enum class LFOShape : int
     ExpDecay = 3
 };
 
-/** Curve of numSamples values in 0..1; phase is used by Sine and Triangle, seed by SmoothRandom. */
-std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LFOShape shape, float phase, uint32_t seed);
+/** Curve of numSamples values in 0..1; phase is used by Sine and Triangle, seed by SmoothRandom.
+    Once cancel is set it stops part-way (the rest of the curve left at 0). */
+std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LFOShape shape, float phase, uint32_t seed,
+                                CancelFlag cancel = nullptr);
 
 /** Reports progress only when the callable is set. */
 inline void report (const ModuleProgressFn& progress, float fraction, const char* text)

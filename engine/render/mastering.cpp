@@ -856,15 +856,18 @@ void bassMono (const StereoSignal& s, const BalanceTrim& trim)
 
 } // namespace
 
-void stereoTameResonances (const StereoSignal& s)
+void stereoTameResonances (const StereoSignal& s, CancelFlag cancel)
 {
     if (! present (s))
         return;
     float* channels[2] = { s.left, s.right };
-    tameResonances (channels, 2, s.numSamples, s.sampleRate, 5.0f, [] (float f, float energy, float mean, float cut) {
-        std::fprintf (stderr, "[Vantelo:Stereo] tameResonances: band %.0f Hz — energy %.4f vs avg %.4f, cut %.1f%%\n", dbl (f),
-                      dbl (energy), dbl (mean), dbl (cut * 100.0f));
-    });
+    tameResonances (
+        channels, 2, s.numSamples, s.sampleRate, 5.0f,
+        [] (float f, float energy, float mean, float cut) {
+            std::fprintf (stderr, "[Vantelo:Stereo] tameResonances: band %.0f Hz — energy %.4f vs avg %.4f, cut %.1f%%\n", dbl (f),
+                          dbl (energy), dbl (mean), dbl (cut * 100.0f));
+        },
+        cancel);
 }
 
 void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness)
@@ -1127,7 +1130,7 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
                   static_cast<double> (fi) / sr, static_cast<double> (fo) / sr);
 }
 
-void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks)
+bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks)
 {
     const auto report = [&hooks] (float fraction, const char* stage) {
         if (hooks.report)
@@ -1137,12 +1140,17 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         if (hooks.flush)
             hooks.flush();
     };
+    const auto cancelled = [&hooks] { return cancelRequested (hooks.cancel); };
 
     report (0.93f, "Taming resonances...");
-    stereoTameResonances (s);
+    stereoTameResonances (s, hooks.cancel);
+    if (cancelled())
+        return false;
     flush();
     report (0.94f, "Master tone EQ...");
     applyToneEqStage (s, inputProfile, brightness);
+    if (cancelled())
+        return false;
     flush();
     // From here on stages that stream over the same samples share passes: the low-cut
     // with the loudness measurement, the correlation and balance sums with the loudness
@@ -1157,9 +1165,13 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
             levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate);
         });
     logLowCut();
+    if (cancelled())
+        return false;
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
     const bool summed = present (s) && normalizeToLoudness (s, levels, &sums);
+    if (cancelled())
+        return false;
     flush();
     report (0.96f, "Finalizing stereo...");
     BalanceTrim trim;
@@ -1171,14 +1183,23 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
             sums = channelSums (s);
         trim = balanceTrimFor (s, sums.ll, sums.rr);
     }
+    if (cancelled())
+        return false;
     flush();
     bassMono (s, trim);
+    if (cancelled())
+        return false;
     flush();
     stereoFinalCeiling (s);
+    if (cancelled())
+        return false;
     flush();
     report (0.97f, "Applying fade...");
     applyMasterFade (s, 3.5f, 3.5f);
+    if (cancelled())
+        return false;
     flush();
     report (0.98f, "Finalizing...");
+    return true;
 }
 } // namespace vantelo

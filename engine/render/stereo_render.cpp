@@ -174,13 +174,14 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     return 0;
 }
 
-void VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, void* userData)
+bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, void* userData)
 {
     MasteringHooks hooks;
     if (progress != nullptr)
         hooks.report = [progress, userData] (float fraction, const char* stage) { progress (fraction, stage, userData); };
     hooks.flush = [this] { flushAll (outputBuffer); };
-    masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate }, inputProfile,
+    hooks.cancel = &cancelFlag;
+    return masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate }, inputProfile,
                   brightness, hooks);
 }
 } // namespace vantelo

@@ -137,6 +137,8 @@ void MicroDriftModule::processInPlace (float* samples,
         double offset = 0.0;
         for (int i = 0; i < n; ++i)
         {
+            if (cancelRequestedAt (i, params))
+                return;
             const float x = lfo.next();
             const float ratio = std::pow (2.0f, x * detuneCents * intensity / 1200.0f);
             offset += static_cast<double> (ratio - 1.0f);
@@ -162,7 +164,11 @@ void MicroDriftModule::processInPlace (float* samples,
         DriftPair lfo (0.037f, phi2, 0.5f, 0.037f * 1.7320508f, phi2 + 0.7f, 0.5f, sampleRate);
         const float depth = tremoloDepth * intensity;
         for (int i = 0; i < n; ++i)
+        {
+            if (cancelRequestedAt (i, params))
+                return;
             samples[i] *= 1.0f - lfo.next() * depth;
+        }
         // Only an absurd stored depth can overflow the gain; such samples fall silent.
         zeroNonFinite (samples, n);
         report (progress, 0.7f, kStage);
@@ -186,6 +192,8 @@ void MicroDriftModule::processInPlace (float* samples,
             DriftPair lfo (0.019f, phi3, 0.6f, 0.019f * 1.618034f, phi3 + 2.1f, 0.4f, sampleRate);
             for (int i = 0; i < n; ++i)
             {
+                if (cancelRequestedAt (i, params))
+                    return;
                 const float d = lfo.next() * swing * intensity;
                 const double p = static_cast<double> (i) + static_cast<double> (d);
                 float value;
