@@ -22,11 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
-double secondsSince (Clock::time_point t)
-{
-    return std::chrono::duration<double> (Clock::now() - t).count();
-}
-
 /** The module once, cancelled after delay seconds (never when negative); the time from
     the request to the return, or the whole call's time when never cancelled. */
 double runOnce (const std::string& id, const std::vector<float>& input, int rate, double delay)
