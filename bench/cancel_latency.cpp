@@ -1,10 +1,13 @@
-// Prints how long each module takes to return once its run is cancelled, on a long
-// channel (the length a module sees after a stretch in a long generation): the whole
-// call uncancelled, then the worst time from the cancel request to the return over
-// requests at several points of the call.
+// Prints how long the long stages of a generation take to return once the run is
+// cancelled, on channels of a long generation's length: each module (the whole call
+// uncancelled, then the worst time from the cancel request to the return over requests
+// at several points of the call), the chain end's soft limit, and each mastering stage
+// (cancelled as it starts) over a stereo pair.
 // Run by hand: build/bench/bench_cancel_latency [minutes, default 10] [module id ...]
 
 #include "core/module_registry.h"
+#include "core/signal_analysis.h"
+#include "render/mastering.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,7 +71,56 @@ int main (int argc, char** argv)
     if (ids.empty())
         ids = ModuleRegistry::allModuleNames();
 
-    std::printf ("%.1f min at %d Hz, one channel\n%-22s %10s %12s\n", minutes, rate, "module", "whole (s)", "cancel (ms)");
+    // The chain end's soft limit over one channel, and each mastering stage over two.
+    {
+        std::vector<float> channel (input);
+        const auto start = Clock::now();
+        softLimit (channel.data(), n, rate);
+        const double whole = std::chrono::duration<double> (Clock::now() - start).count();
+        double worst = 0.0;
+        for (const double at : { 0.05, 0.25, 0.5, 0.75, 0.95 })
+        {
+            channel = input;
+            std::atomic<bool> cancel { false };
+            auto task = std::async (std::launch::async, [&] {
+                softLimit (channel.data(), n, rate, &cancel);
+                return Clock::now();
+            });
+            if (task.wait_for (std::chrono::duration<double> (at * whole)) == std::future_status::ready)
+                continue;
+            const auto requested = Clock::now();
+            cancel = true;
+            worst = std::max (worst, std::chrono::duration<double> (task.get() - requested).count());
+        }
+        std::printf ("%.1f min at %d Hz\n%-40s %10s %12s\n%-40s %10.2f %12.1f\n", minutes, rate, "stage", "whole (s)",
+                     "cancel (ms)", "chain end: soft limit (one channel)", whole, worst * 1000.0);
+    }
+    {
+        std::vector<float> left (input), right (input);
+        std::reverse (right.begin(), right.end());
+        const char* stages[] = { "Taming resonances...", "Master tone EQ...", "Master low-cut...", "Normalizing stereo...",
+                                 "Finalizing stereo...", "Applying fade..." };
+        for (const char* stage : stages)
+        {
+            std::atomic<bool> cancel { false };
+            Clock::time_point requested {};
+            MasteringHooks hooks;
+            hooks.cancel = &cancel;
+            hooks.report = [&] (float, const char* text) {
+                if (std::string (text) == stage)
+                {
+                    requested = Clock::now();
+                    cancel = true;
+                }
+            };
+            masterStereo ({ left.data(), right.data(), n, rate }, SpectralProfile {}, 0, hooks);
+            const double ms = std::chrono::duration<double, std::milli> (Clock::now() - requested).count();
+            std::printf ("mastering: %-29s %10s %12.1f\n", stage, "", ms);
+            std::fflush (stdout);
+        }
+    }
+
+    std::printf ("\n%-22s %10s %12s\n", "module (one channel)", "whole (s)", "cancel (ms)");
     for (const auto& id : ids)
     {
         const double whole = runOnce (id, input, rate, -1.0);

@@ -403,8 +403,8 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr)
 
 /** Linked soft limiter with 5 ms look-ahead, 1 ms attack and 300 ms release; returns the
     sample peak of its result (as samplePeak: a maximum does not depend on the order it is
-    taken in). */
-float softPeakLimit (const StereoSignal& s)
+    taken in). Once cancel is set it stops between spans, leaving the rest unlimited. */
+float softPeakLimit (const StereoSignal& s, CancelFlag cancel)
 {
     const int n = s.numSamples;
     const float sr = static_cast<float> (s.sampleRate);
@@ -553,7 +553,7 @@ float softPeakLimit (const StereoSignal& s)
 
     Targets current, next;
     prepare (0, current);
-    for (int start = 0; start < n; start += span)
+    for (int start = 0; start < n && ! cancelRequested (cancel); start += span)
     {
         const bool more = n - start > span;
         std::future<void> helper;
@@ -728,7 +728,8 @@ void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
     channel sums of the result are taken in the safety net's pass when it scales; true
     when they were. */
-bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr)
+bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr,
+                          CancelFlag cancel = nullptr)
 {
     const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
     if (loudest < -80.0f)
@@ -740,7 +741,7 @@ bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelS
     // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
     float peak = scaleAndPeak (s, gain);
     if (peak > kCeiling)
-        peak = softPeakLimit (s);
+        peak = softPeakLimit (s, cancel);
     bool summed = false;
     if (peak > kCeiling)
     {
@@ -810,7 +811,7 @@ BalanceTrim balanceTrimFor (const StereoSignal& s, double sl, double sr)
 
 /** Stage 7 on the channels as stage 6's trim leaves them (the trim is applied on the way,
     in the same pass). */
-void bassMono (const StereoSignal& s, const BalanceTrim& trim)
+void bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel = nullptr)
 {
     if (! bothPresent (s))
         return;
@@ -827,15 +828,17 @@ void bassMono (const StereoSignal& s, const BalanceTrim& trim)
         const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
                                                                                    juce::MathConstants<double>::sqrt2 / 2.0);
         IirSection<double> forward (*highPass), backward (*highPass);
-        forward.run ( // left becomes the mid, right the forward-filtered side
+        const bool forwardDone = forward.runUnlessCancelled ( // left becomes the mid, right the forward-filtered side
             n,
             [&] (int i) {
                 const float l = s.left[i] * trim.left, r = s.right[i] * trim.right;
                 s.left[i] = (l + r) * 0.5f;
                 return static_cast<double> ((l - r) * 0.5f);
             },
-            [&] (int i, double y) { s.right[i] = static_cast<float> (y); });
-        backward.run ( // backwards through the side, then back to left/right
+            [&] (int i, double y) { s.right[i] = static_cast<float> (y); }, cancel);
+        if (! forwardDone)
+            return;
+        backward.runUnlessCancelled ( // backwards through the side, then back to left/right
             n, [&] (int j) { return static_cast<double> (s.right[n - 1 - j]); },
             [&] (int j, double y) {
                 const int i = n - 1 - j;
@@ -843,7 +846,8 @@ void bassMono (const StereoSignal& s, const BalanceTrim& trim)
                 const float sideHigh = static_cast<float> (y);
                 s.left[i] = mid + sideHigh;
                 s.right[i] = mid - sideHigh;
-            });
+            },
+            cancel);
     }
     else if (trim.needed)
         for (int i = 0; i < n; ++i)
@@ -870,7 +874,7 @@ void stereoTameResonances (const StereoSignal& s, CancelFlag cancel)
         cancel);
 }
 
-void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness)
+void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, CancelFlag cancel)
 {
     const SpectralProfile current = measureSpectralProfile (s.left, s.right, s.numSamples, s.sampleRate);
     const SpectralProfile target = computeTargetProfile (current, inputProfile, brightness);
@@ -887,7 +891,7 @@ void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfil
         int count = 0;
         forEachChannel (s, [&] (float* x) { channels[count++] = x; });
         juce::AudioBuffer<float> view (channels, count, s.numSamples); // refers to the samples, no copy
-        applyMasterToneEQ (view, s.sampleRate, gains);
+        applyMasterToneEQ (view, s.sampleRate, gains, cancel);
     }
     else
         std::fprintf (stderr, "[Vantelo:MasterEQ] no correction needed (deviation < 1 dB)\n");
@@ -1148,7 +1152,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         return false;
     flush();
     report (0.94f, "Master tone EQ...");
-    applyToneEqStage (s, inputProfile, brightness);
+    applyToneEqStage (s, inputProfile, brightness, hooks.cancel);
     if (cancelled())
         return false;
     flush();
@@ -1169,7 +1173,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         return false;
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
-    const bool summed = present (s) && normalizeToLoudness (s, levels, &sums);
+    const bool summed = present (s) && normalizeToLoudness (s, levels, &sums, hooks.cancel);
     if (cancelled())
         return false;
     flush();
@@ -1186,7 +1190,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     if (cancelled())
         return false;
     flush();
-    bassMono (s, trim);
+    bassMono (s, trim, hooks.cancel);
     if (cancelled())
         return false;
     flush();

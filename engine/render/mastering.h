@@ -25,8 +25,9 @@ struct StereoSignal
     stops part-way once cancel is set. */
 void stereoTameResonances (const StereoSignal& s, CancelFlag cancel = nullptr);
 
-/** Stage 2: measures the output, aims at the input's balance and applies the tone EQ. */
-void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness);
+/** Stage 2: measures the output, aims at the input's balance and applies the tone EQ;
+    stops part-way once cancel is set. */
+void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, CancelFlag cancel = nullptr);
 
 /** Stage 3: 50 Hz fourth-order high-pass (two Butterworth sections) on each channel. */
 void applyMasterLowCut (const StereoSignal& s);
