@@ -3,7 +3,7 @@
 // uncancelled, then the worst time from the cancel request to the return over requests
 // at several points of the call), the chain end's soft limit, and each mastering stage
 // (cancelled as it starts) over a stereo pair.
-// Run by hand: build/bench/bench_cancel_latency [minutes, default 10] [module id ...]
+// Run by hand: build/bench/bench_cancel_latency [minutes, default 10] [module id ... | none]
 
 #include "core/module_registry.h"
 #include "core/signal_analysis.h"
@@ -123,6 +123,8 @@ int main (int argc, char** argv)
     std::printf ("\n%-22s %10s %12s\n", "module (one channel)", "whole (s)", "cancel (ms)");
     for (const auto& id : ids)
     {
+        if (ModuleRegistry::create (id) == nullptr) // "none" leaves the modules out
+            continue;
         const double whole = runOnce (id, input, rate, -1.0);
         double worst = 0.0;
         for (const double at : { 0.05, 0.25, 0.5, 0.75, 0.95 })

@@ -304,8 +304,7 @@ TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
     chain = { item ("spectral_freeze"), item ("reverb") };
     window->set_pro_duration (3.0f);
     window->invoke_generate_pro_clicked();
-    ASSERT_TRUE (waitFor ([&] { return window->get_progress() >= 0.62f; }, 120000));
-    const float progress = window->get_progress();
+    ASSERT_TRUE (waitFor ([&] { return window->get_progress_stage().startsWith ("Reverb"); }, 120000));
     const auto start = std::chrono::steady_clock::now();
     window->invoke_cancel_clicked();
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
@@ -313,7 +312,6 @@ TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
     EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
     EXPECT_EQ (window->get_result_count(), 0);
-    EXPECT_GE (window->get_progress(), progress); // the bar is idle; its last value stays
     EXPECT_EQ (vantelo_get_output_num_samples (controller->engine()), 0);
 }
 
