@@ -110,8 +110,6 @@ void GenerationController::connect()
     w.on_generate_pro_clicked ([this] { onGeneratePro(); });
     w.on_cancel_clicked ([this] { onCancel(); });
     w.on_export_clicked ([this] (int row) { onExport (row); });
-    w.on_export_format_cycle ([this] { onExportFormatCycle(); });
-    w.on_export_bitdepth_toggle ([this] { onExportBitDepthToggle(); });
     w.on_close_result_clicked ([this] (int row) { onCloseResult (row); });
     w.on_delete_undo_clicked ([this] { onUndoCloseResult(); });
     w.on_delete_undo_dismissed ([this] { onDeleteUndoDismissed(); });
@@ -730,28 +728,6 @@ void GenerationController::markResultSaved (int row)
         data->saved = true;
         setRow (row, std::move (*data));
     }
-}
-
-void GenerationController::onExportFormatCycle()
-{
-    static constexpr ExportFormat next[] = { ExportFormat::flac, ExportFormat::ogg, ExportFormat::aiff, ExportFormat::wav };
-    auto& settings = app.settings();
-    settings.setExportFormat (next[std::clamp (int (settings.exportFormat), 0, 3)]);
-    syncExportSettingsToUI();
-}
-
-void GenerationController::onExportBitDepthToggle()
-{
-    auto& settings = app.settings();
-    settings.setExportBitDepth (settings.exportBitDepth == ExportBitDepth::bits16 ? ExportBitDepth::bits24 : ExportBitDepth::bits16);
-    syncExportSettingsToUI();
-}
-
-void GenerationController::syncExportSettingsToUI()
-{
-    auto& settings = app.settings();
-    app.window().set_export_format (qs (ExportFormats::toString (settings.exportFormat)));
-    app.window().set_export_bitdepth (int (settings.exportBitDepth));
 }
 
 // --- closing and clearing ----------------------------------------------------------------

@@ -85,9 +85,6 @@ public:
     void onExport (int row);
     /** The menu's export: the playing result, else the newest, else nothing. */
     void onMenuExport();
-    void onExportFormatCycle();
-    void onExportBitDepthToggle();
-    void syncExportSettingsToUI();
     void markResultSaved (int row);
 
     // --- closing and clearing -------------------------------------------------------

@@ -13,7 +13,7 @@ TEST (QmlLint, EveryTextElementIsPlainText)
     const std::filesystem::path dir = VANTELO_TEST_DIR "/../ui/qml";
     const std::regex textElement (R"((^|[^\w.])Text\s*\{)");
     int checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator (dir))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (dir))
     {
         if (entry.path().extension() != ".qml")
             continue;

@@ -22,7 +22,7 @@ QtObject {
     function percent_text(p) { return whole_text(100 * p) + "%" }
     function variation_word(v) { return v < 30 ? "Subtle" : v < 70 ? "Expressive" : "Wild" }
     function brightness_word(v) { return v < -30 ? "Dark" : v > 30 ? "Bright" : "Neutral" }
-    // Brightening as the Parts mean it: the HSV value times 1 + f, hue, saturation and alpha kept.
+    // Brightening in HSV: the value times 1 + f (at most 1), hue, saturation and alpha kept.
     function brighter(c, f) {
         const q = Qt.color(c)
         return Qt.hsva(q.hsvHue, q.hsvSaturation, Math.min(1, q.hsvValue * (1 + f)), q.a)

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Vantelo
-import "../../../ui/qml/chain_drag.js" as Drag
+import "../../../../ui/qml/custom/chain_drag.js" as Drag
 
 // The pure arithmetic of the Custom page: drag slots, make-room shifts, runs of one tier,
 // option indexes, texts and the dropdown's place in the window.
