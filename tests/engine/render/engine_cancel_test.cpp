@@ -1,6 +1,6 @@
-// Cancel from another thread while each long stage of a generation runs: the module
-// loops, the duration correction, the chain end and every mastering stage. The run must
-// end promptly with -3 and leave no output and no buffer file behind.
+// Cancel from another thread while each long stage of a generation runs: module loops,
+// the level checks after a module, the duration correction and every mastering stage.
+// The run must end promptly with -3 and leave no output and no buffer file behind.
 
 #include "engine/support/engine_test_util.h"
 
@@ -24,25 +24,27 @@ constexpr int kRate = 8000;
 constexpr int kInputSeconds = 180;
 constexpr float kInputMinutes = kInputSeconds / 60.0f;
 
-/** Waits, on the test's thread, for the first progress report of a stage and then cancels
-    from there, so the request comes from another thread than the engine's, as Cancel does. */
+/** Cancels from the test's thread, as Cancel does from the UI's, once the engine has
+    reported a stage: at the (skip + 1)-th report of that text, the engine's thread waits
+    in the callback until the request is made, so that it always lands inside the stage. */
 struct StageWatch
 {
     std::string stage;
-    float from = 0.0f; // the report's fraction must have reached this
+    int skip = 0;
+    int count = 0;
     std::mutex mutex;
-    std::condition_variable started;
-    bool seen = false;
+    std::condition_variable changed;
+    bool seen = false, cancelled = false;
 
-    static void callback (float fraction, const char* text, void* user)
+    static void callback (float, const char* text, void* user)
     {
         auto* w = static_cast<StageWatch*> (user);
-        std::lock_guard<std::mutex> lock (w->mutex);
-        if (! w->seen && w->stage == text && fraction >= w->from)
-        {
-            w->seen = true;
-            w->started.notify_all();
-        }
+        std::unique_lock<std::mutex> lock (w->mutex);
+        if (w->seen || w->stage != text || w->count++ < w->skip)
+            return;
+        w->seen = true;
+        w->changed.notify_all();
+        w->changed.wait (lock, [w] { return w->cancelled; });
     }
 };
 
@@ -51,9 +53,8 @@ struct Case
     const char* label;
     std::vector<const char*> chain;
     float minutes;
-    const char* stage;        // the progress text that says the stage has started
-    float from;               // and the fraction its report must have reached
-    int delayMs;              // how long into the stage the cancel comes
+    const char* stage;           // the progress text that says the stage is under way
+    int skip;                    // reports of it to let pass first
     bool needsPaulstretchCancel; // the stage runs inside Paulstretch's own frame loop
 };
 
@@ -87,23 +88,22 @@ TEST (Cancel, EveryLongStageEndsPromptlyWithNoOutputAndNoFile)
     vantelo_set_temp_directory (engine, buffers.c_str());
 
     // Three minutes of stereo: each stage works long enough that a run that ignored the
-    // flag would miss the bound, and each case reaches its stage within a second or two.
+    // flag would miss the bound by far, and each case reaches its stage within a second.
     const Case cases[] = {
-        { "module: shimmer_reverb", { "shimmer_reverb" }, kInputMinutes, "shimmer_reverb: processing", 0.0f, 20, false },
-        { "module: spectral_blur", { "spectral_blur" }, kInputMinutes, "spectral_blur: processing", 0.0f, 20, false },
-        { "module: tape_saturation", { "tape_saturation" }, kInputMinutes, "tape_saturation: processing", 0.0f, 20, false },
-        { "module: chorus", { "chorus" }, kInputMinutes, "chorus: processing", 0.0f, 20, false },
-        { "module: pitch_drift", { "pitch_drift" }, kInputMinutes, "pitch_drift: processing", 0.0f, 20, false },
-        { "module: paulstretch", { "paulstretch" }, kInputMinutes, "paulstretch: processing", 0.0f, 20, true },
-        // The chain end after a module: level checks, micro-drift finaliser, soft limit.
-        { "chain end", { "reverse" }, kInputMinutes, "Reverse: complete", 0.0f, 60, false },
-        { "duration correction", { "reverse" }, 2.0f * kInputMinutes, "Adjusting duration...", 0.0f, 20, true },
-        { "mastering: resonances", { "reverse" }, kInputMinutes, "Taming resonances...", 0.0f, 0, false },
-        { "mastering: tone EQ", { "reverse" }, kInputMinutes, "Master tone EQ...", 0.0f, 0, false },
-        { "mastering: low-cut", { "reverse" }, kInputMinutes, "Master low-cut...", 0.0f, 0, false },
-        { "mastering: loudness", { "reverse" }, kInputMinutes, "Normalizing stereo...", 0.0f, 0, false },
-        { "mastering: balance, bass mono, ceiling", { "reverse" }, kInputMinutes, "Finalizing stereo...", 0.0f, 0, false },
-        { "mastering: fade", { "reverse" }, kInputMinutes, "Applying fade...", 0.0f, 0, false },
+        { "module: shimmer_reverb", { "shimmer_reverb" }, kInputMinutes, "shimmer_reverb", 2, false },
+        { "module: spectral_blur", { "spectral_blur" }, kInputMinutes, "spectral_blur", 2, false },
+        { "module: tape_saturation", { "tape_saturation" }, kInputMinutes, "Tape: saturation", 1, false },
+        { "module: chorus", { "chorus" }, kInputMinutes, "Chorus: processing", 2, false },
+        { "module: pitch_drift", { "pitch_drift" }, kInputMinutes, "pitch_drift", 2, false },
+        { "module: paulstretch", { "paulstretch" }, kInputMinutes, "paulstretch: processing", 1, true },
+        { "after a module: level checks", { "reverse" }, kInputMinutes, "Reverse: complete", 1, false },
+        { "duration correction", { "reverse" }, 2.0f * kInputMinutes, "Adjusting duration...", 4, true },
+        { "mastering: resonances", { "reverse" }, kInputMinutes, "Taming resonances...", 0, false },
+        { "mastering: tone EQ", { "reverse" }, kInputMinutes, "Master tone EQ...", 0, false },
+        { "mastering: low-cut", { "reverse" }, kInputMinutes, "Master low-cut...", 0, false },
+        { "mastering: loudness", { "reverse" }, kInputMinutes, "Normalizing stereo...", 0, false },
+        { "mastering: balance, bass mono, ceiling", { "reverse" }, kInputMinutes, "Finalizing stereo...", 0, false },
+        { "mastering: fade", { "reverse" }, kInputMinutes, "Applying fade...", 0, false },
     };
 
     const bool paulstretchCancels = paulstretchLooksAtCancel();
@@ -116,31 +116,31 @@ TEST (Cancel, EveryLongStageEndsPromptlyWithNoOutputAndNoFile)
         }
         StageWatch watch;
         watch.stage = c.stage;
-        watch.from = c.from;
+        watch.skip = c.skip;
         Clock::time_point requested {};
         std::thread canceller ([&] {
             std::unique_lock<std::mutex> lock (watch.mutex);
-            if (! watch.started.wait_for (lock, std::chrono::seconds (60), [&] { return watch.seen; }))
-                return;
-            lock.unlock();
-            std::this_thread::sleep_for (std::chrono::milliseconds (c.delayMs));
+            watch.changed.wait (lock, [&] { return watch.seen; });
             requested = Clock::now();
             vantelo_cancel (engine);
+            watch.cancelled = true;
+            watch.changed.notify_all();
         });
+        std::vector<const char*> chain = c.chain;
         testing::internal::CaptureStderr();
-        const int result = vantelo_generate_pro (engine, c.chain.data(), static_cast<int> (c.chain.size()), 50, 0, c.minutes,
+        const int result = vantelo_generate_pro (engine, chain.data(), static_cast<int> (chain.size()), 50, 0, c.minutes,
                                                  uint64_t { 0x1234567 } << 24, &StageWatch::callback, &watch);
         const auto returned = Clock::now();
         testing::internal::GetCapturedStderr();
         {
-            // A stage that never started leaves the canceller waiting: wake it.
+            // A stage that never came leaves the canceller waiting: release it.
             std::lock_guard<std::mutex> lock (watch.mutex);
             watch.seen = true;
-            watch.started.notify_all();
+            watch.changed.notify_all();
         }
         canceller.join();
 
-        ASSERT_NE (requested, Clock::time_point {}) << c.label << ": the stage never started";
+        ASSERT_TRUE (watch.cancelled && watch.count > c.skip) << c.label << ": the stage never came";
         const double ms = std::chrono::duration<double, std::milli> (returned - requested).count();
         std::printf ("[ cancel   ] %-40s %8.1f ms\n", c.label, ms);
         EXPECT_EQ (result, -3) << c.label;
