@@ -166,14 +166,14 @@ struct LowCut
     next() gives the K-weighted value of the following sample; it is called for every
     sample up to the end of the last block. */
 template <typename Next>
-std::vector<double> kWeightedBlockPowers (int n, int block, int hop, Next&& next)
+std::vector<double> kWeightedBlockPowers (int n, int block, int hop, Next&& next, CancelFlag cancel = nullptr)
 {
     const int blocks = (n - block) / hop + 1;
     std::vector<double> startSum (static_cast<size_t> (blocks)), powers (static_cast<size_t> (blocks));
     int64_t nextStart = 0, nextEnd = block;
     int started = 0, ended = 0;
     double running = 0.0;
-    for (int i = 0; i < n && ended < blocks; ++i)
+    for (int i = 0; i < n && ended < blocks && ! cancelRequestedAt (i, cancel); ++i)
     {
         if (i == nextStart && started < blocks)
         {
@@ -366,8 +366,9 @@ float gatedLoudness (const std::vector<double>& z)
 }
 
 /** The master low-cut over one channel, then its loudness (as measureChannelLoudness);
-    one pass over a channel long enough to be measured in blocks. */
-float lowCutAndMeasureLoudness (float* x, int n, int sr)
+    one pass over a channel long enough to be measured in blocks. Once cancel is set it
+    stops part-way and measures nothing. */
+float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel)
 {
     LowCut lowCut (sr);
     const int block = sr > 0 ? static_cast<int> (sr * 0.4) : 0;
@@ -382,20 +383,30 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr)
     if (! k.withShelf || n < 4) // three sections, or too short for the cascade: one by one
     {
         int i = 0;
-        const auto z = kWeightedBlockPowers (n, block, hop, [&] {
-            x[i] = lowCut (x[i]);
-            return k.process (x[i++]);
-        });
+        const auto z = kWeightedBlockPowers (
+            n, block, hop,
+            [&] {
+                x[i] = lowCut (x[i]);
+                return k.process (x[i++]);
+            },
+            cancel);
+        if (cancelRequested (cancel))
+            return -100.0f;
         for (; i < n; ++i) // the samples after the last block are not measured but still filtered
             x[i] = lowCut (x[i]);
         return gatedLoudness (z);
     }
     LowCutThenKWeighting cascade (x, n, lowCut, k);
     int i = 0;
-    const auto z = kWeightedBlockPowers (n, block, hop, [&] {
-        ++i;
-        return cascade.next();
-    });
+    const auto z = kWeightedBlockPowers (
+        n, block, hop,
+        [&] {
+            ++i;
+            return cascade.next();
+        },
+        cancel);
+    if (cancelRequested (cancel)) // stopped part-way: the rest is not worth filtering
+        return -100.0f;
     for (; i < n; ++i) // the samples after the last block are not measured but still filtered
         cascade.next();
     return gatedLoudness (z);
@@ -1166,7 +1177,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     float levels[2] = { -100.0f, -100.0f };
     if (s.numSamples > 0)
         forEachChannelConcurrently (s, [&] (float* x) {
-            levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate);
+            levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate, hooks.cancel);
         });
     logLowCut();
     if (cancelled())

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -81,6 +82,9 @@ bool paulstretchLooksAtCancel()
 
 TEST (Cancel, EveryLongStageEndsPromptlyWithNoOutputAndNoFile)
 {
+    // Every stage runs: no diagnostic switch left behind by another test skips one.
+    for (const char* name : { "VANTELO_BYPASS_MODULE", "VANTELO_BYPASS_CORRECTION", "VANTELO_LIMITER_MODE" })
+        unsetenv (name);
     ScopedEngine engine;
     const std::string folder = fixtures::freshFolder ("cancel_stages");
     const std::string buffers = fixtures::freshFolder ("cancel_stages_buffers");
