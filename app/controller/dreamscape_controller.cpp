@@ -666,6 +666,9 @@ void DreamscapeController::onAmbientSliderChanged()
 
 std::optional<DreamscapeController::DreamscapeRun> DreamscapeController::dreamscapeRunArguments()
 {
+    // A preset's springs may still be on their way: the run takes the values they are
+    // heading for, which the page shows from here on, never a value half-way there.
+    settlePresetSprings();
     auto& w = app.window();
     if (chainPreset)
     {

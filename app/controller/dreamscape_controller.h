@@ -86,9 +86,10 @@ public:
         int intensity = 0;
         float minutes = 0.0f;
     };
-    /** For the generation's start: the style (or "lumineux"), the factory preset (or ""),
-        the three sliders cut toward zero and the Duration. With a chain preset applied there
-        is nothing to return: the Custom chain then holds a renumbered copy of that chain
+    /** For the generation's start, after every running preset spring has been settled at
+        its target (so the run takes what the page then shows): the style (or "lumineux"),
+        the factory preset (or ""), the three sliders cut toward zero and the Duration. With
+        a chain preset applied there is nothing to return: the Custom chain then holds a renumbered copy of that chain
         (one undo step), its seed and the page's Duration, and the caller runs Custom. */
     std::optional<DreamscapeRun> dreamscapeRunArguments();
 

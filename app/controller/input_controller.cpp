@@ -352,7 +352,9 @@ void InputController::syncTrimUIFromRegion()
     w.set_trim_is_full (! region.has_value());
     const float sep = duration > 0.0f ? 1.0f / duration : 0.05f;
     w.set_trim_min_separation (duration > 0.0f && sep >= 1.0f ? 1.0f : sep);
-    w.set_input_duration_text (minutesSeconds (region ? float (e - s) : duration));
+    // The handles are single-precision fractions, so a one-second selection can come out a
+    // few microseconds short; to the millisecond it is the length the range beside it shows.
+    w.set_input_duration_text (minutesSeconds (region ? float (std::round ((e - s) * 1000.0) / 1000.0) : duration));
     if (! inputRegionRestart && w.get_input_playback_progress() >= 0.0f && (inputPlayer.isPlaying() || inputPlayer.isPaused()))
         updateInputTimeUI (previewProgress(), inputPlayer.getCursorSeconds());
 }

@@ -9,12 +9,17 @@
 #include "main_window.h"
 #include "record_model.h"
 #include "support/catalog_lookup.h"
+#include "ui/find_item.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace vantelo;
@@ -434,9 +439,14 @@ TEST (DreamscapeController, RunArgumentsAndTheChainPresetHandOver)
     w.invoke_style_selected (styleIndexOf ("nuage"));
     EXPECT_EQ (s.d().dreamscapeRunArguments()->presetId, "");
 
-    // With a chain preset the run goes to Custom with the page's Duration.
+    // With a chain preset the run goes to Custom with the page's Duration, the one its
+    // spring is heading for when Generate comes before the spring has moved.
     w.invoke_custom_preset_selected (0);
-    s.settle();
+    ASSERT_TRUE (s.controller->springs().isRunning ("preset-duration"));
+    EXPECT_FALSE (s.d().dreamscapeRunArguments().has_value());
+    EXPECT_FLOAT_EQ (w.get_pro_duration(), 2.0f);
+    EXPECT_FLOAT_EQ (w.get_target_duration(), 2.0f);
+    EXPECT_TRUE (s.controller->springs().empty());
     w.set_target_duration (17.0f);
     EXPECT_FALSE (s.d().dreamscapeRunArguments().has_value());
     EXPECT_FLOAT_EQ (w.get_pro_duration(), 17.0f);
@@ -450,6 +460,66 @@ TEST (DreamscapeController, RunArgumentsAndTheChainPresetHandOver)
     w.set_selected_mode (0);
     processEventsFor (30);
     EXPECT_EQ (w.get_active_chain_preset_name(), QStringLiteral ("Night"));
+}
+
+TEST (DreamscapeController, ReadoutsShowTheNumbersThatAreSavedAndRun)
+{
+    // Clicks at fractional slider positions leave values between whole numbers (57.8,
+    // 59.9, -41.6): each whole-number readout must read what the run and a saved preset take.
+    Started s ("readouts");
+    s.settle();
+    auto& w = s.w();
+    w.set_has_input_file (true);
+    s.window->show();
+    s.window->window()->resize (1400, 900);
+    processEventsFor (100);
+    QQuickItem* root = s.window->window()->contentItem();
+
+    struct Row
+    {
+        const char* name;
+        int DreamscapeController::DreamscapeRun::*ran;
+        int CustomPresetDef::*saved;
+    };
+    const Row rows[] = {
+        { "VariationRow", &DreamscapeController::DreamscapeRun::chaos, &CustomPresetDef::chaos },
+        { "BrightnessRow", &DreamscapeController::DreamscapeRun::brightness, &CustomPresetDef::brightness },
+        { "StretchRow", &DreamscapeController::DreamscapeRun::intensity, &CustomPresetDef::stretchIntensity },
+    };
+    const double fractions[] = { 0.0, 0.0137, 0.2371, 0.4987, 0.5021, 0.5789, 0.6049, 0.7777, 0.9993, 1.0 };
+    int saves = 0;
+    for (const auto& row : rows)
+    {
+        QQuickItem* item = findItem (root, row.name);
+        ASSERT_NE (item, nullptr) << row.name;
+        QQuickItem* slider = findItem (item, "RowSlider");
+        QQuickItem* readout = findItem (item, "RowReadout");
+        ASSERT_TRUE (slider != nullptr && readout != nullptr) << row.name;
+        for (const double f : fractions)
+        {
+            const QPointF at = slider->mapToScene (QPointF (f * slider->width(), slider->height() / 2));
+            for (auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease })
+            {
+                QMouseEvent event (type, at, s.window->window()->mapToGlobal (at), Qt::LeftButton,
+                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QGuiApplication::sendEvent (s.window->window(), &event);
+            }
+            processEventsFor (5);
+            QString shown = readout->property ("text").toString();
+            shown.remove (QLatin1Char ('+'));
+            shown.remove (QStringLiteral (" x"));
+            const auto run = s.d().dreamscapeRunArguments();
+            ASSERT_TRUE (run.has_value());
+            EXPECT_EQ (shown.toStdString(), std::to_string ((*run).*row.ran)) << row.name << " at " << f;
+
+            const QString name = QStringLiteral ("R%1").arg (++saves);
+            w.invoke_save_custom_preset (name, "moon", "");
+            const auto& stored = s.d().customPresets();
+            const auto it = std::find_if (stored.begin(), stored.end(), [&] (const CustomPresetDef& p) { return p.name == name.toStdString(); });
+            ASSERT_NE (it, stored.end());
+            EXPECT_EQ (shown.toStdString(), std::to_string ((*it).*row.saved)) << row.name << " at " << f;
+        }
+    }
 }
 
 TEST (DreamscapeController, RandomSeedTextAndStyleGlyphs)

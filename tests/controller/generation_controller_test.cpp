@@ -3,6 +3,7 @@
 // a stand-in zenity for the save dialog, scratch folders.
 
 #include "controller/app_controller.h"
+#include "controller/dreamscape_controller.h"
 #include "controller/generation_controller.h"
 #include "controller/playback_controller.h"
 #include "controller_test_app.h"
@@ -194,6 +195,37 @@ TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-c", path }), "2");
     // The newest card fades in after its first delay.
     EXPECT_TRUE (waitFor ([&] { return window->get_newest_appear_progress() > 0.99f; }, 5000));
+}
+
+TEST_F (Generation, GenerateDuringAPresetsSpringsRunsTheValuesItEndsAt)
+{
+    // A saved Dreamscape preset springs all four sliders; Generate pressed before the
+    // first step of the springs runs the preset's values, and the page shows them.
+    window->set_chaos (60.0f);
+    window->set_brightness (-30.0f);
+    window->set_stretch_intensity (25.0f);
+    window->set_target_duration (0.5f);
+    window->invoke_save_custom_preset ("Target", "moon", "");
+    ASSERT_EQ (controller->dreamscape().customPresets().size(), 1u);
+    window->set_chaos (10.0f);
+    window->set_brightness (70.0f);
+    window->set_stretch_intensity (90.0f);
+    window->set_target_duration (2.0f);
+    window->invoke_custom_preset_selected (0);
+    ASSERT_FALSE (controller->springs().empty());
+    window->invoke_generate_clicked();
+    EXPECT_FLOAT_EQ (window->get_chaos(), 60.0f);
+    EXPECT_FLOAT_EQ (window->get_brightness(), -30.0f);
+    EXPECT_FLOAT_EQ (window->get_stretch_intensity(), 25.0f);
+    EXPECT_FLOAT_EQ (window->get_target_duration(), 0.5f);
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+    ASSERT_EQ (window->get_result_count(), 1) << window->get_error_message().toStdString();
+    const auto* record = gen().recordAt (0);
+    EXPECT_EQ (record->chaos, 60);
+    EXPECT_EQ (record->brightness, -30);
+    EXPECT_EQ (record->stretchIntensity, 25);
+    EXPECT_FLOAT_EQ (record->minutes, 0.5f);
+    EXPECT_FLOAT_EQ (window->get_chaos(), 60.0f); // no spring left to move it afterwards
 }
 
 TEST_F (Generation, CustomResultDescribesTheChainThatRanNotTheEditedOne)

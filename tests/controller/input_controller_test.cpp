@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -284,6 +286,15 @@ TEST_F (InputConcern, TrimRegionsFollowTheRules)
     EXPECT_EQ (w().get_trim_length_text(), "(0:10)");
     EXPECT_FALSE (w().get_trim_is_full());
     EXPECT_EQ (w().get_input_duration_text(), "0:10");
+
+    // Whole seconds picked with single-precision handles read the same length on both sides.
+    for (const auto& [a, b, length] : { std::tuple { 0.15f, 0.2f, "0:01" }, { 0.3f, 0.35f, "0:01" }, { 0.05f, 0.65f, "0:12" } })
+    {
+        setSelection (a, b);
+        EXPECT_EQ (w().get_trim_length_text(), QString ("(%1)").arg (length)) << a << " " << b;
+        EXPECT_EQ (w().get_input_duration_text(), QString (length)) << a << " " << b;
+    }
+    setSelection (0.25f, 0.75f);
 
     // Too short a selection keeps the region; reaching both ends is the whole file.
     setSelection (0.5f, 0.52f);

@@ -224,6 +224,7 @@ public:
         w.on_input_volume_changed ([this] (float v) { add (QStringLiteral ("input_volume_changed %1").arg (v)); });
         w.on_trim_toggle_clicked ([this] { add ("trim_toggle_clicked"); });
         w.on_trim_reset_clicked ([this] { add ("trim_reset_clicked"); });
+        w.on_toast_dismissed ([this] { add ("toast_dismissed"); });
         w.on_trim_selection_changed ([this, &w] {
             add (QStringLiteral ("trim_selection_changed %1 %2").arg (w.get_trim_sel_start()).arg (w.get_trim_sel_end()));
         });

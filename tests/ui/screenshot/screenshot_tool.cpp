@@ -427,9 +427,22 @@ void shootInputPanel (MainWindow& win)
         if (! image.save (outDir + "/" + name + ".png"))
             ++failures;
     };
+    // Earlier scenes leave an input loaded; the drop zone shows only without one.
+    win.set_has_input_file (false);
+    win.set_is_loading_input (false);
+    const auto expectHeadline = [&] (const char* text) {
+        const auto* headline = findItem (w->contentItem(), "DropZoneHeadline");
+        if (! headline || ! headline->isVisible() || headline->property ("text").toString() != text)
+        {
+            std::fprintf (stderr, "the drop zone does not read \"%s\"\n", text);
+            ++failures;
+        }
+    };
     column ("input_drop_zone");
+    expectHeadline ("Drop an audio file here");
     win.set_is_drag_hovering (true);
     column ("input_drop_zone_drag_hover");
+    expectHeadline ("Release to import");
     win.set_is_drag_hovering (false);
 
     QList<float> bars;

@@ -79,13 +79,15 @@ Item {
             elide: Text.ElideRight
         }
         // Under the name: the description while the module can be added, else the reason,
-        // in red on one line that the card's edge cuts.
+        // in red on one line that the card's edge cuts. The height stays set in both cases:
+        // a wrapped text is elided only against a set height, and one reset on the way
+        // (a module that turns unavailable and back) would leave it unelided.
         Text {
             objectName: "CardNote"
             visible: card.available || card.reason !== ""
             x: 12; y: name_text.y + name_text.height + 4
             width: card.content_width
-            height: card.available ? Math.max(0, 110 - 12 - y) : undefined
+            height: Math.max(0, 110 - 12 - y)
             text: card.available ? card.description : card.reason
             textFormat: Text.PlainText
             font.pixelSize: 11

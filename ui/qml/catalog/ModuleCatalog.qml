@@ -112,6 +112,8 @@ Item {
                 TextInput {
                     id: search_field
                     objectName: "CatalogSearchField"
+                    // A click on the search row (the clear button) keeps this field's focus.
+                    readonly property Item focus_area: search_row
                     width: parent.width
                     anchors.verticalCenter: parent.verticalCenter
                     text: MainWindow.catalog_search_text

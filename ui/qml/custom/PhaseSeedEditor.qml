@@ -23,6 +23,10 @@ RowLayout {
         else if (!(v > 0))
             v = 0
         changed(v)
+        // A clamped number is not what was stored: the field shows the stored one at once,
+        // not only when it loses the focus.
+        if (v !== Number(text))
+            seed_input.text = String(v)
     }
 
     Rectangle {

@@ -119,14 +119,31 @@ Rectangle {
             interactive: false
             boundsBehavior: Flickable.StopAtBounds
             contentWidth: width
-            contentHeight: Math.max(chain_column.implicitHeight, height)
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            // The column sits 16 down and keeps 16 below itself.
+            contentHeight: Math.max(16 + chain_column.implicitHeight + 16, height)
+            // The view is not interactive, so it never "moves" for the scroll bar: a wheel
+            // turn shows the bar itself, which hides again a while after the last turn
+            // unless the pointer is on it.
+            ScrollBar.vertical: ScrollBar {
+                id: chain_scroll_bar
+                objectName: "ChainScrollBar"
+                policy: ScrollBar.AsNeeded
+            }
+            Timer {
+                id: wheel_activity
+                interval: 800
+                onTriggered: chain_scroll_bar.active = chain_scroll_bar.hovered || chain_scroll_bar.pressed
+            }
             WheelHandler {
                 acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
                 onWheel: event => {
                     const dy = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48
-                    chain_view.contentY = Math.max(0, Math.min(chain_view.contentHeight - chain_view.height,
-                                                               chain_view.contentY - dy))
+                    const y = Math.max(0, Math.min(chain_view.contentHeight - chain_view.height, chain_view.contentY - dy))
+                    if (y === chain_view.contentY)
+                        return
+                    chain_view.contentY = y
+                    chain_scroll_bar.active = true
+                    wheel_activity.restart()
                 }
             }
 

@@ -10,9 +10,12 @@ RowLayout {
     height: 28
     implicitHeight: 28
     spacing: 10
-    Item { Layout.preferredWidth: 4; Layout.fillHeight: true }   // left padding
+    // The rules run from 4 inside each edge to 10 before the title: the 4 are margins of
+    // the rules, not cells of their own, which would add a spacing of 10 each.
     Rectangle {
+        objectName: "TierRuleLeft"
         Layout.fillWidth: true
+        Layout.leftMargin: 4
         Layout.preferredHeight: 1
         Layout.alignment: Qt.AlignVCenter
         color: Recipes.with_alpha(header.tier_color, 0.4)
@@ -28,10 +31,11 @@ RowLayout {
         Layout.preferredHeight: 28
     }
     Rectangle {
+        objectName: "TierRuleRight"
         Layout.fillWidth: true
+        Layout.rightMargin: 4
         Layout.preferredHeight: 1
         Layout.alignment: Qt.AlignVCenter
         color: Recipes.with_alpha(header.tier_color, 0.4)
     }
-    Item { Layout.preferredWidth: 4; Layout.fillHeight: true }
 }

@@ -18,9 +18,13 @@ Rectangle {
 
     color: Qt.rgba(0, 0, 0, 0.6)
 
+    // The backdrop takes hover and wheel as well as clicks: nothing under the dialog
+    // lights up, shows a tooltip or scrolls.
     MouseArea {
         objectName: "ScrimArea"
         anchors.fill: parent
+        hoverEnabled: true
+        onWheel: wheel => wheel.accepted = true
         onClicked: dialog.cancel()
     }
     BoxShadow { shape: card; corner_radius: 16; blur: 30; offset_y: 8; color: Qt.rgba(0, 0, 0, 0.5) }

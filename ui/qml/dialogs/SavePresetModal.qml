@@ -54,9 +54,13 @@ Rectangle {
 
     color: Qt.rgba(0, 0, 0, 0.6)
 
+    // The backdrop takes hover and wheel as well as presses: nothing under the dialog
+    // lights up, shows a tooltip or scrolls.
     MouseArea {
         objectName: "ScrimArea"
         anchors.fill: parent
+        hoverEnabled: true
+        onWheel: wheel => wheel.accepted = true
         onPressed: mouse => {
             if (mouse.button !== Qt.LeftButton)
                 return

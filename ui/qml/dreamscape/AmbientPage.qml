@@ -25,10 +25,15 @@ Item {
         anchors.fill: parent
         spacing: 0
 
+        // The top section takes what the card and the generate area leave. On a short page
+        // it may get less than the panel and the bar need: the panel's grid then shrinks,
+        // and whatever is left over is cut here rather than drawn over the card.
         Item {
             objectName: "TopSection"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.minimumHeight: 0
+            clip: true
             PresetPanel {
                 id: panel
                 x: 16; y: 16
@@ -57,6 +62,7 @@ Item {
             objectName: "ParametersSection"
             Layout.fillWidth: true
             Layout.preferredHeight: 16 + card.height + 16
+            Layout.minimumHeight: 16 + card.height + 16
             BoxShadow { shape: card; corner_radius: 16; blur: 14; offset_y: 6; color: Qt.rgba(0, 0, 0, 0.34) }
             Rectangle {
                 id: card
@@ -111,7 +117,7 @@ Item {
                         label: "Variation"; icon: "tornado"
                         value: page.view.chaos
                         minimum: 0; maximum: 100
-                        value_text: Readouts.whole_text(value)
+                        value_text: Readouts.stored_whole_text(value)
                         word: Readouts.variation_word(value)
                         disabled: page.chain_active
                         onChanged: v => page.user_moved("chaos", v, true)
@@ -121,7 +127,7 @@ Item {
                         label: "Brightness"; icon: "sun"
                         value: page.view.brightness
                         minimum: -100; maximum: 100
-                        value_text: Readouts.whole_text(value)
+                        value_text: Readouts.stored_whole_text(value)
                         prefix: value > 0 ? "+" : ""
                         word: Readouts.brightness_word(value)
                         disabled: page.chain_active
@@ -132,7 +138,7 @@ Item {
                         label: page.view.stretch_label; icon: "arrows_left_right"
                         value: page.view.stretch_intensity
                         minimum: 3; maximum: 100
-                        value_text: Readouts.whole_text(value)
+                        value_text: Readouts.stored_whole_text(value)
                         suffix: page.view.stretch_unit !== "" ? " " + page.view.stretch_unit : ""
                         disabled: page.chain_active
                         onChanged: v => page.user_moved("stretch_intensity", v, true)

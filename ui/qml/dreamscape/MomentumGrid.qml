@@ -14,7 +14,8 @@ Item {
     readonly property real min_scroll_y: Math.min(height - content_height, 0)
     readonly property real scroll_range: Math.max(content_height - height, 1)
     readonly property bool overflows: content_height > height
-    readonly property real thumb_height: content_height < 1 ? 24 : Math.max(height * height / content_height, 24)
+    // At least 24, but never longer than a grid squeezed below that.
+    readonly property real thumb_height: Math.min(height, content_height < 1 ? 24 : Math.max(height * height / content_height, 24))
     readonly property real thumb_travel: height - thumb_height
     readonly property real viewport_y: -view.contentY
     readonly property real thumb_y: Math.min(Math.max(-viewport_y / scroll_range, 0), 1) * thumb_travel

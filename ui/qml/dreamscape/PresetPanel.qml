@@ -26,6 +26,9 @@ Item {
     readonly property real indicator_x: 3 + tab_width * preset_grid_mode
 
     implicitHeight: 164
+    // A page too short for the panel's 164 gives it less: the grid shrinks and scrolls, and
+    // nothing of the panel may draw (or take a click) outside the place it was given.
+    clip: true
 
     Item {
         id: tab_bar
@@ -74,7 +77,7 @@ Item {
         id: grid_slot
         objectName: "GridSlot"
         y: 32 + 12
-        width: panel.width; height: Math.max(120, panel.height - y)
+        width: panel.width; height: Math.max(0, panel.height - y)
         sourceComponent: panel.preset_grid_mode === 0 ? preset_grid
                        : panel.preset_grid_mode === 1 ? style_grid
                        : panel.preset_grid_mode === 2 ? saved_grid : null

@@ -6,6 +6,7 @@ import Vantelo
 // delete button. A click reports the row; the controller applies the preset and marks it.
 Item {
     id: card
+    objectName: "SavedPresetCard"
     // One row of `custom_presets`, handed over by the repeater.
     required property int index
     required property string name

@@ -2,15 +2,21 @@ pragma Singleton
 import QtQuick
 
 // The number texts of the Dreamscape page and the save dialog, so a value reads the same
-// wherever it shows. Halves round away from zero everywhere.
+// wherever it shows. Rounded texts round halves away from zero.
 QtObject {
     function round_half_away(x) {
         const a = Math.floor(Math.abs(x) + 0.5)
         return x < 0 ? -a : a
     }
-    // The readout of a whole-number row: "-0" never shows.
+    // A whole number, rounded: "-0" never shows.
     function whole_text(v) {
         const r = round_half_away(v)
+        return String(r === 0 ? 0 : r)
+    }
+    // The readout of a whole-number slider: the number a preset stores and a run takes,
+    // which is the single-precision value cut toward zero (59.9 reads 59). "-0" never shows.
+    function stored_whole_text(v) {
+        const r = Math.trunc(Math.fround(v))
         return String(r === 0 ? 0 : r)
     }
     // Minutes with one decimal: the sign, then the absolute value (single precision, as the

@@ -10,11 +10,15 @@ MenuBar {
     objectName: "AppMenuBar"
     height: 40
     focusPolicy: Qt.NoFocus
+    // The menu that a click on its own title is closing, for the moment it hides.
+    property var closing_by_title: null
 
     background: Rectangle { implicitHeight: 40; color: "#0A1A1F" }
     delegate: MenuBarItem {
         id: bar_item
         focusPolicy: Qt.NoFocus
+        // Runs before the bar's own handling of the click, which closes an open menu.
+        onTriggered: bar.closing_by_title = menu && menu.visible ? menu : null
         height: 40
         leftPadding: 12
         rightPadding: 12
@@ -50,6 +54,22 @@ MenuBar {
     }
     component AppMenu: Menu {
         id: menu
+        // A menu closed with Escape while the pointer rests on its
+        // title leaves the bar believing a menu is still open: the next title the pointer
+        // touches would open on hover and its click close it again. Clicking the resting
+        // title once more, as the bar sees it, takes the bar out of that mode.
+        onAboutToHide: {
+            if (bar.closing_by_title === menu) {
+                bar.closing_by_title = null
+                return
+            }
+            const title = bar.title_of(menu)
+            if (title && title.hovered)
+                Qt.callLater(function() {
+                    title.triggered()
+                    MainWindow.invoke_focus()
+                })
+        }
         // A closed menu (chosen, cancelled with Escape or clicked away) hands the keys
         // back to the window, so its shortcuts work at once.
         onClosed: MainWindow.invoke_focus()
@@ -59,6 +79,15 @@ MenuBar {
             border.width: 1; border.color: Qt.rgba(1, 1, 1, 0.10)
         }
     }
+    function title_of(menu) {
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item && item.menu === menu)
+                return item
+        }
+        return null
+    }
+
     component Divider: MenuSeparator {
         contentItem: Rectangle { implicitHeight: 1; color: Qt.rgba(1, 1, 1, 0.10) }
     }

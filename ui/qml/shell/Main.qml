@@ -324,10 +324,23 @@ Window {
             focus: true
             // Takes the focus back on a click anywhere and on tab navigation. The handler only
             // watches (a passive grab), so the click still reaches what lies below, and a text
-            // field there takes the focus after it.
+            // field there takes the focus after it. A click inside the area that belongs to
+            // the focused field (a `focus_area` it names, e.g. its row with a clear button)
+            // leaves the focus where it is, so clearing a search does not end the typing.
             activeFocusOnTab: true
+            function in_focus_area(scene_point) {
+                const focused = root.activeFocusItem
+                const area = focused && focused.focus_area ? focused.focus_area : null
+                if (!area || !area.visible)
+                    return false
+                return area.contains(area.mapFromItem(null, scene_point.x, scene_point.y))
+            }
             PointHandler {
-                onActiveChanged: if (active) key_scope.forceActiveFocus(Qt.MouseFocusReason)
+                id: focus_taker
+                onActiveChanged: {
+                    if (active && !key_scope.in_focus_area(focus_taker.point.scenePosition))
+                        key_scope.forceActiveFocus(Qt.MouseFocusReason)
+                }
             }
         }
     }

@@ -19,6 +19,8 @@ Item {
     x: (shell_width - width) / 2
     y: shown ? 16 : -50
     opacity: shown ? 1 : 0
+    // While it slides away, and once hidden above the menu bar, the card takes no pointer.
+    enabled: shown
     Behavior on y { NumberAnimation { duration: 400; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] } }
     Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
 

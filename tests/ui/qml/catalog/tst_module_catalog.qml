@@ -110,6 +110,29 @@ Item {
             compare(findChild(single[0], "CardNote").text, "Already in chain")
         }
 
+        function test_description_stays_elided_after_an_availability_change() {
+            // The card is kept while its row changes (the model changes row by row), as when
+            // adding a source and undoing it makes a module unavailable and available again.
+            const long_text = "A long description that needs far more room than the two lines the card gives it, "
+                       + "so that its end has to be cut with an ellipsis inside the padding"
+            function row_with(available) { const r = cards(1, [available]); r.m1_description = long_text; return r }
+            Fixtures.set_catalog_rows(MainWindow, [header("SPECTRAL", "", "#8B5CF6"), row_with(true)])
+            const card = cards_of(rows_of(false)[0])[0]
+            const note = findChild(card, "CardNote")
+            verify(note.truncated)
+            const lines = note.lineCount
+            verify(lines >= 1 && lines <= 2)
+            for (const available of [false, true]) {
+                Fixtures.set_catalog_rows(MainWindow, [header("SPECTRAL", "", "#8B5CF6"), row_with(available)])
+                wait(0)
+            }
+            verify(cards_of(rows_of(false)[0])[0] === card)
+            compare(note.text, long_text)
+            verify(note.truncated)
+            compare(note.lineCount, lines)
+            verify(note.y + note.contentHeight <= card.height - 12)
+        }
+
         function test_title_follows_source_only() {
             const title = part("CatalogTitle")
             compare(title.text, "Add Module")

@@ -234,10 +234,45 @@ Item {
             for (const k of [Qt.Key_1, Qt.Key_2, Qt.Key_3, Qt.Key_4, Qt.Key_5, Qt.Key_6, Qt.Key_7])
                 keyClick(k)
             compare(param_spy.signalArguments[param_spy.count - 1][2], 999999)
+            // The field shows the stored number as soon as it is clamped, while it keeps the focus.
+            verify(input.activeFocus)
+            compare(input.text, "999999")
             const before = param_spy.count
             input.selectAll()
             keyClick(Qt.Key_Backspace)            // an empty field sends nothing
             compare(param_spy.count, before)
+        }
+
+        function test_long_chain_ends_48_above_the_divider_and_shows_its_bar_on_wheel() {
+            load([-1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3])
+            waitForRendering(page)
+            const view = child("ChainScrollView")
+            const bar = child("ChainScrollBar")
+            verify(view.contentHeight > view.height)
+            compare(view.contentHeight, 16 + builder().height + 16 + 44 + 16 + 56 + 16 + 16 + 16)
+            verify(!bar.active)
+            // A wheel turn away from the pointer's place on the bar shows the bar, which
+            // goes again after a while.
+            mouseWheel(view, view.width / 2, view.height / 2, 0, -120)
+            verify(view.contentY > 0)
+            verify(bar.active)
+            tryCompare(bar, "active", false, 3000)
+            view.contentY = view.contentHeight - view.height
+            const duration = child("DurationRow")
+            const divider = child("ChainDivider")
+            const bottom = duration.mapToItem(page, 0, duration.height).y
+            compare(divider.mapToItem(page, 0, 0).y - bottom, 48)
+        }
+
+        function test_tier_rules_start_and_end_4_inside_the_list() {
+            load([-1, 0])
+            waitForRendering(page)
+            const left = findChild(builder(), "TierRuleLeft")
+            const right = findChild(builder(), "TierRuleRight")
+            verify(left !== null && right !== null)
+            const list = builder()
+            compare(left.mapToItem(list, 0, 0).x, 4)
+            compare(right.mapToItem(list, right.width, 0).x, list.width - 4)
         }
 
         function test_options_send_min_plus_k() {

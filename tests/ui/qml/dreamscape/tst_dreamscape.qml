@@ -95,14 +95,18 @@ Item {
 
         function test_readouts_and_words_data() {
             return [
-                { tag: "variation 29.6", row: "VariationRow", prop: "chaos", v: 29.6, text: "30", word: "Subtle" },
+                // A whole-number readout shows what is stored and run: the value cut toward zero.
+                { tag: "variation 29.6", row: "VariationRow", prop: "chaos", v: 29.6, text: "29", word: "Subtle" },
+                { tag: "variation 59.9", row: "VariationRow", prop: "chaos", v: 59.9, text: "59", word: "Expressive" },
                 { tag: "variation 30", row: "VariationRow", prop: "chaos", v: 30, text: "30", word: "Expressive" },
                 { tag: "variation 70", row: "VariationRow", prop: "chaos", v: 70, text: "70", word: "Wild" },
                 { tag: "brightness 30", row: "BrightnessRow", prop: "brightness", v: 30, text: "+30", word: "Neutral" },
                 { tag: "brightness -30", row: "BrightnessRow", prop: "brightness", v: -30, text: "-30", word: "Neutral" },
                 { tag: "brightness 30.2", row: "BrightnessRow", prop: "brightness", v: 30.2, text: "+30", word: "Bright" },
                 { tag: "brightness 0.3", row: "BrightnessRow", prop: "brightness", v: 0.3, text: "+0", word: "Neutral" },
-                { tag: "brightness -41.6", row: "BrightnessRow", prop: "brightness", v: -41.6, text: "-42", word: "Dark" },
+                { tag: "brightness -41.6", row: "BrightnessRow", prop: "brightness", v: -41.6, text: "-41", word: "Dark" },
+                { tag: "brightness -0.5", row: "BrightnessRow", prop: "brightness", v: -0.5, text: "0", word: "Neutral" },
+                { tag: "stretch 57.99", row: "StretchRow", prop: "stretch_intensity", v: 57.99, text: "57 x", word: "" },
                 { tag: "stretch 30", row: "StretchRow", prop: "stretch_intensity", v: 30, text: "30 x", word: "" },
                 { tag: "duration 2.25", row: "DurationRow", prop: "target_duration", v: 2.25, text: "2.3 min", word: "" },
                 { tag: "duration 12.25", row: "DurationRow", prop: "target_duration", v: 12.25, text: "12.3 min", word: "" },

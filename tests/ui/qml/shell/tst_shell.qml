@@ -23,6 +23,7 @@ Item {
         }
     }
     Toast { id: toast; shell_width: 600 }
+    AppMenuBar { id: menu_bar; x: 0; y: 120; width: 600 }
 
     TestCase {
         name: "Shell"
@@ -64,6 +65,44 @@ Item {
             mouseClick(toast, toast.width - 16 - 10, 22)
             compare(MainWindow.toast_visible, false)
             tryCompare(toast, "y", -50)
+        }
+
+        function test_a_hidden_toast_takes_no_clicks() {
+            MainWindow.toast_message = "Saved"
+            MainWindow.toast_visible = true
+            tryCompare(toast, "opacity", 1)
+            MainWindow.toast_visible = false
+            Recorder.clear()
+            // Where the close button was, and where it passes while sliding away.
+            mouseClick(toast, toast.width - 16 - 10, 22)
+            tryCompare(toast, "y", -50)
+            mouseClick(toast, toast.width - 16 - 10, 22)
+            compare(Recorder.calls, [])
+            compare(MainWindow.toast_visible, false)
+        }
+
+        function test_one_click_opens_a_menu_after_escape() {
+            const file = menu_bar.itemAt(0), edit = menu_bar.itemAt(1)
+            // Offscreen the style turns hover off; a desktop pointer hovers the titles.
+            file.hoverEnabled = true
+            edit.hoverEnabled = true
+            mouseMove(file, 10, 10)
+            mouseClick(file, 10, 10)
+            tryCompare(file.menu, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(file.menu, "visible", false)
+            wait(50)
+            mouseMove(edit, 10, 10)
+            mouseClick(edit, 10, 10)
+            tryCompare(edit.menu, "opened", true)
+            // A click on the open menu's own title still closes it, and the next opens it.
+            mouseClick(edit, 10, 10)
+            tryCompare(edit.menu, "visible", false)
+            wait(50)
+            mouseClick(edit, 10, 10)
+            tryCompare(edit.menu, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(edit.menu, "visible", false)
         }
     }
 }

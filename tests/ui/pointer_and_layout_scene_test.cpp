@@ -1,0 +1,251 @@
+// The real window under the pointer and at its smallest sizes: the Dreamscape page's
+// blocks never draw over one another and a click never reaches a hidden card, a dialog's
+// backdrop takes hover as well as clicks, and the catalog's clear button leaves the search
+// field's focus alone.
+
+#include "main_window.h"
+#include "record_model.h"
+#include "ui_test_app.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+#include <string>
+
+using vantelo::ui::MainWindow;
+
+namespace
+{
+QQuickItem* find (QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (auto* child : item->childItems())
+        if (auto* found = find (child, name))
+            return found;
+    return nullptr;
+}
+
+void settle (int ms = 0)
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    if (ms > 0)
+        QTest::qWait (ms);
+}
+
+void collect (QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
+{
+    if (item->objectName() == name)
+        found.push_back (item);
+    for (auto* child : item->childItems())
+        collect (child, name, found);
+}
+
+QRectF sceneRect (QQuickItem* item)
+{
+    return item->mapRectToScene (QRectF (0, 0, item->width(), item->height()));
+}
+
+std::string show (const QRectF& r)
+{
+    return "(" + std::to_string (r.x()) + ", " + std::to_string (r.y()) + ", " + std::to_string (r.width()) + " x "
+         + std::to_string (r.height()) + ")";
+}
+
+/** A overlaps B when they share an area (touching edges do not count). */
+bool overlaps (const QRectF& a, const QRectF& b)
+{
+    return a.intersected (b).width() > 0.01 && a.intersected (b).height() > 0.01;
+}
+
+/** An empty rectangle draws nothing and lies anywhere. */
+bool inside (const QRectF& inner, const QRectF& outer)
+{
+    if (inner.width() <= 0 || inner.height() <= 0)
+        return true;
+    return inner.left() >= outer.left() - 0.01 && inner.top() >= outer.top() - 0.01 && inner.right() <= outer.right() + 0.01
+        && inner.bottom() <= outer.bottom() + 0.01;
+}
+
+std::shared_ptr<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>> savedPresets (int n)
+{
+    auto model = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>>();
+    std::vector<vantelo::ui::CustomPresetData> rows;
+    for (int i = 0; i < n; ++i)
+    {
+        vantelo::ui::CustomPresetData r;
+        r.id = QString::number (i);
+        r.name = QStringLiteral ("Saved %1").arg (i);
+        r.style_id = QStringLiteral ("nuage");
+        r.date = QStringLiteral ("2026-12-14");
+        r.icon = QStringLiteral ("moon");
+        r.seed_c1 = QColor ("#4FD1C5");
+        r.seed_c2 = QColor ("#6B46C1");
+        rows.push_back (r);
+    }
+    model->setRows (std::move (rows));
+    return model;
+}
+
+class PointerAndLayout : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uiTestApp();
+        window = MainWindow::create();
+        w = window->window();
+        ASSERT_NE (w, nullptr);
+        window->show();
+        window->set_splash_visible (false);
+    }
+    QQuickItem* item (const char* name) { return find (w->contentItem(), QString::fromLatin1 (name)); }
+
+    std::shared_ptr<MainWindow> window;
+    QQuickWindow* w = nullptr;
+};
+} // namespace
+
+TEST_F (PointerAndLayout, DreamscapeBlocksNeverOverlapFromTheMinimumSizeUp)
+{
+    int applied = -1;
+    window->on_custom_preset_selected ([&] (int i) { applied = i; });
+    window->set_has_input_file (true);
+    window->set_custom_presets (savedPresets (9));
+    window->set_preset_grid_mode (2);
+    for (const bool generating : { false, true })
+    {
+        window->set_is_generating (generating);
+        settle (500); // the generate area's height animates over 400 ms
+        for (const bool chain : { false, true })
+        {
+            window->set_active_chain_preset_id (chain ? QStringLiteral ("0") : QString());
+            window->set_active_chain_preset_name (chain ? QStringLiteral ("Saved 0") : QString());
+            window->set_active_chain_seed (chain ? QStringLiteral ("99") : QString());
+            for (const int height : { 700, 720, 732, 760, 796, 820, 900 })
+            {
+                w->resize (1100, height);
+                settle (30);
+                const std::string where = std::to_string (height) + (chain ? " chain" : "") + (generating ? " generating" : "");
+                ASSERT_EQ (w->height(), height) << where;
+                const QRectF view = sceneRect (item ("RightColumn"));
+                const QRectF top = sceneRect (item ("TopSection"));
+                const QRectF panel = sceneRect (item ("PresetPanel"));
+                const QRectF tabs = sceneRect (item ("TabBar"));
+                const QRectF grid = sceneRect (item ("GridSlot"));
+                const QRectF pills = sceneRect (item ("ChainPreviewBar"));
+                const QRectF card = sceneRect (item ("ParametersCard"));
+                const QRectF generate = sceneRect (item ("GenerateButton"));
+                EXPECT_TRUE (inside (tabs, panel)) << where << show (tabs) << show (panel);
+                EXPECT_TRUE (inside (grid, panel)) << where << show (grid) << show (panel);
+                EXPECT_TRUE (inside (panel, top)) << where << show (panel) << show (top);
+                EXPECT_TRUE (inside (pills, top)) << where << show (pills) << show (top);
+                EXPECT_FALSE (overlaps (panel, pills)) << where;
+                EXPECT_FALSE (overlaps (top, card)) << where << show (top) << show (card);
+                EXPECT_FALSE (overlaps (card, generate)) << where << show (card) << show (generate);
+                EXPECT_TRUE (inside (card, view)) << where;
+                EXPECT_TRUE (inside (generate, view)) << where << show (generate) << show (view);
+            }
+        }
+    }
+
+    // At the smallest size with a chain applied, the card's header takes no click for a
+    // saved card that the grid has scrolled out of sight.
+    window->set_is_generating (false);
+    settle (500);
+    w->resize (1100, 700);
+    settle (30);
+    const QRectF card = sceneRect (item ("ParametersCard"));
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, QPoint (int (card.x() + 40), int (card.y() + 20)));
+    settle();
+    EXPECT_EQ (applied, -1);
+}
+
+TEST_F (PointerAndLayout, ClearingTheCatalogSearchKeepsTypingInTheField)
+{
+    window->set_selected_mode (1);
+    int edits = 0;
+    window->on_catalog_search_changed ([&] { ++edits; });
+    window->set_showing_catalog (true);
+    settle();
+    QQuickItem* field = item ("CatalogSearchField");
+    ASSERT_NE (field, nullptr);
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, field->mapToScene (QPointF (20, field->height() / 2)).toPoint());
+    settle();
+    ASSERT_TRUE (field->hasActiveFocus());
+    for (const char c : std::string ("ab"))
+        QTest::keyClick (w, c);
+    settle();
+    EXPECT_EQ (window->get_catalog_search_text(), "ab");
+    QQuickItem* clear = item ("CatalogClear");
+    ASSERT_TRUE (clear != nullptr && clear->isVisible());
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, clear->mapToScene (QPointF (14, 24)).toPoint());
+    settle();
+    EXPECT_EQ (window->get_catalog_search_text(), "");
+    EXPECT_TRUE (field->hasActiveFocus());
+    for (const char c : std::string ("delay"))
+        QTest::keyClick (w, c);
+    settle();
+    EXPECT_EQ (window->get_catalog_search_text(), "delay");
+    EXPECT_EQ (edits, 3 + 5);
+
+    // A click elsewhere still hands the keyboard back to the window's shortcuts.
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, item ("CatalogTitle")->mapToScene (QPointF (2, 2)).toPoint());
+    settle();
+    EXPECT_FALSE (field->hasActiveFocus());
+    EXPECT_TRUE (item ("KeyScope")->hasActiveFocus());
+}
+
+TEST_F (PointerAndLayout, DialogBackdropsTakeTheHoverOfWhatTheyCover)
+{
+    // A saved card in the grid's last column lies outside every dialog's own card.
+    w->resize (1400, 900);
+    window->set_has_input_file (true);
+    window->set_custom_presets (savedPresets (3));
+    window->set_preset_grid_mode (2);
+    settle (30);
+    QQuickItem* card = nullptr;
+    std::vector<QQuickItem*> cards;
+    collect (w->contentItem(), QStringLiteral ("SavedPresetCard"), cards);
+    for (auto* candidate : cards)
+        if (candidate->property ("index").toInt() == 2)
+            card = candidate;
+    ASSERT_NE (card, nullptr);
+    const QPoint over = card->mapToScene (QPointF (card->width() / 2, 30)).toPoint();
+    const QPoint away (over.x(), w->height() - 5);
+    const auto hoverState = [&] (QPoint p) {
+        QTest::mouseMove (w, away);
+        settle();
+        QTest::mouseMove (w, p);
+        settle();
+        return card->property ("state_name").toString().toStdString();
+    };
+    ASSERT_EQ (hoverState (over), "hovered"); // the card does answer the pointer
+
+    struct Overlay
+    {
+        const char* name;
+        std::function<void (bool)> open;
+    };
+    const Overlay overlays[] = {
+        { "save preset", [&] (bool on) { window->set_show_save_preset_modal (on); } },
+        { "confirm delete", [&] (bool on) { window->set_show_delete_confirm (on); } },
+        { "chain seed", [&] (bool on) { window->set_show_seed_modal (on); } },
+        { "settings", [&] (bool on) { window->set_show_settings (on); } },
+        { "catalog", [&] (bool on) { window->set_showing_catalog (on); } },
+    };
+    for (const auto& overlay : overlays)
+    {
+        overlay.open (true);
+        settle (350); // the dialogs fade in
+        EXPECT_EQ (hoverState (over), "idle") << overlay.name;
+        overlay.open (false);
+        settle();
+    }
+}
