@@ -279,11 +279,10 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
 {
     VanteloEngine* engine = app.engine();
     // "Starting..." stays up while the previous result's file is still being written:
-    // its buffer is freed only once the file is complete.
-    PendingSaves::await (previousSave);
-    if (release.valid())
-        release.wait();
-    if (cancelRequested.load())
+    // its buffer is freed only once the file is complete. A long save must not hold up
+    // a Cancel: the wait gives up, and the save goes on for its own result.
+    if (! PendingSaves::awaitUnlessCancelled (previousSave, cancelRequested)
+        || ! PendingSaves::awaitUnlessCancelled (release, cancelRequested) || cancelRequested.load())
     {
         out.early = true;
         return;

@@ -4,6 +4,8 @@
 // generation, a clear) wait on their own thread for the save of that file; the UI thread
 // never waits. The list itself is kept on the UI thread only; the futures may travel.
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -62,6 +64,17 @@ public:
 
     /** Waits for a save; an invalid future counts as a save that succeeded long ago. */
     static bool await (const std::shared_future<bool>& f) { return ! f.valid() || f.get(); }
+
+    /** Waits for f (any shared future; an invalid one is done) until it is ready or
+        cancel is set, looking every few milliseconds; true when it became ready. */
+    template <typename T>
+    static bool awaitUnlessCancelled (const std::shared_future<T>& f, const std::atomic<bool>& cancel)
+    {
+        while (f.valid() && f.wait_for (std::chrono::milliseconds (10)) != std::future_status::ready)
+            if (cancel.load())
+                return false;
+        return true;
+    }
 
 private:
     static bool isRunning (const std::shared_future<bool>& f)

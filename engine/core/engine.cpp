@@ -323,7 +323,7 @@ bool VanteloEngineImpl::allocateOutput (int samples, bool mayUseTempDirectory)
 
 void VanteloEngineImpl::softLimit (float* samples, int count) const
 {
-    vantelo::softLimit (samples, count, sampleRate);
+    vantelo::softLimit (samples, count, sampleRate, &cancelFlag);
 }
 
 void VanteloEngineImpl::softLimit (std::vector<float>& samples) const

@@ -86,9 +86,11 @@ public:
     int renderStereoChannels (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
                               float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData);
 
-    /** The mastering sequence over the rendered stereo output, in place. */
-    void masterStereoOutput (EngineProgressCallback progress, void* userData);
+    /** The mastering sequence over the rendered stereo output, in place; false when the
+        run was cancelled during it. */
+    bool masterStereoOutput (EngineProgressCallback progress, void* userData);
 
+    /** The chain end's soft limit; stops early when the run is cancelled. */
     void softLimit (float* samples, int count) const;
     void softLimit (std::vector<float>& samples) const;
 

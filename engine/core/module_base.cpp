@@ -96,7 +96,8 @@ float getParamValue (const std::string& name, ModuleParams& params, float min, f
     return value;
 }
 
-std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LFOShape shape, float phase, uint32_t seed)
+std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LFOShape shape, float phase, uint32_t seed,
+                                CancelFlag cancel)
 {
     std::vector<float> out (static_cast<size_t> (std::max (0, numSamples)), 0.0f);
     if (out.empty() || sampleRate == 0)
@@ -106,12 +107,12 @@ std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LF
     switch (shape)
     {
         case LFOShape::Sine:
-            for (int i = 0; i < numSamples; ++i)
+            for (int i = 0; i < numSamples && ! cancelRequestedAt (i, cancel); ++i)
                 out[(size_t) i] = (std::sin (static_cast<float> (i) / sr * (rateHz * 6.2831855f) + phase * 2.0f * 3.1415927f) + 1.0f) * 0.5f;
             break;
 
         case LFOShape::Triangle:
-            for (int i = 0; i < numSamples; ++i)
+            for (int i = 0; i < numSamples && ! cancelRequestedAt (i, cancel); ++i)
             {
                 float c = std::fmod (static_cast<float> (i) / sr * rateHz + phase, 1.0f);
                 if (c < 0.0f)
@@ -125,8 +126,12 @@ std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LF
             Rng noiseRng (seed == 0 ? 42u : seed);
             NormalSource normal;
             std::vector<float> noise ((size_t) numSamples);
-            for (auto& v : noise)
-                v = normal.next (noiseRng);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                if (cancelRequestedAt (i, cancel))
+                    return out;
+                noise[(size_t) i] = normal.next (noiseRng);
+            }
 
             int64_t w = std::max<int64_t> (1, saturateToInt64 (sr / (rateHz * 4.0f)));
             w = std::min<int64_t> ({ w, (int64_t) numSamples, (int64_t) (sampleRate / 2) });
@@ -163,7 +168,7 @@ std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LF
             if (rateHz > 0.0f)
                 p = saturateToInt64 (sr / rateHz);
             p = std::max<int64_t> (1, p);
-            for (int i = 0; i < numSamples; ++i)
+            for (int i = 0; i < numSamples && ! cancelRequestedAt (i, cancel); ++i)
                 out[(size_t) i] = std::exp (static_cast<float> (i % p) / static_cast<float> (p) * -4.0f);
             break;
         }

@@ -3,6 +3,7 @@
 // into a new mono buffer in a page mapping of its own, drawing any unset parameter from
 // the run's seeded generator.
 
+#include "core/cancel_request.h"
 #include "core/random_draws.h"
 
 #include <atomic>
@@ -30,15 +31,21 @@ struct ModuleParams
     /** Threads a module may use for one call, the caller's own included. The sound never
         depends on it. */
     int threads = 1;
-    /** The run's cancel request, or null. A module that sees it set may stop early; the
-        caller then discards what it returns. */
-    const std::atomic<bool>* cancel = nullptr;
+    /** The run's cancel request; null when nothing can cancel the call. */
+    CancelFlag cancel = nullptr;
 };
 
-/** True once the run that called the module has been asked to stop. */
+/** True once the run that made this call has been asked to stop. A module that sees it
+    returns at once (an empty result will do: the runner discards whatever comes back). */
 inline bool cancelRequested (const ModuleParams& params) noexcept
 {
-    return params.cancel != nullptr && params.cancel->load (std::memory_order_relaxed);
+    return cancelRequested (params.cancel);
+}
+
+/** The same, looked at only on every kCancelCheckInterval-th index of a loop. */
+inline bool cancelRequestedAt (int64_t index, const ModuleParams& params) noexcept
+{
+    return cancelRequestedAt (index, params.cancel);
 }
 
 /** A module's output: an anonymous private mapping that the caller unmaps. */
@@ -126,8 +133,10 @@ enum class LFOShape : int
     ExpDecay = 3
 };
 
-/** Curve of numSamples values in 0..1; phase is used by Sine and Triangle, seed by SmoothRandom. */
-std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LFOShape shape, float phase, uint32_t seed);
+/** Curve of numSamples values in 0..1; phase is used by Sine and Triangle, seed by SmoothRandom.
+    Once cancel is set it stops part-way (the rest of the curve left at 0). */
+std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LFOShape shape, float phase, uint32_t seed,
+                                CancelFlag cancel = nullptr);
 
 /** Reports progress only when the callable is set. */
 inline void report (const ModuleProgressFn& progress, float fraction, const char* text)

@@ -98,7 +98,7 @@ float computeBlockRmsVariance (const float* samples, int count, int blockSize)
 }
 
 void tameResonances (float* const* channels, int numChannels, int numSamples, int sampleRate, float k,
-                     const ResonanceCutFn& onCut)
+                     const ResonanceCutFn& onCut, CancelFlag cancel)
 {
     static constexpr float probes[10] = { 100.0f, 200.0f, 400.0f, 630.0f, 1000.0f, 1500.0f, 2500.0f, 5000.0f, 8000.0f, 12000.0f };
     if (numSamples <= 0 || numChannels <= 0 || sampleRate <= 0)
@@ -186,11 +186,14 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
         if (bands == 1) // the usual case, with the filter's state kept in registers
         {
             const float cut = cuts[0];
-            filters[0].run (numSamples, [x] (int i) { return x[i]; }, [x, cut] (int i, float y) { x[i] -= cut * y; });
+            filters[0].runUnlessCancelled (numSamples, [x] (int i) { return x[i]; }, [x, cut] (int i, float y) { x[i] -= cut * y; },
+                                           cancel);
             return;
         }
         for (int i = 0; i < numSamples; ++i)
         {
+            if (cancelRequestedAt (i, cancel))
+                return;
             float v = x[i];
             for (size_t b = 0; b < bands; ++b)
                 v -= cuts[b] * filters[b].process (v);
@@ -249,7 +252,7 @@ namespace
 {
 /** Second-order Butterworth high-pass at 25 Hz; states in double precision so that the
     very low corner stays stable at high sample rates. */
-void highPass25 (float* x, int n, int sr)
+void highPass25 (float* x, int n, int sr, CancelFlag cancel)
 {
     if (sr < 1)
         return;
@@ -261,6 +264,8 @@ void highPass25 (float* x, int n, int sr)
     double s1 = 0.0, s2 = 0.0;
     for (int i = 0; i < n; ++i)
     {
+        if (cancelRequestedAt (i, cancel))
+            return;
         const double in = x[i];
         const double y = b0 * in + s1;
         s1 = b1 * in - a1 * y + s2;
@@ -290,13 +295,17 @@ void softClip (float* x, int n)
 }
 } // namespace
 
-void softLimit (float* samples, int count, int sampleRate)
+void softLimit (float* samples, int count, int sampleRate, CancelFlag cancel)
 {
     if (count <= 0)
         return;
-    highPass25 (samples, count, sampleRate);
-    tameResonances (&samples, 1, count, sampleRate, 3.0f);
+    highPass25 (samples, count, sampleRate, cancel);
+    tameResonances (&samples, 1, count, sampleRate, 3.0f, {}, cancel);
+    if (cancelRequested (cancel))
+        return;
     softClip (samples, count);
+    if (cancelRequested (cancel))
+        return;
     if (count > 3)
     {
         const float tp = estimateTruePeak (samples, count);

@@ -3,6 +3,8 @@
 // soft limit, the resonance tamer and true-peak estimate it shares with the mastering,
 // and the diagnostics of the chain log and the module self-test.
 
+#include "core/cancel_request.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -36,9 +38,10 @@ using ResonanceCutFn = std::function<void (float freqHz, float energy, float mea
 
 /** Cuts bands whose energy exceeds k times the mean of ten probe bands, measured once over
     the centred 30 s of all channels. Null channels are skipped but still counted; a probe
-    too close to Nyquist to design counts as energy 0 and is never cut. */
+    too close to Nyquist to design counts as energy 0 and is never cut. Once cancel is set
+    the cuts stop between blocks, leaving the channels part-cut. */
 void tameResonances (float* const* channels, int numChannels, int numSamples, int sampleRate, float k,
-                     const ResonanceCutFn& onCut = {});
+                     const ResonanceCutFn& onCut = {}, CancelFlag cancel = nullptr);
 
 /** Largest magnitude of the cubic Hermite curve at 1/4, 1/2 and 3/4 of the interval from
     x[k] to x[k + 1] (tangents from the neighbours); needs 1 <= k <= count - 3. */
@@ -76,6 +79,7 @@ inline __m128 hermiteIntervalPeak4 (const float* x, int k) noexcept
 float estimateTruePeak (const float* samples, int count);
 
 /** The chain end's finish: 25 Hz high-pass, resonance taming, soft clip above 0.9 and a
-    true-peak ceiling at kCeiling, in place. */
-void softLimit (float* samples, int count, int sampleRate);
+    true-peak ceiling at kCeiling, in place. Once cancel is set it stops between blocks or
+    passes, leaving the samples part-done. */
+void softLimit (float* samples, int count, int sampleRate, CancelFlag cancel = nullptr);
 } // namespace vantelo

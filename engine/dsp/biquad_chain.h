@@ -7,6 +7,8 @@
 // not. A stage may share its coefficient set with others (identical sections in series,
 // or a set that a sweep redesigns while the states carry over).
 
+#include "core/cancel_request.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -56,11 +58,16 @@ public:
         return x;
     }
 
-    /** Filters n samples in place. */
-    void process (float* data, int64_t n) noexcept
+    /** Filters n samples in place; stops part-way (returning false) once cancel is set. */
+    bool process (float* data, int64_t n, CancelFlag cancel = nullptr) noexcept
     {
         for (int64_t i = 0; i < n; ++i)
+        {
+            if (cancelRequestedAt (i, cancel))
+                return false;
             data[i] = processSample (data[i]);
+        }
+        return true;
     }
 
     void reset() noexcept

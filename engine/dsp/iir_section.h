@@ -4,7 +4,11 @@
 // inlined: independent sections (two channels, cascaded stages) then share one loop and
 // overlap their recursions, which the library's out-of-line processSample cannot.
 
+#include "core/cancel_request.h"
+
 #include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
 
 namespace vantelo
 {
@@ -43,6 +47,21 @@ struct IirSection
             out (i, y);
         }
         s1 = z1, s2 = z2;
+    }
+
+    /** run() in blocks, looking at the cancel flag before each; false (the rest left
+        unprocessed) once it is set. The states carry over, so the outputs are run()'s. */
+    template <typename In, typename Out>
+    bool runUnlessCancelled (int count, In&& in, Out&& out, CancelFlag cancel) noexcept
+    {
+        for (int start = 0; start < count; start += kCancelCheckInterval)
+        {
+            if (cancelRequested (cancel))
+                return false;
+            run (std::min (kCancelCheckInterval, count - start), [&] (int i) { return in (start + i); },
+                 [&] (int i, T y) { out (start + i, y); });
+        }
+        return true;
     }
 
     T b0, b1, b2, a1, a2;

@@ -352,6 +352,9 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
         for (int k = 0; k < run.n; ++k)
             if (! std::isfinite (x[k]))
                 x[k] = 0.0f;
+        // The level checks pass over a long buffer several times: look between them.
+        if (cancelFlag.load())
+            return -3;
 
         rms = rmsOf (x, run.n);
         peak = peakOf (x, run.n);
@@ -376,6 +379,9 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
             scale (x, run.n, factor);
             std::fprintf (stderr, "[Vantelo:Chain] Peak ceiling: %.3f → scaled by %.3f\n", peak, factor);
         }
+
+        if (cancelFlag.load())
+            return -3;
 
         // A stretching module must not hand far more than the target to the next one.
         const float targetSec = targetMinutes * 60.0f;
@@ -602,6 +608,8 @@ int VanteloEngineImpl::finishCorrected (ChainRun& run, int N, int stretchedFrom)
 {
     std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (direct-to-mmap, saved ~%d MB)\n",
                   seconds (N, run.sr), static_cast<int> ((static_cast<int64_t> (stretchedFrom) * 4) >> 20));
+    if (cancelFlag.load())
+        return -3;
     float* out = outputBuffer.channel (std::min (run.ch, outputBuffer.numChannels - 1));
     if (N > 0 && ! chainHas (run.chain, "micro_drift"))
         if (auto drift = ModuleRegistry::create ("micro_drift"))
@@ -609,6 +617,7 @@ int VanteloEngineImpl::finishCorrected (ChainRun& run, int N, int stretchedFrom)
             {
                 ModuleParams params;
                 params.chaos = 50;
+                params.cancel = &cancelFlag;
                 Rng rng = finaliserRng (run.rngSeed, run.ch);
                 inPlace->processInPlace (out, N, run.sr, params, rng, {});
                 std::fprintf (stderr, "[Vantelo:Chain] Applied micro_drift finalizer in-place (position 99)\n");
@@ -618,6 +627,8 @@ int VanteloEngineImpl::finishCorrected (ChainRun& run, int N, int stretchedFrom)
         return -3;
     if (N > 0)
         softLimit (out, N);
+    if (cancelFlag.load()) // the limit stops part-way when cancelled
+        return -3;
     std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE (direct-to-mmap) === %d samples (%.2fs) ch=%d\n", N,
                   seconds (N, run.sr), std::min (run.ch, outputBuffer.numChannels - 1));
     if (run.progress != nullptr)
@@ -665,9 +676,16 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
         }
         else if (run.n < saturateToInt (static_cast<float> (T) * 0.95f))
         {
+            // Each of these passes over the whole buffer: look between them.
             trimQuietTail (run.work.data, run.n, run.sr);
+            if (cancelFlag.load())
+                return -3;
             levelIntro (run.work.data, run.n, run.sr);
+            if (cancelFlag.load())
+                return -3;
             smoothEnvelope (run.work.data, run.n, run.sr);
+            if (cancelFlag.load())
+                return -3;
             std::fprintf (stderr, "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
                           seconds (run.n, run.sr), static_cast<double> (targetSec),
                           static_cast<double> (static_cast<float> (T) / static_cast<float> (run.n)));
@@ -728,6 +746,8 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
                 // Fallback: stretch through the module contract, then finish as usual.
                 ResultHolder stretched { stretch->process (run.work.data, run.n, run.sr, bundle, correctionRng, adjusting) };
                 const int M = stretched.result.data != nullptr ? stretched.result.numSamples : 0;
+                if (cancelFlag.load())
+                    return -3;
                 if (M > 0)
                 {
                     adopt (run.work, stretched.result);
@@ -755,6 +775,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
         {
             ModuleParams params;
             params.chaos = 50;
+            params.cancel = &cancelFlag;
             Rng rng = finaliserRng (run.rngSeed, run.ch);
             ResultHolder finished { drift->process (run.work.data, run.n, run.sr, params, rng, {}) };
             if (finished.result.data != nullptr && finished.result.numSamples > 0)
@@ -769,6 +790,8 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
     if (run.n > 0)
     {
         softLimit (run.work.data, run.n);
+        if (cancelFlag.load()) // the limit stops part-way when cancelled
+            return -3;
         int L = outputBuffer.numSamples;
         if (L == 0)
         {

@@ -112,14 +112,21 @@ int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, 
 int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightnessValue,
                                        float minutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData)
 {
+    int result;
     if (numChannels <= 1)
     {
         // A one-channel generation sizes the output for itself: an earlier, longer
         // result must not survive behind the new one.
         outputBuffer.release();
-        return applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0);
+        result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0);
     }
-    return applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
+    else
+        result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
+    // A cancelled run leaves no output behind: no half-made samples to read, and no
+    // temporary files of a file-backed buffer.
+    if (result == -3)
+        outputBuffer.release();
+    return result;
 }
 
 int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightnessValue,
@@ -129,9 +136,7 @@ int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chai
     const int rendered = renderStereoChannels (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData);
     if (rendered != 0)
         return rendered;
-    // Both channels are done: the mastering runs to its end whatever cancel says now.
-    masterStereoOutput (progress, userData);
-    return 0;
+    return masterStereoOutput (progress, userData) ? 0 : -3;
 }
 
 int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int chaos, int brightnessValue, int intensity,

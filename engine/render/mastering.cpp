@@ -166,14 +166,14 @@ struct LowCut
     next() gives the K-weighted value of the following sample; it is called for every
     sample up to the end of the last block. */
 template <typename Next>
-std::vector<double> kWeightedBlockPowers (int n, int block, int hop, Next&& next)
+std::vector<double> kWeightedBlockPowers (int n, int block, int hop, Next&& next, CancelFlag cancel = nullptr)
 {
     const int blocks = (n - block) / hop + 1;
     std::vector<double> startSum (static_cast<size_t> (blocks)), powers (static_cast<size_t> (blocks));
     int64_t nextStart = 0, nextEnd = block;
     int started = 0, ended = 0;
     double running = 0.0;
-    for (int i = 0; i < n && ended < blocks; ++i)
+    for (int i = 0; i < n && ended < blocks && ! cancelRequestedAt (i, cancel); ++i)
     {
         if (i == nextStart && started < blocks)
         {
@@ -376,8 +376,9 @@ float gatedLoudness (const std::vector<double>& z)
 }
 
 /** The master low-cut over one channel, then its loudness (as measureChannelLoudness);
-    one pass over a channel long enough to be measured in blocks. */
-float lowCutAndMeasureLoudness (float* x, int n, int sr)
+    one pass over a channel long enough to be measured in blocks. Once cancel is set it
+    stops part-way and measures nothing. */
+float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel)
 {
     LowCut lowCut (sr);
     const int block = sr > 0 ? static_cast<int> (sr * 0.4) : 0;
@@ -392,20 +393,30 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr)
     if (! k.withShelf || n < 4) // three sections, or too short for the cascade: one by one
     {
         int i = 0;
-        const auto z = kWeightedBlockPowers (n, block, hop, [&] {
-            x[i] = lowCut (x[i]);
-            return k.process (x[i++]);
-        });
+        const auto z = kWeightedBlockPowers (
+            n, block, hop,
+            [&] {
+                x[i] = lowCut (x[i]);
+                return k.process (x[i++]);
+            },
+            cancel);
+        if (cancelRequested (cancel))
+            return -100.0f;
         for (; i < n; ++i) // the samples after the last block are not measured but still filtered
             x[i] = lowCut (x[i]);
         return gatedLoudness (z);
     }
     LowCutThenKWeighting cascade (x, n, lowCut, k);
     int i = 0;
-    const auto z = kWeightedBlockPowers (n, block, hop, [&] {
-        ++i;
-        return cascade.next();
-    });
+    const auto z = kWeightedBlockPowers (
+        n, block, hop,
+        [&] {
+            ++i;
+            return cascade.next();
+        },
+        cancel);
+    if (cancelRequested (cancel)) // stopped part-way: the rest is not worth filtering
+        return -100.0f;
     for (; i < n; ++i) // the samples after the last block are not measured but still filtered
         cascade.next();
     return gatedLoudness (z);
@@ -413,8 +424,8 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr)
 
 /** Linked soft limiter with 5 ms look-ahead, 1 ms attack and 300 ms release; returns the
     sample peak of its result (as samplePeak: a maximum does not depend on the order it is
-    taken in). */
-float softPeakLimit (const StereoSignal& s)
+    taken in). Once cancel is set it stops between spans, leaving the rest unlimited. */
+float softPeakLimit (const StereoSignal& s, CancelFlag cancel)
 {
     const int n = s.numSamples;
     const float sr = static_cast<float> (s.sampleRate);
@@ -563,7 +574,7 @@ float softPeakLimit (const StereoSignal& s)
 
     Targets current, next;
     prepare (0, current);
-    for (int start = 0; start < n; start += span)
+    for (int start = 0; start < n && ! cancelRequested (cancel); start += span)
     {
         const bool more = n - start > span;
         std::future<void> helper;
@@ -738,7 +749,8 @@ void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
     channel sums of the result are taken in the safety net's pass when it scales; true
     when they were. */
-bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr)
+bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr,
+                          CancelFlag cancel = nullptr)
 {
     const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
     if (loudest <= -100.0f) // digital silence: nothing to raise
@@ -754,7 +766,7 @@ bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelS
     // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
     float peak = scaleAndPeak (s, gain);
     if (peak > kCeiling)
-        peak = softPeakLimit (s);
+        peak = softPeakLimit (s, cancel);
     bool summed = false;
     if (peak > kCeiling)
     {
@@ -824,7 +836,7 @@ BalanceTrim balanceTrimFor (const StereoSignal& s, double sl, double sr)
 
 /** Stage 7 on the channels as stage 6's trim leaves them (the trim is applied on the way,
     in the same pass). */
-void bassMono (const StereoSignal& s, const BalanceTrim& trim)
+void bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel = nullptr)
 {
     if (! bothPresent (s))
         return;
@@ -841,15 +853,17 @@ void bassMono (const StereoSignal& s, const BalanceTrim& trim)
         const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
                                                                                    juce::MathConstants<double>::sqrt2 / 2.0);
         IirSection<double> forward (*highPass), backward (*highPass);
-        forward.run ( // left becomes the mid, right the forward-filtered side
+        const bool forwardDone = forward.runUnlessCancelled ( // left becomes the mid, right the forward-filtered side
             n,
             [&] (int i) {
                 const float l = s.left[i] * trim.left, r = s.right[i] * trim.right;
                 s.left[i] = (l + r) * 0.5f;
                 return static_cast<double> ((l - r) * 0.5f);
             },
-            [&] (int i, double y) { s.right[i] = static_cast<float> (y); });
-        backward.run ( // backwards through the side, then back to left/right
+            [&] (int i, double y) { s.right[i] = static_cast<float> (y); }, cancel);
+        if (! forwardDone)
+            return;
+        backward.runUnlessCancelled ( // backwards through the side, then back to left/right
             n, [&] (int j) { return static_cast<double> (s.right[n - 1 - j]); },
             [&] (int j, double y) {
                 const int i = n - 1 - j;
@@ -857,7 +871,8 @@ void bassMono (const StereoSignal& s, const BalanceTrim& trim)
                 const float sideHigh = static_cast<float> (y);
                 s.left[i] = mid + sideHigh;
                 s.right[i] = mid - sideHigh;
-            });
+            },
+            cancel);
     }
     else if (trim.needed)
         for (int i = 0; i < n; ++i)
@@ -870,18 +885,21 @@ void bassMono (const StereoSignal& s, const BalanceTrim& trim)
 
 } // namespace
 
-void stereoTameResonances (const StereoSignal& s)
+void stereoTameResonances (const StereoSignal& s, CancelFlag cancel)
 {
     if (! present (s))
         return;
     float* channels[2] = { s.left, s.right };
-    tameResonances (channels, 2, s.numSamples, s.sampleRate, 5.0f, [] (float f, float energy, float mean, float cut) {
-        std::fprintf (stderr, "[Vantelo:Stereo] tameResonances: band %.0f Hz — energy %.4f vs avg %.4f, cut %.1f%%\n", dbl (f),
-                      dbl (energy), dbl (mean), dbl (cut * 100.0f));
-    });
+    tameResonances (
+        channels, 2, s.numSamples, s.sampleRate, 5.0f,
+        [] (float f, float energy, float mean, float cut) {
+            std::fprintf (stderr, "[Vantelo:Stereo] tameResonances: band %.0f Hz — energy %.4f vs avg %.4f, cut %.1f%%\n", dbl (f),
+                          dbl (energy), dbl (mean), dbl (cut * 100.0f));
+        },
+        cancel);
 }
 
-void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness)
+void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, CancelFlag cancel)
 {
     const SpectralProfile current = measureSpectralProfile (s.left, s.right, s.numSamples, s.sampleRate);
     const SpectralProfile target = computeTargetProfile (current, inputProfile, brightness);
@@ -898,7 +916,7 @@ void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfil
         int count = 0;
         forEachChannel (s, [&] (float* x) { channels[count++] = x; });
         juce::AudioBuffer<float> view (channels, count, s.numSamples); // refers to the samples, no copy
-        applyMasterToneEQ (view, s.sampleRate, gains);
+        applyMasterToneEQ (view, s.sampleRate, gains, cancel);
     }
     else
         std::fprintf (stderr, "[Vantelo:MasterEQ] no correction needed (deviation < 1 dB)\n");
@@ -1141,7 +1159,7 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
                   static_cast<double> (fi) / sr, static_cast<double> (fo) / sr);
 }
 
-void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks)
+bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks)
 {
     const auto report = [&hooks] (float fraction, const char* stage) {
         if (hooks.report)
@@ -1151,12 +1169,17 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         if (hooks.flush)
             hooks.flush();
     };
+    const auto cancelled = [&hooks] { return cancelRequested (hooks.cancel); };
 
     report (0.93f, "Taming resonances...");
-    stereoTameResonances (s);
+    stereoTameResonances (s, hooks.cancel);
+    if (cancelled())
+        return false;
     flush();
     report (0.94f, "Master tone EQ...");
-    applyToneEqStage (s, inputProfile, brightness);
+    applyToneEqStage (s, inputProfile, brightness, hooks.cancel);
+    if (cancelled())
+        return false;
     flush();
     // From here on stages that stream over the same samples share passes: the low-cut
     // with the loudness measurement, the correlation and balance sums with the loudness
@@ -1168,12 +1191,16 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     float levels[2] = { -100.0f, -100.0f };
     if (s.numSamples > 0)
         forEachChannelConcurrently (s, [&] (float* x) {
-            levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate);
+            levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate, hooks.cancel);
         });
     logLowCut();
+    if (cancelled())
+        return false;
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
-    const bool summed = present (s) && normalizeToLoudness (s, levels, &sums);
+    const bool summed = present (s) && normalizeToLoudness (s, levels, &sums, hooks.cancel);
+    if (cancelled())
+        return false;
     flush();
     report (0.96f, "Finalizing stereo...");
     BalanceTrim trim;
@@ -1185,14 +1212,23 @@ void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
             sums = channelSums (s);
         trim = balanceTrimFor (s, sums.ll, sums.rr);
     }
+    if (cancelled())
+        return false;
     flush();
-    bassMono (s, trim);
+    bassMono (s, trim, hooks.cancel);
+    if (cancelled())
+        return false;
     flush();
     stereoFinalCeiling (s);
+    if (cancelled())
+        return false;
     flush();
     report (0.97f, "Applying fade...");
     applyMasterFade (s, 3.5f, 3.5f);
+    if (cancelled())
+        return false;
     flush();
     report (0.98f, "Finalizing...");
+    return true;
 }
 } // namespace vantelo

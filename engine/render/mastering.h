@@ -4,6 +4,7 @@
 // a true-peak ceiling (or a look-ahead limiter) and a sigmoid master fade. Every stage
 // works in place on the two rendered channels and logs what it did.
 
+#include "core/cancel_request.h"
 #include "render/spectral_balance.h"
 
 #include <functional>
@@ -20,11 +21,13 @@ struct StereoSignal
     int sampleRate = 0;
 };
 
-/** Stage 1: the resonance tamer with threshold 5 over both channels (every cut 50 %). */
-void stereoTameResonances (const StereoSignal& s);
+/** Stage 1: the resonance tamer with threshold 5 over both channels (every cut 50 %);
+    stops part-way once cancel is set. */
+void stereoTameResonances (const StereoSignal& s, CancelFlag cancel = nullptr);
 
-/** Stage 2: measures the output, aims at the input's balance and applies the tone EQ. */
-void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness);
+/** Stage 2: measures the output, aims at the input's balance and applies the tone EQ;
+    stops part-way once cancel is set. */
+void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, CancelFlag cancel = nullptr);
 
 /** Stage 3: 50 Hz fourth-order high-pass (two Butterworth sections) on each channel. */
 void applyMasterLowCut (const StereoSignal& s);
@@ -68,8 +71,11 @@ struct MasteringHooks
 {
     std::function<void (float fraction, const char* stage)> report; // may be empty
     std::function<void()> flush;                                    // may be empty
+    CancelFlag cancel = nullptr;                                    // may be null
 };
 
-/** Runs all nine stages in their fixed order with their progress reports and flushes. */
-void masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks);
+/** Runs all nine stages in their fixed order with their progress reports and flushes;
+    false when cancelled, which stops it between stages (or within a long one) and leaves
+    the samples part-mastered. */
+bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks);
 } // namespace vantelo

@@ -221,7 +221,7 @@ ToneEqGains designableToneEqGains (const ToneEqGains& gains, int sampleRate) noe
     return g;
 }
 
-void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const ToneEqGains& requested)
+void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const ToneEqGains& requested, CancelFlag cancel)
 {
     constexpr float minGain = 0.05f;
     const ToneEqGains gains = designableToneEqGains (requested, sampleRate);
@@ -246,7 +246,7 @@ void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const 
             active.push_back (band.make (sampleRate, band.freqHz, 0.707f, std::pow (10.0f, band.gainDb / 20.0f)));
 
     const int n = buffer.getNumSamples();
-    const auto filterChannel = [&active, n] (float* x) {
+    const auto filterChannel = [&active, n, cancel] (float* x) {
         if (x == nullptr || active.empty())
             return;
         // Every sample passes low shelf, peak and high shelf in turn, fresh states per channel.
@@ -256,15 +256,15 @@ void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const 
         switch (active.size())
         {
             case 1:
-                for (int i = 0; i < n; ++i)
+                for (int i = 0; i < n && ! cancelRequestedAt (i, cancel); ++i)
                     x[i] = f0.process (x[i]);
                 break;
             case 2:
-                for (int i = 0; i < n; ++i)
+                for (int i = 0; i < n && ! cancelRequestedAt (i, cancel); ++i)
                     x[i] = f1.process (f0.process (x[i]));
                 break;
             default:
-                for (int i = 0; i < n; ++i)
+                for (int i = 0; i < n && ! cancelRequestedAt (i, cancel); ++i)
                     x[i] = f2.process (f1.process (f0.process (x[i])));
                 break;
         }
@@ -272,6 +272,8 @@ void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const 
     // The channels never meet: both are filtered at the same time.
     forBothChannels (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr, n,
                      filterChannel);
+    if (cancelRequested (cancel))
+        return;
     std::fprintf (stderr, "[Vantelo:MasterEQ] low=%+.2f dB @150Hz, mid=%+.2f dB @800Hz, high=%+.2f dB @5kHz\n",
                   static_cast<double> (gains.low), static_cast<double> (gains.mid), static_cast<double> (gains.high));
 }

@@ -3,6 +3,8 @@
 // finished stereo generation back towards the balance of its input with a low shelf,
 // a mid peak and a high shelf. Stateless free functions.
 
+#include "core/cancel_request.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace vantelo
@@ -59,7 +61,8 @@ ToneEqGains designableToneEqGains (const ToneEqGains& gains, int sampleRate) noe
 
 /** Filters channels 0 and 1 in place (a null channel is skipped) and logs the gains, when
     a gain exceeds 0.05 dB and there are more than 3 samples. Gains are taken as
-    designableToneEqGains gives them. */
-void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const ToneEqGains& gains);
+    designableToneEqGains gives them. Once cancel is set it stops part-way, unlogged. */
+void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const ToneEqGains& gains,
+                        CancelFlag cancel = nullptr);
 
 } // namespace vantelo

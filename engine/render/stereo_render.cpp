@@ -138,13 +138,15 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
             std::fprintf (stderr, "[Vantelo:Stereo] Flushed L channel to disk — pages evictable\n");
         }
         const int right = runChannel (rightContext, 1);
+        // A failed or cancelled channel ends the run here: writing the pages back to
+        // their files would only hold up the return.
+        if (right != 0)
+            return right;
         if (outputBuffer.fileBacked)
         {
             flushAll (outputBuffer);
             std::fprintf (stderr, "[Vantelo:Stereo] Flushed + evicted all channels before mastering\n");
         }
-        if (right != 0)
-            return right;
     }
     else
     {
@@ -161,15 +163,15 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
         auto rightTask = std::async (std::launch::async, runChannel, std::ref (rightContext), 1);
         const int left = runChannel (leftContext, 0);
         const int right = rightTask.get(); // joins, and rethrows the right channel's exception
+        if (left != 0)
+            return left;
+        if (right != 0)
+            return right;
         if (outputBuffer.fileBacked)
         {
             flushAll (outputBuffer);
             std::fprintf (stderr, "[Vantelo:Stereo] Flushed + evicted both channels after parallel processing\n");
         }
-        if (left != 0)
-            return left;
-        if (right != 0)
-            return right;
     }
 
     if (target > 0 && target < outputBuffer.numSamples && target <= static_cast<int64_t> (outputBuffer.bytesPerChannel / sizeof (float)))
@@ -182,13 +184,14 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     return 0;
 }
 
-void VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, void* userData)
+bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, void* userData)
 {
     MasteringHooks hooks;
     if (progress != nullptr)
         hooks.report = [progress, userData] (float fraction, const char* stage) { progress (fraction, stage, userData); };
     hooks.flush = [this] { flushAll (outputBuffer); };
-    masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate }, inputProfile,
+    hooks.cancel = &cancelFlag;
+    return masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate }, inputProfile,
                   brightness, hooks);
 }
 } // namespace vantelo

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -327,6 +328,24 @@ TEST_F (Generation, CancelEndsTheRunWithoutAResult)
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
     EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
     EXPECT_EQ (window->get_result_count(), 0);
+}
+
+TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
+{
+    // A frozen source stretched to three minutes, then a reverb over all of it: Cancel
+    // comes while the reverb works through the long buffer.
+    chain = { item ("spectral_freeze"), item ("reverb") };
+    window->set_pro_duration (3.0f);
+    window->invoke_generate_pro_clicked();
+    ASSERT_TRUE (waitFor ([&] { return window->get_progress_stage().startsWith ("Reverb"); }, 120000));
+    const auto start = std::chrono::steady_clock::now();
+    window->invoke_cancel_clicked();
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
+    // A correctness bound, not a speed target: a run that ignores Cancel goes on for seconds.
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
+    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    EXPECT_EQ (window->get_result_count(), 0);
+    EXPECT_EQ (vantelo_get_output_num_samples (controller->engine()), 0);
 }
 
 TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)

@@ -41,7 +41,7 @@ ModuleResult BitcrushModule::process (const float* input, int numSamples, int sa
     // Band-limit before the hold: two sections sharing one design, a fourth-order slope.
     if (hold > 1)
         if (const float f1 = std::min (0.475f * sr, sr / (2.0f * static_cast<float> (hold))); f1 > 20.0f)
-            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f1, 0.707f), 2).process (w.data(), n);
+            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f1, 0.707f), 2).process (w.data(), n, params.cancel);
 
     if (dither > 0.01f)
     {
@@ -51,12 +51,16 @@ ModuleResult BitcrushModule::process (const float* input, int numSamples, int sa
         const float twoD = 2.0f * d;
         for (int64_t i = 0; i < n; ++i)
         {
+            if (cancelRequestedAt (i, params))
+                return ModuleResult::empty (sampleRate);
             const float u1 = uniformFloat (rng);
             const float u2 = uniformFloat (rng);
             w[(size_t) i] = (u1 * twoD - d) + (u2 * twoD - d) + w[(size_t) i];
         }
     }
 
+    if (cancelRequested (params)) // between passes over the whole channel
+        return ModuleResult::empty (sampleRate);
     for (auto& v : w)
         v = std::round (levels * v) / levels;
 
@@ -66,13 +70,15 @@ ModuleResult BitcrushModule::process (const float* input, int numSamples, int sa
             std::fill (w.begin() + start, w.begin() + std::min (start + hold, n), w[(size_t) start]);
 
         if (const float f2 = std::min (0.475f * sr, (sr / (2.0f * static_cast<float> (hold))) * 0.8f); f2 > 20.0f)
-            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f2, 0.707f)).process (w.data(), n);
+            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f2, 0.707f)).process (w.data(), n, params.cancel);
     }
 
     if (analog > 0.1f)
         if (const float f3 = std::min (0.5f * sr * 0.95f, 8000.0f - 5000.0f * analog); f3 > 20.0f)
-            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f3)).process (w.data(), n);
+            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f3)).process (w.data(), n, params.cancel);
 
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
     MmapVector out (numSamples);
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);

@@ -68,7 +68,7 @@ void smoothForward (float* g, int64_t n, int64_t w) noexcept
 } // namespace
 
 void compressBand (float* data, int numSamples, int sampleRate, float thresholdDb, float ratio,
-                   float attackMs, float releaseMs, float kneeDb)
+                   float attackMs, float releaseMs, float kneeDb, CancelFlag cancel)
 {
     if (numSamples <= 0)
         return;
@@ -89,6 +89,8 @@ void compressBand (float* data, int numSamples, int sampleRate, float thresholdD
     float env = 0.0f;
     for (int64_t i = 0; i < n; ++i)
     {
+        if (cancelRequestedAt (i, cancel))
+            return;
         const float h = g[(size_t) i];
         env = h > env ? env * a + h * (1.0f - a) : env * r + h * (1.0f - r);
         const float level = env > 1e-10f ? 20.0f * std::log10 (env) : -200.0f;
@@ -151,6 +153,8 @@ ModuleResult CompressorModule::process (const float* input, int numSamples, int 
     std::vector<float> low ((size_t) numSamples), mid ((size_t) numSamples), high ((size_t) numSamples);
     for (int i = 0; i < numSamples; ++i)
     {
+        if (cancelRequestedAt (i, params))
+            return ModuleResult::empty (sampleRate);
         const float x = finiteSample (input[i]);
         low[(size_t) i] = lowChain.processSample (x);
         high[(size_t) i] = highChain.processSample (x);
@@ -160,11 +164,15 @@ ModuleResult CompressorModule::process (const float* input, int numSamples, int 
     // Each band gets its own variant of the one set of settings: the bass compresses
     // gentler and slower, the highs later and faster.
     report (progress, 0.2f, "Compressor: low band");
-    compressBand (low.data(), numSamples, sampleRate, t - 3.0f, 0.8f * ratioBounded, 1.5f * attack, 1.2f * release, knee);
+    compressBand (low.data(), numSamples, sampleRate, t - 3.0f, 0.8f * ratioBounded, 1.5f * attack, 1.2f * release, knee,
+                  params.cancel);
     report (progress, 0.45f, "Compressor: mid band");
-    compressBand (mid.data(), numSamples, sampleRate, t, ratioBounded, attack, release, knee);
+    compressBand (mid.data(), numSamples, sampleRate, t, ratioBounded, attack, release, knee, params.cancel);
     report (progress, 0.7f, "Compressor: high band");
-    compressBand (high.data(), numSamples, sampleRate, t + 2.0f, 0.7f * ratioBounded, 0.7f * attack, 0.8f * release, knee);
+    compressBand (high.data(), numSamples, sampleRate, t + 2.0f, 0.7f * ratioBounded, 0.7f * attack, 0.8f * release, knee,
+                  params.cancel);
+    if (cancelRequested (params)) // the bands stop part-way when cancelled
+        return ModuleResult::empty (sampleRate);
 
     report (progress, 0.85f, "Compressor: recombining");
     for (int i = 0; i < numSamples; ++i)

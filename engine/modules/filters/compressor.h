@@ -22,7 +22,7 @@ public:
 
 /** Compresses one band in place: rectified look-ahead peak hold (3 ms blocks), attack and
     release smoothing, a soft knee around the threshold, and a 2 ms moving average of the
-    gain. Works in single precision. */
+    gain. Works in single precision. Stops part-way once cancel is set. */
 void compressBand (float* data, int numSamples, int sampleRate, float thresholdDb, float ratio,
-                   float attackMs, float releaseMs, float kneeDb);
+                   float attackMs, float releaseMs, float kneeDb, CancelFlag cancel = nullptr);
 } // namespace vantelo

@@ -24,7 +24,7 @@ struct Band
 };
 
 /** Runs one band over the buffer in place; a band within +-0.5 dB is left out entirely. */
-void applyBand (const Band& band, float* data, int numSamples, int sampleRate)
+void applyBand (const Band& band, float* data, int numSamples, int sampleRate, CancelFlag cancel)
 {
     if (! (std::fabs (band.gainDb) > 0.5f))
         return;
@@ -46,7 +46,7 @@ void applyBand (const Band& band, float* data, int numSamples, int sampleRate)
                                                 boundedParam (band.q, 0.05f, std::numeric_limits<float>::max()), gain);
             break;
     }
-    makeBiquadChain (new IirCoefficients (design)).process (data, numSamples);
+    makeBiquadChain (new IirCoefficients (design)).process (data, numSamples, cancel);
 }
 } // namespace
 
@@ -84,7 +84,9 @@ ModuleResult EqParametricModule::process (const float* input, int numSamples, in
     report (progress, 0.0f, "EQ: filtering");
     for (int b = 0; b < 4; ++b)
     {
-        applyBand (bands[b], out.data, numSamples, sampleRate);
+        if (cancelRequested (params)) // a band stops part-way when cancelled
+            return ModuleResult::empty (sampleRate);
+        applyBand (bands[b], out.data, numSamples, sampleRate, params.cancel);
         if (b < 3)
             report (progress, progressAfterBand[b], "EQ: filtering");
     }

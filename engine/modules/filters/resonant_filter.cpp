@@ -63,6 +63,8 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
 
         for (int i = 0; i < numSamples; ++i)
         {
+            if (cancelRequestedAt (i, params))
+                return ModuleResult::empty (sampleRate);
             out[(size_t) i] = chain.processSample (finiteSample (input[i]));
             if (progress && i % progressInterval == 0)
                 progress (static_cast<float> (i) * 0.85f / n + 0.05f, design.filteringText);
@@ -73,7 +75,7 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
         const auto shape = static_cast<LFOShape> (std::clamp (lfoShape, 0, 3));
         // Seed 0 gives the smoothed-random curve its fixed seed: the sweep never depends on
         // the run's generator.
-        const auto lfo = generateLFO (numSamples, sampleRate, lfoRate, shape, 0.0f, 0);
+        const auto lfo = generateLFO (numSamples, sampleRate, lfoRate, shape, 0.0f, 0, params.cancel);
         const int block = std::max (1, saturateToInt (static_cast<float> (sampleRate) * 0.05f));
 
         // One coefficient set shared by every section: redesigning it per block changes
@@ -83,6 +85,8 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
 
         for (int64_t s = 0; s < numSamples; s += block)
         {
+            if (cancelRequested (params)) // a block is 50 ms of audio
+                return ModuleResult::empty (sampleRate);
             const int64_t e = std::min<int64_t> (s + block, numSamples);
             float sum = 0.0f;
             for (int64_t i = s; i < e; ++i)

@@ -129,6 +129,8 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
     float dcIn = 0.0f, dcOut = 0.0f;
     for (int64_t i = 0; i < n; ++i)
     {
+        if (cancelRequestedAt (i, params))
+            return ModuleResult::empty (sampleRate);
         const float x = finiteSample (input[i]);
         const float b = lowBand.processSample (x);
         float decimated = 0.0f;
@@ -178,6 +180,8 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
         float drift = 0.0f;
         for (int64_t i = 0; i < n; ++i)
         {
+            if (cancelRequestedAt (i, params))
+                return ModuleResult::empty (sampleRate);
             drift = 0.999f * (drift + normal.next (rng) * deviation);
             const float speedNow = 1.0f + wowDepth * static_cast<float> (std::sin (wowPhase)) + drift
                                    + flutterDepth * static_cast<float> (std::sin (flutterPhase));
@@ -207,6 +211,8 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
 
     for (int64_t i = 0; i < n; ++i)
     {
+        if (cancelRequestedAt (i, params))
+            return ModuleResult::empty (sampleRate);
         float v = readTime.empty() ? work[(size_t) i] : catmullRomAt (work.data(), last, readTime[(size_t) i]);
         if (hissOn)
             v += hissBand.processSample (pink->next (rng, static_cast<uint64_t> (i))) * hiss;

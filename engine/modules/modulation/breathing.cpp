@@ -42,7 +42,8 @@ void BreathingModule::generateBreathEnvelope (MmapVector& env,
                                               float asymmetry,
                                               float drift,
                                               float humanize,
-                                              Rng& rng) const
+                                              Rng& rng,
+                                              CancelFlag cancel) const
 {
     env.allocate (numSamples);
     if (env.data == nullptr || numSamples <= 0)
@@ -59,6 +60,8 @@ void BreathingModule::generateBreathEnvelope (MmapVector& env,
     int64_t pos = 0;
     while (pos < n)
     {
+        if (cancelRequested (cancel)) // once a cycle: at most a few seconds of audio
+            return;
         const float u1 = uniformFloat (rng);
         const int64_t cycle = std::max<int64_t> (100, saturateToInt64 (((u1 - 0.5f) * 2.0f * drift + 1.0f) * meanCycle));
 
@@ -148,9 +151,9 @@ ModuleResult BreathingModule::process (const float* input,
 
     report (progress, 0.0f, "Breathing: envelope");
     MmapVector env;
-    generateBreathEnvelope (env, n, sampleRate, breathRate, asymmetry, drift, humanize, rng);
+    generateBreathEnvelope (env, n, sampleRate, breathRate, asymmetry, drift, humanize, rng, params.cancel);
     report (progress, 0.4f, "Breathing: modulation");
-    if (env.data == nullptr)
+    if (env.data == nullptr || cancelRequested (params))
         return ModuleResult::empty (sampleRate);
 
     const float rest = 1.0f - depth;
@@ -165,7 +168,11 @@ ModuleResult BreathingModule::process (const float* input,
         const float k = 2.0f * warmth + 1.0f;
         const float norm = std::tanh (k);
         for (int i = 0; i < n; ++i)
+        {
+            if (cancelRequestedAt (i, params))
+                return ModuleResult::empty (sampleRate);
             out[i] = std::tanh (k * out[i]) / norm;
+        }
     }
 
     peakGuard (out, n, 0.95f, 0.95f, NonFinite::silence);

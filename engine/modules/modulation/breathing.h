@@ -26,7 +26,8 @@ public:
                                  float asymmetry,
                                  float drift,
                                  float humanize,
-                                 Rng& rng) const;
+                                 Rng& rng,
+                                 CancelFlag cancel = nullptr) const;
 
     const char* name() const override { return "breathing"; }
     const char* description() const override { return "Breathing - organic living amplitude modulation"; }

@@ -63,6 +63,8 @@ ModuleResult ChorusModule::process (const float* input,
         const float share = 1.0f / static_cast<float> (numVoices);
         for (int i = 0; i < n; ++i)
         {
+            if (cancelRequestedAt (i, params))
+                return ModuleResult::empty (sampleRate);
             const float lfo = std::sin (static_cast<float> (i) / sr * omega + voicePhase);
             const float d = std::min ((lfo + 1.0f) * swing, maxDelay);
             // In double: past 2^24 samples a float position could not hold the fraction,

@@ -65,6 +65,8 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
         auto highPass = makeBiquadChain (IirCoefficients::makeHighPass (static_cast<double> (sampleRate), fc), 2);
         for (int i = 0; i < n; ++i)
         {
+            if (cancelRequestedAt (i, params))
+                return ModuleResult::empty (sampleRate);
             lowBand.data[i] = lowPass.processSample (x[i]);
             highBand.data[i] = highPass.processSample (x[i]);
         }
@@ -78,6 +80,8 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
     const float phaseCycles = phaseOffset / 360.0f;
     for (int i = 0; i < n; ++i)
     {
+        if (cancelRequestedAt (i, params))
+            return ModuleResult::empty (sampleRate);
         const float t = static_cast<float> (i) / sr;
         float uLow, uHigh;
         switch (waveform)

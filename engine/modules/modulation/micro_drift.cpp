@@ -186,6 +186,8 @@ void MicroDriftModule::processInPlace (float* samples,
         float ratio[kBlock];
         for (int start = 0; start < n; start += kBlock)
         {
+            if (cancelRequestedAt (start, params))
+                return;
             const int count = std::min (kBlock, n - start);
             lfo.fill (ratio, count);
             // The rate ratios first, in a loop of their own: the library calls it may
@@ -219,6 +221,8 @@ void MicroDriftModule::processInPlace (float* samples,
         float x[kBlock];
         for (int start = 0; start < n; start += kBlock)
         {
+            if (cancelRequestedAt (start, params))
+                return;
             const int count = std::min (kBlock, n - start);
             lfo.fill (x, count);
             for (int j = 0; j < count; ++j)
@@ -256,6 +260,8 @@ void MicroDriftModule::processInPlace (float* samples,
             float x[kBlock];
             for (int start = 0; start < n; start += kBlock)
             {
+                if (cancelRequestedAt (start, params))
+                    return;
                 const int count = std::min (kBlock, n - start);
                 lfo.fill (x, count);
                 for (int j = 0; j < count; ++j)

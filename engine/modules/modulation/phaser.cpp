@@ -45,7 +45,7 @@ ModuleResult PhaserModule::process (const float* input,
     const float* x = job.in();
     float* out = job.out();
 
-    const std::vector<float> lfo = generateLFO (n, sampleRate, rate, LFOShape::Sine, 0.0f, 0);
+    const std::vector<float> lfo = generateLFO (n, sampleRate, rate, LFOShape::Sine, 0.0f, 0, params.cancel);
     const float sr = static_cast<float> (sampleRate);
     const float top = sr / 4.0f;
     float low = centerFreq / 3.0f;
@@ -62,6 +62,8 @@ ModuleResult PhaserModule::process (const float* input,
     float previousOut = 0.0f;
     for (int i = 0; i < n; ++i)
     {
+        if (cancelRequestedAt (i, params))
+            return ModuleResult::empty (sampleRate);
         float f = span * lfo[(size_t) i] * depth + low;
         f = std::min (std::max (f, 100.0f), top);
         const float t = std::tan (3.1415927f * f / sr);

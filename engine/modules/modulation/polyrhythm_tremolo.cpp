@@ -51,6 +51,8 @@ ModuleResult PolyrhythmTremoloModule::process (const float* input,
     const float rest = 1.0f - depth;
     for (int i = 0; i < n; ++i)
     {
+        if (cancelRequestedAt (i, params))
+            return ModuleResult::empty (sampleRate);
         const float t = static_cast<float> (i) / sr;
         // The wobble scales the rates and the phase is rate times elapsed time, so its
         // effect on the phase grows with t.

@@ -26,7 +26,7 @@ struct Oversampler2x
     }
 
     /** Throws std::bad_alloc when the doubled buffer cannot be made. */
-    float* upsample (const float* in, int n)
+    float* upsample (const float* in, int n, CancelFlag cancel)
     {
         oversampledSize = 2 * static_cast<int64_t> (n);
         buffer.assign (static_cast<size_t> (oversampledSize), 0.0f);
@@ -35,16 +35,16 @@ struct Oversampler2x
         if (! prepared)
             prepare();
         upFilter.reset();
-        upFilter.process (buffer.data(), oversampledSize);
+        upFilter.process (buffer.data(), oversampledSize, cancel);
         return buffer.data();
     }
 
-    void downsample (float* out, int n)
+    void downsample (float* out, int n, CancelFlag cancel)
     {
         if (! prepared)
             prepare();
         downFilter.reset();
-        downFilter.process (buffer.data(), oversampledSize);
+        downFilter.process (buffer.data(), oversampledSize, cancel);
         for (int i = 0; i < n; ++i)
             out[i] = buffer[2 * static_cast<size_t> (i)];
     }
@@ -97,7 +97,7 @@ ModuleResult RingModModule::process (const float* input,
     try
     {
         Oversampler2x oversampler (sampleRate);
-        float* up = oversampler.upsample (x, n);
+        float* up = oversampler.upsample (x, n, params.cancel);
         const int64_t count = oversampler.oversampledSize;
         const double rate2x = 2.0 * sampleRate;
         const float rateF = static_cast<float> (rate2x);
@@ -109,6 +109,8 @@ ModuleResult RingModModule::process (const float* input,
             double cycles = 0.0;
             for (int64_t k = 0; k < count; ++k)
             {
+                if (cancelRequestedAt (k, params))
+                    return ModuleResult::empty (sampleRate);
                 const float vibrato = std::sin (static_cast<float> (k) / rateF * lfoRate * 6.2831855f);
                 const float f = (vibrato * lfoDepth + 1.0f) * frequency;
                 cycles += static_cast<double> (f) / rate2x;
@@ -121,10 +123,14 @@ ModuleResult RingModModule::process (const float* input,
             // Computed afresh from k every sample, so no error accumulates.
             const double cyclesPerSample = static_cast<double> (frequency) / rate2x;
             for (int64_t k = 0; k < count; ++k)
+            {
+                if (cancelRequestedAt (k, params))
+                    return ModuleResult::empty (sampleRate);
                 up[k] *= unitCarrier (static_cast<double> (k) * cyclesPerSample, triangle) * depth + restGain;
+            }
         }
 
-        oversampler.downsample (out, n);
+        oversampler.downsample (out, n, params.cancel);
     }
     catch (const std::bad_alloc&)
     {
@@ -135,6 +141,8 @@ ModuleResult RingModModule::process (const float* input,
         return ModuleResult::empty (sampleRate);
     }
 
+    if (cancelRequested (params)) // the filters stop part-way when cancelled
+        return ModuleResult::empty (sampleRate);
     for (int i = 0; i < n; ++i)
         out[i] = wet * out[i] + (1.0f - wet) * x[i];
     peakGuard (out, n, 0.95f, 0.95f, NonFinite::silence);

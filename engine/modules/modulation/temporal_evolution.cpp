@@ -67,6 +67,8 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
         auto filter = makeBiquadChain (design);
         for (int64_t b = 0; b < blocks; ++b)
         {
+            if (cancelRequested (params)) // a block is 100 ms of audio
+                return ModuleResult::empty (sampleRate);
             const int64_t start = b * block;
             const int64_t end = std::min<int64_t> (start + block, n);
             const float phase = (static_cast<float> (start) / sr) * omega;
@@ -86,7 +88,11 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
         const float omega = angularRate (amplitudePeriod);
         const float rest = 1.0f - amplitudeDepth;
         for (int i = 0; i < n; ++i)
+        {
+            if (cancelRequestedAt (i, params))
+                return ModuleResult::empty (sampleRate);
             y[i] *= (std::sin ((static_cast<float> (i) / sr) * omega) * 0.5f + 0.5f) * amplitudeDepth + rest;
+        }
     }
 
     peakGuard (y, n, 0.95f, 0.95f, NonFinite::silence);

@@ -32,6 +32,8 @@ ModuleResult TremoloModule::process (const float* input,
     const float floorGain = 1.0f - 0.5f * depth;
     for (int i = 0; i < n; ++i)
     {
+        if (cancelRequestedAt (i, params))
+            return ModuleResult::empty (sampleRate);
         const float t = static_cast<float> (i) / sr;
         float u;
         if (shape == 0)

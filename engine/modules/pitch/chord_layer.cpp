@@ -75,7 +75,9 @@ ModuleResult ChordLayerModule::process (const float* input, int numSamples, int 
                 if (m >= 1)
                 {
                     voice.resize ((size_t) n);
-                    shiftByResampling (dry.data(), n, ratio, m, sampleRate, voice.data());
+                    shiftByResampling (dry.data(), n, ratio, m, sampleRate, voice.data(), params.cancel);
+                    if (cancelRequested (params))
+                        return ModuleResult::empty (sampleRate);
                     for (int64_t i = 0; i < n; ++i)
                         out[(size_t) i] += voice[(size_t) i] * voiceGain;
                 }

@@ -52,8 +52,10 @@ ModuleResult FormantModule::process (const float* input, int numSamples, int sam
         if (! (f > 0.0f && f < nyquist))
             continue;
         const float q = std::clamp (f / formants[i][1], 1.0f, 10.0f);
-        addBandPass (in.data(), wet.data(), n, sampleRate, f, q, formantGains[i], intensity);
+        addBandPass (in.data(), wet.data(), n, sampleRate, f, q, formantGains[i], intensity, params.cancel);
     }
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
 
     MmapVector out (numSamples);
     if (out.data == nullptr)

@@ -127,19 +127,21 @@ ModuleResult GlitchModule::process (const float* input, int numSamples, int samp
     // Starts are drawn in this order: every stutter, every silence, every reversal.
     std::vector<float> seg, head, tail;
     if (stutterCount > 0 && stutterLen > 0)
-        for (int64_t i = 0; i < stutterCount; ++i)
+        for (int64_t i = 0; i < stutterCount && ! cancelRequested (params); ++i) // a look per event
             stutterEvent (out.data, n, drawStart (rng, n, repeats * stutterLen), stutterLen, repeats, stutterFade, seg);
     report (progress, 0.33f, "glitch");
 
     if (silenceCount > 0 && silenceLen > 0)
-        for (int64_t i = 0; i < silenceCount; ++i)
+        for (int64_t i = 0; i < silenceCount && ! cancelRequested (params); ++i)
             silenceEvent (out.data, n, drawStart (rng, n, silenceLen), silenceLen, silenceFade);
     report (progress, 0.66f, "glitch");
 
     if (reverseCount > 0 && reverseLen > 0)
-        for (int64_t i = 0; i < reverseCount; ++i)
+        for (int64_t i = 0; i < reverseCount && ! cancelRequested (params); ++i)
             reversalEvent (out.data, n, drawStart (rng, n, reverseLen), reverseLen, crossfade, head, tail);
 
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
     mixWetDry (out.data, in.data(), out.data, n, wet);
     peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::keep);
     report (progress, 1.0f, "glitch");

@@ -79,6 +79,8 @@ ModuleResult HarmonicShiftModule::process (const float* input, int numSamples, i
     const int64_t numBlocks = (n + blockSize - 1) / blockSize;
     for (int64_t b = 0; b < numBlocks; ++b)
     {
+        if (cancelRequested (params))
+            return ModuleResult::empty (sampleRate);
         const int64_t start = b * blockSize;
         const int64_t len = std::min (start + blockSize, n) - start;
         const int64_t m = saturateToInt64 (static_cast<float> (len) / ratio);

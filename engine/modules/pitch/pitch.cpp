@@ -50,13 +50,18 @@ MmapVector resampleCubic (const float* src, int inLen, int outLen)
 }
 
 /** Two biquads of one design in cascade, run forward, then from clean state backward. */
-void zeroPhaseLowPass (float* data, int n, int sampleRate, float cutoff)
+void zeroPhaseLowPass (float* data, int n, int sampleRate, float cutoff, CancelFlag cancel)
 {
     auto chain = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff, 0.707f), 2);
-    chain.process (data, n);
+    if (! chain.process (data, n, cancel))
+        return;
     chain.reset();
     for (int j = n - 1; j >= 0; --j)
+    {
+        if (cancelRequestedAt (j, cancel))
+            return;
         data[j] = chain.processSample (data[j]);
+    }
 }
 } // namespace
 
@@ -82,7 +87,7 @@ ModuleResult PitchModule::process (const float* input, int numSamples, int sampl
 
     report (progress, 0.3f, "pitch");
     MmapVector shifted = resampleCubic (in.data(), n, static_cast<int> (m));
-    if (shifted.data == nullptr)
+    if (shifted.data == nullptr || cancelRequested (params))
         return ModuleResult::empty (sampleRate);
     report (progress, 0.5f, "pitch");
 
@@ -93,7 +98,9 @@ ModuleResult PitchModule::process (const float* input, int numSamples, int sampl
         cutoff = 100.0f;
     // Sample rates of 200 Hz and below leave no valid cutoff under Nyquist.
     if (cutoff < 0.5f * static_cast<float> (sampleRate))
-        zeroPhaseLowPass (shifted.data, shifted.size, sampleRate, cutoff);
+        zeroPhaseLowPass (shifted.data, shifted.size, sampleRate, cutoff, params.cancel);
+    if (cancelRequested (params)) // between passes over the whole channel
+        return ModuleResult::empty (sampleRate);
 
     report (progress, 0.7f, "pitch");
     MmapVector out = resampleCubic (shifted.data, shifted.size, n);

@@ -13,16 +13,16 @@ void addCurve (std::vector<float>& m, const std::vector<float>& curve, float gai
 }
 
 /** The summed oscillator layers, stretched onto exactly 0..1 unless nearly flat. */
-std::vector<float> modulationCurve (int n, int sampleRate, float rate, LFOShape shape, int64_t layers)
+std::vector<float> modulationCurve (int n, int sampleRate, float rate, LFOShape shape, int64_t layers, CancelFlag cancel)
 {
-    std::vector<float> m = generateLFO (n, sampleRate, rate, shape, 0.0f, 0);
+    std::vector<float> m = generateLFO (n, sampleRate, rate, shape, 0.0f, 0, cancel);
     if (layers > 1)
     {
-        addCurve (m, generateLFO (n, sampleRate, 0.37f * rate, shape, 0.0f, 0), 0.4f);
+        addCurve (m, generateLFO (n, sampleRate, 0.37f * rate, shape, 0.0f, 0, cancel), 0.4f);
         if (layers != 2)
         {
-            addCurve (m, generateLFO (n, sampleRate, 0.23f * rate, LFOShape::SmoothRandom, 0.0f, 0), 0.3f);
-            addCurve (m, generateLFO (n, sampleRate, 1.7f * rate, LFOShape::Sine, 0.0f, 0), 0.2f);
+            addCurve (m, generateLFO (n, sampleRate, 0.23f * rate, LFOShape::SmoothRandom, 0.0f, 0, cancel), 0.3f);
+            addCurve (m, generateLFO (n, sampleRate, 1.7f * rate, LFOShape::Sine, 0.0f, 0, cancel), 0.2f);
         }
     }
     if (m.empty())
@@ -79,12 +79,18 @@ ModuleResult PitchDriftModule::process (const float* input, int numSamples, int 
     report (progress, 0.0f, "pitch_drift");
 
     const int n = std::max (0, numSamples);
-    const std::vector<float> m = modulationCurve (n, sampleRate, driftRate, shape, layers);
+    const std::vector<float> m = modulationCurve (n, sampleRate, driftRate, shape, layers, params.cancel);
     report (progress, 0.3f, "pitch_drift");
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
 
     std::vector<float> ratio (m.size());
     for (size_t i = 0; i < m.size(); ++i)
+    {
+        if (cancelRequestedAt (static_cast<int64_t> (i), params))
+            return ModuleResult::empty (sampleRate);
         ratio[i] = std::pow (2.0f, ((m[i] - 0.5f) * 2.0f * driftAmount) / 1200.0f);
+    }
     report (progress, 0.5f, "pitch_drift");
 
     // An empty input has no warp to build.
@@ -110,6 +116,8 @@ ModuleResult PitchDriftModule::process (const float* input, int numSamples, int 
     for (auto& v : p)
         v *= scale;
 
+    if (cancelRequested (params)) // between passes over the whole channel
+        return ModuleResult::empty (sampleRate);
     MmapVector out (n);
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);

@@ -22,7 +22,7 @@ float readCubic (const float* src, int64_t len, double pos) noexcept
 namespace
 {
 /** A low-passed copy of src for an upward shift: two biquads of one design in cascade. */
-std::vector<float> antiAliasedCopy (const float* src, int64_t len, float ratio, int sampleRate)
+std::vector<float> antiAliasedCopy (const float* src, int64_t len, float ratio, int sampleRate, CancelFlag cancel)
 {
     std::vector<float> copy (src, src + len);
     const auto sr = static_cast<float> (sampleRate);
@@ -31,25 +31,29 @@ std::vector<float> antiAliasedCopy (const float* src, int64_t len, float ratio, 
     // A cutoff at or past Nyquist (sample rates of 400 Hz and below) has no valid design.
     if (fc < 0.49f * sr && cutoff < 0.5f * sr)
     {
-        makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2).process (copy.data(), len);
+        makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2).process (copy.data(), len, cancel);
     }
     return copy;
 }
 } // namespace
 
-void shiftByResampling (const float* src, int64_t len, float ratio, int64_t m, int sampleRate, float* out)
+void shiftByResampling (const float* src, int64_t len, float ratio, int64_t m, int sampleRate, float* out, CancelFlag cancel)
 {
     std::vector<float> filtered;
     if (ratio > 1.0f)
     {
-        filtered = antiAliasedCopy (src, len, ratio, sampleRate);
+        filtered = antiAliasedCopy (src, len, ratio, sampleRate, cancel);
         src = filtered.data();
     }
 
     std::vector<float> intermediate (static_cast<size_t> (m));
     const auto step1 = static_cast<double> (ratio);
     for (int64_t j = 0; j < m; ++j)
+    {
+        if (cancelRequestedAt (j, cancel))
+            return;
         intermediate[(size_t) j] = readCubic (src, len, static_cast<double> (j) * step1);
+    }
 
     if (m == 1 || len == 1)
     {
@@ -58,6 +62,10 @@ void shiftByResampling (const float* src, int64_t len, float ratio, int64_t m, i
     }
     const double step2 = static_cast<double> (m - 1) / static_cast<double> (len - 1);
     for (int64_t k = 0; k < len; ++k)
+    {
+        if (cancelRequestedAt (k, cancel))
+            return;
         out[k] = readCubic (intermediate.data(), m, static_cast<double> (k) * step2);
+    }
 }
 } // namespace vantelo

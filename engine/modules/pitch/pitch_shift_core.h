@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/cancel_request.h"
+
 namespace vantelo
 {
 /** Reads src (len samples, len >= 1) at pos; every neighbour index is clamped into the
@@ -19,6 +21,7 @@ float readCubic (const float* src, int64_t len, double pos) noexcept;
 /** Shifts src (len samples) by ratio through an intermediate buffer of m samples (m >= 1)
     and writes len samples into out. When ratio > 1 the source is first low-passed below
     the shifted Nyquist frequency. With m or len equal to 1 every output sample is the
-    first intermediate sample. */
-void shiftByResampling (const float* src, int64_t len, float ratio, int64_t m, int sampleRate, float* out);
+    first intermediate sample. Stops part-way once cancel is set. */
+void shiftByResampling (const float* src, int64_t len, float ratio, int64_t m, int sampleRate, float* out,
+                        CancelFlag cancel = nullptr);
 } // namespace vantelo

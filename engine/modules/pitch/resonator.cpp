@@ -66,8 +66,10 @@ ModuleResult ResonatorModule::process (const float* input, int numSamples, int s
         const float gain = std::pow (1.0f / static_cast<float> (k), 1.0f / brightness) / std::sqrt (q * 0.25f);
         if (! std::isfinite (gain))
             continue;
-        addBandPass (in.data(), wet.data(), n, sampleRate, f, q, gain);
+        addBandPass (in.data(), wet.data(), n, sampleRate, f, q, gain, 1.0f, params.cancel);
     }
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
 
     const float wetPeak = peakOf (wet.data(), n);
     if (wetPeak > 0.01f)

@@ -67,6 +67,8 @@ ModuleResult StutterModule::process (const float* input, int numSamples, int sam
 
     for (int64_t p = 0; p < n;)
     {
+        if (cancelRequested (params)) // a look per slice
+            return ModuleResult::empty (sampleRate);
         // Per slice, in this order: length draw (modes 1 and 2), stutter decision, repeat
         // count (modes 0 and 1), one reverse decision per play.
         const int64_t e = p + std::clamp<int64_t> (sliceLength (mode, slice, rng), 1, n - p);

@@ -67,16 +67,20 @@ ModuleResult DelayModule::process (const float* in, int n, int sampleRate, Modul
 
     std::vector<float> curve;
     if (lfo.active())
-        curve = generateLFO (length, sampleRate, lfo.rate, lfo.shape, 0.0f, 0);
+        curve = generateLFO (length, sampleRate, lfo.rate, lfo.shape, 0.0f, 0, params.cancel);
 
     for (int k = 1; k <= echoes; ++k)
     {
+        if (cancelRequested (params)) // an echo is a pass over the input
+            return ModuleResult::empty (sampleRate);
         float* echo = acc.data + k * d;
         float next = feedback; // the factor from this echo's gain to the next one's
         if (curve.empty())
         {
             for (int i = 0; i < n; ++i)
             {
+                if (cancelRequestedAt (i, params))
+                    return ModuleResult::empty (sampleRate);
                 y = y * smoothing + g * finiteSample (in[i]) * (1.0f - smoothing);
                 echo[i] += y;
             }
@@ -92,6 +96,8 @@ ModuleResult DelayModule::process (const float* in, int n, int sampleRate, Modul
             next = boundedParam (((mean - 0.5f) * 2.0f * lfo.depth + 1.0f) * feedback, 0.0f, 0.88f);
             for (int i = 0; i < n; ++i)
             {
+                if (cancelRequestedAt (i, params))
+                    return ModuleResult::empty (sampleRate);
                 const float w = boundedParam (((swing[i] - 0.5f) * 2.0f * lfo.depth * 0.5f + 1.0f) * g, 0.0f, 1.0f);
                 y = y * smoothing + w * finiteSample (in[i]) * (1.0f - smoothing);
                 echo[i] += y;

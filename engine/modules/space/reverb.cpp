@@ -38,6 +38,8 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
     constexpr int chunk = 256; // samples per plate call
     for (int start = 0; start < n; start += block)
     {
+        if (cancelRequested (params)) // a block is a quarter of a second
+            return ModuleResult::empty (sampleRate);
         const int end = start + std::min (block, n - start);
         for (int chunkStart = start; chunkStart < end; chunkStart += chunk)
         {
@@ -82,7 +84,7 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
     }
     else
     {
-        const std::vector<float> curve = generateLFO (n, sampleRate, lfo.rate, lfo.shape, 0.0f, 0);
+        const std::vector<float> curve = generateLFO (n, sampleRate, lfo.rate, lfo.shape, 0.0f, 0, params.cancel);
         for (int i = 0; i < n; ++i)
         {
             float w = ((curve[(size_t) i] - 0.5f) * 2.0f * lfo.depth + 1.0f) * wet;

@@ -21,7 +21,7 @@ constexpr const char* stage = "shimmer_reverb";
 
 /** Writes the mono fold of a fresh plate's output for every input sample. */
 void processThroughPlate (const float* input, int n, float* output, int sampleRate, float size, float damping,
-                          float preDelayMs)
+                          float preDelayMs, CancelFlag cancel)
 {
     if (n <= 0)
         return;
@@ -31,6 +31,8 @@ void processThroughPlate (const float* input, int n, float* output, int sampleRa
     float left[chunk], right[chunk];
     for (int start = 0; start < n; start += chunk)
     {
+        if (cancelRequestedAt (start, cancel)) // chunk divides the interval
+            return;
         const int count = std::min (chunk, n - start);
         plate.process (input + start, left, right, count);
         for (int j = 0; j < count; ++j)
@@ -50,7 +52,8 @@ BiquadChain bandLowPass (int sampleRate, int factor)
 /** The input low-passed for the half and the quarter band. The two cascades are run in
     one pass: each is a chain of dependent steps, and side by side they overlap. Inputs
     shorter than four samples stay unfiltered. */
-void lowPassBands (const float* input, int n, int sampleRate, std::vector<float>& half, std::vector<float>& quarter)
+void lowPassBands (const float* input, int n, int sampleRate, std::vector<float>& half, std::vector<float>& quarter,
+                   CancelFlag cancel)
 {
     half.assign (input, input + std::max (n, 0));
     quarter.assign (input, input + std::max (n, 0));
@@ -59,6 +62,8 @@ void lowPassBands (const float* input, int n, int sampleRate, std::vector<float>
     BiquadChain halfFilter = bandLowPass (sampleRate, 2), quarterFilter = bandLowPass (sampleRate, 4);
     for (size_t i = 0; i < (size_t) n; ++i)
     {
+        if (cancelRequestedAt (static_cast<int64_t> (i), cancel))
+            return;
         half[i] = halfFilter.processSample (half[i]);
         quarter[i] = quarterFilter.processSample (quarter[i]);
     }
@@ -179,23 +184,31 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     const float s = boundedParam ((decay - 0.7f) * 0.39999998f / 0.22000003f + 0.55f, 0.4f, 0.95f);
 
     std::vector<float> a (size);
-    processThroughPlate (pre.data(), n, a.data(), sampleRate, s, damping, 10.0f);
+    processThroughPlate (pre.data(), n, a.data(), sampleRate, s, damping, 10.0f, params.cancel);
     report (progress, 0.1f, stage);
+    if (cancelRequested (params)) // looked at between the passes, and within the plates
+        return ModuleResult::empty (sampleRate);
 
     // The second and third layers come out delayed; each plate writes its output where
     // the delay puts it, and the samples the delay would drop are never made.
     const auto startC = layerStart (saturateToInt64 (0.02f * rate), n);
     const auto startE = layerStart (saturateToInt64 (0.03f * rate), n);
     std::vector<float> half, quarter, decimated;
-    lowPassBands (pre.data(), n, sampleRate, half, quarter);
+    lowPassBands (pre.data(), n, sampleRate, half, quarter, params.cancel);
     // Each finished input's memory takes a later layer: fresh pages cost more than a fill.
     std::vector<float> c = std::move (pre);
     std::fill (c.begin(), c.begin() + startC, 0.0f);
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
     resamplePitchShift (half, n, 2, decimated);
     report (progress, 0.3f, stage);
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
     processThroughPlate (half.data(), static_cast<int> (n - startC), c.data() + startC, sampleRate,
-                         std::min (s + 0.03f, 0.95f), damping, 10.0f);
+                         std::min (s + 0.03f, 0.95f), damping, 10.0f, params.cancel);
     report (progress, 0.45f, stage);
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
 
     if (modDepth > 0.001f && n >= 1)
     {
@@ -211,10 +224,15 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     std::fill (e.begin(), e.begin() + startE, 0.0f);
     resamplePitchShift (quarter, n, 4, decimated);
     report (progress, 0.7f, stage);
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
     const float s3 = boundedParam (0.85f * s, 0.4f, 0.9f);
     const float d3 = std::min (damping + 0.15f, 0.95f);
-    processThroughPlate (quarter.data(), static_cast<int> (n - startE), e.data() + startE, sampleRate, s3, d3, 10.0f);
+    processThroughPlate (quarter.data(), static_cast<int> (n - startE), e.data() + startE, sampleRate, s3, d3, 10.0f,
+                         params.cancel);
     report (progress, 0.85f, stage);
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
     quarter = {};
     decimated = {};
 

@@ -52,6 +52,8 @@ ModuleResult StereoWidthModule::process (const float* in, int n, int sampleRate,
     constexpr int chunk = 256;
     for (int start = 0; start < n; start += chunk)
     {
+        if (cancelRequestedAt (start, params)) // chunk divides the interval
+            return ModuleResult::empty (sampleRate);
         const int count = std::min (chunk, n - start);
         float* x = out.data + start;
         for (int j = 0; j < count; ++j)
@@ -68,7 +70,7 @@ ModuleResult StereoWidthModule::process (const float* in, int n, int sampleRate,
 
     if (movement > 0.05f)
     {
-        const std::vector<float> lfo = generateLFO (n, sampleRate, movementRate, LFOShape::Sine, 0.0f, 0);
+        const std::vector<float> lfo = generateLFO (n, sampleRate, movementRate, LFOShape::Sine, 0.0f, 0, params.cancel);
         for (int i = 0; i < n; ++i)
             out[(size_t) i] = ((lfo[(size_t) i] - 0.5f) * movement * 0.3f + 1.0f) * out[(size_t) i];
     }

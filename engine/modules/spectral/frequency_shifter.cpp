@@ -17,7 +17,7 @@ namespace
 } // namespace
 
 void FrequencyShifterModule::frequencyShift (const float* input, float* output, int n, int sampleRate, float shiftHz,
-                                             StftFrame& frame)
+                                             StftFrame& frame, CancelFlag cancel)
 {
     std::vector<float> weight ((size_t) std::max (0, n), 0.0f);
     std::fill (output, output + std::max (0, n), 0.0f);
@@ -31,6 +31,8 @@ void FrequencyShifterModule::frequencyShift (const float* input, float* output, 
     int64_t frameIndex = 0;
     for (int64_t position = 0; position + kFrame <= n; position += kHop, ++frameIndex)
     {
+        if (cancelRequested (cancel)) // once a frame
+            return;
         frame.analyse (input, n, position);
         float* bins = frame.bins();
         if ((offset & 1) != 0 && (frameIndex & 1) != 0)
@@ -76,13 +78,17 @@ ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamp
     const int n = numSamples;
     StftFrame frame (kFrame, StftFrame::Synthesis::Hann);
     std::vector<float> shifted ((size_t) n);
-    frequencyShift (input.data(), shifted.data(), n, sampleRate, shift, frame);
+    frequencyShift (input.data(), shifted.data(), n, sampleRate, shift, frame, params.cancel);
     report (progress, 0.5f, "frequency_shifter");
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
 
     if (feedback > 0.05f)
     {
         std::vector<float> layer ((size_t) n);
-        frequencyShift (shifted.data(), layer.data(), n, sampleRate, 1.5f * shift, frame);
+        frequencyShift (shifted.data(), layer.data(), n, sampleRate, 1.5f * shift, frame, params.cancel);
+        if (cancelRequested (params))
+            return ModuleResult::empty (sampleRate);
         for (size_t i = 0; i < shifted.size(); ++i)
             shifted[i] += layer[i] * feedback;
         const float peak = peakOf (shifted.data(), n);

@@ -19,7 +19,9 @@ public:
     const char* description() const override { return "Frequency shifter - decalage fixe des frequences"; }
 
     /** Writes into output the n samples of input shifted by shiftHz; samples the frames
-        do not weigh (the ends, and everything when n < 4096) come out as 0. */
-    static void frequencyShift (const float* input, float* output, int n, int sampleRate, float shiftHz, StftFrame& frame);
+        do not weigh (the ends, and everything when n < 4096) come out as 0. Stops part-way
+        once cancel is set. */
+    static void frequencyShift (const float* input, float* output, int n, int sampleRate, float shiftHz, StftFrame& frame,
+                                CancelFlag cancel = nullptr);
 };
 } // namespace vantelo

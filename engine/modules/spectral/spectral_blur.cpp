@@ -16,11 +16,13 @@ namespace
 
     /** Two rounds of a forward then backward one-pole smoother across frames, for every
         bin at once: row by row, so a long input is walked in memory order. */
-    void smoothAcrossFrames (float* rows, int64_t frames, float alpha)
+    void smoothAcrossFrames (float* rows, int64_t frames, float alpha, CancelFlag cancel)
     {
         const float keep = 1.0f - alpha;
         for (int round = 0; round < 2; ++round)
         {
+            if (cancelRequested (cancel)) // between passes over the whole matrix
+                return;
             for (int64_t f = 1; f < frames; ++f)
             {
                 const float* prev = rows + (f - 1) * kBins;
@@ -28,6 +30,8 @@ namespace
                 for (int k = 0; k < kBins; ++k)
                     row[k] = keep * prev[k] + alpha * row[k];
             }
+            if (cancelRequested (cancel))
+                return;
             for (int64_t f = frames - 2; f >= 0; --f)
             {
                 const float* next = rows + (f + 1) * kBins;
@@ -64,6 +68,8 @@ ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples,
         return ModuleResult::empty (sampleRate);
     for (int64_t f = 0; f < frames; ++f)
     {
+        if (cancelRequested (params)) // once a frame
+            return ModuleResult::empty (sampleRate);
         frame.analyse (input, n, f * kHop);
         float* row = magnitudes.data + f * kBins;
         for (int k = 0; k < kBins; ++k)
@@ -77,6 +83,8 @@ ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples,
         const float alpha = 1.0f / (1.0f + blurAmount);
         for (int64_t f = 0; f < frames; f += 4)
         {
+            if (cancelRequested (params))
+                return ModuleResult::empty (sampleRate);
             const int count = (int) std::min<int64_t> (4, frames - f);
             float* rows[4];
             for (int r = 0; r < count; ++r)
@@ -87,7 +95,7 @@ ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples,
     report (progress, 0.45f, "spectral_blur");
 
     if (timeBlur > 0.1f && frames >= 3)
-        smoothAcrossFrames (magnitudes.data, frames, 1.0f / (1.0f + timeBlur));
+        smoothAcrossFrames (magnitudes.data, frames, 1.0f / (1.0f + timeBlur), params.cancel);
     report (progress, 0.6f, "spectral_blur");
 
     MmapVector out ((int) n), weight ((int) n);
@@ -99,6 +107,8 @@ ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples,
     // same spectrum, no arctangent, and half the matrix memory.
     for (int64_t f = 0; f < frames; ++f)
     {
+        if (cancelRequested (params))
+            return ModuleResult::empty (sampleRate);
         frame.analyse (input, n, f * kHop);
         const float* row = magnitudes.data + f * kBins;
         float* bins = frame.bins();

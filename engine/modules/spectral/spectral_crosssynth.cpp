@@ -114,6 +114,8 @@ ModuleResult SpectralCrosssynthModule::process (const float* rawInput, int numSa
 
     for (int64_t i = 0; i < frames && i * kHop + kFrame <= n; ++i)
     {
+        if (cancelRequested (params)) // once a frame
+            return ModuleResult::empty (sampleRate);
         const float t = (float) i / (float) std::max<int64_t> (1, frames - 1);
         const float tau = seconds * t;
         frame.analyse (input, n, i * kHop);

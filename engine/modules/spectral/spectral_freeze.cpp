@@ -316,6 +316,8 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
 
     for (int64_t h = 0; h < hops; ++h)
     {
+        if (cancelRequested (params)) // once a frame
+            return ModuleResult::empty (sampleRate);
         const float t = (float) h / (float) hops * seconds;
 
         // Where in the captured frames this hop sits.
@@ -390,6 +392,8 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
             report (progress, 0.2f + 0.7f * (float) h / (float) hops, "spectral_freeze");
     }
 
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
     // Only where the frames overlap enough is the weight trusted; the rest is silence.
     const float maxWeight = peakOf (weight.data, length);
     for (int64_t i = 0; i < length; ++i)

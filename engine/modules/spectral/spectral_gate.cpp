@@ -107,6 +107,8 @@ ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples,
 
     for (int64_t k = 0; k <= lastFrame; k += kGroup)
     {
+        if (cancelRequested (params)) // once a group of frames
+            return ModuleResult::empty (sampleRate);
         const int count = (int) std::min<int64_t> (kGroup, lastFrame + 1 - k);
         for (int f = 0; f < count; ++f)
         {

@@ -119,6 +119,8 @@ ModuleResult SpectralMorphModule::process (const float* rawInput, int numSamples
 
     for (int64_t i = 0; i < frames && i * hop + N <= n; ++i)
     {
+        if (cancelRequested (params)) // once a frame
+            return ModuleResult::empty (sampleRate);
         const float t = (float) i / (float) std::max<int64_t> (1, frames - 1);
         const float curve = std::pow (t, curveExponent);
         // Magnitudes follow a steeper curve than phases, so the timbre lags behind.

@@ -59,6 +59,8 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
 
     for (int64_t i = 0; i <= lastFrame; ++i)
     {
+        if (cancelRequested (params)) // once a frame
+            return ModuleResult::empty (sampleRate);
         const int64_t position = i * hop;
         frame.analyse (input.data(), numSamples, i * kAnalysisHop);
         float* bins = frame.bins();

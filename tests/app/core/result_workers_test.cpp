@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <thread>
 
 using namespace vantelo;
 
@@ -40,6 +42,34 @@ TEST (PendingSaves, WorkersWaitForTheSaveOfTheirFile)
     saves.forget ("b.wav");
     EXPECT_FALSE (saves.of ("b.wav").valid());
     EXPECT_FALSE (PendingSaves::await (saves.latest())); // a.wav is the latest again
+}
+
+TEST (PendingSaves, AWaitThatCanBeCancelledGivesUpPromptlyAndTheSaveGoesOn)
+{
+    PendingSaves saves;
+    std::atomic<bool> cancel { false };
+    EXPECT_TRUE (PendingSaves::awaitUnlessCancelled (saves.of ("none.wav"), cancel)); // nothing to wait for
+
+    auto a = saves.begin ("a.wav");
+    std::thread canceller ([&] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE (PendingSaves::awaitUnlessCancelled (saves.of ("a.wav"), cancel));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_LT (waited, std::chrono::seconds (2)); // a correctness bound: it must not wait for the save
+    EXPECT_TRUE (saves.running ("a.wav"));
+
+    // A save that is done counts as done even with cancel set.
+    a->set_value (true);
+    EXPECT_TRUE (PendingSaves::awaitUnlessCancelled (saves.of ("a.wav"), cancel));
+    std::promise<void> freed;
+    const std::shared_future<void> release = freed.get_future().share();
+    cancel = false;
+    freed.set_value();
+    EXPECT_TRUE (PendingSaves::awaitUnlessCancelled (release, cancel));
 }
 
 TEST (WorkerThreads, EveryThreadIsJoinedAtTheEnd)
