@@ -25,12 +25,15 @@ namespace
     constexpr float kTwoPi = 6.2831855f;
     constexpr const char* kStageText = "Dizizezid: FFT processing";
 
-    // Below this level a stretch of source is taken for silence.
-    constexpr float kSilence = 1.0e-6f;
-    // A stretch of source counts as sound when its peak comes within 30 dB of the input's:
-    // a pause between words or the decayed tail of a note, stretched into the whole
-    // soundscape, would leave it practically silent.
-    constexpr float kSoundBelowPeak = 0.031622777f;
+    // Below this mean square a stretch of source is taken for silence (1e-6 in amplitude).
+    constexpr double kSilentEnergy = 1.0e-12;
+    // A stretch of source counts as sound when its mean square comes within 30 dB of the
+    // input's loudest block: a pause between words, the decayed tail of a note or the mere
+    // edge of a word, stretched into the whole soundscape, would leave it practically
+    // silent. Energy rather than peak, because one loud sample at a window's edge says
+    // nothing about what the window holds; 30 dB still keeps quiet but real passages of
+    // dynamic material.
+    constexpr double kSoundBelowLoudest = 1.0e-3;
     // Loudness and energy probes look at every 64th sample: cheap and enough to tell
     // silence from sound.
     constexpr int kProbeStride = 64;
@@ -49,20 +52,33 @@ namespace
         else                   { a = 0.2f;  b = 0.4f; }
     }
 
-    /** Largest |x| among x[start], x[start + stride], ... below start + len. */
-    float probePeak (const float* x, int start, int len, int stride = kProbeStride) noexcept
+    /** Mean of x[i]^2 over i = start, start + stride, ... below start + len. */
+    double probeEnergy (const float* x, int64_t start, int64_t len, int stride) noexcept
     {
-        float peak = 0.0f;
-        for (int i = start; i < start + len; i += stride)
-            peak = std::max (peak, std::abs (x[i]));
-        return peak;
+        double sum = 0.0;
+        int64_t count = 0;
+        for (int64_t i = start; i < start + len; i += stride, ++count)
+            sum += static_cast<double> (x[i]) * x[i];
+        return count > 0 ? sum / static_cast<double> (count) : 0.0;
     }
 
-    /** The level a stretch of source must reach to count as sound, from the input's peak
-        on the same grid; never under kSilence, so a silent input has no sound at all. */
-    float soundLevel (float inputPeak) noexcept
+    /** The mean square a len-sample stretch must reach to count as sound: kSoundBelowLoudest
+        of the loudest block of max (sampleRate, len) samples, measured on the same grid as
+        the stretch; never under kSilentEnergy, so a silent input has no sound at all. */
+    double soundEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept
     {
-        return std::max (kSilence, inputPeak * kSoundBelowPeak);
+        // A short last block counts its missing end as silence, as in loudestBlockStart: a
+        // lone click there must not set the bar for the whole input.
+        const int64_t block = std::max (sampleRate, len);
+        const int64_t perBlock = (block + stride - 1) / stride;
+        double loudest = 0.0;
+        for (int64_t start = 0; start < n; start += block)
+        {
+            const int64_t part = std::min<int64_t> (block, n - start);
+            const double count = static_cast<double> ((part + stride - 1) / stride);
+            loudest = std::max (loudest, probeEnergy (x, start, part, stride) * count / static_cast<double> (perBlock));
+        }
+        return std::max (kSilentEnergy, loudest * kSoundBelowLoudest);
     }
 
     /** Start of a len-sample stretch centred on the loudest block of max (sampleRate, len)
@@ -110,17 +126,17 @@ namespace
 
         // A start is redrawn up to three times while it is quiet; one still quiet after
         // that moves to the loudest block, which takes no draw.
-        const float sound = soundLevel (probePeak (x, 0, n));
+        const double sound = soundEnergy (x, n, sampleRate, sub, kProbeStride);
         int loudest = -1;
         std::vector<int> starts (static_cast<size_t> (k));
         for (auto& s : starts)
         {
             s = static_cast<int> (uniformInt (rng, 0, n - sub));
-            bool heard = probePeak (x, s, sub) >= sound;
+            bool heard = probeEnergy (x, s, sub, kProbeStride) >= sound;
             for (int retry = 0; retry < 3 && ! heard; ++retry)
             {
                 s = static_cast<int> (uniformInt (rng, 0, n - sub));
-                heard = probePeak (x, s, sub) >= sound;
+                heard = probeEnergy (x, s, sub, kProbeStride) >= sound;
             }
             if (! heard)
             {
@@ -169,7 +185,7 @@ namespace
     int singleSegment (const float* x, int n, int sampleRate, int segLen, Rng& rng, std::vector<float>& segment)
     {
         int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
-        if (probePeak (x, s, segLen, 1) < soundLevel (probePeak (x, 0, n, 1)))
+        if (probeEnergy (x, s, segLen, 1) < soundEnergy (x, n, sampleRate, segLen, 1))
             s = loudestBlockStart (x, n, sampleRate, segLen);
         segment.assign (x + s, x + s + segLen);
         return segLen;

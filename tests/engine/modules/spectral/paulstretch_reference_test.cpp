@@ -136,12 +136,32 @@ struct Selection
 };
 
 /** Largest |x| among in[s], in[s + stride], ... below s + len and the input's end. */
-float gridPeak (const std::vector<float>& in, int s, int len, int stride)
+/** Sum of squares over in[s], in[s + stride], ... below s + len, and how many there were. */
+double gridSum (const std::vector<float>& in, int s, int len, int stride, int& count)
 {
-    float peak = 0.0f;
-    for (int i = s; i < s + len && i < static_cast<int> (in.size()); i += stride)
-        peak = std::max (peak, std::abs (in[(size_t) i]));
-    return peak;
+    double sum = 0.0;
+    count = 0;
+    for (int i = s; i < s + len && i < static_cast<int> (in.size()); i += stride, ++count)
+        sum += static_cast<double> (in[(size_t) i]) * in[(size_t) i];
+    return sum;
+}
+
+/** Whether len samples from s fall more than 30 dB (in mean square, on the grid) under the
+    loudest block of max (sr, len) samples; a short last block is padded with silence. */
+bool quietStretch (const std::vector<float>& in, int sr, int s, int len, int stride)
+{
+    const int n = static_cast<int> (in.size());
+    const int block = std::max (sr, len);
+    const int full = (block + stride - 1) / stride;
+    double loudest = 0.0;
+    for (int start = 0; start < n; start += block)
+    {
+        int count = 0;
+        loudest = std::max (loudest, gridSum (in, start, block, stride, count) / full);
+    }
+    int count = 0;
+    const double mean = gridSum (in, s, len, stride, count) / std::max (1, count);
+    return mean < std::max (1e-12, loudest * 1e-3);
 }
 
 /** Start of len samples centred on the loudest block of max (sr, len) samples, energies
@@ -187,8 +207,7 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
         const int k = dur > 30.0f ? 2 + static_cast<int> (g() % 3u) : dur > 10.0f ? 2 + static_cast<int> (g() % 2u) : 2;
         const int sub = segLen / k;
         const int xf = std::max (64, std::min (sr / 20, static_cast<int> (sub * 0.05)));
-        const float sound = std::max (1e-6f, gridPeak (in, 0, n, 64) * 0.031622777f);
-        auto quiet = [&] (int s) { return gridPeak (in, s, sub, 64) < sound; };
+        auto quiet = [&] (int s) { return quietStretch (in, sr, s, sub, 64); };
         std::vector<int> starts;
         for (int i = 0; i < k; ++i)
         {
@@ -232,7 +251,7 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
     else
     {
         int s = static_cast<int> (uniformInt (g, 0, n - segLen));
-        if (gridPeak (in, s, segLen, 1) < std::max (1e-6f, gridPeak (in, 0, n, 1) * 0.031622777f))
+        if (quietStretch (in, sr, s, segLen, 1))
             s = loudestBlockStart (in, sr, segLen);
         result.source.assign (in.begin() + s, in.begin() + s + segLen);
     }

@@ -256,49 +256,69 @@ TEST (PaulstretchSegments, ShortInputAvoidsSilentSegments)
     }
 }
 
-TEST (PaulstretchSegments, SoundIsJudgedAgainstTheInputsOwnPeak)
+TEST (PaulstretchSegments, SoundIsJudgedByEnergyAgainstTheInputsLoudestBlock)
 {
-    // Everything but the peak sits steady just over or just under 30 dB below it. Just
-    // over, every first draw is kept. Just under, a long input's starts are each redrawn
-    // three times and then moved to the loudest block (the one holding the peak), and a
-    // short input's segment moves there when its random place misses the peak.
+    // The quiet part sits steady with a mean square just over or just under 30 dB below
+    // the loudest block's. Just over, every first draw is kept. Just under, a long input's
+    // start is redrawn (three times at most, then moved to the loudest block) unless its
+    // sampled window reaches into the loud part, and a short input's segment moves to the
+    // loudest block when it misses the loud part: a loud edge counts, silence does not.
     const int sr = 1000;
-    const float relative = 0.031622777f;
-    for (const float factor : { 1.05f, 0.95f })
+    const double relative = 1.0e-3;
+    for (const double factor : { 1.1, 0.9 })
     {
-        const bool heard = factor > 1.0f;
-        const float level = relative * factor;
-        std::vector<float> longInput (8000, level); // 8 s: two sub-segments, 0.3 to 0.6 of it
-        longInput[0] = 1.0f;
-        std::vector<float> shortInput (3000, level); // 3 s: one segment, 0.4 to 0.75 of it
-        std::fill (shortInput.begin() + 100, shortInput.begin() + 300, 1.0f);
-        int missed = 0;
+        const bool heard = factor > 1.0;
+        int redrawn = 0, missed = 0;
         for (uint32_t seed = 1; seed <= 8; ++seed)
         {
+            // 8 s, two sub-segments of 1.2 to 2.4 s: the loud first 2.5 s fill the loudest
+            // block whatever its length.
+            const float level = static_cast<float> (std::sqrt (relative * factor));
+            std::vector<float> longInput (8000, level);
+            std::fill (longInput.begin(), longInput.begin() + 2500, 1.0f);
             Rng rng (seed), replica (seed);
             const auto joined = runSetup (longInput, sr, stretchParams (4.0f, false), rng);
             const float lo = 0.3f * 8.0f, hi = 0.6f * 8.0f;
             const int sub = static_cast<int> ((lo + (hi - lo) * uniformFloat (replica)) * static_cast<float> (sr)) / 2;
-            for (int draw = 0; draw < (heard ? 2 : 2 * 4); ++draw)
-                uniformInt (replica, 0, 8000 - sub);
+            for (int start = 0; start < 2; ++start)
+            {
+                bool kept = uniformInt (replica, 0, 8000 - sub) < 2500 || heard;
+                for (int retry = 0; retry < 3 && ! kept; ++retry, ++redrawn)
+                    kept = uniformInt (replica, 0, 8000 - sub) < 2500;
+            }
             EXPECT_EQ (rng(), replica()) << "factor " << factor << " seed " << seed;
             ASSERT_TRUE (joined.redirected);
-            EXPECT_EQ (joined.segment[0], heard ? level : 1.0f) << "factor " << factor << " seed " << seed;
+            if (! heard)
+            {
+                EXPECT_GE (peakOf (joined.segment.data(), (int) joined.segment.size()), 0.5f) << "seed " << seed;
+            }
 
+            // 3 s, one segment of 1.2 to 2.25 s; 0.2 s of full scale near the start. The
+            // quiet level is set from the drawn length, so that the loudest block (the first,
+            // as long as the segment) sits just the wanted distance above it.
             Rng shortRng (seed), shortReplica (seed);
-            const auto one = runSetup (shortInput, sr, stretchParams (4.0f, false), shortRng);
             const float shortLo = 0.4f * 3.0f, shortHi = 0.75f * 3.0f;
             const int segLen = static_cast<int> ((shortLo + (shortHi - shortLo) * uniformFloat (shortReplica)) * static_cast<float> (sr));
+            const double share = relative * factor;
+            const float quiet = static_cast<float> (std::sqrt (200.0 * share / (segLen - share * (segLen - 200))));
+            std::vector<float> shortInput (3000, quiet);
+            std::fill (shortInput.begin() + 100, shortInput.begin() + 300, 1.0f);
+            const auto one = runSetup (shortInput, sr, stretchParams (4.0f, false), shortRng);
             const int drawn = static_cast<int> (uniformInt (shortReplica, 0, 3000 - segLen));
             const std::vector<float> drawnSegment (shortInput.begin() + drawn, shortInput.begin() + drawn + segLen);
-            const bool hasPeak = drawn < 300;
-            missed += hasPeak ? 0 : 1;
-            if (heard || hasPeak)
+            const bool hasLoud = drawn < 300;
+            missed += hasLoud ? 0 : 1;
+            if (heard || hasLoud)
                 EXPECT_EQ (one.segment, drawnSegment) << "factor " << factor << " seed " << seed;
             else
                 EXPECT_EQ (one.segment, std::vector<float> (shortInput.begin(), shortInput.begin() + segLen)) << "seed " << seed;
         }
-        EXPECT_GT (missed, 0); // some random places must miss the peak for the case to mean anything
+        // Some draws must miss the loud part for the case to mean anything.
+        EXPECT_GT (missed, 0);
+        if (! heard)
+        {
+            EXPECT_GT (redrawn, 0);
+        }
     }
 }
 
