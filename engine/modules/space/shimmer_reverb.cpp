@@ -72,7 +72,8 @@ void lowPassBands (const float* input, int n, int sampleRate, std::vector<float>
 /** A band low-passed for factor (lowPassBands), sampled down by factor and interpolated
     back to n samples in place (decimated is scratch). Despite the name it keeps the pitch
     and the length: the layers it feeds differ from the first in bandwidth, not in pitch. */
-void resamplePitchShift (std::vector<float>& filtered, int n, int factor, std::vector<float>& decimated)
+void resamplePitchShift (std::vector<float>& filtered, int n, int factor, std::vector<float>& decimated,
+                         CancelFlag cancel)
 {
     if (n < 4)
         return;
@@ -107,6 +108,8 @@ void resamplePitchShift (std::vector<float>& filtered, int n, int factor, std::v
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
+        if (cancelRequestedAt (i, cancel)) // steps of four meet every interval's start
+            return;
         int64_t l[4];
         Float4 t;
         for (int q = 0; q < 4; ++q)
@@ -178,7 +181,11 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     const int64_t pd = std::clamp<int64_t> (saturateToInt64 (preDelayMs * rate / 1000.0f), 0, n);
     std::vector<float> pre (size, 0.0f);
     for (int64_t i = pd; i < n; ++i)
+    {
+        if (cancelRequestedAt (i, params))
+            return ModuleResult::empty (sampleRate);
         pre[(size_t) i] = finiteSample (in[i - pd]);
+    }
 
     // Maps decay 0.7 .. 0.92 onto plate sizes 0.55 .. 0.95.
     const float s = boundedParam ((decay - 0.7f) * 0.39999998f / 0.22000003f + 0.55f, 0.4f, 0.95f);
@@ -200,7 +207,7 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     std::fill (c.begin(), c.begin() + startC, 0.0f);
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
-    resamplePitchShift (half, n, 2, decimated);
+    resamplePitchShift (half, n, 2, decimated, params.cancel);
     report (progress, 0.3f, stage);
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
@@ -216,13 +223,17 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
         const float omega = modRate * 6.2831855f;
         float* layer = c.data() + startC;
         for (int i = 0; i < n - startC; ++i)
+        {
+            if (cancelRequestedAt (i, params))
+                return ModuleResult::empty (sampleRate);
             layer[i] = (std::sin (static_cast<float> (i) / rate * omega) * modDepth + 1.0f) * layer[i];
+        }
     }
     report (progress, 0.5f, stage);
 
     std::vector<float> e = std::move (half);
     std::fill (e.begin(), e.begin() + startE, 0.0f);
-    resamplePitchShift (quarter, n, 4, decimated);
+    resamplePitchShift (quarter, n, 4, decimated, params.cancel);
     report (progress, 0.7f, stage);
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
@@ -249,11 +260,21 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     // The wet sum is built in the output mapping and then mixed there in place.
     const float gainC = 0.5f * amount, gainA = 1.0f - 0.7f * amount, gainE = 0.2f * amount;
     for (size_t i = 0; i < size; ++i)
+    {
+        if (cancelRequestedAt (static_cast<int64_t> (i), params))
+            return ModuleResult::empty (sampleRate);
         out[i] = c[i] * gainC + a[i] * gainA + e[i] * gainE;
+    }
     peakGuard (out.data, n, 0.95f, 0.9f, NonFinite::silence);
+    if (cancelRequested (params))
+        return ModuleResult::empty (sampleRate);
 
     for (int i = 0; i < n; ++i)
+    {
+        if (cancelRequestedAt (i, params))
+            return ModuleResult::empty (sampleRate);
         out[(size_t) i] = out[(size_t) i] * wet + finiteSample (in[i]) * (1.0f - wet);
+    }
     // Only a stored wet far outside its range can overflow here.
     zeroNonFinite (out.data, n);
 
