@@ -9,6 +9,7 @@
 #include "controller/app_controller.h"
 #include "controller/dreamscape_controller.h"
 #include "main_window.h"
+#include "preset_scratch.h"
 #include "record_model.h"
 
 #include <QCoreApplication>
@@ -98,37 +99,11 @@ void wheelAt (QQuickWindow* w, QQuickItem* item, int delta)
                    Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent (w, &e);
 }
-
-CustomPresetDef savedPreset (int i)
-{
-    CustomPresetDef p;
-    p.name = "Preset " + std::to_string (i);
-    p.styleId = i % 3 == 0 ? "custom" : "nuage";
-    p.chaos = 40;
-    p.targetDuration = 3.0;
-    if (i % 3 == 0)
-    {
-        p.proSeed = static_cast<uint32_t> (1000 + i);
-        p.chainJSON = Models::serializeChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("reverb", 1) });
-        p.icon = "moon";
-    }
-    return p;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const auto scratch = std::filesystem::temp_directory_path() / ("vantelo-bench-ds-" + std::to_string (getpid()));
-    for (const char* sub : { "home", "config", "tmp" })
-        std::filesystem::create_directories (scratch / sub);
-    setenv ("HOME", (scratch / "home").c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv ("TMPDIR", (scratch / "tmp").c_str(), 1);
-    {
-        PresetManager store;
-        for (int i = 0; i < 40; ++i)
-            store.saveCustomPreset (savedPreset (i));
-    }
+    const auto scratch = bench::scratchHomeWithPresets ("ds");
 
     QGuiApplication app (argc, argv);
     auto window = ui::MainWindow::create();
@@ -243,7 +218,7 @@ int main (int argc, char** argv)
     {
         PresetManager store;
         for (int i = 40; i < 199; ++i)
-            store.saveCustomPreset (savedPreset (i));
+            store.saveCustomPreset (bench::savedPreset (i));
     }
     controller->dreamscape().loadSavedPresets();
     controller->dreamscape().populateCustomPresets();

@@ -7,6 +7,7 @@
 // Run by hand: SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen build/bench/bench_results_memory [count]
 
 #include "controller/app_controller.h"
+#include "file_runs.h"
 #include "controller/generation_controller.h"
 #include "core/heap_policy.h"
 #include "main_window.h"
@@ -78,17 +79,7 @@ int main (int argc, char** argv)
     vantelo::AppController controller (window);
     controller.initialize();
     auto& gen = controller.generation();
-    vantelo::ChainItem stretch;
-    stretch.module = "paulstretch";
-    gen.setRunSources ({
-        [&] { return vantelo::GenerationController::RunInput { input, 20.0f, std::vector<float> (80, 0.5f), std::nullopt, false }; },
-        [&] (const vantelo::GenerationController::RunInput& in, const std::atomic<bool>&, bool& failed) {
-            std::lock_guard<std::mutex> lock (controller.engineLock());
-            failed = vantelo_load_audio (controller.engine(), in.path.c_str()) < 0;
-            return std::optional<vantelo::SampleRegion>();
-        },
-        [&] { return std::vector<vantelo::ChainItem> { stretch }; },
-    });
+    bench::runPaulstretchOn (controller, input);
     window->set_pro_duration (3.0f);
     window->set_splash_visible (false);
     if (auto* qw = window->window())

@@ -7,6 +7,7 @@
 
 #include "controller/app_controller.h"
 #include "main_window.h"
+#include "preset_scratch.h"
 #include "model/data_models.h"
 #include "store/preset_manager.h"
 
@@ -54,37 +55,11 @@ double worst (const std::vector<double>& v)
 {
     return v.empty() ? 0.0 : *std::max_element (v.begin(), v.end());
 }
-
-CustomPresetDef savedPreset (int i)
-{
-    CustomPresetDef p;
-    p.name = "Preset " + std::to_string (i);
-    p.styleId = i % 3 == 0 ? "custom" : "nuage";
-    p.chaos = 40;
-    p.targetDuration = 3.0;
-    if (i % 3 == 0)
-    {
-        p.proSeed = static_cast<uint32_t> (1000 + i);
-        p.chainJSON = Models::serializeChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("reverb", 1) });
-        p.icon = "moon";
-    }
-    return p;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const auto scratch = std::filesystem::temp_directory_path() / ("vantelo-bench-tabs-" + std::to_string (getpid()));
-    for (const char* sub : { "home", "config", "tmp" })
-        std::filesystem::create_directories (scratch / sub);
-    setenv ("HOME", (scratch / "home").c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
-    setenv ("TMPDIR", (scratch / "tmp").c_str(), 1);
-    {
-        PresetManager store;
-        for (int i = 0; i < 40; ++i)
-            store.saveCustomPreset (savedPreset (i));
-    }
+    const auto scratch = bench::scratchHomeWithPresets ("tabs");
 
     QGuiApplication app (argc, argv);
     auto window = ui::MainWindow::create();
