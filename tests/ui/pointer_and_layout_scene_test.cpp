@@ -3,6 +3,7 @@
 // backdrop takes hover as well as clicks, and the catalog's clear button leaves the search
 // field's focus alone.
 
+#include "find_item.h"
 #include "main_window.h"
 #include "record_model.h"
 #include "ui_test_app.h"
@@ -21,15 +22,6 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-QQuickItem* find (QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (auto* child : item->childItems())
-        if (auto* found = find (child, name))
-            return found;
-    return nullptr;
-}
 
 void settle (int ms = 0)
 {
@@ -105,7 +97,7 @@ protected:
         window->show();
         window->set_splash_visible (false);
     }
-    QQuickItem* item (const char* name) { return find (w->contentItem(), QString::fromLatin1 (name)); }
+    QQuickItem* item (const char* name) { return findItem (w->contentItem(), QString::fromLatin1 (name)); }
 
     std::shared_ptr<MainWindow> window;
     QQuickWindow* w = nullptr;

@@ -2,6 +2,7 @@
 // root, so it outlives the dialog until Save or Cancel clears it, and Save reaches the
 // window's callback with the three fields in order.
 
+#include "find_item.h"
 #include "main_window.h"
 #include "ui_test_app.h"
 
@@ -17,15 +18,6 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-QQuickItem* find (QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (auto* child : item->childItems())
-        if (auto* found = find (child, name))
-            return found;
-    return nullptr;
-}
 
 void settle()
 {
@@ -53,25 +45,25 @@ TEST (PresetDialogsScene, TypedFieldsOutliveTheDialogUntilItCloses)
 
     window->set_show_save_preset_modal (true);
     settle();
-    QQuickItem* name = find (w->contentItem(), "NameInput");
+    QQuickItem* name = findItem (w->contentItem(), "NameInput");
     ASSERT_NE (name, nullptr);
     clickCentre (w, name);
     for (const char c : std::string ("Night"))
         QTest::keyClick (w, c);
-    clickCentre (w, find (w->contentItem(), "IconCell_moon"));
+    clickCentre (w, findItem (w->contentItem(), "IconCell_moon"));
     settle();
     // The dialog goes (as it would for a moment) and comes back with the typing kept.
     window->set_show_save_preset_modal (false);
     settle();
-    EXPECT_EQ (find (w->contentItem(), "SavePresetModal"), nullptr);
+    EXPECT_EQ (findItem (w->contentItem(), "SavePresetModal"), nullptr);
     window->set_show_save_preset_modal (true);
     settle();
-    QQuickItem* dialog = find (w->contentItem(), "SavePresetModal");
+    QQuickItem* dialog = findItem (w->contentItem(), "SavePresetModal");
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->property ("preset_name").toString(), QStringLiteral ("Night"));
     EXPECT_EQ (dialog->property ("selected_icon").toString(), QStringLiteral ("moon"));
 
-    clickCentre (w, find (w->contentItem(), "SaveButton"));
+    clickCentre (w, findItem (w->contentItem(), "SaveButton"));
     settle();
     EXPECT_EQ (saved, (QStringList { "Night", "moon", "" }));
     EXPECT_FALSE (window->get_show_save_preset_modal());
@@ -79,11 +71,11 @@ TEST (PresetDialogsScene, TypedFieldsOutliveTheDialogUntilItCloses)
     // Reopened after a save: empty fields and the link icon.
     window->set_show_save_preset_modal (true);
     settle();
-    dialog = find (w->contentItem(), "SavePresetModal");
+    dialog = findItem (w->contentItem(), "SavePresetModal");
     ASSERT_NE (dialog, nullptr);
     EXPECT_TRUE (dialog->property ("preset_name").toString().isEmpty());
     EXPECT_EQ (dialog->property ("selected_icon").toString(), QStringLiteral ("link"));
-    clickCentre (w, find (w->contentItem(), "CancelButton"));
+    clickCentre (w, findItem (w->contentItem(), "CancelButton"));
     settle();
     EXPECT_FALSE (window->get_show_save_preset_modal());
     window->hide();
