@@ -4,6 +4,7 @@
 // the module self-test on a 48 kHz input, 20 format cycles with their settings writes).
 // Run by hand under a display, e.g.: xvfb-run -a build/bench/bench_settings_panel build/app/fonts
 
+#include "thread_time.h"
 #include "controller/app_controller.h"
 #include "controller/settings_controller.h"
 #include "desktop/child_process.h"
@@ -72,20 +73,6 @@ double worstTimerLateness (const std::function<void()>& action, int ms, const st
     return worst;
 }
 
-/** CPU time of the calling thread, which a loaded machine does not stretch the way it
-    stretches wall time. */
-double threadCpuMs()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return double (t.tv_sec) * 1e3 + double (t.tv_nsec) * 1e-6;
-}
-
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return v[v.size() / 2];
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -142,9 +129,9 @@ int main (int argc, char** argv)
             QElapsedTimer t;
             t.start();
             const int framesBefore = frames;
-            const double cpuBefore = threadCpuMs();
+            const double cpuBefore = bench::threadCpuMs();
             window->set_show_settings (true);  // the panel is built inside the setter
-            building.push_back (threadCpuMs() - cpuBefore);
+            building.push_back (bench::threadCpuMs() - cpuBefore);
             runFor (1000, [&] { return findItem (qw->contentItem(), "SettingsFooter") != nullptr; });
             ready.push_back (double (t.nsecsElapsed()) * 1e-6);
             runFor (1000, [&] { return frames > framesBefore; });
@@ -153,9 +140,9 @@ int main (int argc, char** argv)
             window->set_show_settings (false);
             runFor (100);
         }
-        std::printf ("open: ready median %.2f ms, worst %.2f ms; first frame median %.2f ms, worst %.2f ms\n", median (ready),
-                     *std::max_element (ready.begin(), ready.end()), median (drawn), *std::max_element (drawn.begin(), drawn.end()));
-        std::printf ("open: UI-thread CPU to build the panel median %.2f ms, least %.2f ms\n", median (building),
+        std::printf ("open: ready median %.2f ms, worst %.2f ms; first frame median %.2f ms, worst %.2f ms\n", bench::median (ready),
+                     *std::max_element (ready.begin(), ready.end()), bench::median (drawn), *std::max_element (drawn.begin(), drawn.end()));
+        std::printf ("open: UI-thread CPU to build the panel median %.2f ms, least %.2f ms\n", bench::median (building),
                      *std::min_element (building.begin(), building.end()));
 
         window->set_show_settings (true);

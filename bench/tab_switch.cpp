@@ -5,6 +5,7 @@
 // Run by hand under Xvfb with Mesa:
 //   xvfb-run -a -s "-screen 0 1400x900x24" build/bench/bench_tab_switch
 
+#include "thread_time.h"
 #include "controller/app_controller.h"
 #include "main_window.h"
 #include "preset_scratch.h"
@@ -36,19 +37,6 @@ void runFor (int ms, const std::function<bool()>& until = {})
     t.start();
     while (t.elapsed() < ms && ! (until && until()))
         QCoreApplication::processEvents (QEventLoop::AllEvents, 2);
-}
-
-double threadMs()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return double (t.tv_sec) * 1e3 + double (t.tv_nsec) * 1e-6;
-}
-
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 double worst (const std::vector<double>& v)
@@ -87,20 +75,20 @@ int main (int argc, char** argv)
             framed = false;
             QElapsedTimer t;
             t.start();
-            const double cpu0 = threadMs();
+            const double cpu0 = bench::threadCpuMs();
             window->set_selected_mode (mode);
             runFor (2000, [&] { return framed; });
             // The first visit of each page is left out: it is a start-up cost.
             if (round > 0)
             {
-                cpu[mode].push_back (threadMs() - cpu0);
+                cpu[mode].push_back (bench::threadCpuMs() - cpu0);
                 wall[mode].push_back (double (t.nsecsElapsed()) * 1e-6);
             }
             runFor (500);
         }
     for (const int mode : { 1, 0 })
         std::printf ("to %-10s UI thread to the swapped frame median %6.2f ms (worst %6.2f), wall median %6.2f ms (worst %6.2f)\n",
-                     mode == 1 ? "Custom:" : "Dreamscape:", median (cpu[mode]), worst (cpu[mode]), median (wall[mode]), worst (wall[mode]));
+                     mode == 1 ? "Custom:" : "Dreamscape:", bench::median (cpu[mode]), worst (cpu[mode]), bench::median (wall[mode]), worst (wall[mode]));
 
     window->hide();
     controller.reset();
