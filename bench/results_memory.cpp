@@ -33,10 +33,18 @@ Q_IMPORT_QML_PLUGIN (VanteloPlugin)
 
 namespace
 {
+// Outside a running event loop, processEvents never runs the deletions that deleteLater
+// asks for (removed cards among them); the program's own loop does.
+void pump()
+{
+    QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents (nullptr, QEvent::DeferredDelete);
+}
+
 void spin (const std::function<bool()>& done)
 {
     while (! done())
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
+        pump();
 }
 
 void settle (int ms)
@@ -44,7 +52,7 @@ void settle (int ms)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
+        pump();
 }
 
 double residentMb()

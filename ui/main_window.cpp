@@ -129,6 +129,18 @@ void MainWindow::hide()
         w->hide();
 }
 
+void MainWindow::releaseUnusedResources()
+{
+    if (engine == nullptr)
+        return;
+    engine->collectGarbage();
+    engine->trimComponentCache();
+    // The scene graph keeps its pipelines, vertex pools and batches at their largest size
+    // until told otherwise; they are made again when views need them.
+    if (auto* w = window())
+        w->releaseResources();
+}
+
 int MainWindow::run()
 {
     show();

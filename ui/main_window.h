@@ -28,6 +28,10 @@ public:
     QQuickWindow* window() const;
     void show();
     void hide();
+    /** Gives back what views that are gone left behind: collected script objects, unused
+        component data and the scene graph's cached graphics resources. For after a large
+        part of the window has been taken down (the results list cleared). */
+    void releaseUnusedResources();
     /** Shows the window, runs the event loop until the last window closes, hides it. */
     int run();
 

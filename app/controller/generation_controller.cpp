@@ -105,6 +105,9 @@ GenerationController::GenerationController (AppController& owner) : app (owner)
     heapReleaseTimer.setSingleShot (true);
     heapReleaseTimer.setInterval (1000);
     QObject::connect (&heapReleaseTimer, &QTimer::timeout, [this] {
+        // By now the cleared cards are gone from the scene; what they left goes back
+        // first, so that the trim below can return its pages.
+        app.window().releaseUnusedResources();
         auto poster = app.workerPoster();
         auto id = std::make_shared<uint64_t> (0);
         *id = exportThreads.start ([this, poster, id] {

@@ -5,7 +5,8 @@ import "wave_math.js" as WaveMath
 // An audio waveform as a row of capsule bars, one per peak, with the play position, click
 // and drag seeking, the bars' rise from left to right, and (while trimming) the trim
 // overlay with the bars outside the selection dimmed. Shared by the loaded-input card and
-// the result cards; it keeps no state of its own.
+// the result cards; it keeps no state of its own. The bars exist only while the view is
+// visible, so a hidden view (a result card scrolled out of sight) holds none.
 Rectangle {
     id: view
 
@@ -29,6 +30,13 @@ Rectangle {
     readonly property int count: peaks ? (peaks.length !== undefined ? peaks.length : (peaks.count || 0)) : 0
     readonly property real inner_width: width - 4
     readonly property real inner_height: height - 8
+    // The colours of the first and last bar; every bar's colour change takes 150 ms.
+    readonly property color target_start: trim_editing ? trim_color : use_gradient ? gradient_start : bar_color
+    readonly property color target_end: trim_editing ? trim_color : use_gradient ? gradient_end : bar_color
+    property color shown_start: target_start
+    property color shown_end: target_end
+    Behavior on shown_start { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+    Behavior on shown_end { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
 
     height: 120
     implicitHeight: height
@@ -65,32 +73,27 @@ Rectangle {
                 x: 2; y: 4
                 width: view.inner_width; height: view.inner_height
                 readonly property real bar_slot: WaveMath.slot(width, view.count)
+                readonly property real bar_width: WaveMath.barWidth(bar_slot)
+                readonly property real bar_radius: WaveMath.barRadius(bar_slot)
 
+                // One rectangle per bar and no more: a result card holds 80 of them, so every
+                // object and binding here counts per listed result. The colour animates once
+                // for the whole row (shown_start, shown_end) instead of once per bar.
                 Repeater {
-                    model: view.peaks
-                    delegate: Item {
-                        id: bar
+                    model: view.visible ? view.peaks : 0
+                    delegate: Rectangle {
                         objectName: "PeakBar"
                         required property int index
                         required property var modelData
-                        readonly property real value: WaveMath.peak(modelData)
-                        readonly property real centre_fraction: (index + 0.5) / view.count
-                        readonly property bool outside: view.trim_editing
-                            && (centre_fraction < view.sel_start || centre_fraction > view.sel_end)
-                        readonly property real t: view.count >= 2 ? index / (view.count - 1) : 0
                         x: index * area.bar_slot
-                        width: WaveMath.barWidth(area.bar_slot)
-                        height: WaveMath.barHeight(area.height, value, WaveMath.reveal(view.wave_progress, index, view.count))
+                        width: area.bar_width
+                        height: WaveMath.barHeight(area.height, modelData, WaveMath.reveal(view.wave_progress, index, view.count))
                         y: (area.height - height) / 2
-                        opacity: WaveMath.barOpacity(value, WaveMath.played(view.play_progress, x, width, area.width), outside)
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: WaveMath.barRadius(area.bar_slot)
-                            color: view.trim_editing ? view.trim_color
-                                 : view.use_gradient ? Recipes.mix(view.gradient_start, view.gradient_end, 1 - bar.t)
-                                 : view.bar_color
-                            Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
-                        }
+                        radius: area.bar_radius
+                        opacity: WaveMath.barOpacity(modelData, WaveMath.played(view.play_progress, x, width, area.width),
+                                                     view.trim_editing && WaveMath.outside(index, view.count, view.sel_start, view.sel_end))
+                        color: view.use_gradient ? Recipes.mix(view.shown_start, view.shown_end, 1 - WaveMath.gradientPosition(index, view.count))
+                                                 : view.shown_start
                     }
                 }
 

@@ -24,6 +24,15 @@ function reveal(wp, i, n) {
     return 0.05
 }
 
+/** Bar i of n lies outside the selection start..end (by its centre). */
+function outside(i, n, start, end) {
+    const c = (i + 0.5) / n
+    return c < start || c > end
+}
+
+/** Bar i of n's place in the colour gradient: 0 for the first bar, 1 for the last. */
+function gradientPosition(i, n) { return n >= 2 ? i / (n - 1) : 0 }
+
 function barHeight(hi, v, r) { return Math.max(2, hi * peak(v) * r) }
 
 /** The bar's centre is at or left of the play position (progress below 0: none). */

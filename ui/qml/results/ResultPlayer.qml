@@ -67,9 +67,11 @@ Item {
         color: "#AEC3BE"
     }
 
-    // The input panel's waveform view, without its frame.
+    // The input panel's waveform view, without its frame. Hidden, and so without bars,
+    // while the list has the card scrolled out of sight.
     WaveformView {
         objectName: "ResultWaveform"
+        visible: card.in_view
         x: 96
         width: Math.max(0, parent.width - 180)
         height: 80
