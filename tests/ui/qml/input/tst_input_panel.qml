@@ -113,6 +113,50 @@ Item {
             compare(seek_spy.signalArguments[0][0], 0.5)
         }
 
+        // The bars of the view found by their name, left to right.
+        function bars_of(view) {
+            const found = []
+            const visit = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const c = item.children[i]
+                    if (c.objectName === "PeakBar")
+                        found.push(c)
+                    else
+                        visit(c)
+                }
+            }
+            visit(view)
+            return found.sort((a, b) => a.x - b.x)
+        }
+
+        function test_bar_colours_opacity_and_hidden_view() {
+            const view = createTemporaryObject(wave_component, top, {
+                peaks: [0, 0.5, 1], use_gradient: true, gradient_start: "#ff0000", gradient_end: "#0000ff" })
+            tryVerify(() => bars_of(view).length === 3)
+            let b = bars_of(view)
+            verify(Qt.colorEqual(b[0].color, "#ff0000"))
+            verify(Qt.colorEqual(b[2].color, "#0000ff"))
+            verify(Qt.colorEqual(b[1].color, Recipes.mix("#ff0000", "#0000ff", 0.5)))
+            fuzzyCompare(b[0].opacity, 0.25, 1e-6)
+            fuzzyCompare(b[2].opacity, 0.65, 1e-6)
+            compare(b[0].height, 2)
+            compare(b[2].height, 72)
+            fuzzyCompare(b[1].radius, WaveMath.barRadius(400 / 3), 1e-9)
+            // Trim editing turns every bar to the trim colour (after the 150 ms change) and
+            // dims the bars outside the selection, played or not.
+            view.play_progress = 1
+            view.sel_start = 0.4
+            view.trim_editing = true
+            compare(b[0].opacity, 0.25 * 0.45)
+            compare(b[1].opacity, 1)
+            tryVerify(() => bars_of(view).every(x => Qt.colorEqual(x.color, "#EBB34B")))
+            // A hidden view keeps no bars; shown again, they come back.
+            view.visible = false
+            tryVerify(() => bars_of(view).length === 0)
+            view.visible = true
+            tryVerify(() => bars_of(view).length === 3)
+        }
+
         function test_trim_overlay_drags_and_snaps() {
             const view = createTemporaryObject(wave_component, top, { peaks: peaks(80, 0.5), trim_editing: true, min_separation: 0.05 })
             changed_spy.target = view
