@@ -23,7 +23,8 @@ Item {
     property string elapsed_text: "0:00"
     property real volume: 1.0
     // False while the list has the card scrolled out of sight: its decoration, drawn
-    // through a texture of the card's size, is then let go.
+    // through a texture of the card's size, its rows' drawing and its waveform's bars are
+    // then let go.
     property bool in_view: true
 
     signal play_clicked(int index)
@@ -131,6 +132,9 @@ Item {
             width: parent.width - 32
             spacing: 12
             visible: panel.has_result
+            // Out of sight the rows keep their place in the layout but leave the scene
+            // graph, which then holds no geometry for them.
+            opacity: panel.in_view ? 1 : 0
 
             Loader {
                 Layout.fillWidth: true
