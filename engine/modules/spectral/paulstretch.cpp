@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -344,27 +345,35 @@ namespace
             madvise (reinterpret_cast<void*> (begin), end - begin, MADV_POPULATE_WRITE);
     }
 
+    /** Asks for 2 MB pages over the whole 2 MB blocks inside [from, to): one fault and
+        one page-table entry per 2 MB instead of 512, which matters most on virtual
+        machines, where each small page's first store also costs the host a fault. Pages
+        already resident stay as they are; a refusal changes nothing but the speed. */
+    void adviseLargePages (float* from, float* to) noexcept
+    {
+        constexpr uintptr_t large = uintptr_t { 2 } << 20;
+        const uintptr_t begin = (reinterpret_cast<uintptr_t> (from) + large - 1) & ~(large - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t> (to) & ~(large - 1);
+        if (end > begin)
+            madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
+    }
+
     // ---------------------------------------------------------------------------------
     // Frames on several threads
     //
-    // The random draws (jitter and one phase per bin) and the phase smoothing form a
-    // serial chain; the caller's thread takes them frame by frame, in their order, a chunk
-    // of frames ahead. The FFTs and the overlap-add of a chunk's frames then run in groups
-    // of consecutive frames on any thread. Output samples receive their frames' windows
-    // in frame order, as on one thread: a group adds straight into the output from the
-    // point where no earlier group reaches (three hops in), keeps its first frames' parts
-    // before that point aside, and those are added once the group before it has finished.
-    // So the sound is the same on any number of threads.
+    // The random draws (jitter and one phase per bin) form a serial chain: the caller's
+    // thread takes them frame by frame, in their order, two chunks of frames ahead. The
+    // rest runs as tasks on any thread, one round per chunk: making the next chunk's
+    // output pages resident, the next chunk's phases (the smoothing is serial from frame
+    // to frame but independent from bin to bin, so it goes in slices of bins), and the
+    // FFTs and overlap-add of this chunk's frames in groups of consecutive frames.
+    // Output samples receive their frames' windows in frame order, as on one thread: a
+    // group adds straight into the output from the point where no earlier group reaches
+    // (three hops in), keeps its first frames' parts before that point aside, and those
+    // are added once the group before it has finished. So the sound is the same on any
+    // number of threads.
 
     constexpr int kHeadHops = 3; // a frame spans four hops: it reaches three into the next group
-
-    /** What the caller's thread decides for a chunk of frames. */
-    struct Chunk
-    {
-        int first = 0, count = 0;
-        std::vector<int64_t> positions;
-        std::vector<float> phases; // padded values per frame
-    };
 
     struct Group
     {
@@ -372,15 +381,14 @@ namespace
         float* head = nullptr; // kHeadHops x (kHeadHops + 1) / 2 hops: the first frames' parts before the group's own region
     };
 
-    class FrameWorkers
+    /** Runs rounds of numbered tasks on the caller's thread and up to threads - 1 helpers. */
+    class RoundWorkers
     {
     public:
-        FrameWorkers (const float* input, int N, int outputHop, const float* window, float* output, int threads,
-                      const std::atomic<bool>* cancel)
-            : input (input), N (N), hop (outputHop), numBins (N / 2 + 1), window (window), output (output), cancel (cancel)
+        using Task = std::function<void (int task, int thread)>;
+
+        explicit RoundWorkers (int threads)
         {
-            for (int t = 0; t < std::max (1, threads); ++t)
-                ffts.push_back (std::make_unique<simd::FftReal> (N));
             helpers.reserve (static_cast<size_t> (std::max (0, threads - 1)));
             for (int t = 1; t < std::max (1, threads); ++t)
             {
@@ -395,7 +403,7 @@ namespace
             }
         }
 
-        ~FrameWorkers()
+        ~RoundWorkers()
         {
             {
                 std::lock_guard<std::mutex> lock (mutex);
@@ -408,36 +416,33 @@ namespace
 
         int threads() const noexcept { return static_cast<int> (helpers.size()) + 1; }
 
-        /** Hands the chunk's groups to the helpers; the caller joins in with finish. */
-        void start (const Chunk& chunk, std::vector<Group>& groupList, size_t padded)
+        /** Hands tasks 0 .. count - 1 to the helpers, lowest first; the caller joins in
+            with finish. task must stay alive until then. */
+        void start (int count, const Task& task)
         {
             {
                 std::lock_guard<std::mutex> lock (mutex);
-                current = &chunk;
-                groups = &groupList;
-                rowSize = padded;
-                nextGroup.store (0);
+                current = &task;
+                taskCount = count;
+                nextTask.store (0);
                 helpersDone = 0;
                 ++generation;
             }
             wake.notify_all();
         }
 
-        /** Works on the chunk's groups until none is left, waits until every helper has
-            left the chunk, then adds each group's kept parts in frame order. */
+        /** Works on the round's tasks until none is left, then waits until every helper
+            has left the round. */
         void finish()
         {
             work (0);
             std::unique_lock<std::mutex> lock (mutex);
             done.wait (lock, [this] { return helpersDone == static_cast<int> (helpers.size()); });
-            lock.unlock();
-            for (const Group& g : *groups)
-                addHead (g);
         }
 
     private:
-        // Every helper passes through every chunk once, so none can still be claiming
-        // groups of one chunk when the next is handed out.
+        // Every helper passes through every round once, so none can still be claiming
+        // tasks of one round when the next is handed out.
         void helperLoop (int t)
         {
             int seen = 0;
@@ -457,78 +462,83 @@ namespace
             }
         }
 
-        void work (int t) noexcept
+        void work (int t)
         {
-            const int count = static_cast<int> (groups->size());
-            for (int g = nextGroup.fetch_add (1); g < count; g = nextGroup.fetch_add (1))
-                runGroup ((*groups)[(size_t) g], *ffts[(size_t) t]);
+            for (int i = nextTask.fetch_add (1); i < taskCount; i = nextTask.fetch_add (1))
+                (*current) (i, t);
         }
 
-        void runGroup (const Group& g, simd::FftReal& fft) noexcept
-        {
-            float* frame = fft.buffer();
-            const float scale = 1.0f / static_cast<float> (N);
-            float* head = g.head;
-            for (int j = 0; j < g.count; ++j)
-            {
-                // A cancelled run is discarded: the remaining frames need not be made.
-                if (cancel != nullptr && cancel->load (std::memory_order_relaxed))
-                    return;
-                const int k = g.first + j;
-                const size_t row = static_cast<size_t> (k - current->first);
-                windowInto (frame, input + current->positions[row], window, N);
-                fft.forwardInPlace();
-                rephaseSpectrum (frame, current->phases.data() + row * rowSize, numBins);
-                fft.inverseInPlaceUnscaled();
-
-                float* out = output + static_cast<int64_t> (k) * hop;
-                int from = 0;
-                if (j < kHeadHops)
-                {
-                    from = (kHeadHops - j) * hop;
-                    std::fill (head, head + from, 0.0f);
-                    overlapAddScaled (head, frame, window, scale, from);
-                    head += from;
-                }
-                // The frame's last hop lies beyond every earlier frame.
-                const int fresh = std::max (from, N - hop);
-                overlapAddScaled (out + from, frame + from, window + from, scale, fresh - from);
-                overlapStoreScaled (out + fresh, frame + fresh, window + fresh, scale, N - fresh);
-            }
-        }
-
-        /** The parts of a group's first frames that share output with the group before. */
-        void addHead (const Group& g) const noexcept
-        {
-            const float* head = g.head;
-            for (int j = 0; j < std::min (g.count, kHeadHops); ++j)
-            {
-                const int len = (kHeadHops - j) * hop;
-                float* out = output + (static_cast<int64_t> (g.first) + j) * hop;
-                for (int i = 0; i < len; ++i)
-                    out[i] += head[i];
-                head += len;
-            }
-        }
-
-        const float* input;
-        const int N, hop, numBins;
-        const float* window;
-        float* output;
-        const std::atomic<bool>* cancel;
-        std::vector<std::unique_ptr<simd::FftReal>> ffts;
         std::vector<std::thread> helpers;
-
         std::mutex mutex;
         std::condition_variable wake, done;
         bool quit = false;
         int generation = 0;
         int helpersDone = 0;
-        std::atomic<int> nextGroup { 0 };
-        const Chunk* current = nullptr;
-        std::vector<Group>* groups = nullptr;
-        size_t rowSize = 0;
+        std::atomic<int> nextTask { 0 };
+        int taskCount = 0;
+        const Task* current = nullptr;
     };
+
+    /** The FFTs and overlap-add of frames: what every group needs. */
+    struct FrameContext
+    {
+        const float* input;
+        const int64_t* positions; // read position of every frame
+        int N, hop, numBins;
+        const float* window;
+        float* output;
+        const std::atomic<bool>* cancel;
+    };
+
+    /** Re-phases and overlap-adds the group's frames; phases holds the padded rows of
+        the chunk's frames from frame firstOfChunk on. */
+    void runGroup (const FrameContext& f, const Group& g, const float* phases, size_t rowSize, int firstOfChunk,
+                   simd::FftReal& fft) noexcept
+    {
+        float* frame = fft.buffer();
+        const int N = f.N, hop = f.hop;
+        const float scale = 1.0f / static_cast<float> (N);
+        float* head = g.head;
+        for (int j = 0; j < g.count; ++j)
+        {
+            // A cancelled run is discarded: the remaining frames need not be made.
+            if (f.cancel != nullptr && f.cancel->load (std::memory_order_relaxed))
+                return;
+            const int k = g.first + j;
+            windowInto (frame, f.input + f.positions[k], f.window, N);
+            fft.forwardInPlace();
+            rephaseSpectrum (frame, phases + static_cast<size_t> (k - firstOfChunk) * rowSize, f.numBins);
+            fft.inverseInPlaceUnscaled();
+
+            float* out = f.output + static_cast<int64_t> (k) * hop;
+            int from = 0;
+            if (j < kHeadHops)
+            {
+                from = (kHeadHops - j) * hop;
+                std::fill (head, head + from, 0.0f);
+                overlapAddScaled (head, frame, f.window, scale, from);
+                head += from;
+            }
+            // The frame's last hop lies beyond every earlier frame.
+            const int fresh = std::max (from, N - hop);
+            overlapAddScaled (out + from, frame + from, f.window + from, scale, fresh - from);
+            overlapStoreScaled (out + fresh, frame + fresh, f.window + fresh, scale, N - fresh);
+        }
+    }
+
+    /** The parts of a group's first frames that share output with the group before. */
+    void addHead (const FrameContext& f, const Group& g) noexcept
+    {
+        const float* head = g.head;
+        for (int j = 0; j < std::min (g.count, kHeadHops); ++j)
+        {
+            const int len = (kHeadHops - j) * f.hop;
+            float* out = f.output + (static_cast<int64_t> (g.first) + j) * f.hop;
+            for (int i = 0; i < len; ++i)
+                out[i] += head[i];
+            head += len;
+        }
+    }
 
     /** Scales the first n samples to a 0.95 peak when their peak exceeds 1. */
     void limitPeak (float* x, int n) noexcept
@@ -674,75 +684,126 @@ bool PaulstretchModule::paulstretchCore (const float* input,
 
     // About 4 MB of phases per chunk: a few hundred short frames or a few dozen long ones.
     const int chunkFrames = static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 20) / padded, 16, 512));
-    // Declared before the workers, whose threads must be gone before these go.
-    Chunk chunks[2];
-    std::vector<Group> groups[2];
-    std::vector<float> heads[2];
-    const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
-    FrameWorkers workers (input, N, outputHop, window.data(), output, workerCount, cancel);
-    // Several groups per thread and chunk, so that no thread waits long at a chunk's end;
-    // every group but the last of all spans at least kHeadHops frames.
-    const int groupFrames = std::max (kHeadHops + 1, chunkFrames / (4 * workers.threads()));
-    const size_t headFloats = static_cast<size_t> (kHeadHops * (kHeadHops + 1) / 2) * static_cast<size_t> (outputHop);
+    const int chunkCount = (frames + chunkFrames - 1) / chunkFrames;
+    const auto chunkSize = [&] (int i) { return std::min (chunkFrames, frames - i * chunkFrames); };
+    // The phase smoothing in slices of about 512 bins (a multiple of four each).
+    const int sliceCount = static_cast<int> (std::clamp<size_t> (padded / 512, 1, 16));
+    const auto sliceStart = [&] (int s) { return padded / 4 * static_cast<size_t> (s) / static_cast<size_t> (sliceCount) * 4; };
 
-    std::vector<uint32_t> draws (padded, 0u);
-    const float* previousPhase = nullptr;
+    // Chunk i keeps its draws and phases in the buffers of its parity: the caller draws
+    // chunk i + 2 while the tasks turn chunk i + 1's draws into phases and make chunk i's
+    // frames. Rows are padded; the padding draws stay 0.
+    std::vector<int64_t> positions (static_cast<size_t> (frames));
+    std::vector<uint32_t> draws[2];
+    std::vector<float> phases[2];
+    std::vector<Group> groups;
+    std::vector<float> heads;
 
-    // The serial part of frames first .. first + count - 1: read positions and phases.
-    const auto plan = [&] (int first, int count, Chunk& c, std::vector<Group>& g, std::vector<float>& head) {
-        c.first = first;
-        c.count = count;
-        c.positions.resize (static_cast<size_t> (count));
-        c.phases.resize (static_cast<size_t> (count) * padded);
-        for (int j = 0; j < count; ++j)
+    // The serial part of chunk i, in the order of draws: per frame the jitter, then one
+    // phase draw per bin in bin order.
+    const auto draw = [&] (int i) {
+        std::vector<uint32_t>& raw = draws[i & 1];
+        raw.resize (static_cast<size_t> (chunkSize (i)) * padded, 0u);
+        for (int j = 0; j < chunkSize (i); ++j)
         {
-            const int k = first + j;
+            const int k = i * chunkFrames + j;
             const float t = static_cast<float> (k) / frameSpan;
             const float wander = 0.6f * std::sin (kTwoPi * f1 * t + p1)
                                  + 0.3f * std::sin (kTwoPi * f2 * t + p2)
                                  + 0.1f * std::sin (kTwoPi * f3 * t + p3);
-            // Draw order per frame: the jitter, then one phase per bin in bin order.
             const int64_t jitter = inputHop > 4 ? uniformInt (phaseRng, -jitterBound, jitterBound) : 0;
-            c.positions[(size_t) j] = std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
-                                                               + static_cast<int64_t> (k) * inputHop + jitter,
-                                                           0, maxStart);
-            phaseRng.fill (draws.data(), numBins);
-            float* phase = c.phases.data() + static_cast<size_t> (j) * padded;
-            if (previousPhase == nullptr)
-                nextPhases<false> (draws.data(), phase, phase, padded);
-            else
-                nextPhases<true> (draws.data(), previousPhase, phase, padded);
-            previousPhase = phase;
-        }
-
-        const int groupCount = std::max (1, count / groupFrames);
-        g.resize (static_cast<size_t> (groupCount));
-        head.resize (static_cast<size_t> (groupCount) * headFloats);
-        for (int i = 0; i < groupCount; ++i)
-        {
-            g[(size_t) i].first = first + i * groupFrames;
-            g[(size_t) i].count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
-            g[(size_t) i].head = head.data() + static_cast<size_t> (i) * headFloats;
+            positions[(size_t) k] = std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
+                                                             + static_cast<int64_t> (k) * inputHop + jitter,
+                                                         0, maxStart);
+            phaseRng.fill (raw.data() + static_cast<size_t> (j) * padded, numBins);
         }
     };
 
-    int c = 0;
+    // Slice s of chunk i's phases, frame after frame from the last phases of chunk i - 1.
+    const auto makePhases = [&] (int i, int s) {
+        const size_t from = sliceStart (s), count = sliceStart (s + 1) - from;
+        const uint32_t* raw = draws[i & 1].data() + from;
+        float* phase = phases[i & 1].data() + from;
+        const float* previous = i > 0 ? phases[(i - 1) & 1].data() + static_cast<size_t> (chunkFrames - 1) * padded + from
+                                      : nullptr;
+        for (int j = 0; j < chunkSize (i); ++j, raw += padded, phase += padded)
+        {
+            if (previous == nullptr)
+                nextPhases<false> (raw, phase, phase, count);
+            else
+                nextPhases<true> (raw, previous, phase, count);
+            previous = phase;
+        }
+    };
+
+    const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
+    RoundWorkers workers (workerCount);
+    std::vector<std::unique_ptr<simd::FftReal>> ffts;
+    for (int t = 0; t < workers.threads(); ++t)
+        ffts.push_back (std::make_unique<simd::FftReal> (N));
+    // Several groups per thread and chunk, so that no thread waits long at a chunk's end;
+    // every group but the last of all spans at least kHeadHops frames.
+    const int groupFrames = std::max (kHeadHops + 1, chunkFrames / (4 * workers.threads()));
+    const size_t headFloats = static_cast<size_t> (kHeadHops * (kHeadHops + 1) / 2) * static_cast<size_t> (outputHop);
+    const FrameContext context { input, positions.data(), N, outputHop, numBins, window.data(), output, cancel };
+
     if (frames > 0)
-        plan (0, std::min (chunkFrames, frames), chunks[0], groups[0], heads[0]);
-    for (int first = 0; first < frames; first += chunkFrames, c ^= 1)
     {
-        const Chunk& chunk = chunks[c];
-        prefault (output + static_cast<int64_t> (chunk.first) * outputHop,
-                  output + static_cast<int64_t> (chunk.first + chunk.count - 1) * outputHop + N);
-        workers.start (chunk, groups[c], padded);
-        // The next chunk's draws while the helpers work on this one.
-        const int next = first + chunkFrames;
-        if (next < frames && ! cancelled())
-            plan (next, std::min (chunkFrames, frames - next), chunks[c ^ 1], groups[c ^ 1], heads[c ^ 1]);
+        adviseLargePages (output, output + static_cast<int64_t> (frames - 1) * outputHop + N);
+        draw (0);
+    }
+    // Round r makes chunk r's frames and prepares chunk r + 1: its output pages and phases.
+    for (int r = -1; r < chunkCount; ++r)
+    {
+        const int next = r + 1;
+        const int pageTasks = next < chunkCount ? 1 : 0;
+        const int phaseTasks = next < chunkCount ? sliceCount : 0;
+        if (next < chunkCount)
+            phases[next & 1].resize (static_cast<size_t> (chunkSize (next)) * padded);
+
+        groups.clear();
+        if (r >= 0)
+        {
+            const int count = chunkSize (r);
+            const int groupCount = std::max (1, count / groupFrames);
+            groups.resize (static_cast<size_t> (groupCount));
+            heads.resize (static_cast<size_t> (groupCount) * headFloats);
+            for (int i = 0; i < groupCount; ++i)
+            {
+                groups[(size_t) i].first = r * chunkFrames + i * groupFrames;
+                groups[(size_t) i].count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
+                groups[(size_t) i].head = heads.data() + static_cast<size_t> (i) * headFloats;
+            }
+        }
+
+        const RoundWorkers::Task task = [&] (int t, int thread) {
+            if (t < pageTasks)
+            {
+                const int64_t first = static_cast<int64_t> (next) * chunkFrames;
+                prefault (output + first * outputHop, output + (first + chunkSize (next) - 1) * outputHop + N);
+                return;
+            }
+            t -= pageTasks;
+            if (t < phaseTasks)
+            {
+                makePhases (next, t);
+                return;
+            }
+            t -= phaseTasks;
+            runGroup (context, groups[(size_t) t], phases[r & 1].data(), padded, r * chunkFrames, *ffts[(size_t) thread]);
+        };
+        workers.start (pageTasks + phaseTasks + static_cast<int> (groups.size()), task);
+        // Chunk r + 2's draws while the helpers work.
+        if (r + 2 < chunkCount && ! cancelled())
+            draw (r + 2);
         workers.finish();
         if (cancelled())
             return false;
-        for (int k = chunk.first; k < chunk.first + chunk.count; ++k)
+        if (r < 0)
+            continue;
+        for (const Group& g : groups)
+            addHead (context, g);
+        for (int k = r * chunkFrames; k < r * chunkFrames + chunkSize (r); ++k)
             if (k % 500 == 0 || k == numFrames - 1)
                 reportFrame (k);
     }
