@@ -55,9 +55,12 @@ std::vector<float> load (const char* path, int& sampleRate)
     if (reader == nullptr)
         return {};
     sampleRate = static_cast<int> (reader->sampleRate);
-    juce::AudioBuffer<float> buffer (1, static_cast<int> (reader->lengthInSamples));
+    // Read straight into the samples returned, without a buffer in between.
+    std::vector<float> samples (static_cast<size_t> (reader->lengthInSamples));
+    float* channels[] = { samples.data() };
+    juce::AudioBuffer<float> buffer (channels, 1, static_cast<int> (samples.size()));
     reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
-    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+    return samples;
 }
 
 double seconds (std::chrono::steady_clock::time_point since)

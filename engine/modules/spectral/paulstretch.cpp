@@ -381,7 +381,9 @@ namespace
         float* head = nullptr; // kHeadHops x (kHeadHops + 1) / 2 hops: the first frames' parts before the group's own region
     };
 
-    /** Runs rounds of numbered tasks on the caller's thread and up to threads - 1 helpers. */
+    /** Runs rounds of numbered tasks on the caller's thread and up to threads - 1 helpers.
+        A round ends when its last task is done: a helper that wakes late (on a busy
+        machine) holds nobody up, it just finds the tasks taken. */
     class RoundWorkers
     {
     public:
@@ -416,66 +418,77 @@ namespace
 
         int threads() const noexcept { return static_cast<int> (helpers.size()) + 1; }
 
-        /** Hands tasks 0 .. count - 1 to the helpers, lowest first; the caller joins in
-            with finish. task must stay alive until then. */
+        /** Hands tasks 0 .. count - 1 (at most 65535) to the helpers, lowest first; the
+            caller joins in with finish. task must stay alive until then. */
         void start (int count, const Task& task)
         {
+            current = &task;
+            pending.store (count, std::memory_order_relaxed);
             {
                 std::lock_guard<std::mutex> lock (mutex);
-                current = &task;
-                taskCount = count;
-                nextTask.store (0);
-                helpersDone = 0;
-                ++generation;
+                ++round;
+                claims.store ((static_cast<uint64_t> (round) << 32) | (static_cast<uint64_t> (count) << 16),
+                              std::memory_order_release);
             }
             wake.notify_all();
         }
 
-        /** Works on the round's tasks until none is left, then waits until every helper
-            has left the round. */
+        /** Works on the round's tasks until none is left to take, then waits until the
+            last one is done. */
         void finish()
         {
             work (0);
             std::unique_lock<std::mutex> lock (mutex);
-            done.wait (lock, [this] { return helpersDone == static_cast<int> (helpers.size()); });
+            done.wait (lock, [this] { return pending.load (std::memory_order_acquire) == 0; });
         }
 
     private:
-        // Every helper passes through every round once, so none can still be claiming
-        // tasks of one round when the next is handed out.
         void helperLoop (int t)
         {
-            int seen = 0;
+            uint32_t seen = 0;
             for (;;)
             {
                 {
                     std::unique_lock<std::mutex> lock (mutex);
-                    wake.wait (lock, [&] { return quit || generation != seen; });
+                    wake.wait (lock, [&] { return quit || round != seen; });
                     if (quit)
                         return;
-                    seen = generation;
+                    seen = round;
                 }
                 work (t);
-                std::lock_guard<std::mutex> lock (mutex);
-                ++helpersDone;
-                done.notify_all();
             }
         }
 
+        // A task is taken by advancing the claim word, which names its round: a helper
+        // still looking at a finished round cannot take a task of the next one by mistake.
+        // The round cannot end while a taken task runs, so current is still its task.
         void work (int t)
         {
-            for (int i = nextTask.fetch_add (1); i < taskCount; i = nextTask.fetch_add (1))
-                (*current) (i, t);
+            uint64_t c = claims.load (std::memory_order_acquire);
+            for (;;)
+            {
+                const int next = static_cast<int> (c & 0xffffu);
+                if (next >= static_cast<int> ((c >> 16) & 0xffffu))
+                    return;
+                if (! claims.compare_exchange_weak (c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                    continue;
+                (*current) (next, t);
+                if (pending.fetch_sub (1, std::memory_order_acq_rel) == 1)
+                {
+                    std::lock_guard<std::mutex> lock (mutex);
+                    done.notify_all();
+                }
+                c = claims.load (std::memory_order_acquire);
+            }
         }
 
         std::vector<std::thread> helpers;
         std::mutex mutex;
         std::condition_variable wake, done;
         bool quit = false;
-        int generation = 0;
-        int helpersDone = 0;
-        std::atomic<int> nextTask { 0 };
-        int taskCount = 0;
+        uint32_t round = 0;
+        std::atomic<uint64_t> claims { 0 }; // round (32 bits), task count (16), next task (16)
+        std::atomic<int> pending { 0 };     // tasks of the round not yet done
         const Task* current = nullptr;
     };
 
