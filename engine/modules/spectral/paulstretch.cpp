@@ -237,36 +237,34 @@ namespace
             _mm_storeu_ps (dst + i, _mm_mul_ps (_mm_loadu_ps (window + i), _mm_loadu_ps (src + i)));
     }
 
-    /** The next phases of four bins: the drawn one (a uniform float in [0, 2 pi) from four
-        raw draws), or from the second frame on, 70 % of the way from the bin's previous
-        phase towards it along the shorter arc. Phases are kept reduced to [0, 2 pi): the
-        same angles, and a bounded argument for the sine. */
-    template <bool smooth>
-    inline void nextPhaseFour (const uint32_t* raw, const float* previous, float* phase) noexcept
+    /** A frame's drawn phases, uniform floats in [0, 2 pi), from one raw draw per bin;
+        padded is the bin count rounded up to a multiple of four. */
+    void drawnPhases (const uint32_t* raw, float* phase, size_t padded) noexcept
     {
         const __m128 twoPi = _mm_set1_ps (kTwoPi);
-        __m128 phi = _mm_mul_ps (twoPi, ssemath::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (raw))));
-        if constexpr (smooth)
-        {
-            const __m128 pi = _mm_set1_ps (3.1415927f);
-            const __m128 prev = _mm_loadu_ps (previous);
-            __m128 d = _mm_sub_ps (phi, prev);
-            d = _mm_sub_ps (d, _mm_and_ps (_mm_cmpgt_ps (d, pi), twoPi));
-            d = _mm_add_ps (d, _mm_and_ps (_mm_cmplt_ps (d, _mm_sub_ps (_mm_setzero_ps(), pi)), twoPi));
-            phi = _mm_add_ps (prev, _mm_mul_ps (_mm_set1_ps (0.7f), d));
-            phi = _mm_add_ps (phi, _mm_and_ps (_mm_cmplt_ps (phi, _mm_setzero_ps()), twoPi));
-            phi = _mm_sub_ps (phi, _mm_and_ps (_mm_cmpge_ps (phi, twoPi), twoPi));
-        }
-        _mm_storeu_ps (phase, phi);
+        for (size_t b = 0; b < padded; b += 4)
+            _mm_storeu_ps (phase + b, _mm_mul_ps (twoPi, ssemath::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (raw + b)))));
     }
 
-    /** A frame's phases from one raw draw per bin; raw, previous and phase hold padded
-        values (numBins rounded up to a multiple of four). */
-    template <bool smooth>
-    void nextPhases (const uint32_t* raw, const float* previous, float* phase, size_t padded) noexcept
+    /** From the second frame on, each bin moves 70 % of the way from its previous phase
+        towards the drawn one along the shorter arc; phase holds the drawn phases and
+        receives the new ones (count a multiple of four). Phases are kept reduced to
+        [0, 2 pi): the same angles, and a bounded argument for the sine. */
+    void smoothPhases (const float* previous, float* phase, size_t count) noexcept
     {
-        for (size_t b = 0; b < padded; b += 4)
-            nextPhaseFour<smooth> (raw + b, previous + b, phase + b);
+        const __m128 twoPi = _mm_set1_ps (kTwoPi);
+        const __m128 pi = _mm_set1_ps (3.1415927f);
+        for (size_t b = 0; b < count; b += 4)
+        {
+            const __m128 prev = _mm_loadu_ps (previous + b);
+            __m128 d = _mm_sub_ps (_mm_loadu_ps (phase + b), prev);
+            d = _mm_sub_ps (d, _mm_and_ps (_mm_cmpgt_ps (d, pi), twoPi));
+            d = _mm_add_ps (d, _mm_and_ps (_mm_cmplt_ps (d, _mm_sub_ps (_mm_setzero_ps(), pi)), twoPi));
+            __m128 phi = _mm_add_ps (prev, _mm_mul_ps (_mm_set1_ps (0.7f), d));
+            phi = _mm_add_ps (phi, _mm_and_ps (_mm_cmplt_ps (phi, _mm_setzero_ps()), twoPi));
+            phi = _mm_sub_ps (phi, _mm_and_ps (_mm_cmpge_ps (phi, twoPi), twoPi));
+            _mm_storeu_ps (phase + b, phi);
+        }
     }
 
     /** Gives four bins (interleaved re, im) their magnitude with the given phases. */
@@ -345,18 +343,63 @@ namespace
             madvise (reinterpret_cast<void*> (begin), end - begin, MADV_POPULATE_WRITE);
     }
 
-    /** Asks for 2 MB pages over the whole 2 MB blocks inside [from, to): one fault and
-        one page-table entry per 2 MB instead of 512, which matters most on virtual
-        machines, where each small page's first store also costs the host a fault. Pages
-        already resident stay as they are; a refusal changes nothing but the speed. */
+    // Large (2 MB) pages take one fault and one page-table entry where small pages take
+    // 512. That matters most on virtual machines, where the first store into each fresh
+    // small page also costs the host a fault: for a long stretch the faults took longer
+    // than the FFTs.
+    constexpr uintptr_t kLargePage = uintptr_t { 2 } << 20;
+
+    /** Asks for large pages over the whole large pages inside [from, to). Pages already
+        resident stay as they are; a refusal changes nothing but the speed. */
     void adviseLargePages (float* from, float* to) noexcept
     {
-        constexpr uintptr_t large = uintptr_t { 2 } << 20;
-        const uintptr_t begin = (reinterpret_cast<uintptr_t> (from) + large - 1) & ~(large - 1);
-        const uintptr_t end = reinterpret_cast<uintptr_t> (to) & ~(large - 1);
+        const uintptr_t begin = (reinterpret_cast<uintptr_t> (from) + kLargePage - 1) & ~(kLargePage - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t> (to) & ~(kLargePage - 1);
         if (end > begin)
             madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
     }
+
+    /** Zeroed floats in a page mapping of their own that starts on a large-page boundary
+        and spans whole large pages, all of them advised; data is null when mapping failed. */
+    class LargePageFloats
+    {
+    public:
+        explicit LargePageFloats (size_t count) noexcept
+        {
+            bytes = (std::max<size_t> (count, 1) * sizeof (float) + kLargePage - 1) & ~(kLargePage - 1);
+            void* region = mmap (nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (region == MAP_FAILED)
+                return;
+            const auto start = reinterpret_cast<uintptr_t> (region);
+            const uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+            if (aligned > start)
+                munmap (region, aligned - start);
+            if (const uintptr_t tail = start + kLargePage - aligned; tail > 0)
+                munmap (reinterpret_cast<void*> (aligned + bytes), tail);
+            data = reinterpret_cast<float*> (aligned);
+            madvise (data, bytes, MADV_HUGEPAGE);
+        }
+
+        ~LargePageFloats()
+        {
+            if (data != nullptr)
+                munmap (data, bytes);
+        }
+
+        LargePageFloats (const LargePageFloats&) = delete;
+        LargePageFloats& operator= (const LargePageFloats&) = delete;
+
+        /** Hands the mapping over as a process result. */
+        ModuleResult release (int numSamples, int sampleRate) noexcept
+        {
+            const ModuleResult result { data, numSamples, bytes, sampleRate };
+            data = nullptr;
+            return result;
+        }
+
+        float* data = nullptr;
+        size_t bytes = 0;
+    };
 
     // ---------------------------------------------------------------------------------
     // Frames on several threads
@@ -364,14 +407,13 @@ namespace
     // The random draws (jitter and one phase per bin) form a serial chain: the caller's
     // thread takes them frame by frame, in their order, two chunks of frames ahead. The
     // rest runs as tasks on any thread, one round per chunk: making the next chunk's
-    // output pages resident, the next chunk's phases (the smoothing is serial from frame
-    // to frame but independent from bin to bin, so it goes in slices of bins), and the
-    // FFTs and overlap-add of this chunk's frames in groups of consecutive frames.
-    // Output samples receive their frames' windows in frame order, as on one thread: a
-    // group adds straight into the output from the point where no earlier group reaches
-    // (three hops in), keeps its first frames' parts before that point aside, and those
-    // are added once the group before it has finished. So the sound is the same on any
-    // number of threads.
+    // output pages resident, the next chunk's phase smoothing (serial from frame to frame
+    // but independent from bin to bin, so it goes in slices of bins), and the FFTs and
+    // overlap-add of this chunk's frames in groups of consecutive frames. Output samples
+    // receive their frames' windows in frame order, as on one thread: a group adds
+    // straight into the output from the point where no earlier group reaches (three hops
+    // in), keeps its first frames' parts before that point aside, and those are added once
+    // the group before it has finished. So the sound is the same on any number of threads.
 
     constexpr int kHeadHops = 3; // a frame spans four hops: it reaches three into the next group
 
@@ -379,6 +421,7 @@ namespace
     {
         int first = 0, count = 0;
         float* head = nullptr; // kHeadHops x (kHeadHops + 1) / 2 hops: the first frames' parts before the group's own region
+        std::atomic<int> finished { 0 }; // of this group and the one before: the second to finish adds the head
     };
 
     /** Runs rounds of numbered tasks on the caller's thread and up to threads - 1 helpers.
@@ -695,28 +738,42 @@ bool PaulstretchModule::paulstretchCore (const float* input,
     };
     const auto cancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
 
-    // About 4 MB of phases per chunk: a few hundred short frames or a few dozen long ones.
-    const int chunkFrames = static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 20) / padded, 16, 512));
+    // About 1 MB of phases per chunk (a few hundred short frames or a few dozen long
+    // ones): three chunks are in hand at a time, in buffers reused from chunk to chunk.
+    const int chunkFrames = static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 18) / padded, 16, 512));
     const int chunkCount = (frames + chunkFrames - 1) / chunkFrames;
     const auto chunkSize = [&] (int i) { return std::min (chunkFrames, frames - i * chunkFrames); };
     // The phase smoothing in slices of about 512 bins (a multiple of four each).
     const int sliceCount = static_cast<int> (std::clamp<size_t> (padded / 512, 1, 16));
     const auto sliceStart = [&] (int s) { return padded / 4 * static_cast<size_t> (s) / static_cast<size_t> (sliceCount) * 4; };
 
-    // Chunk i keeps its draws and phases in the buffers of its parity: the caller draws
-    // chunk i + 2 while the tasks turn chunk i + 1's draws into phases and make chunk i's
-    // frames. Rows are padded; the padding draws stay 0.
+    const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
+    RoundWorkers workers (workerCount);
+    std::vector<std::unique_ptr<simd::FftReal>> ffts;
+    for (int t = 0; t < workers.threads(); ++t)
+        ffts.push_back (std::make_unique<simd::FftReal> (N));
+    // Several groups per thread and chunk, so that no thread waits long at a chunk's end;
+    // every group but the last of all spans at least kHeadHops frames.
+    const int groupFrames = std::max (kHeadHops + 1, chunkFrames / (4 * workers.threads()));
+    const int maxGroups = std::max (1, chunkFrames / groupFrames);
+    const size_t headFloats = static_cast<size_t> (kHeadHops * (kHeadHops + 1) / 2) * static_cast<size_t> (outputHop);
+
+    // Chunk i's phases live in slot i % 3: the caller draws chunk i + 2 while the tasks
+    // smooth chunk i + 1 and make chunk i's frames. Rows are padded.
+    const size_t slotFloats = static_cast<size_t> (chunkFrames) * padded;
+    LargePageFloats scratch (3 * slotFloats + static_cast<size_t> (maxGroups) * headFloats);
+    if (scratch.data == nullptr)
+        throw std::bad_alloc();
+    const auto slot = [&] (int i) { return scratch.data + static_cast<size_t> (i % 3) * slotFloats; };
+    float* const heads = scratch.data + 3 * slotFloats;
     std::vector<int64_t> positions (static_cast<size_t> (frames));
-    std::vector<uint32_t> draws[2];
-    std::vector<float> phases[2];
-    std::vector<Group> groups;
-    std::vector<float> heads;
+    std::vector<uint32_t> raw (padded, 0u); // the padding draws stay 0
+    std::unique_ptr<Group[]> groups (new Group[(size_t) maxGroups]);
+    int groupCount = 0;
 
     // The serial part of chunk i, in the order of draws: per frame the jitter, then one
     // phase draw per bin in bin order.
     const auto draw = [&] (int i) {
-        std::vector<uint32_t>& raw = draws[i & 1];
-        raw.resize (static_cast<size_t> (chunkSize (i)) * padded, 0u);
         for (int j = 0; j < chunkSize (i); ++j)
         {
             const int k = i * chunkFrames + j;
@@ -728,38 +785,26 @@ bool PaulstretchModule::paulstretchCore (const float* input,
             positions[(size_t) k] = std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
                                                              + static_cast<int64_t> (k) * inputHop + jitter,
                                                          0, maxStart);
-            phaseRng.fill (raw.data() + static_cast<size_t> (j) * padded, numBins);
+            phaseRng.fill (raw.data(), numBins);
+            drawnPhases (raw.data(), slot (i) + static_cast<size_t> (j) * padded, padded);
         }
     };
 
-    // Slice s of chunk i's phases, frame after frame from the last phases of chunk i - 1.
-    const auto makePhases = [&] (int i, int s) {
+    // Slice s of chunk i's smoothing, frame after frame from the last phases of chunk
+    // i - 1; the very first frame keeps its drawn phases.
+    const auto smooth = [&] (int i, int s) {
         const size_t from = sliceStart (s), count = sliceStart (s + 1) - from;
-        const uint32_t* raw = draws[i & 1].data() + from;
-        float* phase = phases[i & 1].data() + from;
-        const float* previous = i > 0 ? phases[(i - 1) & 1].data() + static_cast<size_t> (chunkFrames - 1) * padded + from
-                                      : nullptr;
-        for (int j = 0; j < chunkSize (i); ++j, raw += padded, phase += padded)
+        float* phase = slot (i) + from;
+        const float* previous = i > 0 ? slot (i - 1) + static_cast<size_t> (chunkFrames - 1) * padded + from : nullptr;
+        for (int j = 0; j < chunkSize (i); ++j, phase += padded)
         {
-            if (previous == nullptr)
-                nextPhases<false> (raw, phase, phase, count);
-            else
-                nextPhases<true> (raw, previous, phase, count);
+            if (previous != nullptr)
+                smoothPhases (previous, phase, count);
             previous = phase;
         }
     };
 
-    const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
-    RoundWorkers workers (workerCount);
-    std::vector<std::unique_ptr<simd::FftReal>> ffts;
-    for (int t = 0; t < workers.threads(); ++t)
-        ffts.push_back (std::make_unique<simd::FftReal> (N));
-    // Several groups per thread and chunk, so that no thread waits long at a chunk's end;
-    // every group but the last of all spans at least kHeadHops frames.
-    const int groupFrames = std::max (kHeadHops + 1, chunkFrames / (4 * workers.threads()));
-    const size_t headFloats = static_cast<size_t> (kHeadHops * (kHeadHops + 1) / 2) * static_cast<size_t> (outputHop);
     const FrameContext context { input, positions.data(), N, outputHop, numBins, window.data(), output, cancel };
-
     if (frames > 0)
     {
         adviseLargePages (output, output + static_cast<int64_t> (frames - 1) * outputHop + N);
@@ -771,21 +816,19 @@ bool PaulstretchModule::paulstretchCore (const float* input,
         const int next = r + 1;
         const int pageTasks = next < chunkCount ? 1 : 0;
         const int phaseTasks = next < chunkCount ? sliceCount : 0;
-        if (next < chunkCount)
-            phases[next & 1].resize (static_cast<size_t> (chunkSize (next)) * padded);
 
-        groups.clear();
+        groupCount = 0;
         if (r >= 0)
         {
             const int count = chunkSize (r);
-            const int groupCount = std::max (1, count / groupFrames);
-            groups.resize (static_cast<size_t> (groupCount));
-            heads.resize (static_cast<size_t> (groupCount) * headFloats);
+            groupCount = std::max (1, count / groupFrames);
             for (int i = 0; i < groupCount; ++i)
             {
-                groups[(size_t) i].first = r * chunkFrames + i * groupFrames;
-                groups[(size_t) i].count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
-                groups[(size_t) i].head = heads.data() + static_cast<size_t> (i) * headFloats;
+                Group& g = groups[(size_t) i];
+                g.first = r * chunkFrames + i * groupFrames;
+                g.count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
+                g.head = heads + static_cast<size_t> (i) * headFloats;
+                g.finished.store (0, std::memory_order_relaxed);
             }
         }
 
@@ -799,13 +842,19 @@ bool PaulstretchModule::paulstretchCore (const float* input,
             t -= pageTasks;
             if (t < phaseTasks)
             {
-                makePhases (next, t);
+                smooth (next, t);
                 return;
             }
             t -= phaseTasks;
-            runGroup (context, groups[(size_t) t], phases[r & 1].data(), padded, r * chunkFrames, *ffts[(size_t) thread]);
+            runGroup (context, groups[(size_t) t], slot (r), padded, r * chunkFrames, *ffts[(size_t) thread]);
+            // A head goes in once its group and the one before have finished; the first
+            // group's predecessor finished in an earlier round.
+            if (t == 0 || groups[(size_t) t].finished.fetch_add (1, std::memory_order_acq_rel) == 1)
+                addHead (context, groups[(size_t) t]);
+            if (t + 1 < groupCount && groups[(size_t) t + 1].finished.fetch_add (1, std::memory_order_acq_rel) == 1)
+                addHead (context, groups[(size_t) t + 1]);
         };
-        workers.start (pageTasks + phaseTasks + static_cast<int> (groups.size()), task);
+        workers.start (pageTasks + phaseTasks + groupCount, task);
         // Chunk r + 2's draws while the helpers work.
         if (r + 2 < chunkCount && ! cancelled())
             draw (r + 2);
@@ -814,8 +863,6 @@ bool PaulstretchModule::paulstretchCore (const float* input,
             return false;
         if (r < 0)
             continue;
-        for (const Group& g : groups)
-            addHead (context, g);
         for (int k = r * chunkFrames; k < r * chunkFrames + chunkSize (r); ++k)
             if (k % 500 == 0 || k == numFrames - 1)
                 reportFrame (k);
@@ -842,7 +889,7 @@ ModuleResult PaulstretchModule::process (const float* input,
     // Drawn after the source selection: the order of draws is part of the sound.
     FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
 
-    MmapVector out (core.outputLength);
+    LargePageFloats out (static_cast<size_t> (core.outputLength));
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);
 
