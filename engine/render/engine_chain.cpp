@@ -618,6 +618,7 @@ int VanteloEngineImpl::finishCorrected (ChainRun& run, int N, int stretchedFrom)
                 ModuleParams params;
                 params.chaos = 50;
                 params.cancel = &cancelFlag;
+                params.threads = run.threads;
                 Rng rng = finaliserRng (run.rngSeed, run.ch);
                 inPlace->processInPlace (out, N, run.sr, params, rng, {});
                 std::fprintf (stderr, "[Vantelo:Chain] Applied micro_drift finalizer in-place (position 99)\n");
