@@ -1,6 +1,7 @@
 // Start-up and idle cost of the program's window and controller: time from process start
 // to the first frame (with the first backdrop drawn synchronously), then CPU use, frames
 // drawn and animation-clock ticks while idle with reduced motion (nothing should animate).
+// The first frame's line also gives the CPU time the process had used by then.
 // Run by hand under a display, e.g.: xvfb-run -a build/bench/bench_ui_startup build/app/fonts
 
 #include "animation_clock.h"
@@ -72,7 +73,10 @@ int main (int argc, char** argv)
         if (first)
         {
             first = false;
-            std::printf ("first frame: %.1f ms after process start\n", msSinceProcessStart());
+            // CPU time of every thread so far: on a busy machine it moves far less than the
+            // wall time, which waits for cores.
+            std::printf ("first frame: %.1f ms after process start, %.1f ms of CPU\n", msSinceProcessStart(), cpuSeconds() * 1000.0);
+            std::fflush (stdout);
         }
     });
     window->show();

@@ -5,8 +5,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   juce-modules-source libfftw3-dev libsndfile1-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libavformat59 libavcodec59 libswresample4 libavutil57
   libgtest-dev libgmock-dev
-  libsdl2-dev nlohmann-json3-dev libcurl4-openssl-dev libdbus-1-dev fonts-inter
+  libsdl2-dev nlohmann-json3-dev libcurl4-openssl-dev libcurl4 libdbus-1-dev fonts-inter
   qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-5compat-dev
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtqml-workerscript

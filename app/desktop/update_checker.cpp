@@ -5,6 +5,7 @@
 #include "desktop/ui_poster.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -20,7 +21,52 @@ namespace
 {
 constexpr const char* kProductHost = "https://www.vantelo.app";
 constexpr size_t kMaxBody = 65536;
-std::once_flag initFlag;
+
+/** The functions of libcurl the check calls. The library is opened by the first check, not
+    linked: with its TLS, LDAP and SSH libraries it is some seventeen shared libraries that
+    the loader would otherwise map and relocate before the window can show, for a request
+    made seconds later. */
+struct CurlLibrary
+{
+    decltype (&::curl_global_init) globalInit;
+    decltype (&::curl_easy_init) easyInit;
+    decltype (&::curl_easy_setopt) easySetopt;
+    decltype (&::curl_easy_perform) easyPerform;
+    decltype (&::curl_easy_getinfo) easyGetinfo;
+    decltype (&::curl_easy_cleanup) easyCleanup;
+};
+
+template <typename Function>
+bool resolve (void* library, const char* name, Function& slot)
+{
+    slot = reinterpret_cast<Function> (::dlsym (library, name));
+    return slot != nullptr;
+}
+
+/** Opened and initialised once, by the first caller; null when the library or one of its
+    functions is missing, and then every check fails like one without a network. */
+const CurlLibrary* curlLibrary()
+{
+    static CurlLibrary table {};
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once (once, [] {
+        void* library = ::dlopen ("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        if (! (resolve (library, "curl_global_init", table.globalInit) && resolve (library, "curl_easy_init", table.easyInit)
+               && resolve (library, "curl_easy_setopt", table.easySetopt) && resolve (library, "curl_easy_perform", table.easyPerform)
+               && resolve (library, "curl_easy_getinfo", table.easyGetinfo)
+               && resolve (library, "curl_easy_cleanup", table.easyCleanup)))
+        {
+            ::dlclose (library);
+            return;
+        }
+        table.globalInit (CURL_GLOBAL_ALL);
+        loaded = true;
+    });
+    return loaded ? &table : nullptr;
+}
 
 /** Asked by the network library about once a second while it waits, more often while data
     flows; a non-zero answer ends the transfer. */
@@ -42,47 +88,49 @@ size_t curlWriteCb (char* data, size_t size, size_t count, void* target)
 /** The body of a 200 reply, or nothing on any failure. */
 std::optional<std::string> httpGetJSON (const std::atomic<bool>* abort)
 {
-    std::call_once (initFlag, [] { curl_global_init (CURL_GLOBAL_ALL); });
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = curlLibrary();
+    if (lib == nullptr)
+        return std::nullopt;
+    CURL* curl = lib->easyInit();
     if (curl == nullptr)
         return std::nullopt;
 
     const char* base = std::getenv ("VANTELO_UPDATE_BASE_URL");
     const std::string url = std::string (base != nullptr && *base != '\0' ? base : kProductHost) + "/latest-linux.json";
     std::string body;
-    curl_easy_setopt (curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, curlWriteCb);
-    curl_easy_setopt (curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt (curl, CURLOPT_TIMEOUT_MS, 5000L);
-    curl_easy_setopt (curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
-    curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easySetopt (curl, CURLOPT_URL, url.c_str());
+    lib->easySetopt (curl, CURLOPT_WRITEFUNCTION, curlWriteCb);
+    lib->easySetopt (curl, CURLOPT_WRITEDATA, &body);
+    lib->easySetopt (curl, CURLOPT_TIMEOUT_MS, 5000L);
+    lib->easySetopt (curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+    lib->easySetopt (curl, CURLOPT_FOLLOWLOCATION, 1L);
     // The manifest names what the user is sent to download: it must never arrive over a
     // connection that a redirect downgraded.
-    curl_easy_setopt (curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt (curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt (curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt (curl, CURLOPT_USERAGENT, "Vantelo/Linux");
-    curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt (curl, CURLOPT_PROTOCOLS_STR, "https");
+    lib->easySetopt (curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    lib->easySetopt (curl, CURLOPT_MAXREDIRS, 5L);
+    lib->easySetopt (curl, CURLOPT_USERAGENT, "Vantelo/Linux");
+    lib->easySetopt (curl, CURLOPT_NOSIGNAL, 1L);
     if (abort != nullptr)
     {
-        curl_easy_setopt (curl, CURLOPT_XFERINFOFUNCTION, curlProgressCb);
-        curl_easy_setopt (curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*> (abort));
-        curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L);
+        lib->easySetopt (curl, CURLOPT_XFERINFOFUNCTION, curlProgressCb);
+        lib->easySetopt (curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*> (abort));
+        lib->easySetopt (curl, CURLOPT_NOPROGRESS, 0L);
     }
     if (const char* ca = std::getenv ("VANTELO_UPDATE_CA_FILE"); ca != nullptr && *ca != '\0')
-        curl_easy_setopt (curl, CURLOPT_CAINFO, ca);
+        lib->easySetopt (curl, CURLOPT_CAINFO, ca);
     else
         for (const char* bundle : { "/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/ca-bundle.pem" })
             if (access (bundle, R_OK) == 0)
             {
-                curl_easy_setopt (curl, CURLOPT_CAINFO, bundle);
+                lib->easySetopt (curl, CURLOPT_CAINFO, bundle);
                 break;
             }
 
-    const CURLcode rc = curl_easy_perform (curl);
+    const CURLcode rc = lib->easyPerform (curl);
     long status = 0;
-    curl_easy_getinfo (curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup (curl);
+    lib->easyGetinfo (curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->easyCleanup (curl);
     if (rc != CURLE_OK || status != 200)
         return std::nullopt;
     return body;

@@ -1,5 +1,7 @@
 #include "core/mmap_audio_buffer.h"
 
+#include "core/module_base.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -73,10 +75,14 @@ void MmapAudioBuffer::allocateImpl (int channelCount, int sampleCount, const cha
         void* p = bytesPerChannel > 0
                       ? mmap (nullptr, bytesPerChannel, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                       : MAP_FAILED;
+        if (p != MAP_FAILED)
+            preferHugePages (p, bytesPerChannel);
         channels.push_back (p == MAP_FAILED ? nullptr : static_cast<float*> (p));
         fds.push_back (-1);
         paths.emplace_back();
     }
+    // A new anonymous mapping and a new file just truncated to size both read as zeros.
+    fresh.assign (channels.size(), 1);
 }
 
 bool MmapAudioBuffer::allChannelsMapped() const noexcept
@@ -103,6 +109,7 @@ void MmapAudioBuffer::release() noexcept
     channels.clear();
     fds.clear();
     paths.clear();
+    fresh.clear();
     numChannels = 0;
     numSamples = 0;
     bytesPerChannel = 0;

@@ -25,9 +25,28 @@ public:
     /** Unmaps every channel, closes its file and deletes the files this buffer created. */
     void release() noexcept;
 
-    float* channel (int i) const noexcept
+    /** Channel i, writable, or null. The channel no longer counts as untouched. */
+    float* channel (int i) noexcept
+    {
+        if (i < 0 || i >= static_cast<int> (channels.size()))
+            return nullptr;
+        if (static_cast<size_t> (i) < fresh.size())
+            fresh[static_cast<size_t> (i)] = 0;
+        return channels[static_cast<size_t> (i)];
+    }
+
+    /** Channel i to read, or null. */
+    const float* channel (int i) const noexcept
     {
         return i >= 0 && i < static_cast<int> (channels.size()) ? channels[static_cast<size_t> (i)] : nullptr;
+    }
+
+    /** True while channel i still reads as the zeros it was mapped with: no writable
+        pointer to it was handed out since. A writer that needs zeros can then skip
+        writing them, which would only make every page resident before its time. */
+    bool untouched (int i) const noexcept
+    {
+        return i >= 0 && static_cast<size_t> (i) < fresh.size() && fresh[static_cast<size_t> (i)] != 0;
     }
 
     bool allChannelsMapped() const noexcept;
@@ -39,5 +58,9 @@ public:
     int numSamples = 0;
     uint64_t bytesPerChannel = 0;
     bool fileBacked = false;
+
+private:
+    // One byte per channel (not vector<bool>): the two channels' writers run at once.
+    std::vector<unsigned char> fresh;
 };
 } // namespace vantelo

@@ -16,6 +16,18 @@ uint64_t pageRoundUp (uint64_t bytes) noexcept
     return (bytes + page - 1) / page * page;
 }
 
+void preferHugePages (void* mapping, uint64_t bytes) noexcept
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uint64_t hugePage = uint64_t { 2 } << 20;
+    if (mapping != nullptr && bytes >= hugePage)
+        madvise (mapping, bytes, MADV_HUGEPAGE);
+#else
+    (void) mapping;
+    (void) bytes;
+#endif
+}
+
 void ModuleResult::release() noexcept
 {
     if (data != nullptr)
@@ -66,6 +78,7 @@ void MmapVector::allocate (int n)
         mappedBytes = 0;
         return;
     }
+    preferHugePages (p, mappedBytes);
     data = static_cast<float*> (p);
     size = static_cast<int> (count);
 }

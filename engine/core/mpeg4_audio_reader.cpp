@@ -1,13 +1,6 @@
 #include "core/mpeg4_audio_reader.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/dict.h>
-#include <libavutil/log.h>
-#include <libswresample/swresample.h>
-}
+#include "core/ffmpeg_library.h"
 
 #include <unistd.h>
 
@@ -15,7 +8,6 @@ extern "C" {
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <mutex>
 
 namespace vantelo
 {
@@ -68,18 +60,13 @@ int64_t seekSource (void* opaque, int64_t offset, int whence)
     source.at = target;
     return target;
 }
-
-void quietLibraries()
-{
-    // Damaged input is reported by the load's result; FFmpeg's own lines would only
-    // repeat it on standard error in words of its own.
-    static std::once_flag once;
-    std::call_once (once, [] { av_log_set_level (AV_LOG_QUIET); });
-}
 } // namespace
 
 struct Mpeg4AudioReader::Pass
 {
+    explicit Pass (const FfmpegLibrary& library) : ff (library) {}
+
+    const FfmpegLibrary& ff;
     FileSource source;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
@@ -92,14 +79,14 @@ struct Mpeg4AudioReader::Pass
 
     ~Pass()
     {
-        swr_free (&converter);
-        av_frame_free (&frame);
-        av_packet_free (&packet);
-        avcodec_free_context (&decoder);
-        avformat_close_input (&format); // leaves the caller's I/O context alone
+        ff.swr_free (&converter);
+        ff.av_frame_free (&frame);
+        ff.av_packet_free (&packet);
+        ff.avcodec_free_context (&decoder);
+        ff.avformat_close_input (&format); // leaves the caller's I/O context alone
         if (io != nullptr)
-            av_freep (&io->buffer);
-        avio_context_free (&io);
+            ff.av_freep (&io->buffer);
+        ff.avio_context_free (&io);
     }
 };
 
@@ -109,14 +96,21 @@ bool Mpeg4AudioReader::looksLikeMpeg4 (int fd)
     return ::pread (fd, head, sizeof (head), 0) == static_cast<ssize_t> (sizeof (head)) && std::memcmp (head + 4, "ftyp", 4) == 0;
 }
 
-Mpeg4AudioReader::Mpeg4AudioReader (int fd, int64_t fileSize) : descriptor (fd), bytes (fileSize) {}
+Mpeg4AudioReader::Mpeg4AudioReader (const FfmpegLibrary& library, int fd, int64_t fileSize)
+    : ff (library), descriptor (fd), bytes (fileSize)
+{
+}
 
 Mpeg4AudioReader::~Mpeg4AudioReader() = default;
 
 std::unique_ptr<Mpeg4AudioReader> Mpeg4AudioReader::open (int fd, int64_t fileSize)
 {
-    quietLibraries();
-    std::unique_ptr<Mpeg4AudioReader> reader (new Mpeg4AudioReader (fd, fileSize));
+    // FFmpeg is opened here, by the first MPEG-4 file, rather than by every process that
+    // starts. Without it such a file fails to open like one that does not decode.
+    const FfmpegLibrary* library = FfmpegLibrary::get();
+    if (library == nullptr)
+        return nullptr;
+    std::unique_ptr<Mpeg4AudioReader> reader (new Mpeg4AudioReader (*library, fd, fileSize));
     if (! reader->start())
         return nullptr;
     return reader;
@@ -130,18 +124,18 @@ bool Mpeg4AudioReader::start()
     position = 0;
     ended = true;
 
-    auto p = std::make_unique<Pass>();
+    auto p = std::make_unique<Pass> (ff);
     p->source = { descriptor, bytes, 0 };
-    auto* buffer = static_cast<unsigned char*> (av_malloc (kIoBufferBytes));
+    auto* buffer = static_cast<unsigned char*> (ff.av_malloc (kIoBufferBytes));
     if (buffer == nullptr)
         return false;
-    p->io = avio_alloc_context (buffer, kIoBufferBytes, 0, &p->source, readSource, nullptr, seekSource);
+    p->io = ff.avio_alloc_context (buffer, kIoBufferBytes, 0, &p->source, readSource, nullptr, seekSource);
     if (p->io == nullptr)
     {
-        av_free (buffer);
+        ff.av_free (buffer);
         return false;
     }
-    p->format = avformat_alloc_context();
+    p->format = ff.avformat_alloc_context();
     if (p->format == nullptr)
         return false;
     p->format->pb = p->io;
@@ -150,43 +144,43 @@ bool Mpeg4AudioReader::start()
     // The MP4 demuxer and nothing else; no protocol at all, so neither a data reference to
     // another file (which the demuxer ignores unless asked) nor anything else is opened.
     AVDictionary* options = nullptr;
-    av_dict_set (&options, "format_whitelist", "mov", 0);
-    av_dict_set (&options, "codec_whitelist", "aac,alac", 0);
-    av_dict_set (&options, "protocol_whitelist", "", 0);
-    av_dict_set (&options, "enable_drefs", "0", 0);
-    const int opened = avformat_open_input (&p->format, nullptr, av_find_input_format ("mov"), &options);
-    av_dict_free (&options);
+    ff.av_dict_set (&options, "format_whitelist", "mov", 0);
+    ff.av_dict_set (&options, "codec_whitelist", "aac,alac", 0);
+    ff.av_dict_set (&options, "protocol_whitelist", "", 0);
+    ff.av_dict_set (&options, "enable_drefs", "0", 0);
+    const int opened = ff.avformat_open_input (&p->format, nullptr, ff.av_find_input_format ("mov"), &options);
+    ff.av_dict_free (&options);
     if (opened < 0)
         return false; // the format context is already freed
 
     const AVCodec* codec = nullptr;
-    p->track = av_find_best_stream (p->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    p->track = ff.av_find_best_stream (p->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (p->track < 0)
         return false;
     const AVStream* stream = p->format->streams[p->track];
     const AVCodecID id = stream->codecpar->codec_id;
     if (id == AV_CODEC_ID_AAC)
-        codec = avcodec_find_decoder_by_name ("aac");
+        codec = ff.avcodec_find_decoder_by_name ("aac");
     else if (id == AV_CODEC_ID_ALAC)
-        codec = avcodec_find_decoder_by_name ("alac");
+        codec = ff.avcodec_find_decoder_by_name ("alac");
     if (codec == nullptr)
         return false;
     for (unsigned i = 0; i < p->format->nb_streams; ++i)
         if (static_cast<int> (i) != p->track)
             p->format->streams[i]->discard = AVDISCARD_ALL;
 
-    p->decoder = avcodec_alloc_context3 (codec);
-    if (p->decoder == nullptr || avcodec_parameters_to_context (p->decoder, stream->codecpar) < 0)
+    p->decoder = ff.avcodec_alloc_context3 (codec);
+    if (p->decoder == nullptr || ff.avcodec_parameters_to_context (p->decoder, stream->codecpar) < 0)
         return false;
     p->decoder->pkt_timebase = stream->time_base;
     p->decoder->thread_count = 1;
     AVDictionary* codecOptions = nullptr;
-    av_dict_set (&codecOptions, "codec_whitelist", "aac,alac", 0);
-    av_dict_set_int (&codecOptions, "max_samples", kMaxFrameSamples * std::max (1, stream->codecpar->ch_layout.nb_channels), 0);
-    const int ready = avcodec_open2 (p->decoder, codec, &codecOptions);
-    av_dict_free (&codecOptions);
-    p->packet = av_packet_alloc();
-    p->frame = av_frame_alloc();
+    ff.av_dict_set (&codecOptions, "codec_whitelist", "aac,alac", 0);
+    ff.av_dict_set_int (&codecOptions, "max_samples", kMaxFrameSamples * std::max (1, stream->codecpar->ch_layout.nb_channels), 0);
+    const int ready = ff.avcodec_open2 (p->decoder, codec, &codecOptions);
+    ff.av_dict_free (&codecOptions);
+    p->packet = ff.av_packet_alloc();
+    p->frame = ff.av_frame_alloc();
     if (ready < 0 || p->packet == nullptr || p->frame == nullptr)
         return false;
 
@@ -224,17 +218,17 @@ bool Mpeg4AudioReader::start()
     if (first)
     {
         bits = id == AV_CODEC_ID_ALAC && pass->decoder->bits_per_raw_sample > 0 ? pass->decoder->bits_per_raw_sample : 16;
-        claimed = stated > 0 ? av_rescale_q (stated, stream->time_base, AVRational { 1, rate }) : 0;
+        claimed = stated > 0 ? ff.av_rescale_q (stated, stream->time_base, AVRational { 1, rate }) : 0;
     }
 
     // Only the sample format changes: planar or integer samples to interleaved floats.
     AVChannelLayout layout {};
-    const bool converts = av_channel_layout_copy (&layout, &frame.ch_layout) == 0
-                          && swr_alloc_set_opts2 (&pass->converter, &layout, AV_SAMPLE_FMT_FLT, rate, &layout,
+    const bool converts = ff.av_channel_layout_copy (&layout, &frame.ch_layout) == 0
+                          && ff.swr_alloc_set_opts2 (&pass->converter, &layout, AV_SAMPLE_FMT_FLT, rate, &layout,
                                                   static_cast<AVSampleFormat> (frame.format), rate, 0, nullptr)
                                  == 0
-                          && swr_init (pass->converter) == 0;
-    av_channel_layout_uninit (&layout);
+                          && ff.swr_init (pass->converter) == 0;
+    ff.av_channel_layout_uninit (&layout);
     if (! converts)
     {
         pass.reset();
@@ -257,7 +251,7 @@ bool Mpeg4AudioReader::decodeFrame()
     Pass& p = *pass;
     for (;;)
     {
-        const int received = avcodec_receive_frame (p.decoder, p.frame);
+        const int received = ff.avcodec_receive_frame (p.decoder, p.frame);
         if (received == 0)
         {
             const AVFrame& f = *p.frame;
@@ -269,21 +263,21 @@ bool Mpeg4AudioReader::decodeFrame()
         }
         if (received != AVERROR (EAGAIN) || p.draining)
             return false;
-        if (av_read_frame (p.format, p.packet) < 0)
+        if (ff.av_read_frame (p.format, p.packet) < 0)
         {
             // The demuxer's end, or damage it cannot read past: what the decoder holds
             // still comes out.
             p.draining = true;
-            avcodec_send_packet (p.decoder, nullptr);
+            ff.avcodec_send_packet (p.decoder, nullptr);
             continue;
         }
         if (p.packet->stream_index != p.track || p.packet->size <= 0)
         {
-            av_packet_unref (p.packet);
+            ff.av_packet_unref (p.packet);
             continue;
         }
-        const int sent = avcodec_send_packet (p.decoder, p.packet);
-        av_packet_unref (p.packet);
+        const int sent = ff.avcodec_send_packet (p.decoder, p.packet);
+        ff.av_packet_unref (p.packet);
         if (sent < 0)
             return false;
     }
@@ -293,7 +287,7 @@ bool Mpeg4AudioReader::convertFrame (float* out)
 {
     const AVFrame& frame = *pass->frame;
     auto* target = reinterpret_cast<uint8_t*> (out);
-    return swr_convert (pass->converter, &target, frame.nb_samples, const_cast<const uint8_t**> (frame.extended_data), frame.nb_samples)
+    return ff.swr_convert (pass->converter, &target, frame.nb_samples, const_cast<const uint8_t**> (frame.extended_data), frame.nb_samples)
            == frame.nb_samples;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // MPEG-4 audio, the files phones and music programs save as .m4a: AAC or ALAC in an ISO
-// base media file, decoded by FFmpeg's libraries. Only the MP4 demuxer and those two
-// decoders are ever used, and they read the already opened file through callbacks: no
-// other parser of FFmpeg is reachable from an input file, and the file can name no other
-// file or address to read.
+// base media file, decoded by FFmpeg's libraries (opened by the first such file). Only
+// the MP4 demuxer and those two decoders are ever used, and they read the already opened
+// file through callbacks: no other parser of FFmpeg is reachable from an input file, and
+// the file can name no other file or address to read.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +11,8 @@
 
 namespace vantelo
 {
+struct FfmpegLibrary;
+
 class Mpeg4AudioReader
 {
 public:
@@ -18,9 +20,9 @@ public:
     static bool looksLikeMpeg4 (int fd);
 
     /** Reads the first AAC or ALAC track of the file behind `fd`, which must stay open and
-        is not closed here. Null when the file holds no such track that decodes. The first
-        frame is decoded at once: a High-Efficiency AAC stream's rate and channel count are
-        only known from it. */
+        is not closed here. Null when the file holds no such track that decodes, or when
+        FFmpeg's libraries cannot be opened. The first frame is decoded at once: a
+        High-Efficiency AAC stream's rate and channel count are only known from it. */
     static std::unique_ptr<Mpeg4AudioReader> open (int fd, int64_t fileSize);
 
     ~Mpeg4AudioReader();
@@ -45,7 +47,7 @@ public:
 private:
     struct Pass;
 
-    Mpeg4AudioReader (int fd, int64_t fileSize);
+    Mpeg4AudioReader (const FfmpegLibrary& library, int fd, int64_t fileSize);
     /** Opens a fresh pass over the file and decodes its first frame. */
     bool start();
     /** The next decoded frame of the pass into its frame buffer; false at the end or at
@@ -54,6 +56,7 @@ private:
     /** Converts the frame in hand to interleaved floats at `out`. */
     bool convertFrame (float* out);
 
+    const FfmpegLibrary& ff;
     int descriptor = -1;
     int64_t bytes = 0;
     std::unique_ptr<Pass> pass;

@@ -618,6 +618,7 @@ int VanteloEngineImpl::finishCorrected (ChainRun& run, int N, int stretchedFrom)
                 ModuleParams params;
                 params.chaos = 50;
                 params.cancel = &cancelFlag;
+                params.threads = run.threads;
                 Rng rng = finaliserRng (run.rngSeed, run.ch);
                 inPlace->processInPlace (out, N, run.sr, params, rng, {});
                 std::fprintf (stderr, "[Vantelo:Chain] Applied micro_drift finalizer in-place (position 99)\n");
@@ -718,8 +719,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
             if (stretch != nullptr)
             {
                 const int L = outputBuffer.numSamples;
-                const bool fresh = L == 0 || (run.ch == 0 && L < T);
-                if (fresh && ! allocateOutput (T))
+                if ((L == 0 || (run.ch == 0 && L < T)) && ! allocateOutput (T))
                     return VANTELO_ERROR_INTERNAL;
                 const int capacity = std::min (T, outputBuffer.numSamples);
 
@@ -731,10 +731,12 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
                     std::memcpy (inputCopy.data, run.work.data, static_cast<size_t> (run.n) * sizeof (float));
                     const int copied = run.n;
                     run.work.reset();
+                    // A channel nobody wrote since it was mapped (the stereo road maps
+                    // both before either runs) already reads as zeros: writing them would
+                    // only fault every page in before the stretch writes it anyway.
+                    const bool untouched = outputBuffer.untouched (std::min (run.ch, outputBuffer.numChannels - 1));
                     float* out = outputChannel();
-                    // A fresh mapping already reads as zeros; writing them would only
-                    // make every page of the output resident before the stretch needs it.
-                    if (! fresh)
+                    if (! untouched)
                         std::fill (out, out + capacity, 0.0f);
                     const int N = stretchInto (*stretch, out, capacity, inputCopy.data, copied, run.sr, bundle, correctionRng, adjusting);
                     inputCopy.reset();

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -95,12 +97,12 @@ float scaleAndPeak (float* x, int n, float gain, float peak) noexcept
     return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
 }
 
-/** Scales every present channel and returns the sample peak of the result. */
+/** Scales every present channel (both at once) and returns the sample peak of the result. */
 float scaleAndPeak (const StereoSignal& s, float gain)
 {
-    float peak = 0.0f;
-    forEachChannel (s, [&] (float* x) { peak = scaleAndPeak (x, s.numSamples, gain, peak); });
-    return peak;
+    float peaks[2] = {};
+    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = scaleAndPeak (x, s.numSamples, gain, 0.0f); });
+    return std::max (peaks[0], peaks[1]);
 }
 
 void scale (const StereoSignal& s, float gain)
@@ -441,12 +443,17 @@ float softPeakLimit (const StereoSignal& s, CancelFlag cancel)
     // Every peak is read before its sample is scaled (samples from i on are untouched
     // when i is reached), so the targets can be worked out ahead of the gains: one span
     // on a helper thread while the gains of the span before are applied here, which
-    // only g's own recursion keeps serial.
-    constexpr int chunk = 1 << 13, span = 1 << 17;
+    // only g's own recursion keeps serial. Each span starts a thread, and on a busy
+    // machine a new thread can wait milliseconds for a core while this one waits for it:
+    // a long output is cut into at most about 32 spans. What is worked out depends on the
+    // chunks alone, never on the spans.
+    constexpr int chunk = 1 << 13;
+    const int span = std::max (1 << 17, static_cast<int> ((int64_t { n } / 32 + chunk) / chunk * chunk));
     struct Targets
     {
-        std::vector<float> values = std::vector<float> (span);
-        std::vector<unsigned char> allOne = std::vector<unsigned char> (span / chunk);
+        explicit Targets (int length) : values (static_cast<size_t> (length)), allOne (static_cast<size_t> (length / chunk)) {}
+        std::vector<float> values;
+        std::vector<unsigned char> allOne;
         std::vector<float> peak, prefix, suffix; // sized by prepare
     };
     const auto prepare = [&, a] (int start, Targets& t) {
@@ -572,7 +579,7 @@ float softPeakLimit (const StereoSignal& s, CancelFlag cancel)
         }
     };
 
-    Targets current, next;
+    Targets current (span), next (span);
     prepare (0, current);
     for (int start = 0; start < n && ! cancelRequested (cancel); start += span)
     {
@@ -834,13 +841,103 @@ BalanceTrim balanceTrimFor (const StereoSignal& s, double sl, double sr)
     return { std::pow (10.0f, trimL / 20.0f), std::pow (10.0f, trimR / 20.0f), true };
 }
 
+/** The linked true peak of both channels (the larger estimateTruePeak of the two) while
+    another thread finishes their samples from the end towards the start: publish (i)
+    says that samples i .. n - 1 are final, finish() that the rest are (or that the writer
+    stopped early, which leaves the estimate unused). The peak is read in tiles as soon as
+    each tile's samples are final; a maximum does not depend on the order its values are
+    taken in, so the tiles give what one pass over the finished channels gives. */
+class TruePeakBehindWriter
+{
+public:
+    explicit TruePeakBehindWriter (const StereoSignal& s) : signal (s), finishedFrom (s.numSamples)
+    {
+        try
+        {
+            reader = std::async (std::launch::async, [this] { readTiles(); });
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+
+    ~TruePeakBehindWriter() { finish (false); }
+
+    void publish (int first)
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            finishedFrom = first;
+        }
+        ready.notify_one();
+    }
+
+    /** Waits for the reader; true with the estimate in peak when every sample was final. */
+    bool finish (bool complete, float* peak = nullptr)
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            if (complete)
+                finishedFrom = 0;
+            else
+                stopped = true;
+        }
+        ready.notify_one();
+        if (reader.valid())
+            reader.get();
+        else if (complete && ! stopped)
+            readTiles(); // no thread could be started: read here, after the writer
+        if (peak != nullptr)
+            *peak = result;
+        return complete && done;
+    }
+
+private:
+    /** Tile by tile from the end: the interval peaks of k in [lo, hi) need samples
+        lo - 1 .. hi + 1, which estimateTruePeak over them reads (with their magnitudes);
+        the tiles cover k = 1 .. n - 3 and so every sample. */
+    void readTiles()
+    {
+        constexpr int tile = 1 << 15;
+        const int n = signal.numSamples;
+        float peak = 0.0f;
+        for (int hi = n - 2; hi > 1;)
+        {
+            const int lo = std::max (1, hi - tile);
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                ready.wait (lock, [&] { return stopped || finishedFrom <= lo - 1; });
+                if (stopped)
+                    return;
+            }
+            for (const float* x : { signal.left, signal.right })
+                peak = std::max (peak, estimateTruePeak (x + lo - 1, hi - lo + 3));
+            hi = lo;
+        }
+        result = peak;
+        done = true;
+    }
+
+    const StereoSignal& signal;
+    std::mutex mutex;
+    std::condition_variable ready;
+    int finishedFrom;
+    bool stopped = false;
+    float result = 0.0f;
+    bool done = false;
+    std::future<void> reader;
+};
+
 /** Stage 7 on the channels as stage 6's trim leaves them (the trim is applied on the way,
-    in the same pass). */
-void bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel = nullptr)
+    in the same pass). With truePeak (and more than three samples), also the linked true
+    peak of its result for stage 8, read while the backward pass is still running; false
+    when it was not made that way (then stage 8 measures as usual). */
+bool bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel = nullptr, float* truePeak = nullptr)
 {
     if (! bothPresent (s))
-        return;
+        return false;
     constexpr float crossoverHz = 200.0f;
+    bool measured = false;
     const int n = s.numSamples;
     if (designableBelowNyquist (crossoverHz, s.sampleRate))
     {
@@ -862,17 +959,35 @@ void bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel
             },
             [&] (int i, double y) { s.right[i] = static_cast<float> (y); }, cancel);
         if (! forwardDone)
-            return;
-        backward.runUnlessCancelled ( // backwards through the side, then back to left/right
-            n, [&] (int j) { return static_cast<double> (s.right[n - 1 - j]); },
-            [&] (int j, double y) {
-                const int i = n - 1 - j;
-                const float mid = s.left[i];
-                const float sideHigh = static_cast<float> (y);
-                s.left[i] = mid + sideHigh;
-                s.right[i] = mid - sideHigh;
-            },
-            cancel);
+            return false;
+        const auto input = [&] (int j) { return static_cast<double> (s.right[n - 1 - j]); };
+        const auto output = [&] (int j, double y) {
+            const int i = n - 1 - j;
+            const float mid = s.left[i];
+            const float sideHigh = static_cast<float> (y);
+            s.left[i] = mid + sideHigh;
+            s.right[i] = mid - sideHigh;
+        };
+        if (truePeak == nullptr || n <= 3)
+            backward.runUnlessCancelled (n, input, output, cancel); // backwards through the side, then back to left/right
+        else
+        {
+            // The same pass in blocks, each handed to the true-peak reader once written.
+            TruePeakBehindWriter reader (s);
+            bool complete = true;
+            for (int start = 0; start < n; start += kCancelCheckInterval)
+            {
+                const int count = std::min (kCancelCheckInterval, n - start);
+                if (! backward.runUnlessCancelled (
+                        count, [&] (int j) { return input (start + j); }, [&] (int j, double y) { output (start + j, y); }, cancel))
+                {
+                    complete = false;
+                    break;
+                }
+                reader.publish (n - start - count);
+            }
+            measured = reader.finish (complete, truePeak);
+        }
     }
     else if (trim.needed)
         for (int i = 0; i < n; ++i)
@@ -881,6 +996,30 @@ void bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel
             s.right[i] *= trim.right;
         }
     std::fprintf (stderr, "[Vantelo:Stereo] Applied bass mono-ification (<%.0fHz centered)\n", dbl (crossoverHz));
+    return measured;
+}
+
+/** VANTELO_LIMITER_MODE=brickwall: the look-ahead limiter ends the mastering. */
+bool brickwallMode()
+{
+    const char* mode = std::getenv ("VANTELO_LIMITER_MODE");
+    return mode != nullptr && std::strcmp (mode, "brickwall") == 0;
+}
+
+/** Stage 8 (without the brickwall mode) once the linked true peak of more than three
+    samples is known. */
+void finalCeiling (const StereoSignal& s, float peak)
+{
+    if (peak <= kCeiling)
+    {
+        std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
+                      20.0 * std::log10 (std::max (1e-10, dbl (peak))));
+        return;
+    }
+    const float g = gainToCeiling (peak);
+    scale (s, g);
+    std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n", dbl (peak),
+                  20.0 * std::log10 (dbl (peak)), dbl (g));
 }
 
 } // namespace
@@ -987,8 +1126,7 @@ void stereoBassMono (const StereoSignal& s)
 
 void stereoFinalCeiling (const StereoSignal& s)
 {
-    const char* mode = std::getenv ("VANTELO_LIMITER_MODE");
-    if (mode != nullptr && std::strcmp (mode, "brickwall") == 0)
+    if (brickwallMode())
     {
         stereoFinalLimiter (s);
         return;
@@ -997,17 +1135,7 @@ void stereoFinalCeiling (const StereoSignal& s)
         return;
     float peaks[2] = {};
     forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = estimateTruePeak (x, s.numSamples); });
-    const float peak = std::max (peaks[0], peaks[1]);
-    if (peak <= kCeiling)
-    {
-        std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
-                      20.0 * std::log10 (std::max (1e-10, dbl (peak))));
-        return;
-    }
-    const float g = gainToCeiling (peak);
-    scale (s, g);
-    std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n", dbl (peak),
-                  20.0 * std::log10 (dbl (peak)), dbl (g));
+    finalCeiling (s, std::max (peaks[0], peaks[1]));
 }
 
 void stereoFinalLimiter (const StereoSignal& s)
@@ -1215,11 +1343,16 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     if (cancelled())
         return false;
     flush();
-    bassMono (s, trim, hooks.cancel);
+    // The ceiling's true peak is read behind bass mono's last pass, on another thread.
+    float truePeak = 0.0f;
+    const bool peakKnown = bassMono (s, trim, hooks.cancel, brickwallMode() ? nullptr : &truePeak);
     if (cancelled())
         return false;
     flush();
-    stereoFinalCeiling (s);
+    if (peakKnown)
+        finalCeiling (s, truePeak);
+    else
+        stereoFinalCeiling (s);
     if (cancelled())
         return false;
     flush();

@@ -1,5 +1,6 @@
 // The backdrop picture: known pixels of the default and a style's colours, degenerate
-// sizes, and the optimised renderer against a plain per-pixel one, byte for byte.
+// sizes, and the optimised renderer (bands of rows drawn on several threads) against a plain
+// per-pixel one, byte for byte.
 
 #include "core/backdrop_render.h"
 #include "core/theme.h"

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -121,6 +126,54 @@ inline float readAt (const float* buffer, int last, double p) noexcept
     const float f = static_cast<float> (p - static_cast<double> (k));
     return (1.0f - f) * buffer[k] + f * buffer[std::min (k + 1, last)];
 }
+
+/** How far one stage has got while the stages run at once, each on a thread of its own:
+    every sample below the front is final for the stage after it. */
+class StageFront
+{
+public:
+    /** Samples below upTo are final. */
+    void advance (int upTo)
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            front = upTo;
+        }
+        moved.notify_all();
+    }
+
+    /** The stage gave up (cancelled): whoever waits for it gives up too. */
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            stopped = true;
+        }
+        moved.notify_all();
+    }
+
+    /** Waits until the samples below index are final; false when the stage stopped.
+        Called by the one stage that follows. */
+    bool reach (int index)
+    {
+        if (index <= seen)
+            return true;
+        std::unique_lock<std::mutex> lock (mutex);
+        moved.wait (lock, [&] { return stopped || front >= index; });
+        seen = front;
+        return front >= index;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable moved;
+    int front = 0;
+    bool stopped = false;
+    int seen = 0; // the follower's own copy: no lock while it is far enough behind
+};
+
+/** Stages hand their samples on every this many blocks (and when they end). */
+constexpr int kBlocksPerHandOver = 64;
 } // namespace
 
 ModuleResult MicroDriftModule::process (const float* input,
@@ -172,22 +225,26 @@ void MicroDriftModule::processInPlace (float* samples,
     }
     const int last = n - 1;
 
-    if (detuneCents > 0.1f)
-    {
+    // The three stages below each return false when cancelled. Each may wait for the
+    // stage before it (from) and hand its own samples on (to): with both null they run
+    // one after the other, exactly as when they run at once.
+
+    const auto pitchWander = [&] (StageFront* to) {
         DriftPair lfo (0.023f, phi1, 0.6f, 0.023f * 1.618034f, phi1 + 1.0f, 0.4f, sampleRate);
         // The read position integrates the rate deviation; a float would lose the sub-sample
         // part of it after a few seconds. Each step moves the position forward by the rate
         // ratio (always positive), so reads only ever move forward: an output sample can be
         // written back as soon as the read position has passed its index, and only the
         // samples between the two (the current lag, a few thousand at most) wait aside.
+        // Written-back samples are never read again, so they can be handed on at once.
         PendingOutputs pending;
         int committed = 0;
         double offset = 0.0;
         float ratio[kBlock];
-        for (int start = 0; start < n; start += kBlock)
+        for (int start = 0, block = 1; start < n; start += kBlock, ++block)
         {
             if (cancelRequestedAt (start, params))
-                return;
+                return false;
             const int count = std::min (kBlock, n - start);
             lfo.fill (ratio, count);
             // The rate ratios first, in a loop of their own: the library calls it may
@@ -208,86 +265,169 @@ void MicroDriftModule::processInPlace (float* samples,
                     ++committed;
                 }
             }
+            if (to != nullptr && block % kBlocksPerHandOver == 0)
+                to->advance (committed);
         }
         for (; committed < n; ++committed)
             samples[committed] = pending.at (committed);
-        report (progress, 0.35f, kStage);
-    }
+        return true;
+    };
 
-    if (tremoloDepth > 0.001f)
-    {
+    const auto tremolo = [&] (StageFront* from, StageFront* to) {
         DriftPair lfo (0.037f, phi2, 0.5f, 0.037f * 1.7320508f, phi2 + 0.7f, 0.5f, sampleRate);
         const float depth = tremoloDepth * intensity;
+        float x[kBlock];
+        for (int start = 0, block = 1; start < n; start += kBlock, ++block)
+        {
+            if (cancelRequestedAt (start, params))
+                return false;
+            const int count = std::min (kBlock, n - start);
+            if (from != nullptr && ! from->reach (start + count))
+                return false;
+            lfo.fill (x, count);
+            for (int j = 0; j < count; ++j)
+                samples[start + j] *= 1.0f - x[j] * depth;
+            // Only an absurd stored depth can overflow the gain; such samples fall silent.
+            zeroNonFinite (samples + start, count);
+            if (to != nullptr && block % kBlocksPerHandOver == 0)
+                to->advance (start + count);
+        }
+        return true;
+    };
+
+    const int shift = stereoShiftMs > 0.01f ? saturateToInt (static_cast<float> (sampleRate) * stereoShiftMs / 1000.0f) : 0;
+    const auto delayWander = [&] (StageFront* from) {
+        // Reads stay within swing x intensity samples of the current one (the float
+        // product bounds every rounded delay below), so only the originals of that many
+        // recent samples are kept aside before being overwritten.
+        const float swing = static_cast<float> (shift);
+        const double reach = std::ceil (static_cast<double> (swing * intensity)) + 2.0;
+        const int ringSize = static_cast<int> (std::min (reach, static_cast<double> (n) + 2.0));
+        std::vector<float> ring (static_cast<size_t> (ringSize));
+        // Sample i keeps its original in slot i mod ringSize; the slot is counted
+        // along with i instead of being found by a division on every read.
+        int slot = 0;
+        auto original = [&] (int k, int current) noexcept {
+            if (k >= current)
+                return samples[k];
+            int s = slot - (current - k);
+            if (s < 0)
+                s += ringSize;
+            return ring[static_cast<size_t> (s)];
+        };
+        DriftPair lfo (0.019f, phi3, 0.6f, 0.019f * 1.618034f, phi3 + 2.1f, 0.4f, sampleRate);
         float x[kBlock];
         for (int start = 0; start < n; start += kBlock)
         {
             if (cancelRequestedAt (start, params))
-                return;
+                return false;
             const int count = std::min (kBlock, n - start);
+            // A block reads up to ringSize samples past its end, and the last sample
+            // when a read runs past the end.
+            if (from != nullptr && ! from->reach (static_cast<int> (std::min<int64_t> (n, int64_t { start } + count + ringSize))))
+                return false;
             lfo.fill (x, count);
             for (int j = 0; j < count; ++j)
-                samples[start + j] *= 1.0f - x[j] * depth;
-        }
-        // Only an absurd stored depth can overflow the gain; such samples fall silent.
-        zeroNonFinite (samples, n);
-        report (progress, 0.7f, kStage);
-    }
-
-    if (stereoShiftMs > 0.01f)
-    {
-        const int shift = saturateToInt (static_cast<float> (sampleRate) * stereoShiftMs / 1000.0f);
-        if (shift > 0 && shift < n / 2)
-        {
-            // Reads stay within swing x intensity samples of the current one (the float
-            // product bounds every rounded delay below), so only the originals of that many
-            // recent samples are kept aside before being overwritten.
-            const float swing = static_cast<float> (shift);
-            const double reach = std::ceil (static_cast<double> (swing * intensity)) + 2.0;
-            const int ringSize = static_cast<int> (std::min (reach, static_cast<double> (n) + 2.0));
-            std::vector<float> ring (static_cast<size_t> (ringSize));
-            // Sample i keeps its original in slot i mod ringSize; the slot is counted
-            // along with i instead of being found by a division on every read.
-            int slot = 0;
-            auto original = [&] (int k, int current) noexcept {
-                if (k >= current)
-                    return samples[k];
-                int s = slot - (current - k);
-                if (s < 0)
-                    s += ringSize;
-                return ring[static_cast<size_t> (s)];
-            };
-            DriftPair lfo (0.019f, phi3, 0.6f, 0.019f * 1.618034f, phi3 + 2.1f, 0.4f, sampleRate);
-            float x[kBlock];
-            for (int start = 0; start < n; start += kBlock)
             {
-                if (cancelRequestedAt (start, params))
-                    return;
-                const int count = std::min (kBlock, n - start);
-                lfo.fill (x, count);
-                for (int j = 0; j < count; ++j)
+                const int i = start + j;
+                const float d = x[j] * swing * intensity;
+                const double p = static_cast<double> (i) + static_cast<double> (d);
+                float value;
+                if (! (p >= 0.0))
+                    value = original (0, i);
+                else if (p > static_cast<double> (last))
+                    value = samples[last];
+                else
                 {
-                    const int i = start + j;
-                    const float d = x[j] * swing * intensity;
-                    const double p = static_cast<double> (i) + static_cast<double> (d);
-                    float value;
-                    if (! (p >= 0.0))
-                        value = original (0, i);
-                    else if (p > static_cast<double> (last))
-                        value = samples[last];
-                    else
-                    {
-                        const auto k = static_cast<int> (p);
-                        const float f = static_cast<float> (p - static_cast<double> (k));
-                        value = (1.0f - f) * original (k, i) + f * original (std::min (k + 1, last), i);
-                    }
-                    ring[static_cast<size_t> (slot)] = samples[i];
-                    samples[i] = value;
-                    if (++slot == ringSize)
-                        slot = 0;
+                    const auto k = static_cast<int> (p);
+                    const float f = static_cast<float> (p - static_cast<double> (k));
+                    value = (1.0f - f) * original (k, i) + f * original (std::min (k + 1, last), i);
                 }
+                ring[static_cast<size_t> (slot)] = samples[i];
+                samples[i] = value;
+                if (++slot == ringSize)
+                    slot = 0;
             }
         }
+        return true;
+    };
+
+    const bool wander = detuneCents > 0.1f, trembles = tremoloDepth > 0.001f, shifts = shift > 0 && shift < n / 2;
+    const int stages = int { wander } + int { trembles } + int { shifts };
+    // The stages follow one another sample by sample, so on a long buffer each can run on
+    // a thread of its own a little behind the one before; every sample then meets the
+    // same arithmetic in the same order. Progress is reported from one thread only, so
+    // only a call without a progress callback runs them at once.
+    // Finite settings also keep every read position a number, so reads only move forward.
+    if (! progress && params.threads >= 2 && stages >= 2 && n >= (1 << 16) && std::isfinite (detuneCents) && std::isfinite (intensity))
+    {
+        StageFront afterWander, afterTremolo;
+        StageFront* const intoDelay = trembles ? &afterTremolo : (wander ? &afterWander : nullptr);
+        // A stage that ends in any way lets the next one go on or give up.
+        const auto handingOn = [n] (StageFront& front, auto&& stage) {
+            try
+            {
+                const bool done = stage();
+                if (done)
+                    front.advance (n);
+                else
+                    front.stop();
+                return done;
+            }
+            catch (...)
+            {
+                front.stop();
+                throw;
+            }
+        };
+        std::vector<std::function<bool()>> work;
+        if (wander)
+            work.push_back ([&] { return handingOn (afterWander, [&] { return pitchWander (&afterWander); }); });
+        if (trembles)
+            work.push_back ([&] {
+                return handingOn (afterTremolo, [&] { return tremolo (wander ? &afterWander : nullptr, &afterTremolo); });
+            });
+        if (shifts)
+            work.push_back ([&] { return delayWander (intoDelay); });
+        // Stages 2 .. helpers + 1 on helper threads, the rest here in order.
+        const int helpers = std::min (stages, params.threads) - 1;
+        std::vector<std::future<bool>> running;
+        for (int h = 1; h <= helpers; ++h)
+        {
+            try
+            {
+                running.push_back (std::async (std::launch::async, work[static_cast<size_t> (h)]));
+            }
+            catch (const std::system_error&)
+            {
+                break;
+            }
+        }
+        bool done = work[0]();
+        for (size_t k = running.size() + 1; k < work.size(); ++k)
+            done = work[k]() && done; // each waits for the one before or gives up with it
+        for (auto& r : running)
+            done = r.get() && done;
+        if (! done)
+            return;
+        report (progress, 1.0f, kStage);
+        return;
     }
+
+    if (wander)
+    {
+        if (! pitchWander (nullptr))
+            return;
+        report (progress, 0.35f, kStage);
+    }
+    if (trembles)
+    {
+        if (! tremolo (nullptr, nullptr))
+            return;
+        report (progress, 0.7f, kStage);
+    }
+    if (shifts && ! delayWander (nullptr))
+        return;
 
     report (progress, 1.0f, kStage);
 }

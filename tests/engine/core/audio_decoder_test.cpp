@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -20,6 +24,17 @@ vantelo::DecodedAudio decodeWhole (const std::string& path, int channels, int64_
     if (decoder == nullptr)
         return {};
     return vantelo::decodeAudio (*decoder, channels, int64_t { 1 } << 30, sizeHint);
+}
+
+/** Whether this process has a library whose file name contains `name` mapped. */
+bool mapsLibrary (const std::string& name)
+{
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+    while (std::getline (maps, line))
+        if (line.find (name) != std::string::npos)
+            return true;
+    return false;
 }
 } // namespace
 
@@ -120,4 +135,51 @@ TEST (AudioDecoder, Mpeg4SeeksLandOnTheSamplesOfAPlainRead)
         EXPECT_FALSE (decoder->seek (whole.frames() + 10));
         EXPECT_EQ (decoder->read (got.data(), 1000), 0);
     }
+}
+
+TEST (AudioDecoder, FfmpegIsOpenedByTheFirstMpeg4FileOnly)
+{
+    // FFmpeg brings dozens of libraries into a process: one that reads only WAV must never
+    // map them, and the first MPEG-4 files, opened on two threads at once, must share one
+    // load and both decode. Only a fresh process can tell, so the check runs in one (this
+    // program reads MPEG-4 files in other tests); nothing above the check may read one.
+    const std::string wav = fixtures::encoded (fixtures::Format::Wav, 44100, 2, 1.0);
+    const std::string aac = fixtures::encoded (fixtures::Format::M4a, 44100, 2, 1.0);
+    const std::string alac = fixtures::encoded (fixtures::Format::Alac, 44100, 1, 1.0);
+    ASSERT_FALSE (wav.empty() || aac.empty() || alac.empty());
+
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            int faults = 0;
+            const auto fault = [&faults] (const char* what) {
+                std::fprintf (stderr, "%s\n", what);
+                ++faults;
+            };
+            if (mapsLibrary ("libavcodec") || mapsLibrary ("libavformat"))
+                fault ("FFmpeg is mapped at start");
+            if (decodeWhole (wav, 2, 0).frames() != 44100)
+                fault ("the WAV file did not decode");
+            if (mapsLibrary ("libavcodec") || mapsLibrary ("libavformat"))
+                fault ("reading a WAV file mapped FFmpeg");
+
+            int64_t frames[2] {};
+            float peaks[2] {};
+            std::thread other ([&] {
+                const auto decoded = decodeWhole (alac, 1, 0);
+                frames[1] = decoded.frames();
+                peaks[1] = decoded.peak();
+            });
+            const auto decoded = decodeWhole (aac, 2, 0);
+            frames[0] = decoded.frames();
+            peaks[0] = decoded.peak();
+            other.join();
+            // AAC may end up to a frame of 1024 samples either side of the second.
+            if (std::abs (frames[0] - 44100) > 1024 || frames[1] != 44100 || peaks[0] < 0.1f || peaks[1] < 0.1f)
+                fault ("an MPEG-4 file did not decode");
+            if (! mapsLibrary ("libavcodec") || ! mapsLibrary ("libavformat"))
+                fault ("FFmpeg is not mapped after reading MPEG-4 files");
+            std::_Exit (faults == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode (0), "");
 }

@@ -111,3 +111,31 @@ TEST (MmapAudioBuffer, TwoBuffersInOneProcessNeverShareAFile)
     EXPECT_EQ (first.channel (0)[10], 0.75f);
     EXPECT_TRUE (fs::exists (bufferFile (dir, 0)));
 }
+
+TEST (MmapAudioBuffer, ChannelsCountAsUntouchedOnlyUntilAWritablePointerIsHandedOut)
+{
+    const auto dir = fixtures::freshFolder ("mmap_untouched");
+    for (const char* folder : { static_cast<const char*> (nullptr), dir.c_str() })
+    {
+        MmapAudioBuffer buffer;
+        buffer.allocateImpl (2, 1 << 20, folder); // large enough to be offered huge pages
+        ASSERT_TRUE (buffer.allChannelsMapped());
+        EXPECT_TRUE (buffer.untouched (0));
+        EXPECT_TRUE (buffer.untouched (1));
+        const MmapAudioBuffer& reader = buffer;
+        EXPECT_EQ (reader.channel (1)[(1 << 20) - 1], 0.0f); // reading leaves it untouched
+        EXPECT_TRUE (buffer.untouched (1));
+
+        buffer.channel (0)[5] = 0.5f;
+        EXPECT_FALSE (buffer.untouched (0));
+        EXPECT_TRUE (buffer.untouched (1));
+        EXPECT_FALSE (buffer.untouched (2));
+        EXPECT_FALSE (buffer.untouched (-1));
+
+        buffer.allocateImpl (2, 1000, folder); // a new mapping reads as zeros again
+        EXPECT_TRUE (buffer.untouched (0));
+        EXPECT_EQ (buffer.channel (0)[5], 0.0f);
+        buffer.release();
+        EXPECT_FALSE (buffer.untouched (0));
+    }
+}

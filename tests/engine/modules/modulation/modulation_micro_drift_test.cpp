@@ -307,3 +307,30 @@ TEST (MicroDrift, InPlaceStagesMatchThePlainFullCopyDrift)
                 << c.intensity << ", seed " << seed;
         }
 }
+
+TEST (MicroDrift, StagesOnThreadsOfTheirOwnMatchThePlainDrift)
+{
+    // In place without a progress callback, as the chain end calls it: with two or more
+    // threads the stages run at once, each a little behind the one before. Every mix of
+    // stages, long read lags, a delay swing reaching far ahead, and lengths just past the
+    // hand-over points.
+    struct Case { int n; int sr; float detune, tremolo, shiftMs, intensity; };
+    const Case cases[] = {
+        { 100003, 44100, 3.3f, 0.015f, 0.4f, 0.9f }, { 70000, 8000, 1200.0f, 0.02f, 0.5f, 1.0f },
+        { 65536 + 257, 1000, 4.0f, 0.02f, 20.0f, 1.0f }, { 90000, 48000, 0.0f, 0.02f, 0.5f, 1.0f },
+        { 90000, 48000, 2.0f, 0.0f, 0.5f, 1.0f },      { 90000, 48000, 2.0f, 0.02f, 0.0f, 1.0f },
+    };
+    MicroDriftModule m;
+    for (const auto& c : cases)
+        for (int threads : { 2, 3 })
+        {
+            std::vector<float> x = noise (c.n, 0.8f, 77u);
+            const auto expected = plainDrift (x, c.sr, c.detune, c.tremolo, c.shiftMs, c.intensity, Rng (5u));
+            ModuleParams params = only (c.detune, c.tremolo, c.shiftMs, c.intensity);
+            params.threads = threads;
+            Rng rng (5u);
+            m.processInPlace (x.data(), c.n, c.sr, params, rng, {});
+            EXPECT_EQ (x, expected) << "n " << c.n << ", " << c.sr << " Hz, detune " << c.detune << ", tremolo " << c.tremolo
+                                    << ", shift " << c.shiftMs << ", threads " << threads;
+        }
+}
