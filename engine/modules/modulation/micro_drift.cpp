@@ -146,6 +146,18 @@ public:
 
     float at (int index) const noexcept { return ring[static_cast<size_t> (index) & mask]; }
 
+    /** Writes the outputs of indexes from up to (not including) to into their samples. */
+    void copyOut (int from, int to, float* samples) const noexcept
+    {
+        while (from < to)
+        {
+            const size_t slot = static_cast<size_t> (from) & mask;
+            const int run = static_cast<int> (std::min (static_cast<size_t> (to - from), ring.size() - slot));
+            std::memcpy (samples + from, ring.data() + slot, static_cast<size_t> (run) * sizeof (float));
+            from += run;
+        }
+    }
+
 private:
     void grow (int oldest, int index)
     {
@@ -286,11 +298,16 @@ void MicroDriftModule::processInPlace (float* samples,
                 reached = position[count - 1];
                 // No later read reaches below floor (position); for a whole number k,
                 // k < floor (p) is k + 1 <= p, which needs no rounding.
-                while (committed <= lastIndex && static_cast<double> (committed + 1) <= reached)
-                {
-                    samples[committed] = pending.at (committed);
-                    ++committed;
-                }
+                // Sample by sample that would write back every index k <= lastIndex with
+                // k + 1 <= reached: up to floor (reached), which is at least 1 once there
+                // is anything to write back.
+                int written = committed;
+                if (reached >= static_cast<double> (lastIndex + 1))
+                    written = lastIndex + 1;
+                else if (reached >= static_cast<double> (committed + 1))
+                    written = static_cast<int> (reached);
+                pending.copyOut (committed, written, samples);
+                committed = written;
                 continue;
             }
             offset = offsetBefore;
@@ -376,6 +393,20 @@ void MicroDriftModule::processInPlace (float* samples,
                     loaded += run;
                 }
                 lfo.fill (x, count);
+                if (start >= ahead && static_cast<int64_t> (start) + count + ahead <= last)
+                {
+                    // Every read lies inside the channel: no end is reached.
+                    for (int j = 0; j < count; ++j)
+                    {
+                        const int i = start + j;
+                        const float d = x[j] * swing * intensity;
+                        const double p = static_cast<double> (i) + static_cast<double> (d);
+                        const auto k = static_cast<int> (p);
+                        const float f = static_cast<float> (p - static_cast<double> (k));
+                        samples[i] = (1.0f - f) * original (k) + f * original (k + 1);
+                    }
+                    continue;
+                }
                 for (int j = 0; j < count; ++j)
                 {
                     const int i = start + j;
