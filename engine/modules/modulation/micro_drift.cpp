@@ -23,6 +23,8 @@ constexpr const char* kStage = "micro_drift";
 // fraction of its cost, and the per-sample loops below keep the arithmetic and its order
 // unchanged, four lanes at a time where the samples do not depend on each other.
 constexpr int kBlock = 256;
+// The phase wrap is a fixed constant slightly off a whole number of cycles; the jump it
+// causes once every few hours of audio is far below hearing.
 constexpr double kWrap = 62831.853;
 
 /** The arguments of count steps of a double-precision phase (the phase before each
@@ -83,8 +85,6 @@ public:
         sine of its phase before the phase steps on. */
     void fill (float* out, int count) noexcept
     {
-        // The wrap is a fixed constant slightly off a whole number of cycles; the jump it
-        // causes once every few hours of audio is far below hearing.
         double args[kBlock];
         alignas (16) float sineA[kBlock];
         phaseRun (phaseA, stepA, args, count);
