@@ -27,6 +27,18 @@ constexpr int kBlock = 256;
 // causes once every few hours of audio is far below hearing.
 constexpr double kWrap = 62831.853;
 
+/** 0, 1, 2 ... kBlock - 1 as doubles. */
+struct StepNumbers
+{
+    constexpr StepNumbers()
+    {
+        for (int j = 0; j < kBlock; ++j)
+            values[j] = static_cast<double> (j);
+    }
+    alignas (16) double values[kBlock] {};
+};
+constexpr StepNumbers kStepNumbers;
+
 /** The arguments of count steps of a double-precision phase (the phase before each
     step), and the phase after them. Inside one binade [2^(e-1), 2^e) every double is a
     multiple of the same unit, so adding a step that is not an exact half unit away from
@@ -46,16 +58,14 @@ void phaseRun (double& phase, double step, double* args, int count) noexcept
         const double end = start + static_cast<double> (count) * increment;
         if (increment >= 0.0 && units - std::floor (units) != 0.5 && end < top && end <= kWrap)
         {
-            const __m128d base = _mm_set1_pd (start), steps = _mm_set1_pd (increment), two = _mm_set1_pd (2.0);
-            __m128d index = _mm_set_pd (1.0, 0.0);
+            // The step numbers come from a table: counting them up in a register would
+            // chain every pair of arguments to the one before.
+            const __m128d base = _mm_set1_pd (start), steps = _mm_set1_pd (increment);
             int j = 0;
             for (; j + 2 <= count; j += 2)
-            {
-                _mm_storeu_pd (args + j, _mm_add_pd (base, _mm_mul_pd (index, steps)));
-                index = _mm_add_pd (index, two);
-            }
+                _mm_storeu_pd (args + j, _mm_add_pd (base, _mm_mul_pd (_mm_load_pd (kStepNumbers.values + j), steps)));
             for (; j < count; ++j)
-                args[j] = start + static_cast<double> (j) * increment;
+                args[j] = start + kStepNumbers.values[j] * increment;
             phase = end;
             return;
         }
