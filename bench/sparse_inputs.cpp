@@ -6,7 +6,8 @@
 // intensity 20) for generator seeds 0 to 15, and every result's integrated loudness (the
 // mastering's own meter, loudest channel) and RMS over all channels are printed, with
 // the lowest of each per input. Stereo results are normalised by the mastering; mono
-// results are not, so their level shows what the source selection chose.
+// results have no loudness stage, only a floor at -40 dBFS RMS for quiet ones, so their
+// level shows what the source selection chose.
 // Run by hand: build/bench/bench_sparse_inputs [minutes] [first-seed] [seed-count]
 
 #include "sox_input.h"

@@ -2,6 +2,7 @@
 // and without the user's values), and the stereo road.
 
 #include "generation/dreamscape_plan.h"
+#include "render/mastering.h"
 #include "render/spectral_balance.h"
 #include "core/engine_impl.h"
 #include "generation/style_tables.h"
@@ -119,6 +120,8 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
         // result must not survive behind the new one.
         outputBuffer.release();
         result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0);
+        if (result == 0)
+            raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
     }
     else
         result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);

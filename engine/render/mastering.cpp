@@ -1232,3 +1232,34 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     return true;
 }
 } // namespace vantelo
+
+namespace vantelo
+{
+float raiseQuietMono (float* x, int numSamples)
+{
+    if (x == nullptr || numSamples <= 0)
+        return 0.0f;
+    double sum = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    const double meanSquare = sum / numSamples;
+    constexpr double silence = 1.0e-12; // -120 dBFS: nothing to raise
+    if (meanSquare < silence)
+        return 0.0f;
+    const double level = 10.0 * std::log10 (meanSquare);
+    if (level >= kMonoLevelFloor)
+        return 0.0f;
+    const float gainDb = std::min (kMaxLoudnessGainDb, static_cast<float> (kMonoLevelFloor - level));
+    float gain = std::pow (10.0f, gainDb / 20.0f);
+    const float peak = peakOf (x, numSamples, 0.0f);
+    if (peak * gain > kCeiling)
+        gain = gainToCeiling (peak);
+    if (! (gain > 1.0f))
+        return 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        x[i] *= gain;
+    const float applied = 20.0f * std::log10 (gain);
+    std::fprintf (stderr, "[Vantelo:Chain] Quiet mono result: RMS %.1f dBFS, raised %.2f dB\n", level, dbl (applied));
+    return applied;
+}
+} // namespace vantelo

@@ -40,6 +40,18 @@ float measureChannelLoudness (const float* x, int numSamples, int sampleRate);
     the -16 LUFS target. */
 inline constexpr float kMaxLoudnessGainDb = 54.0f;
 
+/** The quietest a one-channel result may come out, in dBFS RMS. Mono results have no
+    loudness stage and keep the level their chain gives them, often 20 dB and more under
+    the stereo target; but a stretch of mostly pauses must not end as a practically silent
+    file. */
+inline constexpr double kMonoLevelFloor = -40.0;
+
+/** Raises a one-channel result whose RMS is under kMonoLevelFloor to it (at most
+    kMaxLoudnessGainDb, so that a near-silent noise floor is not made loud; every sample
+    kept at or under the ceiling). Louder results and silence (under -120 dBFS) are left
+    as they are. Returns the gain in dB, 0 when nothing changed. */
+float raiseQuietMono (float* x, int numSamples);
+
 /** Stage 4: stereo-linked gain to -16 LUFS (at most kMaxLoudnessGainDb), then a linked
     look-ahead soft peak limiter and a sample-peak safety net at the ceiling. Skipped for
     silence (-100 LUFS or less). */

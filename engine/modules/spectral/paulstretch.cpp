@@ -181,11 +181,15 @@ namespace
     }
 
     /** Short inputs: one segment at a random place, or centred on the loudest block when
-        the random place is quiet. Every sample is looked at: a short input is cheap. */
+        the random place is quiet. Every sample is looked at: a short input is cheap. The
+        middle half must hold sound too: the stretch's windows read a segment's ends only
+        faintly, so a word at the very edge of an otherwise quiet segment would come out
+        as a near-silent result. */
     int singleSegment (const float* x, int n, int sampleRate, int segLen, Rng& rng, std::vector<float>& segment)
     {
         int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
-        if (probeEnergy (x, s, segLen, 1) < soundEnergy (x, n, sampleRate, segLen, 1))
+        const double sound = soundEnergy (x, n, sampleRate, segLen, 1);
+        if (probeEnergy (x, s, segLen, 1) < sound || probeEnergy (x, s + segLen / 4, std::max (1, segLen / 2), 1) < sound)
             s = loudestBlockStart (x, n, sampleRate, segLen);
         segment.assign (x + s, x + s + segLen);
         return segLen;

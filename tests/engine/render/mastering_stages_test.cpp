@@ -109,6 +109,45 @@ TEST (MasterLoudness, QuietOutputsAreRaisedWithoutACliffAndSilenceIsLeftAlone)
     EXPECT_EQ (peakOf (lopsided.right), 0.0f);
 }
 
+TEST (MonoResultLevel, OnlyResultsUnderTheFloorAreRaisedAndPeaksStayUnderTheCeiling)
+{
+    // RMS of a sine is amplitude / sqrt 2. A result at or over -40 dBFS RMS keeps its bits;
+    // one under it reaches -40 (at most 54 dB up, so a near-silent floor stays quiet);
+    // silence under -120 dBFS is left alone; a lone loud click caps the gain at the ceiling.
+    const auto rmsDb = [] (const std::vector<float>& x) {
+        double sum = 0.0;
+        for (float v : x)
+            sum += static_cast<double> (v) * v;
+        return 10.0 * std::log10 (sum / static_cast<double> (x.size()));
+    };
+    struct Case
+    {
+        double rms;      // dBFS of the sine
+        double expected; // dBFS after; NAN: untouched
+    };
+    for (const Case c : { Case { -39.9, NAN }, Case { -40.1, -40.0 }, Case { -75.0, -40.0 }, Case { -100.0, -46.0 },
+                          Case { -125.0, NAN } })
+    {
+        std::vector<float> x = sine (48000, 48000, 440.0, std::sqrt (2.0) * std::pow (10.0, c.rms / 20.0));
+        const auto before = x;
+        const std::string log = stderrOf ([&] { raiseQuietMono (x.data(), static_cast<int> (x.size())); });
+        if (std::isnan (c.expected))
+        {
+            EXPECT_EQ (x, before) << c.rms;
+            EXPECT_EQ (log, "") << c.rms;
+            continue;
+        }
+        EXPECT_NEAR (rmsDb (x), c.expected, 0.01) << c.rms;
+        EXPECT_NE (log.find ("Quiet mono result"), std::string::npos) << c.rms;
+    }
+
+    std::vector<float> click (48000, 0.0f);
+    click[100] = 0.5f;
+    raiseQuietMono (click.data(), static_cast<int> (click.size()));
+    EXPECT_LE (peakOf (click), kCeiling);
+    EXPECT_GT (peakOf (click), 0.99f * kCeiling);
+}
+
 TEST (MasterCorrelation, BoostsMidOnlyWhenStronglyOutOfPhase)
 {
     // right = c * left + sqrt(1 - c^2) * an orthogonal tone has correlation c.

@@ -1,7 +1,7 @@
-// Sparse recordings, seed by seed: plucked notes that die away, and a short voice-like
-// burst followed by ten seconds of near-silence. Every seed must give a result at the
-// program's loudness, not one stretched from a pause or a decayed tail; a silent input
-// still gives a result.
+// Sparse recordings, seed by seed: plucked notes that die away, a short voice-like burst
+// followed by ten seconds of near-silence, and one word in a short mono clip. Every seed
+// must give an audible result, not one stretched from a pause or a decayed tail; a silent
+// input still gives a result.
 
 #include "engine/support/engine_test_util.h"
 #include "modules/spectral/paulstretch.h"
@@ -68,6 +68,26 @@ std::vector<float> burstThenNearSilence()
     return x;
 }
 
+/** 1.4 s of a faint noise floor with one voice-like syllable (0.3 s) near its end: most
+    random segments of so short an input hold the syllable at an edge or not at all. */
+std::vector<float> oneWordInNearSilence()
+{
+    const int n = static_cast<int> (1.4 * kRate);
+    std::vector<float> x (static_cast<size_t> (n));
+    uint32_t noise = 7u;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = static_cast<double> (i) / kRate, local = (t - 1.05) / 0.3;
+        double v = 0.0;
+        if (local >= 0.0 && local < 1.0)
+            for (int h = 1; h * 150.0 < kRate / 2; ++h)
+                v += 0.15 / h * std::sin (M_PI * local) * std::sin (2.0 * M_PI * h * 150.0 * t);
+        noise = noise * 1664525u + 1013904223u;
+        x[static_cast<size_t> (i)] = static_cast<float> (v + 3e-4 * (static_cast<double> (noise >> 8) / 16777216.0 - 0.5));
+    }
+    return x;
+}
+
 /** One channel of an interleaved stereo signal. */
 std::vector<float> channelOf (const std::vector<float>& interleaved, int channel)
 {
@@ -117,6 +137,36 @@ TEST (SparseInputs, EverySeedStretchesSoundAndReachesTheTargetLoudness)
             EXPECT_TRUE (std::isfinite (loudness)) << c.name << " seed " << seed;
             EXPECT_NEAR (loudness, -16.0f, 6.0f) << c.name << " seed " << seed;
         }
+    }
+}
+
+TEST (SparseInputs, AWordInNearSilenceGivesAnAudibleMonoResult)
+{
+    // Mono results have no loudness stage: the source selection and the floor for quiet
+    // mono results are what keep them audible.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("sparse_word");
+    const std::string path = folder + "/word.wav";
+    fixtures::writeWav16 (path, kRate, 1, oneWordInNearSilence());
+    ScopedEngine engine;
+    ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+    // Seeds whose results came out between -52 and -80 dBFS RMS when a segment with the
+    // word at its edge counted as sound and quiet mono results were left as they were; a
+    // sweep over every seed is the sparse-inputs benchmark.
+    for (uint32_t seed : { 1u, 5u, 10u, 12u })
+    {
+        ASSERT_EQ (vantelo_generate (engine, "choral", "dreamy_voice", 40, 20, 20, 0.5f, vantelo_encode_seed (40, 20, 20, seed),
+                                     nullptr, nullptr),
+                   0);
+        const auto x = outputChannel (engine, 0);
+        double sum = 0.0;
+        for (float v : x)
+            sum += static_cast<double> (v) * v;
+        const double rmsDb = 10.0 * std::log10 (std::max (1e-30, sum / static_cast<double> (std::max<size_t> (1, x.size()))));
+        EXPECT_TRUE (std::isfinite (rmsDb)) << "seed " << seed;
+        EXPECT_GE (rmsDb, -40.01) << "seed " << seed;
+        vantelo_clear_output_buffer (engine);
     }
 }
 

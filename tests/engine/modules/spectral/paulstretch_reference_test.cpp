@@ -147,11 +147,12 @@ double gridSum (const std::vector<float>& in, int s, int len, int stride, int& c
 }
 
 /** Whether len samples from s fall more than 30 dB (in mean square, on the grid) under the
-    loudest block of max (sr, len) samples; a short last block is padded with silence. */
-bool quietStretch (const std::vector<float>& in, int sr, int s, int len, int stride)
+    loudest block of max (sr, blockLen or else len) samples; a short last block is padded
+    with silence. */
+bool quietStretch (const std::vector<float>& in, int sr, int s, int len, int stride, int blockLen = 0)
 {
     const int n = static_cast<int> (in.size());
-    const int block = std::max (sr, len);
+    const int block = std::max (sr, blockLen > 0 ? blockLen : len);
     const int full = (block + stride - 1) / stride;
     double loudest = 0.0;
     for (int start = 0; start < n; start += block)
@@ -250,8 +251,9 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
     }
     else
     {
+        // The middle half must hold sound as well as the whole segment.
         int s = static_cast<int> (uniformInt (g, 0, n - segLen));
-        if (quietStretch (in, sr, s, segLen, 1))
+        if (quietStretch (in, sr, s, segLen, 1) || quietStretch (in, sr, s + segLen / 4, std::max (1, segLen / 2), 1, segLen))
             s = loudestBlockStart (in, sr, segLen);
         result.source.assign (in.begin() + s, in.begin() + s + segLen);
     }

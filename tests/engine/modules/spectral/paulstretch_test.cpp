@@ -262,13 +262,14 @@ TEST (PaulstretchSegments, SoundIsJudgedByEnergyAgainstTheInputsLoudestBlock)
     // the loudest block's. Just over, every first draw is kept. Just under, a long input's
     // start is redrawn (three times at most, then moved to the loudest block) unless its
     // sampled window reaches into the loud part, and a short input's segment moves to the
-    // loudest block when it misses the loud part: a loud edge counts, silence does not.
+    // loudest block unless its middle half holds sound: for a long input a loud edge
+    // counts, for a short one it does not (the stretch reads a segment's ends faintly).
     const int sr = 1000;
     const double relative = 1.0e-3;
     for (const double factor : { 1.1, 0.9 })
     {
         const bool heard = factor > 1.0;
-        int redrawn = 0, missed = 0;
+        int redrawn = 0, missed = 0, edgeOnly = 0;
         for (uint32_t seed = 1; seed <= 8; ++seed)
         {
             // 8 s, two sub-segments of 1.2 to 2.4 s: the loud first 2.5 s fill the loudest
@@ -306,15 +307,18 @@ TEST (PaulstretchSegments, SoundIsJudgedByEnergyAgainstTheInputsLoudestBlock)
             const auto one = runSetup (shortInput, sr, stretchParams (4.0f, false), shortRng);
             const int drawn = static_cast<int> (uniformInt (shortReplica, 0, 3000 - segLen));
             const std::vector<float> drawnSegment (shortInput.begin() + drawn, shortInput.begin() + drawn + segLen);
-            const bool hasLoud = drawn < 300;
+            const bool hasLoud = drawn < 300, loudInTheMiddle = drawn + segLen / 4 < 300;
             missed += hasLoud ? 0 : 1;
-            if (heard || hasLoud)
+            edgeOnly += hasLoud && ! loudInTheMiddle ? 1 : 0;
+            if (heard || loudInTheMiddle)
                 EXPECT_EQ (one.segment, drawnSegment) << "factor " << factor << " seed " << seed;
             else
                 EXPECT_EQ (one.segment, std::vector<float> (shortInput.begin(), shortInput.begin() + segLen)) << "seed " << seed;
         }
-        // Some draws must miss the loud part for the case to mean anything.
+        // Some draws must miss the loud part, and some hold it only at an edge, for the
+        // case to mean anything.
         EXPECT_GT (missed, 0);
+        EXPECT_GT (edgeOnly, 0);
         if (! heard)
         {
             EXPECT_GT (redrawn, 0);
