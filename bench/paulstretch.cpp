@@ -12,6 +12,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,17 +49,24 @@ std::vector<float> synthesise (int seconds)
     return x;
 }
 
-std::vector<float> load (const char* path, int& sampleRate)
+/** The file's first channel, read straight into a page mapping in large pages, as the
+    program's own decoder keeps a long input: fresh small pages are slow to touch. */
+MmapVector load (const char* path, int& sampleRate)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (juce::String::fromUTF8 (path))));
-    if (reader == nullptr)
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
         return {};
     sampleRate = static_cast<int> (reader->sampleRate);
-    juce::AudioBuffer<float> buffer (1, static_cast<int> (reader->lengthInSamples));
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
-    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
+    MmapVector samples (static_cast<int> (reader->lengthInSamples));
+    if (samples.data == nullptr)
+        return {};
+    madvise (samples.data, samples.mappedBytes, MADV_HUGEPAGE);
+    float* channels[] = { samples.data };
+    juce::AudioBuffer<float> buffer (channels, 1, samples.size);
+    reader->read (&buffer, 0, samples.size, 0, true, false);
+    return samples;
 }
 
 double seconds (std::chrono::steady_clock::time_point since)
@@ -117,8 +126,8 @@ void fftShare (int N)
 int job (const char* inputPath, const char* outputPath, int threads)
 {
     int sampleRate = kSampleRate;
-    const std::vector<float> input = load (inputPath, sampleRate);
-    if (input.empty())
+    const MmapVector input = load (inputPath, sampleRate);
+    if (input.data == nullptr)
     {
         std::fprintf (stderr, "[Vantelo] Could not read the input file\n");
         return 1;
@@ -126,7 +135,7 @@ int job (const char* inputPath, const char* outputPath, int threads)
     PaulstretchModule module;
     ModuleParams params = stretchParams (true, threads);
     Rng rng (7);
-    ModuleResult result = module.process (input.data(), static_cast<int> (input.size()), sampleRate, params, rng, {});
+    ModuleResult result = module.process (input.data, input.size, sampleRate, params, rng, {});
 
     juce::File file (juce::String::fromUTF8 (outputPath));
     file.deleteFile();
@@ -170,7 +179,14 @@ int main (int argc, char** argv)
     }
 
     int sampleRate = kSampleRate;
-    std::vector<float> input = ! args.empty() ? load (args[0], sampleRate) : synthesise (180);
+    std::vector<float> input;
+    if (! args.empty())
+    {
+        const MmapVector file = load (args[0], sampleRate);
+        input.assign (file.data, file.data + file.size);
+    }
+    else
+        input = synthesise (180);
     if (input.empty())
     {
         std::fprintf (stderr, "[Vantelo] Could not read the input file\n");

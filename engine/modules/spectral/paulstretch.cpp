@@ -12,6 +12,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -240,36 +241,34 @@ namespace
             _mm_storeu_ps (dst + i, _mm_mul_ps (_mm_loadu_ps (window + i), _mm_loadu_ps (src + i)));
     }
 
-    /** The next phases of four bins: the drawn one (a uniform float in [0, 2 pi) from four
-        raw draws), or from the second frame on, 70 % of the way from the bin's previous
-        phase towards it along the shorter arc. Phases are kept reduced to [0, 2 pi): the
-        same angles, and a bounded argument for the sine. */
-    template <bool smooth>
-    inline void nextPhaseFour (const uint32_t* raw, const float* previous, float* phase) noexcept
+    /** A frame's drawn phases, uniform floats in [0, 2 pi), from one raw draw per bin;
+        padded is the bin count rounded up to a multiple of four. */
+    void drawnPhases (const uint32_t* raw, float* phase, size_t padded) noexcept
     {
         const __m128 twoPi = _mm_set1_ps (kTwoPi);
-        __m128 phi = _mm_mul_ps (twoPi, ssemath::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (raw))));
-        if constexpr (smooth)
-        {
-            const __m128 pi = _mm_set1_ps (3.1415927f);
-            const __m128 prev = _mm_loadu_ps (previous);
-            __m128 d = _mm_sub_ps (phi, prev);
-            d = _mm_sub_ps (d, _mm_and_ps (_mm_cmpgt_ps (d, pi), twoPi));
-            d = _mm_add_ps (d, _mm_and_ps (_mm_cmplt_ps (d, _mm_sub_ps (_mm_setzero_ps(), pi)), twoPi));
-            phi = _mm_add_ps (prev, _mm_mul_ps (_mm_set1_ps (0.7f), d));
-            phi = _mm_add_ps (phi, _mm_and_ps (_mm_cmplt_ps (phi, _mm_setzero_ps()), twoPi));
-            phi = _mm_sub_ps (phi, _mm_and_ps (_mm_cmpge_ps (phi, twoPi), twoPi));
-        }
-        _mm_storeu_ps (phase, phi);
+        for (size_t b = 0; b < padded; b += 4)
+            _mm_storeu_ps (phase + b, _mm_mul_ps (twoPi, ssemath::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (raw + b)))));
     }
 
-    /** A frame's phases from one raw draw per bin; raw, previous and phase hold padded
-        values (numBins rounded up to a multiple of four). */
-    template <bool smooth>
-    void nextPhases (const uint32_t* raw, const float* previous, float* phase, size_t padded) noexcept
+    /** From the second frame on, each bin moves 70 % of the way from its previous phase
+        towards the drawn one along the shorter arc; phase holds the drawn phases and
+        receives the new ones (count a multiple of four). Phases are kept reduced to
+        [0, 2 pi): the same angles, and a bounded argument for the sine. */
+    void smoothPhases (const float* previous, float* phase, size_t count) noexcept
     {
-        for (size_t b = 0; b < padded; b += 4)
-            nextPhaseFour<smooth> (raw + b, previous + b, phase + b);
+        const __m128 twoPi = _mm_set1_ps (kTwoPi);
+        const __m128 pi = _mm_set1_ps (3.1415927f);
+        for (size_t b = 0; b < count; b += 4)
+        {
+            const __m128 prev = _mm_loadu_ps (previous + b);
+            __m128 d = _mm_sub_ps (_mm_loadu_ps (phase + b), prev);
+            d = _mm_sub_ps (d, _mm_and_ps (_mm_cmpgt_ps (d, pi), twoPi));
+            d = _mm_add_ps (d, _mm_and_ps (_mm_cmplt_ps (d, _mm_sub_ps (_mm_setzero_ps(), pi)), twoPi));
+            __m128 phi = _mm_add_ps (prev, _mm_mul_ps (_mm_set1_ps (0.7f), d));
+            phi = _mm_add_ps (phi, _mm_and_ps (_mm_cmplt_ps (phi, _mm_setzero_ps()), twoPi));
+            phi = _mm_sub_ps (phi, _mm_and_ps (_mm_cmpge_ps (phi, twoPi), twoPi));
+            _mm_storeu_ps (phase + b, phi);
+        }
     }
 
     /** Gives four bins (interleaved re, im) their magnitude with the given phases. */
@@ -348,43 +347,97 @@ namespace
             madvise (reinterpret_cast<void*> (begin), end - begin, MADV_POPULATE_WRITE);
     }
 
+    // Large (2 MB) pages take one fault and one page-table entry where small pages take
+    // 512. That matters most on virtual machines, where the first store into each fresh
+    // small page also costs the host a fault: for a long stretch the faults took longer
+    // than the FFTs.
+    constexpr uintptr_t kLargePage = uintptr_t { 2 } << 20;
+
+    /** Asks for large pages over the whole large pages inside [from, to). Pages already
+        resident stay as they are; a refusal changes nothing but the speed. */
+    void adviseLargePages (float* from, float* to) noexcept
+    {
+        const uintptr_t begin = (reinterpret_cast<uintptr_t> (from) + kLargePage - 1) & ~(kLargePage - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t> (to) & ~(kLargePage - 1);
+        if (end > begin)
+            madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
+    }
+
+    /** Zeroed floats in a page mapping of their own that starts on a large-page boundary
+        and spans whole large pages, all of them advised; data is null when mapping failed. */
+    class LargePageFloats
+    {
+    public:
+        explicit LargePageFloats (size_t count) noexcept
+        {
+            bytes = (std::max<size_t> (count, 1) * sizeof (float) + kLargePage - 1) & ~(kLargePage - 1);
+            void* region = mmap (nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (region == MAP_FAILED)
+                return;
+            const auto start = reinterpret_cast<uintptr_t> (region);
+            const uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+            if (aligned > start)
+                munmap (region, aligned - start);
+            if (const uintptr_t tail = start + kLargePage - aligned; tail > 0)
+                munmap (reinterpret_cast<void*> (aligned + bytes), tail);
+            data = reinterpret_cast<float*> (aligned);
+            madvise (data, bytes, MADV_HUGEPAGE);
+        }
+
+        ~LargePageFloats()
+        {
+            if (data != nullptr)
+                munmap (data, bytes);
+        }
+
+        LargePageFloats (const LargePageFloats&) = delete;
+        LargePageFloats& operator= (const LargePageFloats&) = delete;
+
+        /** Hands the mapping over as a process result. */
+        ModuleResult release (int numSamples, int sampleRate) noexcept
+        {
+            const ModuleResult result { data, numSamples, bytes, sampleRate };
+            data = nullptr;
+            return result;
+        }
+
+        float* data = nullptr;
+        size_t bytes = 0;
+    };
+
     // ---------------------------------------------------------------------------------
     // Frames on several threads
     //
-    // The random draws (jitter and one phase per bin) and the phase smoothing form a
-    // serial chain; the caller's thread takes them frame by frame, in their order, a chunk
-    // of frames ahead. The FFTs and the overlap-add of a chunk's frames then run in groups
-    // of consecutive frames on any thread. Output samples receive their frames' windows
-    // in frame order, as on one thread: a group adds straight into the output from the
-    // point where no earlier group reaches (three hops in), keeps its first frames' parts
-    // before that point aside, and those are added once the group before it has finished.
-    // So the sound is the same on any number of threads.
+    // The random draws (jitter and one phase per bin) form a serial chain: the caller's
+    // thread takes them frame by frame, in their order, two chunks of frames ahead. The
+    // rest runs as tasks on any thread, one round per chunk: making the next chunk's
+    // output pages resident, the next chunk's phase smoothing (serial from frame to frame
+    // but independent from bin to bin, so it goes in slices of bins), and the FFTs and
+    // overlap-add of this chunk's frames in groups of consecutive frames. Output samples
+    // receive their frames' windows in frame order, as on one thread: a group adds
+    // straight into the output from the point where no earlier group reaches (three hops
+    // in), keeps its first frames' parts before that point aside, and those are added once
+    // the group before it has finished. So the sound is the same on any number of threads.
 
     constexpr int kHeadHops = 3; // a frame spans four hops: it reaches three into the next group
-
-    /** What the caller's thread decides for a chunk of frames. */
-    struct Chunk
-    {
-        int first = 0, count = 0;
-        std::vector<int64_t> positions;
-        std::vector<float> phases; // padded values per frame
-    };
 
     struct Group
     {
         int first = 0, count = 0;
         float* head = nullptr; // kHeadHops x (kHeadHops + 1) / 2 hops: the first frames' parts before the group's own region
+        std::atomic<int> finished { 0 }; // of this group and the one before: the second to finish adds the head
     };
 
-    class FrameWorkers
+    /** Runs rounds of numbered tasks on the caller's thread and up to threads - 1 helpers.
+        A round ends when its last task is done: a helper that wakes late (on a busy
+        machine) holds nobody up, it just finds the tasks taken. */
+    class RoundWorkers
     {
     public:
-        FrameWorkers (const float* input, int N, int outputHop, const float* window, float* output, int threads,
-                      const std::atomic<bool>* cancel)
-            : input (input), N (N), hop (outputHop), numBins (N / 2 + 1), window (window), output (output), cancel (cancel)
+        using Task = std::function<void (int task, int thread)>;
+
+        explicit RoundWorkers (int threads)
         {
-            for (int t = 0; t < std::max (1, threads); ++t)
-                ffts.push_back (std::make_unique<simd::FftReal> (N));
             helpers.reserve (static_cast<size_t> (std::max (0, threads - 1)));
             for (int t = 1; t < std::max (1, threads); ++t)
             {
@@ -399,7 +452,7 @@ namespace
             }
         }
 
-        ~FrameWorkers()
+        ~RoundWorkers()
         {
             {
                 std::lock_guard<std::mutex> lock (mutex);
@@ -412,127 +465,140 @@ namespace
 
         int threads() const noexcept { return static_cast<int> (helpers.size()) + 1; }
 
-        /** Hands the chunk's groups to the helpers; the caller joins in with finish. */
-        void start (const Chunk& chunk, std::vector<Group>& groupList, size_t padded)
+        /** Hands tasks 0 .. count - 1 (at most 65535) to the helpers, lowest first; the
+            caller joins in with finish. task must stay alive until then. */
+        void start (int count, const Task& task)
         {
+            current = &task;
+            pending.store (count, std::memory_order_relaxed);
             {
                 std::lock_guard<std::mutex> lock (mutex);
-                current = &chunk;
-                groups = &groupList;
-                rowSize = padded;
-                nextGroup.store (0);
-                helpersDone = 0;
-                ++generation;
+                ++round;
+                claims.store ((static_cast<uint64_t> (round) << 32) | (static_cast<uint64_t> (count) << 16),
+                              std::memory_order_release);
             }
             wake.notify_all();
         }
 
-        /** Works on the chunk's groups until none is left, waits until every helper has
-            left the chunk, then adds each group's kept parts in frame order. */
+        /** Works on the round's tasks until none is left to take, then waits until the
+            last one is done. */
         void finish()
         {
             work (0);
             std::unique_lock<std::mutex> lock (mutex);
-            done.wait (lock, [this] { return helpersDone == static_cast<int> (helpers.size()); });
-            lock.unlock();
-            for (const Group& g : *groups)
-                addHead (g);
+            done.wait (lock, [this] { return pending.load (std::memory_order_acquire) == 0; });
         }
 
     private:
-        // Every helper passes through every chunk once, so none can still be claiming
-        // groups of one chunk when the next is handed out.
         void helperLoop (int t)
         {
-            int seen = 0;
+            uint32_t seen = 0;
             for (;;)
             {
                 {
                     std::unique_lock<std::mutex> lock (mutex);
-                    wake.wait (lock, [&] { return quit || generation != seen; });
+                    wake.wait (lock, [&] { return quit || round != seen; });
                     if (quit)
                         return;
-                    seen = generation;
+                    seen = round;
                 }
                 work (t);
-                std::lock_guard<std::mutex> lock (mutex);
-                ++helpersDone;
-                done.notify_all();
             }
         }
 
-        void work (int t) noexcept
+        // A task is taken by advancing the claim word, which names its round: a helper
+        // still looking at a finished round cannot take a task of the next one by mistake.
+        // The round cannot end while a taken task runs, so current is still its task.
+        void work (int t)
         {
-            const int count = static_cast<int> (groups->size());
-            for (int g = nextGroup.fetch_add (1); g < count; g = nextGroup.fetch_add (1))
-                runGroup ((*groups)[(size_t) g], *ffts[(size_t) t]);
-        }
-
-        void runGroup (const Group& g, simd::FftReal& fft) noexcept
-        {
-            float* frame = fft.buffer();
-            const float scale = 1.0f / static_cast<float> (N);
-            float* head = g.head;
-            for (int j = 0; j < g.count; ++j)
+            uint64_t c = claims.load (std::memory_order_acquire);
+            for (;;)
             {
-                // A cancelled run is discarded: the remaining frames need not be made.
-                if (cancel != nullptr && cancel->load (std::memory_order_relaxed))
+                const int next = static_cast<int> (c & 0xffffu);
+                if (next >= static_cast<int> ((c >> 16) & 0xffffu))
                     return;
-                const int k = g.first + j;
-                const size_t row = static_cast<size_t> (k - current->first);
-                windowInto (frame, input + current->positions[row], window, N);
-                fft.forwardInPlace();
-                rephaseSpectrum (frame, current->phases.data() + row * rowSize, numBins);
-                fft.inverseInPlaceUnscaled();
-
-                float* out = output + static_cast<int64_t> (k) * hop;
-                int from = 0;
-                if (j < kHeadHops)
+                if (! claims.compare_exchange_weak (c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                    continue;
+                (*current) (next, t);
+                if (pending.fetch_sub (1, std::memory_order_acq_rel) == 1)
                 {
-                    from = (kHeadHops - j) * hop;
-                    std::fill (head, head + from, 0.0f);
-                    overlapAddScaled (head, frame, window, scale, from);
-                    head += from;
+                    std::lock_guard<std::mutex> lock (mutex);
+                    done.notify_all();
                 }
-                // The frame's last hop lies beyond every earlier frame.
-                const int fresh = std::max (from, N - hop);
-                overlapAddScaled (out + from, frame + from, window + from, scale, fresh - from);
-                overlapStoreScaled (out + fresh, frame + fresh, window + fresh, scale, N - fresh);
+                c = claims.load (std::memory_order_acquire);
             }
         }
 
-        /** The parts of a group's first frames that share output with the group before. */
-        void addHead (const Group& g) const noexcept
-        {
-            const float* head = g.head;
-            for (int j = 0; j < std::min (g.count, kHeadHops); ++j)
-            {
-                const int len = (kHeadHops - j) * hop;
-                float* out = output + (static_cast<int64_t> (g.first) + j) * hop;
-                for (int i = 0; i < len; ++i)
-                    out[i] += head[i];
-                head += len;
-            }
-        }
-
-        const float* input;
-        const int N, hop, numBins;
-        const float* window;
-        float* output;
-        const std::atomic<bool>* cancel;
-        std::vector<std::unique_ptr<simd::FftReal>> ffts;
         std::vector<std::thread> helpers;
-
         std::mutex mutex;
         std::condition_variable wake, done;
         bool quit = false;
-        int generation = 0;
-        int helpersDone = 0;
-        std::atomic<int> nextGroup { 0 };
-        const Chunk* current = nullptr;
-        std::vector<Group>* groups = nullptr;
-        size_t rowSize = 0;
+        uint32_t round = 0;
+        std::atomic<uint64_t> claims { 0 }; // round (32 bits), task count (16), next task (16)
+        std::atomic<int> pending { 0 };     // tasks of the round not yet done
+        const Task* current = nullptr;
     };
+
+    /** The FFTs and overlap-add of frames: what every group needs. */
+    struct FrameContext
+    {
+        const float* input;
+        const int64_t* positions; // read position of every frame
+        int N, hop, numBins;
+        const float* window;
+        float* output;
+        const std::atomic<bool>* cancel;
+    };
+
+    /** Re-phases and overlap-adds the group's frames; phases holds the padded rows of
+        the chunk's frames from frame firstOfChunk on. */
+    void runGroup (const FrameContext& f, const Group& g, const float* phases, size_t rowSize, int firstOfChunk,
+                   simd::FftReal& fft) noexcept
+    {
+        float* frame = fft.buffer();
+        const int N = f.N, hop = f.hop;
+        const float scale = 1.0f / static_cast<float> (N);
+        float* head = g.head;
+        for (int j = 0; j < g.count; ++j)
+        {
+            // A cancelled run is discarded: the remaining frames need not be made.
+            if (f.cancel != nullptr && f.cancel->load (std::memory_order_relaxed))
+                return;
+            const int k = g.first + j;
+            windowInto (frame, f.input + f.positions[k], f.window, N);
+            fft.forwardInPlace();
+            rephaseSpectrum (frame, phases + static_cast<size_t> (k - firstOfChunk) * rowSize, f.numBins);
+            fft.inverseInPlaceUnscaled();
+
+            float* out = f.output + static_cast<int64_t> (k) * hop;
+            int from = 0;
+            if (j < kHeadHops)
+            {
+                from = (kHeadHops - j) * hop;
+                std::fill (head, head + from, 0.0f);
+                overlapAddScaled (head, frame, f.window, scale, from);
+                head += from;
+            }
+            // The frame's last hop lies beyond every earlier frame.
+            const int fresh = std::max (from, N - hop);
+            overlapAddScaled (out + from, frame + from, f.window + from, scale, fresh - from);
+            overlapStoreScaled (out + fresh, frame + fresh, f.window + fresh, scale, N - fresh);
+        }
+    }
+
+    /** The parts of a group's first frames that share output with the group before. */
+    void addHead (const FrameContext& f, const Group& g) noexcept
+    {
+        const float* head = g.head;
+        for (int j = 0; j < std::min (g.count, kHeadHops); ++j)
+        {
+            const int len = (kHeadHops - j) * f.hop;
+            float* out = f.output + (static_cast<int64_t> (g.first) + j) * f.hop;
+            for (int i = 0; i < len; ++i)
+                out[i] += head[i];
+            head += len;
+        }
+    }
 
     /** Scales the first n samples to a 0.95 peak when their peak exceeds 1. */
     void limitPeak (float* x, int n) noexcept
@@ -676,77 +742,132 @@ bool PaulstretchModule::paulstretchCore (const float* input,
     };
     const auto cancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
 
-    // About 4 MB of phases per chunk: a few hundred short frames or a few dozen long ones.
-    const int chunkFrames = static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 20) / padded, 16, 512));
-    // Declared before the workers, whose threads must be gone before these go.
-    Chunk chunks[2];
-    std::vector<Group> groups[2];
-    std::vector<float> heads[2];
+    // About 1 MB of phases per chunk (a few hundred short frames or a few dozen long
+    // ones): three chunks are in hand at a time, in buffers reused from chunk to chunk.
+    const int chunkFrames = static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 18) / padded, 16, 512));
+    const int chunkCount = (frames + chunkFrames - 1) / chunkFrames;
+    const auto chunkSize = [&] (int i) { return std::min (chunkFrames, frames - i * chunkFrames); };
+    // The phase smoothing in slices of about 512 bins (a multiple of four each).
+    const int sliceCount = static_cast<int> (std::clamp<size_t> (padded / 512, 1, 16));
+    const auto sliceStart = [&] (int s) { return padded / 4 * static_cast<size_t> (s) / static_cast<size_t> (sliceCount) * 4; };
+
     const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
-    FrameWorkers workers (input, N, outputHop, window.data(), output, workerCount, cancel);
+    RoundWorkers workers (workerCount);
+    std::vector<std::unique_ptr<simd::FftReal>> ffts;
+    for (int t = 0; t < workers.threads(); ++t)
+        ffts.push_back (std::make_unique<simd::FftReal> (N));
     // Several groups per thread and chunk, so that no thread waits long at a chunk's end;
     // every group but the last of all spans at least kHeadHops frames.
     const int groupFrames = std::max (kHeadHops + 1, chunkFrames / (4 * workers.threads()));
+    const int maxGroups = std::max (1, chunkFrames / groupFrames);
     const size_t headFloats = static_cast<size_t> (kHeadHops * (kHeadHops + 1) / 2) * static_cast<size_t> (outputHop);
 
-    std::vector<uint32_t> draws (padded, 0u);
-    const float* previousPhase = nullptr;
+    // Chunk i's phases live in slot i % 3: the caller draws chunk i + 2 while the tasks
+    // smooth chunk i + 1 and make chunk i's frames. Rows are padded.
+    const size_t slotFloats = static_cast<size_t> (chunkFrames) * padded;
+    LargePageFloats scratch (3 * slotFloats + static_cast<size_t> (maxGroups) * headFloats);
+    if (scratch.data == nullptr)
+        throw std::bad_alloc();
+    const auto slot = [&] (int i) { return scratch.data + static_cast<size_t> (i % 3) * slotFloats; };
+    float* const heads = scratch.data + 3 * slotFloats;
+    std::vector<int64_t> positions (static_cast<size_t> (frames));
+    std::vector<uint32_t> raw (padded, 0u); // the padding draws stay 0
+    std::unique_ptr<Group[]> groups (new Group[(size_t) maxGroups]);
+    int groupCount = 0;
 
-    // The serial part of frames first .. first + count - 1: read positions and phases.
-    const auto plan = [&] (int first, int count, Chunk& c, std::vector<Group>& g, std::vector<float>& head) {
-        c.first = first;
-        c.count = count;
-        c.positions.resize (static_cast<size_t> (count));
-        c.phases.resize (static_cast<size_t> (count) * padded);
-        for (int j = 0; j < count; ++j)
+    // The serial part of chunk i, in the order of draws: per frame the jitter, then one
+    // phase draw per bin in bin order.
+    const auto draw = [&] (int i) {
+        for (int j = 0; j < chunkSize (i); ++j)
         {
-            const int k = first + j;
+            const int k = i * chunkFrames + j;
             const float t = static_cast<float> (k) / frameSpan;
             const float wander = 0.6f * std::sin (kTwoPi * f1 * t + p1)
                                  + 0.3f * std::sin (kTwoPi * f2 * t + p2)
                                  + 0.1f * std::sin (kTwoPi * f3 * t + p3);
-            // Draw order per frame: the jitter, then one phase per bin in bin order.
             const int64_t jitter = inputHop > 4 ? uniformInt (phaseRng, -jitterBound, jitterBound) : 0;
-            c.positions[(size_t) j] = std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
-                                                               + static_cast<int64_t> (k) * inputHop + jitter,
-                                                           0, maxStart);
-            phaseRng.fill (draws.data(), numBins);
-            float* phase = c.phases.data() + static_cast<size_t> (j) * padded;
-            if (previousPhase == nullptr)
-                nextPhases<false> (draws.data(), phase, phase, padded);
-            else
-                nextPhases<true> (draws.data(), previousPhase, phase, padded);
-            previousPhase = phase;
-        }
-
-        const int groupCount = std::max (1, count / groupFrames);
-        g.resize (static_cast<size_t> (groupCount));
-        head.resize (static_cast<size_t> (groupCount) * headFloats);
-        for (int i = 0; i < groupCount; ++i)
-        {
-            g[(size_t) i].first = first + i * groupFrames;
-            g[(size_t) i].count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
-            g[(size_t) i].head = head.data() + static_cast<size_t> (i) * headFloats;
+            positions[(size_t) k] = std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
+                                                             + static_cast<int64_t> (k) * inputHop + jitter,
+                                                         0, maxStart);
+            phaseRng.fill (raw.data(), numBins);
+            drawnPhases (raw.data(), slot (i) + static_cast<size_t> (j) * padded, padded);
         }
     };
 
-    int c = 0;
+    // Slice s of chunk i's smoothing, frame after frame from the last phases of chunk
+    // i - 1; the very first frame keeps its drawn phases.
+    const auto smooth = [&] (int i, int s) {
+        const size_t from = sliceStart (s), count = sliceStart (s + 1) - from;
+        float* phase = slot (i) + from;
+        const float* previous = i > 0 ? slot (i - 1) + static_cast<size_t> (chunkFrames - 1) * padded + from : nullptr;
+        for (int j = 0; j < chunkSize (i); ++j, phase += padded)
+        {
+            if (previous != nullptr)
+                smoothPhases (previous, phase, count);
+            previous = phase;
+        }
+    };
+
+    const FrameContext context { input, positions.data(), N, outputHop, numBins, window.data(), output, cancel };
     if (frames > 0)
-        plan (0, std::min (chunkFrames, frames), chunks[0], groups[0], heads[0]);
-    for (int first = 0; first < frames; first += chunkFrames, c ^= 1)
     {
-        const Chunk& chunk = chunks[c];
-        prefault (output + static_cast<int64_t> (chunk.first) * outputHop,
-                  output + static_cast<int64_t> (chunk.first + chunk.count - 1) * outputHop + N);
-        workers.start (chunk, groups[c], padded);
-        // The next chunk's draws while the helpers work on this one.
-        const int next = first + chunkFrames;
-        if (next < frames && ! cancelled())
-            plan (next, std::min (chunkFrames, frames - next), chunks[c ^ 1], groups[c ^ 1], heads[c ^ 1]);
+        adviseLargePages (output, output + static_cast<int64_t> (frames - 1) * outputHop + N);
+        draw (0);
+    }
+    // Round r makes chunk r's frames and prepares chunk r + 1: its output pages and phases.
+    for (int r = -1; r < chunkCount; ++r)
+    {
+        const int next = r + 1;
+        const int pageTasks = next < chunkCount ? 1 : 0;
+        const int phaseTasks = next < chunkCount ? sliceCount : 0;
+
+        groupCount = 0;
+        if (r >= 0)
+        {
+            const int count = chunkSize (r);
+            groupCount = std::max (1, count / groupFrames);
+            for (int i = 0; i < groupCount; ++i)
+            {
+                Group& g = groups[(size_t) i];
+                g.first = r * chunkFrames + i * groupFrames;
+                g.count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
+                g.head = heads + static_cast<size_t> (i) * headFloats;
+                g.finished.store (0, std::memory_order_relaxed);
+            }
+        }
+
+        const RoundWorkers::Task task = [&] (int t, int thread) {
+            if (t < pageTasks)
+            {
+                const int64_t first = static_cast<int64_t> (next) * chunkFrames;
+                prefault (output + first * outputHop, output + (first + chunkSize (next) - 1) * outputHop + N);
+                return;
+            }
+            t -= pageTasks;
+            if (t < phaseTasks)
+            {
+                smooth (next, t);
+                return;
+            }
+            t -= phaseTasks;
+            runGroup (context, groups[(size_t) t], slot (r), padded, r * chunkFrames, *ffts[(size_t) thread]);
+            // A head goes in once its group and the one before have finished; the first
+            // group's predecessor finished in an earlier round.
+            if (t == 0 || groups[(size_t) t].finished.fetch_add (1, std::memory_order_acq_rel) == 1)
+                addHead (context, groups[(size_t) t]);
+            if (t + 1 < groupCount && groups[(size_t) t + 1].finished.fetch_add (1, std::memory_order_acq_rel) == 1)
+                addHead (context, groups[(size_t) t + 1]);
+        };
+        workers.start (pageTasks + phaseTasks + groupCount, task);
+        // Chunk r + 2's draws while the helpers work.
+        if (r + 2 < chunkCount && ! cancelled())
+            draw (r + 2);
         workers.finish();
         if (cancelled())
             return false;
-        for (int k = chunk.first; k < chunk.first + chunk.count; ++k)
+        if (r < 0)
+            continue;
+        for (int k = r * chunkFrames; k < r * chunkFrames + chunkSize (r); ++k)
             if (k % 500 == 0 || k == numFrames - 1)
                 reportFrame (k);
     }
@@ -772,7 +893,7 @@ ModuleResult PaulstretchModule::process (const float* input,
     // Drawn after the source selection: the order of draws is part of the sound.
     FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
 
-    MmapVector out (core.outputLength);
+    LargePageFloats out (static_cast<size_t> (core.outputLength));
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);
 

@@ -525,8 +525,9 @@ TEST (PaulstretchOutput, ReportsProgressFromStartToCompletion)
 TEST (PaulstretchThreads, AnyNumberOfThreadsGivesTheSameSamples)
 {
     // Noise over a tone, so that every bin has a magnitude and a wrong phase row or a
-    // frame added out of order shows. The cases cover several chunks of long frames,
-    // many short frames per chunk, a limit that drops the last frames, and segment joins.
+    // frame added out of order shows. The cases cover several chunks of long frames, a
+    // last chunk of a single frame (its group shorter than a frame's reach), many short
+    // frames per chunk, a limit that drops the last frames, and segment joins.
     struct Case
     {
         const char* label;
@@ -537,6 +538,7 @@ TEST (PaulstretchThreads, AnyNumberOfThreadsGivesTheSameSamples)
     };
     const Case cases[] = {
         { "long frames", 3 * 44100, 44100, 10.0f, 0.35f, true, 0 },
+        { "one frame in the last chunk", 118000, 44100, 10.0f, 0.35f, true, 0 },
         { "short frames", 2 * 8000, 8000, 3.0f, 0.1f, true, 0 },
         { "cut by capacity", 2 * 8000, 8000, 3.0f, 0.1f, true, 31000 },
         { "segments", 12 * 8000, 8000, 5.0f, 0.2f, false, 0 },
