@@ -8,7 +8,8 @@
 //  - Paulstretch alone at window 0.35 s and stretch 10 over the whole input: ns per
 //    output sample.
 // Each road runs in a child process of its own so that its peak memory is its own.
-// Run by hand: build/bench/bench_mono_road [input]
+// With --road, only the first road runs, in this process, to be timed from outside.
+// Run by hand: build/bench/bench_mono_road [--road] [input]
 
 #include "sox_input.h"
 #include "core/module_registry.h"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,6 +112,12 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "this build has no paulstretch module\n");
         return 1;
     }
+    const bool roadOnly = argc > 1 && std::strcmp (argv[1], "--road") == 0;
+    if (roadOnly)
+    {
+        --argc;
+        ++argv;
+    }
     const std::string input = argc > 1 ? argv[1] : "/tmp/vantelo_bench_input_" + std::to_string (getpid()) + ".wav";
     if (argc <= 1 && ! bench::makeNoiseInput (input, "44100", false))
     {
@@ -118,6 +126,13 @@ int main (int argc, char** argv)
     }
     // The engine's chain log goes to standard error; the figures go to standard output.
     std::printf ("input: %s\n", input.c_str());
+    if (roadOnly)
+    {
+        runRoad (input, "mono road", { "paulstretch" });
+        if (argc <= 1)
+            unlink (input.c_str());
+        return 0;
+    }
     runRoadInChild (input, "mono road", { "paulstretch" });
     runRoadInChild (input, "mono road, micro drift in the chain (no finaliser)", { "paulstretch", "micro_drift" });
 

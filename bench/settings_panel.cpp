@@ -15,6 +15,7 @@
 #include "vantelo_engine.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -49,6 +50,25 @@ void runFor (int ms, const std::function<bool()>& until = {})
         QCoreApplication::processEvents (QEventLoop::AllEvents, 2);
 }
 
+/** Runs the event loop as the program's own does, asleep while nothing is due, for `ms` or
+    until `until` holds (checked every 10 ms). A loop that polls without sleeping would make
+    the UI thread look like a busy worker to the scheduler and measure that instead. */
+void waitFor (int ms, const std::function<bool()>& until = {})
+{
+    QEventLoop loop;
+    QTimer end, check;
+    end.setSingleShot (true);
+    QObject::connect (&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect (&check, &QTimer::timeout, &loop, [&] {
+        if (until && until())
+            loop.quit();
+    });
+    end.start (ms);
+    check.start (10);
+    if (! (until && until()))
+        loop.exec();
+}
+
 /** The worst lateness of a 4 ms repeating UI-thread timer while `action` runs and the loop
     turns for `ms` (or until `done`). */
 double worstTimerLateness (const std::function<void()>& action, int ms, const std::function<bool()>& done = {})
@@ -66,9 +86,9 @@ double worstTimerLateness (const std::function<void()>& action, int ms, const st
     });
     clock.start();
     timer.start();
-    runFor (20);
+    waitFor (20);
     action();
-    runFor (ms, done);
+    waitFor (ms, done);
     timer.stop();
     return worst;
 }
@@ -149,14 +169,14 @@ int main (int argc, char** argv)
         runFor (400);
         // What the machine alone costs the timer, to read the figures below against.
         std::printf ("UI timer, worst lateness with the panel idle: %.2f ms\n", worstTimerLateness ([] {}, 2000));
-        std::printf ("UI timer, worst lateness while an opener sleeps 2 s: %.2f ms\n",
-                     worstTimerLateness ([&] { window->invoke_open_url ("website"); }, 2500));
-        std::printf ("UI timer, worst lateness while a check waits on a silent server: %.2f ms\n",
-                     worstTimerLateness ([&] { window->invoke_check_for_updates_clicked(); }, 2000));
-
+        // The self-test comes before the update check: the failed check's toast would
+        // animate during the test and its frames would count against it.
         if (vantelo_load_audio (controller.engine(), fixture.c_str()) >= 0)
         {
+            // The window first shows the loaded input (its card and first frames), which is
+            // no part of the test's cost.
             window->set_has_input_file (true);
+            waitFor (1500);
             QElapsedTimer t;
             t.start();
             const double late = worstTimerLateness ([&] { window->invoke_test_modules(); }, 30000,
@@ -164,6 +184,11 @@ int main (int argc, char** argv)
             std::printf ("UI timer, worst lateness during the self-test on a 48 kHz input (%.0f ms, \"%s\"): %.2f ms\n",
                          double (t.nsecsElapsed()) * 1e-6, qPrintable (window->get_test_result()), late);
         }
+
+        std::printf ("UI timer, worst lateness while an opener sleeps 2 s: %.2f ms\n",
+                     worstTimerLateness ([&] { window->invoke_open_url ("website"); }, 2500));
+        std::printf ("UI timer, worst lateness while a check waits on a silent server: %.2f ms\n",
+                     worstTimerLateness ([&] { window->invoke_check_for_updates_clicked(); }, 2000));
 
         QElapsedTimer inHandlers;
         qint64 handlerNs = 0;

@@ -7,6 +7,8 @@
 #include "core/module_base.h"
 #include "core/saturate.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,7 +28,24 @@ inline float finiteSample (float x) noexcept
 /** Replaces every non-finite sample by silence, in place. */
 inline void zeroNonFinite (float* samples, int64_t numSamples) noexcept
 {
-    for (int64_t i = 0; i < numSamples; ++i)
+    // A float is not finite exactly when all its exponent bits are set; sixteen samples
+    // are looked at together and only a group holding such a sample is gone through.
+    const __m128i exponent = _mm_set1_epi32 (0x7f800000);
+    const auto nonFinite = [&exponent] (const float* at) noexcept {
+        const __m128i bits = _mm_and_si128 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at)), exponent);
+        return _mm_cmpeq_epi32 (bits, exponent);
+    };
+    int64_t i = 0;
+    for (; i + 16 <= numSamples; i += 16)
+    {
+        const __m128i any = _mm_or_si128 (_mm_or_si128 (nonFinite (samples + i), nonFinite (samples + i + 4)),
+                                          _mm_or_si128 (nonFinite (samples + i + 8), nonFinite (samples + i + 12)));
+        if (_mm_movemask_epi8 (any) != 0)
+            for (int64_t k = i; k < i + 16; ++k)
+                if (! std::isfinite (samples[k]))
+                    samples[k] = 0.0f;
+    }
+    for (; i < numSamples; ++i)
         if (! std::isfinite (samples[i]))
             samples[i] = 0.0f;
 }

@@ -174,6 +174,54 @@ inline void sinesOfStretch (const double* x, float* out, int n) noexcept
     detail::sinesAroundAnchor (x, out, n, anchorSin, anchorCos);
 }
 
+/** The sines of up to 256 arguments close together, as sinesOfStretch gives them: exactly
+    static_cast<float> (std::sin (x[j])). When every argument lies within 2e-3 rad of the
+    middle one (a slow oscillator's block), a cubic around that middle is enough and one
+    anchor serves the whole block; otherwise the block goes by stretches of 64. */
+inline void sinesOfNarrowStretch (const double* x, float* out, int n) noexcept
+{
+    constexpr double maxStep = 2e-3;
+    // The cubic's remainder is at most maxStep^4 / 24 < 6.7e-13; the anchor, the
+    // coefficients and the arithmetic add a few 1e-16.
+    constexpr double bound = 1e-12;
+    const int mid = n / 2;
+    if (! (detail::anchorFits (x, n) && std::fabs (x[0] - x[mid]) <= maxStep && std::fabs (x[n - 1] - x[mid]) <= maxStep))
+    {
+        for (int start = 0; start < n; start += 64)
+            sinesOfStretch (x + start, out + start, std::min (64, n - start));
+        return;
+    }
+    double anchorSin, anchorCos;
+    detail::sinCos (x[mid], anchorSin, anchorCos);
+    const __m128d a = _mm_set1_pd (x[mid]), c0 = _mm_set1_pd (anchorSin), c1 = _mm_set1_pd (anchorCos);
+    const __m128d c2 = _mm_set1_pd (-anchorSin / 2.0), c3 = _mm_set1_pd (-anchorCos / 6.0);
+    const __m128d margin = _mm_set1_pd (bound), limit = _mm_set1_pd (maxStep);
+    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const __m128d d0 = _mm_sub_pd (_mm_loadu_pd (x + j), a);
+        const __m128d d1 = _mm_sub_pd (_mm_loadu_pd (x + j + 2), a);
+        const __m128d s0 = _mm_add_pd (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (c3, d0), c2), d0), c1), d0), c0);
+        const __m128d s1 = _mm_add_pd (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (_mm_add_pd (_mm_mul_pd (c3, d1), c2), d1), c1), d1), c0);
+        // Rounding is monotonic: where both ends of the error interval round to one
+        // float, so does the true sine, and so does the library's.
+        const __m128 lo = _mm_movelh_ps (_mm_cvtpd_ps (_mm_sub_pd (s0, margin)), _mm_cvtpd_ps (_mm_sub_pd (s1, margin)));
+        const __m128 hi = _mm_movelh_ps (_mm_cvtpd_ps (_mm_add_pd (s0, margin)), _mm_cvtpd_ps (_mm_add_pd (s1, margin)));
+        const int sure = _mm_movemask_ps (_mm_cmpeq_ps (lo, hi));
+        const int near = _mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d0, absMask), limit))
+                         | (_mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d1, absMask), limit)) << 2);
+        _mm_storeu_ps (out + j, lo);
+        if ((sure & near) == 15)
+            continue;
+        for (int lane = 0; lane < 4; ++lane)
+            if (! (((sure & near) >> lane) & 1))
+                out[j + lane] = ((near >> lane) & 1) ? static_cast<float> (std::sin (x[j + lane])) : sinAsFloat (x[j + lane]);
+    }
+    for (; j < n; ++j)
+        out[j] = sinAsFloat (x[j]);
+}
+
 /** sinesOfStretch on four stretches of n arguments at once (x[k] gives out[k]). Their
     anchors are found side by side first: each is a long chain of dependent steps, and
     one after another they would leave the processor waiting. */

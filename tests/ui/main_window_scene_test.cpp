@@ -364,3 +364,38 @@ TEST_F (Scene, DialogsFadeInAfreshOnEveryOpening)
             EXPECT_LT (revealOf (c.name), 0.0) << c.name; // closed: the dialog is gone
         }
 }
+
+TEST_F (Scene, CatalogOpensScrolledToTheTopWithoutFocusEveryTime)
+{
+    // Enough card rows to scroll the list.
+    auto rows = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ModuleCatalogRow>>();
+    std::vector<vantelo::ui::ModuleCatalogRow> records (30);
+    for (auto& r : records)
+    {
+        r.count = 1;
+        r.m1_id = "reverb";
+        r.m1_name = "Reverb";
+        r.m1_available = true;
+    }
+    rows->setRows (records);
+    window->set_module_catalog_rows (rows);
+    window->window()->resize (1100, 700);
+    window->show();
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        window->set_showing_catalog (true);
+        ASSERT_TRUE (shown ("ModuleCatalog")) << opening;
+        auto* list = byName["CatalogList"];
+        auto* field = byName["CatalogSearchField"];
+        EXPECT_EQ (list->property ("contentY").toDouble(), 0.0) << opening;
+        EXPECT_FALSE (field->hasActiveFocus()) << opening;
+        EXPECT_EQ (byName["CatalogRows"]->childItems().size(), 31u) << opening; // the rows and the repeater
+        list->setProperty ("contentY", 400.0);
+        field->forceActiveFocus();
+        ASSERT_TRUE (field->hasActiveFocus());
+        window->set_showing_catalog (false);
+        EXPECT_FALSE (shown ("ModuleCatalog")) << opening;
+        EXPECT_FALSE (field->hasActiveFocus()) << opening;
+    }
+    window->hide();
+}

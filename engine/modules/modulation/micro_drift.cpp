@@ -3,12 +3,16 @@
 #include "dsp/float_pow2.h"
 #include "dsp/float_sine.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -20,10 +24,65 @@ namespace
 constexpr const char* kStage = "micro_drift";
 
 // Control values are made a block at a time: the sines of a whole block come from
-// sinesOfStretch, which gives exactly the library's sine rounded to float for a fraction
-// of its cost, and the per-sample loops below keep the arithmetic and its order unchanged.
+// sinesOfNarrowStretch, which gives exactly the library's sine rounded to float for a
+// fraction of its cost, and the per-sample loops below keep the arithmetic and its order
+// unchanged, four lanes at a time where the samples do not depend on each other.
 constexpr int kBlock = 256;
-constexpr int kStretch = 64; // the most arguments sinesOfStretch takes at once
+// The phase wrap is a fixed constant slightly off a whole number of cycles; the jump it
+// causes once every few hours of audio is far below hearing.
+constexpr double kWrap = 62831.853;
+
+/** 0, 1, 2 ... kBlock - 1 as doubles. */
+struct StepNumbers
+{
+    constexpr StepNumbers()
+    {
+        for (int j = 0; j < kBlock; ++j)
+            values[j] = static_cast<double> (j);
+    }
+    alignas (16) double values[kBlock] {};
+};
+constexpr StepNumbers kStepNumbers;
+
+/** The arguments of count steps of a double-precision phase (the phase before each
+    step), and the phase after them. Inside one binade [2^(e-1), 2^e) every double is a
+    multiple of the same unit, so adding a step that is not an exact half unit away from
+    such a multiple rounds to the same increment each time: the k-th phase of the run is
+    then start + k x increment, exactly, for as long as the run stays in the binade and
+    below the wrap. Elsewhere the phase is stepped one sample after another. */
+void phaseRun (double& phase, double step, double* args, int count) noexcept
+{
+    const double start = phase;
+    if (start >= std::numeric_limits<double>::min() && start <= kWrap)
+    {
+        int exponent = 0;
+        std::frexp (start, &exponent);
+        const double top = std::ldexp (1.0, exponent);
+        const double units = step / std::ldexp (1.0, exponent - 53);
+        const double increment = (start + step) - start; // exact: both are multiples of the unit
+        const double end = start + static_cast<double> (count) * increment;
+        if (increment >= 0.0 && units - std::floor (units) != 0.5 && end < top && end <= kWrap)
+        {
+            // The step numbers come from a table: counting them up in a register would
+            // chain every pair of arguments to the one before.
+            const __m128d base = _mm_set1_pd (start), steps = _mm_set1_pd (increment);
+            int j = 0;
+            for (; j + 2 <= count; j += 2)
+                _mm_storeu_pd (args + j, _mm_add_pd (base, _mm_mul_pd (_mm_load_pd (kStepNumbers.values + j), steps)));
+            for (; j < count; ++j)
+                args[j] = start + kStepNumbers.values[j] * increment;
+            phase = end;
+            return;
+        }
+    }
+    for (int j = 0; j < count; ++j)
+    {
+        args[j] = phase;
+        phase += step;
+        if (phase > kWrap)
+            phase -= kWrap;
+    }
+}
 
 /** Two slow sines mixed by their weights into a bipolar control value in -1..1. Each
     phase is kept in double precision: over an hour of audio a float phase would lose the
@@ -41,24 +100,23 @@ public:
         sine of its phase before the phase steps on. */
     void fill (float* out, int count) noexcept
     {
-        double argA[kBlock], argB[kBlock];
-        // Both phases step side by side: each step waits for the one before it, and two
-        // independent chains keep the processor busy while they do.
-        for (int j = 0; j < count; ++j)
+        double args[kBlock];
+        alignas (16) float sineA[kBlock];
+        phaseRun (phaseA, stepA, args, count);
+        sinesOfNarrowStretch (args, sineA, count);
+        phaseRun (phaseB, stepB, args, count);
+        sinesOfNarrowStretch (args, out, count);
+        const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), one = _mm_set1_ps (1.0f);
+        const __m128 weightA = _mm_set1_ps (wa), weightB = _mm_set1_ps (wb);
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
         {
-            argA[j] = phaseA;
-            argB[j] = phaseB;
-            phaseA = wrapped (phaseA + stepA);
-            phaseB = wrapped (phaseB + stepB);
+            const __m128 a = _mm_add_ps (_mm_mul_ps (_mm_load_ps (sineA + j), half), half);
+            const __m128 b = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (out + j), half), half);
+            const __m128 m = _mm_add_ps (_mm_mul_ps (a, weightA), _mm_mul_ps (b, weightB));
+            _mm_storeu_ps (out + j, _mm_sub_ps (_mm_mul_ps (two, m), one));
         }
-        float sineA[kBlock];
-        for (int start = 0; start < count; start += kStretch)
-        {
-            const int n = std::min (kStretch, count - start);
-            sinesOfStretch (argA + start, sineA + start, n);
-            sinesOfStretch (argB + start, out + start, n);
-        }
-        for (int j = 0; j < count; ++j)
+        for (; j < count; ++j)
         {
             const float a = sineA[j] * 0.5f + 0.5f;
             const float b = out[j] * 0.5f + 0.5f;
@@ -72,10 +130,6 @@ private:
     {
         return 2.0 * M_PI * static_cast<double> (rateHz) / static_cast<double> (sampleRate);
     }
-
-    /** The wrap is a fixed constant slightly off a whole number of cycles; the jump it
-        causes once every few hours of audio is far below hearing. */
-    static double wrapped (double phase) noexcept { return phase > 62831.853 ? phase - 62831.853 : phase; }
 
     double phaseA, phaseB;
     double stepA, stepB;
@@ -95,7 +149,29 @@ public:
         ring[static_cast<size_t> (index) & mask] = value;
     }
 
+    /** Makes room for every index up to last, while every index from oldest on waits. */
+    void reserve (int last, int oldest)
+    {
+        if (static_cast<size_t> (last - oldest) >= ring.size())
+            grow (oldest, last);
+    }
+
+    /** The slot of index; room for it must have been made. */
+    float& operator[] (int index) noexcept { return ring[static_cast<size_t> (index) & mask]; }
+
     float at (int index) const noexcept { return ring[static_cast<size_t> (index) & mask]; }
+
+    /** Writes the outputs of indexes from up to (not including) to into their samples. */
+    void copyOut (int from, int to, float* samples) const noexcept
+    {
+        while (from < to)
+        {
+            const size_t slot = static_cast<size_t> (from) & mask;
+            const int run = static_cast<int> (std::min (static_cast<size_t> (to - from), ring.size() - slot));
+            std::memcpy (samples + from, ring.data() + slot, static_cast<size_t> (run) * sizeof (float));
+            from += run;
+        }
+    }
 
 private:
     void grow (int oldest, int index)
@@ -240,26 +316,79 @@ void MicroDriftModule::processInPlace (float* samples,
         PendingOutputs pending;
         int committed = 0;
         double offset = 0.0;
-        float ratio[kBlock];
+        // The furthest position read so far. A block whose positions rise from there on
+        // reads no sample that has been written back, so it can read the whole block first
+        // and write back once at its end; any other block (only absurd stored depths make
+        // one) goes sample by sample.
+        double reached = -std::numeric_limits<double>::infinity();
+        alignas (16) float ratio[kBlock];
+        double position[kBlock];
+        const __m128 cents = _mm_set1_ps (detuneCents), scale = _mm_set1_ps (intensity), divisor = _mm_set1_ps (1200.0f);
         for (int start = 0, block = 1; start < n; start += kBlock, ++block)
         {
             if (cancelRequestedAt (start, params))
                 return false;
             const int count = std::min (kBlock, n - start);
             lfo.fill (ratio, count);
-            // The rate ratios first, in a loop of their own: the library calls it may
-            // make would otherwise push every value of the read loop out of registers.
-            for (int j = 0; j < count; ++j)
-                ratio[j] = pow2AsFloat (ratio[j] * detuneCents * intensity / 1200.0f);
-            for (int j = 0; j < count; ++j)
+            int j = 0;
+            for (; j + 4 <= count; j += 4)
+                _mm_store_ps (ratio + j, _mm_div_ps (_mm_mul_ps (_mm_mul_ps (_mm_load_ps (ratio + j), cents), scale), divisor));
+            for (; j < count; ++j)
+                ratio[j] = ratio[j] * detuneCents * intensity / 1200.0f;
+            pow2sAsFloat (ratio, count);
+
+            const double offsetBefore = offset;
+            for (j = 0; j < count; ++j)
+            {
+                offset += static_cast<double> (ratio[j] - 1.0f);
+                position[j] = static_cast<double> (start + j) + offset;
+            }
+            bool rising = position[0] >= reached;
+            for (j = 1; j < count; ++j)
+                rising &= position[j] >= position[j - 1];
+            const int lastIndex = start + count - 1;
+            if (rising)
+            {
+                pending.reserve (lastIndex, committed);
+                if (position[0] >= 0.0 && position[count - 1] < static_cast<double> (last))
+                    for (j = 0; j < count; ++j)
+                    {
+                        // 0 <= position < last: no end of the buffer is reached.
+                        const double p = position[j];
+                        const auto k = static_cast<int> (p);
+                        const float f = static_cast<float> (p - static_cast<double> (k));
+                        pending[start + j] = (1.0f - f) * samples[k] + f * samples[k + 1];
+                    }
+                else
+                    for (j = 0; j < count; ++j)
+                        pending[start + j] = readAt (samples, last, position[j]);
+                reached = position[count - 1];
+                // No later read reaches below floor (position); for a whole number k,
+                // k < floor (p) is k + 1 <= p, which needs no rounding.
+                // Sample by sample that would write back every index k <= lastIndex with
+                // k + 1 <= reached: up to floor (reached), which is at least 1 once there
+                // is anything to write back.
+                int written = committed;
+                if (reached >= static_cast<double> (lastIndex + 1))
+                    written = lastIndex + 1;
+                else if (reached >= static_cast<double> (committed + 1))
+                    written = static_cast<int> (reached);
+                pending.copyOut (committed, written, samples);
+                committed = written;
+                if (to != nullptr && block % kBlocksPerHandOver == 0)
+                    to->advance (committed);
+                continue;
+            }
+            offset = offsetBefore;
+            for (j = 0; j < count; ++j)
             {
                 const int i = start + j;
                 offset += static_cast<double> (ratio[j] - 1.0f);
-                const double position = static_cast<double> (i) + offset;
-                pending.put (i, committed, readAt (samples, last, position));
-                // No later read reaches below floor (position); for a whole number k,
-                // k < floor (p) is k + 1 <= p, which needs no rounding.
-                while (committed <= i && static_cast<double> (committed + 1) <= position)
+                const double p = static_cast<double> (i) + offset;
+                pending.put (i, committed, readAt (samples, last, p));
+                if (p > reached)
+                    reached = p;
+                while (committed <= i && static_cast<double> (committed + 1) <= p)
                 {
                     samples[committed] = pending.at (committed);
                     ++committed;
@@ -276,7 +405,8 @@ void MicroDriftModule::processInPlace (float* samples,
     const auto tremolo = [&] (StageFront* from, StageFront* to) {
         DriftPair lfo (0.037f, phi2, 0.5f, 0.037f * 1.7320508f, phi2 + 0.7f, 0.5f, sampleRate);
         const float depth = tremoloDepth * intensity;
-        float x[kBlock];
+        const __m128 one = _mm_set1_ps (1.0f), depths = _mm_set1_ps (depth);
+        alignas (16) float x[kBlock];
         for (int start = 0, block = 1; start < n; start += kBlock, ++block)
         {
             if (cancelRequestedAt (start, params))
@@ -285,10 +415,14 @@ void MicroDriftModule::processInPlace (float* samples,
             if (from != nullptr && ! from->reach (start + count))
                 return false;
             lfo.fill (x, count);
-            for (int j = 0; j < count; ++j)
-                samples[start + j] *= 1.0f - x[j] * depth;
+            float* part = samples + start;
+            int j = 0;
+            for (; j + 4 <= count; j += 4)
+                _mm_storeu_ps (part + j, _mm_mul_ps (_mm_loadu_ps (part + j), _mm_sub_ps (one, _mm_mul_ps (_mm_load_ps (x + j), depths))));
+            for (; j < count; ++j)
+                part[j] *= 1.0f - x[j] * depth;
             // Only an absurd stored depth can overflow the gain; such samples fall silent.
-            zeroNonFinite (samples + start, count);
+            zeroNonFinite (part, count);
             if (to != nullptr && block % kBlocksPerHandOver == 0)
                 to->advance (start + count);
         }
@@ -298,55 +432,71 @@ void MicroDriftModule::processInPlace (float* samples,
     const int shift = stereoShiftMs > 0.01f ? saturateToInt (static_cast<float> (sampleRate) * stereoShiftMs / 1000.0f) : 0;
     const auto delayWander = [&] (StageFront* from) {
         // Reads stay within swing x intensity samples of the current one (the float
-        // product bounds every rounded delay below), so only the originals of that many
-        // recent samples are kept aside before being overwritten.
+        // product bounds every rounded delay below), so the originals are kept aside in
+        // a ring that holds that many samples either side of a block; each original
+        // enters it before its sample is overwritten. Once that ring would be as long
+        // as the channel, it holds the whole channel.
         const float swing = static_cast<float> (shift);
         const double reach = std::ceil (static_cast<double> (swing * intensity)) + 2.0;
-        const int ringSize = static_cast<int> (std::min (reach, static_cast<double> (n) + 2.0));
-        std::vector<float> ring (static_cast<size_t> (ringSize));
-        // Sample i keeps its original in slot i mod ringSize; the slot is counted
-        // along with i instead of being found by a division on every read.
-        int slot = 0;
-        auto original = [&] (int k, int current) noexcept {
-            if (k >= current)
-                return samples[k];
-            int s = slot - (current - k);
-            if (s < 0)
-                s += ringSize;
-            return ring[static_cast<size_t> (s)];
-        };
+        const double wanted = std::min (2.0 * reach + kBlock + 2.0, static_cast<double> (n));
+        size_t size = 1;
+        while (static_cast<double> (size) < wanted)
+            size *= 2;
+        const size_t mask = size - 1;
+        std::vector<float> originals (size);
+        const auto original = [&] (int k) noexcept { return originals[static_cast<size_t> (k) & mask]; };
+        const int ahead = static_cast<int> (std::min (reach, static_cast<double> (n)));
+        int loaded = 0;
         DriftPair lfo (0.019f, phi3, 0.6f, 0.019f * 1.618034f, phi3 + 2.1f, 0.4f, sampleRate);
-        float x[kBlock];
+        alignas (16) float x[kBlock];
         for (int start = 0; start < n; start += kBlock)
         {
             if (cancelRequestedAt (start, params))
                 return false;
             const int count = std::min (kBlock, n - start);
-            // A block reads up to ringSize samples past its end, and the last sample
-            // when a read runs past the end.
-            if (from != nullptr && ! from->reach (static_cast<int> (std::min<int64_t> (n, int64_t { start } + count + ringSize))))
+            // Every read of this block lies below start + count + ahead (the last sample
+            // when a read runs past the end): those samples must be final before their
+            // originals are taken.
+            const int needed = static_cast<int> (std::min (static_cast<int64_t> (n), static_cast<int64_t> (start) + count + ahead));
+            if (from != nullptr && ! from->reach (needed))
                 return false;
+            while (loaded < needed)
+            {
+                const auto slot = static_cast<size_t> (loaded) & mask;
+                const int run = static_cast<int> (std::min (static_cast<size_t> (needed - loaded), size - slot));
+                std::memcpy (originals.data() + slot, samples + loaded, static_cast<size_t> (run) * sizeof (float));
+                loaded += run;
+            }
             lfo.fill (x, count);
+            if (start >= ahead && static_cast<int64_t> (start) + count + ahead <= last)
+            {
+                // Every read lies inside the channel: no end is reached.
+                for (int j = 0; j < count; ++j)
+                {
+                    const int i = start + j;
+                    const float d = x[j] * swing * intensity;
+                    const double p = static_cast<double> (i) + static_cast<double> (d);
+                    const auto k = static_cast<int> (p);
+                    const float f = static_cast<float> (p - static_cast<double> (k));
+                    samples[i] = (1.0f - f) * original (k) + f * original (k + 1);
+                }
+                continue;
+            }
             for (int j = 0; j < count; ++j)
             {
                 const int i = start + j;
                 const float d = x[j] * swing * intensity;
                 const double p = static_cast<double> (i) + static_cast<double> (d);
-                float value;
                 if (! (p >= 0.0))
-                    value = original (0, i);
+                    samples[i] = original (0);
                 else if (p > static_cast<double> (last))
-                    value = samples[last];
+                    samples[i] = original (last);
                 else
                 {
                     const auto k = static_cast<int> (p);
                     const float f = static_cast<float> (p - static_cast<double> (k));
-                    value = (1.0f - f) * original (k, i) + f * original (std::min (k + 1, last), i);
+                    samples[i] = (1.0f - f) * original (k) + f * original (std::min (k + 1, last));
                 }
-                ring[static_cast<size_t> (slot)] = samples[i];
-                samples[i] = value;
-                if (++slot == ringSize)
-                    slot = 0;
             }
         }
         return true;

@@ -62,3 +62,25 @@ TEST (DspGuards, PeakGuardKeepsOrSilencesNonFiniteSamples)
         }
     }
 }
+
+TEST (DspGuards, ZeroNonFiniteSilencesOnlyNonFiniteSamplesAtAnyPosition)
+{
+    // One bad value at each position of a buffer longer than the sixteen looked at
+    // together (so the tail is reached too), among finite values of every kind.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float finite[] = { 0.5f, -0.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::denorm_min(), -3.0f };
+    for (float bad : { NAN, inf, -inf })
+        for (int at = 0; at < 37; ++at)
+        {
+            std::vector<float> x (37);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = finite[i % 5];
+            std::vector<float> expected = x;
+            x[(size_t) at] = bad;
+            expected[(size_t) at] = 0.0f;
+            zeroNonFinite (x.data(), 37);
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ (std::signbit (x[i]), std::signbit (expected[i])) << at;
+            ASSERT_EQ (x, expected) << at;
+        }
+}

@@ -15,6 +15,13 @@ Item {
     readonly property real list_width: panel_width
     readonly property bool searching: MainWindow.catalog_search_text !== ""
 
+    // A kept overlay that is closed: the state a new one starts with.
+    function reset_view() {
+        list_area.cancelFlick()
+        list_area.contentY = 0
+        search_field.focus = false
+    }
+
     // Done and the scrim: an unfiltered catalog for the next opening, then away.
     function close() {
         MainWindow.catalog_search_text = ""

@@ -278,7 +278,16 @@ Window {
         }
 
         // Overlays, in painting order.
-        Loader { anchors.fill: parent; active: MainWindow.showing_catalog; source: "ModuleCatalog.qml" }
+        // The catalog is built on its first opening and kept, hidden while closed: building
+        // its few dozen rows anew took two frames at every opening. A close leaves it as a new
+        // one would start: scrolled to the top, with no focus in the search field.
+        Loader {
+            anchors.fill: parent
+            visible: MainWindow.showing_catalog
+            active: visible || item !== null
+            source: "ModuleCatalog.qml"
+            onVisibleChanged: if (!visible && item) item.reset_view()
+        }
         Loader { anchors.fill: parent; active: MainWindow.show_save_preset_modal; source: "SavePresetModal.qml" }
         Loader { anchors.fill: parent; active: MainWindow.show_delete_confirm; source: "ConfirmDeleteModal.qml" }
         // The two dialogs fade in afresh each time they are created, from a reveal value of

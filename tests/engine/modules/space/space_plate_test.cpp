@@ -355,3 +355,30 @@ TEST (FloatSine, RunsOfAdvancingPhasesMatchTheLibraryStepByStep)
             }
         }
 }
+
+TEST (FloatSine, NarrowBlocksMatchTheLibraryAroundZeroCrossingsAndAtTheirReach)
+{
+    // Blocks of slow phases centred on zero crossings and peaks (where the float grid is
+    // finest, respectively coarsest), steps that put the block's ends just inside and just
+    // outside the cubic's reach, and a block that jumps back by a wrap in its middle.
+    const double pi = 3.141592653589793;
+    for (double centre : { 0.0, pi, 2.0 * pi + 1e-9, pi / 2.0, 3.0 * pi / 2.0, 1234.5678, 62831.0 })
+        for (double increment : { 1e-7, 3.3e-6, 9.1e-6, 1.5e-5, 1.6e-5, 4e-4 })
+            for (int count : { 1, 3, 4, 5, 63, 128, 255, 256 })
+            {
+                double x[256];
+                for (int j = 0; j < count; ++j)
+                    x[j] = centre + (j - count / 2) * increment;
+                float out[256];
+                vantelo::sinesOfNarrowStretch (x, out, count);
+                for (int j = 0; j < count; ++j)
+                    ASSERT_EQ (out[j], static_cast<float> (std::sin (x[j]))) << centre << " " << increment << " " << count;
+            }
+    double x[256];
+    for (int j = 0; j < 256; ++j)
+        x[j] = 62831.8 + j * 3e-4 - (j >= 180 ? 62831.853 : 0.0);
+    float out[256];
+    vantelo::sinesOfNarrowStretch (x, out, 256);
+    for (int j = 0; j < 256; ++j)
+        ASSERT_EQ (out[j], static_cast<float> (std::sin (x[j]))) << j;
+}
