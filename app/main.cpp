@@ -1,16 +1,14 @@
 // The program: banner, fonts, window, controller, event loop.
 
 #include "controller/app_controller.h"
-#include "core/export_target.h"
 #include "core/heap_policy.h"
-#include "desktop/shutdown_signals.h"
+#include "controller/ending_signals.h"
 #include "font_registration.h"
 #include "main_window.h"
 #include "ui_thread_poster.h"
 #include "vantelo_engine.h"
 
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <chrono>
@@ -50,12 +48,7 @@ int main (int argc, char** argv)
 
     // SIGTERM, SIGINT or SIGHUP ends the program as closing the window does; a second one
     // while the saves finish ends it at once, without their temporary files.
-    endingSignals.watch ([&app] { QMetaObject::invokeMethod (&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection); },
-                         [] (int signal) {
-                             vantelo_abandon_file_writes();
-                             vantelo::abandonStagedCopies();
-                             std::_Exit (128 + signal);
-                         });
+    vantelo::quitOnEndingSignals (endingSignals);
 
     const int rc = window->run();
     if (! controller->finishFileWork (std::chrono::seconds (10)))

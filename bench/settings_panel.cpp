@@ -4,6 +4,7 @@
 // the module self-test on a 48 kHz input, 20 format cycles with their settings writes).
 // Run by hand under a display, e.g.: xvfb-run -a build/bench/bench_settings_panel build/app/fonts
 
+#include "event_loop.h"
 #include "thread_time.h"
 #include "controller/app_controller.h"
 #include "controller/settings_controller.h"
@@ -42,13 +43,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-void runFor (int ms, const std::function<bool()>& until = {})
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && ! (until && until()))
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 2);
-}
+using bench::runFor;
 
 /** Runs the event loop as the program's own does, asleep while nothing is due, for `ms` or
     until `until` holds (checked every 10 ms). A loop that polls without sleeping would make

@@ -5,6 +5,7 @@
 // Run by hand under Xvfb with Mesa:
 //   xvfb-run -a -s "-screen 0 1400x900x24" build/bench/bench_tab_switch
 
+#include "event_loop.h"
 #include "thread_time.h"
 #include "controller/app_controller.h"
 #include "main_window.h"
@@ -31,13 +32,7 @@ using namespace vantelo;
 
 namespace
 {
-void runFor (int ms, const std::function<bool()>& until = {})
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms && ! (until && until()))
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 2);
-}
+using bench::runFor;
 
 double worst (const std::vector<double>& v)
 {

@@ -10,14 +10,12 @@
 #include "controller/generation_controller.h"
 #include "controller/input_controller.h"
 #include "controller_test_app.h"
-#include "core/export_target.h"
-#include "desktop/shutdown_signals.h"
+#include "controller/ending_signals.h"
 #include "main_window.h"
 #include "store/app_settings.h"
 #include "ui_thread_poster.h"
 #include "vantelo_engine.h"
 
-#include <QMetaObject>
 
 #include <chrono>
 #include <cstdio>
@@ -30,17 +28,12 @@ int main (int argc, char** argv)
     if (argc != 4)
         return 2;
     vantelo::ShutdownSignals endingSignals;
-    auto& app = controllerTestApp();
+    controllerTestApp();
     auto window = vantelo::ui::MainWindow::create();
     auto poster = std::make_unique<vantelo::ui::UiThreadPoster>();
     auto controller = std::make_unique<vantelo::AppController> (window);
     controller->initialize();
-    endingSignals.watch ([&app] { QMetaObject::invokeMethod (&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection); },
-                         [] (int signal) {
-                             vantelo_abandon_file_writes();
-                             vantelo::abandonStagedCopies();
-                             std::_Exit (128 + signal);
-                         });
+    vantelo::quitOnEndingSignals (endingSignals);
 
     controller->input().loadAudioFile (argv[1]);
     if (! processEventsUntil ([&] { return window->get_has_input_file() && ! window->get_is_loading_input(); }, 60000))
