@@ -2,7 +2,7 @@
 
 #include "core/fast_mt19937.h"
 #include "dsp/fft_real.h"
-#include "core/saturate.h"
+#include "vantelo/saturate.h"
 #include "dsp/sse_math.h"
 
 #include <sys/mman.h>

@@ -3,7 +3,7 @@
 
 #include "engine/render/mastering_stages.h"
 #include "engine/render/mastering_test_support.h"
-#include "core/signal_analysis.h"
+#include "dsp/signal_analysis.h"
 
 #include <cstdlib>
 #include <deque>
