@@ -1007,9 +1007,14 @@ bool brickwallMode()
 }
 
 /** Stage 8 (without the brickwall mode) once the linked true peak of more than three
-    samples is known. */
-void finalCeiling (const StereoSignal& s, float peak)
+    samples is known. The cubic estimate can read low, so the ceiling holds the larger of
+    it and the oversampled reading a meter takes from the file: where the oversampled
+    reading is the lower one, the gain (and every sample) is what the estimate alone gives. */
+void finalCeiling (const StereoSignal& s, float estimate)
 {
+    float oversampled[2] = {};
+    forEachChannelConcurrently (s, [&] (float* x) { oversampled[x == s.left ? 0 : 1] = oversampledTruePeak (x, s.numSamples); });
+    const float peak = std::max ({ estimate, oversampled[0], oversampled[1] });
     if (peak <= kCeiling)
     {
         std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
