@@ -650,7 +650,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
     // A one-channel result has no mastering after the chain end, so no master fade: when
     // no correction fades it, the finish path gives it the same S-curve at both ends, or
     // playback would start and stop mid-sound. A cut's fade-out is then that S-curve too.
-    const bool monoResult = numChannels <= 1 && T > 0;
+    const bool monoFade = numChannels <= 1 && T > 0;
 
     if (bypassCorrection && T > 0 && run.n > 0)
     {
@@ -673,7 +673,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
         if (run.n > saturateToInt (static_cast<float> (T) * 1.05f))
         {
             const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
-            if (fade > 0 && ! monoResult)
+            if (fade > 0 && ! monoFade)
                 fadeOutBefore (run.work.data, T, fade);
             std::fprintf (stderr, "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n", seconds (run.n, run.sr),
                           static_cast<double> (targetSec));
@@ -791,7 +791,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
                 std::fprintf (stderr, "[Vantelo:Chain] Applied micro_drift finalizer (position 99)\n");
             }
         }
-    if (monoResult && run.n > 0)
+    if (monoFade && run.n > 0)
         sCurveFade (run.work.data, run.n, std::min (run.n / 4, saturateToInt (3.5f * sr)));
     if (cancelFlag.load())
         return -3;
