@@ -112,10 +112,10 @@ void scale (const StereoSignal& s, float gain)
 
 /** ceiling / peak, lowered by an ulp where rounding would leave peak x gain above the
     ceiling: callers promise that no sample ends above it. */
-float gainToCeiling (float peak) noexcept
+float gainToCeiling (float peak, float ceiling = kCeiling) noexcept
 {
-    float g = kCeiling / peak;
-    while (peak * g > kCeiling)
+    float g = ceiling / peak;
+    while (peak * g > ceiling)
         g = std::nextafter (g, 0.0f);
     return g;
 }
@@ -1008,20 +1008,22 @@ bool brickwallMode()
 
 /** Stage 8 (without the brickwall mode) once the linked true peak of more than three
     samples is known. The cubic estimate can read low, so the ceiling holds the larger of
-    it and the oversampled reading a meter takes from the file: where the oversampled
-    reading is the lower one, the gain (and every sample) is what the estimate alone gives. */
+    it and the oversampled reading a meter takes from the file. The saved file adds a
+    24-bit dither and rounds, together under two steps a sample, which the interpolation
+    can double: the ceiling stays that far under -1 dBTP so the file itself reads no higher. */
 void finalCeiling (const StereoSignal& s, float estimate)
 {
+    constexpr float fileCeiling = kCeiling - 5.0f / 8388608.0f;
     float oversampled[2] = {};
     forEachChannelConcurrently (s, [&] (float* x) { oversampled[x == s.left ? 0 : 1] = oversampledTruePeak (x, s.numSamples); });
     const float peak = std::max ({ estimate, oversampled[0], oversampled[1] });
-    if (peak <= kCeiling)
+    if (peak <= fileCeiling)
     {
         std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
                       20.0 * std::log10 (std::max (1e-10, dbl (peak))));
         return;
     }
-    const float g = gainToCeiling (peak);
+    const float g = gainToCeiling (peak, fileCeiling);
     scale (s, g);
     std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n", dbl (peak),
                   20.0 * std::log10 (dbl (peak)), dbl (g));
