@@ -13,7 +13,10 @@
 // and at the end how many results hold a hole of 5 s or more, lean more than 4 dB above
 // their input, or start or end above -40 dBFS. Inputs whose name ends in "-8dB" are the
 // input before them played 8 dB quieter: their lean should match.
-// Run by hand: build/bench/bench_sound_sweep [minutes] [seeds] [input filter] [style filter]
+// Run by hand: build/bench/bench_sound_sweep [minutes] [seeds] [inputs] [plans] [shard/shards]
+// (inputs and plans: comma-separated parts of their names; empty for all)
+// (generator seeds 22, 12, 23, 34, ...; a shard takes every shards-th input, for running
+// several at once).
 // VANTELO_BENCH_KEEP=folder keeps the inputs there and writes every result whose hole is
 // 5 s or more, or whose lean is over the bound, as a float WAV beside them.
 
@@ -67,11 +70,11 @@ double leanOf (const std::vector<const float*>& channels, int64_t n)
     return std::abs (dbOf (l) - dbOf (r));
 }
 
-/** Largest magnitude of the signal upsampled 4x through a 48-tap-per-phase windowed sinc
+/** Largest magnitude of the signal upsampled 4x through a 48-tap windowed sinc (12 taps a phase)
     (the interpolation BS.1770-4 describes), the samples themselves included. */
 double truePeak (const float* x, int64_t n)
 {
-    constexpr int kTaps = 48, kPhases = 4;
+    constexpr int kTaps = 12, kPhases = 4;
     static std::vector<double> filter = [] {
         std::vector<double> h (kTaps * kPhases);
         const int length = kTaps * kPhases;
@@ -212,6 +215,23 @@ std::vector<Input> makeInputs (const std::string& folder)
     return inputs;
 }
 
+/** True when filter is empty or one of its comma-separated words occurs in name. */
+bool matches (const std::string& name, const std::string& filter)
+{
+    if (filter.empty())
+        return true;
+    size_t from = 0;
+    for (;;)
+    {
+        const size_t comma = filter.find (',', from);
+        if (name.find (filter.substr (from, comma == std::string::npos ? std::string::npos : comma - from)) != std::string::npos)
+            return true;
+        if (comma == std::string::npos)
+            return false;
+        from = comma + 1;
+    }
+}
+
 struct Counts
 {
     int results = 0, holes = 0, leaning = 0, loudEnds = 0, overCeiling = 0, failed = 0;
@@ -224,6 +244,9 @@ int main (int argc, char** argv)
     const int seeds = argc > 2 ? std::atoi (argv[2]) : 3;
     const std::string inputFilter = argc > 3 ? argv[3] : "";
     const std::string styleFilter = argc > 4 ? argv[4] : "";
+    int shard = 0, shards = 1;
+    if (argc > 5)
+        std::sscanf (argv[5], "%d/%d", &shard, &shards);
     const char* keep = std::getenv ("VANTELO_BENCH_KEEP");
     const std::string folder = keep != nullptr ? keep : "/tmp/vantelo_bench_sweep_" + std::to_string (getpid());
     bench::runTool ({ "mkdir", "-p", folder });
@@ -242,12 +265,16 @@ int main (int argc, char** argv)
         plans.push_back ("custom" + std::to_string (c + 1));
 
     VanteloEngine* engine = vantelo_engine_create();
+    // One channel after the other, so that the engine's log reads left then right.
+    vantelo_set_sequential_stereo (engine, std::getenv ("VANTELO_BENCH_SEQUENTIAL") != nullptr);
     Counts counts;
     std::printf ("%-24s %2s %6s %-16s %2s %7s %6s %6s %7s %7s %7s %9s\n", "input", "ch", "rate", "plan", "g", "hole s", "in dB",
                  "out dB", "first", "last", "dBTP", "length");
-    for (const Input& input : makeInputs (folder))
+    const std::vector<Input> inputs = makeInputs (folder);
+    for (size_t index = 0; index < inputs.size(); ++index)
     {
-        if (input.label.find (inputFilter) == std::string::npos)
+        const Input& input = inputs[index];
+        if (! matches (input.label, inputFilter) || static_cast<int> (index % static_cast<size_t> (std::max (1, shards))) != shard)
             continue;
         if (vantelo_load_audio (engine, input.path.c_str()) != 0)
         {
@@ -275,11 +302,11 @@ int main (int argc, char** argv)
         }
         for (const std::string& plan : plans)
         {
-            if (plan.find (styleFilter) == std::string::npos)
+            if (! matches (plan, styleFilter))
                 continue;
             for (int g = 0; g < seeds; ++g)
             {
-                const uint32_t generator = static_cast<uint32_t> (g * 11 + 1);
+                const uint32_t generator = g == 0 ? 22u : static_cast<uint32_t> (g * 11 + 1);
                 const uint64_t seed = vantelo_encode_seed (35, 0, 20, generator);
                 int code = 0;
                 if (plan.rfind ("custom", 0) == 0)
