@@ -348,3 +348,112 @@ TEST (StereoTone, TheMasterEqAimsAtTheLoadedInputsBalance)
     const std::string run = testing::internal::GetCapturedStderr();
     EXPECT_NE (run.find ("(input ratio " + ratio + " dB"), std::string::npos) << run;
 }
+
+namespace
+{
+double leanDb (const std::vector<float>& left, const std::vector<float>& right)
+{
+    const auto meanSquare = [] (const std::vector<float>& x) {
+        double sum = 0.0;
+        for (float v : x)
+            sum += static_cast<double> (v) * v;
+        return sum / static_cast<double> (std::max<size_t> (1, x.size()));
+    };
+    return 10.0 * std::log10 (meanSquare (left) / meanSquare (right));
+}
+
+/** 3 s of a plucked note in each channel, interleaved: the left 6 dB louder at the start
+    and dying away slowly, the right dying away five times faster, so every later part of
+    the recording leans far more than the whole. */
+std::vector<float> lopsidedDecay (float gain)
+{
+    std::vector<float> x (static_cast<size_t> (2 * 3 * kRate));
+    for (int i = 0; i < 3 * kRate; ++i)
+    {
+        const double t = static_cast<double> (i) / kRate;
+        x[static_cast<size_t> (2 * i)] = static_cast<float> (gain * 0.6 * std::exp (-1.5 * t) * std::sin (2.0 * M_PI * 196.0 * t));
+        x[static_cast<size_t> (2 * i + 1)] = static_cast<float> (gain * 0.3 * std::exp (-7.5 * t) * std::sin (2.0 * M_PI * 294.0 * t));
+    }
+    return x;
+}
+} // namespace
+
+TEST (StereoBalance, APairLeaningFarBeyondItsInputGetsTheInputsBalanceBack)
+{
+    struct Case
+    {
+        float left, right, inputLeft, inputRight;
+        bool restored;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.1f, 1.0f, 0.5f, true },       // 20 dB against 6 dB
+        { 0.05f, 1.0f, 0.5f, 1.0f, true },      // 26 dB the other way
+        { 1.0f, 0.4f, 1.0f, 0.5f, false },      // 8 dB against 6 dB: within 4 dB
+        { 1.0f, 0.5f, 0.5f, 1.0f, false },      // the other side, but no further
+        { 1.0f, 0.0f, 1.0f, 1.0f, false },      // a silent channel is not lifted
+        { 1.0f, 0.1f, 1.0f, 0.0f, false },      // nor measured against a silent input side
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> left (400), right (400), inLeft (300), inRight (300);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const float wave = std::sin (0.07f * static_cast<float> (i));
+            left[i] = c.left * wave;
+            right[i] = c.right * wave;
+        }
+        for (size_t i = 0; i < inLeft.size(); ++i)
+        {
+            inLeft[i] = c.inputLeft * std::sin (0.05f * static_cast<float> (i));
+            inRight[i] = c.inputRight * std::sin (0.05f * static_cast<float> (i));
+        }
+        const auto leftBefore = left, rightBefore = right;
+        testing::internal::CaptureStderr();
+        const double correction = vantelo::restoreInputBalance (left.data(), right.data(), 400, inLeft.data(), inRight.data(), 300);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.restored)
+        {
+            EXPECT_NEAR (leanDb (left, right), leanDb (inLeft, inRight), 0.01) << c.left << " " << c.right;
+            // Half on each side: the pair's level in dB stays where it was.
+            EXPECT_NEAR (leanDb (left, leftBefore) + leanDb (right, rightBefore), 0.0, 0.01);
+            EXPECT_NE (log.find ("[Vantelo:Stereo] L/R balance: result"), std::string::npos);
+        }
+        else
+        {
+            EXPECT_EQ (correction, 0.0);
+            EXPECT_EQ (left, leftBefore);
+            EXPECT_EQ (right, rightBefore);
+            EXPECT_EQ (log, "");
+        }
+    }
+}
+
+TEST_F (StereoRender, AResultKeepsItsInputsBalanceAtAnyInputLevel)
+{
+    // The stretch plays parts of a note whose right side dies away far sooner than its
+    // left: those parts lean far more than the recording. Played 8 dB quieter, the result
+    // leans the same.
+    std::vector<double> leans;
+    for (const float gain : { 1.0f, 0.39810717f })
+    {
+        const std::string path = folder + "/lopsided.wav";
+        fixtures::writeWav16 (path, kRate, 2, lopsidedDecay (gain));
+        ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+        std::vector<float> inLeft, inRight;
+        const auto input = lopsidedDecay (gain);
+        for (size_t i = 0; i < input.size(); i += 2)
+            inLeft.push_back (input[i]), inRight.push_back (input[i + 1]);
+        const double inputLean = leanDb (inLeft, inRight);
+        for (const uint64_t seed : { 0x1234567000000ull, 0x1234567000005ull })
+        {
+            testing::internal::CaptureStderr();
+            ASSERT_EQ (generate ({ "paulstretch", "lowpass" }, nullptr, seed), 0);
+            testing::internal::GetCapturedStderr();
+            const double lean = leanDb (outputChannel (engine, 0), outputChannel (engine, 1));
+            EXPECT_LE (std::abs (lean), std::abs (inputLean) + vantelo::kMaxExtraLeanDb + 0.1) << seed;
+            leans.push_back (lean);
+        }
+    }
+    EXPECT_NEAR (leans[0], leans[2], 0.5);
+    EXPECT_NEAR (leans[1], leans[3], 0.5);
+}
