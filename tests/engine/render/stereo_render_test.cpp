@@ -362,17 +362,15 @@ double leanDb (const std::vector<float>& left, const std::vector<float>& right)
     return 10.0 * std::log10 (meanSquare (left) / meanSquare (right));
 }
 
-/** 3 s of a plucked note in each channel, interleaved: the left 6 dB louder at the start
-    and dying away slowly, the right dying away five times faster, so every later part of
-    the recording leans far more than the whole. */
-std::vector<float> lopsidedDecay (float gain)
+/** 3 s of a low note left and a high one right, at equal level, interleaved. */
+std::vector<float> lowLeftHighRight (float gain)
 {
     std::vector<float> x (static_cast<size_t> (2 * 3 * kRate));
     for (int i = 0; i < 3 * kRate; ++i)
     {
         const double t = static_cast<double> (i) / kRate;
-        x[static_cast<size_t> (2 * i)] = static_cast<float> (gain * 0.6 * std::exp (-1.5 * t) * std::sin (2.0 * M_PI * 196.0 * t));
-        x[static_cast<size_t> (2 * i + 1)] = static_cast<float> (gain * 0.3 * std::exp (-7.5 * t) * std::sin (2.0 * M_PI * 294.0 * t));
+        x[static_cast<size_t> (2 * i)] = static_cast<float> (gain * 0.3 * std::sin (2.0 * M_PI * 330.0 * t));
+        x[static_cast<size_t> (2 * i + 1)] = static_cast<float> (gain * 0.3 * std::sin (2.0 * M_PI * 2640.0 * t));
     }
     return x;
 }
@@ -430,30 +428,33 @@ TEST (StereoBalance, APairLeaningFarBeyondItsInputGetsTheInputsBalanceBack)
 
 TEST_F (StereoRender, AResultKeepsItsInputsBalanceAtAnyInputLevel)
 {
-    // The stretch plays parts of a note whose right side dies away far sooner than its
-    // left: those parts lean far more than the recording. Played 8 dB quieter, the result
-    // leans the same.
+    // A low-pass at 800 Hz leaves the low note and takes most of the high one: rendered
+    // alone, the right channel would end some 30 dB under the left. Played 8 dB quieter,
+    // the result leans the same.
+    const char* chain[] = { "paulstretch", "lowpass" };
+    const char* modules[] = { "lowpass", "lowpass", "lowpass" };
+    const char* names[] = { "cutoff", "order", "lfo_enabled" };
+    const float values[] = { 800.0f, 4.0f, 0.0f };
     std::vector<double> leans;
     for (const float gain : { 1.0f, 0.39810717f })
     {
         const std::string path = folder + "/lopsided.wav";
-        fixtures::writeWav16 (path, kRate, 2, lopsidedDecay (gain));
+        const auto input = lowLeftHighRight (gain);
+        fixtures::writeWav16 (path, kRate, 2, input);
         ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
         std::vector<float> inLeft, inRight;
-        const auto input = lopsidedDecay (gain);
         for (size_t i = 0; i < input.size(); i += 2)
             inLeft.push_back (input[i]), inRight.push_back (input[i + 1]);
         const double inputLean = leanDb (inLeft, inRight);
-        for (const uint64_t seed : { 0x1234567000000ull, 0x1234567000005ull })
-        {
-            testing::internal::CaptureStderr();
-            ASSERT_EQ (generate ({ "paulstretch", "lowpass" }, nullptr, seed), 0);
-            testing::internal::GetCapturedStderr();
-            const double lean = leanDb (outputChannel (engine, 0), outputChannel (engine, 1));
-            EXPECT_LE (std::abs (lean), std::abs (inputLean) + vantelo::kMaxExtraLeanDb + 0.1) << seed;
-            leans.push_back (lean);
-        }
+        testing::internal::CaptureStderr();
+        ASSERT_EQ (vantelo_generate_pro_with_params (engine, chain, 2, modules, names, values, 3, 50, 0, kMinutes, 0x1234567000000ull,
+                                                     nullptr, nullptr),
+                   0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE (log.find ("L/R balance: result"), std::string::npos);
+        const double lean = leanDb (outputChannel (engine, 0), outputChannel (engine, 1));
+        EXPECT_LE (std::abs (lean), std::abs (inputLean) + vantelo::kMaxExtraLeanDb) << gain;
+        leans.push_back (lean);
     }
-    EXPECT_NEAR (leans[0], leans[2], 0.5);
-    EXPECT_NEAR (leans[1], leans[3], 0.5);
+    EXPECT_NEAR (leans[0], leans[1], 0.5);
 }

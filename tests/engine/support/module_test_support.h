@@ -158,31 +158,6 @@ inline double toneLevel (const std::vector<float>& x, int sampleRate, double hz,
     return 2.0 * std::hypot (re, im) / static_cast<double> (to - from);
 }
 
-/** Seconds of the longest run of consecutive 100-ms windows in [from, to) whose RMS lies
-    more than belowDb under the loudest such window: how long a listener hears next to
-    nothing inside a result. */
-inline double longestQuietSeconds (const std::vector<float>& x, int sampleRate, size_t from, size_t to, double belowDb = 40.0)
-{
-    const size_t window = static_cast<size_t> (std::max (1, sampleRate / 10));
-    std::vector<double> levels;
-    for (size_t s = from; s + window <= std::min (to, x.size()); s += window)
-    {
-        double sum = 0.0;
-        for (size_t i = s; i < s + window; ++i)
-            sum += static_cast<double> (x[i]) * x[i];
-        levels.push_back (sum / static_cast<double> (window));
-    }
-    const double loudest = levels.empty() ? 0.0 : *std::max_element (levels.begin(), levels.end());
-    const double bar = loudest * std::pow (10.0, -belowDb / 10.0);
-    size_t run = 0, longest = 0;
-    for (double level : levels)
-    {
-        run = level < bar ? run + 1 : 0;
-        longest = std::max (longest, run);
-    }
-    return static_cast<double> (longest * window) / sampleRate;
-}
-
 /** A full-scale square wave: runs of halfPeriod samples at +1, then at -1. */
 inline std::vector<float> squareWave (int n, int halfPeriod)
 {

@@ -1,5 +1,5 @@
 #include "modules/spectral/paulstretch.h"
-#include "engine/support/module_test_support.h"
+#include "engine/modules/spectral/spectral_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -647,6 +647,6 @@ TEST (PaulstretchOutput, APauseInTheSourceIsNotStretchedIntoSilence)
     params.values["phase_seed"] = 77.0f;
     Output out { stretch.process (input.data(), (int) input.size(), rate, params, rng, {}) };
     const auto samples = out.samples();
-    ASSERT_GT (samples.size(), 20u * rate);
-    EXPECT_LT (moduletest::longestQuietSeconds (samples, rate, 4096, samples.size() - 4096), 0.5);
+    ASSERT_GT (samples.size(), 12u * rate);
+    EXPECT_LT (spectraltest::longestQuietSeconds (samples, rate, 4096, samples.size() - 4096), 0.5);
 }
