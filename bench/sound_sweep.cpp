@@ -2,7 +2,7 @@
 // Debian's own sound files (alsa-utils voices, the freedesktop sound theme, espeak-ng
 // speech) and sox-made plucks, pads and chords, mono and stereo, 8 to 96 kHz, each
 // rendered through every Dreamscape style and a handful of Custom chains for several
-// generator seeds (chaos 35, brightness 0, intensity 20, as the issue reports used).
+// generator seeds (chaos 35, brightness 0, intensity 20).
 // Per result it prints:
 //   hole   longest run of 100-ms windows under -60 dBFS (RMS over all channels) between
 //          the fades, in seconds; the fades are 3.5 s, at most a quarter of the length
