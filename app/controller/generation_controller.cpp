@@ -8,6 +8,7 @@
 #include "controller/seed_controller.h"
 #include "controller/settings_controller.h"
 #include "core/controller_utils.h"
+#include "core/dreamscape_choice.h"
 #include "core/export_target.h"
 #include "core/heap_policy.h"
 #include "core/theme.h"
@@ -209,7 +210,7 @@ void GenerationController::onGeneratePro()
     args.modules = customRunModules (chain);
     args.chaos = int (w.get_chaos());
     args.brightness = int (w.get_brightness());
-    args.minutes = w.get_pro_duration();
+    args.minutes = dreamscape::runMinutes (w.get_pro_duration());
 
     if (input.region && isRegionSilent (input.peaks, input.duration, *input.region))
     {
