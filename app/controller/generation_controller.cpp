@@ -483,8 +483,9 @@ void GenerationController::onCompletion (Outcome out)
     // One step: the marks move, the newest card starts hidden, the row goes in on top.
     w.set_newest_appear_progress (0.0f);
     w.set_result_wave_progress (0.0f);
+    // A paused result further down keeps its place: its time and its playhead still agree,
+    // and Play resumes there.
     insertResult (0, std::move (row), out.outputPath, &record);
-    w.set_output_elapsed_text ("0:00");
 
     if (hasRoomForSave (out.outputPath, out.duration, out.sampleRate, out.channels))
         startSave (out.outputPath);
