@@ -255,8 +255,13 @@ TEST_F (ViewsAsUsed, AShownToastKeepsItsClicks)
     ASSERT_NE (toast, nullptr);
     // Its body lies over the mode tabs; a click there stays in the toast.
     const QRectF body = sceneRect (toast);
-    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, QPoint (int (body.left() + 8), int (body.center().y())));
+    const QPoint overTabs (int (body.left() + 8), int (body.center().y()));
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, overTabs);
     QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, body.center().toPoint());
+    settle();
+    EXPECT_EQ (window->get_selected_mode(), 1);
+    // The second press of a double click as well.
+    QTest::mouseDClick (w, Qt::LeftButton, Qt::NoModifier, overTabs);
     settle();
     EXPECT_EQ (window->get_selected_mode(), 1);
     EXPECT_TRUE (window->get_toast_visible());

@@ -43,6 +43,8 @@ Item {
             acceptedButtons: Qt.AllButtons
             hoverEnabled: true
             onWheel: wheel => wheel.accepted = true
+            // Unanswered, the second press of a double click would go on to the tabs.
+            onDoubleClicked: mouse => mouse.accepted = true
         }
         // The accent strip follows the card's rounded corners.
         Item {
