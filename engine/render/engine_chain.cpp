@@ -59,11 +59,6 @@ bool skipsLevelCompensation (const std::string& id)
            || id == "stutter" || id == "glitch" || id == "normalize";
 }
 
-bool endsWithChannelSuffix (const std::string& name)
-{
-    return name.size() >= 2 && name.compare (name.size() - 2, 2, "@1") == 0;
-}
-
 /** The position of a symmetric Beta draw in [0, 1], exactly as getParamValue draws it:
     two Gamma draws in this order, shape chosen by chaos. The order is part of the sound. */
 float drawUnit (Rng& rng, int chaos)
@@ -269,19 +264,12 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
         params.threads = run.threads;
         params.cancel = &cancelFlag;
 
-        std::unordered_map<std::string, ParamRange> table;
+        ParamTable table;
         if (auto it = ranges.find (id); it != ranges.end())
-        {
-            for (const auto& [name, range] : it->second)
-                if (! endsWithChannelSuffix (name))
-                    table[name] = range;
-            if (ch == 1)
-                for (const auto& [name, range] : it->second)
-                    if (endsWithChannelSuffix (name))
-                        table[name.substr (0, name.size() - 2)] = range;
-        }
+            table = channelTable (it->second, ch);
 
-        // Draw order follows the table's iteration order; it is part of the sound.
+        // Draw order is the table's pinned iteration order (core/param_table.h); it is part
+        // of the sound.
         for (const auto& [name, range] : table)
         {
             if (id == "paulstretch" && (name == "window_size_sec" || name == "segment_duration"))
