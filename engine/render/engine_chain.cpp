@@ -199,7 +199,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
 {
     const int inputLength = inputBuffer.getNumSamples();
     if (inputLength == 0 || inputBuffer.getNumChannels() == 0)
-        return -1;
+        return VANTELO_GENERATE_NO_INPUT;
     if (ch == 0 && clearsResolvedParams)
     {
         std::lock_guard<std::mutex> lock (resolvedParamsMutex);
@@ -243,7 +243,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
         doneWeight += weight;
 
         if (cancelFlag.load())
-            return -3;
+            return VANTELO_GENERATE_CANCELLED;
         if (bypass.count (id) != 0)
         {
             std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: DEBUG BYPASS — module skipped\n", i + 1, count, id.c_str());
@@ -315,7 +315,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
 
         ResultHolder out { module->process (run.work.data, run.n, run.sr, params, rng, adapter) };
         if (cancelFlag.load())
-            return -3;
+            return VANTELO_GENERATE_CANCELLED;
 
         recordResolved (id, params.values, ch, spatial);
 
@@ -342,7 +342,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
                 x[k] = 0.0f;
         // The level checks pass over a long buffer several times: look between them.
         if (cancelFlag.load())
-            return -3;
+            return VANTELO_GENERATE_CANCELLED;
 
         rms = rmsOf (x, run.n);
         peak = peakOf (x, run.n);
@@ -369,7 +369,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
         }
 
         if (cancelFlag.load())
-            return -3;
+            return VANTELO_GENERATE_CANCELLED;
 
         // A stretching module must not hand far more than the target to the next one.
         const float targetSec = targetMinutes * 60.0f;
@@ -597,7 +597,7 @@ int VanteloEngineImpl::finishCorrected (ChainRun& run, int N, int stretchedFrom)
     std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (direct-to-mmap, saved ~%d MB)\n",
                   seconds (N, run.sr), static_cast<int> ((static_cast<int64_t> (stretchedFrom) * 4) >> 20));
     if (cancelFlag.load())
-        return -3;
+        return VANTELO_GENERATE_CANCELLED;
     float* out = outputBuffer.channel (std::min (run.ch, outputBuffer.numChannels - 1));
     if (N > 0 && ! chainHas (run.chain, "micro_drift"))
         if (auto drift = ModuleRegistry::create ("micro_drift"))
@@ -613,11 +613,11 @@ int VanteloEngineImpl::finishCorrected (ChainRun& run, int N, int stretchedFrom)
             }
     sCurveFade (out, N, std::min (N / 4, saturateToInt (3.5f * static_cast<float> (run.sr))));
     if (cancelFlag.load())
-        return -3;
+        return VANTELO_GENERATE_CANCELLED;
     if (N > 0)
         softLimit (out, N);
     if (cancelFlag.load()) // the limit stops part-way when cancelled
-        return -3;
+        return VANTELO_GENERATE_CANCELLED;
     std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE (direct-to-mmap) === %d samples (%.2fs) ch=%d\n", N,
                   seconds (N, run.sr), std::min (run.ch, outputBuffer.numChannels - 1));
     if (run.progress != nullptr)
@@ -668,13 +668,13 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
             // Each of these passes over the whole buffer: look between them.
             trimQuietTail (run.work.data, run.n, run.sr);
             if (cancelFlag.load())
-                return -3;
+                return VANTELO_GENERATE_CANCELLED;
             levelIntro (run.work.data, run.n, run.sr);
             if (cancelFlag.load())
-                return -3;
+                return VANTELO_GENERATE_CANCELLED;
             smoothEnvelope (run.work.data, run.n, run.sr);
             if (cancelFlag.load())
-                return -3;
+                return VANTELO_GENERATE_CANCELLED;
             std::fprintf (stderr, "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
                           seconds (run.n, run.sr), static_cast<double> (targetSec),
                           static_cast<double> (static_cast<float> (T) / static_cast<float> (run.n)));
@@ -737,7 +737,7 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
                 ResultHolder stretched { stretch->process (run.work.data, run.n, run.sr, bundle, correctionRng, adjusting) };
                 const int M = stretched.result.data != nullptr ? stretched.result.numSamples : 0;
                 if (cancelFlag.load())
-                    return -3;
+                    return VANTELO_GENERATE_CANCELLED;
                 if (M > 0)
                 {
                     adopt (run.work, stretched.result);
@@ -776,12 +776,12 @@ int VanteloEngineImpl::finishChain (ChainRun& run)
             }
         }
     if (cancelFlag.load())
-        return -3;
+        return VANTELO_GENERATE_CANCELLED;
     if (run.n > 0)
     {
         softLimit (run.work.data, run.n);
         if (cancelFlag.load()) // the limit stops part-way when cancelled
-            return -3;
+            return VANTELO_GENERATE_CANCELLED;
         int L = outputBuffer.numSamples;
         if (L == 0)
         {
