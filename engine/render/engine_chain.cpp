@@ -6,6 +6,7 @@
 #include "core/module_registry.h"
 #include "core/saturate.h"
 #include "core/signal_analysis.h"
+#include "dsp/dsp_guards.h"
 
 #include "modules/spectral/paulstretch.h"
 #include "render/stereo_concurrency.h"
@@ -121,14 +122,6 @@ float rmsOf (const float* x, int n)
     for (int i = 0; i < n; ++i)
         sum += static_cast<double> (x[i]) * x[i];
     return static_cast<float> (std::sqrt (sum / n));
-}
-
-float peakOf (const float* x, int n)
-{
-    float p = 0.0f;
-    for (int i = 0; i < n; ++i)
-        p = std::max (p, std::abs (x[i]));
-    return p;
 }
 
 std::unordered_set<std::string> bypassedModules()
