@@ -1,5 +1,6 @@
 # JUCE's modules are compiled once into one static library that every other
-# target links; its settings travel with it as public definitions.
+# target links; its settings travel with it as public definitions. NDEBUG stays JUCE's
+# own: the rest of the program keeps its asserts.
 if(TARGET vantelo_juce)
   return()
 endif()
@@ -20,8 +21,7 @@ set(VANTELO_JUCE_DEFINITIONS
   JUCE_MODAL_LOOPS_PERMITTED=0
   JUCE_DISABLE_JUCE_VERSION_PRINTING=1
   JUCE_DISABLE_ASSERTIONS=1
-  JUCE_DONT_DECLARE_PROJECTINFO=1
-  NDEBUG=1)
+  JUCE_DONT_DECLARE_PROJECTINFO=1)
 
 # A second build (the sanitizer build) may link the library another build folder already
 # compiled, with the same settings, instead of compiling JUCE again.
@@ -39,7 +39,7 @@ add_library(vantelo_juce STATIC)
 target_link_libraries(vantelo_juce
   PRIVATE juce::juce_core juce::juce_audio_basics juce::juce_audio_formats juce::juce_dsp
   PUBLIC PkgConfig::VANTELO_CODECS Threads::Threads ${CMAKE_DL_LIBS})
-target_compile_definitions(vantelo_juce PUBLIC ${VANTELO_JUCE_DEFINITIONS})
+target_compile_definitions(vantelo_juce PUBLIC ${VANTELO_JUCE_DEFINITIONS} PRIVATE NDEBUG=1)
 target_compile_options(vantelo_juce PRIVATE -w -ffp-contract=off)
 # Consumers include the module headers directly (<juce_dsp/juce_dsp.h>).
 target_include_directories(vantelo_juce SYSTEM PUBLIC "${JUCE_MODULES_DIR}")

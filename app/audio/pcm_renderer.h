@@ -66,7 +66,6 @@ public:
     int64_t totalFrames() const { return total; }
     int channelCount() const { return channels; }
     int sampleRate() const { return rate; }
-    float volumeLevel() const { return volume.load (std::memory_order_relaxed); }
 
     // Audio thread: one period.
     struct Period

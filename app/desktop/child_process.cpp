@@ -153,17 +153,6 @@ std::optional<std::string> runAndCapture (const std::vector<std::string>& args)
     return out;
 }
 
-void runAndWait (const std::vector<std::string>& args)
-{
-    if (args.empty())
-        return;
-    auto argv = makeArgv (args);
-    pid_t pid = 0;
-    SpawnDefaults attributes;
-    if (posix_spawnp (&pid, argv[0], nullptr, &attributes.value, argv.data(), environ) == 0)
-        waitFor (pid);
-}
-
 namespace
 {
     using Clock = std::chrono::steady_clock;

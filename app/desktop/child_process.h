@@ -18,9 +18,6 @@ bool haveCommand (const std::string& name);
     The exit status is not looked at. */
 std::optional<std::string> runAndCapture (const std::vector<std::string>& argv);
 
-/** Runs the program and waits for it; its output goes where ours goes. */
-void runAndWait (const std::vector<std::string>& argv);
-
 /** Runs argv[0] (looked up on PATH) with `input` on its standard input, which is then
     closed, and its standard output and error on /dev/null, so that a tool that leaves a
     process behind holds no pipe of ours. Waits at most `timeoutMs` for it to end; one that

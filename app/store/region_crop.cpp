@@ -4,6 +4,8 @@
 
 #include "vantelo/audio_decoder.h"
 
+#include <sndfile.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,37 +26,19 @@ namespace vantelo_crop
 {
 namespace
 {
-    constexpr uint64_t kMaxDataBytes = 0xFFFFFFDBull;
+    /** libsndfile's float WAV: the RIFF header, a 16-byte "fmt " chunk, "fact", a chunk
+        of 8 bytes a channel (a PEAK chunk, or padding where the PEAK chunk is turned off),
+        then "data". The RIFF size field (the file's length less 8) must fit 32 bits. */
+    uint64_t maxDataBytes (uint32_t channels)
+    {
+        return 0xFFFFFFFFull - (64u + 8ull * channels);
+    }
     std::atomic<uint32_t> cropCounter { 0 };
 
-    void putLE (unsigned char* p, uint32_t v, int bytes)
+    struct SndfileCloser
     {
-        for (int i = 0; i < bytes; ++i)
-            p[i] = static_cast<unsigned char> ((v >> (8 * i)) & 0xffu);
-    }
-
-    bool writeAll (int fd, const void* data, size_t size)
-    {
-        auto* p = static_cast<const char*> (data);
-        while (size > 0)
-        {
-            const ssize_t n = ::write (fd, p, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            p += n;
-            size -= static_cast<size_t> (n);
-        }
-        return true;
-    }
-
-    bool writeAt (int fd, off_t offset, uint32_t value)
-    {
-        unsigned char b[4];
-        putLE (b, value, 4);
-        return ::pwrite (fd, b, 4, offset) == 4;
-    }
+        void operator() (SNDFILE* f) const { sf_close (f); }
+    };
 } // namespace
 
 namespace
@@ -112,7 +96,7 @@ bool cropFitsWavContainer (uint64_t frames, uint32_t channels)
 {
     if (channels == 0)
         return false;
-    return frames <= kMaxDataBytes / (static_cast<uint64_t> (channels) * 4u);
+    return frames <= maxDataBytes (channels) / (static_cast<uint64_t> (channels) * 4u);
 }
 
 bool cropFileIsRemovable (const std::string& name)
@@ -204,26 +188,27 @@ bool writeCroppedWavF32 (const std::string& source,
     const int fd = ::open (target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-
-    unsigned char header[44] = {};
-    std::memcpy (header, "RIFF", 4);
-    putLE (header + 4, 36, 4);
-    std::memcpy (header + 8, "WAVEfmt ", 8);
-    putLE (header + 16, 16, 4);
-    putLE (header + 20, 3, 2);
-    putLE (header + 22, channels, 2);
-    putLE (header + 24, static_cast<uint32_t> (rate), 4);
-    putLE (header + 28, channels * 4u * static_cast<uint32_t> (rate), 4);
-    putLE (header + 32, channels * 4u, 2);
-    putLE (header + 34, 32, 2);
-    std::memcpy (header + 36, "data", 4);
-    bool good = writeAll (fd, header, sizeof (header));
+    SF_INFO info {};
+    info.samplerate = static_cast<int> (rate);
+    info.channels = static_cast<int> (channels);
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    // The descriptor stays ours (closed below, also when libsndfile refuses it).
+    std::unique_ptr<SNDFILE, SndfileCloser> file (sf_open_fd (fd, SFM_WRITE, &info, SF_FALSE));
+    if (file == nullptr)
+    {
+        ::close (fd);
+        ::unlink (target.c_str());
+        return false;
+    }
+    // No PEAK chunk: it would stamp each file with the time and holds nothing the engine
+    // reads. Its place stays in the header as padding.
+    sf_command (file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 
     const auto chunkFrames = static_cast<uint64_t> (vantelo::decodeBlockFrames (decoder->sampleRate(), decoder->channels()));
     std::vector<float> interleaved (static_cast<size_t> (chunkFrames * channels));
     uint64_t written = 0;
-    bool cancelled = false, streamEnded = false;
-    while (good && remaining > 0)
+    bool good = true, cancelled = false, streamEnded = false;
+    while (remaining > 0)
     {
         if (cancel != nullptr && cancel->load())
         {
@@ -232,7 +217,7 @@ bool writeCroppedWavF32 (const std::string& source,
         }
         const uint64_t want = std::min (remaining, chunkFrames);
         const auto got = static_cast<uint64_t> (decoder->read (interleaved.data(), static_cast<int64_t> (want)));
-        if (got > 0 && ! writeAll (fd, interleaved.data(), static_cast<size_t> (got * channels * sizeof (float))))
+        if (got > 0 && sf_writef_float (file.get(), interleaved.data(), static_cast<sf_count_t> (got)) != static_cast<sf_count_t> (got))
         {
             good = false;
             break;
@@ -246,12 +231,10 @@ bool writeCroppedWavF32 (const std::string& source,
         }
     }
 
+    // Closing writes the final sizes into the header.
     bool ok = ! cancelled && good && written > 0 && (remaining == 0 || streamEnded);
-    if (ok)
-    {
-        const auto dataBytes = static_cast<uint32_t> (written * channels * 4u);
-        ok = writeAt (fd, 4, 36u + dataBytes) && writeAt (fd, 40, dataBytes);
-    }
+    if (sf_close (file.release()) != 0)
+        ok = false;
     if (::close (fd) != 0)
         ok = false;
     if (! ok)

@@ -5,6 +5,7 @@
 #include "chain/chain_runner.h"
 
 #include "core/module_registry.h"
+#include "dsp/dsp_guards.h"
 #include "dsp/signal_analysis.h"
 #include "modules/spectral/paulstretch.h"
 #include "vantelo/saturate.h"
@@ -56,11 +57,6 @@ bool skipsLevelCompensation (const std::string& id)
 {
     return id == "paulstretch" || id == "spectral_freeze" || id == "spectral_morph" || id == "reverse"
            || id == "stutter" || id == "glitch" || id == "normalize";
-}
-
-bool endsWithChannelSuffix (const std::string& name)
-{
-    return name.size() >= 2 && name.compare (name.size() - 2, 2, "@1") == 0;
 }
 
 /** The position of a symmetric Beta draw in [0, 1], exactly as getParamValue draws it:
@@ -125,14 +121,6 @@ float rmsOf (const float* x, int n)
     for (int i = 0; i < n; ++i)
         sum += static_cast<double> (x[i]) * x[i];
     return static_cast<float> (std::sqrt (sum / n));
-}
-
-float peakOf (const float* x, int n)
-{
-    float p = 0.0f;
-    for (int i = 0; i < n; ++i)
-        p = std::max (p, std::abs (x[i]));
-    return p;
 }
 
 std::unordered_set<std::string> bypassedModules()
@@ -246,7 +234,7 @@ int runChain (ChainHost& host, const ChainRequest& request)
         doneWeight += weight;
 
         if (run.cancelled())
-            return -3;
+            return VANTELO_GENERATE_CANCELLED;
         if (bypass.count (id) != 0)
         {
             std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: DEBUG BYPASS — module skipped\n", i + 1, count, id.c_str());
@@ -267,19 +255,12 @@ int runChain (ChainHost& host, const ChainRequest& request)
         params.threads = run.threads;
         params.cancel = host.cancel;
 
-        std::unordered_map<std::string, ParamRange> table;
+        ParamTable table;
         if (auto it = ranges.find (id); it != ranges.end())
-        {
-            for (const auto& [name, range] : it->second)
-                if (! endsWithChannelSuffix (name))
-                    table[name] = range;
-            if (ch == 1)
-                for (const auto& [name, range] : it->second)
-                    if (endsWithChannelSuffix (name))
-                        table[name.substr (0, name.size() - 2)] = range;
-        }
+            table = channelTable (it->second, ch);
 
-        // Draw order follows the table's iteration order; it is part of the sound.
+        // Draw order is the table's pinned iteration order (core/param_table.h); it is part
+        // of the sound.
         for (const auto& [name, range] : table)
         {
             if (id == "paulstretch" && (name == "window_size_sec" || name == "segment_duration"))
@@ -325,7 +306,7 @@ int runChain (ChainHost& host, const ChainRequest& request)
 
         ResultHolder out { module->process (run.work.data, run.n, run.sr, params, rng, adapter) };
         if (run.cancelled())
-            return -3;
+            return VANTELO_GENERATE_CANCELLED;
 
         if (host.resolved)
             host.resolved (id, params.values, spatial);
@@ -353,7 +334,7 @@ int runChain (ChainHost& host, const ChainRequest& request)
                 x[k] = 0.0f;
         // The level checks pass over a long buffer several times: look between them.
         if (run.cancelled())
-            return -3;
+            return VANTELO_GENERATE_CANCELLED;
 
         rms = rmsOf (x, run.n);
         peak = peakOf (x, run.n);
@@ -380,7 +361,7 @@ int runChain (ChainHost& host, const ChainRequest& request)
         }
 
         if (run.cancelled())
-            return -3;
+            return VANTELO_GENERATE_CANCELLED;
 
         // A stretching module must not hand far more than the target to the next one.
         const float targetSec = targetMinutes * 60.0f;
@@ -609,7 +590,7 @@ int finishCorrected (ChainRun& run, int N, int stretchedFrom)
     std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (direct-to-mmap, saved ~%d MB)\n",
                   seconds (N, run.sr), static_cast<int> ((static_cast<int64_t> (stretchedFrom) * 4) >> 20));
     if (run.cancelled())
-        return -3;
+        return VANTELO_GENERATE_CANCELLED;
     float* out = run.outputChannel();
     if (N > 0 && ! chainHas (run.chain, "micro_drift"))
         if (auto drift = ModuleRegistry::create ("micro_drift"))
@@ -625,11 +606,11 @@ int finishCorrected (ChainRun& run, int N, int stretchedFrom)
             }
     sCurveFade (out, N, std::min (N / 4, saturateToInt (3.5f * static_cast<float> (run.sr))));
     if (run.cancelled())
-        return -3;
+        return VANTELO_GENERATE_CANCELLED;
     if (N > 0)
         softLimit (out, N, run.host.sampleRate, run.host.cancel);
     if (run.cancelled()) // the limit stops part-way when cancelled
-        return -3;
+        return VANTELO_GENERATE_CANCELLED;
     std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE (direct-to-mmap) === %d samples (%.2fs) ch=%d\n", N,
                   seconds (N, run.sr), run.outputIndex());
     if (run.progress != nullptr)
@@ -688,13 +669,13 @@ int finishChain (ChainRun& run)
             // Each of these passes over the whole buffer: look between them.
             trimQuietTail (run.work.data, run.n, run.sr);
             if (run.cancelled())
-                return -3;
+                return VANTELO_GENERATE_CANCELLED;
             levelIntro (run.work.data, run.n, run.sr);
             if (run.cancelled())
-                return -3;
+                return VANTELO_GENERATE_CANCELLED;
             smoothEnvelope (run.work.data, run.n, run.sr);
             if (run.cancelled())
-                return -3;
+                return VANTELO_GENERATE_CANCELLED;
             std::fprintf (stderr, "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
                           seconds (run.n, run.sr), static_cast<double> (targetSec),
                           static_cast<double> (static_cast<float> (T) / static_cast<float> (run.n)));
@@ -757,7 +738,7 @@ int finishChain (ChainRun& run)
                 ResultHolder stretched { stretch->process (run.work.data, run.n, run.sr, bundle, correctionRng, adjusting) };
                 const int M = stretched.result.data != nullptr ? stretched.result.numSamples : 0;
                 if (run.cancelled())
-                    return -3;
+                    return VANTELO_GENERATE_CANCELLED;
                 if (M > 0)
                 {
                     adopt (run.work, stretched.result);
@@ -798,12 +779,12 @@ int finishChain (ChainRun& run)
     if (monoFade && run.n > 0)
         sCurveFade (run.work.data, run.n, std::min (run.n / 4, saturateToInt (3.5f * sr)));
     if (run.cancelled())
-        return -3;
+        return VANTELO_GENERATE_CANCELLED;
     if (run.n > 0)
     {
         softLimit (run.work.data, run.n, run.host.sampleRate, run.host.cancel);
         if (run.cancelled()) // the limit stops part-way when cancelled
-            return -3;
+            return VANTELO_GENERATE_CANCELLED;
         int L = outputBuffer.numSamples;
         if (L == 0)
         {

@@ -2,20 +2,16 @@
 // Value types shared by the generation functions, the style and preset tables and the
 // chain runner.
 
+#include "core/param_table.h"
+
 #include <string>
 #include <unordered_map>
 
 namespace vantelo
 {
-/** Range of one module parameter; equal bounds fix the value. */
-struct ParamRange
-{
-    float min = 0.0f;
-    float max = 0.0f;
-};
-
-/** Module id -> parameter name -> range. A name ending "@1" applies to channel 1 only. */
-using ParamRangeMap = std::unordered_map<std::string, std::unordered_map<std::string, ParamRange>>;
+/** Module id -> parameter name -> range. A name ending "@1" applies to channel 1 only. The
+    order among modules does not matter; within a module it is the draw order. */
+using ParamRangeMap = std::unordered_map<std::string, ParamTable>;
 
 /** One parameter value a module ran with in the last generation. */
 struct ResolvedChainParam

@@ -30,32 +30,43 @@ inline int threadsPerChannel (int channels) noexcept
     return std::clamp (availableCores() / std::max (1, channels), 1, 8);
 }
 
-/** Calls f (first) and f (second); both at once when both exist and there are at least
-    minSamples each, else in turn here (also when no thread can be started). A null
-    channel is skipped. An exception from either call reaches the caller after both ended. */
-template <typename F>
-void forBothChannels (float* first, float* second, int numSamples, F&& f, int minSamples = 1 << 16)
+/** Calls a() on a helper thread and b() here when worthIt, else a() then b() here (also
+    when no thread can be started). An exception from either call reaches the caller after
+    both ended. */
+template <typename A, typename B>
+void bothAtOnce (bool worthIt, A&& a, B&& b)
 {
-    if (first != nullptr && second != nullptr && numSamples >= minSamples)
+    std::future<void> helper;
+    if (worthIt)
     {
-        std::future<void> helper;
         try
         {
-            helper = std::async (std::launch::async, [&f, first] { f (first); });
+            helper = std::async (std::launch::async, [&a] { a(); });
         }
         catch (const std::system_error&)
         {
         }
-        if (helper.valid())
-        {
-            f (second); // if this throws, the helper's future waits for it on destruction
-            helper.get();
-            return;
-        }
     }
-    if (first != nullptr)
-        f (first);
-    if (second != nullptr)
-        f (second);
+    if (! helper.valid())
+        a();
+    b(); // if this throws, the helper's future waits for it on destruction
+    if (helper.valid())
+        helper.get();
+}
+
+/** Calls f (first) and f (second); both at once when both exist and there are at least
+    minSamples each, else in turn here. A null channel is skipped. */
+template <typename F>
+void forBothChannels (float* first, float* second, int numSamples, F&& f, int minSamples = 1 << 16)
+{
+    if (first == nullptr || second == nullptr)
+    {
+        if (first != nullptr)
+            f (first);
+        if (second != nullptr)
+            f (second);
+        return;
+    }
+    bothAtOnce (numSamples >= minSamples, [&] { f (first); }, [&] { f (second); });
 }
 } // namespace vantelo

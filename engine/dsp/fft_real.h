@@ -23,8 +23,6 @@ public:
         scaled by 1/n. data[n] and data[n + 1] are left as they were. */
     void performRealOnlyInverseTransform (float* data) noexcept;
 
-    int getSize() const noexcept { return size; }
-
     /** The object's own n + 2 float work buffer, aligned for SIMD. Transforming in
         place here saves the copies in and out. */
     float* buffer() noexcept { return work; }

@@ -3,10 +3,10 @@
 // ranges the chain runner draws from, the factory presets' range overrides, and the
 // brightness overrides and module weights.
 //
-// The chain runner draws a module's parameters in the iteration order of its range map,
-// and the iteration order of a std::unordered_map depends on the order in which its
-// entries were inserted. Every table here therefore inserts its entries one by one in a
-// fixed order; reordering an entry changes the sound of a seed.
+// The chain runner draws a module's parameters in the iteration order of its range table
+// (core/param_table.h), which depends on the order its entries were added in. Every table
+// here therefore adds its entries one by one in a fixed order; reordering an entry changes
+// the sound of a seed.
 
 #include "core/engine_types.h"
 

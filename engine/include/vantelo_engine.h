@@ -1,8 +1,11 @@
 #pragma once
 // The generation engine's C interface: an opaque handle, plain values, UTF-8 strings and
-// integer result codes (0 success, negative failure). Every function that can fail also
-// returns -9 when an internal error or memory exhaustion stopped it; the engine stays
-// usable afterwards. No function returns memory that the caller must free.
+// integer result codes (VANTELO_OK, or a negative failure named below). A failure code
+// means something only for the functions listed beside it: -3 is a cancelled generation,
+// a source without audio in a conversion and a failed write in a save. Every function
+// that returns a code also returns VANTELO_ERROR_INTERNAL when an internal error or memory
+// exhaustion stopped it; the engine stays usable afterwards. No function returns memory
+// that the caller must free.
 
 #include <stdbool.h>
 #include <stdint.h>
@@ -16,8 +19,39 @@ typedef struct VanteloEngine VanteloEngine;
 /** Progress: fraction 0..1, stage text valid only during the call, the caller's user data. */
 typedef void (*EngineProgressCallback) (float fraction, const char* stage, void* userData);
 
+/** Success, from every function that returns a code. */
+#define VANTELO_OK 0
 /** Internal failure or out of memory, from any function that returns a code. */
 #define VANTELO_ERROR_INTERNAL (-9)
+
+/* vantelo_load_audio */
+#define VANTELO_LOAD_NO_FILE (-1)        /**< the path is null, empty or not an existing file */
+#define VANTELO_LOAD_UNREADABLE (-2)     /**< no reader accepts the file */
+#define VANTELO_LOAD_NO_SAMPLES (-3)     /**< the file yields no samples */
+#define VANTELO_LOAD_BAD_RATE (-4)       /**< sample rate outside 8000..192000 Hz */
+
+/* vantelo_generate, vantelo_generate_pro, vantelo_generate_pro_with_params */
+#define VANTELO_GENERATE_NO_INPUT (-1)   /**< no input loaded; also vantelo_test_all_modules */
+#define VANTELO_GENERATE_CANCELLED (-3)  /**< vantelo_cancel stopped it; no output is kept */
+
+/* vantelo_get_resolved_param */
+#define VANTELO_RESOLVED_NO_SUCH_INDEX (-1) /**< index negative or not below the count */
+
+/* vantelo_save_audio, vantelo_save_audio_with_progress */
+#define VANTELO_SAVE_NOTHING (-1)        /**< no output and no input, or a null path */
+#define VANTELO_SAVE_NO_WRITER (-2)      /**< no WAV writer for the file */
+#define VANTELO_SAVE_WRITE_FAILED (-3)   /**< nothing can be written beside the destination, a
+                                              block failed, the write was abandoned, or the
+                                              file did not reach the disk whole */
+
+/* vantelo_convert_file */
+#define VANTELO_CONVERT_NULL_PATH (-1)   /**< a path is null */
+#define VANTELO_CONVERT_UNREADABLE (-2)  /**< no reader for the source */
+#define VANTELO_CONVERT_NO_SAMPLES (-3)  /**< the source holds no audio */
+#define VANTELO_CONVERT_CANNOT_OPEN (-4) /**< the destination cannot be opened */
+#define VANTELO_CONVERT_BAD_FORMAT (-5)  /**< a format code other than 0..3 */
+#define VANTELO_CONVERT_NO_WRITER (-6)   /**< no writer for the format and depth */
+#define VANTELO_CONVERT_WRITE_FAILED (-7) /**< writing a block failed or was abandoned */
 
 // Lifetime and checks
 VanteloEngine* vantelo_engine_create (void);
@@ -26,6 +60,7 @@ const char* vantelo_engine_version (void);
 bool vantelo_engine_validate_fft (void);
 
 // Input
+/** VANTELO_OK or a VANTELO_LOAD_* code; a rejected file leaves the previous input. */
 int vantelo_load_audio (VanteloEngine* engine, const char* path);
 float vantelo_get_duration (VanteloEngine* engine);
 int vantelo_get_sample_rate (VanteloEngine* engine);
@@ -34,6 +69,8 @@ int vantelo_get_num_channels (VanteloEngine* engine);
 int vantelo_get_waveform_peaks (VanteloEngine* engine, float* out, int count);
 
 // Generation
+/** The three generations return VANTELO_OK, VANTELO_GENERATE_NO_INPUT or
+    VANTELO_GENERATE_CANCELLED. */
 int vantelo_generate (VanteloEngine* engine,
                       const char* styleId,
                       const char* presetId,
@@ -70,6 +107,7 @@ void vantelo_cancel (VanteloEngine* engine);
 void vantelo_set_sequential_stereo (VanteloEngine* engine, bool sequential);
 void vantelo_set_temp_directory (VanteloEngine* engine, const char* folder);
 int vantelo_get_resolved_param_count (VanteloEngine* engine);
+/** VANTELO_OK or VANTELO_RESOLVED_NO_SUCH_INDEX (nothing written). */
 int vantelo_get_resolved_param (VanteloEngine* engine,
                                 int index,
                                 char* moduleBuffer,
@@ -85,6 +123,7 @@ const float* vantelo_get_output_channel_data (VanteloEngine* engine, int channel
 int64_t vantelo_get_output_num_samples (VanteloEngine* engine);
 int vantelo_get_output_num_channels (VanteloEngine* engine);
 void vantelo_clear_output_buffer (VanteloEngine* engine);
+/** VANTELO_OK or a VANTELO_SAVE_* code; the destination is replaced only by a whole file. */
 int vantelo_save_audio (VanteloEngine* engine, const char* path);
 int vantelo_save_audio_with_progress (VanteloEngine* engine,
                                       const char* path,
@@ -92,6 +131,7 @@ int vantelo_save_audio_with_progress (VanteloEngine* engine,
                                       void* userData);
 
 // Files, seeds, memory and catalog
+/** VANTELO_OK or a VANTELO_CONVERT_* code. */
 int vantelo_convert_file (const char* sourcePath,
                           const char* destinationPath,
                           int format,
@@ -113,6 +153,8 @@ int vantelo_get_factory_preset_count (void);
 const char* vantelo_get_factory_preset_id (int index);
 int vantelo_get_style_count (void);
 const char* vantelo_get_style_name (int index);
+/** VANTELO_OK when every module passes, VANTELO_GENERATE_NO_INPUT without input, otherwise
+    minus the number of modules that failed or could not be created. */
 int vantelo_test_all_modules (VanteloEngine* engine, EngineProgressCallback progress, void* userData);
 
 #ifdef __cplusplus

@@ -85,14 +85,14 @@ VanteloEngineImpl::~VanteloEngineImpl() = default;
 int VanteloEngineImpl::loadAudio (const char* path)
 {
     if (path == nullptr || *path == '\0')
-        return -1;
+        return VANTELO_LOAD_NO_FILE;
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path));
     if (! file.existsAsFile())
-        return -1;
+        return VANTELO_LOAD_NO_FILE;
 
     auto decoder = AudioDecoder::open (file.getFullPathName().toStdString());
     if (decoder == nullptr)
-        return -2;
+        return VANTELO_LOAD_UNREADABLE;
 
     // Everything is validated into locals and committed only on success, so a rejected
     // file leaves the previous input, rate and channel count as they were.
@@ -100,7 +100,7 @@ int VanteloEngineImpl::loadAudio (const char* path)
     if (rate < 8000 || rate > 192000)
     {
         std::fprintf (stderr, "[Vantelo] Unsupported sample rate: %d Hz\n", rate);
-        return -4;
+        return VANTELO_LOAD_BAD_RATE;
     }
     const int channels = std::min (decoder->channels(), 2);
     int64_t length = decoder->claimedFrames();
@@ -131,7 +131,7 @@ int VanteloEngineImpl::loadAudio (const char* path)
         length = kMaxInputSamples;
     }
     if (length < 1 || channels < 1)
-        return -3;
+        return VANTELO_LOAD_NO_SAMPLES;
 
     // The input is as long as what decodes, up to that length: a stream that ends early
     // (or stops at damage) yields what it holds.
@@ -151,7 +151,7 @@ int VanteloEngineImpl::loadAudio (const char* path)
     decoder.reset();
     const int len = static_cast<int> (decoded.frames());
     if (len < 1)
-        return -3;
+        return VANTELO_LOAD_NO_SAMPLES;
 
     // Trailing silence: an export with a long silent tail would otherwise be stretched
     // into minutes of nothing.
@@ -257,7 +257,7 @@ int VanteloEngineImpl::getResolvedParam (int index, char* moduleBuffer, int modu
 {
     std::lock_guard<std::mutex> lock (resolvedParamsMutex);
     if (index < 0 || index >= static_cast<int> (resolvedParams.size()))
-        return -1;
+        return VANTELO_RESOLVED_NO_SUCH_INDEX;
     const auto& record = resolvedParams[static_cast<size_t> (index)];
     auto copyOut = [] (char* dest, int size, const std::string& text)
     {

@@ -33,7 +33,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
 {
     const int inputLength = inputBuffer.getNumSamples();
     if (inputLength == 0 || inputBuffer.getNumChannels() == 0)
-        return -1;
+        return VANTELO_GENERATE_NO_INPUT;
     if (ch == 0 && clearsResolvedParams)
     {
         std::lock_guard<std::mutex> lock (resolvedParamsMutex);

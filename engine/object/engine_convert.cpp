@@ -71,33 +71,33 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
                       EngineProgressCallback callback, void* userData)
 {
     if (sourcePath == nullptr || destinationPath == nullptr)
-        return -1;
+        return VANTELO_CONVERT_NULL_PATH;
 
     auto decoder = AudioDecoder::open (juce::File::getCurrentWorkingDirectory()
                                            .getChildFile (juce::String::fromUTF8 (sourcePath))
                                            .getFullPathName()
                                            .toStdString());
     if (decoder == nullptr)
-        return -2;
+        return VANTELO_CONVERT_UNREADABLE;
     // The stated length only scales the progress: the stream's end decides how much is
     // written (a damaged file may claim far more, or nothing at all).
     const int64_t total = decoder->claimedFrames();
     if (total <= 0 && decoder->container() != AudioDecoder::Container::Flac)
-        return -3;
+        return VANTELO_CONVERT_NO_SAMPLES;
     const double rate = decoder->sampleRate();
     const int channels = decoder->channels();
 
     // Nothing below touches the destination itself until the finished file replaces it.
     StagedAudioFile staged (destinationPath);
     if (! staged.ok())
-        return -4;
+        return VANTELO_CONVERT_CANNOT_OPEN;
     const int depth = (bits == 16 || bits == 24 || bits == 32) ? bits : 24;
     WriterChoice choice;
     if (! chooseWriter (format, depth, choice))
-        return -5;
+        return VANTELO_CONVERT_BAD_FORMAT;
     auto writer = staged.makeWriter (*choice.format, rate, channels, choice.bits, choice.quality);
     if (writer == nullptr)
-        return -6;
+        return VANTELO_CONVERT_NO_WRITER;
 
     // One step of the integer depth, e.g. 1/32768 at 16 bit.
     const float ditherAmplitude = choice.dithered ? 1.0f / static_cast<float> (1 << (choice.bits - 1)) : 0.0f;
@@ -125,9 +125,9 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
             for (int c = 0; c < channels; ++c)
                 dither.add (block.getReadPointer (c), block.getWritePointer (c), n, ditherAmplitude);
         if (staged.abandoned())
-            return -7;
+            return VANTELO_CONVERT_WRITE_FAILED;
         if (! (rounded ? writeRoundedToDepth (*writer, block, n, choice.bits, scratch) : writer->writeFromAudioSampleBuffer (block, 0, n)))
-            return -7;
+            return VANTELO_CONVERT_WRITE_FAILED;
         pos += n;
         if (callback != nullptr)
             callback (static_cast<float> (pos) / static_cast<float> (std::max (total, pos)), "Converting...", userData);
@@ -135,7 +135,7 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
             break;
     }
     if (pos == 0)
-        return -3;
+        return VANTELO_CONVERT_NO_SAMPLES;
     if (callback != nullptr && pos < total) // the stream ended before its stated length
         callback (1.0f, "Converting...", userData);
 
@@ -146,9 +146,9 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
     if (choice.headerBytes > 0)
         minimumBytes = choice.headerBytes + pos * channels * (choice.bits / 8);
     else if (! readsBackWhole (*choice.format, staged.file(), pos, channels))
-        return -7;
+        return VANTELO_CONVERT_WRITE_FAILED;
     if (! staged.commit (minimumBytes))
-        return -7;
-    return 0;
+        return VANTELO_CONVERT_WRITE_FAILED;
+    return VANTELO_OK;
 }
 } // namespace vantelo

@@ -74,7 +74,7 @@ int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, 
                                        uint64_t seed, EngineProgressCallback progress, void* userData, bool withUserValues)
 {
     if (inputBuffer.getNumSamples() == 0)
-        return -1;
+        return VANTELO_GENERATE_NO_INPUT;
     beginGeneration (brightnessValue, progress, userData);
     const uint32_t rngSeed = generatorSeedFrom (seed);
     auto chain = chainFrom (moduleIds, moduleCount);
@@ -127,7 +127,7 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
         result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
     // A cancelled run leaves no output behind: no half-made samples to read, and no
     // temporary files of a file-backed buffer.
-    if (result == -3)
+    if (result == VANTELO_GENERATE_CANCELLED)
         outputBuffer.release();
     return result;
 }
@@ -139,14 +139,14 @@ int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chai
     const int rendered = renderStereoChannels (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData);
     if (rendered != 0)
         return rendered;
-    return masterStereoOutput (progress, userData) ? 0 : -3;
+    return masterStereoOutput (progress, userData) ? VANTELO_OK : VANTELO_GENERATE_CANCELLED;
 }
 
 int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int chaos, int brightnessValue, int intensity,
                                  float minutes, uint64_t seed, EngineProgressCallback progress, void* userData)
 {
     if (inputBuffer.getNumSamples() == 0)
-        return -1;
+        return VANTELO_GENERATE_NO_INPUT;
     beginGeneration (brightnessValue, progress, userData);
     const uint32_t rngSeed = generatorSeedFrom (seed);
     // The tone measured at load sets the low-pass floor: a dark input is not darkened

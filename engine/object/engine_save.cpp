@@ -25,17 +25,17 @@ int VanteloEngineImpl::saveAudioWithProgress (const char* path, EngineProgressCa
         total = inputBuffer.getNumSamples();
     }
     if (total == 0 || path == nullptr)
-        return -1;
+        return VANTELO_SAVE_NOTHING;
 
     TriangularDither dither;
     StagedAudioFile staged (path);
     if (! staged.ok())
-        return -3; // nothing can be written beside the destination: the first block would fail
+        return VANTELO_SAVE_WRITE_FAILED; // nothing can be written beside the destination: the first block would fail
     juce::WavAudioFormat wav;
     const int channels = static_cast<int> (source.size());
     auto writer = staged.makeWriter (wav, sampleRate, channels, 24, 0);
     if (writer == nullptr)
-        return -2;
+        return VANTELO_SAVE_NO_WRITER;
 
     const int blockLength = std::max (sampleRate, 8192);
     juce::AudioBuffer<float> block (channels, blockLength);
@@ -48,7 +48,7 @@ int VanteloEngineImpl::saveAudioWithProgress (const char* path, EngineProgressCa
             dither.add (source[static_cast<size_t> (c)] + pos, block.getWritePointer (c), n, lsb);
         }
         if (staged.abandoned() || ! writer->writeFromAudioSampleBuffer (block, 0, n))
-            return -3;
+            return VANTELO_SAVE_WRITE_FAILED;
         pos += n;
         if (callback != nullptr)
             callback (static_cast<float> (pos) / static_cast<float> (total), "Saving...", userData);
@@ -57,7 +57,7 @@ int VanteloEngineImpl::saveAudioWithProgress (const char* path, EngineProgressCa
     // file checks that all of it, header and samples, reached the disk.
     writer.reset();
     if (! staged.commit (total * channels * 3 + 44))
-        return -3;
-    return 0;
+        return VANTELO_SAVE_WRITE_FAILED;
+    return VANTELO_OK;
 }
 } // namespace vantelo

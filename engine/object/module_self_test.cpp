@@ -444,7 +444,7 @@ int runModuleSelfTest (const std::vector<std::string>& ids, const ModuleFactory&
 int VanteloEngineImpl::testAllModules (EngineProgressCallback callback, void* userData)
 {
     if (inputBuffer.getNumSamples() == 0)
-        return -1;
+        return VANTELO_GENERATE_NO_INPUT;
     // The test runs on a thread of its own beside generations: it reads the rate once
     // here and never touches the engine again.
     const int rate = sampleRate;

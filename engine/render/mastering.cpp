@@ -1,5 +1,6 @@
 #include "render/mastering.h"
 
+#include "dsp/dsp_guards.h"
 #include "dsp/iir_section.h"
 #include "core/stereo_concurrency.h"
 #include "dsp/signal_analysis.h"
@@ -57,22 +58,6 @@ void forEachChannelConcurrently (const StereoSignal& s, F&& f)
 __m128 magnitude (__m128 v) noexcept
 {
     return _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
-}
-
-/** The largest of peak and |x[i]|, four samples a step. _mm_max_ps (candidate, best) keeps
-    best when the candidate is NaN, as std::max (best, candidate) does, and a maximum does
-    not depend on the order it is taken in: the result is the scalar loop's. */
-float peakOf (const float* x, int n, float peak) noexcept
-{
-    __m128 best = _mm_set1_ps (peak);
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        best = _mm_max_ps (magnitude (_mm_loadu_ps (x + i)), best);
-    for (; i < n; ++i)
-        peak = std::max (peak, std::abs (x[i]));
-    float lanes[4];
-    _mm_storeu_ps (lanes, best);
-    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
 }
 
 /** x *= gain (each product exactly the scalar one), returning peakOf the result. */
@@ -626,28 +611,12 @@ float linkedTruePeakAt (const StereoSignal& s, int k)
     return t;
 }
 
-/** Calls f (0, half) on a helper thread and f (half, count) here (both here when the
-    work is small or no thread can be started). */
+/** Calls f (0, half) and f (half, count), at once when the work is worth a thread. */
 template <typename F>
 void splitInTwo (int count, bool worthIt, F&& f)
 {
     const int half = count / 2;
-    std::future<void> helper;
-    if (worthIt)
-    {
-        try
-        {
-            helper = std::async (std::launch::async, [&f, half] { f (0, half); });
-        }
-        catch (const std::system_error&)
-        {
-        }
-    }
-    if (! helper.valid())
-        f (0, half);
-    f (half, count); // if this throws, the helper's future waits for it on destruction
-    if (helper.valid())
-        helper.get();
+    bothAtOnce (worthIt, [&] { f (0, half); }, [&] { f (half, count); });
 }
 
 /** RMS of each of the first N blocks of B samples over both channels (a missing channel

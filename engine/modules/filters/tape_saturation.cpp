@@ -34,14 +34,9 @@ float catmullRomAt (const float* x, int64_t last, double p) noexcept
     else if (p > static_cast<double> (last) + 1.0)
         p = static_cast<double> (last) + 1.0;
 
+    // Truncated towards zero: a position just before the start extrapolates from sample 0.
     const auto k = static_cast<int64_t> (p);
-    const auto t = static_cast<float> (p - static_cast<double> (k));
-    const float p0 = x[std::min (std::max<int64_t> (k - 1, 0), last)];
-    const int64_t j = std::max<int64_t> (std::min (k, last), 0);
-    const float p1 = x[j];
-    const float p2 = x[std::min (j + 1, last)];
-    const float p3 = x[std::min (j + 2, last)];
-    return catmullRom (p0, p1, p2, p3, t);
+    return catmullRomRead (x, last, k, static_cast<float> (p - static_cast<double> (k)));
 }
 
 /** Voss-McCartney pink noise: 12 rows updated at octave-spaced rates plus one white term. */

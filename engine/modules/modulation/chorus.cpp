@@ -16,14 +16,7 @@ constexpr int kMaxVoices = 16;
 inline float catmullRomAt (const float* x, int64_t n, double p) noexcept
 {
     const double fl = std::floor (p);
-    const float t = static_cast<float> (p - fl);
-    const int64_t f = saturateToInt64 (fl);
-    const int64_t last = n - 1;
-    const int64_t i1 = std::clamp<int64_t> (f, 0, last);
-    const int64_t i0 = std::clamp<int64_t> (f - 1, 0, last);
-    const int64_t i2 = std::min (i1 + 1, last);
-    const int64_t i3 = std::min (i1 + 2, last);
-    return catmullRom (x[i0], x[i1], x[i2], x[i3], t);
+    return catmullRomRead (x, n - 1, saturateToInt64 (fl), static_cast<float> (p - fl));
 }
 } // namespace
 

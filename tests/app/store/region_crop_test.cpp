@@ -99,8 +99,12 @@ TEST (CropNames, WavContainerLimit)
 {
     EXPECT_FALSE (cropFitsWavContainer (0, 0));
     EXPECT_FALSE (cropFitsWavContainer (10, 0));
-    EXPECT_TRUE (cropFitsWavContainer (536870907ull, 2));
-    EXPECT_FALSE (cropFitsWavContainer (536870908ull, 2));
+    // The header after the RIFF size (64 bytes and 8 a channel) and the data must fit the
+    // 32-bit RIFF size.
+    EXPECT_TRUE (cropFitsWavContainer (536870901ull, 2));
+    EXPECT_FALSE (cropFitsWavContainer (536870902ull, 2));
+    EXPECT_TRUE (cropFitsWavContainer (1073741805ull, 1));
+    EXPECT_FALSE (cropFitsWavContainer (1073741806ull, 1));
 }
 
 TEST_F (CropFiles, PrivateFolderAndFreshNames)
@@ -149,18 +153,24 @@ TEST_F (CropFiles, WritesTheRegionAsFloatWav)
     ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 3.0, nullptr));
 
     const auto bytes = readAll (target);
-    ASSERT_EQ (bytes.size(), 705644u);
+    // RIFF, a 16-byte "fmt " chunk, "fact" with the frame count, padding, then the data.
+    ASSERT_EQ (bytes.size(), 88u + 705600u);
     EXPECT_EQ (std::string (bytes.begin(), bytes.begin() + 4), "RIFF");
-    EXPECT_EQ (le32 (bytes, 4), 705636u);
+    EXPECT_EQ (le32 (bytes, 4), 80u + 705600u);
+    EXPECT_EQ (le32 (bytes, 16), 16u);
     EXPECT_EQ (bytes[20] | (bytes[21] << 8), 3);   // IEEE float
     EXPECT_EQ (bytes[22] | (bytes[23] << 8), 2);   // channels
     EXPECT_EQ (le32 (bytes, 24), 44100u);
     EXPECT_EQ (le32 (bytes, 28), 44100u * 8u);
-    EXPECT_EQ (le32 (bytes, 40), 705600u);
+    EXPECT_EQ (std::string (bytes.begin() + 36, bytes.begin() + 40), "fact");
+    EXPECT_EQ (le32 (bytes, 44), 88200u);
+    EXPECT_EQ (std::string (bytes.begin() + 48, bytes.begin() + 52), "PAD ");
+    EXPECT_EQ (std::string (bytes.begin() + 80, bytes.begin() + 84), "data");
+    EXPECT_EQ (le32 (bytes, 84), 705600u);
 
     // The first frame is source frame 44100, channels in order.
     float first[2];
-    std::memcpy (first, bytes.data() + 44, 8);
+    std::memcpy (first, bytes.data() + 88, 8);
     EXPECT_NEAR (first[0], (44100 % 1000) / 2000.0f, 1e-4);
     EXPECT_NEAR (first[1], -(44100 % 1000) / 2000.0f, 1e-4);
 
@@ -185,7 +195,7 @@ TEST_F (CropFiles, RefusesOrCutsBadRegions)
     }
     const std::string target = newCropPath();
     ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 5.0, nullptr));
-    EXPECT_EQ (fs::file_size (target), 44u + 44100u * 8u);
+    EXPECT_EQ (fs::file_size (target), 88u + 44100u * 8u);
     EXPECT_FALSE (writeCroppedWavF32 ((tmp / "missing.wav").string(), newCropPath(), 0.0, 1.0, nullptr));
 }
 
@@ -204,7 +214,7 @@ TEST_F (CropFiles, ARegionPastWhatTheFileHoldsEndsWhereItsSamplesDo)
 
     const std::string target = newCropPath();
     ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 8.0, nullptr));
-    EXPECT_EQ (fs::file_size (target), 44u + 44100u * 8u);
+    EXPECT_EQ (fs::file_size (target), 88u + 44100u * 8u);
     EXPECT_FALSE (writeCroppedWavF32 (source, newCropPath(), 3.0, 8.0, nullptr)); // nothing there
 }
 

@@ -1,6 +1,7 @@
 // The built-in style, factory-preset and brightness tables: ids, lookups, counts, the
-// fallback record, and the insertion order the chain runner draws in.
+// fallback record, and the order the chain runner draws a plan's parameters in.
 
+#include "generation/dreamscape_plan.h"
 #include "generation/style_tables.h"
 
 #include <gtest/gtest.h>
@@ -33,19 +34,7 @@ void expectRange (const ParamRangeMap& map, const char* module, const char* para
     EXPECT_EQ (map.at (module).at (param).max, hi) << module << "." << param;
 }
 
-/** The order a map filled one entry at a time in the given order iterates in. */
-std::vector<std::string> iterationOrderOf (const std::vector<std::string>& names)
-{
-    std::unordered_map<std::string, ParamRange> reference;
-    for (const auto& n : names)
-        reference[n] = {};
-    std::vector<std::string> order;
-    for (const auto& [n, r] : reference)
-        order.push_back (n);
-    return order;
-}
-
-std::vector<std::string> namesOf (const std::unordered_map<std::string, ParamRange>& params)
+std::vector<std::string> namesOf (const ParamTable& params)
 {
     std::vector<std::string> order;
     for (const auto& [n, r] : params)
@@ -147,19 +136,39 @@ TEST (StyleTable, StyleRecordsHoldTheirChainsKnobsAndValues)
     expectRange (getStyleData ("lumineux").paramRanges, "lowpass", "lfo_enabled", 0, 0);
 }
 
-TEST (StyleTable, ParametersAreInsertedInTheirTableOrder)
+TEST (StyleTable, PlansDrawInTheRecordedOrder)
 {
-    // The chain runner draws in the map's iteration order, which follows insertion.
-    const auto retro = getStyleData ("retro").paramRanges;
-    EXPECT_EQ (namesOf (retro.at ("spectral_freeze")),
-               iterationOrderOf ({ "freeze_duration", "freeze_position", "capture_width", "spectral_smoothing", "spectral_tilt",
-                                   "magnitude_drift", "spectral_floor", "drift_speed", "organic", "breathe_depth",
-                                   "phase_smoothing" }));
-    const auto chaud = getStyleData ("chaud").paramRanges;
-    EXPECT_EQ (namesOf (chaud.at ("breathing")),
-               iterationOrderOf ({ "breath_rate", "depth", "asymmetry", "drift", "humanize", "warmth" }));
-    const auto pure = getFactoryPresetOverrides ("pure_silence");
-    EXPECT_EQ (namesOf (pure.at ("compressor")), iterationOrderOf ({ "ratio", "threshold_db", "attack_ms", "release_ms" }));
+    // Draw orders recorded from the engine before the tables kept their own order. The
+    // same eleven freeze parameters draw in three orders: each table's order follows the
+    // order its entries arrived in, so a reordered table entry or merge moves a seed.
+    using Names = std::vector<std::string>;
+    const InputTone tone;
+    const struct
+    {
+        const char* style;
+        const char* preset;
+        int brightness;
+        const char* module;
+        Names order;
+    } cases[] = {
+        { "retro", "", 0, "spectral_freeze",
+          { "freeze_duration", "organic", "freeze_position", "capture_width", "spectral_smoothing", "spectral_tilt",
+            "phase_smoothing", "magnitude_drift", "spectral_floor", "drift_speed", "breathe_depth" } },
+        { "sacred", "", -80, "spectral_freeze",
+          { "freeze_duration", "organic", "freeze_position", "capture_width", "spectral_smoothing", "spectral_tilt",
+            "phase_smoothing", "magnitude_drift", "drift_speed", "breathe_depth", "spectral_floor" } },
+        { "lumineux", "frozen_time", 60, "spectral_freeze",
+          { "freeze_duration", "organic", "spectral_smoothing", "spectral_tilt", "phase_smoothing", "spectral_floor",
+            "drift_speed", "breathe_depth", "magnitude_drift", "capture_width", "freeze_position" } },
+        { "sacred", "", -80, "reverb", { "room_size", "damping", "wet" } },
+        { "chaud", "", 0, "breathing", { "breath_rate", "depth", "asymmetry", "drift", "humanize", "warmth" } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto plan = planDreamscape (c.style, c.preset, 50, c.brightness, 50, 5.0f, 1, tone);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (namesOf (channelTable (plan.ranges.at (c.module), ch)), c.order) << c.style << " " << c.module;
+    }
 }
 
 TEST (FactoryPresets, ListsFifteenIdsAndTheirStyles)

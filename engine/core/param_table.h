@@ -1,0 +1,91 @@
+#pragma once
+// One module's parameter ranges by name, as the style tables, the Dreamscape plan and the
+// Custom road build them and the chain runner draws them.
+//
+// The chain runner draws a module's parameters in this table's iteration order, so that
+// order is part of every seed's sound. It used to be whatever std::unordered_map gave,
+// which a different standard library (or a new version of one) is free to change. This
+// table fixes it in code of its own: it places each name exactly as the hash table the
+// engine has always used (64-bit libstdc++) did, with that table's hash, bucket counts
+// and insertion rule, so every seed keeps its sound on any library and compiler.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vantelo
+{
+/** Range of one module parameter; equal bounds fix the value. */
+struct ParamRange
+{
+    float min = 0.0f;
+    float max = 0.0f;
+};
+
+class ParamTable
+{
+public:
+    using value_type = std::pair<const std::string, ParamRange>;
+    using iterator = std::list<value_type>::iterator;
+    using const_iterator = std::list<value_type>::const_iterator;
+
+    ParamTable() = default;
+    ParamTable (const ParamTable&) = default;
+    ParamTable (ParamTable&&) noexcept = default;
+    ParamTable& operator= (ParamTable other) noexcept // names are const: copy, then take over
+    {
+        entries.swap (other.entries);
+        bucketCount = other.bucketCount;
+        nextResize = other.nextResize;
+        return *this;
+    }
+    /** Entries in the given order (a repeated name keeps its first range). */
+    ParamTable (std::initializer_list<value_type> entries);
+
+    /** The range of name, added as {0, 0} when absent. References stay valid while the
+        table lives, whatever is added later. */
+    ParamRange& operator[] (const std::string& name);
+    /** Adds name with range unless present; the entry and whether it was added. */
+    std::pair<iterator, bool> try_emplace (const std::string& name, ParamRange range);
+
+    iterator find (std::string_view name);
+    const_iterator find (std::string_view name) const;
+    size_t count (std::string_view name) const { return find (name) != end() ? 1 : 0; }
+    /** The range of a present name; throws std::out_of_range for an absent one. */
+    const ParamRange& at (std::string_view name) const;
+
+    size_t size() const { return entries.size(); }
+    bool empty() const { return entries.empty(); }
+    iterator begin() { return entries.begin(); }
+    iterator end() { return entries.end(); }
+    const_iterator begin() const { return entries.begin(); }
+    const_iterator end() const { return entries.end(); }
+
+    /** Same names with the same ranges, whatever their order. */
+    bool operator== (const ParamTable& other) const;
+
+    /** The hash the placement uses (libstdc++'s 64-bit string hash). */
+    static uint64_t hashOf (std::string_view name);
+
+private:
+    iterator insertNew (const std::string& name, ParamRange range);
+    void growForOneMore();
+    void placeInBucketOrder (std::list<value_type>& list, iterator node, std::list<value_type>& from) const;
+    size_t bucketOf (const value_type& entry) const { return static_cast<size_t> (hashOf (entry.first) % bucketCount); }
+    size_t nextBucketCount (size_t wanted);
+
+    // In iteration order: each bucket's names stand together, the most recently placed
+    // first; a name whose bucket was empty goes to the front.
+    std::list<value_type> entries;
+    size_t bucketCount = 1;
+    size_t nextResize = 0; // the size beyond which the table grows; 0 before the first entry
+};
+
+/** The ranges one channel draws from, in draw order: every name without the "@1" suffix,
+    then on channel 1 each "@1" name without its suffix, replacing a plain one. */
+ParamTable channelTable (const ParamTable& moduleRanges, int ch);
+} // namespace vantelo
