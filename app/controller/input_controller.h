@@ -30,7 +30,7 @@ namespace vantelo
 class AppController;
 
 /** The first of the dragged URLs that names a file on this machine, as its path's bytes;
-    none when there is none (web addresses, other hosts' files, no URL at all). */
+    none when there is none (web addresses, other hosts' files, a path with a zero byte, no URL at all). */
 std::optional<std::string> firstLocalFile (const QList<QUrl>& urls);
 
 class InputController

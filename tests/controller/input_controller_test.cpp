@@ -259,6 +259,8 @@ TEST (DroppedFiles, TheFirstFileOfThisMachineIsTaken)
         { { QUrl ("file:///music/%FF%FE.wav") }, "/music/\xFF\xFE.wav" },  // not UTF-8: the bytes as they are
         { { QUrl ("https://example.org/a.wav"), QUrl ("file:///second.wav"), QUrl ("file:///third.wav") }, "/second.wav" },
         { { QUrl ("file://otherhost/share/a.wav") }, std::nullopt },
+        { { QUrl ("file:///music/a.wav%00.m4a") }, std::nullopt },  // would open /music/a.wav
+        { { QUrl ("file:///music/%00"), QUrl ("file:///music/b.wav") }, "/music/b.wav" },
         { { QUrl ("https://example.org/a.wav") }, std::nullopt },
         { {}, std::nullopt },
     };
