@@ -25,8 +25,18 @@ void vantelo_engine_destroy (VanteloEngine* engine);
 const char* vantelo_engine_version (void);
 bool vantelo_engine_validate_fft (void);
 
+/** A load refused because the file is longer than the caller's limit. */
+#define VANTELO_ERROR_TOO_LONG (-5)
+
 // Input
 int vantelo_load_audio (VanteloEngine* engine, const char* path);
+/** vantelo_load_audio for a file that may be at most maxSeconds long (after the trailing
+    silence the load trims). A longer one is refused with VANTELO_ERROR_TOO_LONG without
+    being decoded past the limit (at once when its stated length holds audio beyond it); the
+    engine keeps none of it, and the previous input stays as after any failed load. Then
+    lengthSeconds, when not null, receives the file's length: its stated one when that lies
+    beyond the limit, else the part decoded. */
+int vantelo_load_audio_limited (VanteloEngine* engine, const char* path, double maxSeconds, double* lengthSeconds);
 float vantelo_get_duration (VanteloEngine* engine);
 int vantelo_get_sample_rate (VanteloEngine* engine);
 int64_t vantelo_get_num_samples (VanteloEngine* engine);

@@ -135,6 +135,8 @@ TEST_F (InputConcern, LoadsWithinTheLimitsAndRejectsTheRest)
         { sparseFile (env->tmp() / "exact.wav", 524288000), "Failed to load audio file" },
         { sparseFile (env->tmp() / "over.wav", 524288001), "File is too large (500 MB). Please use an audio file under 500 MB." },
         { tone ("half-second", 44100, 1, "0.5"), "Audio file is too short (minimum 1 second). Please use a longer file." },
+        // Refused at the limit, but named by its whole length.
+        { tone ("an-hour", 8000, 1, "3601"), "Audio is too long (60 min). Maximum input length is 30 minutes." },
         { tone ("one-second", 44100, 1, "1.0"), "" },
         { tone ("thirty-minutes", 8000, 1, "1800"), "" },
         { tone ("thirty-minutes-one", 8000, 1, "1801"), "Audio is too long (30 min). Maximum input length is 30 minutes." },
