@@ -118,6 +118,7 @@ Item {
     Component {
         id: saved_grid
         MomentumGrid {
+            id: saved_view
             objectName: "SavedPresetGrid"
             content_height: Math.ceil(((panel.custom_presets ? panel.custom_presets.count : 0) + 1) / panel.columns) * 125
             SaveCurrentCard {
@@ -128,6 +129,8 @@ Item {
                 model: panel.custom_presets
                 SavedPresetCard {
                     card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
+                    // One row beyond each edge is made ahead of the scroll.
+                    in_view: y + height > -saved_view.viewport_y - 125 && y < -saved_view.viewport_y + saved_view.height + 125
                     onClicked: panel.custom_preset_selected(index)
                     onDelete_clicked: panel.request_delete_custom_preset(index)
                 }
