@@ -149,8 +149,16 @@ void InputController::onOpenFile()
 {
     if (app.settingsController().refuseWhileSelfTestRuns())
         return;
-    if (const auto chosen = openDialog (app.settings().lastInputDir))
-        loadAudioFile (*chosen);
+    // The window keeps painting while the dialog is up; a second click meanwhile is
+    // ignored, as the dialog would have taken it when it was modal.
+    app.fileDialog().start ([open = openDialog, folder = app.settings().lastInputDir] (const std::atomic<bool>& stop) {
+                                return open (folder, &stop);
+                            },
+                            app.workerPoster(),
+                            [this] (const DialogWorker::Answer& chosen) {
+                                if (chosen)
+                                    loadAudioFile (*chosen);
+                            });
 }
 
 void InputController::onFileDropped (const std::string& file)

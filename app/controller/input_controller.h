@@ -36,8 +36,9 @@ std::optional<std::string> firstLocalFile (const QList<QUrl>& urls);
 class InputController
 {
 public:
-    /** The audio file dialog: start folder in, chosen path out (none when cancelled). */
-    using OpenDialog = std::function<std::optional<std::string> (const std::string&)>;
+    /** The audio file dialog: start folder in, chosen path out (none when cancelled). It
+        runs off the UI thread and closes, answering nothing, when `stop` turns true. */
+    using OpenDialog = std::function<std::optional<std::string> (const std::string&, const std::atomic<bool>* stop)>;
 
     explicit InputController (AppController& app);
     ~InputController();

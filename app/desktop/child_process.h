@@ -18,6 +18,10 @@ bool haveCommand (const std::string& name);
     The exit status is not looked at. */
 std::optional<std::string> runAndCapture (const std::vector<std::string>& argv);
 
+/** Sends SIGTERM to every child that runAndCapture is waiting for (a file dialog left
+    open when the program ends); each call then returns what the child had written. */
+void endCapturedChildren();
+
 /** Runs the program and waits for it; its output goes where ours goes. */
 void runAndWait (const std::vector<std::string>& argv);
 
