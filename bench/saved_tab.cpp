@@ -1,10 +1,12 @@
 // The Saved tab of the Dreamscape page with many saved presets, on the real window and
 // controller: the wall time from choosing the tab to the first swapped frame, the resident
-// memory it added, a scroll to the end, and the time the window and controller take to go.
+// memory it added (and the UI thread's CPU time, which a loaded machine does not stretch),
+// a scroll to the end, and the time the window and controller take to go.
 // Run by hand under Xvfb with Mesa:
 //   xvfb-run -a -s "-screen 0 1400x900x24" build/bench/bench_saved_tab 10000
 
 #include "event_loop.h"
+#include "thread_time.h"
 #include "controller/app_controller.h"
 #include "main_window.h"
 #include "preset_scratch.h"
@@ -100,11 +102,13 @@ int main (int argc, char** argv)
     framed = false;
     QElapsedTimer t;
     t.start();
+    const double cpu0 = bench::threadCpuMs();
     window->set_preset_grid_mode (2);
     bench::runFor (300000, [&] { return framed; });
-    const double shown = double (t.nsecsElapsed()) * 1e-6;
+    const double shown = double (t.nsecsElapsed()) * 1e-6, cpu = bench::threadCpuMs() - cpu0;
     bench::runFor (500);
-    std::printf ("Saved tab: first frame after %.1f ms, resident memory +%.1f MB\n", shown, double (residentKb() - before) / 1024.0);
+    std::printf ("Saved tab: first frame after %.1f ms (UI thread CPU %.1f ms), resident memory +%.1f MB\n", shown, cpu,
+                 double (residentKb() - before) / 1024.0);
 
     // To the end of the grid and back, as a wheel would take it.
     if (auto* grid = itemNamed (qw->contentItem(), "SavedPresetGrid"))
