@@ -40,35 +40,28 @@ int main (int argc, char** argv)
     {
         window->invoke_open_file_clicked();
         std::puts ("dialog");
-        std::fflush (stdout);
-        const int rc = QGuiApplication::exec();
-        std::puts ("ending");
-        std::fflush (stdout);
-        controller.reset();
-        poster.reset();
-        window.reset();
-        endingSignals.stop();
-        return rc;
-    }
-
-    controller->input().loadAudioFile (argv[1]);
-    if (! processEventsUntil ([&] { return window->get_has_input_file() && ! window->get_is_loading_input(); }, 60000))
-        return 3;
-    window->set_target_duration (0.1f);  // six seconds: a short render
-    window->invoke_generate_clicked();
-    if (! processEventsUntil ([&] { return window->get_result_count() == 1; }, 120000))
-        return 4;
-    if (std::strcmp (argv[2], "export") == 0)
-    {
-        controller->generation().awaitPendingSave();
-        controller->settings().setExportFormat (vantelo::ExportFormat::ogg);
-        controller->generation().onExport (0);
-        if (! processEventsUntil ([&] { return ! controller->fileDialog().isOpen(); }, 60000))
-            return 5;
-        std::puts ("exporting");
     }
     else
-        std::puts ("saving");
+    {
+        controller->input().loadAudioFile (argv[1]);
+        if (! processEventsUntil ([&] { return window->get_has_input_file() && ! window->get_is_loading_input(); }, 60000))
+            return 3;
+        window->set_target_duration (0.1f);  // six seconds: a short render
+        window->invoke_generate_clicked();
+        if (! processEventsUntil ([&] { return window->get_result_count() == 1; }, 120000))
+            return 4;
+        if (std::strcmp (argv[2], "export") == 0)
+        {
+            controller->generation().awaitPendingSave();
+            controller->settings().setExportFormat (vantelo::ExportFormat::ogg);
+            controller->generation().onExport (0);
+            if (! processEventsUntil ([&] { return ! controller->fileDialog().isOpen(); }, 60000))
+                return 5;
+            std::puts ("exporting");
+        }
+        else
+            std::puts ("saving");
+    }
     std::fflush (stdout);
 
     const int rc = QGuiApplication::exec();
