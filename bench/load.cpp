@@ -3,7 +3,8 @@
 //   bench_load --make FOLDER   writes ten minutes of 48 kHz stereo noise as load.wav,
 //                              load.aiff, load.flac, load.ogg, load.mp3 and load.m4a
 //                              (sox, lame, ffmpeg's AAC encoder)
-//   bench_load FILE            loads FILE once and prints time and memory
+//   bench_load FILE [SECONDS]  loads FILE once and prints time and memory; with SECONDS, as
+//                              the window loads an input: refused past that length
 // For the comparison with a plain decode, time whole runs of this program against
 // `sox FILE -t f32 /dev/null` (for M4A: `ffmpeg -i FILE -f f32le -y /dev/null`) on the
 // same file, pairing the runs.
@@ -53,15 +54,17 @@ int main (int argc, char** argv)
 {
     if (argc == 3 && std::strcmp (argv[1], "--make") == 0)
         return make (argv[2]) ? 0 : 1;
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::fprintf (stderr, "usage: %s FILE | --make FOLDER\n", argv[0]);
+        std::fprintf (stderr, "usage: %s FILE [SECONDS] | --make FOLDER\n", argv[0]);
         return 2;
     }
+    const double limit = argc == 3 ? std::strtod (argv[2], nullptr) : 0.0;
     VanteloEngine* engine = vantelo_engine_create();
     const long startKb = statusKb ("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
-    const int rc = vantelo_load_audio (engine, argv[1]);
+    double refusedLength = 0.0;
+    const int rc = vantelo_load_audio_limited (engine, argv[1], limit, &refusedLength);
     float peaks[800];
     vantelo_get_waveform_peaks (engine, peaks, 800);
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -69,6 +72,9 @@ int main (int argc, char** argv)
     const double peakMb = static_cast<double> (statusKb ("VmHWM:") - startKb) / 1024.0;
     std::printf ("%s: result %d, load %.3f s, input %.1f MB, peak memory above start %.1f MB (%.3f x the input)\n", argv[1], rc,
                  seconds, inputMb, peakMb, inputMb > 0.0 ? peakMb / inputMb : 0.0);
+    if (rc == VANTELO_ERROR_TOO_LONG)
+        std::printf ("refused as too long: %.1f s; memory in use after the refusal %.1f MB above start\n", refusedLength,
+                     static_cast<double> (statusKb ("VmRSS:") - startKb) / 1024.0);
     vantelo_engine_destroy (engine);
     return rc == 0 ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "controller/app_controller.h"
 
+#include "desktop/child_process.h"
+
 #include "controller/catalog_controller.h"
 #include "controller/chain_editor_controller.h"
 #include "controller/dreamscape_controller.h"
@@ -9,6 +11,7 @@
 #include "controller/seed_controller.h"
 #include "controller/settings_controller.h"
 
+#include "desktop/child_process.h"
 #include "logic/theme.h"
 #include "main_window.h"
 #include "model/data_models.h"
@@ -73,6 +76,9 @@ AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
 AppController::~AppController()
 {
     aliveToken.reset();  // from now on no posted closure runs
+    // A dialog left open goes with the program, its process too; nobody waits for its user.
+    endCapturedChildren();
+    dialog.finish (std::chrono::milliseconds (500));
     teardownNativeFileDrop();
     generationConcern->cancelAndJoinGeneration();
     backdropWorker.stop();

@@ -7,6 +7,7 @@
 
 #include "controller/backdrop_worker.h"
 #include "logic/backdrop_render.h"
+#include "logic/dialog_worker.h"
 #include "logic/output_folder.h"
 #include "logic/spring_animator.h"
 #include "logic/worker_poster.h"
@@ -75,6 +76,8 @@ public:
     AppSettings& settings();
     /** For a worker about to start: call on the UI thread, hand the value to the worker. */
     WorkerPoster workerPoster() const;
+    /** The one file dialog that may be open, run off the UI thread. */
+    DialogWorker& fileDialog() { return dialog; }
 
     SpringAnimator& springs() { return springAnimator; }
     /** Starts the shared spring timer unless it runs; call right after every animate. */
@@ -133,6 +136,7 @@ private:
     OutputFolder outputFolder;
     BackdropParams lastBackdropParams;
     BackdropWorker backdropWorker;
+    DialogWorker dialog;
 
     // The concerns. Settings come first: the others borrow its preferences.
     std::unique_ptr<SettingsController> settingsConcern;

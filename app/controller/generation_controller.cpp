@@ -713,10 +713,27 @@ void GenerationController::onExport (int row)
     const auto rowData = rowAt (row);
     const std::string suggested = (rowData ? rowData->title.toStdString() : std::string ("result")) + "."
                                   + ExportFormats::extension (format);
-    const auto chosen = FileDialogs::saveAudioFile (suggested, format, settings.lastExportDir);
-    if (! chosen)
+    // The window keeps painting while the dialog is up; the answer is taken in
+    // exportChosen, which finds the result again by its file.
+    app.fileDialog().start ([suggested, format, folder = settings.lastExportDir] (const std::atomic<bool>& stop) {
+                                return FileDialogs::saveAudioFile (suggested, format, folder, &stop);
+                            },
+                            app.workerPoster(),
+                            [this, src, format, bits] (const DialogWorker::Answer& chosen) {
+                                if (chosen)
+                                    exportChosen (src, *chosen, format, bits);
+                            });
+}
+
+void GenerationController::exportChosen (const std::string& src, const std::string& dst, ExportFormat format, int bits)
+{
+    // The result may have been deleted, or its export started, while the dialog was up.
+    if (indexForPath (src) < 0)
         return;
-    const std::string dst = *chosen;
+    for (const auto& [id, e] : runningExports)
+        if (e.source == src)
+            return;
+    auto& settings = app.settings();
     const std::string folder = pathToUtf8 (utf8ToPath (dst).parent_path());
     if (! folder.empty())
         settings.setLastExportDir (folder);

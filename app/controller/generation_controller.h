@@ -8,6 +8,7 @@
 #include "logic/generation_plan.h"
 #include "logic/pending_saves.h"
 #include "logic/worker_threads.h"
+#include "model/export_formats.h"
 #include "record_model.h"
 
 #include <QTimer>
@@ -83,6 +84,7 @@ public:
     bool saveRunning (const std::string& path) const { return saves.running (path); }
 
     // --- export ---------------------------------------------------------------------
+    /** Asks for the target in the save dialog; the export starts with its answer. */
     void onExport (int row);
     /** The menu's export: the playing result, else the newest, else nothing. */
     void onMenuExport();
@@ -117,6 +119,8 @@ public:
     void awaitPendingSave();
 
 private:
+    /** Starts the export of the result in src to the chosen dst. */
+    void exportChosen (const std::string& src, const std::string& dst, ExportFormat format, int bits);
     struct Outcome;
     struct RunArguments;
     struct RunningExport

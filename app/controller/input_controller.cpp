@@ -51,6 +51,10 @@ std::optional<std::string> firstLocalFile (const QList<QUrl>& urls)
         // The path's bytes as the URL encodes them, so that a name that is not valid UTF-8
         // arrives unchanged.
         const QByteArray bytes = QByteArray::fromPercentEncoding (url.path (QUrl::FullyEncoded).toLatin1());
+        // No file name holds a zero byte: the system would read the path only up to it and
+        // open another file than the one the window names.
+        if (bytes.contains ('\0'))
+            continue;
         if (! bytes.isEmpty())
             return bytes.toStdString();
     }
@@ -151,8 +155,16 @@ void InputController::onOpenFile()
 {
     if (app.settingsController().refuseWhileSelfTestRuns())
         return;
-    if (const auto chosen = openDialog (app.settings().lastInputDir))
-        loadAudioFile (*chosen);
+    // The window keeps painting while the dialog is up; a second click meanwhile is
+    // ignored, as the dialog would have taken it when it was modal.
+    app.fileDialog().start ([open = openDialog, folder = app.settings().lastInputDir] (const std::atomic<bool>& stop) {
+                                return open (folder, &stop);
+                            },
+                            app.workerPoster(),
+                            [this] (const DialogWorker::Answer& chosen) {
+                                if (chosen)
+                                    loadAudioFile (*chosen);
+                            });
 }
 
 void InputController::onFileDropped (const std::string& file)
@@ -209,7 +221,7 @@ void InputController::loadAudioFile (const std::string& file)
     loader.submit ([this, file, serial, poster = app.workerPoster()] {
         if (loadSerial.load() != serial)
             return;  // a newer load came in before this one started
-        auto loaded = engineState.loadInputFile (file);
+        auto loaded = engineState.loadInputFile (file, kMaxSeconds);
         poster.post ([this, file, serial, loaded = std::move (loaded)] { onLoadComplete (file, serial, loaded); });
     });
 }
@@ -223,9 +235,9 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
     w.set_is_loading_input (false);
 
     QString failure;
-    if (loaded.result < 0)
+    if (loaded.result < 0 && loaded.result != VANTELO_ERROR_TOO_LONG)
         failure = QStringLiteral ("Failed to load audio file");
-    else if (loaded.duration > kMaxSeconds)
+    else if (loaded.result == VANTELO_ERROR_TOO_LONG || loaded.duration > kMaxSeconds)
         failure = QStringLiteral ("Audio is too long (%1 min). Maximum input length is 30 minutes.").arg (int (loaded.duration / 60.0f));
     else if (loaded.duration < kMinSeconds)
         failure = QStringLiteral ("Audio file is too short (minimum 1 second). Please use a longer file.");

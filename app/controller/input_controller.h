@@ -30,14 +30,15 @@ namespace vantelo
 class AppController;
 
 /** The first of the dragged URLs that names a file on this machine, as its path's bytes;
-    none when there is none (web addresses, other hosts' files, no URL at all). */
+    none when there is none (web addresses, other hosts' files, a path with a zero byte, no URL at all). */
 std::optional<std::string> firstLocalFile (const QList<QUrl>& urls);
 
 class InputController
 {
 public:
-    /** The audio file dialog: start folder in, chosen path out (none when cancelled). */
-    using OpenDialog = std::function<std::optional<std::string> (const std::string&)>;
+    /** The audio file dialog: start folder in, chosen path out (none when cancelled). It
+        runs off the UI thread and closes, answering nothing, when `stop` turns true. */
+    using OpenDialog = std::function<std::optional<std::string> (const std::string&, const std::atomic<bool>* stop)>;
 
     explicit InputController (AppController& app);
     ~InputController();

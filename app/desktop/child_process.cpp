@@ -76,6 +76,13 @@ namespace
         return *children;
     }
 
+    // Children that runAndCapture waits for, so that the program's end can stop them.
+    std::vector<pid_t>& capturedChildren()
+    {
+        static auto* children = new std::vector<pid_t>();
+        return *children;
+    }
+
     /** Reaps what has ended; the caller holds childrenMutex. */
     int reapLocked()
     {
@@ -137,6 +144,10 @@ std::optional<std::string> runAndCapture (const std::vector<std::string>& args)
         return std::nullopt;
     }
 
+    {
+        std::lock_guard<std::mutex> lock (childrenMutex());
+        capturedChildren().push_back (pid);
+    }
     std::string out;
     char buffer[4096];
     for (;;)
@@ -149,8 +160,21 @@ std::optional<std::string> runAndCapture (const std::vector<std::string>& args)
         out.append (buffer, static_cast<size_t> (n));
     }
     close (pipeFds[0]);
+    {
+        // Taken off the list before it is reaped: a signal never reaches a reused number.
+        std::lock_guard<std::mutex> lock (childrenMutex());
+        auto& captured = capturedChildren();
+        captured.erase (std::remove (captured.begin(), captured.end(), pid), captured.end());
+    }
     waitFor (pid);
     return out;
+}
+
+void endCapturedChildren()
+{
+    std::lock_guard<std::mutex> lock (childrenMutex());
+    for (const pid_t pid : capturedChildren())
+        kill (pid, SIGTERM);
 }
 
 namespace

@@ -18,6 +18,10 @@ bool haveCommand (const std::string& name);
     The exit status is not looked at. */
 std::optional<std::string> runAndCapture (const std::vector<std::string>& argv);
 
+/** Sends SIGTERM to every child that runAndCapture is waiting for (a file dialog left
+    open when the program ends); each call then returns what the child had written. */
+void endCapturedChildren();
+
 /** Runs argv[0] (looked up on PATH) with `input` on its standard input, which is then
     closed, and its standard output and error on /dev/null, so that a tool that leaves a
     process behind holds no pipe of ours. Waits at most `timeoutMs` for it to end; one that

@@ -5,6 +5,7 @@
 #include "desktop/file_dialogs_portal.h"
 #include "store/path_utf8.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,11 @@ namespace FileDialogs
 {
 namespace
 {
+    bool stopped (const std::atomic<bool>* stop)
+    {
+        return stop != nullptr && stop->load();
+    }
+
     constexpr const char* kNoDialogMessage =
         "Vantelo: no file dialog available \xE2\x80\x94 install an XDG desktop portal, zenity, or kdialog.\n";
 
@@ -78,13 +84,15 @@ namespace
     /** One round of the save dialog: the chosen path as the provider gave it. */
     std::optional<std::string> askSavePath (const std::string& suggestedName, const std::string& folder,
                                             const std::string& extension, const std::string& displayName,
-                                            bool& noProvider)
+                                            bool& noProvider, const std::atomic<bool>* stop)
     {
+        if (stopped (stop))
+            return std::nullopt;
         const auto portal = vantelo::portalFileChooser (true, "Export " + displayName, suggestedName, folder,
-                                                        { { displayName + " Files", { "*." + extension } } });
+                                                        { { displayName + " Files", { "*." + extension } } }, stop);
         if (portal.status == 0)
             return portal.path;
-        if (portal.status == 1)
+        if (portal.status == 1 || stopped (stop))
             return std::nullopt;
 
         const std::string absFolder = absoluteFolder (folder);
@@ -123,15 +131,17 @@ std::string ensureExtension (std::string path, const std::string& extension)
     return path + suffix;
 }
 
-std::optional<std::string> openAudioFile (const std::string& startFolder)
+std::optional<std::string> openAudioFile (const std::string& startFolder, const std::atomic<bool>* stop)
 {
     const std::string folder = checkedFolder (startFolder);
     const auto patterns = audioPatterns();
+    if (stopped (stop))
+        return std::nullopt;
     const auto portal = vantelo::portalFileChooser (false, "Select Audio File", "", folder,
-                                                    { { "Audio Files", patterns }, { "All Files", { "*" } } });
+                                                    { { "Audio Files", patterns }, { "All Files", { "*" } } }, stop);
     if (portal.status == 0)
         return portal.path;
-    if (portal.status == 1)
+    if (portal.status == 1 || stopped (stop))
         return std::nullopt;
 
     const std::string absFolder = absoluteFolder (folder);
@@ -151,7 +161,7 @@ std::optional<std::string> openAudioFile (const std::string& startFolder)
 }
 
 std::optional<std::string> saveAudioFile (const std::string& suggestedName, vantelo::ExportFormat format,
-                                          const std::string& startFolder)
+                                          const std::string& startFolder, const std::atomic<bool>* stop)
 {
     const std::string extension = vantelo::ExportFormats::extension (format);
     const std::string displayName = vantelo::ExportFormats::displayName (format);
@@ -164,13 +174,13 @@ std::optional<std::string> saveAudioFile (const std::string& suggestedName, vant
     for (int round = 0; round < 8; ++round)
     {
         bool noProvider = false;
-        const auto chosen = askSavePath (name, folder, extension, displayName, noProvider);
+        const auto chosen = askSavePath (name, folder, extension, displayName, noProvider, stop);
         if (noProvider)
         {
             std::fputs (kNoDialogMessage, stderr);
             return std::nullopt;
         }
-        if (! chosen)
+        if (! chosen || stopped (stop))
             return std::nullopt;
         const std::string target = ensureExtension (*chosen, extension);
         std::error_code ec;

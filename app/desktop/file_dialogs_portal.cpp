@@ -194,6 +194,18 @@ namespace
         }
         return has;
     }
+
+    /** Asks the portal to close the request's dialog, without waiting for an answer. */
+    void closeRequest (DBusConnection* conn, const std::string& portal, const std::string& handle)
+    {
+        if (DBusMessage* close = dbus_message_new_method_call (portal.c_str(), handle.c_str(), kRequestInterface, "Close"))
+        {
+            dbus_message_set_no_reply (close, true);
+            dbus_connection_send (conn, close, nullptr);
+            dbus_connection_flush (conn);
+            dbus_message_unref (close);
+        }
+    }
 } // namespace
 
 std::string uriToPath (const char* uri)
@@ -225,7 +237,8 @@ PortalResult portalFileChooser (bool save,
                                 const std::string& title,
                                 const std::string& suggestedName,
                                 const std::string& startFolder,
-                                const std::vector<FileFilter>& filters)
+                                const std::vector<FileFilter>& filters,
+                                const std::atomic<bool>* stop)
 {
     PortalResult result;
     DBusError err;
@@ -333,9 +346,16 @@ PortalResult portalFileChooser (bool save,
         DBusMessage* msg = dbus_connection_pop_message (conn);
         if (msg == nullptr)
         {
+            // The program is ending: the portal's dialog goes with it.
+            if (stop != nullptr && stop->load())
+            {
+                closeRequest (conn, portalOwner, handle);
+                break;
+            }
             // Wait in slices so a portal that vanished after accepting the request does
-            // not hold the caller forever; the user's own dialog time is not limited.
-            if (! dbus_connection_read_write (conn, 1000))
+            // not hold the caller forever, and an ending program is seen within a tenth of
+            // a second; the user's own dialog time is not limited.
+            if (! dbus_connection_read_write (conn, 100))
             {
                 result.status = 2;
                 break;

@@ -3,6 +3,7 @@
 // bus. The outcome tells "unusable" apart from "answered without a path", because the
 // command-line fallbacks are tried only in the first case.
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,11 +18,14 @@ struct PortalResult
 
 using FileFilter = std::pair<std::string, std::vector<std::string>>;
 
+/** Asks the portal and waits for its answer. When `stop` turns true during the wait, the
+    portal's dialog is closed and the answer is status 1. */
 PortalResult portalFileChooser (bool save,
                                 const std::string& title,
                                 const std::string& suggestedName,
                                 const std::string& startFolder,
-                                const std::vector<FileFilter>& filters);
+                                const std::vector<FileFilter>& filters,
+                                const std::atomic<bool>* stop = nullptr);
 
 /** The local path a file URI names, or "" for anything else (other schemes, other
     hosts, an escaped NUL). */

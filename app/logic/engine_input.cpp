@@ -23,9 +23,9 @@ EngineInput::EngineInput (std::mutex& lock, LoadFunction load)
 {
 }
 
-int EngineInput::loadLocked (const std::string& file)
+int EngineInput::loadLocked (const std::string& file, double maxSeconds, double* length)
 {
-    const int result = loadFunction (engine, file.c_str());
+    const int result = loadFunction (engine, file.c_str(), maxSeconds, length);
     std::lock_guard<std::mutex> guard (engineInputMutex);
     if (result < 0)
         engineInputPath.clear();
@@ -34,11 +34,14 @@ int EngineInput::loadLocked (const std::string& file)
     return result;
 }
 
-EngineInput::Loaded EngineInput::loadInputFile (const std::string& path)
+EngineInput::Loaded EngineInput::loadInputFile (const std::string& path, double maxSeconds)
 {
     std::lock_guard<std::mutex> lock (engineLock);
     Loaded out;
-    out.result = loadLocked (path);
+    double refusedLength = 0.0;
+    out.result = loadLocked (path, maxSeconds, &refusedLength);
+    if (out.result == VANTELO_ERROR_TOO_LONG)
+        out.duration = static_cast<float> (refusedLength);
     if (out.result >= 0)
     {
         out.duration = vantelo_get_duration (engine);

@@ -25,10 +25,12 @@ namespace vantelo
 class EngineInput
 {
 public:
-    using LoadFunction = std::function<int (VanteloEngine*, const char*)>;
+    /** vantelo_load_audio_limited's shape: engine, path, longest length in seconds (0 for
+        none), where the length of a file refused as too long goes. */
+    using LoadFunction = std::function<int (VanteloEngine*, const char*, double, double*)>;
 
     /** The engine handle may be set later (setEngine) but before the first load. */
-    EngineInput (std::mutex& engineLock, LoadFunction load = &vantelo_load_audio);
+    EngineInput (std::mutex& engineLock, LoadFunction load = &vantelo_load_audio_limited);
 
     void setEngine (VanteloEngine* e) { engine = e; }
     /** Runs (on the generation thread) when a crop failed and the whole file is used. */
@@ -38,12 +40,13 @@ public:
     struct Loaded
     {
         int result = -1;            // the engine's load result; negative is a failure
-        float duration = 0.0f;      // seconds, 0 on failure
+        float duration = 0.0f;      // seconds; the file's length when refused as too long, else 0 on failure
         std::vector<float> peaks;   // 80 values on success, empty on failure
     };
     /** Loads the input file for the loader thread and analyses it; waits for the
-        engine-use lock. */
-    Loaded loadInputFile (const std::string& path);
+        engine-use lock. A file longer than maxSeconds (when above 0) is refused with
+        VANTELO_ERROR_TOO_LONG without being decoded in full. */
+    Loaded loadInputFile (const std::string& path, double maxSeconds = 0.0);
 
     /** Makes the engine hold `file` unless it already does; true when it holds it. */
     bool load (const std::string& file);
@@ -68,7 +71,7 @@ public:
     std::optional<SampleRegion> cropRegion;     // the region cropPath was cut from
 
 private:
-    int loadLocked (const std::string& file);
+    int loadLocked (const std::string& file, double maxSeconds = 0.0, double* length = nullptr);
 
     VanteloEngine* engine = nullptr;
     std::mutex& engineLock;

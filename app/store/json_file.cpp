@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,54 @@ std::optional<std::string> readWholeFile (const fs::path& path, std::string* err
         return std::nullopt;
     }
     return text.str();
+}
+
+namespace
+{
+    /** Whether brackets and braces outside strings nest deeper than the limit. A text that
+        is not JSON passes here and fails in the parser. */
+    bool nestsDeeperThan (const std::string& text, int limit)
+    {
+        int depth = 0;
+        bool inString = false;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const char c = text[i];
+            if (inString)
+            {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > limit)
+                    return true;
+            }
+            else if (c == ']' || c == '}')
+                --depth;
+        }
+        return false;
+    }
+} // namespace
+
+nlohmann::json readJsonFile (const fs::path& path)
+{
+    std::error_code ec;
+    if (const auto size = fs::file_size (path, ec); ! ec && size > kMaxJsonFileBytes)
+        throw std::runtime_error ("the file is larger than " + std::to_string (kMaxJsonFileBytes >> 20) + " MB");
+    std::string error;
+    const auto text = readWholeFile (path, &error);
+    if (! text)
+        throw std::runtime_error (error);
+    if (text->size() > kMaxJsonFileBytes)
+        throw std::runtime_error ("the file is larger than " + std::to_string (kMaxJsonFileBytes >> 20) + " MB");
+    if (nestsDeeperThan (*text, kMaxJsonDepth))
+        throw std::runtime_error ("the file nests deeper than " + std::to_string (kMaxJsonDepth) + " levels");
+    return nlohmann::json::parse (*text);
 }
 
 bool writeFileAtomically (const fs::path& path, const std::string& text, std::string* error)

@@ -2,6 +2,9 @@
 // Whole-file reads and crash-safe whole-file writes for the JSON files in the
 // configuration folder.
 
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +13,19 @@ namespace vantelo
 {
 /** The whole content of a file, or nothing when it cannot be read. */
 std::optional<std::string> readWholeFile (const std::filesystem::path& path, std::string* error = nullptr);
+
+/** The largest configuration file read: ten thousand saved presets with long chains stay
+    well below it. */
+inline constexpr std::uintmax_t kMaxJsonFileBytes = 64u << 20;
+/** The deepest nesting read. Our files nest three levels; copying, writing and freeing a
+    document recurse once per level, so a file nested a hundred thousand levels deep would
+    end the program at every start. */
+inline constexpr int kMaxJsonDepth = 64;
+
+/** The JSON document in the file. Throws std::runtime_error with the reason when the file
+    cannot be read, is larger than kMaxJsonFileBytes, nests deeper than kMaxJsonDepth or is
+    not JSON; the size and depth are checked before anything is parsed. */
+nlohmann::json readJsonFile (const std::filesystem::path& path);
 
 /** Replaces the file's content with text so that a crash, a full disk or a power cut
     leaves either the old or the new content, never a truncated file: the text goes to a

@@ -237,11 +237,7 @@ PresetManager::Loaded PresetManager::loadAll() const
     }
     try
     {
-        std::string error;
-        const auto text = vantelo::readWholeFile (presetsPath, &error);
-        if (! text)
-            throw std::runtime_error (error);
-        json j = json::parse (*text);
+        json j = vantelo::readJsonFile (presetsPath);
         if (! j.is_object())
         {
             // Not our shape: nothing to show, and nothing to overwrite.
@@ -417,11 +413,7 @@ int PresetManager::migrateLegacyPresetsIfNeeded()
         int count = 0;
         try
         {
-            std::string error;
-            const auto text = vantelo::readWholeFile (legacyPath, &error);
-            if (! text)
-                throw std::runtime_error (error);
-            const json legacy = json::parse (*text);
+            const json legacy = vantelo::readJsonFile (legacyPath);
             auto entries = legacy.is_object() ? legacy.find ("presets") : legacy.end();
             if (! legacy.is_object() || entries == legacy.end() || ! entries->is_array())
             {

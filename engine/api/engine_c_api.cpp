@@ -90,6 +90,11 @@ int vantelo_load_audio (VanteloEngine* engine, const char* path)
     return guarded ("vantelo_load_audio", kInternal, [&] { return impl (engine).loadAudio (path); });
 }
 
+int vantelo_load_audio_limited (VanteloEngine* engine, const char* path, double maxSeconds, double* lengthSeconds)
+{
+    return guarded ("vantelo_load_audio_limited", kInternal, [&] { return impl (engine).loadAudio (path, maxSeconds, lengthSeconds); });
+}
+
 float vantelo_get_duration (VanteloEngine* engine)
 {
     return guarded ("vantelo_get_duration", 0.0f, [&] { return impl (engine).getDuration(); });

@@ -29,6 +29,7 @@ typedef void (*EngineProgressCallback) (float fraction, const char* stage, void*
 #define VANTELO_LOAD_UNREADABLE (-2)     /**< no reader accepts the file */
 #define VANTELO_LOAD_NO_SAMPLES (-3)     /**< the file yields no samples */
 #define VANTELO_LOAD_BAD_RATE (-4)       /**< sample rate outside 8000..192000 Hz */
+#define VANTELO_ERROR_TOO_LONG (-5)      /**< vantelo_load_audio_limited: longer than the limit */
 
 /* vantelo_generate, vantelo_generate_pro, vantelo_generate_pro_with_params */
 #define VANTELO_GENERATE_NO_INPUT (-1)   /**< no input loaded; also vantelo_test_all_modules */
@@ -62,6 +63,13 @@ bool vantelo_engine_validate_fft (void);
 // Input
 /** VANTELO_OK or a VANTELO_LOAD_* code; a rejected file leaves the previous input. */
 int vantelo_load_audio (VanteloEngine* engine, const char* path);
+/** vantelo_load_audio for a file that may be at most maxSeconds long (after the trailing
+    silence the load trims). A longer one is refused with VANTELO_ERROR_TOO_LONG without
+    being decoded past the limit (at once when its stated length holds audio beyond it); the
+    engine keeps none of it, and the previous input stays as after any failed load. Then
+    lengthSeconds, when not null, receives the file's length: its stated one when that lies
+    beyond the limit, else the part decoded. */
+int vantelo_load_audio_limited (VanteloEngine* engine, const char* path, double maxSeconds, double* lengthSeconds);
 float vantelo_get_duration (VanteloEngine* engine);
 int vantelo_get_sample_rate (VanteloEngine* engine);
 int64_t vantelo_get_num_samples (VanteloEngine* engine);

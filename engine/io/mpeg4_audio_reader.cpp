@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 namespace vantelo
 {
@@ -60,6 +61,130 @@ int64_t seekSource (void* opaque, int64_t offset, int whence)
     source.at = target;
     return target;
 }
+/** Big-endian reads from the file at an offset; false past its end. */
+struct BoxReader
+{
+    int fd;
+    int64_t size;
+
+    bool bytes (int64_t at, void* out, size_t n) const
+    {
+        if (at < 0 || at > size - static_cast<int64_t> (n))
+            return false;
+        return ::pread (fd, out, n, static_cast<off_t> (at)) == static_cast<ssize_t> (n);
+    }
+    bool u32 (int64_t at, uint32_t& v) const
+    {
+        unsigned char b[4];
+        if (! bytes (at, b, 4))
+            return false;
+        v = static_cast<uint32_t> (b[0]) << 24 | static_cast<uint32_t> (b[1]) << 16 | static_cast<uint32_t> (b[2]) << 8 | b[3];
+        return true;
+    }
+};
+
+/** Calls f (type, body, end) for each box from `begin` to `end`, stopping with false as
+    soon as f returns false. A damaged box ends the walk with true: the demuxer judges it. */
+template <typename F>
+bool eachBox (const BoxReader& file, int64_t begin, int64_t end, F&& f)
+{
+    for (int64_t at = begin; at <= end - 8;)
+    {
+        uint32_t size32 = 0;
+        char type[4];
+        if (! file.u32 (at, size32) || ! file.bytes (at + 4, type, 4))
+            return true;
+        int64_t header = 8, size = size32;
+        if (size32 == 1)
+        {
+            uint32_t high = 0, low = 0;
+            if (! file.u32 (at + 8, high) || ! file.u32 (at + 12, low))
+                return true;
+            size = static_cast<int64_t> ((static_cast<uint64_t> (high) << 32 | low) & INT64_MAX);
+            header = 16;
+        }
+        else if (size32 == 0)
+            size = end - at;
+        if (size < header || size > end - at)
+            return true;
+        if (! f (std::string_view (type, 4), at + header, at + size))
+            return false;
+        at += size;
+    }
+    return true;
+}
+
+/** One track's sample table: the samples that stsz, stz2, stts and stsc (over the chunks
+    of stco or co64) claim must fit the file, every sample being at least one byte of it. */
+bool sampleTableFits (const BoxReader& file, int64_t begin, int64_t end)
+{
+    const auto fits = [&file] (uint64_t samples) { return samples <= static_cast<uint64_t> (file.size); };
+    uint64_t chunks = 0;
+    int64_t stsc = -1, stscEnd = -1;
+    const bool counts = eachBox (file, begin, end, [&] (std::string_view type, int64_t body, int64_t boxEnd) {
+        uint32_t a = 0, b = 0;
+        if (type == "stsz" && file.u32 (body + 4, a) && file.u32 (body + 8, b))
+            return fits (b) && fits (uint64_t { a } * b);
+        if (type == "stz2" && file.u32 (body + 8, b))
+            return fits (b);
+        if (type == "stts" && file.u32 (body + 4, a))
+        {
+            uint64_t samples = 0;
+            for (int64_t i = 0, entry = body + 8; i < a && entry + 8 <= boxEnd; ++i, entry += 8)
+                if (file.u32 (entry, b) && ! fits (samples += b))
+                    return false;
+        }
+        if ((type == "stco" || type == "co64") && file.u32 (body + 4, a))
+            chunks = std::min<uint64_t> (a, static_cast<uint64_t> (boxEnd - body - 8) / (type == "stco" ? 4 : 8));
+        if (type == "stsc")
+        {
+            stsc = body;
+            stscEnd = boxEnd;
+        }
+        return true;
+    });
+    uint32_t entries = 0;
+    if (! counts || stsc < 0 || ! file.u32 (stsc + 4, entries))
+        return counts;
+    // Runs of (first chunk, samples per chunk, description); each run lasts until the
+    // next one's first chunk, the last one until the final chunk.
+    uint64_t samples = 0;
+    for (int64_t i = 0, entry = stsc + 8; i < entries && entry + 12 <= stscEnd; ++i, entry += 12)
+    {
+        uint32_t first = 0, perChunk = 0, next = 0;
+        if (! file.u32 (entry, first) || ! file.u32 (entry + 4, perChunk))
+            break;
+        const bool last = i + 1 >= entries || entry + 24 > stscEnd || ! file.u32 (entry + 12, next);
+        const uint64_t until = std::min<uint64_t> (last ? chunks + 1 : next, chunks + 1);
+        if (! fits (perChunk))
+            return false;
+        if (until > first && perChunk > 0)
+        {
+            if (until - first > static_cast<uint64_t> (file.size) / perChunk || ! fits (samples += (until - first) * perChunk))
+                return false;
+        }
+    }
+    return true;
+}
+
+/** Whether every track's sample table (and every fragment's run) fits the file. The
+    demuxer allocates and walks an index entry per claimed sample before a packet is read,
+    so a few kilobytes claiming eighty million samples would cost seconds and gigabytes. */
+bool sampleTablesFit (const BoxReader& file, int64_t begin, int64_t end, int level)
+{
+    return eachBox (file, begin, end, [&] (std::string_view type, int64_t body, int64_t boxEnd) {
+        if (type == "stbl")
+            return sampleTableFits (file, body, boxEnd);
+        if (type == "trun")
+        {
+            uint32_t samples = 0;
+            return ! file.u32 (body + 4, samples) || samples <= static_cast<uint64_t> (file.size);
+        }
+        if (level < 8 && (type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "moof" || type == "traf"))
+            return sampleTablesFit (file, body, boxEnd, level + 1);
+        return true;
+    });
+}
 } // namespace
 
 struct Mpeg4AudioReader::Pass
@@ -109,6 +234,8 @@ std::unique_ptr<Mpeg4AudioReader> Mpeg4AudioReader::open (int fd, int64_t fileSi
     // starts. Without it such a file fails to open like one that does not decode.
     const FfmpegLibrary* library = FfmpegLibrary::get();
     if (library == nullptr)
+        return nullptr;
+    if (! sampleTablesFit ({ fd, fileSize }, 0, fileSize, 0))
         return nullptr;
     std::unique_ptr<Mpeg4AudioReader> reader (new Mpeg4AudioReader (*library, fd, fileSize));
     if (! reader->start())

@@ -65,6 +65,82 @@ int waveformPeaks (const float* const* channels, int channelCount, int64_t n, fl
     }
     return written;
 }
+
+constexpr float kSilenceFloor = 1e-7f;
+
+/** Whether a sample of the first `channels` channels is louder than the trim's silence
+    floor; non-finite samples count as silence, as the decoder stores them. */
+bool holdsSound (const float* interleaved, int64_t frames, int fileChannels, int channels)
+{
+    for (int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const float x = interleaved[i * fileChannels + c];
+            if (std::isfinite (x) && std::abs (x) > kSilenceFloor)
+                return true;
+        }
+    return false;
+}
+
+/** Whether the block that starts at the frame holds sound; false when the stream cannot
+    get there. Leaves the decoder wherever it stopped. */
+bool soundAt (AudioDecoder& decoder, int64_t frame, int channels)
+{
+    if (! decoder.seek (frame))
+        return false;
+    const int64_t block = decodeBlockFrames (decoder.sampleRate(), decoder.channels());
+    std::vector<float> samples (static_cast<size_t> (block * decoder.channels()));
+    const int64_t got = decoder.read (samples.data(), block);
+    return holdsSound (samples.data(), got, decoder.channels(), channels);
+}
+
+/** Reads the rest of the stream without keeping it: the frames up to its end (at most
+    `most`) when they are all silent, or -1 at the first sound. */
+int64_t silentFramesToEnd (AudioDecoder& decoder, int channels, int64_t most)
+{
+    const int64_t block = decodeBlockFrames (decoder.sampleRate(), decoder.channels());
+    std::vector<float> samples (static_cast<size_t> (block * decoder.channels()));
+    int64_t frames = 0;
+    while (frames < most)
+    {
+        const int64_t got = decoder.read (samples.data(), std::min (block, most - frames));
+        if (holdsSound (samples.data(), got, decoder.channels(), channels))
+            return -1;
+        frames += got;
+        if (got == 0)
+            break;
+    }
+    return frames;
+}
+
+/** The length after the trailing-silence trim: an export with a long silent tail would
+    otherwise be stretched into minutes of nothing. `total` may run past the decoded frames
+    when the frames beyond them are known to be silent. */
+int64_t trimmedLength (const DecodedAudio& decoded, int channels, int64_t total, int rate)
+{
+    int64_t last = 0;
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = decoded.channel (c);
+        for (int64_t i = decoded.frames() - 1; i > last; --i)
+            if (std::abs (x[i]) > kSilenceFloor)
+            {
+                last = i;
+                break;
+            }
+    }
+    if (last > 0 && last < total - rate)
+    {
+        const int64_t newLen = std::min (last + rate / 2, total);
+        if (newLen < total / 2)
+        {
+            std::fprintf (stderr, "[Vantelo] Trimmed trailing silence: %d -> %d samples (%.1fs -> %.1fs)\n", static_cast<int> (total),
+                          static_cast<int> (newLen), static_cast<double> (total) / rate, static_cast<double> (newLen) / rate);
+            return newLen;
+        }
+    }
+    return total;
+}
 } // namespace
 
 uint32_t generatorSeedFrom (uint64_t packedSeed)
@@ -82,7 +158,7 @@ VanteloEngineImpl::VanteloEngineImpl()
 
 VanteloEngineImpl::~VanteloEngineImpl() = default;
 
-int VanteloEngineImpl::loadAudio (const char* path)
+int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* lengthSeconds)
 {
     if (path == nullptr || *path == '\0')
         return VANTELO_LOAD_NO_FILE;
@@ -90,7 +166,8 @@ int VanteloEngineImpl::loadAudio (const char* path)
     if (! file.existsAsFile())
         return VANTELO_LOAD_NO_FILE;
 
-    auto decoder = AudioDecoder::open (file.getFullPathName().toStdString());
+    const std::string fullPath = file.getFullPathName().toStdString();
+    auto decoder = AudioDecoder::open (fullPath);
     if (decoder == nullptr)
         return VANTELO_LOAD_UNREADABLE;
 
@@ -133,6 +210,29 @@ int VanteloEngineImpl::loadAudio (const char* path)
     if (length < 1 || channels < 1)
         return VANTELO_LOAD_NO_SAMPLES;
 
+    // A caller's limit: decoding stops one frame past it. A stated length beyond it that
+    // really holds sound there is refused before anything is decoded.
+    const int64_t statedFrames = decoder->claimedFrames();
+    int64_t limitFrames = kMaxInputSamples;
+    const auto refuseAsTooLong = [&] (int64_t frames) {
+        if (lengthSeconds != nullptr)
+            *lengthSeconds = static_cast<double> (std::max (frames, statedFrames)) / rate;
+        return VANTELO_ERROR_TOO_LONG;
+    };
+    if (maxSeconds > 0.0)
+    {
+        limitFrames = std::min (static_cast<int64_t> (std::floor (maxSeconds * rate)), kMaxInputSamples);
+        if (statedFrames > limitFrames && decoder->container() != AudioDecoder::Container::Mpeg4)
+        {
+            if (soundAt (*decoder, limitFrames, channels))
+                return refuseAsTooLong (statedFrames);
+            decoder = AudioDecoder::open (fullPath); // back to the start
+            if (decoder == nullptr)
+                return VANTELO_LOAD_UNREADABLE;
+        }
+        length = std::min (length, limitFrames + 1);
+    }
+
     // The input is as long as what decodes, up to that length: a stream that ends early
     // (or stops at damage) yields what it holds.
     DecodedAudio decoded;
@@ -148,43 +248,31 @@ int VanteloEngineImpl::loadAudio (const char* path)
         inputStorage.release();
         throw;
     }
+    int64_t total = decoded.frames();
+    if (total > limitFrames)
+    {
+        // Past the limit only a silent tail, which the trim below may cut, lets it pass;
+        // the first sound there ends the read.
+        const int64_t silent = silentFramesToEnd (*decoder, channels, kMaxInputSamples - total);
+        if (silent < 0)
+            return refuseAsTooLong (total);
+        total += silent;
+    }
     decoder.reset();
-    const int len = static_cast<int> (decoded.frames());
-    if (len < 1)
+    if (total < 1)
         return VANTELO_LOAD_NO_SAMPLES;
 
-    // Trailing silence: an export with a long silent tail would otherwise be stretched
-    // into minutes of nothing.
-    int last = 0;
-    for (int c = 0; c < channels; ++c)
-    {
-        const float* x = decoded.channel (c);
-        for (int i = len - 1; i > last; --i)
-            if (std::abs (x[i]) > 1e-7f)
-            {
-                last = i;
-                break;
-            }
-    }
-    int n = len;
-    if (last > 0 && last < len - rate)
-    {
-        const int newLen = std::min (last + rate / 2, len);
-        if (newLen < len / 2)
-        {
-            std::fprintf (stderr, "[Vantelo] Trimmed trailing silence: %d -> %d samples (%.1fs -> %.1fs)\n", len, newLen,
-                          static_cast<double> (len) / rate, static_cast<double> (newLen) / rate);
-            decoded.truncate (newLen);
-            n = newLen;
-        }
-    }
+    const int64_t n = trimmedLength (decoded, channels, total, rate);
+    if (n > limitFrames)
+        return refuseAsTooLong (total);
+    decoded.truncate (n);
 
     // The decoder stored a damaged file's infinities and NaNs as silence (one of them would
     // otherwise make the peak ceiling below silence the whole input) and measured the peak.
     const float peak = decoded.peak();
     inputBuffer = juce::AudioBuffer<float>();
     inputStorage = std::move (decoded);
-    inputBuffer.setDataToReferTo (inputStorage.channelPointers(), channels, n);
+    inputBuffer.setDataToReferTo (inputStorage.channelPointers(), channels, static_cast<int> (n));
     sampleRate = rate;
     numChannels = channels;
 

@@ -33,7 +33,8 @@ public:
     ~VanteloEngineImpl() override;
 
     // Input
-    int loadAudio (const char* path);
+    /** maxSeconds 0 means no limit but the sample cap; see vantelo_load_audio_limited. */
+    int loadAudio (const char* path, double maxSeconds = 0.0, double* lengthSeconds = nullptr);
     float getDuration() const;
     int getSampleRate() const { return sampleRate; }
     int64_t getNumSamples() const { return inputBuffer.getNumSamples(); }

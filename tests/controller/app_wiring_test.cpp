@@ -143,8 +143,8 @@ TEST_F (Wiring, MenuUndoAndRedoStepThroughChainEditsAndClosedResultsAlike)
 
 TEST_F (Wiring, LoadsAndGenerationsWaitForTheModuleTest)
 {
-    int dialogs = 0;
-    controller->input().setOpenDialog ([&] (const std::string&) {
+    std::atomic<int> dialogs { 0 };  // the dialog runs off the UI thread
+    controller->input().setOpenDialog ([&] (const std::string&, const std::atomic<bool>*) {
         ++dialogs;
         return std::optional<std::string>();
     });
@@ -180,6 +180,7 @@ TEST_F (Wiring, LoadsAndGenerationsWaitForTheModuleTest)
     ASSERT_TRUE (processEventsUntil ([&] { return ! settings.selfTestRunning(); }));
     window->set_toast_visible (false);
     window->invoke_menu_open_file();
+    ASSERT_TRUE (processEventsUntil ([&] { return ! controller->fileDialog().isOpen(); }));
     EXPECT_EQ (dialogs, 1);
     EXPECT_FALSE (window->get_toast_visible());
     window->set_has_input_file (false);

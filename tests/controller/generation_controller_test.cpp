@@ -134,6 +134,13 @@ protected:
         ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
         ASSERT_EQ (window->get_result_count(), before + 1) << window->get_error_message().toStdString();
     }
+    /** Asks to export a row and waits for the save dialog's answer, which runs off the UI
+        thread. */
+    void exportRow (int row)
+    {
+        gen().onExport (row);
+        ASSERT_TRUE (waitFor ([&] { return ! controller->fileDialog().isOpen(); }, 15000));
+    }
     void awaitSaves()
     {
         gen().awaitPendingSave();
@@ -364,7 +371,7 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
 
     // WAV at 24 bit: a byte copy, started right away even while the result is saved.
-    gen().onExport (0);
+    exportRow (0);
     EXPECT_EQ (window->get_exporting_result_index(), -1);
     ASSERT_TRUE (waitFor ([&] { return gen().rowAt (0)->saved; }));
     awaitSaves();
@@ -377,9 +384,9 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     auto row = *gen().rowAt (0);
     row.saved = false;
     gen().setRow (0, row);
-    gen().onExport (0);
+    exportRow (0);
     EXPECT_EQ (window->get_exporting_result_index(), 0);
-    gen().onExport (0); // ignored: the dialog is not even asked
+    exportRow (0); // ignored: the dialog is not even asked
     EXPECT_FALSE (stubs.ran ("zenity", 2));
     ASSERT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
     EXPECT_TRUE (gen().rowAt (0)->saved);
@@ -390,13 +397,13 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     controller->settings().setExportFormat (ExportFormat::wav);
     controller->settings().setExportBitDepth (ExportBitDepth::bits24);
     const std::string before = read (src);
-    gen().onExport (0);
+    exportRow (0);
     EXPECT_EQ (window->get_error_message(), "Failed to export file");
     EXPECT_EQ (read (src), before);
 
     // A file of the user's own may be replaced.
     window->set_error_message ("");
-    gen().onExport (0);
+    exportRow (0);
     ASSERT_TRUE (waitFor ([&] { return read (exported / "mine.wav") == before; }));
     EXPECT_EQ (window->get_error_message(), "");
     size_t staged = 0;
@@ -443,7 +450,7 @@ TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
         StubCommands stubs;
         stubs.install ("zenity", { c.answer + "\n" });
         window->set_error_message ("");
-        gen().onExport (0);
+        exportRow (0);
         if (c.allowed)
             EXPECT_TRUE (waitFor ([&] { return read (mine) == read (gen().pathAt (0)); })) << c.name;
         else
@@ -622,7 +629,7 @@ TEST_F (Generation, FailedSaveKeepsTheResultPlayableFromTheBuffer)
     stubs.install ("zenity", { (env.root / "out.wav").string() + "\n" });
     setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     window->set_error_message ("");
-    gen().onExport (0);
+    exportRow (0);
     ASSERT_TRUE (waitFor ([&] { return window->get_error_message() == "Failed to export file"; }));
     EXPECT_FALSE (gen().rowAt (0)->saved);
     EXPECT_FALSE (fs::exists (env.root / "out.wav"));
@@ -638,7 +645,7 @@ TEST_F (Generation, ShutdownWaitsForARunningConversion)
         stubs.install ("zenity", { target.string() + "\n" });
         setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         controller->settings().setExportFormat (ExportFormat::flac);
-        gen().onExport (0);
+        exportRow (0);
         EXPECT_EQ (window->get_exporting_result_index(), 0);
     }
     controller.reset(); // mid-conversion
@@ -658,7 +665,7 @@ TEST_F (Generation, BusyMarksMoveWithTheirResult)
     controller->settings().setExportFormat (ExportFormat::flac);
 
     // Nothing below returns to the event loop, so the conversion's end cannot intervene.
-    gen().onExport (1);
+    exportRow (1);
     EXPECT_EQ (window->get_exporting_result_index(), 1);
     window->invoke_close_result_clicked (0);
     EXPECT_EQ (window->get_exporting_result_index(), 0);

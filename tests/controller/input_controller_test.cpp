@@ -73,7 +73,7 @@ protected:
         poster = std::make_unique<vantelo::ui::UiThreadPoster>();
         controller = std::make_unique<AppController> (window);
         controller->initialize();
-        input().setOpenDialog ([this] (const std::string& start) {
+        input().setOpenDialog ([this] (const std::string& start, const std::atomic<bool>*) {
             dialogStarts.push_back (start);
             return nextChoice;
         });
@@ -89,11 +89,18 @@ protected:
     vantelo::InputController& input() { return controller->input(); }
     MainWindow& w() { return *window; }
 
+    /** Clicks Open and waits for the dialog's answer, which runs off the UI thread. */
+    void openDialog()
+    {
+        w().invoke_open_file_clicked();
+        ASSERT_TRUE (runUntil ([&] { return ! controller->fileDialog().isOpen(); }));
+    }
+
     /** Loads through the dialog and waits for the outcome. */
     void load (const std::string& file)
     {
         nextChoice = file;
-        w().invoke_open_file_clicked();
+        openDialog();
         ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
     }
 
@@ -135,6 +142,8 @@ TEST_F (InputConcern, LoadsWithinTheLimitsAndRejectsTheRest)
         { sparseFile (env->tmp() / "exact.wav", 524288000), "Failed to load audio file" },
         { sparseFile (env->tmp() / "over.wav", 524288001), "File is too large (500 MB). Please use an audio file under 500 MB." },
         { tone ("half-second", 44100, 1, "0.5"), "Audio file is too short (minimum 1 second). Please use a longer file." },
+        // Refused at the limit, but named by its whole length.
+        { tone ("an-hour", 8000, 1, "3601"), "Audio is too long (60 min). Maximum input length is 30 minutes." },
         { tone ("one-second", 44100, 1, "1.0"), "" },
         { tone ("thirty-minutes", 8000, 1, "1800"), "" },
         { tone ("thirty-minutes-one", 8000, 1, "1801"), "Audio is too long (30 min). Maximum input length is 30 minutes." },
@@ -166,9 +175,9 @@ TEST_F (InputConcern, ALaterLoadWinsAndTheFolderIsRemembered)
     const auto first = tone ("first", 44100, 2, "3");
     const auto second = tone ("second", 48000, 1, "2");
     nextChoice = first;
-    w().invoke_open_file_clicked();
+    openDialog();
     nextChoice = second;
-    w().invoke_open_file_clicked();
+    openDialog();
     EXPECT_TRUE (w().get_is_loading_input());
     EXPECT_EQ (w().get_input_file_name(), "second.wav");
     ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
@@ -177,13 +186,13 @@ TEST_F (InputConcern, ALaterLoadWinsAndTheFolderIsRemembered)
     EXPECT_EQ (w().get_input_file_name(), "second.wav");
     EXPECT_EQ (w().get_input_duration_text(), "0:02");
     EXPECT_EQ (controller->settings().lastInputDir, fs::path (second).parent_path().string());
-    w().invoke_open_file_clicked();
+    openDialog();
     EXPECT_EQ (dialogStarts.back(), fs::path (second).parent_path().string());
     ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
 
     // A cancelled dialog changes nothing.
     nextChoice.reset();
-    w().invoke_open_file_clicked();
+    openDialog();
     EXPECT_FALSE (w().get_is_loading_input());
     EXPECT_EQ (input().inputPath(), second);
 }
@@ -193,7 +202,7 @@ TEST_F (InputConcern, ALoadWaitsForTheEngineOffTheUiThread)
     const auto file = tone ("locked", 44100, 1, "2");
     std::unique_lock<std::mutex> saving (controller->engineLock());
     nextChoice = file;
-    w().invoke_open_file_clicked();  // returns although the lock is held
+    openDialog();  // returns although the lock is held
     EXPECT_TRUE (w().get_is_loading_input());
     runFor (300);
     EXPECT_TRUE (w().get_is_loading_input());
@@ -205,7 +214,7 @@ TEST_F (InputConcern, ALoadWaitsForTheEngineOffTheUiThread)
     // Clearing while a load runs does not stop it: its outcome still arrives.
     saving.lock();
     nextChoice = file;
-    w().invoke_open_file_clicked();
+    openDialog();
     w().invoke_clear_input_clicked();
     EXPECT_FALSE (w().get_has_input_file());
     EXPECT_TRUE (input().inputPath().empty());
@@ -223,7 +232,7 @@ TEST_F (InputConcern, WhileGeneratingLoadsAndTrimmingWaitAndTheCropStays)
     input().setGeneratingProbe ([&] { return generating; });
 
     nextChoice = tone ("other", 44100, 1, "2");
-    w().invoke_open_file_clicked();
+    openDialog();
     EXPECT_FALSE (w().get_is_loading_input());
     EXPECT_EQ (w().get_toast_message(), "Please wait for the current generation to finish.");
     EXPECT_EQ (w().get_toast_type(), 3);
@@ -259,6 +268,8 @@ TEST (DroppedFiles, TheFirstFileOfThisMachineIsTaken)
         { { QUrl ("file:///music/%FF%FE.wav") }, "/music/\xFF\xFE.wav" },  // not UTF-8: the bytes as they are
         { { QUrl ("https://example.org/a.wav"), QUrl ("file:///second.wav"), QUrl ("file:///third.wav") }, "/second.wav" },
         { { QUrl ("file://otherhost/share/a.wav") }, std::nullopt },
+        { { QUrl ("file:///music/a.wav%00.m4a") }, std::nullopt },  // would open /music/a.wav
+        { { QUrl ("file:///music/%00"), QUrl ("file:///music/b.wav") }, "/music/b.wav" },
         { { QUrl ("https://example.org/a.wav") }, std::nullopt },
         { {}, std::nullopt },
     };

@@ -3,8 +3,9 @@
 // abandoned), on an offscreen window. It loads the input, generates a short result and
 // says "saving" once its save has started; with "export" it then exports the result (the
 // target comes from the save dialog) and says "exporting". Then it waits for a signal, and
-// says "ending" once the event loop has ended.
-// Usage: shutdown_probe INPUT save|export BUDGET_MS
+// says "ending" once the event loop has ended. With "dialog" it only opens the audio file
+// dialog, says "dialog", and waits for the signal with the dialog open.
+// Usage: shutdown_probe INPUT save|export|dialog BUDGET_MS
 
 #include "controller/app_controller.h"
 #include "controller/generation_controller.h"
@@ -35,22 +36,32 @@ int main (int argc, char** argv)
     controller->initialize();
     vantelo::quitOnEndingSignals (endingSignals);
 
-    controller->input().loadAudioFile (argv[1]);
-    if (! processEventsUntil ([&] { return window->get_has_input_file() && ! window->get_is_loading_input(); }, 60000))
-        return 3;
-    window->set_target_duration (0.1f);  // six seconds: a short render
-    window->invoke_generate_clicked();
-    if (! processEventsUntil ([&] { return window->get_result_count() == 1; }, 120000))
-        return 4;
-    if (std::strcmp (argv[2], "export") == 0)
+    if (std::strcmp (argv[2], "dialog") == 0)
     {
-        controller->generation().awaitPendingSave();
-        controller->settings().setExportFormat (vantelo::ExportFormat::ogg);
-        controller->generation().onExport (0);
-        std::puts ("exporting");
+        window->invoke_open_file_clicked();
+        std::puts ("dialog");
     }
     else
-        std::puts ("saving");
+    {
+        controller->input().loadAudioFile (argv[1]);
+        if (! processEventsUntil ([&] { return window->get_has_input_file() && ! window->get_is_loading_input(); }, 60000))
+            return 3;
+        window->set_target_duration (0.1f);  // six seconds: a short render
+        window->invoke_generate_clicked();
+        if (! processEventsUntil ([&] { return window->get_result_count() == 1; }, 120000))
+            return 4;
+        if (std::strcmp (argv[2], "export") == 0)
+        {
+            controller->generation().awaitPendingSave();
+            controller->settings().setExportFormat (vantelo::ExportFormat::ogg);
+            controller->generation().onExport (0);
+            if (! processEventsUntil ([&] { return ! controller->fileDialog().isOpen(); }, 60000))
+                return 5;
+            std::puts ("exporting");
+        }
+        else
+            std::puts ("saving");
+    }
     std::fflush (stdout);
 
     const int rc = QGuiApplication::exec();

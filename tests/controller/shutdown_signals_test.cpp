@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <poll.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -184,4 +186,31 @@ TEST (ShutdownOnSignal, SavesAndExportsFinishOrLeaveNothingBehind)
         EXPECT_EQ (hidden (output), std::vector<std::string> {});
         EXPECT_EQ (hidden (target.parent_path()), std::vector<std::string> {});
     }
+}
+
+TEST (ShutdownOnSignal, AnOpenFileDialogEndsWithTheProgram)
+{
+    // The dialog stand-in says where it runs and waits a minute for a user who never comes.
+    ScratchEnvironment env ("dialog-signal");
+    StubCommands stubs;
+    stubs.install ("zenity", {}, "echo $$ > \"$HOME/dialog.pid\"; exec sleep 60");
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    setenv ("SDL_AUDIODRIVER", "dummy", 1);
+    const fs::path pidFile = env.home() / "dialog.pid";
+
+    Child child ({ VANTELO_SHUTDOWN_PROBE, "-", "dialog", "0" });
+    ASSERT_EQ (child.line(), "dialog");
+    const auto start = std::chrono::steady_clock::now();
+    while (! fs::exists (pidFile) && std::chrono::steady_clock::now() - start < std::chrono::seconds (30))
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    ASSERT_TRUE (fs::exists (pidFile));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    const pid_t dialog = std::stoi (run ("/bin/cat '" + pidFile.string() + "'"));
+
+    kill (child.pid, SIGTERM);
+    EXPECT_EQ (child.line(), "ending");
+    EXPECT_EQ (child.wait(), 0);
+    // Well before the stand-in's minute: the program did not wait for the dialog.
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (30));
+    EXPECT_NE (kill (dialog, 0), 0) << "the dialog's process outlived the program";
 }

@@ -59,9 +59,9 @@ protected:
     int loads = 0;
     int fallbacks = 0;
     std::atomic<bool> cancel { false };
-    EngineInput in { engineLock, [this] (VanteloEngine* e, const char* path) {
+    EngineInput in { engineLock, [this] (VanteloEngine* e, const char* path, double maxSeconds, double* length) {
                         ++loads;
-                        return vantelo_load_audio (e, path);
+                        return vantelo_load_audio_limited (e, path, maxSeconds, length);
                     } };
 };
 } // namespace

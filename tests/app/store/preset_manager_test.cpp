@@ -331,3 +331,49 @@ TEST_F (PresetStore, LegacyFileThatCannotBeCheckedIsTriedAgainLater)
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE (fs::exists (unsure.presetsPath));
 }
+
+TEST_F (PresetStore, AFileTooDeepOrTooLargeIsRefusedAndKept)
+{
+    const auto nested = [] (int levels) {
+        std::string text = R"({"legacy_migrated":true,"presets":[],"x":)";
+        text.append (static_cast<size_t> (levels), '[');
+        text.append (static_cast<size_t> (levels), ']');
+        return text + "}";
+    };
+    struct Case
+    {
+        std::string text;
+        const char* reason;
+    };
+    const std::vector<Case> cases {
+        { nested (100000), "nests deeper than 64 levels" },
+        { nested (64), "nests deeper than 64 levels" },  // with the outer object, one level too many
+        { R"({"presets":[]})" + std::string ((64u << 20) + 1, ' '), "is larger than 64 MB" },
+    };
+    for (const auto& c : cases)
+    {
+        ScratchConfig::write (file(), c.text);
+        std::string err;
+        EXPECT_EQ (migrate (&err), 0);
+        const auto list = loadQuietly (&err);
+        EXPECT_TRUE (list.empty());
+        EXPECT_NE (err.find (std::string ("[Vantelo] Failed to load custom presets: the file ") + c.reason), std::string::npos) << err;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE (store.saveCustomPreset (named ("new")));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE (ScratchConfig::read (file()) == c.text) << c.reason;
+    }
+
+    // Up to the limit a file loads and saves; brackets inside names do not count.
+    ScratchConfig::write (file(), nested (63));
+    ASSERT_TRUE (store.saveCustomPreset (named (std::string (200, '[') + std::string (200, '{'))));
+    EXPECT_EQ (store.loadCustomPresets().size(), 1u);
+
+    // A legacy file nested too deep imports nothing and marks the store done.
+    fs::remove (file());
+    ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"a","x":)" + std::string (100000, '[') + std::string (100000, ']') + "}]}");
+    std::string err;
+    EXPECT_EQ (migrate (&err), 0);
+    EXPECT_NE (err.find ("[Vantelo] Legacy preset migration failed: the file nests deeper than 64 levels"), std::string::npos) << err;
+    EXPECT_NE (ScratchConfig::read (file()).find ("\"legacy_migrated\": true"), std::string::npos);
+}

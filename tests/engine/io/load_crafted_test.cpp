@@ -246,3 +246,52 @@ TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
     patchedCopy (ogg, cut, [] (std::vector<unsigned char>& b) { b.resize (std::min<size_t> (b.size(), 150)); });
     EXPECT_EQ (load (cut).result, -2);
 }
+
+TEST (CraftedInput, SampleTablesClaimingMoreThanTheFileHoldsFailBounded)
+{
+    const auto dir = fixtures::freshFolder ("crafted_tables");
+    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 0.6);
+    ASSERT_FALSE (m4a.empty());
+    const auto put32 = [] (std::vector<unsigned char>& b, size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b[at + static_cast<size_t> (k)] = static_cast<unsigned char> (v >> (24 - 8 * k));
+    };
+    const auto be32 = [] (const std::vector<unsigned char>& b, size_t at) {
+        return static_cast<uint32_t> (b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
+    };
+    constexpr uint32_t kClaim = 80000000;
+    // Offsets from each box's type: stsz has its sample size at +8 and count at +12; stts
+    // and stsc have their entry count at +8 and entries from +12.
+    const std::string constantSize = dir + "/constant-size.m4a", longRun = dir + "/long-run.m4a", fullChunks = dir + "/full-chunks.m4a";
+    patchedCopy (m4a, constantSize, [&] (std::vector<unsigned char>& b) {
+        const size_t stsz = find (b, "stsz"), stsc = find (b, "stsc");
+        ASSERT_LT (stsc + 24, b.size());
+        put32 (b, stsz + 8, 1);  // every sample one byte long, and eighty million of them
+        put32 (b, stsz + 12, kClaim);
+        for (uint32_t i = 0; i < be32 (b, stsc + 8); ++i)
+            put32 (b, stsc + 16 + 12 * i, kClaim);  // all in every chunk
+    });
+    patchedCopy (m4a, longRun, [&] (std::vector<unsigned char>& b) { put32 (b, find (b, "stts") + 12, kClaim); });
+    patchedCopy (m4a, fullChunks, [&] (std::vector<unsigned char>& b) { put32 (b, find (b, "stsc") + 16, kClaim); });
+
+    // Fragmented files keep their samples in runs; they still load.
+    const std::string fragmented = dir + "/fragmented.m4a";
+    ASSERT_TRUE (fixtures::run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", m4a, "-c", "copy", "-movflags",
+                                  "frag_keyframe+empty_moov", fragmented }));
+
+    struct Case
+    {
+        std::string path;
+        bool loads;
+    };
+    for (const auto& c : std::vector<Case> { { constantSize, false }, { longRun, false }, { fullChunks, false }, { fragmented, true }, { m4a, true } })
+    {
+        SCOPED_TRACE (c.path);
+        testing::internal::CaptureStderr();
+        const Outcome o = load (c.path);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ (o.result, c.loads ? 0 : -2);
+        EXPECT_NEAR (o.seconds, c.loads ? 0.6 : 0.0, 0.05);
+        EXPECT_LT (o.growthMb, 100);
+    }
+}

@@ -332,3 +332,61 @@ TEST (LoadAudio, LoudInputIsScaledToTheCeilingAndPeaksFollowTheBins)
     EXPECT_EQ (vantelo_get_waveform_peaks (engine, peaks, 80), 79);
     EXPECT_NEAR (peaks[0], 0.5f, 1e-4f); // below the ceiling: unchanged
 }
+
+TEST (LoadAudio, ALimitRefusesLongerFilesAndKeepsNoneOfThem)
+{
+    const auto dir = fixtures::freshFolder ("load_limit");
+    const int rate = 8000;
+    const auto wav = [&] (const std::string& name, int seconds, int soundSeconds) {
+        auto samples = toneSamples (rate, 1, seconds * rate);
+        std::fill (samples.begin() + soundSeconds * rate, samples.end(), 0.0f);
+        const std::string path = dir + "/" + name + ".wav";
+        fixtures::writeWav16 (path, rate, 1, samples);
+        return path;
+    };
+    const std::string tone10 = wav ("tone10", 10, 10), tone3 = wav ("tone3", 3, 3), quietTail = wav ("tail", 10, 4);
+    // The compressed copies: Ogg's stated length is checked by a seek, MPEG-4's only by decoding.
+    const std::string ogg = dir + "/tone10.ogg", m4a = dir + "/tone10.m4a", m4aTail = dir + "/tail.m4a";
+    ASSERT_TRUE (fixtures::run ({ "sox", tone10, ogg }));
+    ASSERT_TRUE (fixtures::run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", tone10, "-c:a", "aac", m4a }));
+    ASSERT_TRUE (fixtures::run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", quietTail, "-c:a", "aac", m4aTail }));
+
+    struct Case
+    {
+        std::string path;
+        double limit;
+        int result;
+        double seconds; // the loaded length, or the length the refusal states
+    };
+    const std::vector<Case> cases {
+        { tone10, 3.0, VANTELO_ERROR_TOO_LONG, 10.0 },
+        { ogg, 3.0, VANTELO_ERROR_TOO_LONG, 10.0 },
+        { m4a, 3.0, VANTELO_ERROR_TOO_LONG, 10.0 },
+        { tone3, 3.0, 0, 3.0 },                      // exactly the limit passes
+        { quietTail, 3.0, VANTELO_ERROR_TOO_LONG, 10.0 }, // trimmed to 4.5 s: still too long
+        { quietTail, 5.0, 0, 4.5 },                  // a silent tail past the limit is trimmed as before
+        { m4aTail, 5.0, 0, 4.5 },
+        { tone10, 0.0, 0, 10.0 },                    // no limit
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path + " limit " + std::to_string (c.limit));
+        ScopedEngine engine;
+        loadTone (engine, dir, rate, 2, rate); // an earlier input: one second of stereo
+        double length = -1.0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ (vantelo_load_audio_limited (engine, c.path.c_str(), c.limit, &length), c.result);
+        testing::internal::GetCapturedStderr();
+        if (c.result == 0)
+        {
+            EXPECT_NEAR (vantelo_get_duration (engine), c.seconds, 0.15); // a coded tail rings a little past the sound
+            EXPECT_EQ (length, -1.0);
+        }
+        else
+        {
+            EXPECT_NEAR (length, c.seconds, 0.15);
+            EXPECT_EQ (vantelo_get_num_samples (engine), rate); // the earlier input stays
+            EXPECT_EQ (vantelo_get_num_channels (engine), 2);
+        }
+    }
+}

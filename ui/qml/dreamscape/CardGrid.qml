@@ -25,6 +25,8 @@ Item {
     readonly property int last_top_row: Math.max(0, row_count - visible_rows)
     readonly property bool overflows: row_count > visible_rows
     property int top_row: 0
+    // Where the view stands, for cards made only while in view.
+    readonly property real scroll_y: view.contentY
 
     readonly property real thumb_height: overflows ? Math.max(view_height * visible_rows / row_count, 24) : view_height
     readonly property real thumb_travel: view_height - thumb_height

@@ -135,6 +135,9 @@ Item {
                 SavedPresetCard {
                     card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
                     card_height: saved_grid_view.card_height; row_pitch: saved_grid_view.row_pitch
+                    // One row beyond each edge is made ahead of the scroll.
+                    in_view: y + height > saved_grid_view.scroll_y - row_pitch
+                             && y < saved_grid_view.scroll_y + saved_grid_view.height + row_pitch
                     onClicked: panel.custom_preset_selected(index)
                     onDelete_clicked: panel.request_delete_custom_preset(index)
                 }

@@ -3,6 +3,8 @@ import Vantelo
 
 // A tile of the Saved grid: icon, kind badge, name and description (or date), and a round
 // delete button. A click reports the row; the controller applies the preset and marks it.
+// Its face is made only while the tile is in view (as the results list makes its cards): a
+// grid of ten thousand presets would otherwise build ten thousand faces before it shows.
 Item {
     id: card
     objectName: "SavedPresetCard"
@@ -25,11 +27,15 @@ Item {
     // Set by the grid: shorter than 115 only in a grid too low for a whole card.
     property real card_height: 115
     property real row_pitch: 125
+    property bool in_view: true
     signal clicked()
     signal delete_clicked()
 
     readonly property color accent: has_chain ? seed_c1 : StyleGradients.preset_top(style_id)
-    readonly property string state_name: active ? "active" : area.pressed ? "pressed" : area.containsMouse ? "hovered" : "idle"
+    // The face's pointer state, kept here so it reads the same with the face made or not.
+    property bool pressed: false
+    property bool hovered: false
+    readonly property string state_name: active ? "active" : pressed ? "pressed" : hovered ? "hovered" : "idle"
     readonly property color top_color: active ? (has_chain ? seed_c1 : StyleGradients.preset_top(style_id))
                                      : state_name === "pressed" ? Qt.color("#1A3640")
                                      : state_name === "hovered" ? Readouts.brighter("#1A1B2E", 0.25) : Qt.color("#1A1B2E")
@@ -37,11 +43,6 @@ Item {
 
     // Slot 0 holds the Save Current card.
     readonly property int slot: index + 1
-    // The border's two stops, each moving over 200 ms like the background.
-    property color edge_top: card.active ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.2)
-    property color edge_bottom: card.active ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.1)
-    Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
-    Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
 
     x: (slot % columns) * column_step
     y: Math.floor(slot / columns) * row_pitch
@@ -49,87 +50,105 @@ Item {
     height: card_height
 
     Loader {
-        active: card.active
+        objectName: "CardFace"
+        active: card.in_view
         sourceComponent: Component {
-            BoxShadow { shape: body; corner_radius: 10; blur: 8; color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.3) }
-        }
-    }
-    Rectangle {
-        id: body
-        objectName: "CardBody"
-        width: card.width; height: card.height
-        radius: 10
-        gradient: Gradient {
-            GradientStop { position: 0; color: card.top_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
-            GradientStop { position: 1; color: card.bottom_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
-        }
-        GradientBorder {
-            anchors.fill: parent; radius: 10
-            brush: ({ angle: 180, stops: [[card.edge_top, 0], [card.edge_bottom, 1]] })
-        }
-        MouseArea {
-            id: area
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: card.clicked()
-        }
-        Icon {
-            objectName: "CardIcon"
-            x: 12; y: 12; width: 16; height: 16
-            name: card.has_chain && card.icon !== "" ? CustomIcons.icon(card.icon) : StyleIcons.icon(card.style_id)
-            tint: card.active ? "#FFFFFF" : card.has_chain ? card.seed_c1 : StyleGradients.style_icon_color(card.style_id)
-        }
-        Loader {
-            x: 12 + 16 + 6; y: 12
-            active: card.has_chain && card.module_count > 0
-            sourceComponent: Component { ChainLinkBadge { module_count: card.module_count; active: card.active; accent: card.accent } }
-        }
-        Loader {
-            x: 12 + 16 + 6; y: 12
-            active: card.has_seed && !card.has_chain
-            sourceComponent: Component { CustomTag { active: card.active } }
-        }
-        Text {
-            id: title
-            objectName: "CardTitle"
-            x: 12; y: 34; width: card.width - 24
-            text: card.name; textFormat: Text.PlainText
-            maximumLineCount: 1
-            elide: Text.ElideRight
-            font.pixelSize: 12; font.weight: 700
-            color: card.active ? "#FFFFFF" : "#F0F0F2"
-        }
-        Text {
-            objectName: "CardDescription"
-            x: 12; y: title.y + title.height + 6
-            width: card.width - 24; height: card.height - 12 - y
-            // Only whole lines: a short card drops the lines it has no room for.
-            visible: height >= 14
-            text: card.description !== "" ? card.description : card.date; textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            elide: Text.ElideRight
-            font.pixelSize: 11; font.weight: 600
-            color: card.active ? Qt.rgba(1, 1, 1, 0.8) : "#AEC3BE"
-        }
-        Item {
-            objectName: "DeleteButton"
-            x: card.width - 26; y: 6; width: 22; height: 22
-            MouseArea {
-                id: delete_area
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: card.delete_clicked()
-            }
-            Icon {
-                x: 5; y: 5; width: 12; height: 12
-                name: "trash"; tint: card.active ? "#0A1A1F" : "#90A39F"
-            }
-            // Made only while hovered: a long list would otherwise carry a popup per card.
-            Loader {
-                active: delete_area.containsMouse
-                sourceComponent: HoverTip { objectName: "DeleteTip"; area: delete_area; text: "Delete preset"; y: -height - 6 }
+            Item {
+                id: face
+                width: card.width; height: card.height
+                // The border's two stops, each moving over 200 ms like the background.
+                property color edge_top: card.active ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.2)
+                property color edge_bottom: card.active ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.1)
+                Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+                Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+                Loader {
+                    active: card.active
+                    sourceComponent: Component {
+                        BoxShadow { shape: body; corner_radius: 10; blur: 8; color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.3) }
+                    }
+                }
+                Rectangle {
+                    id: body
+                    objectName: "CardBody"
+                    width: card.width; height: card.height
+                    radius: 10
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: card.top_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
+                        GradientStop { position: 1; color: card.bottom_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
+                    }
+                    GradientBorder {
+                        anchors.fill: parent; radius: 10
+                        brush: ({ angle: 180, stops: [[face.edge_top, 0], [face.edge_bottom, 1]] })
+                    }
+                    MouseArea {
+                        id: area
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: card.clicked()
+                    }
+                    // Back to false when the face goes.
+                    Binding { target: card; property: "pressed"; value: area.pressed }
+                    Binding { target: card; property: "hovered"; value: area.containsMouse }
+                    Icon {
+                        objectName: "CardIcon"
+                        x: 12; y: 12; width: 16; height: 16
+                        name: card.has_chain && card.icon !== "" ? CustomIcons.icon(card.icon) : StyleIcons.icon(card.style_id)
+                        tint: card.active ? "#FFFFFF" : card.has_chain ? card.seed_c1 : StyleGradients.style_icon_color(card.style_id)
+                    }
+                    Loader {
+                        x: 12 + 16 + 6; y: 12
+                        active: card.has_chain && card.module_count > 0
+                        sourceComponent: Component { ChainLinkBadge { module_count: card.module_count; active: card.active; accent: card.accent } }
+                    }
+                    Loader {
+                        x: 12 + 16 + 6; y: 12
+                        active: card.has_seed && !card.has_chain
+                        sourceComponent: Component { CustomTag { active: card.active } }
+                    }
+                    Text {
+                        id: title
+                        objectName: "CardTitle"
+                        x: 12; y: 34; width: card.width - 24
+                        text: card.name; textFormat: Text.PlainText
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        font.pixelSize: 12; font.weight: 700
+                        color: card.active ? "#FFFFFF" : "#F0F0F2"
+                    }
+                    Text {
+                        objectName: "CardDescription"
+                        x: 12; y: title.y + title.height + 6
+                        width: card.width - 24; height: card.height - 12 - y
+                        // Only whole lines: a short card drops the lines it has no room for.
+                        visible: height >= 14
+                        text: card.description !== "" ? card.description : card.date; textFormat: Text.PlainText
+                        wrapMode: Text.WordWrap
+                        elide: Text.ElideRight
+                        font.pixelSize: 11; font.weight: 600
+                        color: card.active ? Qt.rgba(1, 1, 1, 0.8) : "#AEC3BE"
+                    }
+                    Item {
+                        objectName: "DeleteButton"
+                        x: card.width - 26; y: 6; width: 22; height: 22
+                        MouseArea {
+                            id: delete_area
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: card.delete_clicked()
+                        }
+                        Icon {
+                            x: 5; y: 5; width: 12; height: 12
+                            name: "trash"; tint: card.active ? "#0A1A1F" : "#90A39F"
+                        }
+                        // Made only while hovered: a long list would otherwise carry a popup per card.
+                        Loader {
+                            active: delete_area.containsMouse
+                            sourceComponent: HoverTip { objectName: "DeleteTip"; area: delete_area; text: "Delete preset"; y: -height - 6 }
+                        }
+                    }
+                }
             }
         }
     }

@@ -400,6 +400,36 @@ Item {
             view.custom_presets = old
         }
 
+        function test_saved_cards_get_their_faces_as_they_come_into_view() {
+            const rows = []
+            for (let i = 0; i < 300; ++i)
+                rows.push(Object.assign({}, top.saved_rows[1], { id: "p" + i, name: "Preset " + i, active: false }))
+            const old = view.custom_presets
+            view.custom_presets = Fixture.model("CustomPresetData", rows)
+            view.preset_grid_mode = 2
+            wait(0)
+            const grid = findChild(view, "SavedPresetGrid")
+            const content = grid.children[0].contentItem.children[0]
+            const faced = () => {
+                const shown = []
+                for (let i = 0; i < content.children.length; ++i) {
+                    const card = content.children[i]
+                    if (card.hasOwnProperty("delete_clicked") && findChild(card, "CardBody") !== null)
+                        shown.push(card.index)
+                }
+                return shown
+            }
+            let shown = faced()
+            verify(shown.length > 0 && shown.length < 40, shown.length)   // a few rows, not 300 cards
+            verify(shown.indexOf(0) >= 0 && shown.indexOf(299) < 0)
+            grid.jump_to(grid.height)                                       // to the end
+            wait(0)
+            shown = faced()
+            verify(shown.indexOf(299) >= 0 && shown.indexOf(0) < 0)
+            verify(shown.length < 40, shown.length)
+            view.custom_presets = old
+        }
+
         function test_wheel_and_scroll_bar_move_by_whole_rows() {
             const many = []
             for (let i = 0; i < 22; ++i)
