@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +56,29 @@ namespace
             if (s[i] < '0' || s[i] > '9')
                 return false;
         return true;
+    }
+
+    constexpr const char* lockFileName = ".instance.lock";
+
+    int openLockFile (const std::string& dir)
+    {
+        const auto lockPath = utf8ToPath (dir) / lockFileName;
+        return ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+
+    /** Takes fd's lock shared. Another instance holds it alone only while it cleans up at
+        its start, so this waits a little for that, never for ever. */
+    bool lockShared (int fd)
+    {
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            if (::flock (fd, LOCK_SH | LOCK_NB) == 0)
+                return true;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+        return false;
     }
 
     /** Removes the regular files (links not followed) of dir that keep says to remove. */
@@ -96,7 +121,37 @@ std::string OutputFolder::directory() const
     fs::create_directories (utf8ToPath (folder), ec);
     if (ec || ! fs::is_directory (utf8ToPath (folder), ec))
         return {};
+    if (wantsLock)
+    {
+        std::lock_guard<std::mutex> lock (lockMutex);
+        keepLockLocked();
+    }
     return folder;
+}
+
+bool OutputFolder::holdsLock() const
+{
+    std::lock_guard<std::mutex> lock (lockMutex);
+    return lockFd >= 0;
+}
+
+void OutputFolder::keepLockLocked() const
+{
+    // The lock lives on the lock file's inode: a folder removed and made again has a new
+    // lock file that nobody holds, and a later start would clean up our listed results.
+    struct stat held {}, current {};
+    const auto lockPath = utf8ToPath (folder) / lockFileName;
+    if (lockFd >= 0 && ::fstat (lockFd, &held) == 0 && ::lstat (lockPath.c_str(), &current) == 0
+        && held.st_dev == current.st_dev && held.st_ino == current.st_ino)
+        return;
+    if (lockFd >= 0)
+        ::close (lockFd);
+    lockFd = openLockFile (folder);
+    if (lockFd >= 0 && ! lockShared (lockFd))
+    {
+        ::close (lockFd);
+        lockFd = -1;
+    }
 }
 
 std::string OutputFolder::previewCacheDirectory() const
@@ -151,27 +206,32 @@ void OutputFolder::cleanUpAtStartup (std::FILE* log)
         std::fputs ("[Vantelo] No usable output folder; results cannot be saved\n", log);
         return;
     }
+    std::lock_guard<std::mutex> lock (lockMutex);
+    wantsLock = true;
+    if (lockFd >= 0)
+        ::close (lockFd);
+    lockFd = openLockFile (dir);
     if (lockFd < 0)
     {
-        const auto lockPath = utf8ToPath (dir) / ".instance.lock";
-        const int fd = ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-        {
-            std::fputs ("[Vantelo] The output folder cannot be locked; old results are kept\n", log);
-            return;
-        }
-        if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
-        {
-            ::close (fd);
-            std::fputs ("[Vantelo] Another instance uses the output folder; old results are kept\n", log);
-            return;
-        }
-        lockFd = fd;
+        std::fputs ("[Vantelo] The output folder cannot be locked; old results are kept\n", log);
+        return;
     }
-    if (const int n = removeStaleResults(); n != 0)
-        std::fprintf (log, "[Vantelo] Cleaned up %d orphan file(s)\n", n);
-    if (const int n = removePreviewCacheWavs(); n != 0)
-        std::fprintf (log, "[Vantelo] Cleaned up %d preview cache file(s)\n", n);
+    // Every running instance holds the lock shared, so having it alone means no instance
+    // lists a file here. Downgrading is not atomic, but nothing of ours is listed yet.
+    if (::flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+        std::fputs ("[Vantelo] Another instance uses the output folder; old results are kept\n", log);
+    else
+    {
+        if (const int n = removeStaleResults(); n != 0)
+            std::fprintf (log, "[Vantelo] Cleaned up %d orphan file(s)\n", n);
+        if (const int n = removePreviewCacheWavs(); n != 0)
+            std::fprintf (log, "[Vantelo] Cleaned up %d preview cache file(s)\n", n);
+    }
+    if (! lockShared (lockFd))
+    {
+        ::close (lockFd);
+        lockFd = -1;
+    }
 }
 
 int OutputFolder::removeStaleResults() const

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -146,22 +147,44 @@ TEST (OutputFolder, APreviewCacheLinkIsNotFollowed)
     EXPECT_TRUE (fs::exists (elsewhere / "keep.wav"));
 }
 
-TEST (OutputFolder, ASecondInstanceLeavesTheFilesAlone)
+TEST (OutputFolder, NoStartRemovesWhatARunningInstanceLists)
 {
     ScratchEnvironment env ("out-second");
     const auto dir = env.home() / ".local" / "share" / "vantelo";
-    OutputFolder first;
-    EXPECT_EQ (cleanUp (first), "");
-    EXPECT_TRUE (first.holdsLock());
+    auto first = std::make_unique<OutputFolder>();
+    EXPECT_EQ (cleanUp (*first), "");
+    EXPECT_TRUE (first->holdsLock());
     touch (dir / "vantelo_1_0.wav");  // the first instance's new result
     touch (dir / ".vantelo_1_0.wav.Ab12cd");  // and its save under way
 
     OutputFolder second;
     expectOneNotice (cleanUp (second));
-    EXPECT_FALSE (second.holdsLock());
+    EXPECT_TRUE (second.holdsLock());
     EXPECT_TRUE (fs::exists (dir / "vantelo_1_0.wav"));
     EXPECT_TRUE (fs::exists (dir / ".vantelo_1_0.wav.Ab12cd"));
-    EXPECT_FALSE (second.tempOutputPath().empty());  // it still saves its own results
+    const auto secondResult = second.tempOutputPath();  // it still saves its own results
+    touch (secondResult);
+
+    // The first instance ends; the second still lists its result, so a third start keeps it.
+    first.reset();
+    OutputFolder third;
+    expectOneNotice (cleanUp (third));
+    EXPECT_TRUE (fs::exists (secondResult));
+}
+
+TEST (OutputFolder, AFolderMadeAnewIsLockedAgainBeforeResultsGoThere)
+{
+    ScratchEnvironment env ("out-recreated");
+    const auto dir = env.home() / ".local" / "share" / "vantelo";
+    OutputFolder running;
+    EXPECT_EQ (cleanUp (running), "");
+    fs::remove_all (dir);  // the user removes the folder while the program runs
+
+    const auto result = running.tempOutputPath();  // makes the folder again
+    touch (result);
+    OutputFolder later;
+    expectOneNotice (cleanUp (later));
+    EXPECT_TRUE (fs::exists (result));
 }
 
 TEST (OutputFolder, WithoutHomeOnlyAPrivateTemporaryFolderIsUsed)
