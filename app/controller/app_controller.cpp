@@ -301,6 +301,11 @@ std::string AppController::tempOutputPath()
     return outputFolder.tempOutputPath();
 }
 
+std::string AppController::outputFolderSaveRefusal (uint64_t resultBytes) const
+{
+    return outputFolder.saveRefusal (resultBytes);
+}
+
 std::string AppController::previewCacheDirectory() const
 {
     return outputFolder.previewCacheDirectory();

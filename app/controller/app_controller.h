@@ -91,6 +91,8 @@ public:
     std::string outputDirectory();
     /** A fresh result file path, or empty without an output folder. Any thread. */
     std::string tempOutputPath();
+    /** Why a result of this many bytes cannot be saved in the output folder; empty when it can. */
+    std::string outputFolderSaveRefusal (uint64_t resultBytes) const;
     /** The folder whose WAV files are emptied at start-up (not created). */
     std::string previewCacheDirectory() const;
 

@@ -10,6 +10,7 @@
 #include "core/controller_utils.h"
 #include "core/export_target.h"
 #include "core/heap_policy.h"
+#include "core/output_folder.h"
 #include "core/theme.h"
 #include "desktop/file_dialogs.h"
 #include "main_window.h"
@@ -53,7 +54,7 @@ namespace
         const auto info = std::filesystem::space (utf8ToPath (path).parent_path(), ec);
         if (ec)
             return true;
-        return info.available >= estimate + 52428800ull;
+        return info.available >= estimate + OutputFolder::saveMargin;
     }
 } // namespace
 
@@ -235,6 +236,14 @@ void GenerationController::onGeneratePro()
 
 bool GenerationController::prepareRun (int sampleRate, int channels, float minutes)
 {
+    // A result that could not be saved would live only in memory and be lost with it:
+    // a folder that cannot take the file refuses the run before it starts.
+    const std::string refusal = app.outputFolderSaveRefusal (ControllerUtils::estimatedWavBytes (minutes * 60.0f, sampleRate, channels));
+    if (! refusal.empty())
+    {
+        app.window().set_error_message (qs (refusal));
+        return false;
+    }
     const auto plan = planMemory (sampleRate, channels, minutes);
     vantelo_set_sequential_stereo (app.engine(), plan.sequentialStereo);
     if (! plan.refusal.empty())

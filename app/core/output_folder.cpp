@@ -15,6 +15,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -167,6 +168,23 @@ std::string OutputFolder::tempOutputPath() const
     const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
     const int counter = outputCounter.fetch_add (1);
     return pathToUtf8 (utf8ToPath (dir) / ControllerUtils::tempOutputFilename (ms, counter));
+}
+
+std::string OutputFolder::saveRefusal (uint64_t resultBytes) const
+{
+    const auto dir = directory();
+    if (dir.empty())
+        return {};
+    // access() also tells a folder on a read-only file system from a writable one.
+    if (::access (utf8ToPath (dir).c_str(), W_OK) != 0)
+        return "Cannot save results in " + dir + ": the folder is not writable (" + std::strerror (errno) + ")";
+    std::error_code ec;
+    const auto space = fs::space (utf8ToPath (dir), ec);
+    if (ec || space.available >= resultBytes + saveMargin)
+        return {};
+    const auto megabytes = [] (uint64_t bytes) { return std::to_string ((bytes + (1u << 20) - 1) >> 20); };
+    return "Cannot save results in " + dir + ": the disk is full (" + megabytes (resultBytes + saveMargin) + " MB needed, "
+           + megabytes (space.available) + " MB free)";
 }
 
 bool OutputFolder::isResultFileName (const std::string& name)

@@ -6,6 +6,7 @@
 // needs it alone.
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -32,6 +33,13 @@ public:
     std::string previewCacheDirectory() const;
     /** A fresh result file path, unique within the process; empty without a folder. Any thread. */
     std::string tempOutputPath() const;
+
+    /** Why a result file of this many bytes cannot be written here, naming the folder and
+        the reason (it cannot be written to, or its disk lacks the bytes plus saveMargin);
+        empty when it can, or when there is no folder or the system does not tell. */
+    std::string saveRefusal (uint64_t resultBytes) const;
+    /** What a save leaves free on its disk, so that the system and other programs go on. */
+    static constexpr uint64_t saveMargin = 50ull * 1024 * 1024;
 
     /** Start-up: when no other instance holds the folder, removes stale result files, the
         temporary files of interrupted saves, and the preview cache's WAVs, reporting to

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -229,4 +230,44 @@ TEST (OutputFolder, AHomeThatCannotHoldTheFolderGivesNone)
     EXPECT_EQ (folder.directory(), "");
     EXPECT_EQ (folder.tempOutputPath(), "");
     expectOneNotice (cleanUp (folder));
+}
+
+/** A small file system mounted over a scratch folder for the test's life; skips the test
+    where mounting is not allowed. */
+struct SmallDisk
+{
+    fs::path at;
+    bool mounted = false;
+    SmallDisk (fs::path where, const char* options, unsigned long flags) : at (std::move (where))
+    {
+        fs::create_directories (at);
+        mounted = ::mount ("tmpfs", at.c_str(), "tmpfs", flags, options) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2 (at.c_str(), MNT_DETACH);
+    }
+};
+
+TEST (OutputFolder, AFolderThatCannotTakeTheResultSaysWhereAndWhy)
+{
+    ScratchEnvironment env ("out-refusal");
+    const uint64_t threeMinutes = 180ull * 48000 * 2 * 3;
+    SmallDisk full (env.root / "full", "size=30m", 0);
+    SmallDisk readOnly (env.root / "ro", "size=30m", MS_RDONLY);
+    if (! full.mounted || ! readOnly.mounted)
+        GTEST_SKIP() << "mounting a small file system is not allowed here";
+
+    const std::pair<fs::path, std::string> cases[] = {
+        { full.at / "vantelo", "the disk is full (" },
+        { readOnly.at, "the folder is not writable (Read-only file system)" },
+    };
+    for (const auto& [dir, reason] : cases)
+    {
+        OutputFolder folder (dir.string());
+        const auto refusal = folder.saveRefusal (threeMinutes);
+        EXPECT_EQ (refusal.rfind ("Cannot save results in " + dir.string() + ": " + reason, 0), 0u) << refusal;
+    }
+    EXPECT_EQ (OutputFolder ((env.root / "roomy").string()).saveRefusal (threeMinutes), "");
 }
