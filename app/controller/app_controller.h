@@ -10,6 +10,7 @@
 #include "core/output_folder.h"
 #include "core/spring_animator.h"
 #include "core/worker_poster.h"
+#include "store/staging_journal.h"
 
 #include <QString>
 #include <QTimer>
@@ -133,6 +134,8 @@ private:
     QTimer nativeDropTimer;
     QTimer menuTimer;
     OutputFolder outputFolder;
+    // Notes of the temporary files saves and exports write; outlives the concerns' writes.
+    std::unique_ptr<StagingJournal> stagingJournal;
     BackdropSpec lastBackdropSpec;
     BackdropWorker backdropWorker;
 

@@ -3,6 +3,7 @@
 #include "core/controller_utils.h"
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
+#include "store/staging_journal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -202,18 +203,7 @@ bool OutputFolder::isResultFileName (const std::string& name)
 
 bool OutputFolder::isStagedResultFileName (const std::string& name)
 {
-    // mkstemp's six characters are letters and digits.
-    constexpr size_t randomLength = 6;
-    if (name.size() < 2 + randomLength || name[0] != '.')
-        return false;
-    const std::string tail = name.substr (name.size() - randomLength);
-    if (! std::all_of (tail.begin(), tail.end(), [] (char c) { return std::isalnum (static_cast<unsigned char> (c)) != 0; }))
-        return false;
-    std::string rest = name.substr (1, name.size() - 1 - randomLength);
-    for (const std::string marker : { ".vantelo-", "." })
-        if (rest.size() > marker.size() && rest.compare (rest.size() - marker.size(), marker.size(), marker) == 0)
-            return isResultFileName (rest.substr (0, rest.size() - marker.size()));
-    return false;
+    return isResultFileName (StagingJournal::stagedTargetName (name));
 }
 
 void OutputFolder::cleanUpAtStartup (std::FILE* log)
