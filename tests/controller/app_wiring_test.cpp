@@ -10,7 +10,7 @@
 #include "controller_test_app.h"
 #include "main_window.h"
 #include "record_model.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // destination, and nothing a running writer still holds, nothing outside the notes, and
 // nothing without a temporary file's name.
 
-#include "core/export_target.h"
+#include "logic/export_target.h"
 #include "store/staging_journal.h"
 #include "vantelo_engine.h"
 
