@@ -3,6 +3,7 @@
 #include "controller/app_controller.h"
 #include "logic/heap_policy.h"
 #include "controller/ending_signals.h"
+#include "drops_as_copies.h"
 #include "font_registration.h"
 #include "main_window.h"
 #include "controller/ui_thread_poster.h"
@@ -29,6 +30,9 @@ int main (int argc, char** argv)
     std::fflush (stdout);
 
     QGuiApplication app (argc, argv);
+    vantelo::ui::DropsAsCopies dropsAsCopies;
+    app.installNativeEventFilter (&dropsAsCopies);
+    app.installEventFilter (&dropsAsCopies);
     // Fonts go in before the scene is built, so that no text is laid out with a fallback
     // face first.
     vantelo::ui::registerFonts (vantelo::ui::fontsFolder(), stderr);

@@ -105,6 +105,13 @@ void AppController::initialize()
 {
     // 1. Clean-ups of earlier runs.
     outputFolder.cleanUpAtStartup (stderr);
+    if (const auto dir = outputFolder.directory(); ! dir.empty())
+    {
+        // What a killed instance's saves and exports left beside their destinations.
+        stagingJournal = std::make_unique<StagingJournal> (pathToUtf8 (utf8ToPath (dir) / "staging"));
+        stagingJournal->removeAbandoned (stderr);
+        StagingJournal::install (stagingJournal.get());
+    }
     inputConcern->cleanupStaleCrops();
     // 2-4. Models, saved presets, settings.
     generationConcern->initResultsModel();
@@ -305,6 +312,11 @@ std::string AppController::outputDirectory()
 std::string AppController::tempOutputPath()
 {
     return outputFolder.tempOutputPath();
+}
+
+std::string AppController::outputFolderSaveRefusal (uint64_t resultBytes) const
+{
+    return outputFolder.saveRefusal (resultBytes);
 }
 
 std::string AppController::previewCacheDirectory() const

@@ -11,6 +11,7 @@
 #include "logic/output_folder.h"
 #include "logic/spring_animator.h"
 #include "logic/worker_poster.h"
+#include "store/staging_journal.h"
 
 #include <QString>
 #include <QTimer>
@@ -94,6 +95,8 @@ public:
     std::string outputDirectory();
     /** A fresh result file path, or empty without an output folder. Any thread. */
     std::string tempOutputPath();
+    /** Why a result of this many bytes cannot be saved in the output folder; empty when it can. */
+    std::string outputFolderSaveRefusal (uint64_t resultBytes) const;
     /** The folder whose WAV files are emptied at start-up (not created). */
     std::string previewCacheDirectory() const;
 
@@ -134,6 +137,8 @@ private:
     QTimer nativeDropTimer;
     QTimer menuTimer;
     OutputFolder outputFolder;
+    // Notes of the temporary files saves and exports write; outlives the concerns' writes.
+    std::unique_ptr<StagingJournal> stagingJournal;
     BackdropParams lastBackdropParams;
     BackdropWorker backdropWorker;
     DialogWorker dialog;

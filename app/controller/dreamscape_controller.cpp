@@ -131,7 +131,8 @@ void DreamscapeController::ensureModels()
 
 void DreamscapeController::loadSavedPresets()
 {
-    presets.migrateLegacyPresetsIfNeeded();
+    int olderUnreadable = 0;
+    presets.migrateLegacyPresetsIfNeeded (&olderUnreadable);
     PresetManager::LoadReport report;
     saved = presets.loadCustomPresets (&report);
     buildSavedCards();
@@ -143,6 +144,13 @@ void DreamscapeController::loadSavedPresets()
         notice = QStringLiteral ("Couldn't read one saved preset — it is kept in the file but not shown.");
     else if (report.skipped > 1)
         notice = QStringLiteral ("Couldn't read %1 saved presets — they are kept in the file but not shown.").arg (report.skipped);
+    if (olderUnreadable > 0)
+    {
+        const QString older = olderUnreadable == 1
+                                  ? QStringLiteral ("Couldn't read one older preset — it was not imported.")
+                                  : QStringLiteral ("Couldn't read %1 older presets — they were not imported.").arg (olderUnreadable);
+        notice = notice.isEmpty() ? older : notice + QLatin1Char (' ') + older;
+    }
     if (notice.isEmpty())
         return;
     presetNoticeTimer.setSingleShot (true);

@@ -11,6 +11,7 @@
 #include "logic/dreamscape_choice.h"
 #include "logic/export_target.h"
 #include "logic/heap_policy.h"
+#include "logic/output_folder.h"
 #include "logic/theme.h"
 #include "desktop/file_dialogs.h"
 #include "main_window.h"
@@ -54,7 +55,7 @@ namespace
         const auto info = std::filesystem::space (utf8ToPath (path).parent_path(), ec);
         if (ec)
             return true;
-        return info.available >= estimate + 52428800ull;
+        return info.available >= estimate + OutputFolder::saveMargin;
     }
 } // namespace
 
@@ -236,6 +237,14 @@ void GenerationController::onGeneratePro()
 
 bool GenerationController::prepareRun (int sampleRate, int channels, float minutes)
 {
+    // A result that could not be saved would live only in memory and be lost with it:
+    // a folder that cannot take the file refuses the run before it starts.
+    const std::string refusal = app.outputFolderSaveRefusal (ControllerUtils::estimatedWavBytes (minutes * 60.0f, sampleRate, channels));
+    if (! refusal.empty())
+    {
+        app.window().set_error_message (qs (refusal));
+        return false;
+    }
     const auto plan = planMemory (sampleRate, channels, minutes);
     vantelo_set_sequential_stereo (app.engine(), plan.sequentialStereo);
     if (! plan.refusal.empty())

@@ -89,11 +89,15 @@ void SettingsController::stopUpdateChecks()
 
 // --- export settings --------------------------------------------------------------------
 
-void SettingsController::reportSave (bool saved, const std::string& reason)
+void SettingsController::saveInBackground()
 {
     // The new value stays in effect for this run even when it could not be kept.
-    if (! saved)
+    appSettings.saveInBackground ([this, poster = app.workerPoster()] (bool saved, const std::string& reason) {
+        if (saved)
+            return;
         std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", reason.c_str());
+        poster.post ([this] { app.showToast ("Couldn't save your settings", AppController::toastWarning); });
+    });
 }
 
 // The choice shows at once; the durable write (which waits for the disk) runs on the
@@ -104,14 +108,14 @@ void SettingsController::onExportFormatCycle()
     const auto current = static_cast<int> (appSettings.exportFormat);
     appSettings.exportFormat = current >= 0 && current < 4 ? next[current] : ExportFormat::wav;
     syncExportSettingsToUI();
-    appSettings.saveInBackground (reportSave);
+    saveInBackground();
 }
 
 void SettingsController::onExportBitDepthToggle()
 {
     appSettings.exportBitDepth = appSettings.exportBitDepth == ExportBitDepth::bits16 ? ExportBitDepth::bits24 : ExportBitDepth::bits16;
     syncExportSettingsToUI();
-    appSettings.saveInBackground (reportSave);
+    saveInBackground();
 }
 
 void SettingsController::syncExportSettingsToUI()

@@ -73,7 +73,9 @@ public:
 
 private:
     UpdateChecker::Callback guardedOutcome (bool manual);
-    static void reportSave (bool saved, const std::string& reason);
+    /** Saves the settings on their writer thread; a failed write is printed there and
+        shown as a toast on the UI thread. */
+    void saveInBackground();
 
     AppController& app;
     const bool devBuild;

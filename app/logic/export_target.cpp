@@ -1,5 +1,7 @@
 #include "logic/export_target.h"
 
+#include "store/staging_journal.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -36,14 +38,19 @@ namespace
         std::string path;
         bool keep = false;
         bool abandoned = false; // guarded by stagedMutex
+        std::string noted;      // the path the staging journal holds a note of
         ~StagedFile()
         {
             if (fd >= 0)
                 ::close (fd);
-            std::lock_guard<std::mutex> lock (stagedMutex);
-            stagedCopies.erase (this);
-            if (! keep && ! abandoned && ! path.empty())
-                ::unlink (path.c_str());
+            {
+                std::lock_guard<std::mutex> lock (stagedMutex);
+                stagedCopies.erase (this);
+                if (! keep && ! abandoned && ! path.empty())
+                    ::unlink (path.c_str());
+            }
+            if (! noted.empty())
+                StagingJournal::noteEnd (noted);
         }
         void track (std::string staged)
         {
@@ -141,12 +148,13 @@ bool copyFileStaged (const std::string& src, const std::string& dst)
 
     const fs::path to (dst);
     const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path (".");
-    std::string pattern = (folder / ("." + to.filename().string() + ".vantelo-XXXXXX")).string();
+    std::string stagedPath;
     StagedFile staged;
-    staged.fd = ::mkostemp (pattern.data(), O_CLOEXEC);
+    staged.fd = StagingJournal::createNotedFile ((folder / ("." + to.filename().string() + ".vantelo-")).string(), stagedPath);
     if (staged.fd < 0)
         return false;
-    staged.track (pattern);
+    staged.noted = stagedPath;
+    staged.track (stagedPath);
     ::fchmod (staged.fd, mode);
 
     if (! copyContents (in, staged.fd, info.st_size))

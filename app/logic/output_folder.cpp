@@ -3,6 +3,7 @@
 #include "logic/controller_utils.h"
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
+#include "store/staging_journal.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,11 +12,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +58,29 @@ namespace
             if (s[i] < '0' || s[i] > '9')
                 return false;
         return true;
+    }
+
+    constexpr const char* lockFileName = ".instance.lock";
+
+    int openLockFile (const std::string& dir)
+    {
+        const auto lockPath = utf8ToPath (dir) / lockFileName;
+        return ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+
+    /** Takes fd's lock shared. Another instance holds it alone only while it cleans up at
+        its start, so this waits a little for that, never for ever. */
+    bool lockShared (int fd)
+    {
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            if (::flock (fd, LOCK_SH | LOCK_NB) == 0)
+                return true;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+        return false;
     }
 
     /** Removes the regular files (links not followed) of dir that keep says to remove. */
@@ -96,7 +123,37 @@ std::string OutputFolder::directory() const
     fs::create_directories (utf8ToPath (folder), ec);
     if (ec || ! fs::is_directory (utf8ToPath (folder), ec))
         return {};
+    if (wantsLock)
+    {
+        std::lock_guard<std::mutex> lock (lockMutex);
+        keepLockLocked();
+    }
     return folder;
+}
+
+bool OutputFolder::holdsLock() const
+{
+    std::lock_guard<std::mutex> lock (lockMutex);
+    return lockFd >= 0;
+}
+
+void OutputFolder::keepLockLocked() const
+{
+    // The lock lives on the lock file's inode: a folder removed and made again has a new
+    // lock file that nobody holds, and a later start would clean up our listed results.
+    struct stat held {}, current {};
+    const auto lockPath = utf8ToPath (folder) / lockFileName;
+    if (lockFd >= 0 && ::fstat (lockFd, &held) == 0 && ::lstat (lockPath.c_str(), &current) == 0
+        && held.st_dev == current.st_dev && held.st_ino == current.st_ino)
+        return;
+    if (lockFd >= 0)
+        ::close (lockFd);
+    lockFd = openLockFile (folder);
+    if (lockFd >= 0 && ! lockShared (lockFd))
+    {
+        ::close (lockFd);
+        lockFd = -1;
+    }
 }
 
 std::string OutputFolder::previewCacheDirectory() const
@@ -114,6 +171,23 @@ std::string OutputFolder::tempOutputPath() const
     return pathToUtf8 (utf8ToPath (dir) / ControllerUtils::tempOutputFilename (ms, counter));
 }
 
+std::string OutputFolder::saveRefusal (uint64_t resultBytes) const
+{
+    const auto dir = directory();
+    if (dir.empty())
+        return {};
+    // access() also tells a folder on a read-only file system from a writable one.
+    if (::access (utf8ToPath (dir).c_str(), W_OK) != 0)
+        return "Cannot save results in " + dir + ": the folder is not writable (" + std::strerror (errno) + ")";
+    std::error_code ec;
+    const auto space = fs::space (utf8ToPath (dir), ec);
+    if (ec || space.available >= resultBytes + saveMargin)
+        return {};
+    const auto megabytes = [] (uint64_t bytes) { return std::to_string ((bytes + (1u << 20) - 1) >> 20); };
+    return "Cannot save results in " + dir + ": the disk is full (" + megabytes (resultBytes + saveMargin) + " MB needed, "
+           + megabytes (space.available) + " MB free)";
+}
+
 bool OutputFolder::isResultFileName (const std::string& name)
 {
     const std::string prefix = "vantelo_", suffix = ".wav";
@@ -129,18 +203,7 @@ bool OutputFolder::isResultFileName (const std::string& name)
 
 bool OutputFolder::isStagedResultFileName (const std::string& name)
 {
-    // mkstemp's six characters are letters and digits.
-    constexpr size_t randomLength = 6;
-    if (name.size() < 2 + randomLength || name[0] != '.')
-        return false;
-    const std::string tail = name.substr (name.size() - randomLength);
-    if (! std::all_of (tail.begin(), tail.end(), [] (char c) { return std::isalnum (static_cast<unsigned char> (c)) != 0; }))
-        return false;
-    std::string rest = name.substr (1, name.size() - 1 - randomLength);
-    for (const std::string marker : { ".vantelo-", "." })
-        if (rest.size() > marker.size() && rest.compare (rest.size() - marker.size(), marker.size(), marker) == 0)
-            return isResultFileName (rest.substr (0, rest.size() - marker.size()));
-    return false;
+    return isResultFileName (StagingJournal::stagedTargetName (name));
 }
 
 void OutputFolder::cleanUpAtStartup (std::FILE* log)
@@ -151,27 +214,32 @@ void OutputFolder::cleanUpAtStartup (std::FILE* log)
         std::fputs ("[Vantelo] No usable output folder; results cannot be saved\n", log);
         return;
     }
+    std::lock_guard<std::mutex> lock (lockMutex);
+    wantsLock = true;
+    if (lockFd >= 0)
+        ::close (lockFd);
+    lockFd = openLockFile (dir);
     if (lockFd < 0)
     {
-        const auto lockPath = utf8ToPath (dir) / ".instance.lock";
-        const int fd = ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-        {
-            std::fputs ("[Vantelo] The output folder cannot be locked; old results are kept\n", log);
-            return;
-        }
-        if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
-        {
-            ::close (fd);
-            std::fputs ("[Vantelo] Another instance uses the output folder; old results are kept\n", log);
-            return;
-        }
-        lockFd = fd;
+        std::fputs ("[Vantelo] The output folder cannot be locked; old results are kept\n", log);
+        return;
     }
-    if (const int n = removeStaleResults(); n != 0)
-        std::fprintf (log, "[Vantelo] Cleaned up %d orphan file(s)\n", n);
-    if (const int n = removePreviewCacheWavs(); n != 0)
-        std::fprintf (log, "[Vantelo] Cleaned up %d preview cache file(s)\n", n);
+    // Every running instance holds the lock shared, so having it alone means no instance
+    // lists a file here. Downgrading is not atomic, but nothing of ours is listed yet.
+    if (::flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+        std::fputs ("[Vantelo] Another instance uses the output folder; old results are kept\n", log);
+    else
+    {
+        if (const int n = removeStaleResults(); n != 0)
+            std::fprintf (log, "[Vantelo] Cleaned up %d orphan file(s)\n", n);
+        if (const int n = removePreviewCacheWavs(); n != 0)
+            std::fprintf (log, "[Vantelo] Cleaned up %d preview cache file(s)\n", n);
+    }
+    if (! lockShared (lockFd))
+    {
+        ::close (lockFd);
+        lockFd = -1;
+    }
 }
 
 int OutputFolder::removeStaleResults() const

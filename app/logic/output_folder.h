@@ -2,9 +2,13 @@
 // The folder that holds each run's result WAV files, the names of new result files, and
 // the start-up clean-up of results an earlier run left behind. Only files this program
 // names itself are removed, and never while another instance of the program holds the
-// folder.
+// folder: every instance holds the folder's lock shared for its life, and the clean-up
+// needs it alone.
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace vantelo
@@ -21,19 +25,28 @@ public:
     OutputFolder (const OutputFolder&) = delete;
     OutputFolder& operator= (const OutputFolder&) = delete;
 
-    /** The folder as UTF-8, created with its parents; empty when it cannot be had. */
+    /** The folder as UTF-8, created with its parents; empty when it cannot be had. Once
+        cleanUpAtStartup ran, a folder made anew (someone removed it) gets this instance's
+        lock again before anything is written into it. Any thread. */
     std::string directory() const;
     /** The "preview_cache" folder inside it (not created); empty without a folder. */
     std::string previewCacheDirectory() const;
     /** A fresh result file path, unique within the process; empty without a folder. Any thread. */
     std::string tempOutputPath() const;
 
-    /** Start-up: takes the folder's instance lock for this object's lifetime and, when it
-        got it, removes stale result files, the temporary files of interrupted saves, and the
-        preview cache's WAVs, reporting to log. */
+    /** Why a result file of this many bytes cannot be written here, naming the folder and
+        the reason (it cannot be written to, or its disk lacks the bytes plus saveMargin);
+        empty when it can, or when there is no folder or the system does not tell. */
+    std::string saveRefusal (uint64_t resultBytes) const;
+    /** What a save leaves free on its disk, so that the system and other programs go on. */
+    static constexpr uint64_t saveMargin = 50ull * 1024 * 1024;
+
+    /** Start-up: when no other instance holds the folder, removes stale result files, the
+        temporary files of interrupted saves, and the preview cache's WAVs, reporting to
+        log; then holds the folder's instance lock, shared, for this object's lifetime. */
     void cleanUpAtStartup (std::FILE* log);
-    /** Whether this object holds the folder's instance lock. */
-    bool holdsLock() const { return lockFd >= 0; }
+    /** Whether this object holds the folder's instance lock (shared with other instances). */
+    bool holdsLock() const;
 
     /** Whether a file name is one this program gives results: vantelo_<int>_<int>.wav. */
     static bool isResultFileName (const std::string& name);
@@ -45,8 +58,13 @@ public:
 private:
     int removeStaleResults() const;
     int removePreviewCacheWavs() const;
+    /** Re-takes the shared lock when the lock file is no longer the one held (the folder
+        was removed and made again). Called with lockMutex held. */
+    void keepLockLocked() const;
 
     std::string folder;
-    int lockFd = -1;
+    mutable std::mutex lockMutex;
+    mutable int lockFd = -1;
+    std::atomic<bool> wantsLock { false };
 };
 } // namespace vantelo

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 
@@ -47,6 +50,28 @@ std::filesystem::path AppSettings::appDataDirectory() const
     return vantelo::configurationDirectory();
 }
 
+void AppSettings::keepDamagedFile (const char* reason) const
+{
+    // The next change writes a new file; what the user had stays beside it, never over
+    // an earlier damaged copy.
+    for (int n = 1; n <= 100; ++n)
+    {
+        auto aside = settingsPath;
+        aside += n == 1 ? ".damaged" : ".damaged-" + std::to_string (n);
+        struct stat st {};
+        if (::lstat (aside.c_str(), &st) == 0 || errno != ENOENT)
+            continue;
+        std::error_code ec;
+        std::filesystem::rename (settingsPath, aside, ec);
+        if (! ec)
+            std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s; it is kept as %s\n", reason,
+                          vantelo::pathToUtf8 (aside.filename()).c_str());
+        else
+            std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", reason);
+        return;
+    }
+}
+
 void AppSettings::load()
 {
     std::error_code ec;
@@ -58,9 +83,12 @@ void AppSettings::load()
         const auto text = vantelo::readWholeFile (settingsPath, &error);
         if (! text)
             throw std::runtime_error (error);
-        const json j = json::parse (*text);
-        if (! j.is_object())
+        json j = json::parse (*text, nullptr, false);
+        if (j.is_discarded() || ! j.is_object())
+        {
+            keepDamagedFile (j.is_discarded() ? "the file is not valid JSON" : "the file does not hold a JSON object");
             return;
+        }
 
         if (auto it = j.find ("exportFormat"); it != j.end() && it->is_string())
             exportFormat = vantelo::ExportFormats::fromString (it->get<std::string>());

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -100,6 +101,33 @@ std::string readString (const json& obj, const char* key, const std::string& fal
     if (! it->is_string())
         throw std::runtime_error (std::string ("preset key \"") + key + "\" is not a string");
     return it->get<std::string>();
+}
+
+/** A preset of the older file (throws when an entry's value has the wrong type); none
+    for the entries that older file kept for the other page. */
+std::optional<CustomPresetDef> legacyPresetFromJson (const json& entry, const std::unordered_set<std::string>& knownStyles)
+{
+    if (! entry.is_object())
+        throw std::runtime_error ("it is not an object");
+    if (readString (entry, "mode", "ambient") == "pro")
+        return std::nullopt;
+    CustomPresetDef p;
+    p.name = readString (entry, "name", "");
+    p.styleId = readString (entry, "basePreset", "lumineux");
+    if (knownStyles.count (p.styleId) == 0)
+        p.styleId = "lumineux";
+    p.date = readString (entry, "createdAt", "");
+    if (p.date.empty())
+        p.date = utcNow();
+    p.chaos = std::clamp (readInt (entry, "chaos", 50), 0, 100);
+    p.brightness = std::clamp (readInt (entry, "brightness", 0), -100, 100);
+    p.stretchIntensity = std::clamp (readInt (entry, "stretchIntensity", 20), 1, 100);
+    const double duration = readDouble (entry, "targetDuration", 3.0);
+    p.targetDuration = std::isfinite (duration) ? std::clamp (duration, 0.5, 30.0) : 3.0;
+    p.legacySeed56 = readSeed (entry, "seed", false, std::numeric_limits<uint64_t>::max());
+    if (p.legacySeed56 != 0)
+        vantelo_decode_seed (p.legacySeed56, nullptr, nullptr, nullptr, &p.proSeed);
+    return p;
 }
 
 CustomPresetDef presetFromJson (const json& obj)
@@ -385,8 +413,11 @@ bool PresetManager::deleteCustomPreset (const std::string& id)
     }
 }
 
-int PresetManager::migrateLegacyPresetsIfNeeded()
+int PresetManager::migrateLegacyPresetsIfNeeded (int* unreadable)
 {
+    int skipped = 0;
+    if (unreadable != nullptr)
+        *unreadable = 0;
     try
     {
         // A file that says it has been dealt with ends the import, whatever its entries hold.
@@ -430,39 +461,32 @@ int PresetManager::migrateLegacyPresetsIfNeeded()
             for (const auto& s : vantelo::Models::allStyles())
                 knownStyles.insert (s.id);
 
+            size_t number = 0;
             for (const auto& entry : *entries)
             {
-                if (! entry.is_object())
-                    throw std::runtime_error ("a legacy preset entry is not an object");
-                if (readString (entry, "mode", "ambient") == "pro")
-                    continue;
-                CustomPresetDef p;
-                p.name = readString (entry, "name", "");
-                if (p.name.empty() || takenNames.count (lowerAscii (p.name)) > 0)
-                    continue;
-                p.styleId = readString (entry, "basePreset", "lumineux");
-                if (knownStyles.count (p.styleId) == 0)
-                    p.styleId = "lumineux";
-                p.date = readString (entry, "createdAt", "");
-                if (p.date.empty())
-                    p.date = utcNow();
-                p.chaos = std::clamp (readInt (entry, "chaos", 50), 0, 100);
-                p.brightness = std::clamp (readInt (entry, "brightness", 0), -100, 100);
-                p.stretchIntensity = std::clamp (readInt (entry, "stretchIntensity", 20), 1, 100);
-                const double duration = readDouble (entry, "targetDuration", 3.0);
-                p.targetDuration = std::isfinite (duration) ? std::clamp (duration, 0.5, 30.0) : 3.0;
-                p.legacySeed56 = readSeed (entry, "seed", false, std::numeric_limits<uint64_t>::max());
-                if (p.legacySeed56 != 0)
-                    vantelo_decode_seed (p.legacySeed56, nullptr, nullptr, nullptr, &p.proSeed);
-                // A kept id must not collide: deleting one preset would remove both.
-                const std::string fresh = generateUUID();
-                p.id = readString (entry, "id", fresh);
-                if (p.id.empty() || takenIds.count (p.id) > 0)
-                    p.id = fresh;
-                takenNames.insert (lowerAscii (p.name));
-                takenIds.insert (p.id);
-                list.push_back (std::move (p));
-                ++count;
+                ++number;
+                // One damaged entry is left out alone; the good ones around it are imported.
+                try
+                {
+                    auto read = legacyPresetFromJson (entry, knownStyles);
+                    if (! read || read->name.empty() || takenNames.count (lowerAscii (read->name)) > 0)
+                        continue;
+                    CustomPresetDef p = std::move (*read);
+                    // A kept id must not collide: deleting one preset would remove both.
+                    const std::string fresh = generateUUID();
+                    p.id = readString (entry, "id", fresh);
+                    if (p.id.empty() || takenIds.count (p.id) > 0)
+                        p.id = fresh;
+                    takenNames.insert (lowerAscii (p.name));
+                    takenIds.insert (p.id);
+                    list.push_back (std::move (p));
+                    ++count;
+                }
+                catch (const std::exception& e)
+                {
+                    ++skipped;
+                    std::fprintf (stderr, "[Vantelo] Older preset %zu not imported: %s\n", number, e.what());
+                }
             }
         }
         catch (const std::exception& e)
@@ -476,6 +500,8 @@ int PresetManager::migrateLegacyPresetsIfNeeded()
             return 0;
         if (count > 0)
             std::fprintf (stderr, "[Vantelo] Migrated %d legacy custom preset(s) from Electron\n", count);
+        if (unreadable != nullptr)
+            *unreadable = skipped;
         return count;
     }
     catch (const std::exception& e)

@@ -56,8 +56,10 @@ public:
     bool saveCustomPreset (const CustomPresetDef& preset);
     /** Removes every preset with the id; false when nothing was written. */
     bool deleteCustomPreset (const std::string& id);
-    /** Imports the older preset file once; the number of presets imported and written. */
-    int migrateLegacyPresetsIfNeeded();
+    /** Imports the older preset file once; the number of presets imported and written.
+        Entries that cannot be read are left out, one line each; unreadable, when given,
+        is told how many once the import was written. */
+    int migrateLegacyPresetsIfNeeded (int* unreadable = nullptr);
 
     std::filesystem::path presetsPath;
 

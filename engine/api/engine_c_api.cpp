@@ -230,6 +230,11 @@ int vantelo_abandon_file_writes (void)
     return guarded ("vantelo_abandon_file_writes", kInternal, [] { return vantelo::StagedAudioFile::abandonAll(); });
 }
 
+void vantelo_set_staging_hook (VanteloStagingHook hook, void* userData)
+{
+    guardedVoid ("vantelo_set_staging_hook", [&] { vantelo::StagedAudioFile::setStagingHook (hook, userData); });
+}
+
 uint64_t vantelo_encode_seed (int chaos, int brightness, int intensity, uint32_t generatorSeed)
 {
     const auto c = static_cast<uint64_t> (std::clamp (chaos, 0, 100));

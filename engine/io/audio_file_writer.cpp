@@ -1,13 +1,16 @@
 #include "io/audio_file_writer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -90,6 +93,39 @@ namespace
 std::mutex stagedMutex;
 std::set<StagedAudioFile*> stagedFiles;
 
+std::atomic<StagedAudioFile::StagingHook> stagingHook { nullptr };
+std::atomic<void*> stagingHookData { nullptr };
+
+void tellStagingHook (const std::string& stagedPath, int begin)
+{
+    if (auto hook = stagingHook.load())
+        hook (stagedPath.c_str(), begin, stagingHookData.load());
+}
+
+/** Makes a new private file at prefix followed by six letters or digits, its path told to
+    the staging hook before the file exists (so that no kill can leave it unnoted). The
+    descriptor, or -1 with path empty. */
+int createStagedFile (const std::string& prefix, std::string& path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 names { std::random_device {}() };
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        path = prefix;
+        for (int i = 0; i < 6; ++i)
+            path += letters[names() % (sizeof (letters) - 1)];
+        tellStagingHook (path, 1);
+        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            return fd;
+        tellStagingHook (path, 0);
+        if (errno != EEXIST)
+            break;
+    }
+    path.clear();
+    return -1;
+}
+
 juce::File fileFromPath (const std::string& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
@@ -138,19 +174,18 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     // A hidden name in the same folder, so that the final rename stays on one file system;
     // the destination's name is shortened to keep within the file system's name limit.
     const std::string name = target.getFileName().toStdString().substr (0, 200);
-    const std::string pattern = target.getParentDirectory().getFullPathName().toStdString() + "/." + name + ".XXXXXX";
-    std::vector<char> buffer (pattern.begin(), pattern.end());
-    buffer.push_back ('\0');
-    const int fd = mkstemp (buffer.data());
+    std::string staged;
+    const int fd = createStagedFile (target.getParentDirectory().getFullPathName().toStdString() + "/." + name + ".", staged);
     if (fd < 0)
         return;
-    // mkstemp makes the file private; give it the permissions a newly created file
-    // would get, so that the user's mask holds for saved and exported files.
+    noted = staged;
+    // The file was made private; give it the permissions a newly created file would
+    // get, so that the user's mask holds for saved and exported files.
     fchmod (fd, 0644 & ~currentUmask());
     close (fd);
     {
         std::lock_guard<std::mutex> lock (stagedMutex);
-        path = buffer.data();
+        path = staged;
         stagedFiles.insert (this);
     }
 
@@ -164,10 +199,20 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
 StagedAudioFile::~StagedAudioFile()
 {
     stream.reset();
-    std::lock_guard<std::mutex> lock (stagedMutex);
-    stagedFiles.erase (this);
-    if (! path.empty() && ! abandoned())
-        unlink (path.c_str());
+    {
+        std::lock_guard<std::mutex> lock (stagedMutex);
+        stagedFiles.erase (this);
+        if (! path.empty() && ! abandoned())
+            unlink (path.c_str());
+    }
+    if (! noted.empty())
+        tellStagingHook (noted, 0);
+}
+
+void StagedAudioFile::setStagingHook (StagingHook hook, void* userData)
+{
+    stagingHookData.store (userData);
+    stagingHook.store (hook);
 }
 
 int StagedAudioFile::abandonAll()

@@ -105,6 +105,11 @@ public:
         file removed at once, so no later commit can move it. Any thread; the number ended. */
     static int abandonAll();
 
+    /** Told each temporary file's path before it is made (begin 1) and once it is gone
+        (begin 0), so that a program can note writes a kill would cut short. */
+    using StagingHook = void (*) (const char* stagedPath, int begin, void* userData);
+    static void setStagingHook (StagingHook hook, void* userData);
+
 private:
     class TrackedStream;
     struct WriteRecord
@@ -115,6 +120,7 @@ private:
 
     std::string destination;
     std::string path;
+    std::string noted; // the temporary path the staging hook was told of
     WriteRecord record;
     std::unique_ptr<juce::OutputStream> stream; // until a writer takes it
     bool opened = false;

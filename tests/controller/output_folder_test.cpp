@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -146,22 +148,44 @@ TEST (OutputFolder, APreviewCacheLinkIsNotFollowed)
     EXPECT_TRUE (fs::exists (elsewhere / "keep.wav"));
 }
 
-TEST (OutputFolder, ASecondInstanceLeavesTheFilesAlone)
+TEST (OutputFolder, NoStartRemovesWhatARunningInstanceLists)
 {
     ScratchEnvironment env ("out-second");
     const auto dir = env.home() / ".local" / "share" / "vantelo";
-    OutputFolder first;
-    EXPECT_EQ (cleanUp (first), "");
-    EXPECT_TRUE (first.holdsLock());
+    auto first = std::make_unique<OutputFolder>();
+    EXPECT_EQ (cleanUp (*first), "");
+    EXPECT_TRUE (first->holdsLock());
     touch (dir / "vantelo_1_0.wav");  // the first instance's new result
     touch (dir / ".vantelo_1_0.wav.Ab12cd");  // and its save under way
 
     OutputFolder second;
     expectOneNotice (cleanUp (second));
-    EXPECT_FALSE (second.holdsLock());
+    EXPECT_TRUE (second.holdsLock());
     EXPECT_TRUE (fs::exists (dir / "vantelo_1_0.wav"));
     EXPECT_TRUE (fs::exists (dir / ".vantelo_1_0.wav.Ab12cd"));
-    EXPECT_FALSE (second.tempOutputPath().empty());  // it still saves its own results
+    const auto secondResult = second.tempOutputPath();  // it still saves its own results
+    touch (secondResult);
+
+    // The first instance ends; the second still lists its result, so a third start keeps it.
+    first.reset();
+    OutputFolder third;
+    expectOneNotice (cleanUp (third));
+    EXPECT_TRUE (fs::exists (secondResult));
+}
+
+TEST (OutputFolder, AFolderMadeAnewIsLockedAgainBeforeResultsGoThere)
+{
+    ScratchEnvironment env ("out-recreated");
+    const auto dir = env.home() / ".local" / "share" / "vantelo";
+    OutputFolder running;
+    EXPECT_EQ (cleanUp (running), "");
+    fs::remove_all (dir);  // the user removes the folder while the program runs
+
+    const auto result = running.tempOutputPath();  // makes the folder again
+    touch (result);
+    OutputFolder later;
+    expectOneNotice (cleanUp (later));
+    EXPECT_TRUE (fs::exists (result));
 }
 
 TEST (OutputFolder, WithoutHomeOnlyAPrivateTemporaryFolderIsUsed)
@@ -206,4 +230,44 @@ TEST (OutputFolder, AHomeThatCannotHoldTheFolderGivesNone)
     EXPECT_EQ (folder.directory(), "");
     EXPECT_EQ (folder.tempOutputPath(), "");
     expectOneNotice (cleanUp (folder));
+}
+
+/** A small file system mounted over a scratch folder for the test's life; skips the test
+    where mounting is not allowed. */
+struct SmallDisk
+{
+    fs::path at;
+    bool mounted = false;
+    SmallDisk (fs::path where, const char* options, unsigned long flags) : at (std::move (where))
+    {
+        fs::create_directories (at);
+        mounted = ::mount ("tmpfs", at.c_str(), "tmpfs", flags, options) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2 (at.c_str(), MNT_DETACH);
+    }
+};
+
+TEST (OutputFolder, AFolderThatCannotTakeTheResultSaysWhereAndWhy)
+{
+    ScratchEnvironment env ("out-refusal");
+    const uint64_t threeMinutes = 180ull * 48000 * 2 * 3;
+    SmallDisk full (env.root / "full", "size=30m", 0);
+    SmallDisk readOnly (env.root / "ro", "size=30m", MS_RDONLY);
+    if (! full.mounted || ! readOnly.mounted)
+        GTEST_SKIP() << "mounting a small file system is not allowed here";
+
+    const std::pair<fs::path, std::string> cases[] = {
+        { full.at / "vantelo", "the disk is full (" },
+        { readOnly.at, "the folder is not writable (Read-only file system)" },
+    };
+    for (const auto& [dir, reason] : cases)
+    {
+        OutputFolder folder (dir.string());
+        const auto refusal = folder.saveRefusal (threeMinutes);
+        EXPECT_EQ (refusal.rfind ("Cannot save results in " + dir.string() + ": " + reason, 0), 0u) << refusal;
+    }
+    EXPECT_EQ (OutputFolder ((env.root / "roomy").string()).saveRefusal (threeMinutes), "");
 }

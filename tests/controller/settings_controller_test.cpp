@@ -152,6 +152,10 @@ TEST_F (SettingsConcern, AFailedWriteIsReportedOnceAndTheValueStays)
     EXPECT_EQ (err, line + line);
     EXPECT_EQ (window->get_export_format(), "flac");
     EXPECT_EQ (window->get_export_bitdepth(), 16);
+    // The window says so too, not only the terminal.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE (window->get_toast_visible());
+    EXPECT_EQ (window->get_toast_message(), "Couldn't save your settings");
 }
 
 TEST_F (SettingsConcern, ManualChecksTellUpToDateFromCouldNotCheck)

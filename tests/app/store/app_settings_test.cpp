@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,7 +83,7 @@ TEST (AppSettings, ReadRules)
         { R"({"windowX":1,"windowY":2,"windowWidth":0,"windowHeight":5})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
         { R"({"windowX":-50,"windowY":2,"windowWidth":800,"windowHeight":600})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, true, false },
         { R"({"windowX":1,"windowY":2,"windowWidth":4294967297,"windowHeight":600})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
-        { R"(["exportFormat","ogg"])", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
+        { R"(["exportFormat","ogg"])", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, true },
         { R"({"exportFormat":"ogg"} x)", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, true },
         { "", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, true },
     };
@@ -93,6 +95,23 @@ TEST (AppSettings, ReadRules)
         EXPECT_EQ (l.settings.hasWindowGeometry, c.geometry) << c.text;
         EXPECT_EQ (l.stderrText.rfind ("[Vantelo] Failed to load app settings: ", 0) == 0, c.message) << c.text;
     }
+}
+
+TEST (AppSettings, ADamagedFileIsKeptAsideBeforeANewOneIsWritten)
+{
+    ScratchConfig scratch ("settings-damaged");
+    const auto file = scratch.configDir() / "app-settings.json";
+    for (const std::string damaged : { R"({"exportFormat":"ogg", trunc)", R"({"lastExportDir": 5} tail)" })
+    {
+        auto l = loadFrom (scratch, damaged);
+        EXPECT_NE (l.stderrText.find ("; it is kept as app-settings.json.damaged"), std::string::npos) << l.stderrText;
+        EXPECT_EQ (std::count (l.stderrText.begin(), l.stderrText.end(), '\n'), 1) << l.stderrText;
+        ASSERT_TRUE (l.settings.setExportFormat (vantelo::ExportFormat::flac));
+        EXPECT_TRUE (fs::exists (file));
+    }
+    // The first damaged file is never written over by the second.
+    EXPECT_EQ (ScratchConfig::read (fs::path (file.string() + ".damaged")), R"({"exportFormat":"ogg", trunc)");
+    EXPECT_EQ (ScratchConfig::read (fs::path (file.string() + ".damaged-2")), R"({"lastExportDir": 5} tail)");
 }
 
 TEST (AppSettings, SavesTheExactTextAndCarriesTheGeometry)

@@ -31,10 +31,10 @@ protected:
             *err = text;
         return list;
     }
-    int migrate (std::string* err = nullptr)
+    int migrate (std::string* err = nullptr, int* unreadable = nullptr)
     {
         testing::internal::CaptureStderr();
-        const int n = store.migrateLegacyPresetsIfNeeded();
+        const int n = store.migrateLegacyPresetsIfNeeded (unreadable);
         const auto text = testing::internal::GetCapturedStderr();
         if (err != nullptr)
             *err = text;
@@ -284,10 +284,29 @@ TEST_F (PresetStore, MigrationImportsAndFilters)
     EXPECT_EQ (migrate(), 0);  // only once
 }
 
-TEST_F (PresetStore, FailedMigrationImportsNothingButMarksTheStore)
+TEST_F (PresetStore, DamagedOlderEntriesAreLeftOutAloneAndCounted)
 {
     ASSERT_TRUE (store.saveCustomPreset (named ("Stored")));
-    ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"first"},5]})");
+    ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"one"},{"name":"two"},{"name":42},{"name":"three"},5]})");
+    std::string err;
+    int unreadable = -1;
+    EXPECT_EQ (migrate (&err, &unreadable), 3);
+    EXPECT_EQ (unreadable, 2);
+    EXPECT_EQ (err, "[Vantelo] Older preset 3 not imported: preset key \"name\" is not a string\n"
+                    "[Vantelo] Older preset 5 not imported: it is not an object\n"
+                    "[Vantelo] Migrated 3 legacy custom preset(s) from Electron\n");
+    std::vector<std::string> names;
+    for (const auto& p : store.loadCustomPresets())
+        names.push_back (p.name);
+    EXPECT_EQ (names, (std::vector<std::string> { "Stored", "one", "two", "three" }));
+    EXPECT_EQ (migrate (nullptr, &unreadable), 0);  // only once, and nothing to tell again
+    EXPECT_EQ (unreadable, 0);
+}
+
+TEST_F (PresetStore, AnOlderFileThatDoesNotParseImportsNothingButMarksTheStore)
+{
+    ASSERT_TRUE (store.saveCustomPreset (named ("Stored")));
+    ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"first"},)");
     std::string err;
     EXPECT_EQ (migrate (&err), 0);
     EXPECT_EQ (err.rfind ("[Vantelo] Legacy preset migration failed: ", 0), 0u);

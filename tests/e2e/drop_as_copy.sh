@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# A file manager drags a recording in offering only a move: the window must answer "copy"
+# at every position and at the end (a "move" answer makes the file manager delete its
+# file), load the recording, and leave the file where it was.
+# Usage: drop_as_copy.sh PATH_TO_VANTELO PATH_TO_XDND_SOURCE   (runs itself under xvfb-run)
+set -euo pipefail
+APP=${1:?path to vantelo}
+SOURCE=${2:?path to xdnd_source}
+if [ -z "${VANTELO_E2E_INNER:-}" ]; then
+  exec env VANTELO_E2E_INNER=1 xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$APP" "$SOURCE"
+fi
+
+S=$(mktemp -d /tmp/vantelo-drop.XXXXXX)
+APP_PID=""
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  rm -rf "$S"
+}
+trap cleanup EXIT
+mkdir -p "$S/home" "$S/config" "$S/tmp"
+sox -n -r 48000 -c 2 "$S/voice.wav" synth 1.5 pluck 220 gain -6
+
+cd "$(dirname "$APP")"
+HOME="$S/home" XDG_CONFIG_HOME="$S/config" TMPDIR="$S/tmp" \
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb \
+  "$APP" > "$S/stdout.log" 2> "$S/stderr.log" &
+APP_PID=$!
+
+fail() { echo "FAIL: $*"; tail -20 "$S/stderr.log"; exit 1; }
+WID=$(xdotool search --sync --name '^Vantelo$' | head -1) || fail "no window"
+sleep 4   # past the splash
+
+"$SOURCE" "$WID" "file://$S/voice.wav" XdndActionMove > "$S/answers.txt" || fail "no answer: $(cat "$S/answers.txt")"
+cat "$S/answers.txt"
+expected=$'status 1 XdndActionCopy\nstatus 1 XdndActionCopy\nstatus 1 XdndActionCopy\nfinished 1 XdndActionCopy'
+[ "$(cat "$S/answers.txt")" = "$expected" ] || fail "answered other than copy"
+
+for _ in $(seq 1 20); do
+  grep -q '^\[Vantelo:Input\]' "$S/stderr.log" && break
+  sleep 0.5
+done
+grep -q '^\[Vantelo:Input\]' "$S/stderr.log" || fail "the dropped recording was not loaded"
+[ -f "$S/voice.wav" ] || fail "the dropped file is gone"
+
+kill -TERM "$APP_PID"
+wait "$APP_PID" || true
+APP_PID=""
+echo PASS
