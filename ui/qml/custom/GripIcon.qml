@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Three short horizontal bars (16 x 12): the handle by which a chain row is dragged.

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -30,27 +31,27 @@ Item {
             color: play_area.containsMouse ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(1, 1, 1, 0.12)
             Icon {
                 objectName: "PlayIcon"
-                visible: !card.is_loading
+                visible: !player.card.is_loading
                 x: 14; y: 14; width: 16; height: 16
-                name: card.is_playing ? "result_pause" : "result_play"
+                name: player.card.is_playing ? "result_pause" : "result_play"
                 tint: "#F0F0F2"
             }
             Icon {
                 objectName: "PlaySpinner"
-                visible: card.is_loading
+                visible: player.card.is_loading
                 x: 14; y: 14; width: 16; height: 16
                 name: "broken_ring"
                 tint: "#F0F0F2"
-                rotation: card.spinner_angle
+                rotation: player.card.spinner_angle
             }
         }
         MouseArea {
             id: play_area
             anchors.fill: parent
-            enabled: !card.is_loading
+            enabled: !player.card.is_loading
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.is_playing ? card.stop_clicked(card.result_index) : card.play_clicked(card.result_index)
+            onClicked: player.card.is_playing ? card.stop_clicked(card.result_index) : card.play_clicked(card.result_index)
         }
     }
 
@@ -59,7 +60,7 @@ Item {
         x: 52
         width: 36
         height: parent.height
-        text: card.elapsed_text
+        text: player.card.elapsed_text
         textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
         font.family: "Inter Tabular"
@@ -71,19 +72,19 @@ Item {
     // while the list has the card scrolled out of sight.
     WaveformView {
         objectName: "ResultWaveform"
-        visible: card.in_view
+        visible: player.card.in_view
         x: 96
         width: Math.max(0, parent.width - 180)
         height: 80
         color: "transparent"
         border.width: 0
         border.color: "transparent"
-        peaks: card.result.peaks || []
-        play_progress: card.playback_progress
-        wave_progress: card.wave_progress
+        peaks: player.card.result.peaks || []
+        play_progress: player.card.playback_progress
+        wave_progress: player.card.wave_progress
         use_gradient: true
-        gradient_start: card.wave_color_1
-        gradient_end: card.wave_color_2
+        gradient_start: player.card.wave_color_1
+        gradient_end: player.card.wave_color_2
         onSeek: (fraction) => card.seek(card.result_index, fraction)
     }
 
@@ -92,7 +93,7 @@ Item {
         x: parent.width - 84
         width: 36
         height: parent.height
-        text: card.result.duration_text || ""
+        text: player.card.result.duration_text || ""
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignRight
         verticalAlignment: Text.AlignVCenter
@@ -121,7 +122,7 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.show_volume = !card.show_volume
+            onClicked: player.card.show_volume = !player.card.show_volume
         }
         ResultToolTip { visible: volume_area.containsMouse; text: "Volume" }
     }

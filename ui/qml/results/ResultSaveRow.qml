@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -35,7 +36,7 @@ Item {
             enabled: !actions.exporting
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.export_clicked(card.result_index)
+            onClicked: actions.card.export_clicked(actions.card.result_index)
         }
         Row {
             id: save_content
@@ -54,7 +55,7 @@ Item {
                 y: 13; width: 14; height: 14
                 name: "broken_ring"
                 tint: "#4FD1C5"
-                rotation: card.spinner_angle
+                rotation: actions.card.spinner_angle
             }
             Text {
                 objectName: "SaveLabel"
@@ -83,7 +84,7 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.use_seed_clicked(card.result_index)
+            onClicked: actions.card.use_seed_clicked(actions.card.result_index)
         }
         Row {
             id: seed_content

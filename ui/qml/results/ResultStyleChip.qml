@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -17,7 +18,7 @@ Item {
         visible: chip_row.has_chip
         width: 12
         height: 12
-        name: StyleIcons.icon(card.style_id)
+        name: StyleIcons.icon(chip_row.card.style_id)
         tint: "#AEC3BE"
     }
     Text {

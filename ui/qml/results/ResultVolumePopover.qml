@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -23,7 +24,7 @@ Item {
 
     Item {
         anchors.fill: parent
-        opacity: card.show_volume ? 1 : 0
+        opacity: popover.card.show_volume ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
 
         Icon {

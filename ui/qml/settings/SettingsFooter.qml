@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -55,13 +56,15 @@ ColumnLayout {
             Repeater {
                 model: [["Website", "website"], ["Privacy", "privacy"], ["Terms", "terms"], ["Support", "support"]]
                 Text {
+                    id: link
+                    required property var modelData
                     objectName: "FooterLink_" + modelData[1]
                     text: modelData[0]; textFormat: Text.PlainText
                     font.pixelSize: 12; color: "#E4E0D4"
                     MouseArea {
                         anchors.fill: parent
                                         cursorShape: Qt.PointingHandCursor
-                        onClicked: MainWindow.invoke_open_url(modelData[1])
+                        onClicked: MainWindow.invoke_open_url(link.modelData[1])
                     }
                 }
             }

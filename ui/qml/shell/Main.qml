@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
@@ -129,7 +130,8 @@ Window {
         Rectangle {
             anchors.fill: parent
             color: "#16071D"
-            ImageItem { anchors.fill: parent; image: MainWindow.backdrop_front }
+            // QImage has no QML type description for the tools to check this binding with.
+            ImageItem { anchors.fill: parent; image: MainWindow.backdrop_front } // qmllint disable type
         }
 
         ColumnLayout {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -16,7 +17,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: "#16071D"
-        ImageItem { anchors.fill: parent; image: MainWindow.backdrop_front }
+        // QImage has no QML type description for the tools to check this binding with.
+        ImageItem { anchors.fill: parent; image: MainWindow.backdrop_front } // qmllint disable type
     }
     Loader { anchors.fill: parent; active: MainWindow.splash_visible; source: "FloatingOrbs.qml" }
 
