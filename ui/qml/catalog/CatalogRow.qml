@@ -62,7 +62,7 @@ Item {
                 x: 30 + header_title.width + 10; height: 24
                 text: row.subtitle; textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: "#90A39F"
+                color: Theme.text_muted
                 verticalAlignment: Text.AlignVCenter
             }
         }

@@ -127,7 +127,7 @@ Item {
                         text: "Generate"
                         font.pixelSize: 17
                         font.weight: Font.DemiBold
-                        color: "#FFFFFF"
+                        color: Theme.text_bright
                     }
                 }
             }

@@ -62,7 +62,7 @@ Item {
                     text: busy.saving ? "Saving\u2026" : "Generating\u2026"
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
-                    color: "#FFFFFF"
+                    color: Theme.text_bright
                 }
                 Text {
                     objectName: "StageText"
@@ -81,7 +81,7 @@ Item {
                 font.family: "Inter Tabular"
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
-                color: "#FFFFFF"
+                color: Theme.text_bright
                 Layout.fillHeight: true
                 verticalAlignment: Text.AlignVCenter
             }

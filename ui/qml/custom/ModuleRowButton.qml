@@ -17,7 +17,7 @@ Item {
     property real icon_x: 0
     property real icon_y: 0
     property real icon_size: 14
-    property color tint: "#90A39F"
+    property color tint: Theme.text_muted
     property color plate_color: "transparent"
     property string tooltip
     readonly property bool hovered: touch.containsMouse
@@ -51,8 +51,8 @@ Item {
             delay: 500
             text: button.tooltip
             y: button.height + 8
-            palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : "#232025"
-            palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : "#F0F0F2"
+            palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : Theme.surface_raised
+            palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : Theme.text
         }
     }
 }

@@ -9,7 +9,7 @@ Rectangle {
     id: button
     property string icon_name
     property real icon_size: 18
-    property color tint: "#F0F0F2"
+    property color tint: Theme.text
     property bool animate_tint: false
     property color hover_color: Qt.rgba(1, 1, 1, 0.06)
     property color press_color: Qt.rgba(1, 1, 1, 0.1)
@@ -45,7 +45,7 @@ Rectangle {
         text: button.tooltip
         x: (button.width - width) / 2
         y: button.height + 8
-        palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : "#232025"
-        palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : "#F0F0F2"
+        palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : Theme.surface_raised
+        palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : Theme.text
     }
 }

@@ -99,7 +99,7 @@ Item {
                         text: "PARAMETERS"; textFormat: Text.PlainText
                         maximumLineCount: 1
                         font.pixelSize: 11; font.weight: 600; font.letterSpacing: 1.2
-                        color: "#A9C0BB"
+                        color: Theme.text_subtle
                     }
                     Loader {
                         objectName: "BannerSlot"

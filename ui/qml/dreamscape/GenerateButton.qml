@@ -115,7 +115,7 @@ Item {
                         anchors.centerIn: parent
                         text: "Generate"; textFormat: Text.PlainText
                         maximumLineCount: 1
-                        font.pixelSize: 17; font.weight: 600; color: "#FFFFFF"
+                        font.pixelSize: 17; font.weight: 600; color: Theme.text_bright
                     }
                 }
             }

@@ -63,7 +63,7 @@ Item {
             objectName: "ProgressStatus"
             text: content.saving ? "Saving\u2026" : "Generating\u2026"; textFormat: Text.PlainText
             maximumLineCount: 1
-            font.pixelSize: 17; font.weight: 600; color: "#FFFFFF"
+            font.pixelSize: 17; font.weight: 600; color: Theme.text_bright
         }
         Loader {
             active: content.show_stage
@@ -85,7 +85,7 @@ Item {
         y: 12; height: content.row_height
         text: Readouts.percent_text(content.progress); textFormat: Text.PlainText
         maximumLineCount: 1
-        font.family: "Inter Tabular"; font.pixelSize: 11; font.weight: 600; color: "#FFFFFF"
+        font.family: "Inter Tabular"; font.pixelSize: 11; font.weight: 600; color: Theme.text_bright
         verticalAlignment: Text.AlignVCenter
     }
     Rectangle {

@@ -41,7 +41,7 @@ Item {
         Icon {
             objectName: "RowIcon"
             x: 4; y: (header.height - 14) / 2; width: 14; height: 14
-            name: row.icon; tint: "#4FD1C5"
+            name: row.icon; tint: Theme.accent
         }
         Text {
             id: name_text
@@ -50,7 +50,7 @@ Item {
             text: row.label; textFormat: Text.PlainText
             maximumLineCount: 1
             font.pixelSize: 12; font.weight: 700
-            color: "#F0F0F2"
+            color: Theme.text
             verticalAlignment: Text.AlignVCenter
         }
         Text {
@@ -61,7 +61,7 @@ Item {
             text: row.readout; textFormat: Text.PlainText
             maximumLineCount: 1
             font.family: "Inter Tabular"; font.pixelSize: 12; font.weight: 600
-            color: "#F0F0F2"
+            color: Theme.text
             verticalAlignment: Text.AlignVCenter
         }
         Loader {

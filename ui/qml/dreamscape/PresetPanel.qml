@@ -63,7 +63,7 @@ Item {
                     anchors.fill: parent
                     text: tab.modelData; textFormat: Text.PlainText
                     font.pixelSize: 11; font.weight: 600
-                    color: parent.selected ? "#FFFFFF" : tab_area.containsMouse ? Readouts.brighter("#AEC3BE", 0.3) : "#AEC3BE"
+                    color: parent.selected ? Theme.text_bright : tab_area.containsMouse ? Readouts.brighter(Theme.text_secondary, 0.3) : Theme.text_secondary
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                 }
                 MouseArea {

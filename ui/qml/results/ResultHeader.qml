@@ -51,7 +51,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
         font.weight: 700
-        color: "#F0F0F2"
+        color: Theme.text
     }
 
     Loader {
@@ -77,7 +77,7 @@ Item {
                     textFormat: Text.PlainText
                     font.pixelSize: 10
                     font.weight: 800
-                    color: "#F0F0F2"
+                    color: Theme.text
                 }
             }
         }
@@ -106,7 +106,7 @@ Item {
             x: 12; y: 12; width: 16; height: 16
             name: header.loop_on ? "repeat_arrows" : "arrow_to_bar"
             tint: loop_area.containsMouse ? Recipes.brighter(base, 0.15) : base
-            readonly property color base: header.loop_on ? "#E4E0D4" : "#F0F0F2"
+            readonly property color base: header.loop_on ? Theme.control_face : Theme.text
             Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
         }
         MouseArea {
@@ -134,7 +134,7 @@ Item {
         Icon {
             x: 13; y: 13; width: 14; height: 14
             name: "close"
-            tint: remove_area.containsMouse ? "#F87171" : "#F0F0F2"
+            tint: remove_area.containsMouse ? Theme.danger : Theme.text
             Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
         }
         ResultToolTip { visible: remove_area.containsMouse; text: "Remove result" }

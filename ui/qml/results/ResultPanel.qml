@@ -125,7 +125,7 @@ Item {
             text: "No result yet"
             textFormat: Text.PlainText
             font.pixelSize: 12
-            color: "#90A39F"
+            color: Theme.text_muted
         }
 
         ColumnLayout {

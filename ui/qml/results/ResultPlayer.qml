@@ -15,7 +15,7 @@ Item {
     readonly property real volume: card.volume
     // The stored 32-bit volume decides at the thresholds, compared in double precision.
     readonly property string volume_icon: volume < 0.01 ? "speaker_muted" : volume < 0.4 ? "speaker_low" : "speaker_high"
-    readonly property color volume_tint: card.show_volume || volume < 1.0 ? "#E4E0D4" : "#F0F0F2"
+    readonly property color volume_tint: card.show_volume || volume < 1.0 ? Theme.control_face : Theme.text
 
     Item {
         id: play_cell
@@ -34,14 +34,14 @@ Item {
                 visible: !player.card.is_loading
                 x: 14; y: 14; width: 16; height: 16
                 name: player.card.is_playing ? "result_pause" : "result_play"
-                tint: "#F0F0F2"
+                tint: Theme.text
             }
             Icon {
                 objectName: "PlaySpinner"
                 visible: player.card.is_loading
                 x: 14; y: 14; width: 16; height: 16
                 name: "broken_ring"
-                tint: "#F0F0F2"
+                tint: Theme.text
                 rotation: player.card.spinner_angle
             }
         }
@@ -65,7 +65,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         font.family: "Inter Tabular"
         font.pixelSize: 11
-        color: "#AEC3BE"
+        color: Theme.text_secondary
     }
 
     // The input panel's waveform view, without its frame. Hidden, and so without bars,
@@ -99,7 +99,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         font.family: "Inter Tabular"
         font.pixelSize: 11
-        color: "#AEC3BE"
+        color: Theme.text_secondary
     }
 
     Item {

@@ -16,7 +16,7 @@ Item {
     readonly property bool exporting: card.is_exporting
     readonly property bool show_saved: saved && !exporting
     // A transparent accent (all four channels 0) falls back to the default teal.
-    readonly property color accent: card.own_or(card.result.accent, Qt.color("#4FD1C5"))
+    readonly property color accent: card.own_or(card.result.accent, Theme.accent)
     readonly property real spare: Math.max(0, width - 10 - save_content.implicitWidth - seed_content.implicitWidth)
     readonly property real save_width: save_content.implicitWidth + spare / 2
 
@@ -27,7 +27,7 @@ Item {
         height: 40
         radius: 10
         border.width: 1
-        color: actions.show_saved ? "#0A1A1F" : Recipes.with_alpha(actions.accent, save_area.containsMouse ? 0.25 : 0.15)
+        color: actions.show_saved ? Theme.background : Recipes.with_alpha(actions.accent, save_area.containsMouse ? 0.25 : 0.15)
         border.color: actions.show_saved ? Recipes.with_alpha(actions.accent, save_area.containsMouse ? 0.75 : 0.6)
                                          : Recipes.with_alpha(actions.accent, 0.35)
         MouseArea {
@@ -47,14 +47,14 @@ Item {
                 visible: !actions.exporting
                 y: 13; width: 14; height: 14
                 name: actions.show_saved ? "check" : "download_tray"
-                tint: actions.show_saved ? actions.accent : "#F0F0F2"
+                tint: actions.show_saved ? actions.accent : Theme.text
             }
             Icon {
                 objectName: "SaveSpinner"
                 visible: actions.exporting
                 y: 13; width: 14; height: 14
                 name: "broken_ring"
-                tint: "#4FD1C5"
+                tint: Theme.accent
                 rotation: actions.card.spinner_angle
             }
             Text {
@@ -65,7 +65,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 13
                 font.weight: 700
-                color: actions.show_saved ? actions.accent : "#F0F0F2"
+                color: actions.show_saved ? actions.accent : Theme.text
             }
         }
     }
@@ -77,8 +77,8 @@ Item {
         height: 40
         radius: 10
         border.width: 1
-        border.color: "#2D4A52"
-        color: seed_area.containsMouse ? Recipes.with_alpha("#0A1A1F", 0.7) : "#0A1A1F"
+        border.color: Theme.border
+        color: seed_area.containsMouse ? Recipes.with_alpha(Theme.background, 0.7) : Theme.background
         MouseArea {
             id: seed_area
             anchors.fill: parent
@@ -93,7 +93,7 @@ Item {
             Icon {
                 y: 13; width: 14; height: 14
                 name: "u_turn_arrow"
-                tint: "#AEC3BE"
+                tint: Theme.text_secondary
                 rotation: 90
             }
             Text {
@@ -103,7 +103,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 13
                 font.weight: 700
-                color: "#AEC3BE"
+                color: Theme.text_secondary
             }
         }
     }

@@ -19,7 +19,7 @@ Item {
         width: 12
         height: 12
         name: StyleIcons.icon(chip_row.card.style_id)
-        tint: "#AEC3BE"
+        tint: Theme.text_secondary
     }
     Text {
         id: chip_text
@@ -31,6 +31,6 @@ Item {
         textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
-        color: "#AEC3BE"
+        color: Theme.text_secondary
     }
 }

@@ -30,7 +30,7 @@ Item {
         Icon {
             x: 1; y: 8; width: 12; height: 12
             name: "speaker_low"
-            tint: "#90A39F"
+            tint: Theme.text_muted
         }
 
         Item {
@@ -46,7 +46,7 @@ Item {
             Rectangle {
                 objectName: "VolumeFill"
                 y: 12; width: parent.width * popover.volume; height: 4; radius: 2
-                color: Recipes.with_alpha("#E4E0D4", 0.45)
+                color: Recipes.with_alpha(Theme.control_face, 0.45)
             }
             BoxShadow {
                 shape: knob
@@ -59,7 +59,7 @@ Item {
                 objectName: "VolumeKnob"
                 x: parent.width * popover.volume - 9
                 y: 8; width: 18; height: 12; radius: 6
-                color: "#E4E0D4"
+                color: Theme.control_face
                 GradientBorder { anchors.fill: parent; radius: 6; brush: Recipes.cta_edge() }
             }
             MouseArea {
@@ -82,7 +82,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             font.family: "Inter Tabular"
             font.pixelSize: 11
-            color: "#AEC3BE"
+            color: Theme.text_secondary
         }
     }
 }

@@ -25,12 +25,12 @@ ColumnLayout {
         Layout.fillWidth: true
         text: "VANTELO"; textFormat: Text.PlainText
         font.pixelSize: 14; font.weight: 700; font.letterSpacing: 3
-        color: "#E4E0D4"; horizontalAlignment: Text.AlignHCenter
+        color: Theme.control_face; horizontalAlignment: Text.AlignHCenter
     }
     Text {
         Layout.fillWidth: true
         text: "Transform sound into dreams"; textFormat: Text.PlainText
-        font.pixelSize: 12; color: "#90A39F"; horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 12; color: Theme.text_muted; horizontalAlignment: Text.AlignHCenter
     }
     Text {
         Layout.fillWidth: true
@@ -60,7 +60,7 @@ ColumnLayout {
                     required property var modelData
                     objectName: "FooterLink_" + modelData[1]
                     text: modelData[0]; textFormat: Text.PlainText
-                    font.pixelSize: 12; color: "#E4E0D4"
+                    font.pixelSize: 12; color: Theme.control_face
                     MouseArea {
                         anchors.fill: parent
                                         cursorShape: Qt.PointingHandCursor

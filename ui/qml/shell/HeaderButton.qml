@@ -34,7 +34,7 @@ Rectangle {
         x: (button.width - width) / 2
         y: button.height + 8
         // A popup does not pick up the palette that force_dark_palette gives the window.
-        palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : "#232025"
-        palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : "#F0F0F2"
+        palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : Theme.surface_raised
+        palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : Theme.text
     }
 }

@@ -45,7 +45,7 @@ Item {
                 anchors.centerIn: parent
                 text: tab.modelData; textFormat: Text.PlainText
                 font.pixelSize: 13; font.weight: 600
-                color: parent.selected ? "white" : area.containsMouse ? Qt.lighter("#AEC3BE", 1.3) : "#AEC3BE"
+                color: parent.selected ? "white" : area.containsMouse ? Qt.lighter(Theme.text_secondary, 1.3) : Theme.text_secondary
             }
             MouseArea {
                 id: area

@@ -16,7 +16,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#16071D"
+        color: Theme.backdrop
         // QImage has no QML type description for the tools to check this binding with.
         ImageItem { anchors.fill: parent; image: MainWindow.backdrop_front } // qmllint disable type
     }
@@ -54,7 +54,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "VANTELO"; textFormat: Text.PlainText
             font.pixelSize: 22; font.weight: 600; font.family: "Inter"; font.letterSpacing: 6
-            color: "#AEC3BE"
+            color: Theme.text_secondary
             opacity: MainWindow.splash_text_opacity
             Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: splash.ease_out } }
         }
@@ -62,7 +62,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "From song to soundscape"; textFormat: Text.PlainText
             font.pixelSize: 12; font.weight: 300
-            color: "#AEC3BE"
+            color: Theme.text_secondary
             opacity: MainWindow.splash_tagline_opacity
             Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.BezierSpline; easing.bezierCurve: splash.ease_out } }
         }
