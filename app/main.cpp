@@ -1,11 +1,11 @@
 // The program: banner, fonts, window, controller, event loop.
 
 #include "controller/app_controller.h"
-#include "core/heap_policy.h"
+#include "logic/heap_policy.h"
 #include "controller/ending_signals.h"
 #include "font_registration.h"
 #include "main_window.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
 
 #include <QGuiApplication>

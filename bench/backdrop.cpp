@@ -3,9 +3,9 @@
 // Run by hand, e.g.: QT_QPA_PLATFORM=offscreen build/bench/bench_backdrop
 
 #include "controller/app_controller.h"
-#include "core/backdrop_render.h"
+#include "logic/backdrop_render.h"
 #include "main_window.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -22,13 +22,13 @@ Q_IMPORT_QML_PLUGIN (VanteloPlugin)
 
 namespace
 {
-double medianRenderMs (const vantelo::BackdropSpec& spec, int runs)
+double medianRenderMs (const vantelo::BackdropParams& params, int runs)
 {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        const auto image = vantelo::renderDreamBackdrop (spec);
+        const auto image = vantelo::renderDreamBackdrop (params);
         const auto t1 = std::chrono::steady_clock::now();
         if (image.rgba.empty())
             return -1;

@@ -6,7 +6,7 @@
 // Run by hand: build/bench/bench_cancel_latency [minutes, default 10] [module id ... | none]
 
 #include "core/module_registry.h"
-#include "core/signal_analysis.h"
+#include "dsp/signal_analysis.h"
 #include "render/mastering.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "controller/app_controller.h"
 #include "controller/input_controller.h"
 #include "main_window.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 #include "audio/pcm_player.h"
 #include "vantelo_engine.h"
 

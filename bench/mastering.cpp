@@ -13,9 +13,9 @@
 // samples, gives exactly what the stages called one by one give, for the made-up signals
 // and for lengths around the sizes the passes work in. Run by hand.
 
-#include "core/engine_impl.h"
+#include "object/engine_impl.h"
 #include "render/mastering.h"
-#include "core/signal_analysis.h"
+#include "dsp/signal_analysis.h"
 #include "engine/render/mastering_stages.h"
 #include "sox_input.h"
 

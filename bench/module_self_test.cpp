@@ -3,7 +3,7 @@
 // Usage: bench_module_self_test [rate ...]   (default 8000 22050 44100 48000)
 
 #include "core/module_registry.h"
-#include "core/module_self_test.h"
+#include "object/module_self_test.h"
 
 #include <chrono>
 #include <cstdio>

@@ -9,9 +9,9 @@
 #include "controller/app_controller.h"
 #include "file_runs.h"
 #include "controller/generation_controller.h"
-#include "core/heap_policy.h"
+#include "logic/heap_policy.h"
 #include "main_window.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
 
 #include <QCoreApplication>

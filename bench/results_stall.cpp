@@ -10,7 +10,7 @@
 #include "file_runs.h"
 #include "controller/generation_controller.h"
 #include "main_window.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
 
 #include <QCoreApplication>

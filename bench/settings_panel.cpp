@@ -12,7 +12,7 @@
 #include "find_item.h"
 #include "main_window.h"
 #include "ui_fonts.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
 
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 #include "controller/app_controller.h"
 #include "main_window.h"
 #include "ui_fonts.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

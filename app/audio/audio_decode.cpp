@@ -1,6 +1,6 @@
 #include "audio/pcm_player.h"
 
-#include "core/audio_decoder.h"
+#include "vantelo/audio_decoder.h"
 
 #include <algorithm>
 #include <cmath>

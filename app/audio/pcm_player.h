@@ -9,7 +9,7 @@
 // All calls come from one thread at a time (the UI thread, or a worker that initialises
 // the player while the UI thread leaves it alone).
 
-#include "core/audio_decoder.h"
+#include "vantelo/audio_decoder.h"
 #include "vantelo_engine.h"
 
 #include <cstdint>

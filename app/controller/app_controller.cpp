@@ -9,7 +9,7 @@
 #include "controller/seed_controller.h"
 #include "controller/settings_controller.h"
 
-#include "core/theme.h"
+#include "logic/theme.h"
 #include "main_window.h"
 #include "model/data_models.h"
 #include "store/path_utf8.h"
@@ -246,49 +246,49 @@ void AppController::showToast (const QString& text, int type)
     toastTimer.start();
 }
 
-BackdropSpec AppController::currentBackdropSpec()
+BackdropParams AppController::currentBackdropParams()
 {
-    BackdropSpec spec;
+    BackdropParams params;
     if (auto* qw = window().window())
     {
-        spec.scale = static_cast<float> (qw->devicePixelRatio());
+        params.scale = static_cast<float> (qw->devicePixelRatio());
         // The backdrop covers the shell below the menu bar, in device pixels.
         auto* shell = findItem (qw->contentItem(), QStringLiteral ("AppShell"));
         const QSizeF size = shell != nullptr ? shell->size() : QSizeF();
-        spec.width = static_cast<uint32_t> (std::max (0.0, std::round (size.width() * spec.scale)));
-        spec.height = static_cast<uint32_t> (std::max (0.0, std::round (size.height() * spec.scale)));
+        params.width = static_cast<uint32_t> (std::max (0.0, std::round (size.width() * params.scale)));
+        params.height = static_cast<uint32_t> (std::max (0.0, std::round (size.height() * params.scale)));
     }
-    if (spec.width == 0)
-        spec.width = 1400;
-    if (spec.height == 0)
-        spec.height = 900;
+    if (params.width == 0)
+        params.width = 1400;
+    if (params.height == 0)
+        params.height = 900;
     const auto& styles = Models::allStyles();
     const int index = dreamscapeConcern->selectedStyleIndex();
     if (index >= 0 && static_cast<size_t> (index) < styles.size() && ! styles[static_cast<size_t> (index)].id.empty())
     {
         const auto& id = styles[static_cast<size_t> (index)].id;
-        spec.color0 = theme::styleColor0 (id).rgb();
-        spec.color1 = theme::styleColor1 (id).rgb();
+        params.color0 = theme::styleColor0 (id).rgb();
+        params.color1 = theme::styleColor1 (id).rgb();
     }
-    return spec;
+    return params;
 }
 
 void AppController::showFirstBackdrop()
 {
     // The start-up picture uses the default colours and never goes through the worker.
-    lastBackdropSpec = currentBackdropSpec();
-    lastBackdropSpec.color0 = BackdropSpec().color0;
-    lastBackdropSpec.color1 = BackdropSpec().color1;
-    window().set_backdrop_front (BackdropWorker::renderImage (lastBackdropSpec));
+    lastBackdropParams = currentBackdropParams();
+    lastBackdropParams.color0 = BackdropParams().color0;
+    lastBackdropParams.color1 = BackdropParams().color1;
+    window().set_backdrop_front (BackdropWorker::renderImage (lastBackdropParams));
 }
 
 void AppController::updateBackdrop()
 {
-    const auto spec = currentBackdropSpec();
-    if (spec == lastBackdropSpec)
+    const auto params = currentBackdropParams();
+    if (params == lastBackdropParams)
         return;
-    lastBackdropSpec = spec;
-    backdropWorker.request (spec, workerPoster());
+    lastBackdropParams = params;
+    backdropWorker.request (params, workerPoster());
 }
 
 std::string AppController::outputDirectory()

@@ -6,10 +6,10 @@
 // the engine. Everything here runs on the UI thread unless a function says otherwise.
 
 #include "controller/backdrop_worker.h"
-#include "core/backdrop_render.h"
-#include "core/output_folder.h"
-#include "core/spring_animator.h"
-#include "core/worker_poster.h"
+#include "logic/backdrop_render.h"
+#include "logic/output_folder.h"
+#include "logic/spring_animator.h"
+#include "logic/worker_poster.h"
 
 #include <QString>
 #include <QTimer>
@@ -95,9 +95,9 @@ public:
     std::string previewCacheDirectory() const;
 
     /** The backdrop that fits the window and the selected style now. */
-    BackdropSpec currentBackdropSpec();
+    BackdropParams currentBackdropParams();
     /** The last backdrop asked for (rendered at start-up or queued since). */
-    const BackdropSpec& lastBackdrop() const { return lastBackdropSpec; }
+    const BackdropParams& lastBackdrop() const { return lastBackdropParams; }
     /** Counts backdrop requests (and the shutdown); a result of an older count is dropped. */
     uint64_t backdropSerial() const { return backdropWorker.serial(); }
 
@@ -131,7 +131,7 @@ private:
     QTimer nativeDropTimer;
     QTimer menuTimer;
     OutputFolder outputFolder;
-    BackdropSpec lastBackdropSpec;
+    BackdropParams lastBackdropParams;
     BackdropWorker backdropWorker;
 
     // The concerns. Settings come first: the others borrow its preferences.

@@ -9,16 +9,16 @@ BackdropWorker::~BackdropWorker()
     stop();
 }
 
-QImage BackdropWorker::renderImage (const BackdropSpec& spec)
+QImage BackdropWorker::renderImage (const BackdropParams& params)
 {
-    auto* picture = new BackdropImage (renderDreamBackdrop (spec));
+    auto* picture = new BackdropImage (renderDreamBackdrop (params));
     // The image wraps the rendered buffer without a copy and frees it with the last user.
     return QImage (picture->rgba.data(), static_cast<int> (picture->width), static_cast<int> (picture->height),
                    static_cast<qsizetype> (picture->width) * 4, QImage::Format_RGBA8888,
                    [] (void* p) { delete static_cast<BackdropImage*> (p); }, picture);
 }
 
-void BackdropWorker::request (const BackdropSpec& spec, const WorkerPoster& poster)
+void BackdropWorker::request (const BackdropParams& params, const WorkerPoster& poster)
 {
     if (! thread.joinable())
     {
@@ -31,7 +31,7 @@ void BackdropWorker::request (const BackdropSpec& spec, const WorkerPoster& post
     {
         std::lock_guard<std::mutex> lock (mutex);
         ++currentSerial;
-        pending = spec;
+        pending = params;
         hasPending = true;
     }
     wake.notify_one();
@@ -53,18 +53,18 @@ void BackdropWorker::run (WorkerPoster poster)
 {
     for (;;)
     {
-        BackdropSpec spec;
+        BackdropParams params;
         uint64_t serial = 0;
         {
             std::unique_lock<std::mutex> lock (mutex);
             wake.wait (lock, [this] { return hasPending || stopping; });
             if (stopping)
                 return;
-            spec = pending;
+            params = pending;
             hasPending = false;
             serial = currentSerial.load();
         }
-        QImage image = render (spec);
+        QImage image = render (params);
         poster.post ([this, image = std::move (image), serial] {
             if (serial == currentSerial.load())
                 show (image);

@@ -3,8 +3,8 @@
 // each other (only the newest waiting one is rendered), and a picture reaches the window
 // only while no newer request has been made since it was asked for.
 
-#include "core/backdrop_render.h"
-#include "core/worker_poster.h"
+#include "logic/backdrop_render.h"
+#include "logic/worker_poster.h"
 
 #include <QImage>
 
@@ -19,7 +19,7 @@ namespace vantelo
 class BackdropWorker
 {
 public:
-    using Render = std::function<QImage (const BackdropSpec&)>;
+    using Render = std::function<QImage (const BackdropParams&)>;
     using Show = std::function<void (const QImage&)>;
 
     /** show runs on the UI thread with each picture that is still current. */
@@ -29,7 +29,7 @@ public:
     BackdropWorker& operator= (const BackdropWorker&) = delete;
 
     /** UI thread: queues the backdrop request, starting the thread on first use with that poster. */
-    void request (const BackdropSpec& spec, const WorkerPoster& poster);
+    void request (const BackdropParams& params, const WorkerPoster& poster);
     /** UI thread: ends the thread (also with a request waiting) and joins it. */
     void stop();
 
@@ -37,7 +37,7 @@ public:
     uint64_t serial() const { return currentSerial.load(); }
 
     /** The backdrop as an image the window can show. */
-    static QImage renderImage (const BackdropSpec& spec);
+    static QImage renderImage (const BackdropParams& params);
 
 private:
     void run (WorkerPoster poster);
@@ -46,7 +46,7 @@ private:
     Render render;
     std::mutex mutex;
     std::condition_variable wake;
-    BackdropSpec pending;
+    BackdropParams pending;
     bool hasPending = false;
     bool stopping = false;
     std::atomic<uint64_t> currentSerial { 0 };

@@ -8,7 +8,7 @@
 
 #include "main_window.h"
 
-#include "core/controller_utils.h"
+#include "logic/controller_utils.h"
 
 namespace vantelo
 {

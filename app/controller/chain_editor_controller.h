@@ -6,7 +6,7 @@
 // the menu's Undo and Redo step through chain edits and closes alike.
 
 #include "controller/generation_result.h"
-#include "core/chain_editor.h"
+#include "logic/chain_editor.h"
 #include "model/data_models.h"
 
 #include <functional>

@@ -5,9 +5,9 @@
 // Everything here runs on the UI thread unless a comment names a worker.
 
 #include "controller/generation_result.h"
-#include "core/generation_plan.h"
-#include "core/pending_saves.h"
-#include "core/worker_threads.h"
+#include "logic/generation_plan.h"
+#include "logic/pending_saves.h"
+#include "logic/worker_threads.h"
 #include "record_model.h"
 
 #include <QTimer>

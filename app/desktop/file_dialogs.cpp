@@ -1,6 +1,6 @@
 #include "desktop/file_dialogs.h"
 
-#include "core/audio_decoder.h"
+#include "vantelo/audio_decoder.h"
 #include "desktop/child_process.h"
 #include "desktop/file_dialogs_portal.h"
 #include "store/path_utf8.h"

@@ -4,7 +4,7 @@
 #include "model/data_models.h"
 #include "model/fnv1a.h"
 
-#include "core/saturate.h"
+#include "vantelo/saturate.h"
 
 #include <algorithm>
 #include <climits>

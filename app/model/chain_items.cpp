@@ -6,7 +6,7 @@
 #include "model/data_models.h"
 #include "model/fnv1a.h"
 
-#include "core/random_draws.h"
+#include "vantelo/random_draws.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "store/path_utf8.h"
 
-#include "core/audio_decoder.h"
+#include "vantelo/audio_decoder.h"
 
 #include <fcntl.h>
 #include <signal.h>

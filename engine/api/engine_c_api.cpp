@@ -2,11 +2,11 @@
 // returns -9 (or its "nothing" value), so that a failure deep inside a generation never
 // crosses the C boundary and the engine stays usable.
 
-#include "core/audio_file_writer.h"
-#include "core/engine_impl.h"
+#include "io/audio_file_writer.h"
+#include "object/engine_impl.h"
 #include "generation/style_tables.h"
 #include "core/module_registry.h"
-#include "core/saturate.h"
+#include "vantelo/saturate.h"
 
 #include <algorithm>
 #include <cstdio>

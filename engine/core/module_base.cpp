@@ -1,5 +1,5 @@
 #include "core/module_base.h"
-#include "core/saturate.h"
+#include "vantelo/saturate.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 // the run's seeded generator.
 
 #include "core/cancel_request.h"
-#include "core/random_draws.h"
+#include "vantelo/random_draws.h"
 
 #include <atomic>
 #include <cstddef>

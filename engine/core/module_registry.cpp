@@ -1,13 +1,9 @@
 #include "core/module_registry.h"
 
-#include "modules/spectral/paulstretch.h"
-
 namespace vantelo
 {
 std::unique_ptr<ModuleBase> ModuleRegistry::create (std::string_view id)
 {
-    if (id == "paulstretch")
-        return std::make_unique<PaulstretchModule>();
     for (auto* family : { &createFilterModule, &createSpaceModule, &createModulationModule,
                           &createSpectralModule, &createPitchModule })
         if (auto module = family (id))

@@ -5,7 +5,7 @@
 // ceiling. Each helper is exact: finite in-range values pass through unchanged.
 
 #include "core/module_base.h"
-#include "core/saturate.h"
+#include "vantelo/saturate.h"
 
 #include <emmintrin.h>
 
@@ -94,11 +94,11 @@ private:
     stays null when the mapping cannot be made (the caller then returns an empty result). */
 inline MmapVector finiteCopy (const float* in, int n)
 {
-    MmapVector out (n);
-    if (out.data != nullptr)
+    MmapVector copy (n);
+    if (copy.data != nullptr)
         for (int i = 0; i < n; ++i)
-            out[(size_t) i] = finiteSample (in[i]);
-    return out;
+            copy[(size_t) i] = finiteSample (in[i]);
+    return copy;
 }
 
 //==============================================================================

@@ -3,7 +3,7 @@
 // with conflicting picks dropped, the survivors ordered by processing tier, and a
 // stretch, a filter and a space module made sure of.
 
-#include "core/random_draws.h"
+#include "vantelo/random_draws.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "dsp/fft_real.h"
 #include "dsp/iir_section.h"
-#include "render/stereo_concurrency.h"
-#include "core/signal_analysis.h"
+#include "core/stereo_concurrency.h"
+#include "dsp/signal_analysis.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -4,7 +4,7 @@
 #include "controller/app_controller.h"
 #include "controller_test_app.h"
 #include "main_window.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -116,7 +116,7 @@ TEST (AppController, BackdropFollowsTheShellAndFallsBackTo1400By900)
     window->show();
     runEventsFor (50);
 
-    // A request for the shell's size in device pixels goes to the thread; the same spec
+    // A request for the shell's size in device pixels goes to the thread; the same params
     // again queues nothing.
     controller.updateBackdrop();
     const auto requested = controller.lastBackdrop();

@@ -10,7 +10,7 @@
 #include "controller_test_app.h"
 #include "main_window.h"
 #include "record_model.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,14 @@ protected:
         window = MainWindow::create();
         controller = new AppController (window);
         controller->initialize();
-        processEventsUntil ([] { return false; }, 300); // the menu's handlers come once the loop runs
+        // The menu's handlers come once the loop runs, after a timer that a loaded machine
+        // can delay: wait until a menu action takes effect instead of for a fixed time.
+        const int mode = window->get_selected_mode();
+        processEventsUntil ([mode] {
+            window->invoke_menu_mode (1 - mode);
+            return window->get_selected_mode() != mode;
+        });
+        window->set_selected_mode (mode);
     }
     static void TearDownTestSuite()
     {

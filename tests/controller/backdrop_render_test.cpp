@@ -2,8 +2,8 @@
 // sizes, and the optimised renderer (bands of rows drawn on several threads) against a plain
 // per-pixel one, byte for byte.
 
-#include "core/backdrop_render.h"
-#include "core/theme.h"
+#include "logic/backdrop_render.h"
+#include "logic/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <cmath>
 
 using vantelo::BackdropImage;
-using vantelo::BackdropSpec;
+using vantelo::BackdropParams;
 
 namespace
 {
@@ -22,7 +22,7 @@ uint32_t pixel (const BackdropImage& image, uint32_t x, uint32_t y)
 }
 
 /** Every step as written, one pixel at a time, with the C library's hypotf. */
-BackdropImage plainRender (const BackdropSpec& spec)
+BackdropImage plainRender (const BackdropParams& params)
 {
     struct C
     {
@@ -34,10 +34,10 @@ BackdropImage plainRender (const BackdropSpec& spec)
     const uint32_t stops[6] = { 0x150113, 0x18051B, 0x16071D, 0x141425, 0x0A2C32, 0x0F343A };
 
     BackdropImage image;
-    image.width = std::max (1u, spec.width);
-    image.height = std::max (1u, spec.height);
+    image.width = std::max (1u, params.width);
+    image.height = std::max (1u, params.height);
     image.rgba.resize (size_t (image.width) * image.height * 4);
-    const float w = float (image.width), h = float (image.height), s = spec.scale;
+    const float w = float (image.width), h = float (image.height), s = params.scale;
     const float m = std::min (w, h), M = std::max (w, h);
     for (uint32_t yi = 0; yi < image.height; ++yi)
         for (uint32_t xi = 0; xi < image.width; ++xi)
@@ -56,11 +56,11 @@ BackdropImage plainRender (const BackdropSpec& spec)
             float r = std::max (1.0f, 0.35f * m);
             float d = hypotf (x - 0.25f * w, y - (0.18f * h + 30.0f * s)) / r;
             float k = d >= 1.0f ? 0.0f : d < 0.5f ? 0.12f - 0.085f * (2.0f * d) : 0.035f * (2.0f - 2.0f * d);
-            c = mix (c, bytes (spec.color0), k);
+            c = mix (c, bytes (params.color0), k);
             r = std::max (1.0f, 0.4f * m);
             d = hypotf (x - (0.72f * w + 35.0f * s), y - 0.78f * h) / r;
             k = d >= 1.0f ? 0.0f : d < 0.5f ? 0.09f - 0.06f * (2.0f * d) : 0.03f * (2.0f - 2.0f * d);
-            c = mix (c, bytes (spec.color1), k);
+            c = mix (c, bytes (params.color1), k);
             r = std::max (1.0f, 0.28f * m);
             d = hypotf (x - 0.5f * w, y - (0.45f * h + 15.0f * s)) / r;
             if (d < 1.0f)
@@ -88,14 +88,14 @@ BackdropImage plainRender (const BackdropSpec& spec)
 
 TEST (BackdropRender, KnownPixelsOfTheDefaultAndAStyle)
 {
-    const BackdropSpec plain { 1400, 860, 1.0f };
+    const BackdropParams plain { 1400, 860, 1.0f };
     const auto image = vantelo::renderDreamBackdrop (plain);
     ASSERT_EQ (image.width, 1400u);
     ASSERT_EQ (image.height, 860u);
     EXPECT_EQ (pixel (image, 5, 5), 0x0E010Du);
     EXPECT_EQ (pixel (image, 350, 185), 0x230E31u);
 
-    BackdropSpec choral = plain;
+    BackdropParams choral = plain;
     choral.color0 = vantelo::theme::styleColor0 ("choral").rgb();
     choral.color1 = vantelo::theme::styleColor1 ("choral").rgb();
     EXPECT_EQ (pixel (vantelo::renderDreamBackdrop (choral), 350, 185), 0x1E0F2Eu);
@@ -106,12 +106,12 @@ TEST (BackdropRender, KnownPixelsOfTheDefaultAndAStyle)
 
 TEST (BackdropRender, EmptySizesGiveOnePixel)
 {
-    const std::pair<BackdropSpec, std::pair<uint32_t, uint32_t>> cases[] = {
+    const std::pair<BackdropParams, std::pair<uint32_t, uint32_t>> cases[] = {
         { { 0, 0, 1.0f }, { 1, 1 } }, { { 0, 7, 1.0f }, { 1, 7 } }, { { 9, 0, 2.0f }, { 9, 1 } },
     };
-    for (const auto& [spec, size] : cases)
+    for (const auto& [params, size] : cases)
     {
-        const auto image = vantelo::renderDreamBackdrop (spec);
+        const auto image = vantelo::renderDreamBackdrop (params);
         EXPECT_EQ (image.width, size.first);
         EXPECT_EQ (image.height, size.second);
         EXPECT_EQ (image.rgba.size(), size_t (size.first) * size.second * 4);
@@ -120,29 +120,29 @@ TEST (BackdropRender, EmptySizesGiveOnePixel)
 
 TEST (BackdropRender, MatchesAPlainPerPixelRenderByteForByte)
 {
-    const BackdropSpec specs[] = {
+    const BackdropParams paramSets[] = {
         { 1400, 860, 1.0f },
         { 700, 450, 2.0f, 0x5A67D8, 0x6B46C1 },
         { 333, 1001, 1.25f, 0xD53F8C, 0x805AD5 },
         { 37, 3, 1.0f },
         { 1, 1, 1.0f },
     };
-    for (const auto& spec : specs)
+    for (const auto& params : paramSets)
     {
-        const auto fast = vantelo::renderDreamBackdrop (spec);
-        const auto plain = plainRender (spec);
+        const auto fast = vantelo::renderDreamBackdrop (params);
+        const auto plain = plainRender (params);
         ASSERT_EQ (fast.rgba.size(), plain.rgba.size());
         size_t differ = 0;
         for (size_t i = 0; i < fast.rgba.size(); ++i)
             differ += fast.rgba[i] != plain.rgba[i];
-        EXPECT_EQ (differ, 0u) << spec.width << "x" << spec.height;
+        EXPECT_EQ (differ, 0u) << params.width << "x" << params.height;
     }
 }
 
-TEST (BackdropRender, SpecEquality)
+TEST (BackdropRender, ParamsEquality)
 {
-    BackdropSpec a { 10, 20, 1.5f };
-    BackdropSpec b = a;
+    BackdropParams a { 10, 20, 1.5f };
+    BackdropParams b = a;
     EXPECT_EQ (a, b);
     b.color1 = 0;
     EXPECT_NE (a, b);

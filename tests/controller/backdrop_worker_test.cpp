@@ -4,7 +4,7 @@
 
 #include "controller/backdrop_worker.h"
 #include "controller_test_app.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@
 #include <atomic>
 #include <thread>
 
-using vantelo::BackdropSpec;
+using vantelo::BackdropParams;
 using vantelo::BackdropWorker;
 using vantelo::WorkerPoster;
 
@@ -30,9 +30,9 @@ void runEventsUntil (Done done)
         QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
 }
 
-BackdropSpec specOfWidth (uint32_t w)
+BackdropParams paramsOfWidth (uint32_t w)
 {
-    return BackdropSpec { w, 10, 1.0f };
+    return BackdropParams { w, 10, 1.0f };
 }
 } // namespace
 
@@ -44,19 +44,19 @@ TEST (BackdropWorker, OnlyTheNewestOfTwoQuickRequestsIsShown)
     std::vector<int> shown;
     std::atomic<int> rendering { 0 };
     std::atomic<bool> releaseFirst { false };
-    BackdropWorker worker ([&] (const QImage& image) { shown.push_back (image.width()); }, [&] (const BackdropSpec& spec) {
-        if (spec.width == 1)
+    BackdropWorker worker ([&] (const QImage& image) { shown.push_back (image.width()); }, [&] (const BackdropParams& params) {
+        if (params.width == 1)
         {
             rendering = 1;
             while (! releaseFirst)
                 std::this_thread::yield();
         }
-        return QImage (static_cast<int> (spec.width), 1, QImage::Format_RGBA8888);
+        return QImage (static_cast<int> (params.width), 1, QImage::Format_RGBA8888);
     });
-    worker.request (specOfWidth (1), WorkerPoster (token));
+    worker.request (paramsOfWidth (1), WorkerPoster (token));
     while (rendering == 0)
         std::this_thread::yield();
-    worker.request (specOfWidth (2), WorkerPoster (token));  // arrives while the first renders
+    worker.request (paramsOfWidth (2), WorkerPoster (token));  // arrives while the first renders
     releaseFirst = true;
     runEventsUntil ([&] { return ! shown.empty(); });
     QElapsedTimer more;
@@ -74,7 +74,7 @@ TEST (BackdropWorker, StopEndsTheThreadWithARequestWaiting)
     BackdropWorker* self = nullptr;
     uint64_t serialAfterSecond = 0;
     std::atomic<bool> secondQueued { false };
-    BackdropWorker worker ([] (const QImage&) {}, [&] (const BackdropSpec&) {
+    BackdropWorker worker ([] (const QImage&) {}, [&] (const BackdropParams&) {
         ++renders;
         // Hold the first render until stop() has marked the thread to end.
         while (! secondQueued || self->serial() <= serialAfterSecond)
@@ -82,10 +82,10 @@ TEST (BackdropWorker, StopEndsTheThreadWithARequestWaiting)
         return QImage (1, 1, QImage::Format_RGBA8888);
     });
     self = &worker;
-    worker.request (specOfWidth (1), WorkerPoster (token));
+    worker.request (paramsOfWidth (1), WorkerPoster (token));
     while (renders == 0)
         std::this_thread::yield();
-    worker.request (specOfWidth (2), WorkerPoster (token));
+    worker.request (paramsOfWidth (2), WorkerPoster (token));
     serialAfterSecond = worker.serial();
     secondQueued = true;
     worker.stop();  // joins

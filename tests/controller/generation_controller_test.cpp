@@ -12,7 +12,7 @@
 #include "model/data_models.h"
 #include "store/app_settings.h"
 #include "support/stub_commands.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
 
 #include <QCoreApplication>

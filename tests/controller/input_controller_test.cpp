@@ -8,7 +8,7 @@
 #include "main_window.h"
 #include "store/app_settings.h"
 #include "support/sound_files.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>

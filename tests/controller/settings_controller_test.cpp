@@ -9,7 +9,7 @@
 #include "main_window.h"
 #include "support/stub_commands.h"
 #include "support/update_server.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include "controller/ending_signals.h"
 #include "main_window.h"
 #include "store/app_settings.h"
-#include "ui_thread_poster.h"
+#include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
 
 

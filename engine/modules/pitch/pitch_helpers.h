@@ -5,7 +5,7 @@
 
 #include "dsp/dsp_guards.h"
 #include "core/module_base.h"
-#include "core/saturate.h"
+#include "vantelo/saturate.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "modules/pitch/pitch_shift_core.h"
 #include "dsp/biquad_chain.h"
-#include "core/saturate.h"
+#include "vantelo/saturate.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "modules/space/dattorro_plate.h"
 
 #include "dsp/float_sine.h"
-#include "core/saturate.h"
+#include "vantelo/saturate.h"
 #include "modules/space/space_common.h"
 
 #include <emmintrin.h>

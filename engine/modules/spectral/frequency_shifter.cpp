@@ -1,6 +1,6 @@
 #include "modules/spectral/frequency_shifter.h"
 #include "dsp/dsp_guards.h"
-#include "core/saturate.h"
+#include "vantelo/saturate.h"
 #include "dsp/stft_frame.h"
 
 #include <algorithm>

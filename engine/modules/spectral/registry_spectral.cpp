@@ -1,5 +1,6 @@
 #include "modules/spectral/frequency_shifter.h"
 #include "core/module_registry.h"
+#include "modules/spectral/paulstretch.h"
 #include "modules/spectral/spectral_blur.h"
 #include "modules/spectral/spectral_crosssynth.h"
 #include "modules/spectral/spectral_freeze.h"
@@ -9,9 +10,11 @@
 
 namespace vantelo
 {
-// Ids of this family: stretch, frequency_shifter, spectral_freeze, spectral_blur, spectral_gate, spectral_morph, spectral_crosssynth.
+// Ids of this family: paulstretch, stretch, frequency_shifter, spectral_freeze, spectral_blur, spectral_gate, spectral_morph, spectral_crosssynth.
 std::unique_ptr<ModuleBase> createSpectralModule (std::string_view id)
 {
+    if (id == "paulstretch")
+        return std::make_unique<PaulstretchModule>();
     if (id == "stretch")
         return std::make_unique<StretchModule>();
     if (id == "frequency_shifter")

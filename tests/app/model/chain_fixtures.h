@@ -3,7 +3,7 @@
 
 #include "model/data_models.h"
 
-#include "core/random_draws.h"
+#include "vantelo/random_draws.h"
 
 namespace vantelo::fixtures
 {

@@ -1,5 +1,5 @@
 #include "core/fast_mt19937.h"
-#include "core/random_draws.h"
+#include "vantelo/random_draws.h"
 #include "dsp/sse_math.h"
 
 #include <gtest/gtest.h>

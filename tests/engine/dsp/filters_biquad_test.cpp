@@ -1,5 +1,5 @@
 #include "dsp/biquad_chain.h"
-#include "core/random_draws.h"
+#include "vantelo/random_draws.h"
 
 #include <gtest/gtest.h>
 

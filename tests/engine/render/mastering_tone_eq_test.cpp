@@ -2,7 +2,7 @@
 // filters, including rates whose Nyquist lies below a band's corner.
 
 #include "engine/render/mastering_test_support.h"
-#include "core/signal_analysis.h"
+#include "dsp/signal_analysis.h"
 #include "render/spectral_balance.h"
 
 using namespace vantelo;

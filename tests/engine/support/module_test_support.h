@@ -4,7 +4,7 @@
 // synthetic signals and the level measurements.
 
 #include "core/module_base.h"
-#include "core/random_draws.h"
+#include "vantelo/random_draws.h"
 
 #include <gtest/gtest.h>
 

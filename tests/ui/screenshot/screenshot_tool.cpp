@@ -4,10 +4,10 @@
 
 #include "../find_item.h"
 #include "animation_clock.h"
-#include "core/backdrop_render.h"
-#include "core/theme.h"
+#include "logic/backdrop_render.h"
+#include "logic/theme.h"
 #include "controller/catalog_controller.h"
-#include "core/catalog_rows.h"
+#include "logic/catalog_rows.h"
 #include "icon_provider.h"
 #include "main_window.h"
 #include "model/data_models.h"
@@ -256,9 +256,9 @@ void shootSettings (MainWindow& win)
     win.hide();
 }
 
-QImage backdropImage (const vantelo::BackdropSpec& spec)
+QImage backdropImage (const vantelo::BackdropParams& params)
 {
-    const auto picture = vantelo::renderDreamBackdrop (spec);
+    const auto picture = vantelo::renderDreamBackdrop (params);
     return QImage (picture.rgba.data(), int (picture.width), int (picture.height), int (picture.width) * 4, QImage::Format_RGBA8888).copy();
 }
 
@@ -273,11 +273,11 @@ void shootChrome (MainWindow& win)
     win.show();
     win.set_selected_mode (0);
     win.set_splash_visible (false);
-    const vantelo::BackdropSpec plain { 1400, 860, 1.0f };
+    const vantelo::BackdropParams plain { 1400, 860, 1.0f };
     win.set_backdrop_front (backdropImage (plain));
     settle (700);
     shoot (w, "backdrop_default");
-    vantelo::BackdropSpec choral = plain;
+    vantelo::BackdropParams choral = plain;
     choral.color0 = vantelo::theme::styleColor0 ("choral").rgb();
     choral.color1 = vantelo::theme::styleColor1 ("choral").rgb();
     win.set_backdrop_front (backdropImage (choral));

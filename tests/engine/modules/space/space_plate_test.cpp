@@ -1,6 +1,6 @@
 #include "modules/space/dattorro_plate.h"
 #include "dsp/float_sine.h"
-#include "core/random_draws.h"
+#include "vantelo/random_draws.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "modules/space/delay.h"
 #include "core/module_registry.h"
-#include "core/saturate.h"
+#include "vantelo/saturate.h"
 #include "modules/space/space_common.h"
 #include "engine/modules/space/space_test_support.h"
 

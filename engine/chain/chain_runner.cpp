@@ -1,0 +1,831 @@
+// The chain runner: one channel of the input through the chain's modules, with seeded
+// parameter draws, level checks between modules, then the chain end (duration
+// correction, finaliser, fades, soft limit) into the output buffer.
+
+#include "chain/chain_runner.h"
+
+#include "core/module_registry.h"
+#include "dsp/signal_analysis.h"
+#include "modules/spectral/paulstretch.h"
+#include "vantelo/saturate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+namespace vantelo
+{
+namespace
+{
+/** A sample count as seconds for the log lines: counted in single precision, like every
+    duration of the run, so that the printed figures round as the durations do. */
+double seconds (int64_t samples, int sampleRate) noexcept
+{
+    return static_cast<double> (static_cast<float> (samples) / static_cast<float> (sampleRate));
+}
+
+bool isSpatial (const std::string& id)
+{
+    return id == "reverb" || id == "shimmer_reverb" || id == "delay" || id == "chorus" || id == "stereo_width"
+           || id == "phaser" || id == "micro_drift";
+}
+
+float progressWeight (const std::string& id)
+{
+    if (id == "shimmer_reverb")
+        return 10.0f;
+    if (id == "spectral_freeze" || id == "spectral_blur" || id == "spectral_morph" || id == "spectral_crosssynth"
+        || id == "paulstretch")
+        return 8.0f;
+    if (id == "spectral_gate")
+        return 6.0f;
+    if (id == "chorus" || id == "reverb")
+        return 4.0f;
+    if (id == "delay" || id == "phaser" || id == "resonator" || id == "formant" || id == "chord_layer")
+        return 3.0f;
+    if (id == "stutter" || id == "glitch")
+        return 2.0f;
+    return 1.0f;
+}
+
+/** Modules whose level change is the effect itself (stretches, freezes, normalisers). */
+bool skipsLevelCompensation (const std::string& id)
+{
+    return id == "paulstretch" || id == "spectral_freeze" || id == "spectral_morph" || id == "reverse"
+           || id == "stutter" || id == "glitch" || id == "normalize";
+}
+
+bool endsWithChannelSuffix (const std::string& name)
+{
+    return name.size() >= 2 && name.compare (name.size() - 2, 2, "@1") == 0;
+}
+
+/** The position of a symmetric Beta draw in [0, 1], exactly as getParamValue draws it:
+    two Gamma draws in this order, shape chosen by chaos. The order is part of the sound. */
+float drawUnit (Rng& rng, int chaos)
+{
+    const float a = chaos <= 29 ? 5.0f : (chaos <= 69 ? 2.0f : 0.5f);
+    const float x = gammaDraw (rng, a);
+    const float y = gammaDraw (rng, a);
+    return (x + y) == 0.0f ? 0.5f : x / (x + y);
+}
+
+uint32_t moduleSeed (uint64_t rngSeed, const std::string& id, int index, int ch, bool spatial)
+{
+    std::string text = std::to_string (rngSeed) + ":" + id + ":" + std::to_string (index);
+    if (spatial)
+        text += ":" + std::to_string (ch);
+    uint32_t h = fnv1a (text);
+    h ^= h >> 16;
+    h *= 73244475u;
+    h ^= h >> 16;
+    return h;
+}
+
+/** Owns a module's output until the runner adopts it. */
+struct ResultHolder
+{
+    ModuleResult result;
+    ~ResultHolder() { result.release(); }
+};
+
+/** The working buffer takes over a module's output mapping. */
+void adopt (MmapVector& work, ModuleResult& result)
+{
+    work.reset();
+    work.data = result.data;
+    work.size = result.numSamples;
+    work.mappedBytes = result.mappedBytes;
+    result.data = nullptr;
+    result.numSamples = 0;
+    result.mappedBytes = 0;
+}
+
+void scale (float* x, int n, float gain)
+{
+    for (int i = 0; i < n; ++i)
+        x[i] *= gain;
+}
+
+/** Linear fade-out over `fade` samples ending at `end`. */
+void fadeOutBefore (float* x, int end, int fade)
+{
+    for (int k = 0; k < fade; ++k)
+        x[end - fade + k] *= 1.0f - static_cast<float> (k) / static_cast<float> (fade);
+}
+
+float rmsOf (const float* x, int n)
+{
+    if (n <= 0)
+        return 0.0f;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return static_cast<float> (std::sqrt (sum / n));
+}
+
+float peakOf (const float* x, int n)
+{
+    float p = 0.0f;
+    for (int i = 0; i < n; ++i)
+        p = std::max (p, std::abs (x[i]));
+    return p;
+}
+
+std::unordered_set<std::string> bypassedModules()
+{
+    std::unordered_set<std::string> ids;
+    const char* env = std::getenv ("VANTELO_BYPASS_MODULE");
+    if (env == nullptr)
+        return ids;
+    const std::string list (env);
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t comma = list.find (',', start);
+        ids.insert (list.substr (start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return ids;
+}
+
+/** Stretches in into out (at most capacity samples) when the module is Paulstretch;
+    -1 when it cannot stretch into a caller's buffer. */
+int stretchInto (ModuleBase& module, float* out, int capacity, const float* in, int n, int sr, ModuleParams& params,
+                 Rng& rng, const ModuleProgressFn& progress)
+{
+    if (auto* stretch = dynamic_cast<PaulstretchModule*> (&module))
+        return stretch->processInto (out, capacity, in, n, sr, params, rng, progress);
+    return -1;
+}
+/** One channel's run: the host, the request and the working buffer between modules. */
+struct ChainRun
+{
+    ChainHost& host;
+    const std::vector<std::string>& chain;
+    float targetMinutes;
+    uint64_t rngSeed;
+    EngineProgressCallback progress;
+    void* userData;
+    int ch;
+    MmapVector work;
+    int n = 0;
+    int sr = 0;
+    int threads = 1;
+
+    bool cancelled() const noexcept { return host.cancel->load(); }
+    int outputIndex() const noexcept { return std::min (ch, host.output.numChannels - 1); }
+    float* outputChannel() const noexcept { return host.output.channel (outputIndex()); }
+};
+
+int finishChain (ChainRun& run);
+} // namespace
+
+uint32_t fnv1a (const std::string& text) noexcept
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text)
+    {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+int runChain (ChainHost& host, const ChainRequest& request)
+{
+    const auto& chain = request.chain;
+    const int chaos = request.chaos;
+    const int brightnessValue = request.brightness;
+    const auto& ranges = request.ranges;
+    const float targetMinutes = request.targetMinutes;
+    const uint64_t rngSeed = request.rngSeed;
+    const EngineProgressCallback progress = request.progress;
+    void* const userData = request.userData;
+    const int ch = request.ch;
+    const int inputLength = host.inputLength;
+
+    ChainRun run { host, chain, targetMinutes, rngSeed, progress, userData, ch, {}, inputLength, host.sampleRate,
+                   host.threads };
+    run.work.allocate (inputLength);
+    if (run.work.data == nullptr)
+        return VANTELO_ERROR_INTERNAL;
+    std::memcpy (run.work.data, host.input, static_cast<size_t> (inputLength) * sizeof (float));
+
+    const int count = static_cast<int> (chain.size());
+    std::fprintf (stderr, "[Vantelo:Chain] === CHAIN START === ch=%d, %d modules, rngSeed=%u, chaos=%d, brightness=%d\n", ch,
+                  count, static_cast<uint32_t> (rngSeed), chaos, brightnessValue);
+    std::string modules = "[Vantelo:Chain] Modules: ";
+    for (int i = 0; i < count; ++i)
+        modules += chain[static_cast<size_t> (i)] + (i + 1 < count ? " -> " : "");
+    std::fprintf (stderr, "%s\n", modules.c_str());
+
+    float peak, rms;
+    int nonZero;
+    analyzeAudio (run.work.data, run.n, peak, rms, nonZero);
+    std::fprintf (stderr, "[Vantelo:Chain] INPUT: %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d/%d\n", run.n,
+                  seconds (run.n, run.sr), peak, rms, nonZero, run.n);
+
+    const auto bypass = bypassedModules();
+    float totalWeight = 0.0f;
+    for (const auto& id : chain)
+        totalWeight += progressWeight (id);
+    float doneWeight = 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string& id = chain[static_cast<size_t> (i)];
+        const float weight = progressWeight (id);
+        const float start = doneWeight / totalWeight * 0.9f;
+        const float span = weight / totalWeight * 0.9f;
+        doneWeight += weight;
+
+        if (run.cancelled())
+            return -3;
+        if (bypass.count (id) != 0)
+        {
+            std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: DEBUG BYPASS — module skipped\n", i + 1, count, id.c_str());
+            continue;
+        }
+        auto module = ModuleRegistry::create (id);
+        if (module == nullptr)
+        {
+            std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: MODULE NOT FOUND — SKIPPING!\n", i + 1, count, id.c_str());
+            continue;
+        }
+
+        const bool spatial = isSpatial (id);
+        Rng rng (moduleSeed (rngSeed, id, i, ch, spatial));
+        ModuleParams params;
+        params.chaos = chaos;
+        params.brightness = brightnessValue;
+        params.threads = run.threads;
+        params.cancel = host.cancel;
+
+        std::unordered_map<std::string, ParamRange> table;
+        if (auto it = ranges.find (id); it != ranges.end())
+        {
+            for (const auto& [name, range] : it->second)
+                if (! endsWithChannelSuffix (name))
+                    table[name] = range;
+            if (ch == 1)
+                for (const auto& [name, range] : it->second)
+                    if (endsWithChannelSuffix (name))
+                        table[name.substr (0, name.size() - 2)] = range;
+        }
+
+        // Draw order follows the table's iteration order; it is part of the sound.
+        for (const auto& [name, range] : table)
+        {
+            if (id == "paulstretch" && (name == "window_size_sec" || name == "segment_duration"))
+            {
+                params.values[name] = range.min;
+                std::fprintf (stderr, "[Vantelo:Chain]   param %s.%s = %.4f (structural, no RNG)\n", id.c_str(), name.c_str(),
+                              static_cast<double> (range.min));
+                continue;
+            }
+            const float t = drawUnit (rng, chaos);
+            const float value = range.min == range.max ? range.min : range.min + (range.max - range.min) * t;
+            params.values[name] = value;
+            std::fprintf (stderr, "[Vantelo:Chain]   param %s.%s = %.4f (range [%.4f, %.4f]%s)\n", id.c_str(), name.c_str(),
+                          static_cast<double> (value), static_cast<double> (range.min), static_cast<double> (range.max),
+                          spatial && ch == 1 ? " [ch1]" : "");
+        }
+        if ((id == "paulstretch" || id == "spectral_freeze") && params.values.count ("phase_seed") == 0)
+        {
+            const float value = std::round (drawUnit (rng, chaos) * 999999.0f);
+            params.values["phase_seed"] = value;
+            std::fprintf (stderr, "[Vantelo:Chain]   param %s.phase_seed = %.0f (auto-sampled)\n", id.c_str(), static_cast<double> (value));
+        }
+        if (id == "paulstretch")
+        {
+            params.values.try_emplace ("window_size_sec", params.windowSizeSec);
+            params.values.try_emplace ("segment_duration", params.segmentDurationSec);
+            if (auto it = params.values.find ("stretch_factor"); it != params.values.end())
+                params.stretchFactor = it->second;
+            params.windowSizeSec = params.values["window_size_sec"];
+            params.segmentDurationSec = params.values["segment_duration"];
+        }
+
+        analyzeAudio (run.work.data, run.n, peak, rms, nonZero);
+        const float inRms = rms;
+        std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: IN %d samples (%.2fs) peak=%.6f rms=%.6f\n", i + 1, count, id.c_str(),
+                      run.n, seconds (run.n, run.sr), peak, rms);
+
+        if (progress != nullptr)
+            progress (start, (std::string (module->name()) + ": processing").c_str(), userData);
+        ModuleProgressFn adapter;
+        if (progress != nullptr)
+            adapter = [=] (float f, const char* text) { progress (start + f * span, text, userData); };
+
+        ResultHolder out { module->process (run.work.data, run.n, run.sr, params, rng, adapter) };
+        if (run.cancelled())
+            return -3;
+
+        if (host.resolved)
+            host.resolved (id, params.values, spatial);
+
+        const int outCount = out.result.data != nullptr ? out.result.numSamples : 0;
+        analyzeAudio (out.result.data, outCount, peak, rms, nonZero);
+        const int outRate = out.result.sampleRate >= 1 ? out.result.sampleRate : run.sr;
+        std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: OUT %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d\n", i + 1, count,
+                      id.c_str(), outCount, outCount > 0 ? seconds (outCount, outRate) : 0.0, peak, rms, nonZero);
+        if (peak < 1e-4f)
+            std::fprintf (stderr, "[Vantelo:Chain] *** WARNING: %s produced SILENCE! ***\n", id.c_str());
+
+        if (outCount <= 0)
+        {
+            std::fprintf (stderr, "[Vantelo:Chain] *** WARNING: %s returned EMPTY audio — keeping previous ***\n", id.c_str());
+            continue;
+        }
+        adopt (run.work, out.result);
+        run.n = outCount;
+        run.sr = outRate;
+
+        float* x = run.work.data;
+        for (int k = 0; k < run.n; ++k)
+            if (! std::isfinite (x[k]))
+                x[k] = 0.0f;
+        // The level checks pass over a long buffer several times: look between them.
+        if (run.cancelled())
+            return -3;
+
+        rms = rmsOf (x, run.n);
+        peak = peakOf (x, run.n);
+        if (! skipsLevelCompensation (id) && inRms > 0.01f && rms > 0.001f && rms / inRms < 0.7f)
+        {
+            float gain = inRms * 0.75f / rms;
+            if (gain > 2.0f)
+                gain = peak * 2.0f <= 0.92f ? 2.0f : 0.92f / peak;
+            if (gain <= 2.0f && gain * peak > 0.92f)
+                gain = 0.92f / peak;
+            if (gain > 1.05f)
+            {
+                scale (x, run.n, gain);
+                std::fprintf (stderr, "[Vantelo:Chain] RMS compensation: rms %.4f/%.4f (ratio %.2f) → gain %.2f\n", rms, inRms,
+                              rms / inRms, gain);
+            }
+        }
+        peak = peakOf (x, run.n);
+        if (peak > 0.95f)
+        {
+            const float factor = 0.85f / peak;
+            scale (x, run.n, factor);
+            std::fprintf (stderr, "[Vantelo:Chain] Peak ceiling: %.3f → scaled by %.3f\n", peak, factor);
+        }
+
+        if (run.cancelled())
+            return -3;
+
+        // A stretching module must not hand far more than the target to the next one.
+        const float targetSec = targetMinutes * 60.0f;
+        if (targetSec > 0.0f)
+        {
+            const int maxLen = saturateToInt (1.5f * targetMinutes * 60.0f * static_cast<float> (run.sr));
+            if (run.n > maxLen)
+            {
+                const int fade = std::min (maxLen / 4, saturateToInt (2.0f * static_cast<float> (run.sr)));
+                if (fade > 0)
+                    fadeOutBefore (x, maxLen, fade);
+                std::fprintf (stderr, "[Vantelo:Chain] Early trim: %.2fs → %.2fs (target=%.0fs)\n",
+                              seconds (run.n, run.sr), seconds (maxLen, run.sr), targetSec);
+                run.n = maxLen;
+            }
+        }
+    }
+
+    return finishChain (run);
+}
+
+namespace
+{
+/** Trims a quiet tail (at most 30 % of the buffer) measured against the body's level. */
+void trimQuietTail (float* x, int& n, int sr)
+{
+    const int w = std::max (1, saturateToInt (0.1f * static_cast<float> (sr)));
+    std::vector<float> levels;
+    // Two thirds of the count in 64 bits: doubling a long buffer's count overflows an int.
+    const int b = static_cast<int> (2 * static_cast<int64_t> (n) / 3);
+    for (int s = n / 3; s + w <= b; s += w)
+        levels.push_back (rmsOf (x + s, w));
+    float body = 0.003f, thr = 0.008f;
+    if (! levels.empty())
+    {
+        std::sort (levels.begin(), levels.end());
+        body = levels[levels.size() / 2];
+        if (! (body > 0.008f))
+            body = 0.008f;
+        thr = 0.18f * body;
+        if (! (thr > 0.008f))
+            thr = 0.008f;
+    }
+    int e = n;
+    while (e >= 1)
+    {
+        const int a = std::max (e - w, 0);
+        if (rmsOf (x + a, e - a) >= thr)
+            break;
+        e -= w;
+    }
+    const int contentEnd = e >= 1 ? e : n;
+    const int newLen = std::max (saturateToInt (static_cast<double> (n) * 0.7), contentEnd);
+    if (newLen >= n)
+        return;
+    const int fade = std::min (newLen / 20, saturateToInt (0.2f * static_cast<float> (sr)));
+    if (fade > 0)
+        fadeOutBefore (x, newLen, fade);
+    std::fprintf (stderr, "[Vantelo:Chain] DURATION: trimmed tail %.2fs → %.2fs (removed %.2fs, body=%.4f thr=%.4f)\n",
+                  seconds (n, sr), seconds (newLen, sr), seconds (n - newLen, sr), body, thr);
+    n = newLen;
+}
+
+/** Raises a long quiet intro (more than 4.5 s) towards the body level, never cutting. */
+void levelIntro (float* x, int n, int sr)
+{
+    const int block = std::max (1, saturateToInt (0.5f * static_cast<float> (sr)));
+    const int B = n / block;
+    if (B <= 7)
+        return;
+    std::vector<float> blockRms (static_cast<size_t> (B));
+    for (int k = 0; k < B; ++k)
+    {
+        double sum = 0.0;
+        for (int i = k * block; i < (k + 1) * block; ++i)
+            sum += static_cast<double> (x[i]) * x[i];
+        blockRms[static_cast<size_t> (k)] = static_cast<float> (std::sqrt (sum / block));
+    }
+    std::vector<float> sorted = blockRms;
+    std::sort (sorted.begin(), sorted.end());
+    const float p75 = sorted[static_cast<size_t> ((3 * B) / 4)];
+    const float half = 0.5f * p75;
+
+    int j = -1;
+    for (int k = 0; k + 1 < B; ++k)
+        if (blockRms[static_cast<size_t> (k)] >= half && blockRms[static_cast<size_t> (k + 1)] >= half)
+        {
+            j = k;
+            break;
+        }
+    if (j <= 9)
+        return;
+
+    std::vector<float> gains (static_cast<size_t> (j));
+    for (int k = 0; k < j; ++k)
+    {
+        const float r = blockRms[static_cast<size_t> (k)];
+        gains[static_cast<size_t> (k)] = r <= 0.02f * p75 ? 4.0f : std::clamp (p75 / r, 1.0f, 4.0f);
+    }
+    std::vector<float> smoothed (static_cast<size_t> (j));
+    for (int k = 0; k < j; ++k)
+    {
+        float five[5];
+        for (int d = -2; d <= 2; ++d)
+            five[d + 2] = gains[static_cast<size_t> (std::clamp (k + d, 0, j - 1))];
+        std::nth_element (five, five + 2, five + 5);
+        smoothed[static_cast<size_t> (k)] = five[2];
+    }
+    int boosted = 0;
+    const int end = j * block;
+    for (int i = 0; i < end; ++i)
+    {
+        const float pos = static_cast<float> (i) / static_cast<float> (block) - 0.5f;
+        float gain;
+        if (pos < 0.0f)
+            gain = smoothed[0];
+        else
+        {
+            const int k = std::min (static_cast<int> (std::floor (pos)), j - 1);
+            const float frac = pos - static_cast<float> (k);
+            gain = (1.0f - frac) * smoothed[static_cast<size_t> (k)] + frac * smoothed[static_cast<size_t> (std::min (k + 1, j - 1))];
+        }
+        x[i] *= gain;
+        if (gain > 1.05f)
+            ++boosted;
+    }
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] DURATION: intro leveler — body@%.1fs, %.1f%% boosted (offline 2-pass, max +12dB, asymmetric)\n",
+                  seconds (end, sr), boosted * 100.0 / end);
+}
+
+/** Softens loud swells: a 2:1 reduction of a slow power envelope above 1.5 x its mean. */
+void smoothEnvelope (float* x, int n, int sr)
+{
+    const float rise = std::exp (-1.0f / static_cast<float> (sr));
+    const float fall = std::exp (-1.0f / (3.0f * static_cast<float> (sr)));
+    std::vector<float> r (static_cast<size_t> (n));
+    float env = 0.0f;
+    double sum = 0.0;
+    int counted = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float q = x[i] * x[i];
+        const float c = env < q ? rise : fall;
+        env = env * c + q * (1.0f - c);
+        r[static_cast<size_t> (i)] = std::sqrt (env);
+        if (r[static_cast<size_t> (i)] > 1e-5f)
+        {
+            sum += r[static_cast<size_t> (i)];
+            ++counted;
+        }
+    }
+    if (counted == 0)
+        return;
+    const float mean = static_cast<float> (sum / counted);
+    const float thr = 1.5f * mean;
+    int attenuated = 0;
+    for (int i = 0; i < n; ++i)
+        if (r[static_cast<size_t> (i)] > thr)
+        {
+            x[i] *= 1.0f / std::sqrt (r[static_cast<size_t> (i)] / thr);
+            ++attenuated;
+        }
+    std::fprintf (stderr, "[Vantelo:Chain] DURATION: envelope smoothing meanRMS=%.4f thr=%.4f (attenuated %.1f%%)\n", mean, thr,
+                  attenuated * 100.0 / n);
+}
+
+/** Loops a very short buffer up to length lp with linear crossfades of xf samples, so
+    that the correction never has to stretch more than 50 times. */
+bool preLoop (MmapVector& work, int& n, int lp, int xf)
+{
+    MmapVector looped (lp);
+    if (looped.data == nullptr)
+        return false;
+    int written = std::min (n, lp);
+    std::memcpy (looped.data, work.data, static_cast<size_t> (written) * sizeof (float));
+    while (written < lp)
+    {
+        const int start = written - xf;
+        int k = 0;
+        for (; k < n && start + k < lp; ++k)
+        {
+            float& dst = looped.data[start + k];
+            if (k < xf)
+            {
+                const float t = static_cast<float> (k) / static_cast<float> (xf);
+                dst = t * work.data[k] + (1.0f - t) * dst;
+            }
+            else
+                dst = work.data[k];
+        }
+        written = start + k;
+    }
+    work = std::move (looped);
+    n = lp;
+    return true;
+}
+
+/** Rises from 0 to 1 over f samples along a logistic curve, on both ends of x. */
+void sCurveFade (float* x, int n, int f)
+{
+    for (int k = 0; k < f; ++k)
+    {
+        const float g = (1.0f / (1.0f + std::exp (-(12.0f * static_cast<float> (k) / static_cast<float> (f) - 6.0f))) - 0.002472623f)
+                        / 0.9950548f;
+        x[k] *= g;
+        x[n - 1 - k] *= g;
+    }
+}
+
+/** The finaliser's generator: hashed without the mixing step of the module generators. */
+Rng finaliserRng (uint64_t rngSeed, int ch)
+{
+    return Rng (fnv1a (std::to_string (rngSeed) + ":micro_drift:99:" + std::to_string (ch)));
+}
+
+bool chainHas (const std::vector<std::string>& chain, const char* id)
+{
+    return std::find (chain.begin(), chain.end(), id) != chain.end();
+}
+
+/** The chain end after the duration correction stretched straight into the output:
+    the finaliser, the closing fade and the soft limit, in place. */
+int finishCorrected (ChainRun& run, int N, int stretchedFrom)
+{
+    std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (direct-to-mmap, saved ~%d MB)\n",
+                  seconds (N, run.sr), static_cast<int> ((static_cast<int64_t> (stretchedFrom) * 4) >> 20));
+    if (run.cancelled())
+        return -3;
+    float* out = run.outputChannel();
+    if (N > 0 && ! chainHas (run.chain, "micro_drift"))
+        if (auto drift = ModuleRegistry::create ("micro_drift"))
+            if (auto* inPlace = dynamic_cast<InPlaceProcessor*> (drift.get()))
+            {
+                ModuleParams params;
+                params.chaos = 50;
+                params.cancel = run.host.cancel;
+                params.threads = run.threads;
+                Rng rng = finaliserRng (run.rngSeed, run.ch);
+                inPlace->processInPlace (out, N, run.sr, params, rng, {});
+                std::fprintf (stderr, "[Vantelo:Chain] Applied micro_drift finalizer in-place (position 99)\n");
+            }
+    sCurveFade (out, N, std::min (N / 4, saturateToInt (3.5f * static_cast<float> (run.sr))));
+    if (run.cancelled())
+        return -3;
+    if (N > 0)
+        softLimit (out, N, run.host.sampleRate, run.host.cancel);
+    if (run.cancelled()) // the limit stops part-way when cancelled
+        return -3;
+    std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE (direct-to-mmap) === %d samples (%.2fs) ch=%d\n", N,
+                  seconds (N, run.sr), run.outputIndex());
+    if (run.progress != nullptr)
+        run.progress (0.95f, "Mastering", run.userData);
+    return 0;
+}
+
+/** The chain end: the duration correction towards the target, the finaliser, the soft
+    limit and the copy into the output channel. */
+int finishChain (ChainRun& run)
+{
+    MmapAudioBuffer& outputBuffer = run.host.output;
+    const auto allocateOutput = [&run] (int samples, bool mayUseTempDirectory = true)
+    { return run.host.allocateOutput (samples, mayUseTempDirectory); };
+    const float sr = static_cast<float> (run.sr);
+    const float targetSec = run.targetMinutes * 60.0f;
+    const int T = saturateToInt (targetSec * sr);
+    const bool bypassCorrection = std::getenv ("VANTELO_BYPASS_CORRECTION") != nullptr;
+    const auto outputChannel = [&run] { return run.outputChannel(); };
+
+    const bool wantsFinaliser = ! chainHas (run.chain, "micro_drift");
+    // A one-channel result has no mastering after the chain end, so no master fade: when
+    // no correction fades it, the finish path gives it the same S-curve at both ends, or
+    // playback would start and stop mid-sound. A cut's fade-out is then that S-curve too.
+    const bool monoFade = run.host.inputChannels <= 1 && T > 0;
+
+    if (bypassCorrection && T > 0 && run.n > 0)
+    {
+        std::fprintf (stderr, "[Vantelo:Chain] DEBUG BYPASS: writing chain output %.2fs directly (target %.2fs — file will be short)\n",
+                      seconds (run.n, run.sr), static_cast<double> (targetSec));
+        const int L = outputBuffer.numSamples;
+        if ((L == 0 || (run.ch == 0 && L < T)) && ! allocateOutput (T, false))
+            return VANTELO_ERROR_INTERNAL;
+        // Never past the channel's end, whoever allocated it.
+        const int limit = std::min (T, outputBuffer.numSamples);
+        float* out = outputChannel();
+        const int copied = std::min (run.n, limit);
+        std::memcpy (out, run.work.data, static_cast<size_t> (copied) * sizeof (float));
+        std::fill (out + copied, out + limit, 0.0f);
+        return 0;
+    }
+
+    if (T > 0 && run.n > 0)
+    {
+        if (run.n > saturateToInt (static_cast<float> (T) * 1.05f))
+        {
+            const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
+            if (fade > 0 && ! monoFade)
+                fadeOutBefore (run.work.data, T, fade);
+            std::fprintf (stderr, "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n", seconds (run.n, run.sr),
+                          static_cast<double> (targetSec));
+            run.n = T;
+        }
+        else if (run.n < saturateToInt (static_cast<float> (T) * 0.95f))
+        {
+            // Each of these passes over the whole buffer: look between them.
+            trimQuietTail (run.work.data, run.n, run.sr);
+            if (run.cancelled())
+                return -3;
+            levelIntro (run.work.data, run.n, run.sr);
+            if (run.cancelled())
+                return -3;
+            smoothEnvelope (run.work.data, run.n, run.sr);
+            if (run.cancelled())
+                return -3;
+            std::fprintf (stderr, "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
+                          seconds (run.n, run.sr), static_cast<double> (targetSec),
+                          static_cast<double> (static_cast<float> (T) / static_cast<float> (run.n)));
+
+            if (static_cast<float> (T) / static_cast<float> (run.n) > 100.0f)
+            {
+                const int lp = T / 50;
+                const int xf = std::min (run.n / 4, saturateToInt (3.5f * sr));
+                if (! preLoop (run.work, run.n, lp, xf))
+                    return VANTELO_ERROR_INTERNAL;
+                std::fprintf (stderr, "[Vantelo:Chain] DURATION: pre-looped to %.2fs, correction now %.2fx\n",
+                              seconds (lp, run.sr), static_cast<double> (static_cast<float> (T) / static_cast<float> (lp)));
+            }
+
+            ModuleParams bundle;
+            bundle.stretchFactor = static_cast<float> (T) / static_cast<float> (run.n);
+            bundle.windowSizeSec = 0.35f;
+            bundle.segmentDurationSec = static_cast<float> (run.n) / sr;
+            bundle.wholeInput = true;
+            bundle.chaos = 50;
+            bundle.brightness = 0;
+            bundle.threads = run.threads;
+            bundle.cancel = run.host.cancel;
+            Rng correctionRng (static_cast<uint32_t> (run.rngSeed + 99999u));
+            ModuleProgressFn adjusting;
+            if (run.progress != nullptr)
+                adjusting = [&run] (float f, const char*) { run.progress (0.9f + 0.09f * f, "Adjusting duration...", run.userData); };
+
+            auto stretch = ModuleRegistry::create ("paulstretch");
+            if (stretch != nullptr)
+            {
+                const int L = outputBuffer.numSamples;
+                if ((L == 0 || (run.ch == 0 && L < T)) && ! allocateOutput (T))
+                    return VANTELO_ERROR_INTERNAL;
+                const int capacity = std::min (T, outputBuffer.numSamples);
+
+                MmapVector inputCopy (run.n);
+                if (inputCopy.data == nullptr)
+                    std::fprintf (stderr, "[Vantelo:Chain] WARNING: mmap failed for input copy, using fallback path\n");
+                else
+                {
+                    std::memcpy (inputCopy.data, run.work.data, static_cast<size_t> (run.n) * sizeof (float));
+                    const int copied = run.n;
+                    run.work.reset();
+                    // A channel nobody wrote since it was mapped (the stereo road maps
+                    // both before either runs) already reads as zeros: writing them would
+                    // only fault every page in before the stretch writes it anyway.
+                    const bool untouched = outputBuffer.untouched (run.outputIndex());
+                    float* out = outputChannel();
+                    if (! untouched)
+                        std::fill (out, out + capacity, 0.0f);
+                    const int N = stretchInto (*stretch, out, capacity, inputCopy.data, copied, run.sr, bundle, correctionRng, adjusting);
+                    inputCopy.reset();
+                    if (N >= 0)
+                        return finishCorrected (run, std::min (N, capacity), copied);
+                    return VANTELO_ERROR_INTERNAL;
+                }
+
+                // Fallback: stretch through the module contract, then finish as usual.
+                ResultHolder stretched { stretch->process (run.work.data, run.n, run.sr, bundle, correctionRng, adjusting) };
+                const int M = stretched.result.data != nullptr ? stretched.result.numSamples : 0;
+                if (run.cancelled())
+                    return -3;
+                if (M > 0)
+                {
+                    adopt (run.work, stretched.result);
+                    if (M > T)
+                    {
+                        const int fade = std::min ({ saturateToInt (0.5f * sr), M - T + 1, T });
+                        fadeOutBefore (run.work.data, T, fade);
+                        run.n = T;
+                    }
+                    else
+                        run.n = M;
+                    std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (fallback)\n",
+                                  seconds (run.n, run.sr));
+                }
+                else
+                    std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction failed, keeping %.2fs\n",
+                                  seconds (run.n, run.sr));
+            }
+        }
+    }
+
+    // Finish path: the chain output keeps its length.
+    if (wantsFinaliser && run.n > 0)
+        if (auto drift = ModuleRegistry::create ("micro_drift"))
+        {
+            ModuleParams params;
+            params.chaos = 50;
+            params.cancel = run.host.cancel;
+            Rng rng = finaliserRng (run.rngSeed, run.ch);
+            ResultHolder finished { drift->process (run.work.data, run.n, run.sr, params, rng, {}) };
+            if (finished.result.data != nullptr && finished.result.numSamples > 0)
+            {
+                run.n = finished.result.numSamples;
+                adopt (run.work, finished.result);
+                std::fprintf (stderr, "[Vantelo:Chain] Applied micro_drift finalizer (position 99)\n");
+            }
+        }
+    if (monoFade && run.n > 0)
+        sCurveFade (run.work.data, run.n, std::min (run.n / 4, saturateToInt (3.5f * sr)));
+    if (run.cancelled())
+        return -3;
+    if (run.n > 0)
+    {
+        softLimit (run.work.data, run.n, run.host.sampleRate, run.host.cancel);
+        if (run.cancelled()) // the limit stops part-way when cancelled
+            return -3;
+        int L = outputBuffer.numSamples;
+        if (L == 0)
+        {
+            if (! allocateOutput (run.n))
+                return VANTELO_ERROR_INTERNAL;
+            L = run.n;
+        }
+        float* out = outputChannel();
+        if (L < run.n)
+        {
+            const int fade = std::min ({ saturateToInt (0.5f * sr), run.n - L + 1, L });
+            fadeOutBefore (run.work.data, L, fade);
+        }
+        const int copied = std::min (L, run.n);
+        std::memcpy (out, run.work.data, static_cast<size_t> (copied) * sizeof (float));
+        std::fill (out + copied, out + L, 0.0f);
+        std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE === %d samples (%.2fs) ch=%d\n", L, seconds (L, run.sr),
+                      run.outputIndex());
+    }
+    if (run.progress != nullptr)
+        run.progress (0.95f, "Mastering", run.userData);
+    return 0;
+}
+} // namespace
+} // namespace vantelo

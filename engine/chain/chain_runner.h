@@ -1,0 +1,57 @@
+#pragma once
+// The chain runner: one channel of the input through the chain's modules, with seeded
+// parameter draws and level checks between modules, then the chain end (duration
+// correction, finaliser, fades, soft limit) into the output buffer. It knows the engine
+// object only through ChainHost, so a test can run it on a buffer of its own.
+
+#include "core/cancel_request.h"
+#include "core/engine_types.h"
+#include "core/mmap_audio_buffer.h"
+#include "vantelo_engine.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vantelo
+{
+/** What a chain run reads from and writes into the engine around it. */
+struct ChainHost
+{
+    const float* input = nullptr; // the input channel the run starts from
+    int inputLength = 0;
+    int sampleRate = 0;           // the input's rate, which the soft limit also uses
+    int inputChannels = 1;        // one channel: no mastering follows, so the chain end fades
+    int threads = 1;              // threads each module may use
+    CancelFlag cancel = nullptr;  // never null: the run looks at it between stages
+    MmapAudioBuffer& output;
+    /** Maps the output for every channel; false (and no output) when a channel failed. */
+    std::function<bool (int samples, bool mayUseTempDirectory)> allocateOutput;
+    /** Hears each module's parameter values once it has run; may be empty. */
+    std::function<void (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial)>
+        resolved;
+};
+
+/** One channel's chain and how to draw its parameters. */
+struct ChainRequest
+{
+    const std::vector<std::string>& chain;
+    int chaos = 50;
+    int brightness = 0;
+    const ParamRangeMap& ranges;
+    float targetMinutes = 0.0f;
+    uint64_t rngSeed = 0;
+    EngineProgressCallback progress = nullptr;
+    void* userData = nullptr;
+    int ch = 0;
+};
+
+/** Runs the channel and writes it into host.output: 0, -3 cancelled, VANTELO_ERROR_INTERNAL
+    when memory ran out. The host's input must hold at least one sample. */
+int runChain (ChainHost& host, const ChainRequest& request);
+
+/** 32-bit FNV-1a of a text: the module seeds hash their id and position with it. */
+uint32_t fnv1a (const std::string& text) noexcept;
+} // namespace vantelo

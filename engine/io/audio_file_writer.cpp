@@ -1,0 +1,221 @@
+#include "io/audio_file_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace vantelo
+{
+bool writeRoundedToDepth (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int n, int bits,
+                          std::vector<int>& scratch)
+{
+    const int channels = block.getNumChannels();
+    scratch.resize (static_cast<size_t> (channels) * static_cast<size_t> (n));
+    const double steps = std::ldexp (1.0, bits - 1);
+    const int shift = 32 - bits;
+    std::vector<const int*> pointers (static_cast<size_t> (channels) + 1, nullptr);
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* in = block.getReadPointer (c);
+        int* out = scratch.data() + static_cast<size_t> (c) * static_cast<size_t> (n);
+        for (int i = 0; i < n; ++i)
+        {
+            // To the nearest step, ties to even: a dithered float can land on a half step
+            // exactly, and rounding those always up would be a bias of its own.
+            const double v = std::nearbyint (static_cast<double> (in[i]) * steps);
+            const double q = std::isnan (v) ? 0.0 : std::clamp (v, -steps, steps - 1.0);
+            out[i] = static_cast<int> (static_cast<uint32_t> (static_cast<int> (q)) << shift);
+        }
+        pointers[static_cast<size_t> (c)] = out;
+    }
+    return writer.write (pointers.data(), n);
+}
+
+/** Forwards to a JUCE file stream and notes every failed write and the furthest byte
+    written. JUCE's writers ignore the results of their last writes, seeks and flushes
+    (done in their destructors), so a disk that fills up near the end would otherwise
+    go unnoticed. */
+class StagedAudioFile::TrackedStream : public juce::OutputStream
+{
+public:
+    TrackedStream (std::unique_ptr<juce::FileOutputStream> fileStream, WriteRecord& writeRecord)
+        : inner (std::move (fileStream)), record (writeRecord)
+    {
+    }
+
+    ~TrackedStream() override
+    {
+        inner->flush(); // also syncs, so a failure of delayed allocation shows here
+        if (inner->getStatus().failed())
+            record.failed = true;
+    }
+
+    void flush() override { inner->flush(); }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (! inner->setPosition (newPosition))
+            record.failed = true;
+        return ! record.failed;
+    }
+
+    juce::int64 getPosition() override { return inner->getPosition(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const juce::int64 start = inner->getPosition();
+        if (! inner->write (data, numBytes))
+            record.failed = true;
+        record.end = std::max<int64_t> (record.end, start + static_cast<juce::int64> (numBytes));
+        return ! record.failed;
+    }
+
+private:
+    std::unique_ptr<juce::FileOutputStream> inner;
+    WriteRecord& record;
+};
+
+namespace
+{
+// The staged files of every save and conversion under way. A staged file's temporary path
+// is removed, or renamed over its destination, only under this lock, so that abandonAll()
+// and a commit never both act on it.
+std::mutex stagedMutex;
+std::set<StagedAudioFile*> stagedFiles;
+
+juce::File fileFromPath (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+}
+
+/** The process's file-creation mask, read without changing it (umask() would change it
+    for every thread at once). 022 when the system does not tell. */
+mode_t currentUmask()
+{
+    mode_t mask = 022;
+    if (std::FILE* f = std::fopen ("/proc/self/status", "r"))
+    {
+        char line[256];
+        unsigned value = 0;
+        while (std::fgets (line, sizeof (line), f) != nullptr)
+            if (std::sscanf (line, "Umask: %o", &value) == 1)
+            {
+                mask = static_cast<mode_t> (value);
+                break;
+            }
+        std::fclose (f);
+    }
+    return mask;
+}
+
+/** True when nothing, a regular file or a symbolic link sits at the path: renaming over
+    any of them replaces only that entry. A folder or a device must never be replaced. */
+bool replaceable (const std::string& path)
+{
+    struct stat st {};
+    if (lstat (path.c_str(), &st) != 0)
+        return true;
+    return S_ISREG (st.st_mode) || S_ISLNK (st.st_mode);
+}
+} // namespace
+
+StagedAudioFile::StagedAudioFile (const char* destinationPath)
+{
+    if (destinationPath == nullptr)
+        return;
+    const juce::File target = fileFromPath (destinationPath);
+    destination = target.getFullPathName().toStdString();
+    if (! replaceable (destination))
+        return;
+
+    // A hidden name in the same folder, so that the final rename stays on one file system;
+    // the destination's name is shortened to keep within the file system's name limit.
+    const std::string name = target.getFileName().toStdString().substr (0, 200);
+    const std::string pattern = target.getParentDirectory().getFullPathName().toStdString() + "/." + name + ".XXXXXX";
+    std::vector<char> buffer (pattern.begin(), pattern.end());
+    buffer.push_back ('\0');
+    const int fd = mkstemp (buffer.data());
+    if (fd < 0)
+        return;
+    // mkstemp makes the file private; give it the permissions a newly created file
+    // would get, so that the user's mask holds for saved and exported files.
+    fchmod (fd, 0644 & ~currentUmask());
+    close (fd);
+    {
+        std::lock_guard<std::mutex> lock (stagedMutex);
+        path = buffer.data();
+        stagedFiles.insert (this);
+    }
+
+    auto fileStream = std::make_unique<juce::FileOutputStream> (file(), 16384);
+    if (fileStream->failedToOpen())
+        return;
+    stream = std::make_unique<TrackedStream> (std::move (fileStream), record);
+    opened = true;
+}
+
+StagedAudioFile::~StagedAudioFile()
+{
+    stream.reset();
+    std::lock_guard<std::mutex> lock (stagedMutex);
+    stagedFiles.erase (this);
+    if (! path.empty() && ! abandoned())
+        unlink (path.c_str());
+}
+
+int StagedAudioFile::abandonAll()
+{
+    std::lock_guard<std::mutex> lock (stagedMutex);
+    int ended = 0;
+    for (auto* staged : stagedFiles)
+        if (! staged->gaveUp.exchange (true))
+        {
+            unlink (staged->path.c_str());
+            ++ended;
+        }
+    return ended;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> StagedAudioFile::makeWriter (juce::AudioFormat& format, double rate, int channels,
+                                                                      int bits, int quality)
+{
+    if (stream == nullptr || channels <= 0)
+        return nullptr;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), rate, static_cast<unsigned> (channels), bits, {}, quality));
+    if (writer != nullptr)
+        stream.release(); // the writer owns and closes it now
+    return writer;
+}
+
+juce::File StagedAudioFile::file() const
+{
+    return juce::File (juce::String::fromUTF8 (path.c_str()));
+}
+
+bool StagedAudioFile::commit (int64_t minimumBytes)
+{
+    stream.reset(); // a stream no writer took
+    std::lock_guard<std::mutex> lock (stagedMutex);
+    if (path.empty() || abandoned())
+        return false;
+    struct stat st {};
+    const bool complete = ! record.failed && stat (path.c_str(), &st) == 0
+                          && static_cast<int64_t> (st.st_size) == record.end && record.end >= minimumBytes;
+    if (complete && std::rename (path.c_str(), destination.c_str()) == 0)
+    {
+        path.clear();
+        return true;
+    }
+    unlink (path.c_str());
+    path.clear();
+    return false;
+}
+} // namespace vantelo

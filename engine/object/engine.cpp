@@ -1,0 +1,312 @@
+#include "object/engine_impl.h"
+#include "dsp/signal_analysis.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+#if defined(__SSE2__)
+#include "dsp/sse_math.h"
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace vantelo
+{
+namespace
+{
+/** Flush-to-zero and denormals-are-zero for the calling thread (MXCSR bits 15 and 6):
+    long reverb and filter tails would otherwise crawl through denormal arithmetic. */
+void enableFlushToZero() noexcept
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    _mm_setcsr (_mm_getcsr() | 0x8040u);
+#endif
+}
+
+/** Largest magnitude per bin over every channel; a NaN sample never raises a bin. */
+int waveformPeaks (const float* const* channels, int channelCount, int64_t n, float* out, int count)
+{
+    if (n <= 0 || count <= 0)
+        return 0;
+    const int64_t step = std::max<int64_t> (1, n / count);
+    int written = 0;
+    for (int64_t i = 0; i < count && i * step < n; ++i)
+    {
+        const int64_t end = std::min ((i + 1) * step, n);
+        float v = 0.0f;
+        for (int c = 0; c < channelCount; ++c)
+        {
+            const float* x = channels[c];
+            if (x == nullptr)
+                continue;
+            int64_t k = i * step;
+#if defined(__SSE2__)
+            // MAXPS keeps its second operand when the first is NaN.
+            __m128 lanes = _mm_set1_ps (v);
+            for (; k + 4 <= end; k += 4)
+                lanes = _mm_max_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), _mm_loadu_ps (x + k)), lanes);
+            v = ssemath::largestLane (lanes);
+#endif
+            for (; k < end; ++k)
+            {
+                const float a = std::abs (x[k]);
+                if (a > v)
+                    v = a;
+            }
+        }
+        out[i] = v;
+        ++written;
+    }
+    return written;
+}
+} // namespace
+
+uint32_t generatorSeedFrom (uint64_t packedSeed)
+{
+    if (packedSeed != 0)
+        return static_cast<uint32_t> ((packedSeed >> 24) & 0xffffffffu);
+    std::random_device device ("default");
+    return static_cast<uint32_t> (device());
+}
+
+VanteloEngineImpl::VanteloEngineImpl()
+{
+    enableFlushToZero();
+}
+
+VanteloEngineImpl::~VanteloEngineImpl() = default;
+
+int VanteloEngineImpl::loadAudio (const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return -1;
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path));
+    if (! file.existsAsFile())
+        return -1;
+
+    auto decoder = AudioDecoder::open (file.getFullPathName().toStdString());
+    if (decoder == nullptr)
+        return -2;
+
+    // Everything is validated into locals and committed only on success, so a rejected
+    // file leaves the previous input, rate and channel count as they were.
+    const int rate = decoder->sampleRate();
+    if (rate < 8000 || rate > 192000)
+    {
+        std::fprintf (stderr, "[Vantelo] Unsupported sample rate: %d Hz\n", rate);
+        return -4;
+    }
+    const int channels = std::min (decoder->channels(), 2);
+    int64_t length = decoder->claimedFrames();
+
+    // Only the plain-sample containers can be held against their file's size; their checked
+    // length may pre-size the input. Any other claim only bounds the decode.
+    const bool plainSamples = decoder->container() == AudioDecoder::Container::Wav
+                              || decoder->container() == AudioDecoder::Container::Aiff;
+    if (plainSamples)
+    {
+        const int bits = decoder->bitsPerSample();
+        const int64_t frameBytes = static_cast<int64_t> (decoder->channels()) * (bits > 15 ? bits / 8 : 1);
+        const int64_t size = decoder->fileSize();
+        const int64_t estimate = size > 100 && frameBytes > 0 ? (size - 44) / frameBytes : 0;
+        if (length > 2 * estimate)
+        {
+            std::fprintf (stderr, "[Vantelo] WARNING: %s header reports %lld samples but file size suggests ~%lld — correcting\n",
+                          decoder->formatName(), static_cast<long long> (length), static_cast<long long> (estimate));
+            length = estimate;
+        }
+    }
+    else if (length <= 0)
+        length = kMaxInputSamples; // no stated length: the end of the stream decides
+    if (length > kMaxInputSamples)
+    {
+        std::fprintf (stderr, "[Vantelo] WARNING: Capping sample count from %lld to %lld\n",
+                      static_cast<long long> (length), static_cast<long long> (kMaxInputSamples));
+        length = kMaxInputSamples;
+    }
+    if (length < 1 || channels < 1)
+        return -3;
+
+    // The input is as long as what decodes, up to that length: a stream that ends early
+    // (or stops at damage) yields what it holds.
+    DecodedAudio decoded;
+    try
+    {
+        decoded = decodeAudio (*decoder, channels, length, plainSamples ? length : 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The memory is gone: give up the previous input as well, so that the engine
+        // reports no input and what follows has room to run.
+        inputBuffer = juce::AudioBuffer<float>();
+        inputStorage.release();
+        throw;
+    }
+    decoder.reset();
+    const int len = static_cast<int> (decoded.frames());
+    if (len < 1)
+        return -3;
+
+    // Trailing silence: an export with a long silent tail would otherwise be stretched
+    // into minutes of nothing.
+    int last = 0;
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = decoded.channel (c);
+        for (int i = len - 1; i > last; --i)
+            if (std::abs (x[i]) > 1e-7f)
+            {
+                last = i;
+                break;
+            }
+    }
+    int n = len;
+    if (last > 0 && last < len - rate)
+    {
+        const int newLen = std::min (last + rate / 2, len);
+        if (newLen < len / 2)
+        {
+            std::fprintf (stderr, "[Vantelo] Trimmed trailing silence: %d -> %d samples (%.1fs -> %.1fs)\n", len, newLen,
+                          static_cast<double> (len) / rate, static_cast<double> (newLen) / rate);
+            decoded.truncate (newLen);
+            n = newLen;
+        }
+    }
+
+    // The decoder stored a damaged file's infinities and NaNs as silence (one of them would
+    // otherwise make the peak ceiling below silence the whole input) and measured the peak.
+    const float peak = decoded.peak();
+    inputBuffer = juce::AudioBuffer<float>();
+    inputStorage = std::move (decoded);
+    inputBuffer.setDataToReferTo (inputStorage.channelPointers(), channels, n);
+    sampleRate = rate;
+    numChannels = channels;
+
+    // About -3 dBFS of headroom for the chain's resonant modules.
+    if (peak > 0.708f)
+        inputBuffer.applyGain (0.708f / peak);
+    measureInputProfile();
+    return 0;
+}
+
+void VanteloEngineImpl::measureInputProfile()
+{
+    const float* left = inputBuffer.getReadPointer (0);
+    const float* right = inputBuffer.getNumChannels() > 1 ? inputBuffer.getReadPointer (1) : left;
+    inputProfile = measureSpectralProfile (left, right, inputBuffer.getNumSamples(), sampleRate);
+    std::fprintf (stderr, "[Vantelo:Input] tonal class=%s centroid=%.0f Hz low=%+.1f dB mid=%+.1f dB high=%+.1f dB bass/mid=%+.1f dB\n",
+                  tonalClassName (classifyTone (inputProfile)), static_cast<double> (inputProfile.centroidHz),
+                  static_cast<double> (inputProfile.low), static_cast<double> (inputProfile.mid),
+                  static_cast<double> (inputProfile.high), static_cast<double> (inputProfile.lowMinusMid));
+}
+
+float VanteloEngineImpl::getDuration() const
+{
+    return sampleRate != 0 ? static_cast<float> (inputBuffer.getNumSamples()) / static_cast<float> (sampleRate) : 0.0f;
+}
+
+int VanteloEngineImpl::getWaveformPeaks (float* out, int count) const
+{
+    return waveformPeaks (inputBuffer.getArrayOfReadPointers(), inputBuffer.getNumChannels(), inputBuffer.getNumSamples(), out, count);
+}
+
+int VanteloEngineImpl::getOutputWaveformPeaks (float* out, int count) const
+{
+    return waveformPeaks (outputBuffer.channels.data(), static_cast<int> (outputBuffer.channels.size()), outputBuffer.numSamples, out, count);
+}
+
+float VanteloEngineImpl::getOutputDuration() const
+{
+    if (outputBuffer.numSamples == 0 || sampleRate == 0)
+        return 0.0f;
+    return static_cast<float> (outputBuffer.numSamples) / static_cast<float> (sampleRate);
+}
+
+const float* VanteloEngineImpl::getOutputChannelData (int channel) const
+{
+    if (outputBuffer.numSamples <= 0 || channel < 0 || channel >= outputBuffer.numChannels)
+        return nullptr;
+    return outputBuffer.channel (channel);
+}
+
+void VanteloEngineImpl::clearOutputBuffer()
+{
+    const size_t mb = (static_cast<size_t> (std::max (0, outputBuffer.numSamples))
+                       * static_cast<size_t> (std::max (0, outputBuffer.numChannels)) * 4u) >> 20;
+    outputBuffer.release();
+    {
+        std::lock_guard<std::mutex> lock (resolvedParamsMutex);
+        std::vector<ResolvedChainParam>().swap (resolvedParams);
+    }
+    std::fprintf (stderr, "[Vantelo] clearOutputBuffer: munmap freed ~%zu MB\n", mb);
+}
+
+int VanteloEngineImpl::getResolvedParamCount()
+{
+    std::lock_guard<std::mutex> lock (resolvedParamsMutex);
+    return static_cast<int> (resolvedParams.size());
+}
+
+int VanteloEngineImpl::getResolvedParam (int index, char* moduleBuffer, int moduleSize, char* paramBuffer, int paramSize, float* value)
+{
+    std::lock_guard<std::mutex> lock (resolvedParamsMutex);
+    if (index < 0 || index >= static_cast<int> (resolvedParams.size()))
+        return -1;
+    const auto& record = resolvedParams[static_cast<size_t> (index)];
+    auto copyOut = [] (char* dest, int size, const std::string& text)
+    {
+        if (dest == nullptr || size <= 0)
+            return;
+        const size_t n = std::min (text.size(), static_cast<size_t> (size - 1));
+        std::memcpy (dest, text.data(), n);
+        dest[n] = '\0';
+    };
+    copyOut (moduleBuffer, moduleSize, record.module);
+    copyOut (paramBuffer, paramSize, record.param);
+    if (value != nullptr)
+        *value = record.value;
+    return 0;
+}
+
+bool VanteloEngineImpl::validateFFT()
+{
+    juce::dsp::FFT fft (10);
+    std::vector<float> x (2048, 0.0f);
+    for (int i = 1; i < 1024; ++i)
+        x[static_cast<size_t> (i)] = std::sin (static_cast<float> (i) * 62.831856f * 0.0009765625f);
+    fft.performRealOnlyForwardTransform (x.data(), false);
+    float best = 0.0f;
+    for (int k = 0; k < 1024; ++k)
+        best = std::max (best, std::sqrt (x[static_cast<size_t> (2 * k)] * x[static_cast<size_t> (2 * k)]
+                                          + x[static_cast<size_t> (2 * k + 1)] * x[static_cast<size_t> (2 * k + 1)]));
+    return best > 0.0f;
+}
+
+void VanteloEngineImpl::beginGeneration (int brightnessValue, EngineProgressCallback progress, void* userData)
+{
+    // Worker threads may not have inherited the creating thread's modes; setting them
+    // again keeps a result independent of the thread that runs it.
+    enableFlushToZero();
+    cancelFlag.exchange (false);
+    brightness = brightnessValue;
+    if (progress != nullptr)
+        progress (0.0f, "Initializing", userData);
+}
+
+bool VanteloEngineImpl::allocateOutput (int samples, bool mayUseTempDirectory)
+{
+    const bool fileBacked = mayUseTempDirectory && ! tempDirectory.empty();
+    outputBuffer.allocateImpl (numChannels, samples, fileBacked ? tempDirectory.c_str() : nullptr);
+    if (outputBuffer.allChannelsMapped())
+        return true;
+    // The writers expect every channel mapped; a partial buffer is no buffer.
+    outputBuffer.release();
+    return false;
+}
+} // namespace vantelo

@@ -1,0 +1,56 @@
+// The engine object's side of a chain run: its input channel, output buffer, cancel flag
+// and list of resolved parameters, handed to the chain runner.
+
+#include "chain/chain_runner.h"
+#include "core/stereo_concurrency.h"
+#include "object/engine_impl.h"
+
+#include <algorithm>
+
+namespace vantelo
+{
+void VanteloEngineImpl::recordResolved (const std::string& module, const std::unordered_map<std::string, float>& values,
+                                        int ch, bool spatial)
+{
+    std::lock_guard<std::mutex> lock (resolvedParamsMutex);
+    if (ch == 0)
+    {
+        if (values.empty())
+            resolvedParams.push_back ({ module, "__present__", 0.0f });
+        for (const auto& [name, value] : values)
+            resolvedParams.push_back ({ module, name, value });
+    }
+    else if (ch == 1 && spatial)
+    {
+        for (const auto& [name, value] : values)
+            resolvedParams.push_back ({ module, name + "@1", value });
+    }
+}
+
+int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int chaos, int brightnessValue,
+                                   const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
+                                   EngineProgressCallback progress, void* userData, int ch, bool clearsResolvedParams)
+{
+    const int inputLength = inputBuffer.getNumSamples();
+    if (inputLength == 0 || inputBuffer.getNumChannels() == 0)
+        return -1;
+    if (ch == 0 && clearsResolvedParams)
+    {
+        std::lock_guard<std::mutex> lock (resolvedParamsMutex);
+        resolvedParams.clear();
+    }
+
+    const int source = std::clamp (ch, 0, inputBuffer.getNumChannels() - 1);
+    ChainHost host { inputBuffer.getReadPointer (source),
+                     inputLength,
+                     sampleRate,
+                     numChannels,
+                     channelThreads > 0 ? channelThreads : threadsPerChannel (1),
+                     &cancelFlag,
+                     outputBuffer,
+                     [this] (int samples, bool mayUseTempDirectory) { return allocateOutput (samples, mayUseTempDirectory); },
+                     [this, ch] (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial)
+                     { recordResolved (module, values, ch, spatial); } };
+    return runChain (host, { chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData, ch });
+}
+} // namespace vantelo

@@ -1,0 +1,160 @@
+// Generation entry points: Dreamscape chains from the style tables, Custom chains (with
+// and without the user's values), and the stereo road.
+
+#include "generation/dreamscape_plan.h"
+#include "render/mastering.h"
+#include "render/spectral_balance.h"
+#include "object/engine_impl.h"
+#include "generation/style_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace vantelo
+{
+namespace
+{
+std::vector<std::string> chainFrom (const char** moduleIds, int moduleCount)
+{
+    std::vector<std::string> chain;
+    if (moduleIds == nullptr)
+        return chain;
+    for (int i = 0; i < moduleCount; ++i)
+        if (moduleIds[i] != nullptr)
+            chain.emplace_back (moduleIds[i]);
+    return chain;
+}
+
+/** The brightness ranges of the chain's modules, each module's whole set. */
+ParamRangeMap brightnessRangesForChain (int brightness, const std::vector<std::string>& chain)
+{
+    ParamRangeMap ranges;
+    for (auto& [module, params] : getBrightnessParamOverrides (brightness))
+        if (std::find (chain.begin(), chain.end(), module) != chain.end())
+            ranges[module] = params;
+    return ranges;
+}
+
+/** Duration not above 0 (NaN included) means 5 minutes. */
+float customMinutes (float minutes)
+{
+    return minutes > 0.0f ? minutes : 5.0f;
+}
+
+float freezeSeconds (float minutes)
+{
+    return std::min (60.0f * minutes, 600.0f);
+}
+
+bool contains (const std::vector<std::string>& chain, const char* id)
+{
+    return std::find (chain.begin(), chain.end(), id) != chain.end();
+}
+} // namespace
+
+int VanteloEngineImpl::generatePro (const char** moduleIds, int moduleCount, int chaos, int brightnessValue, float minutes,
+                                    uint64_t seed, EngineProgressCallback progress, void* userData)
+{
+    return generateCustom (moduleIds, moduleCount, nullptr, nullptr, nullptr, 0, chaos, brightnessValue, minutes, seed, progress,
+                           userData, false);
+}
+
+int VanteloEngineImpl::generateProWithParams (const char** moduleIds, int moduleCount, const char** paramModules,
+                                              const char** paramNames, const float* paramValues, int paramCount, int chaos,
+                                              int brightnessValue, float minutes, uint64_t seed,
+                                              EngineProgressCallback progress, void* userData)
+{
+    return generateCustom (moduleIds, moduleCount, paramModules, paramNames, paramValues, paramCount, chaos, brightnessValue,
+                           minutes, seed, progress, userData, true);
+}
+
+int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, const char** paramModules, const char** paramNames,
+                                       const float* paramValues, int paramCount, int chaos, int brightnessValue, float minutes,
+                                       uint64_t seed, EngineProgressCallback progress, void* userData, bool withUserValues)
+{
+    if (inputBuffer.getNumSamples() == 0)
+        return -1;
+    beginGeneration (brightnessValue, progress, userData);
+    const uint32_t rngSeed = generatorSeedFrom (seed);
+    auto chain = chainFrom (moduleIds, moduleCount);
+    auto ranges = brightnessRangesForChain (brightnessValue, chain);
+
+    if (withUserValues && paramModules != nullptr && paramNames != nullptr && paramValues != nullptr && paramCount > 0)
+    {
+        for (int i = 0; i < paramCount; ++i)
+        {
+            // A non-finite value (from an edited preset or a pasted code) counts as not
+            // given: it would reach integer conversions inside the modules.
+            if (paramModules[i] == nullptr || paramNames[i] == nullptr || ! std::isfinite (paramValues[i]))
+                continue;
+            ranges[paramModules[i]][paramNames[i]] = { paramValues[i], paramValues[i] };
+        }
+        std::fprintf (stderr, "[Vantelo:Pro] Applied %d UI param overrides\n", paramCount);
+    }
+
+    minutes = customMinutes (minutes);
+    if (contains (chain, "spectral_freeze"))
+    {
+        // A user's own freeze length stays in force; without user values it is always set.
+        auto& freeze = ranges["spectral_freeze"];
+        if (! withUserValues || freeze.count ("freeze_duration") == 0)
+        {
+            const float d = freezeSeconds (minutes);
+            freeze["freeze_duration"] = { d, d };
+            std::fprintf (stderr, "%s Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
+                          withUserValues ? "[Vantelo:ProParams]" : "[Vantelo:Pro]", static_cast<double> (d),
+                          static_cast<double> (60.0f * minutes));
+        }
+    }
+    return runCustomChain (std::move (chain), std::move (ranges), chaos, brightnessValue, minutes, rngSeed, progress, userData);
+}
+
+int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightnessValue,
+                                       float minutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData)
+{
+    int result;
+    if (numChannels <= 1)
+    {
+        // A one-channel generation sizes the output for itself: an earlier, longer
+        // result must not survive behind the new one.
+        outputBuffer.release();
+        result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0);
+        if (result == 0)
+            raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
+    }
+    else
+        result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
+    // A cancelled run leaves no output behind: no half-made samples to read, and no
+    // temporary files of a file-backed buffer.
+    if (result == -3)
+        outputBuffer.release();
+    return result;
+}
+
+int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightnessValue,
+                                            const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
+                                            EngineProgressCallback progress, void* userData)
+{
+    const int rendered = renderStereoChannels (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData);
+    if (rendered != 0)
+        return rendered;
+    return masterStereoOutput (progress, userData) ? 0 : -3;
+}
+
+int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int chaos, int brightnessValue, int intensity,
+                                 float minutes, uint64_t seed, EngineProgressCallback progress, void* userData)
+{
+    if (inputBuffer.getNumSamples() == 0)
+        return -1;
+    beginGeneration (brightnessValue, progress, userData);
+    const uint32_t rngSeed = generatorSeedFrom (seed);
+    // The tone measured at load sets the low-pass floor: a dark input is not darkened
+    // further, and a raised brightness keeps the source's highs.
+    auto plan = planDreamscape (styleId, presetId, chaos, brightnessValue, intensity, minutes, rngSeed,
+                              InputTone { classifyTone (inputProfile) == TonalClass::dark, inputProfile.centroidHz,
+                                          inputProfile.hfEdgeHz });
+    return runCustomChain (std::move (plan.chain), std::move (plan.ranges), chaos, brightnessValue, minutes, rngSeed, progress,
+                           userData);
+}
+} // namespace vantelo

@@ -1,0 +1,131 @@
+#pragma once
+// The engine object behind the C interface: the loaded input, the output of the last
+// generation and the settings of the next one.
+
+#include "vantelo/audio_decoder.h"
+#include "core/engine_types.h"
+#include "core/mmap_audio_buffer.h"
+#include "render/spectral_balance.h"
+#include "vantelo_engine.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct VanteloEngine
+{
+    virtual ~VanteloEngine() = default;
+};
+
+namespace vantelo
+{
+/** Longest input kept, per channel: two hours at 48 kHz. */
+inline constexpr int64_t kMaxInputSamples = 345600000;
+
+class VanteloEngineImpl : public VanteloEngine
+{
+public:
+    VanteloEngineImpl();
+    ~VanteloEngineImpl() override;
+
+    // Input
+    int loadAudio (const char* path);
+    float getDuration() const;
+    int getSampleRate() const { return sampleRate; }
+    int64_t getNumSamples() const { return inputBuffer.getNumSamples(); }
+    int getNumChannels() const { return numChannels; }
+    int getWaveformPeaks (float* out, int count) const;
+
+    // Output
+    int getOutputWaveformPeaks (float* out, int count) const;
+    float getOutputDuration() const;
+    const float* getOutputChannelData (int channel) const;
+    int64_t getOutputNumSamples() const { return outputBuffer.numSamples; }
+    int getOutputNumChannels() const { return outputBuffer.numChannels; }
+    void clearOutputBuffer();
+    int saveAudio (const char* path) { return saveAudioWithProgress (path, nullptr, nullptr); }
+    int saveAudioWithProgress (const char* path, EngineProgressCallback callback, void* userData);
+
+    // Generation
+    int generate (const char* styleId, const char* presetId, int chaos, int brightness, int intensity,
+                  float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
+    int generatePro (const char** moduleIds, int moduleCount, int chaos, int brightness, float minutes,
+                     uint64_t seed, EngineProgressCallback progress, void* userData);
+    int generateProWithParams (const char** moduleIds, int moduleCount, const char** paramModules,
+                               const char** paramNames, const float* paramValues, int paramCount, int chaos,
+                               int brightness, float minutes, uint64_t seed, EngineProgressCallback progress,
+                               void* userData);
+    int testAllModules (EngineProgressCallback callback, void* userData);
+
+    void cancel() noexcept { cancelFlag.store (true); }
+    void setSequentialStereo (bool sequential) noexcept { sequentialStereo = sequential; }
+    void setTempDirectory (const char* folder) { tempDirectory = folder != nullptr ? folder : ""; }
+    int getResolvedParamCount();
+    int getResolvedParam (int index, char* moduleBuffer, int moduleSize, char* paramBuffer, int paramSize, float* value);
+
+    static bool validateFFT();
+
+    /** Runs one channel of the input through the chain and writes it into the output.
+        clearsResolvedParams: this run is the only channel of its generation, so it empties
+        the resolved-parameter list first. 0, -1 no input, -3 cancelled, -9 no memory. */
+    int applyChain (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
+                    float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData, int ch,
+                    bool clearsResolvedParams = true);
+
+    /** Runs every channel of a stereo input and masters the result. */
+    int applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightness,
+                             const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
+                             EngineProgressCallback progress, void* userData);
+
+    /** Renders both channels into a fresh output (at once, or in turn when sequential stereo
+        is set) with merged progress, and trims it to the target. 0, -1, -3 or -9. */
+    int renderStereoChannels (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
+                              float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData);
+
+    /** The mastering sequence over the rendered stereo output, in place; false when the
+        run was cancelled during it. */
+    bool masterStereoOutput (EngineProgressCallback progress, void* userData);
+
+    const MmapAudioBuffer& output() const noexcept { return outputBuffer; }
+
+private:
+    int generateCustom (const char** moduleIds, int moduleCount, const char** paramModules, const char** paramNames,
+                        const float* paramValues, int paramCount, int chaos, int brightness, float minutes, uint64_t seed,
+                        EngineProgressCallback progress, void* userData, bool withUserValues);
+    int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness,
+                        float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
+    void measureInputProfile();
+    void beginGeneration (int brightnessValue, EngineProgressCallback progress, void* userData);
+    /** Maps the output for every channel; false (and no output) when a channel failed. */
+    bool allocateOutput (int samples, bool mayUseTempDirectory = true);
+    void recordResolved (const std::string& module, const std::unordered_map<std::string, float>& values, int ch,
+                         bool spatial);
+
+    bool sequentialStereo = false;
+    int channelThreads = 0; // threads a channel's modules may use; 0: a share for one channel at a time
+    std::vector<ResolvedChainParam> resolvedParams;
+    DecodedAudio inputStorage;           // owns the loaded samples
+    juce::AudioBuffer<float> inputBuffer; // refers to inputStorage's channels
+    MmapAudioBuffer outputBuffer;
+    int sampleRate = 44100;
+    int numChannels = 1;
+    std::atomic<bool> cancelFlag { false };
+    std::string tempDirectory;
+    int brightness = 0;
+    SpectralProfile inputProfile; // of the loaded input: the master tone EQ's reference
+    std::mutex resolvedParamsMutex;
+    std::mutex progressMutex;
+};
+
+/** The generator seed of a packed seed: bits 24..55, or a fresh one from the system's
+    random source when the packed seed is 0. */
+uint32_t generatorSeedFrom (uint64_t packedSeed);
+
+/** Converts an audio file to another format and depth (the C interface's codes). */
+int convertAudioFile (const char* sourcePath, const char* destinationPath, int format, int bits,
+                      EngineProgressCallback callback, void* userData);
+} // namespace vantelo

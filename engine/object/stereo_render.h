@@ -1,0 +1,33 @@
+#pragma once
+// Sizes of a stereo generation's output.
+
+#include <cstdint>
+
+namespace vantelo
+{
+/** Longest stereo target: its capacity (x 1.15) must still count in an int. */
+inline constexpr int64_t kMaxStereoTarget = int64_t { 2147483647 } / 115 * 100;
+
+struct StereoTarget
+{
+    int64_t target = 0;      // samples per channel after the trim
+    int capacity = 0;        // samples per channel mapped before the channels render
+    float chainMinutes = 0;  // what the chain runners are told to aim at
+};
+
+/** minutes x 60 x the rate, in 64 bits; 0 or less (or NaN) means 30 x the input length.
+    A target past kMaxStereoTarget is clamped, and then the chains aim at the clamped
+    length too, so that no channel finds the shared output too short. */
+StereoTarget stereoTarget (int sampleRate, float minutes, int64_t inputLength) noexcept;
+
+/** The largest lean, in dB of channel RMS, that a result may have beyond its input's. */
+inline constexpr double kMaxExtraLeanDb = 4.0;
+
+/** Gives a rendered pair the input's left/right balance back when it leans more than
+    kMaxExtraLeanDb further than the input (|L - R| of channel RMS): half the correction
+    on each side, in place, and one log line. Returns the correction in dB (left minus
+    right), 0 when the pair is left as it is, which it also is when a channel of either
+    pair is silent (RMS at most 1e-6). */
+double restoreInputBalance (float* left, float* right, int64_t n, const float* inputLeft, const float* inputRight,
+                            int64_t inputLength) noexcept;
+} // namespace vantelo

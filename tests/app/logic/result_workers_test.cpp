@@ -1,0 +1,90 @@
+// Save bookkeeping and worker threads: a worker waits for the save of the file it needs,
+// never the UI thread; every worker is joined, none is detached.
+
+#include "logic/pending_saves.h"
+#include "logic/worker_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace vantelo;
+
+TEST (PendingSaves, WorkersWaitForTheSaveOfTheirFile)
+{
+    PendingSaves saves;
+    EXPECT_FALSE (saves.of ("a.wav").valid());
+    EXPECT_TRUE (PendingSaves::await (saves.of ("a.wav"))); // no save: nothing to wait for
+
+    auto a = saves.begin ("a.wav");
+    auto b = saves.begin ("b.wav");
+    EXPECT_TRUE (saves.running ("a.wav"));
+    EXPECT_TRUE (saves.anyRunning());
+    EXPECT_EQ (saves.runningPaths(), (std::vector<std::string> { "a.wav", "b.wav" }));
+
+    std::atomic<int> seen { -1 };
+    WorkerThreads workers;
+    const auto id = workers.start ([f = saves.of ("a.wav"), &seen] { seen = PendingSaves::await (f) ? 1 : 0; });
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_EQ (seen.load(), -1); // still waiting
+    a->set_value (false);        // the save failed
+    workers.join (id);
+    EXPECT_EQ (seen.load(), 0);
+    EXPECT_FALSE (saves.running ("a.wav"));
+
+    EXPECT_EQ (saves.latest().valid(), true);
+    b->set_value (true);
+    EXPECT_TRUE (PendingSaves::await (saves.latest()));
+    EXPECT_FALSE (saves.anyRunning());
+    saves.forget ("b.wav");
+    EXPECT_FALSE (saves.of ("b.wav").valid());
+    EXPECT_FALSE (PendingSaves::await (saves.latest())); // a.wav is the latest again
+}
+
+TEST (PendingSaves, AWaitThatCanBeCancelledGivesUpPromptlyAndTheSaveGoesOn)
+{
+    PendingSaves saves;
+    std::atomic<bool> cancel { false };
+    EXPECT_TRUE (PendingSaves::awaitUnlessCancelled (saves.of ("none.wav"), cancel)); // nothing to wait for
+
+    auto a = saves.begin ("a.wav");
+    std::thread canceller ([&] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE (PendingSaves::awaitUnlessCancelled (saves.of ("a.wav"), cancel));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_LT (waited, std::chrono::seconds (2)); // a correctness bound: it must not wait for the save
+    EXPECT_TRUE (saves.running ("a.wav"));
+
+    // A save that is done counts as done even with cancel set.
+    a->set_value (true);
+    EXPECT_TRUE (PendingSaves::awaitUnlessCancelled (saves.of ("a.wav"), cancel));
+    std::promise<void> freed;
+    const std::shared_future<void> release = freed.get_future().share();
+    cancel = false;
+    freed.set_value();
+    EXPECT_TRUE (PendingSaves::awaitUnlessCancelled (release, cancel));
+}
+
+TEST (WorkerThreads, EveryThreadIsJoinedAtTheEnd)
+{
+    std::atomic<int> done { 0 };
+    {
+        WorkerThreads workers;
+        for (int i = 0; i < 4; ++i)
+            workers.start ([&] {
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                ++done;
+            });
+        workers.join (2);
+        workers.join (99); // unknown: nothing
+        EXPECT_EQ (workers.size(), 3u);
+    }
+    EXPECT_EQ (done.load(), 4);
+}

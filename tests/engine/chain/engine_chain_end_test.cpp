@@ -1,0 +1,338 @@
+// The chain end: the five-percent band around the target, the clean-up before a
+// correction (tail trim, intro leveller), pre-looping, the correction's own generator
+// and S-curve fades, the micro-drift finaliser's seeds, and writing into an output that
+// already has a length.
+
+#include "engine/chain/chain_test_support.h"
+#include "modules/spectral/paulstretch.h"
+#include "dsp/signal_analysis.h"
+
+#include <cmath>
+
+using namespace chain_test;
+
+namespace
+{
+constexpr int kRate = 8000;
+
+class ChainEnd : public ChainTest
+{
+protected:
+    void SetUp() override
+    {
+        ChainTest::SetUp();
+        if (! havePaulstretch())
+            GTEST_SKIP() << "no paulstretch module in this build";
+    }
+};
+
+/** A steady tone with a quieter stretch of `quietBlocks` half-second blocks at `from`. */
+std::vector<float> toneWithQuietBlocks (int seconds, int from, int quietBlocks, float quietGain)
+{
+    auto x = toneSamples (kRate, 1, seconds * kRate);
+    for (int i = from * kRate / 2; i < (from + quietBlocks) * kRate / 2; ++i)
+        x[static_cast<size_t> (i)] *= quietGain;
+    return x;
+}
+
+/** A 20 s tone whose first 20 blocks are quiet except `count` blocks from `from` on. */
+std::vector<float> quietIntroWithLoudBlocks (int from, int count)
+{
+    auto x = toneWithQuietBlocks (20, 0, 20, 0.02f);
+    for (int i = from * kRate / 2; i < (from + count) * kRate / 2; ++i)
+        x[static_cast<size_t> (i)] *= 50.0f;
+    return x;
+}
+
+/** The rising half of the chain end's S-curve fade, applied to both ends. */
+void sCurve (float* x, int n, int f)
+{
+    for (int k = 0; k < f; ++k)
+    {
+        const float g = (1.0f / (1.0f + std::exp (-(12.0f * static_cast<float> (k) / static_cast<float> (f) - 6.0f))) - 0.002472623f)
+                        / 0.9950548f;
+        x[k] *= g;
+        x[n - 1 - k] *= g;
+    }
+}
+} // namespace
+
+TEST_F (ChainEnd, OnlyOutputsMoreThanFivePercentOffTheTargetChangeLength)
+{
+    // 100 s at 10 kHz: a target of exactly 1,000,000 samples.
+    constexpr int rate = 10000;
+    const float minutes = 100.0f / 60.0f;
+    ASSERT_TRUE (targetIs (minutes, rate, 1000000));
+    const ScopedEnv noFinaliser ("VANTELO_BYPASS_MODULE", "micro_drift");
+    struct Case
+    {
+        int n;
+        int64_t expected;
+        const char* line;
+    } cases[] = {
+        { 1050000, 1050000, nullptr },
+        { 1050001, 1000000, "[Vantelo:Chain] DURATION: Truncated from 105.00s to 100.00s\n" },
+        { 950000, 950000, nullptr },
+        { 949999, 1000000, "[Vantelo:Chain] DURATION: output 95.00s < target 100.00s, applying paulstretch correction (1.05x)\n" },
+    };
+    for (const auto& c : cases)
+    {
+        load (toneSamples (rate, 1, c.n), rate);
+        engine.clearOutputBuffer();
+        const std::string log = run ({ "micro_drift" }, {}, minutes);
+        EXPECT_EQ (engine.getOutputNumSamples(), c.expected) << c.n;
+        if (c.line != nullptr)
+        {
+            EXPECT_NE (log.find (c.line), std::string::npos) << c.n << "\n" << log;
+            // Cut or stretched, the output fades out to its last sample.
+            EXPECT_LT (std::abs (output().back()), 1e-3f) << c.n;
+        }
+        else
+            EXPECT_EQ (log.find ("DURATION"), std::string::npos) << c.n << "\n" << log;
+    }
+}
+
+TEST_F (ChainEnd, QuietTailsAreTrimmedAndLongQuietIntrosLevelledBeforeTheCorrection)
+{
+    // Each input is corrected to 1.5 times its length; the lines tell what was cleaned.
+    struct Case
+    {
+        const char* what;
+        std::vector<float> input;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    } cases[] = {
+        { "quiet last quarter",
+          toneWithQuietBlocks (8, 12, 4, 0.002f),
+          { "[Vantelo:Chain] DURATION: trimmed tail 8.00s → 6.00s (removed 2.00s, body=" },
+          { "intro leveler" } },
+        { "quiet last 40 %: at most 30 % goes",
+          toneWithQuietBlocks (8, 10, 6, 0.002f),
+          { "[Vantelo:Chain] DURATION: trimmed tail 8.00s → 5.60s (removed 2.40s, body=" },
+          {} },
+        { "intro of 20 quiet blocks",
+          toneWithQuietBlocks (20, 0, 20, 0.02f),
+          { "[Vantelo:Chain] DURATION: intro leveler — body@10.0s, 100.0% boosted (offline 2-pass, max +12dB, asymmetric)\n" },
+          { "trimmed tail" } },
+        { "a single loud block does not end the intro",
+          quietIntroWithLoudBlocks (6, 1),
+          { "intro leveler — body@10.0s" },
+          {} },
+        { "two consecutive loud blocks do", quietIntroWithLoudBlocks (12, 2), { "intro leveler — body@6.0s" }, {} },
+        { "an intro of 9 blocks stays", toneWithQuietBlocks (20, 0, 9, 0.02f), {}, { "intro leveler" } },
+    };
+    const ScopedEnv noFinaliser ("VANTELO_BYPASS_MODULE", "micro_drift");
+    for (const auto& c : cases)
+    {
+        load (c.input, kRate);
+        engine.clearOutputBuffer();
+        const float minutes = 1.5f * static_cast<float> (c.input.size()) / kRate / 60.0f;
+        const std::string log = run ({ "micro_drift" }, {}, minutes);
+        for (const char* line : c.present)
+            EXPECT_NE (log.find (line), std::string::npos) << c.what << "\n" << log;
+        for (const char* line : c.absent)
+            EXPECT_EQ (log.find (line), std::string::npos) << c.what << "\n" << log;
+        EXPECT_NE (log.find ("(direct-to-mmap, saved ~0 MB)"), std::string::npos) << c.what;
+    }
+}
+
+TEST_F (ChainEnd, AVeryShortOutputIsLoopedSoTheStretchNeverExceedsFifty)
+{
+    // One second for two minutes: 120 times, so it is looped to T / 50 first.
+    load (toneSamples (kRate, 1, kRate), kRate);
+    const std::string log = run ({}, {}, 2.0f);
+    EXPECT_NE (log.find ("[Vantelo:Chain] DURATION: output 1.00s < target 120.00s, applying paulstretch correction (120.00x)\n"),
+               std::string::npos)
+        << log;
+    EXPECT_NE (log.find ("[Vantelo:Chain] DURATION: pre-looped to 2.40s, correction now 50.00x\n"), std::string::npos) << log;
+    EXPECT_NE (log.find ("[Vantelo:Chain] Applied micro_drift finalizer in-place (position 99)\n"), std::string::npos) << log;
+    // The channel keeps the target's length; the stretch's own length (its frames over
+    // 2.4 s less one window) decides where the sound ends.
+    EXPECT_NE (log.find ("[Vantelo:Chain] === CHAIN DONE (direct-to-mmap) === "), std::string::npos) << log;
+    EXPECT_EQ (engine.getOutputNumSamples(), 960000);
+}
+
+TEST_F (ChainEnd, CorrectionStretchesWithItsOwnGeneratorStraightIntoTheOutputThenFadesAndLimits)
+{
+    // A steady three-second tone: nothing to trim, level or smooth, so the correction
+    // stretches the chain output as it is. 0.09375 minutes are 45,000 samples.
+    const auto input = toneSamples (kRate, 1, 3 * kRate);
+    load (input, kRate);
+    const int T = 45000;
+    const float minutes = 0.09375f;
+    ASSERT_TRUE (targetIs (minutes, kRate, T));
+    const uint64_t seed = 0xfffffffaull; // the correction seed wraps to 99993
+    const ScopedEnv noFinaliser ("VANTELO_BYPASS_MODULE", "micro_drift");
+    const std::string log = run ({ "micro_drift" }, {}, minutes, seed);
+    ASSERT_NE (log.find ("(attenuated 0.0%)"), std::string::npos) << log;
+    ASSERT_EQ (log.find ("trimmed tail"), std::string::npos) << log;
+
+    std::vector<float> expected (static_cast<size_t> (T), 0.0f);
+    auto module = ModuleRegistry::create ("paulstretch");
+    auto* stretch = dynamic_cast<PaulstretchModule*> (module.get());
+    ASSERT_NE (stretch, nullptr);
+    ModuleParams bundle;
+    bundle.stretchFactor = static_cast<float> (T) / static_cast<float> (input.size());
+    bundle.windowSizeSec = 0.35f;
+    bundle.segmentDurationSec = static_cast<float> (input.size()) / kRate;
+    bundle.wholeInput = true;
+    bundle.chaos = 50;
+    bundle.brightness = 0;
+    Rng rng (99993u);
+    const int N = stretch->processInto (expected.data(), T, input.data(), static_cast<int> (input.size()), kRate, bundle, rng, {});
+    ASSERT_GT (N, T / 2);
+    sCurve (expected.data(), N, std::min (N / 4, 28000));
+    vantelo::softLimit (expected.data(), N, kRate);
+
+    const auto out = output();
+    ASSERT_EQ (out.size(), expected.size());
+    EXPECT_EQ (out, expected);
+    EXPECT_LT (std::abs (out.front()), 1e-6f);
+    EXPECT_LT (std::abs (out[static_cast<size_t> (N - 1)]), 1e-6f);
+}
+
+TEST_F (ChainEnd, FinaliserDrawsFromAnUnmixedSeedTextPerChannelUnlessTheChainHasMicroDrift)
+{
+    const auto input = toneSamples (kRate, 1, kRate);
+    load (input, kRate);
+    auto drift = ModuleRegistry::create ("micro_drift");
+    ASSERT_NE (drift, nullptr);
+    // Channel 1 of a mono input reads channel 0 and writes over it, with its own seed.
+    for (int ch : { 0, 1 })
+    {
+        run ({}, {}, 0.0f, 12345, ch);
+        ModuleParams params;
+        params.chaos = 50;
+        Rng rng (fnv1a ("12345:micro_drift:99:" + std::to_string (ch)));
+        ModuleResult finished = drift->process (input.data(), kRate, kRate, params, rng, {});
+        ASSERT_EQ (finished.numSamples, kRate);
+        std::vector<float> expected (finished.data, finished.data + finished.numSamples);
+        finished.release();
+        vantelo::softLimit (expected.data(), kRate, kRate);
+        EXPECT_EQ (output(), expected) << "ch " << ch;
+    }
+
+    // With micro drift in the chain (here bypassed) nothing finishes the channel: only
+    // the soft limit touches the input.
+    const ScopedEnv bypassed ("VANTELO_BYPASS_MODULE", "micro_drift");
+    const std::string log = run ({ "micro_drift" }, {}, 0.0f);
+    EXPECT_EQ (log.find ("finalizer"), std::string::npos);
+    std::vector<float> limited = input;
+    vantelo::softLimit (limited.data(), kRate, kRate);
+    EXPECT_EQ (output(), limited);
+}
+
+TEST_F (ChainEnd, AMonoResultThatNeedsNoCorrectionFadesInAndOutAlongTheSCurve)
+{
+    // Nothing else follows the chain end on one channel, so a result the correction did
+    // not fade gets the same S-curve here: at the target, within the band, or cut to it
+    // (where the S-curve replaces the cut's straight fade-out).
+    const int T = 45000;
+    const float minutes = 0.09375f;
+    ASSERT_TRUE (targetIs (minutes, kRate, T));
+    const ScopedEnv noFinaliser ("VANTELO_BYPASS_MODULE", "micro_drift");
+    for (const int n : { T, 47000, 60000 })
+    {
+        const auto input = toneSamples (kRate, 1, n);
+        load (input, kRate);
+        engine.clearOutputBuffer();
+        run ({ "micro_drift" }, {}, minutes);
+        const int length = n > 47250 ? T : n;
+        std::vector<float> expected (input.begin(), input.begin() + length);
+        sCurve (expected.data(), length, std::min (length / 4, 28000));
+        vantelo::softLimit (expected.data(), length, kRate);
+        const auto out = output();
+        ASSERT_EQ (out.size(), expected.size()) << n;
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], expected[i]) << n << " at " << i;
+    }
+}
+
+TEST_F (ChainEnd, AMonoFreezeOfTheTargetLengthStartsAndEndsInSilence)
+{
+    // A freeze makes exactly the target length: no correction runs, and before this
+    // the result started and stopped at full level.
+    auto input = toneSamples (kRate, 1, 2 * kRate);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] *= std::exp (-2.0f * static_cast<float> (i) / kRate);
+    load (input, kRate);
+    const float minutes = 0.5f;
+    ASSERT_TRUE (targetIs (minutes, kRate, 30 * kRate));
+    const std::string log = run ({ "spectral_freeze" }, { { "spectral_freeze", { { "freeze_duration", { 30.0f, 30.0f } } } } }, minutes);
+    ASSERT_EQ (log.find ("DURATION"), std::string::npos) << log;
+    const auto out = output();
+    ASSERT_EQ (out.size(), static_cast<size_t> (30 * kRate));
+    const auto rmsDb = [&out] (size_t from, size_t count) {
+        double sum = 0.0;
+        for (size_t i = from; i < from + count; ++i)
+            sum += static_cast<double> (out[i]) * out[i];
+        return 10.0 * std::log10 (std::max (sum / static_cast<double> (count), 1e-30));
+    };
+    const size_t edge = kRate / 100;
+    const double body = rmsDb (out.size() / 4, out.size() / 2);
+    EXPECT_LT (rmsDb (0, edge), body - 40.0);
+    EXPECT_LT (rmsDb (out.size() - edge, edge), body - 40.0);
+    // The fade takes 3.5 s and no more.
+    EXPECT_GT (rmsDb (4 * kRate, kRate), body - 6.0);
+}
+
+TEST_F (ChainEnd, AnOutputThatAlreadyHasALengthKeepsIt)
+{
+    load (toneSamples (kRate, 1, kRate), kRate);
+    // 1/256 minute: 1875 samples, shorter than the half-second fade of a longer write.
+    ASSERT_TRUE (targetIs (1.0f / 256.0f, kRate, 1875));
+    run ({}, {}, 1.0f / 256.0f);
+    ASSERT_EQ (engine.getOutputNumSamples(), 1875);
+    std::string log = run ({}, {}, 0.0f);
+    EXPECT_NE (log.find ("=== CHAIN DONE === 1875 samples (0.23s) ch=0\n"), std::string::npos) << log;
+    auto out = output();
+    ASSERT_EQ (out.size(), 1875u);
+    EXPECT_GT (std::abs (out[100]) + std::abs (out[101]) + std::abs (out[102]), 0.0f);
+    EXPECT_LT (std::abs (out.back()), 1e-3f); // faded out over the whole written length
+
+    // A longer output is padded with silence after the chain output.
+    engine.clearOutputBuffer();
+    run ({ "paulstretch" }, {}, 0.0f);
+    const int64_t longer = engine.getOutputNumSamples();
+    ASSERT_GT (longer, 2 * kRate);
+    run ({}, {}, 0.0f);
+    out = output();
+    ASSERT_EQ (static_cast<int64_t> (out.size()), longer);
+    float sound = 0.0f, after = 0.0f;
+    for (size_t i = 0; i < static_cast<size_t> (kRate); ++i)
+        sound = std::max (sound, std::abs (out[i]));
+    for (size_t i = kRate; i < out.size(); ++i)
+        after = std::max (after, std::abs (out[i]));
+    EXPECT_GT (sound, 0.1f);
+    EXPECT_EQ (after, 0.0f);
+}
+
+TEST_F (ChainEnd, WithoutCorrectionTheChainOutputFillsAtMostTheTargetAndTheChannel)
+{
+    const auto input = toneSamples (kRate, 1, kRate);
+    load (input, kRate);
+    ASSERT_TRUE (targetIs (0.025f, kRate, 12000));
+    // Channel 0 sizes a shorter earlier output to the target (1.5 s); channel 1 writes
+    // no further than the channel it is given.
+    struct Case
+    {
+        int ch;
+        int64_t expected;
+    } cases[] = { { 0, 12000 }, { 1, 1875 } };
+    for (const auto& c : cases)
+    {
+        engine.clearOutputBuffer();
+        run ({}, {}, 1.0f / 256.0f); // an earlier output of 1875 samples
+        ASSERT_EQ (engine.getOutputNumSamples(), 1875);
+        const ScopedEnv bypass ("VANTELO_BYPASS_CORRECTION", "1");
+        const std::string log = run ({}, {}, 0.025f, 12345, c.ch);
+        EXPECT_NE (log.find ("[Vantelo:Chain] DEBUG BYPASS: writing chain output 1.00s directly (target 1.50s — file will be short)\n"),
+                   std::string::npos)
+            << log;
+        // The chain output goes in unchanged (no finaliser, fade or limit), silence after it.
+        const auto out = output();
+        ASSERT_EQ (static_cast<int64_t> (out.size()), c.expected) << c.ch;
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], i < input.size() ? input[i] : 0.0f) << c.ch << " at " << i;
+    }
+}

@@ -1,0 +1,121 @@
+// The chain end's soft limit and the shared measurements.
+
+#include "dsp/signal_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace vantelo;
+
+TEST (SoftLimit, ClipCurveAndTruePeakCeiling)
+{
+    // Three isolated values at 48 kHz: the high-pass barely touches a single sample.
+    std::vector<float> x (4800, 0.0f);
+    x[1000] = -1.5f;
+    x[2000] = 1.0f;
+    x[3000] = 0.5f;
+    softLimit (x.data(), static_cast<int> (x.size()), 48000);
+    EXPECT_LE (estimateTruePeak (x.data(), static_cast<int> (x.size())), kCeiling * 1.00001f);
+    // The ceiling scaled everything by the same factor, so the clip curve's ratios survive:
+    // -1.5 -> -1.0 and 1.0 -> 0.95 + 0.05 tanh(1).
+    EXPECT_NEAR (x[2000] / -x[1000], 0.95f + 0.05f * std::tanh (1.0f), 2e-3f);
+    EXPECT_NEAR (x[3000] / -x[1000], 0.5f, 2e-3f);
+}
+
+TEST (SoftLimit, QuietSignalKeepsItsLevelAndDcDecays)
+{
+    // Broadband noise: no probe band stands out, so nothing is cut (a pure tone would be,
+    // now that the probes above Nyquist at 8 kHz no longer read inf).
+    std::vector<float> noise (8000);
+    uint32_t state = 1u;
+    for (auto& v : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = 0.3f * (static_cast<float> (state) / 2147483648.0f - 1.0f);
+    }
+    std::vector<float> limited = noise;
+    softLimit (limited.data(), 8000, 8000);
+    float rmsIn = 0.0f, rmsOut = 0.0f, peakIn = 0.0f, peakOut = 0.0f;
+    int counted = 0;
+    analyzeAudio (noise.data() + 4000, 4000, peakIn, rmsIn, counted);
+    analyzeAudio (limited.data() + 4000, 4000, peakOut, rmsOut, counted);
+    EXPECT_NEAR (rmsOut / rmsIn, 1.0f, 0.02f);
+
+    std::vector<float> dc (8000, 0.5f);
+    softLimit (dc.data(), 8000, 8000);
+    EXPECT_LT (std::abs (dc.back()), 0.01f);
+}
+
+TEST (SignalAnalysis, EmptyAndSilentInputs)
+{
+    float peak = 1.0f, rms = 1.0f;
+    int nonZero = 1;
+    const std::vector<float> zeros (100, 0.0f);
+    analyzeAudio (zeros.data(), 100, peak, rms, nonZero);
+    EXPECT_EQ (peak, 0.0f);
+    EXPECT_EQ (rms, 0.0f);
+    EXPECT_EQ (nonZero, 0);
+    analyzeAudio (nullptr, 0, peak, rms, nonZero);
+    EXPECT_EQ (nonZero, 0);
+    EXPECT_EQ (computeBlockRmsVariance (zeros.data(), 100, 51), 0.0f);
+    EXPECT_EQ (estimateTruePeak (zeros.data(), 3), 0.0f);
+    std::vector<float> one { 2.0f };
+    softLimit (one.data(), 0, 8000); // nothing for no samples
+    EXPECT_EQ (one[0], 2.0f);
+}
+
+TEST (SignalAnalysis, BandEnergiesAndBlockVarianceSeeTheSignal)
+{
+    const int sr = 16000;
+    std::vector<float> low (8192), high (8192);
+    for (int i = 0; i < 8192; ++i)
+    {
+        low[static_cast<size_t> (i)] = std::sin (2.0f * 3.1415927f * 200.0f * i / sr);
+        high[static_cast<size_t> (i)] = std::sin (2.0f * 3.1415927f * 5000.0f * i / sr);
+    }
+    float l, m, h;
+    computeBandEnergies (low.data(), 8192, sr, l, m, h);
+    EXPECT_GT (l, 0.95f);
+    computeBandEnergies (high.data(), 8192, sr, l, m, h);
+    EXPECT_GT (h, 0.95f);
+
+    std::vector<float> steps (1000, 0.1f);
+    std::fill (steps.begin() + 500, steps.end(), 0.3f);
+    EXPECT_NEAR (computeBlockRmsVariance (steps.data(), 1000, 100), 0.25f, 1e-4f); // levels 0.1 and 0.3 around 0.2
+}
+
+TEST (SignalAnalysis, OversampledTruePeakReadsTheCurveBetweenSamples)
+{
+    const auto sine = [] (int n, double cyclesPerSample, double amplitude, double phase) {
+        std::vector<float> x (static_cast<size_t> (n));
+        for (int i = 0; i < n; ++i)
+            x[static_cast<size_t> (i)] = static_cast<float> (amplitude * std::sin (2.0 * M_PI * cyclesPerSample * i + phase));
+        return x;
+    };
+    // A quarter-rate sine at 45 degrees: samples at 0.707 of a peak the cubic estimate
+    // puts 1.07 dB lower; the interpolator reads it within its own ripple.
+    const auto quarter = sine (4800, 0.25, 0.8, M_PI / 4.0);
+    EXPECT_NEAR (20.0 * std::log10 (estimateTruePeak (quarter.data(), 4800) / 0.8), -1.07, 0.01);
+    EXPECT_NEAR (20.0 * std::log10 (oversampledTruePeak (quarter.data(), 4800) / 0.8), 0.0, 0.15);
+    // A slow sine reads its sample peak.
+    const auto slow = sine (4800, 0.002, 0.8, 0.0);
+    EXPECT_NEAR (oversampledTruePeak (slow.data(), 4800), 0.8f, 0.002f);
+    // The edges read silence around the samples; a single sample still counts, and a NaN
+    // never raises the reading.
+    for (const int n : { 1, 3, 12, 30 })
+        for (const int at : { 0, n - 1 })
+        {
+            std::vector<float> x (static_cast<size_t> (n), 0.0f);
+            x[static_cast<size_t> (at)] = -0.6f;
+            const float reading = oversampledTruePeak (x.data(), n);
+            EXPECT_GE (reading, 0.6f) << n << " at " << at;
+            EXPECT_LT (reading, 0.6f * 1.01f) << n << " at " << at;
+        }
+    auto withNan = slow;
+    withNan[40] = std::nanf ("");
+    const float reading = oversampledTruePeak (withNan.data(), 4800);
+    EXPECT_FALSE (std::isnan (reading));
+    EXPECT_LE (reading, oversampledTruePeak (slow.data(), 4800));
+}
