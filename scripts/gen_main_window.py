@@ -51,6 +51,12 @@ def model_type(t):
     return f"RecordModel<{t[1:-1]}>"
 
 
+def qml_model_type(t):
+    """The type QML and its tools see: the record models' shared base, or the chain's
+    model of models."""
+    return "vantelo::ui::ChainParamsModel" if t.startswith("[[") else "vantelo::ui::RecordModelBase"
+
+
 def is_model(t):
     return t.startswith("[") and t != "[float]"
 
@@ -79,7 +85,7 @@ def main():
     w("class MainWindowInterface : public QObject\n{\n    Q_OBJECT")
     for name, t, _ in props:
         if is_model(t):
-            w(f"    Q_PROPERTY(QAbstractListModel* {name} READ {name}_model NOTIFY {name}Changed)")
+            w(f"    Q_PROPERTY({qml_model_type(t)}* {name} READ {name}_model NOTIFY {name}Changed)")
         else:
             w(f"    Q_PROPERTY({SCALARS[t][0]} {name} READ get_{name} WRITE set_{name} NOTIFY {name}Changed)")
     w("public:")
@@ -90,7 +96,7 @@ def main():
             mt = model_type(t)
             w(f"    std::shared_ptr<{mt}> get_{name}() const {{ return m_{name}; }}")
             w(f"    void set_{name} (std::shared_ptr<{mt}> value);")
-            w(f"    QAbstractListModel* {name}_model() const {{ return m_{name}.get(); }}")
+            w(f"    {qml_model_type(t)}* {name}_model() const {{ return m_{name}.get(); }}")
         else:
             vt, pt, _ = SCALARS[t]
             w(f"    {vt} get_{name}() const {{ return m_{name}; }}")

@@ -12,6 +12,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects qml6-module-qttest
+  qml6-module-qtqml
   qt6-svg-dev libqt6svg6 qt6-qpa-plugins python3-fonttools libgl1-mesa-dri
   sox libsox-fmt-all lame ffmpeg
   xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool

@@ -1,5 +1,7 @@
 #include "animation_clock.h"
 
+#include <QQmlEngine>
+
 namespace vantelo::ui
 {
 AnimationClock::AnimationClock()
@@ -11,6 +13,12 @@ AnimationClock& AnimationClock::instance()
 {
     static auto* clock = new AnimationClock();  // lives as long as any engine may read it
     return *clock;
+}
+
+AnimationClock* AnimationClock::create (QQmlEngine*, QJSEngine*)
+{
+    QQmlEngine::setObjectOwnership (&instance(), QQmlEngine::CppOwnership);
+    return &instance();
 }
 
 void AnimationClock::tick()

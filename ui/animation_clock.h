@@ -5,6 +5,10 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace vantelo::ui
 {
@@ -12,8 +16,12 @@ class AnimationClock : public QObject
 {
     Q_OBJECT
     Q_PROPERTY (double time READ time NOTIFY timeChanged)
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     static AnimationClock& instance();
+    /** QML's singleton: one clock for every engine of the process. */
+    static AnimationClock* create (QQmlEngine*, QJSEngine*);
 
     double time() const { return now; }
     /** One frame: the time becomes the milliseconds since start, unless it is held. */

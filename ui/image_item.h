@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 
@@ -15,6 +16,7 @@ class ImageItem : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY (QImage image READ image WRITE setImage NOTIFY imageChanged)
+    QML_ELEMENT
 public:
     explicit ImageItem (QQuickItem* parent = nullptr);
     QImage image() const { return img; }

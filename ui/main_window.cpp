@@ -1,8 +1,6 @@
 #include "main_window.h"
 
-#include "animation_clock.h"
 #include "icon_provider.h"
-#include "image_item.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -31,42 +29,32 @@ namespace
         static QHash<QQmlEngine*, MainWindow*> map;
         return map;
     }
-
-    QObject* provideWindow (QQmlEngine* engine, QJSEngine*)
-    {
-        if (auto* w = windowsByEngine().value (engine))
-        {
-            QQmlEngine::setObjectOwnership (w, QQmlEngine::CppOwnership);
-            return w;
-        }
-        return new MainWindowInterface();
-    }
-
-    QObject* providePlatform (QQmlEngine* engine, QJSEngine*)
-    {
-        if (auto* w = windowsByEngine().value (engine))
-        {
-            QQmlEngine::setObjectOwnership (&w->global_platform(), QQmlEngine::CppOwnership);
-            return &w->global_platform();
-        }
-        return new Platform();
-    }
 } // namespace
+
+MainWindowInterface* MainWindowForeign::create (QQmlEngine* engine, QJSEngine*)
+{
+    if (auto* w = windowsByEngine().value (engine))
+    {
+        QQmlEngine::setObjectOwnership (w, QQmlEngine::CppOwnership);
+        return w;
+    }
+    return new MainWindowInterface();
+}
+
+Platform* PlatformForeign::create (QQmlEngine* engine, QJSEngine*)
+{
+    if (auto* w = windowsByEngine().value (engine))
+    {
+        QQmlEngine::setObjectOwnership (&w->global_platform(), QQmlEngine::CppOwnership);
+        return &w->global_platform();
+    }
+    return new Platform();
+}
 
 void MainWindow::registerQmlTypes()
 {
     static std::once_flag once;
-    std::call_once (once, [] {
-        qml_register_types_Vantelo();
-        qmlRegisterSingletonType<MainWindowInterface> ("Vantelo", 1, 0, "MainWindow", provideWindow);
-        qmlRegisterSingletonType<Platform> ("Vantelo", 1, 0, "Platform", providePlatform);
-        qmlRegisterType<ImageItem> ("Vantelo", 1, 0, "ImageItem");
-        // One clock for every engine of the process.
-        qmlRegisterSingletonType<AnimationClock> ("Vantelo", 1, 0, "AnimationClock", [] (QQmlEngine*, QJSEngine*) -> QObject* {
-            QQmlEngine::setObjectOwnership (&AnimationClock::instance(), QQmlEngine::CppOwnership);
-            return &AnimationClock::instance();
-        });
-    });
+    std::call_once (once, [] { qml_register_types_Vantelo(); });
 }
 
 void MainWindow::installIconProvider (QQmlEngine& e)

@@ -6,8 +6,11 @@
 #include "main_window_interface.h"
 #include "platform.h"
 
+#include <QtQml/qqml.h>
+
 #include <memory>
 
+class QJSEngine;
 class QQmlApplicationEngine;
 class QQmlEngine;
 class QQuickWindow;
@@ -35,8 +38,8 @@ public:
     /** Shows the window, runs the event loop until the last window closes, hides it. */
     int run();
 
-    /** Makes `MainWindow`, `Platform`, the image item and the icon provider known to QML
-        (once per process for the types, once per engine for the provider). */
+    /** Makes the QML module's types known to programs that do not import its plugin (the
+        tests); `installIconProvider` gives an engine the window's icons. */
     static void registerQmlTypes();
     static void installIconProvider (QQmlEngine& engine);
 
@@ -44,5 +47,28 @@ private:
     MainWindow();
     Platform platform;
     std::unique_ptr<QQmlApplicationEngine> engine;
+};
+
+// The two singletons that belong to a window, declared here so that the QML tools see their
+// properties: each engine that shows a window's scene gets that window's interface and
+// platform; engines without a window (tests of single components) get fresh defaults.
+struct MainWindowForeign
+{
+    Q_GADGET
+    QML_FOREIGN (vantelo::ui::MainWindowInterface)
+    QML_NAMED_ELEMENT (MainWindow)
+    QML_SINGLETON
+public:
+    static MainWindowInterface* create (QQmlEngine* engine, QJSEngine*);
+};
+
+struct PlatformForeign
+{
+    Q_GADGET
+    QML_FOREIGN (vantelo::ui::Platform)
+    QML_NAMED_ELEMENT (Platform)
+    QML_SINGLETON
+public:
+    static Platform* create (QQmlEngine* engine, QJSEngine*);
 };
 } // namespace vantelo::ui

@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QImage>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@ class RecordModelBase : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY (int count READ count NOTIFY countChanged)
+    QML_ANONYMOUS
 public:
     using QAbstractListModel::QAbstractListModel;
 
@@ -126,10 +128,11 @@ using ModuleParamModel = RecordModel<ModuleParamData>;
 
 /** `chain_params`: one inner model of parameter rows per chain row. The outer model owns
     its inner models; a view reaches row i's model through the role `params` or `at(i)`. */
-class ChainParamsModel final : public QAbstractListModel
+class ChainParamsModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY (int count READ count NOTIFY countChanged)
+    QML_ANONYMOUS
 public:
     using QAbstractListModel::QAbstractListModel;
 

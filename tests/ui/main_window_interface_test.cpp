@@ -73,8 +73,10 @@ TEST (MainWindowInterface, HasEveryPropertyWithItsQtType)
         }
         else if (e.type == "[float]")
             EXPECT_EQ (prop.metaType(), QMetaType::fromType<QList<float>>()) << e.name;
+        else if (e.type.rfind ("[[", 0) == 0)
+            EXPECT_EQ (prop.metaType(), QMetaType::fromType<vantelo::ui::ChainParamsModel*>()) << e.name;
         else
-            EXPECT_EQ (prop.metaType(), QMetaType::fromType<QAbstractListModel*>()) << e.name;
+            EXPECT_EQ (prop.metaType(), QMetaType::fromType<vantelo::ui::RecordModelBase*>()) << e.name;
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The one application object of the UI test program, created on first use (offscreen
-// unless the environment chooses another platform).
+// unless the environment chooses another platform); from then on a QML warning fails the
+// running test.
 
 #include <QGuiApplication>
+
+#include "support/qml_warnings.h"
 
 inline QGuiApplication& uiTestApp()
 {
@@ -12,5 +15,6 @@ inline QGuiApplication& uiTestApp()
     if (qEnvironmentVariableIsEmpty ("QT_QPA_PLATFORM"))
         qputenv ("QT_QPA_PLATFORM", "offscreen");
     static auto* app = new QGuiApplication (argc, argv);
+    failTestsOnQmlWarnings();
     return *app;
 }

@@ -1,6 +1,8 @@
 // Runs the Qt Quick tests of tests/ui/qml with the window's QML module and types, and gives
 // them `Fixture`: list models filled from plain rows, and a recorder of the window's
-// callbacks (each test's engine has a window interface of its own).
+// callbacks (each test's engine has a window interface of its own). A warning of a test's
+// QML engine (a binding that throws or assigns the wrong type) fails the running test and
+// the program.
 #include "main_window.h"
 #include "record_model.h"
 
@@ -8,6 +10,7 @@
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -240,9 +243,21 @@ private:
 class Setup : public QObject
 {
     Q_OBJECT
+public:
+    int qmlWarnings() const { return warnings; }
+
 public slots:
     void qmlEngineAvailable (QQmlEngine* engine)
     {
+        // The engine prints its warnings as well; the test log's own handler would only
+        // count them as messages.
+        connect (engine, &QQmlEngine::warnings, this, [this] (const QList<QQmlError>& errors) {
+            for (const auto& e : errors)
+            {
+                ++warnings;
+                QTest::qFail (qPrintable ("QML warning: " + e.toString()), __FILE__, __LINE__);
+            }
+        });
         vantelo::ui::MainWindow::registerQmlTypes();
         vantelo::ui::MainWindow::installIconProvider (*engine);
         engine->rootContext()->setContextProperty (QStringLiteral ("Fixture"), &fixture);
@@ -256,8 +271,16 @@ public slots:
 
 private:
     Fixture fixture;
+    int warnings = 0;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP (vantelo_qml, Setup)
+int main (int argc, char** argv)
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    Setup setup;
+    const int failed = quick_test_main_with_setup (argc, argv, "vantelo_qml", QUICK_TEST_SOURCE_DIR, &setup);
+    // A warning outside any test function (while a file loads) is counted here too.
+    return failed != 0 ? failed : (setup.qmlWarnings() > 0 ? 1 : 0);
+}
 
 #include "qml_test_main.moc"

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import Vantelo
 
@@ -58,7 +62,7 @@ Item {
                 x: 30 + header_title.width + 10; height: 24
                 text: row.subtitle; textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: "#90A39F"
+                color: Theme.text_muted
                 verticalAlignment: Text.AlignVCenter
             }
         }

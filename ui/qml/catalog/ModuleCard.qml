@@ -30,8 +30,8 @@ Item {
         border.width: 1
         clip: true
         color: !card.available ? Qt.rgba(0x0A / 255, 0x1A / 255, 0x1F / 255, 0.5)
-             : card.pressed ? "#1A3640"
-             : card.hovered ? Recipes.brighter("#1A1B2E", 0.25)
+             : card.pressed ? Theme.surface_teal_raised
+             : card.hovered ? Recipes.brighter(Theme.card, 0.25)
              : Qt.rgba(0, 0, 0, 0.22)
         border.color: !card.available ? Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.2)
                     : Recipes.with_alpha(card.accent, card.hovered ? 0.45 : 0.25)
@@ -51,7 +51,7 @@ Item {
         Icon {
             x: 12 + 5; y: 12 + 5; width: 18; height: 18
             name: ModuleIcons.icon(card.module_id)
-            tint: card.available ? card.accent : "#90A39F"
+            tint: card.available ? card.accent : Theme.text_muted
         }
         Text {
             objectName: "CardPlus"
@@ -59,14 +59,14 @@ Item {
             x: 12 + card.content_width - width; y: 12; height: 28
             text: "+"; textFormat: Text.PlainText
             font.pixelSize: 18; font.weight: 700
-            color: "#E4E0D4"
+            color: Theme.control_face
             verticalAlignment: Text.AlignVCenter
         }
         Icon {
             objectName: "CardCross"
             visible: !card.available
             x: 12 + card.content_width - 12; y: 12; width: 12; height: 12
-            name: "cross"; tint: "#90A39F"
+            name: "cross"; tint: Theme.text_muted
         }
         Text {
             id: name_text
@@ -75,7 +75,7 @@ Item {
             width: card.content_width
             text: card.module_name; textFormat: Text.PlainText
             font.pixelSize: 12; font.weight: 700
-            color: card.available ? "#F0F0F2" : "#90A39F"
+            color: card.available ? Theme.text : Theme.text_muted
             elide: Text.ElideRight
         }
         // Under the name: the description while the module can be added, else the reason,
@@ -91,7 +91,7 @@ Item {
             text: card.available ? card.description : card.reason
             textFormat: Text.PlainText
             font.pixelSize: 11
-            color: card.available ? "#AEC3BE" : Qt.rgba(0xFC / 255, 0x81 / 255, 0x81 / 255, 0.7)
+            color: card.available ? Theme.text_secondary : Qt.rgba(0xFC / 255, 0x81 / 255, 0x81 / 255, 0.7)
             wrapMode: card.available ? Text.WordWrap : Text.NoWrap
             elide: card.available ? Text.ElideRight : Text.ElideNone
         }

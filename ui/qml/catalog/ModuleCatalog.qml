@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -52,8 +53,8 @@ Item {
         height: overlay.panel_height
         radius: 16
         gradient: Gradient {
-            GradientStop { position: 0; color: "#232025" }
-            GradientStop { position: 1; color: "#171418" }
+            GradientStop { position: 0; color: Theme.surface_raised }
+            GradientStop { position: 1; color: Theme.surface }
         }
         border.width: 1
         border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
@@ -74,7 +75,7 @@ Item {
             text: MainWindow.catalog_source_only ? "Choose Source Module" : "Add Module"
             textFormat: Text.PlainText
             font.pixelSize: 16; font.weight: 700
-            color: "#F0F0F2"
+            color: Theme.text
             verticalAlignment: Text.AlignVCenter
         }
         Rectangle {
@@ -95,7 +96,7 @@ Item {
                 x: (52 - width) / 2; y: (30 - height) / 2
                 text: "Done"; textFormat: Text.PlainText
                 font.pixelSize: 14; font.weight: 600
-                color: done_area.containsMouse ? "#F0F0F2" : "#AEC3BE"
+                color: done_area.containsMouse ? Theme.text : Theme.text_secondary
             }
         }
 
@@ -104,11 +105,11 @@ Item {
         Rectangle {
             id: search_row
             y: 52; width: panel.width; height: 48
-            color: "#12292F"
+            color: Theme.surface_teal
             z: 1
             Item {
                 x: 20; y: 8; width: 18; height: 48
-                Icon { objectName: "CatalogMagnifier"; x: 2; y: 17; width: 14; height: 14; name: "magnifier"; tint: "#90A39F" }
+                Icon { objectName: "CatalogMagnifier"; x: 2; y: 17; width: 14; height: 14; name: "magnifier"; tint: Theme.text_muted }
             }
             Item {
                 id: input_box
@@ -125,7 +126,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: MainWindow.catalog_search_text
                     font.pixelSize: 14
-                    color: "#F0F0F2"
+                    color: Theme.text
                     clip: true
                     onTextEdited: {
                         MainWindow.catalog_search_text = text
@@ -138,7 +139,7 @@ Item {
                     x: 0; y: (32 - height) / 2
                     text: "Search modules..."; textFormat: Text.PlainText
                     font.pixelSize: 14
-                    color: "#90A39F"
+                    color: Theme.text_muted
                     verticalAlignment: Text.AlignVCenter
                 }
             }
@@ -160,10 +161,10 @@ Item {
                         MainWindow.invoke_catalog_search_changed()
                     }
                 }
-                Icon { x: 8; y: 18; width: 12; height: 12; name: "cross"; tint: clear_area.containsMouse ? "#AEC3BE" : "#90A39F" }
+                Icon { x: 8; y: 18; width: 12; height: 12; name: "cross"; tint: clear_area.containsMouse ? Theme.text_secondary : Theme.text_muted }
             }
         }
-        Rectangle { y: 100; width: panel.width; height: 1; color: "#2D4A52" }
+        Rectangle { y: 100; width: panel.width; height: 1; color: Theme.border }
 
         Flickable {
             id: list_area

@@ -12,8 +12,8 @@ Item {
     property real minimum: 0
     property real maximum: 100
     property bool disabled: false
-    property var fill_brush: Recipes.solid(Recipes.with_alpha("#E4E0D4", 0.45))
-    property var thumb_brush: Recipes.solid("#E4E0D4")
+    property var fill_brush: Recipes.solid(Recipes.with_alpha(Theme.control_face, 0.45))
+    property var thumb_brush: Recipes.solid(Theme.control_face)
     signal changed(real value)
     // The names some rows use for the same inputs.
     property alias read_only: slider.disabled
@@ -78,7 +78,7 @@ Item {
         id: thumb_shadow
         shape: thumb; corner_radius: 7; blur: 3
         offset_x: 0; offset_y: 1
-        color: "#3F000000"
+        color: "#3F000000"     // the thumb's own shadow: a one-off, no role
     }
     BrushRect {
         id: thumb

@@ -18,13 +18,13 @@ Rectangle {
         anchors.leftMargin: 14
         anchors.rightMargin: 14
         spacing: 8
-        Icon { Layout.preferredWidth: 14; Layout.preferredHeight: 14; Layout.alignment: Qt.AlignVCenter; name: "clock"; tint: "#A9C0BB" }
+        Icon { Layout.preferredWidth: 14; Layout.preferredHeight: 14; Layout.alignment: Qt.AlignVCenter; name: "clock"; tint: Theme.text_subtle }
         Text {
             textFormat: Text.PlainText
             text: "Duration"
             font.pixelSize: 11
             font.weight: Font.DemiBold
-            color: "#AEC3BE"
+            color: Theme.text_secondary
             Layout.preferredHeight: 56
             verticalAlignment: Text.AlignVCenter
         }
@@ -48,7 +48,7 @@ Rectangle {
             font.family: "Inter Tabular"
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: "#F0F0F2"
+            color: Theme.text
             horizontalAlignment: Text.AlignRight
             verticalAlignment: Text.AlignVCenter
             Layout.preferredWidth: 60

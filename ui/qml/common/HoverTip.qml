@@ -52,6 +52,6 @@ ToolTip {
         color: tip.palette.toolTipText
     }
     // A popup does not pick up the palette that force_dark_palette gives the window.
-    palette.toolTipBase: parent && parent.Window.window ? parent.Window.window.palette.toolTipBase : "#232025"
-    palette.toolTipText: parent && parent.Window.window ? parent.Window.window.palette.toolTipText : "#F0F0F2"
+    palette.toolTipBase: parent && parent.Window.window ? parent.Window.window.palette.toolTipBase : Theme.surface_raised
+    palette.toolTipText: parent && parent.Window.window ? parent.Window.window.palette.toolTipText : Theme.text
 }

@@ -9,14 +9,14 @@ Rectangle {
     signal toggled()
     implicitHeight: 44
     radius: 10
-    color: touch.pressed ? Recipes.with_alpha("#E4E0D4", 0.12) : touch.containsMouse ? Recipes.with_alpha("#E4E0D4", 0.06) : "transparent"
+    color: touch.pressed ? Recipes.with_alpha(Theme.control_face, 0.12) : touch.containsMouse ? Recipes.with_alpha(Theme.control_face, 0.06) : "transparent"
     // The frame is drawn for 700 x 44 and stretched with the row, dashes and corners alike.
     Shape {
         width: 700; height: 44
         transform: Scale { xScale: add_row.width / 700 }
         ShapePath {
             strokeWidth: 1.5
-            strokeColor: Recipes.with_alpha("#E4E0D4", touch.containsMouse ? 0.55 : 0.35)
+            strokeColor: Recipes.with_alpha(Theme.control_face, touch.containsMouse ? 0.55 : 0.35)
             fillColor: "transparent"
             strokeStyle: ShapePath.DashLine
             dashPattern: [4, 2.6667]
@@ -34,7 +34,7 @@ Rectangle {
     RowLayout {
         anchors.centerIn: parent
         spacing: 8
-        Text { textFormat: Text.PlainText; text: "+"; font.pixelSize: 18; font.weight: Font.Bold; color: "#E4E0D4"; Layout.preferredHeight: 44; verticalAlignment: Text.AlignVCenter }
-        Text { textFormat: Text.PlainText; text: "Add Module"; font.pixelSize: 12; font.weight: Font.DemiBold; color: "#E4E0D4"; Layout.preferredHeight: 44; verticalAlignment: Text.AlignVCenter }
+        Text { textFormat: Text.PlainText; text: "+"; font.pixelSize: 18; font.weight: Font.Bold; color: Theme.control_face; Layout.preferredHeight: 44; verticalAlignment: Text.AlignVCenter }
+        Text { textFormat: Text.PlainText; text: "Add Module"; font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.control_face; Layout.preferredHeight: 44; verticalAlignment: Text.AlignVCenter }
     }
 }

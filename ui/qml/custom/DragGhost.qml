@@ -23,7 +23,7 @@ Item {
             spacing: 0
             Item {
                 Layout.preferredWidth: 24; Layout.fillHeight: true
-                GripIcon { x: 4; y: 22; tint: Recipes.with_alpha("#E4E0D4", 0.9) }
+                GripIcon { x: 4; y: 22; tint: Recipes.with_alpha(Theme.control_face, 0.9) }
             }
             Item {
                 Layout.preferredWidth: 4; Layout.fillHeight: true
@@ -42,7 +42,7 @@ Item {
                 text: ghost.item.name || ""
                 font.pixelSize: 12
                 font.weight: Font.Bold
-                color: "#F0F0F2"
+                color: Theme.text
                 verticalAlignment: Text.AlignVCenter
             }
         }

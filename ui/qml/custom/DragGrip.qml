@@ -18,9 +18,9 @@ Item {
     GripIcon {
         objectName: "GripIcon"
         x: 4; y: 12
-        tint: grip.is_dragged ? Recipes.with_alpha("#E4E0D4", 0.9)
-            : touch.containsMouse ? "#90A39F"
-            : Recipes.with_alpha("#90A39F", grip.tier_count > 1 ? 0.6 : 0.2)
+        tint: grip.is_dragged ? Recipes.with_alpha(Theme.control_face, 0.9)
+            : touch.containsMouse ? Theme.text_muted
+            : Recipes.with_alpha(Theme.text_muted, grip.tier_count > 1 ? 0.6 : 0.2)
         Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.InOutQuad } }
     }
 

@@ -40,7 +40,7 @@ Item {
                 text: "Build Your Chain"
                 font.pixelSize: 15
                 font.weight: Font.Bold
-                color: "#F0F0F2"
+                color: Theme.text
                 horizontalAlignment: Text.AlignHCenter
             }
             Text {
@@ -48,7 +48,7 @@ Item {
                 Layout.fillWidth: true
                 text: "Roll a seed for a random chain,\nor add modules one by one."
                 font.pixelSize: 11
-                color: "#AEC3BE"
+                color: Theme.text_secondary
                 horizontalAlignment: Text.AlignHCenter
             }
         }
@@ -88,13 +88,13 @@ Item {
                 RowLayout {
                     anchors.centerIn: parent
                     spacing: 6
-                    Icon { Layout.preferredWidth: 14; Layout.preferredHeight: 14; Layout.alignment: Qt.AlignVCenter; name: "die"; tint: "#FFFFFF" }
+                    Icon { Layout.preferredWidth: 14; Layout.preferredHeight: 14; Layout.alignment: Qt.AlignVCenter; name: "die"; tint: Theme.text_bright }
                     Text {
                         textFormat: Text.PlainText
                         text: "Roll Seed"
                         font.pixelSize: 13
                         font.weight: Font.Bold
-                        color: "#FFFFFF"
+                        color: Theme.text_bright
                         Layout.preferredHeight: 52
                         verticalAlignment: Text.AlignVCenter
                     }
@@ -120,7 +120,7 @@ Item {
                 text: "or add modules manually"
                 font.pixelSize: 12
                 font.weight: Font.Medium
-                color: link_touch.containsMouse ? Recipes.brighter("#AEC3BE", 0.3) : "#AEC3BE"
+                color: link_touch.containsMouse ? Recipes.brighter(Theme.text_secondary, 0.3) : Theme.text_secondary
             }
             Rectangle {
                 x: 0; y: link_label.implicitHeight + 3

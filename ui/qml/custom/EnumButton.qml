@@ -12,9 +12,9 @@ Rectangle {
     implicitWidth: label_text.implicitWidth
     implicitHeight: 26
     radius: 6
-    color: selected ? Qt.rgba(1, 1, 1, 0.2) : "#0A1A1F"
+    color: selected ? Qt.rgba(1, 1, 1, 0.2) : Theme.background
     border.width: selected ? 0 : 1
-    border.color: "#2D4A52"
+    border.color: Theme.border
     GradientBorder {
         anchors.fill: parent
         visible: button.selected
@@ -33,6 +33,6 @@ Rectangle {
         text: button.label
         font.pixelSize: 10
         font.weight: button.selected ? Font.Bold : Font.Normal
-        color: button.selected ? "#F0F0F2" : "#AEC3BE"
+        color: button.selected ? Theme.text : Theme.text_secondary
     }
 }

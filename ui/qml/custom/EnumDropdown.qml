@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -30,10 +31,10 @@ Item {
         width: Math.min(dropdown.width, label.implicitWidth + 48)
         height: 26
         radius: 8
-        color: "#0A1A1F"
+        color: Theme.background
         border.width: 1
-        border.color: touch.containsMouse ? Qt.rgba(144 / 255, 163 / 255, 159 / 255, 0.3) : "#2D4A52"
-        Icon { x: 10; y: 9; width: 8; height: 8; name: "caret"; tint: "#90A39F"; rotation: -90 }
+        border.color: touch.containsMouse ? Qt.rgba(144 / 255, 163 / 255, 159 / 255, 0.3) : Theme.border
+        Icon { x: 10; y: 9; width: 8; height: 8; name: "caret"; tint: Theme.text_muted; rotation: -90 }
         Text {
             id: label
             textFormat: Text.PlainText
@@ -43,10 +44,10 @@ Item {
             text: dropdown.param.option_label
             font.pixelSize: 11
             font.weight: Font.Medium
-            color: "#F0F0F2"
+            color: Theme.text
             verticalAlignment: Text.AlignVCenter
         }
-        Icon { x: box.width - 18; y: 9; width: 8; height: 8; name: "caret"; tint: "#90A39F" }
+        Icon { x: box.width - 18; y: 9; width: 8; height: 8; name: "caret"; tint: Theme.text_muted }
         MouseArea {
             id: touch
             anchors.fill: parent
@@ -84,7 +85,7 @@ Item {
                     dropdown.popup = null
                 list.destroy()
             }
-            background: Rectangle { color: "#0A1A1F"; radius: 8; border.width: 1; border.color: "#2D4A52" }
+            background: Rectangle { color: Theme.background; radius: 8; border.width: 1; border.color: Theme.border }
             contentItem: Flickable {
                 objectName: "DropdownList"
                 clip: true

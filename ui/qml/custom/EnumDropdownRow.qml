@@ -10,7 +10,7 @@ Rectangle {
     height: 28
     implicitHeight: 28
     radius: 4
-    color: selected ? Qt.rgba(228 / 255, 224 / 255, 212 / 255, 0.15) : touch.containsMouse ? "#12292F" : "transparent"
+    color: selected ? Qt.rgba(228 / 255, 224 / 255, 212 / 255, 0.15) : touch.containsMouse ? Theme.surface_teal : "transparent"
     MouseArea {
         id: touch
         anchors.fill: parent
@@ -28,7 +28,7 @@ Rectangle {
             text: option_row.label
             font.pixelSize: 11
             font.weight: option_row.selected ? Font.DemiBold : Font.Normal
-            color: option_row.selected ? "#E4E0D4" : "#F0F0F2"
+            color: option_row.selected ? Theme.control_face : Theme.text
             Layout.fillHeight: true
             verticalAlignment: Text.AlignVCenter
         }
@@ -38,7 +38,7 @@ Rectangle {
             visible: option_row.selected
             text: "✓"
             font.pixelSize: 11
-            color: "#E4E0D4"
+            color: Theme.control_face
             Layout.fillHeight: true
             verticalAlignment: Text.AlignVCenter
         }

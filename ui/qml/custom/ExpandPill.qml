@@ -16,8 +16,8 @@ Item {
         x: 0; y: 4
         width: pill.width; height: 28
         radius: 6
-        color: touch.pressed ? Recipes.with_alpha("#90A39F", 0.2)
-             : touch.containsMouse ? Recipes.with_alpha("#90A39F", 0.08) : "transparent"
+        color: touch.pressed ? Recipes.with_alpha(Theme.text_muted, 0.2)
+             : touch.containsMouse ? Recipes.with_alpha(Theme.text_muted, 0.08) : "transparent"
     }
     MouseArea {
         id: touch
@@ -37,7 +37,7 @@ Item {
             text: String(pill.param_count)
             font.pixelSize: 10
             font.weight: Font.Bold
-            color: "#0A1A1F"
+            color: Theme.background
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
@@ -46,6 +46,6 @@ Item {
         x: 36; y: 13
         width: 10; height: 10
         name: pill.expanded ? "chevron_up" : "chevron_down"
-        tint: touch.containsMouse ? "#F0F0F2" : "#AEC3BE"
+        tint: touch.containsMouse ? Theme.text : Theme.text_secondary
     }
 }

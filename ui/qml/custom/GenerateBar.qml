@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -123,7 +127,7 @@ Item {
                         text: "Generate"
                         font.pixelSize: 17
                         font.weight: Font.DemiBold
-                        color: "#FFFFFF"
+                        color: Theme.text_bright
                     }
                 }
             }

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -58,7 +62,7 @@ Item {
                     text: busy.saving ? "Saving\u2026" : "Generating\u2026"
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
-                    color: "#FFFFFF"
+                    color: Theme.text_bright
                 }
                 Text {
                     objectName: "StageText"
@@ -77,7 +81,7 @@ Item {
                 font.family: "Inter Tabular"
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
-                color: "#FFFFFF"
+                color: Theme.text_bright
                 Layout.fillHeight: true
                 verticalAlignment: Text.AlignVCenter
             }

@@ -11,14 +11,14 @@ Item {
         anchors.centerIn: parent
         height: 28
         spacing: 6
-        Icon { Layout.preferredWidth: 12; Layout.preferredHeight: 12; Layout.alignment: Qt.AlignVCenter; name: "warning_filled"; tint: "#FF9F0A" }
+        Icon { Layout.preferredWidth: 12; Layout.preferredHeight: 12; Layout.alignment: Qt.AlignVCenter; name: "warning_filled"; tint: Theme.notice }
         Text {
             objectName: "HintText"
             textFormat: Text.PlainText
             text: chip.text
             font.pixelSize: 11
             font.weight: Font.DemiBold
-            color: "#FF9F0A"
+            color: Theme.notice
             Layout.preferredHeight: 28
             verticalAlignment: Text.AlignVCenter
         }

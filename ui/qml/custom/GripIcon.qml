@@ -1,9 +1,10 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Three short horizontal bars (16 x 12): the handle by which a chain row is dragged.
 Item {
     id: grip
-    property color tint: "#90A39F"
+    property color tint: Theme.text_muted
     width: 16; height: 12
     Repeater {
         model: [1, 5.25, 9.5]

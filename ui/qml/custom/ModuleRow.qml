@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -65,16 +69,16 @@ Column {
                 anchors.fill: parent
                 visible: row.model.bypassed
                 radius: 10
-                color: Recipes.with_alpha("#0A1A1F", 0.5)
+                color: Recipes.with_alpha(Theme.background, 0.5)
                 border.width: 1
-                border.color: Recipes.with_alpha("#2D4A52", 0.2)
+                border.color: Recipes.with_alpha(Theme.border, 0.2)
             }
             ChainCardFill {
                 anchors.fill: parent
                 visible: !row.model.bypassed
                 radius: 10
-                fill_stops: [[Recipes.with_alpha(row.tier_color, 0.12), 0], [Recipes.with_alpha("#12292F", 0.85), 0.5],
-                             [Recipes.with_alpha("#0A1A1F", 0.6), 1]]
+                fill_stops: [[Recipes.with_alpha(row.tier_color, 0.12), 0], [Recipes.with_alpha(Theme.surface_teal, 0.85), 0.5],
+                             [Recipes.with_alpha(Theme.background, 0.6), 1]]
                 border_stops: [[Recipes.with_alpha(row.tier_color, 0.5), 0], [Recipes.with_alpha(row.tier_color, 0.1), 1]]
             }
 
@@ -130,7 +134,7 @@ Column {
                                     text: row.model.name
                                     font.pixelSize: 12
                                     font.weight: Font.Bold
-                                    color: row.model.bypassed ? "#90A39F" : "#F0F0F2"
+                                    color: row.model.bypassed ? Theme.text_muted : Theme.text
                                 }
                                 Text {
                                     textFormat: Text.PlainText
@@ -138,7 +142,7 @@ Column {
                                     width: parent.width
                                     text: row.model.description
                                     font.pixelSize: 11
-                                    color: "#AEC3BE"
+                                    color: Theme.text_secondary
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                 }
@@ -169,7 +173,7 @@ Column {
                             Layout.preferredWidth: 32; Layout.preferredHeight: 36
                             plate_x: 2; plate_y: 4; plate_size: 28
                             icon_name: "power"; icon_x: 9; icon_y: 11; icon_size: 14
-                            tint: !row.model.bypassed ? "#E4E0D4" : hovered ? "#AEC3BE" : "#90A39F"
+                            tint: !row.model.bypassed ? Theme.control_face : hovered ? Theme.text_secondary : Theme.text_muted
                             plate_color: pressed ? Qt.rgba(1, 1, 1, 0.1) : hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
                             tooltip: row.model.bypassed ? "Enable module" : "Bypass module"
                             onClicked: row.builder && row.builder.toggle_bypass(row.index)
@@ -179,9 +183,9 @@ Column {
                             Layout.preferredWidth: 28; Layout.preferredHeight: 36
                             plate_x: 2; plate_y: 6; plate_size: 24
                             icon_name: "close"; icon_x: 9; icon_y: 13; icon_size: 10
-                            tint: hovered ? "#F87171" : "#90A39F"
-                            plate_color: pressed ? Recipes.with_alpha("#F87171", 0.15)
-                                       : hovered ? Recipes.with_alpha("#F87171", 0.08) : "transparent"
+                            tint: hovered ? Theme.danger : Theme.text_muted
+                            plate_color: pressed ? Recipes.with_alpha(Theme.danger, 0.15)
+                                       : hovered ? Recipes.with_alpha(Theme.danger, 0.08) : "transparent"
                             tooltip: "Remove module"
                             onClicked: row.builder && row.builder.remove_item(row.index)
                         }
@@ -192,7 +196,7 @@ Column {
                     visible: row.model.expanded && row.param_count > 0
                     width: parent.width
                     height: 1
-                    color: Recipes.with_alpha("#2D4A52", 0.3)
+                    color: Recipes.with_alpha(Theme.border, 0.3)
                 }
 
                 Loader {

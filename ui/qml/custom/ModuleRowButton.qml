@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import Vantelo
 
@@ -12,7 +16,7 @@ Item {
     property real icon_x: 0
     property real icon_y: 0
     property real icon_size: 14
-    property color tint: "#90A39F"
+    property color tint: Theme.text_muted
     property color plate_color: "transparent"
     property string tooltip
     readonly property bool hovered: touch.containsMouse

@@ -11,7 +11,7 @@ RowLayout {
         textFormat: Text.PlainText
         text: readout.param.has_value_r ? "L" : ""
         font.pixelSize: 10
-        color: "#90A39F"
+        color: Theme.text_muted
         Layout.fillHeight: true
         verticalAlignment: Text.AlignVCenter
     }
@@ -21,7 +21,7 @@ RowLayout {
         text: readout.param.value_text
         font.family: "Inter Tabular"
         font.pixelSize: 11
-        color: "#F0F0F2"
+        color: Theme.text
         Layout.fillHeight: true
         verticalAlignment: Text.AlignVCenter
     }

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -31,7 +35,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             text: param_row.param.label
             font.pixelSize: 11
-            color: "#AEC3BE"
+            color: Theme.text_secondary
             Layout.fillHeight: true
             verticalAlignment: Text.AlignVCenter
         }
@@ -53,7 +57,7 @@ ColumnLayout {
             text: param_row.param.option_label
             font.pixelSize: 11
             font.weight: Font.Medium
-            color: "#F0F0F2"
+            color: Theme.text
             Layout.fillHeight: true
             verticalAlignment: Text.AlignVCenter
         }
@@ -105,7 +109,7 @@ ColumnLayout {
         visible: param_row.is_number && param_row.param.min >= param_row.param.max
         text: param_row.param.value_text
         font.pixelSize: 11
-        color: "#90A39F"
+        color: Theme.text_muted
         Layout.fillWidth: true
     }
     Loader {

@@ -31,7 +31,7 @@ Item {
     Rectangle {
         x: 0; y: 7; height: 6; radius: 3
         width: slider.width * slider.fraction
-        color: Recipes.with_alpha("#E4E0D4", 0.45)
+        color: Recipes.with_alpha(Theme.control_face, 0.45)
     }
     // The thumb's soft shadow (1 px down, 3 px blur) as two faint rounded layers.
     Rectangle {

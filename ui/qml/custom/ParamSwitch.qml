@@ -9,15 +9,15 @@ Rectangle {
     width: 60; height: 26
     radius: 13
     border.width: 1
-    color: on ? "#E4E0D4" : "#0A1A1F"
-    border.color: on ? "#E4E0D4" : "#2D4A52"
+    color: on ? Theme.control_face : Theme.background
+    border.color: on ? Theme.control_face : Theme.border
     Text {
         textFormat: Text.PlainText
         anchors.centerIn: parent
         text: pill.on ? "ON" : "OFF"
         font.pixelSize: 11
         font.weight: Font.Bold
-        color: pill.on ? "#0A1A1F" : "#90A39F"
+        color: pill.on ? Theme.background : Theme.text_muted
     }
     MouseArea {
         anchors.fill: parent

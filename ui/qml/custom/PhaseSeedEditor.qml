@@ -32,10 +32,10 @@ RowLayout {
     Rectangle {
         Layout.preferredWidth: 120
         Layout.preferredHeight: 32
-        color: "#0A1A1F"
+        color: Theme.background
         radius: 8
         border.width: 1
-        border.color: seed_input.activeFocus ? Recipes.with_alpha("#4FD1C5", 0.6) : "#2D4A52"
+        border.color: seed_input.activeFocus ? Recipes.with_alpha(Theme.accent, 0.6) : Theme.border
         TextInput {
             id: seed_input
             objectName: "SeedInput"
@@ -43,7 +43,7 @@ RowLayout {
             width: 100; height: 20
             font.family: "Inter Tabular"
             font.pixelSize: 12
-            color: "#F0F0F2"
+            color: Theme.text
             verticalAlignment: TextInput.AlignVCenter
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
@@ -64,9 +64,9 @@ RowLayout {
         Layout.preferredHeight: 32
         radius: 8
         border.width: 1
-        border.color: "#2D4A52"
-        color: roll_touch.pressed ? "#0A1A1F" : roll_touch.containsMouse ? "#1A3640" : "#12292F"
-        Icon { x: 8; y: 8; width: 16; height: 16; name: "die"; tint: "#F0F0F2" }
+        border.color: Theme.border
+        color: roll_touch.pressed ? Theme.background : roll_touch.containsMouse ? Theme.surface_teal_raised : Theme.surface_teal
+        Icon { x: 8; y: 8; width: 16; height: 16; name: "die"; tint: Theme.text }
         MouseArea {
             id: roll_touch
             anchors.fill: parent

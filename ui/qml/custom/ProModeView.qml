@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -76,7 +80,7 @@ Rectangle {
                 }
                 SeedToolButton {
                     objectName: "RollSeedButton"
-                    icon_name: "die"; icon_size: 22; tint: "#F0F0F2"
+                    icon_name: "die"; icon_size: 22; tint: Theme.text
                     tooltip: "Roll a random seed"
                     onActivated: page.pro_seed_random()
                 }
@@ -85,7 +89,7 @@ Rectangle {
                     active: page.has_chain
                     visible: active
                     sourceComponent: SeedToolButton {
-                        icon_name: "download_tray"; icon_size: 18; tint: "#F0F0F2"
+                        icon_name: "download_tray"; icon_size: 18; tint: Theme.text
                         tooltip: "Save chain as preset"
                         onActivated: page.open_save_preset_modal()
                     }
@@ -96,10 +100,10 @@ Rectangle {
                     visible: active
                     sourceComponent: SeedToolButton {
                         icon_name: "close"; icon_size: 16
-                        tint: hovered ? "#F87171" : "#90A39F"
+                        tint: hovered ? Theme.danger : Theme.text_muted
                         animate_tint: true
-                        hover_color: Recipes.with_alpha("#90A39F", 0.12)
-                        press_color: Recipes.with_alpha("#90A39F", 0.2)
+                        hover_color: Recipes.with_alpha(Theme.text_muted, 0.12)
+                        press_color: Recipes.with_alpha(Theme.text_muted, 0.2)
                         tooltip: "Clear seed and chain"
                         onActivated: page.pro_seed_clear()
                     }
@@ -217,7 +221,7 @@ Rectangle {
             visible: page.has_chain
             Layout.fillWidth: true
             Layout.preferredHeight: 1
-            color: "#2D4A52"
+            color: Theme.border
         }
         Loader {
             objectName: "GenerateHintChip"

@@ -16,20 +16,20 @@ Rectangle {
     Layout.alignment: Qt.AlignVCenter
     radius: 13
     border.width: 1
-    border.color: "#2D4A52"
-    color: touch.pressed ? Recipes.brighter("#0A1A1F", 0.5) : touch.containsMouse ? Recipes.brighter("#0A1A1F", 0.3) : "#0A1A1F"
+    border.color: Theme.border
+    color: touch.pressed ? Recipes.brighter(Theme.background, 0.5) : touch.containsMouse ? Recipes.brighter(Theme.background, 0.3) : Theme.background
     RowLayout {
         id: content
         x: 10
         height: 26
         spacing: 6
-        Icon { Layout.preferredWidth: 12; Layout.preferredHeight: 12; Layout.alignment: Qt.AlignVCenter; name: pill.icon_name; tint: "#AEC3BE" }
+        Icon { Layout.preferredWidth: 12; Layout.preferredHeight: 12; Layout.alignment: Qt.AlignVCenter; name: pill.icon_name; tint: Theme.text_secondary }
         Text {
             textFormat: Text.PlainText
             text: pill.label
             font.pixelSize: 11
             font.weight: Font.Medium
-            color: "#AEC3BE"
+            color: Theme.text_secondary
             Layout.preferredHeight: 26
             verticalAlignment: Text.AlignVCenter
         }

@@ -8,7 +8,7 @@ Rectangle {
     id: button
     property string icon_name
     property real icon_size: 18
-    property color tint: "#F0F0F2"
+    property color tint: Theme.text
     property bool animate_tint: false
     property color hover_color: Qt.rgba(1, 1, 1, 0.06)
     property color press_color: Qt.rgba(1, 1, 1, 0.1)

@@ -18,7 +18,7 @@ Column {
             textFormat: Text.PlainText
             text: "Stereo Spread"
             font.pixelSize: 11
-            color: "#AEC3BE"
+            color: Theme.text_secondary
             Layout.alignment: Qt.AlignVCenter
         }
         Item { Layout.fillWidth: true }
@@ -28,7 +28,7 @@ Column {
             text: Drag.percentText(spread_row.spread)
             font.family: "Inter Tabular"
             font.pixelSize: 11
-            color: spread_row.spread > 0.001 ? "#F0F0F2" : "#90A39F"
+            color: spread_row.spread > 0.001 ? Theme.text : Theme.text_muted
             Layout.alignment: Qt.AlignVCenter
         }
     }
@@ -39,7 +39,7 @@ Column {
         Rectangle {
             x: 0; y: 10; height: 4; radius: 2
             width: parent.width * spread_row.spread
-            color: Recipes.with_alpha("#E4E0D4", 0.45)
+            color: Recipes.with_alpha(Theme.control_face, 0.45)
         }
         ThumbPill {
             x: parent.width * spread_row.spread - 7; y: 5

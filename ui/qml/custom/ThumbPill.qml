@@ -6,7 +6,7 @@ import Vantelo
 // face, which costs two rectangles instead of a shape per thumb.
 Rectangle {
     id: thumb
-    property color face: "#E4E0D4"
+    property color face: Theme.control_face
     gradient: Gradient {
         GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.35) }
         GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.18) }

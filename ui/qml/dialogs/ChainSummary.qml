@@ -14,13 +14,13 @@ Rectangle {
 
     width: 432; height: 78
     radius: 16
-    color: "#272429"
+    color: Theme.surface_field
 
     Text {
         x: 12; y: 12; height: 18
         text: "CHAIN"; textFormat: Text.PlainText
         maximumLineCount: 1
-        font.pixelSize: 10; font.weight: 700; font.letterSpacing: 1; color: "#90A39F"
+        font.pixelSize: 10; font.weight: 700; font.letterSpacing: 1; color: Theme.text_muted
         verticalAlignment: Text.AlignVCenter
     }
     Repeater {
@@ -29,12 +29,12 @@ Rectangle {
             required property var modelData
             objectName: modelData[3]
             x: modelData[2]; y: 12; width: modelData[1]; height: 18; radius: 9
-            color: "#1A3640"
+            color: Theme.surface_teal_raised
             Text {
                 anchors.fill: parent
                 text: parent.modelData[0]; textFormat: Text.PlainText
                 maximumLineCount: 1
-                font.pixelSize: 10; font.weight: 700; color: "#AEC3BE"
+                font.pixelSize: 10; font.weight: 700; color: Theme.text_secondary
                 horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
             }
         }

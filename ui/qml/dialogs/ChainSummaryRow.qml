@@ -19,7 +19,7 @@ Item {
         x: 22; height: 22
         text: pill.name; textFormat: Text.PlainText
         maximumLineCount: 1
-        font.pixelSize: 11; color: "#AEC3BE"
+        font.pixelSize: 11; color: Theme.text_secondary
         verticalAlignment: Text.AlignVCenter
     }
 }

@@ -34,7 +34,7 @@ Rectangle {
         x: (dialog.width - 360) / 2; y: (dialog.height - 190) / 2
         width: 360; height: 190
         radius: 16
-        color: "#171418"
+        color: Theme.surface
         border.width: 1
         border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
 
@@ -43,7 +43,7 @@ Rectangle {
             x: 20; y: 20; width: 320
             text: "Delete Preset"; textFormat: Text.PlainText
             maximumLineCount: 1
-            font.pixelSize: 15; font.weight: 800; color: "#F0F0F2"
+            font.pixelSize: 15; font.weight: 800; color: Theme.text
         }
         // A message too long for the card ends in an ellipsis on the last line above the buttons.
         Text {
@@ -53,12 +53,12 @@ Rectangle {
             text: dialog.message; textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            font.pixelSize: 12; font.weight: 500; color: "#AEC3BE"
+            font.pixelSize: 12; font.weight: 500; color: Theme.text_secondary
         }
         Rectangle {
             objectName: "ConfirmCancel"
             x: 164; y: 136; width: 84; height: 34; radius: 8
-            color: cancel_area.containsMouse ? "#1A3640" : "#12292F"
+            color: cancel_area.containsMouse ? Theme.surface_teal_raised : Theme.surface_teal
             MouseArea {
                 id: cancel_area
                 anchors.fill: parent
@@ -69,15 +69,15 @@ Rectangle {
             Text {
                 anchors.fill: parent
                 text: "Cancel"; textFormat: Text.PlainText
-                font.pixelSize: 12; font.weight: 600; color: "#AEC3BE"
+                font.pixelSize: 12; font.weight: 600; color: Theme.text_secondary
                 horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
             }
         }
         Rectangle {
             objectName: "ConfirmDelete"
             x: 256; y: 136; width: 84; height: 34; radius: 8
-            color: delete_area.pressed ? Readouts.darker("#F87171", 0.25)
-                 : delete_area.containsMouse ? Readouts.darker("#F87171", 0.1) : "#F87171"
+            color: delete_area.pressed ? Readouts.darker(Theme.danger, 0.25)
+                 : delete_area.containsMouse ? Readouts.darker(Theme.danger, 0.1) : Theme.danger
             Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
             MouseArea {
                 id: delete_area
@@ -89,7 +89,7 @@ Rectangle {
             Text {
                 anchors.fill: parent
                 text: "Delete"; textFormat: Text.PlainText
-                font.pixelSize: 12; font.weight: 700; color: "#FFFFFF"
+                font.pixelSize: 12; font.weight: 700; color: Theme.text_bright
                 horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
             }
         }

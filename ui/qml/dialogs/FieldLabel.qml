@@ -6,5 +6,5 @@ Text {
     textFormat: Text.PlainText
     maximumLineCount: 1
     font.pixelSize: 10; font.weight: 700; font.letterSpacing: 1
-    color: "#90A39F"
+    color: Theme.text_muted
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -25,14 +26,14 @@ WheelStrip {
             x: 46 * index; y: 0; width: 40; height: 40
             radius: 10
             border.width: 1
-            color: selected ? "#E4E0D4" : cell_area.containsMouse ? Readouts.brighter("#272429", 0.3) : "#272429"
-            border.color: selected ? "#E4E0D4" : Qt.rgba(1, 1, 1, 0.1)
+            color: selected ? Theme.control_face : cell_area.containsMouse ? Readouts.brighter(Theme.surface_field, 0.3) : Theme.surface_field
+            border.color: selected ? Theme.control_face : Qt.rgba(1, 1, 1, 0.1)
             Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
             Behavior on border.color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
             Icon {
                 x: 11; y: 11; width: 18; height: 18
                 name: CustomIcons.icon(cell.modelData)
-                tint: cell.selected ? "#0A1A1F" : "#AEC3BE"
+                tint: cell.selected ? Theme.background : Theme.text_secondary
             }
             MouseArea {
                 id: cell_area

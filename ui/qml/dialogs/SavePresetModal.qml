@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Window
 import Vantelo
@@ -78,8 +82,8 @@ Rectangle {
         width: 480; height: dialog.card_height
         radius: 16
         gradient: Gradient {
-            GradientStop { position: 0; color: "#232025" }
-            GradientStop { position: 1; color: "#171418" }
+            GradientStop { position: 0; color: Theme.surface_raised }
+            GradientStop { position: 1; color: Theme.surface }
         }
         border.width: 1
         border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
@@ -90,19 +94,19 @@ Rectangle {
             Text {
                 width: 432
                 text: "Save Preset"; textFormat: Text.PlainText
-                font.pixelSize: 17; font.weight: 800; color: "#F0F0F2"
+                font.pixelSize: 17; font.weight: 800; color: Theme.text
                 horizontalAlignment: Text.AlignHCenter
             }
             Item {
                 width: 432; height: 84
                 Rectangle {
                     x: (432 - 84) / 2; width: 84; height: 84; radius: 16
-                    color: "#272429"
+                    color: Theme.surface_field
                     border.width: 1; border.color: Qt.rgba(1, 1, 1, 0.1)
                     Icon {
                         objectName: "IconPreview"
                         x: 26; y: 26; width: 32; height: 32
-                        name: CustomIcons.icon(dialog.selected_icon); tint: "#E4E0D4"
+                        name: CustomIcons.icon(dialog.selected_icon); tint: Theme.control_face
                     }
                 }
             }
@@ -171,7 +175,7 @@ Rectangle {
                 Text {
                     anchors.fill: parent
                     text: "Cancel"; textFormat: Text.PlainText
-                    font.pixelSize: 12; font.weight: 600; color: "#AEC3BE"
+                    font.pixelSize: 12; font.weight: 600; color: Theme.text_secondary
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                 }
                 MouseArea {
@@ -186,11 +190,11 @@ Rectangle {
                 objectName: "SaveButton"
                 readonly property bool ready: dialog.preset_name !== ""
                 width: 92; height: 36; radius: 18
-                color: !ready ? "#272429" : save_area.containsMouse ? Readouts.brighter("#E4E0D4", 0.08) : "#E4E0D4"
+                color: !ready ? Theme.surface_field : save_area.containsMouse ? Readouts.brighter(Theme.control_face, 0.08) : Theme.control_face
                 Text {
                     anchors.fill: parent
                     text: "Save"; textFormat: Text.PlainText
-                    font.pixelSize: 12; font.weight: 700; color: parent.ready ? "#0A1A1F" : "#90A39F"
+                    font.pixelSize: 12; font.weight: 700; color: parent.ready ? Theme.background : Theme.text_muted
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                 }
                 MouseArea {

@@ -56,7 +56,7 @@ Item {
         y: (dialog.height - 460) / 2 + 30 * (1 - dialog.appear)
         width: 560; height: 460
         radius: 20
-        color: "#171418"
+        color: Theme.surface
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0x19 / 255)
 
@@ -77,7 +77,7 @@ Item {
             Icon {
                 x: 11; y: 11; width: 14; height: 14
                 name: "cross"
-                tint: close_area.containsMouse ? Recipes.brighter("#F0F0F2", 0.15) : "#F0F0F2"
+                tint: close_area.containsMouse ? Recipes.brighter(Theme.text, 0.15) : Theme.text
             }
         }
         Column {
@@ -88,13 +88,13 @@ Item {
                 width: parent.width
                 text: "CHAIN SEED"; textFormat: Text.PlainText
                 font.pixelSize: 12; font.weight: 700; font.letterSpacing: 1.2
-                color: "#E8F0ED"
+                color: Theme.text_pale
             }
             Text {
                 width: parent.width
                 text: "Edit or paste a chain code / numeric seed."; textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: "#AEC3BE"
+                color: Theme.text_secondary
             }
         }
 
@@ -107,7 +107,7 @@ Item {
             width: 504
             height: 256 - card.error_height
             radius: 10
-            color: "#272429"
+            color: Theme.surface_field
             border.width: 1
             border.color: dialog.error !== "" ? Qt.rgba(0xF8 / 255, 0x71 / 255, 0x71 / 255, 0.7) : Qt.rgba(1, 1, 1, 0.1)
             clip: true
@@ -118,7 +118,7 @@ Item {
                 x: 15; y: 12
                 text: "Chain code or numeric seed"; textFormat: Text.PlainText
                 font.family: "Inter Tabular"; font.pixelSize: 12
-                color: "#90A39F"
+                color: Theme.text_muted
             }
             Flickable {
                 id: code_view
@@ -144,9 +144,9 @@ Item {
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     font.family: "Inter Tabular"; font.pixelSize: 12
-                    color: "#F0F0F2"
+                    color: Theme.text
                     selectionColor: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.35)
-                    selectedTextColor: "#0A1A1F"
+                    selectedTextColor: Theme.background
                     selectByMouse: true
                     onTextChanged: if (text !== MainWindow.seed_modal_text) MainWindow.seed_modal_text = text
                     onCursorRectangleChanged: code_view.follow(cursorRectangle)
@@ -198,14 +198,14 @@ Item {
             visible: dialog.error !== ""
             x: 28; y: code_box.y + code_box.height + 14 + 32 + 14
             width: 504; height: Math.max(12, error_text.implicitHeight)
-            Icon { y: (parent.height - 12) / 2; width: 12; height: 12; name: "cross"; tint: "#F87171" }
+            Icon { y: (parent.height - 12) / 2; width: 12; height: 12; name: "cross"; tint: Theme.danger }
             Text {
                 id: error_text
                 x: 20; width: 484
                 anchors.verticalCenter: parent.verticalCenter
                 text: dialog.error; textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: "#F87171"
+                color: Theme.danger
                 wrapMode: Text.WordWrap
             }
         }
@@ -273,7 +273,7 @@ Item {
                         x: (120 - width) / 2; y: (40 - height) / 2
                         text: "Apply"; textFormat: Text.PlainText
                         font.pixelSize: 13; font.weight: 700
-                        color: dialog.live ? "#FFFFFF" : "#90A39F"
+                        color: dialog.live ? Theme.text_bright : Theme.text_muted
                     }
                 }
                 MouseArea {

@@ -34,13 +34,13 @@ Rectangle {
             visible: button.icon_name !== ""
             anchors.verticalCenter: parent.verticalCenter
             width: 14; height: 14
-            name: button.icon_name; tint: "#AEC3BE"
+            name: button.icon_name; tint: Theme.text_secondary
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.caption; textFormat: Text.PlainText
             font.pixelSize: button.caption_size; font.weight: 600
-            color: "#AEC3BE"
+            color: Theme.text_secondary
         }
     }
 }

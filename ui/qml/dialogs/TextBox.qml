@@ -14,7 +14,7 @@ Rectangle {
     signal edited(string text)
     width: 432; height: 38
     radius: 10
-    color: "#272429"
+    color: Theme.surface_field
     border.width: 1
     border.color: input.activeFocus ? Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.5) : Qt.rgba(1, 1, 1, 0.1)
     Behavior on border.color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
@@ -23,10 +23,10 @@ Rectangle {
         objectName: "Input"
         x: 12; width: 408; height: 38
         text: box.text
-        font.pixelSize: 13; color: "#F0F0F2"
+        font.pixelSize: 13; color: Theme.text
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
-        selectedTextColor: "#FFFFFF"
+        selectedTextColor: Theme.text_bright
         selectionColor: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.35)
         clip: true
         KeyNavigation.tab: box.tab_next
@@ -39,7 +39,7 @@ Rectangle {
         x: 12; height: 38
         text: box.placeholder; textFormat: Text.PlainText
         maximumLineCount: 1
-        font.pixelSize: 13; color: "#90A39F"
+        font.pixelSize: 13; color: Theme.text_muted
         verticalAlignment: Text.AlignVCenter
     }
 }

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -95,7 +99,7 @@ Item {
                         text: "PARAMETERS"; textFormat: Text.PlainText
                         maximumLineCount: 1
                         font.pixelSize: 11; font.weight: 600; font.letterSpacing: 1.2
-                        color: "#A9C0BB"
+                        color: Theme.text_subtle
                     }
                     Loader {
                         objectName: "BannerSlot"

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -35,7 +39,7 @@ Rectangle {
         width: banner.row_width; height: banner.title_height
         Icon {
             x: 0; y: (title_row.height - 12) / 2; width: 12; height: 12
-            name: "link"; tint: "#4FD1C5"
+            name: "link"; tint: Theme.accent
         }
         Text {
             id: name
@@ -45,7 +49,7 @@ Rectangle {
             text: banner.preset_name; textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
-            font.pixelSize: 12; font.weight: 600; color: "#F0F0F2"
+            font.pixelSize: 12; font.weight: 600; color: Theme.text
             verticalAlignment: Text.AlignVCenter
         }
         Loader {
@@ -66,7 +70,7 @@ Rectangle {
             Text {
                 anchors.fill: parent
                 text: "\u00D7"; textFormat: Text.PlainText
-                font.pixelSize: 14; font.weight: 700; color: "#90A39F"
+                font.pixelSize: 14; font.weight: 700; color: Theme.text_muted
                 horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
             }
             MouseArea {
@@ -83,6 +87,6 @@ Rectangle {
         width: banner.row_width
         text: "Parameters are set by the chain \u2014 adjust Duration only"; textFormat: Text.PlainText
         maximumLineCount: 1
-        font.pixelSize: 10; font.weight: 500; color: "#90A39F"
+        font.pixelSize: 10; font.weight: 500; color: Theme.text_muted
     }
 }

@@ -7,7 +7,7 @@ Rectangle {
     objectName: "ChainLinkBadge"
     property int module_count: 0
     property bool active: false
-    property color accent: "#4FD1C5"
+    property color accent: Theme.accent
     readonly property color ink: active ? Qt.rgba(1, 1, 1, 0.8) : accent
 
     width: 34; height: 16; radius: 8

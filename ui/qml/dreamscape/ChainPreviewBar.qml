@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -25,13 +29,13 @@ Item {
                 width: bar.width; height: 24
                 Icon {
                     x: 4; y: 2 + 5.5; width: 11; height: 11
-                    name: "die"; tint: "#4FD1C5"
+                    name: "die"; tint: Theme.accent
                 }
                 Text {
                     x: 4 + 11 + 6; y: 2; height: 22
                     text: "Random chain \u2014 chaos controls module count"; textFormat: Text.PlainText
                     maximumLineCount: 1
-                    font.pixelSize: 11; color: "#90A39F"
+                    font.pixelSize: 11; color: Theme.text_muted
                     verticalAlignment: Text.AlignVCenter
                 }
             }

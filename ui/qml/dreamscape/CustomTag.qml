@@ -13,7 +13,7 @@ Rectangle {
         anchors.fill: parent
         text: "Custom"; textFormat: Text.PlainText
         font.pixelSize: 10; font.weight: 800
-        color: parent.active ? Qt.rgba(1, 1, 1, 0.8) : "#AEC3BE"
+        color: parent.active ? Qt.rgba(1, 1, 1, 0.8) : Theme.text_secondary
         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
     }
 }

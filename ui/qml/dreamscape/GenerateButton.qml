@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import Vantelo
 
@@ -111,7 +115,7 @@ Item {
                         anchors.centerIn: parent
                         text: "Generate"; textFormat: Text.PlainText
                         maximumLineCount: 1
-                        font.pixelSize: 17; font.weight: 600; color: "#FFFFFF"
+                        font.pixelSize: 17; font.weight: 600; color: Theme.text_bright
                     }
                 }
             }

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import Vantelo
 
@@ -59,7 +63,7 @@ Item {
             objectName: "ProgressStatus"
             text: content.saving ? "Saving\u2026" : "Generating\u2026"; textFormat: Text.PlainText
             maximumLineCount: 1
-            font.pixelSize: 17; font.weight: 600; color: "#FFFFFF"
+            font.pixelSize: 17; font.weight: 600; color: Theme.text_bright
         }
         Loader {
             active: content.show_stage
@@ -81,7 +85,7 @@ Item {
         y: 12; height: content.row_height
         text: Readouts.percent_text(content.progress); textFormat: Text.PlainText
         maximumLineCount: 1
-        font.family: "Inter Tabular"; font.pixelSize: 11; font.weight: 600; color: "#FFFFFF"
+        font.family: "Inter Tabular"; font.pixelSize: 11; font.weight: 600; color: Theme.text_bright
         verticalAlignment: Text.AlignVCenter
     }
     Rectangle {

@@ -36,7 +36,7 @@ Item {
             y: 56; width: prompt.width
             text: "Import an audio file"; textFormat: Text.PlainText
             maximumLineCount: 1
-            font.pixelSize: 15; font.weight: 700; color: "#AEC3BE"
+            font.pixelSize: 15; font.weight: 700; color: Theme.text_secondary
             horizontalAlignment: Text.AlignHCenter
         }
         Text {
@@ -44,7 +44,7 @@ Item {
             y: title.y + title.implicitHeight + 16; width: prompt.width
             text: "Drag & drop or tap Import to transform\nyour audio into ambient soundscapes"
             textFormat: Text.PlainText
-            font.pixelSize: 11; color: "#90A39F"
+            font.pixelSize: 11; color: Theme.text_muted
             horizontalAlignment: Text.AlignHCenter
         }
         Rectangle {
@@ -59,12 +59,12 @@ Item {
                 spacing: 8
                 Text {
                     height: 40; text: "+"; textFormat: Text.PlainText
-                    font.pixelSize: 16; font.weight: 600; color: "#E4E0D4"
+                    font.pixelSize: 16; font.weight: 600; color: Theme.control_face
                     verticalAlignment: Text.AlignVCenter
                 }
                 Text {
                     height: 40; text: "Import Audio"; textFormat: Text.PlainText
-                    font.pixelSize: 12; font.weight: 500; color: "#E4E0D4"
+                    font.pixelSize: 12; font.weight: 500; color: Theme.control_face
                     verticalAlignment: Text.AlignVCenter
                 }
             }

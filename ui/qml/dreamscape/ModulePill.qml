@@ -46,7 +46,7 @@ Item {
             text: pill.name; textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
-            font.pixelSize: 11; color: "#AEC3BE"
+            font.pixelSize: 11; color: Theme.text_secondary
             verticalAlignment: Text.AlignVCenter
         }
     }

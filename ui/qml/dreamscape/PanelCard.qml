@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import Vantelo
 
@@ -21,8 +25,8 @@ Item {
 
     readonly property string state_name: selected ? "selected" : area.pressed ? "pressed" : area.containsMouse ? "hovered" : "idle"
     readonly property color top_color: selected ? StyleGradients.preset_top(style_id)
-                                     : state_name === "pressed" ? Qt.color("#1A3640")
-                                     : state_name === "hovered" ? Readouts.brighter("#1A1B2E", 0.25) : Qt.color("#1A1B2E")
+                                     : state_name === "pressed" ? Theme.surface_teal_raised
+                                     : state_name === "hovered" ? Readouts.brighter(Theme.card, 0.25) : Theme.card
     readonly property color bottom_color: selected ? StyleGradients.preset_bottom(style_id) : top_color
 
     // The border's two stops, each moving over 200 ms like the background.
@@ -74,7 +78,7 @@ Item {
             objectName: "CardIcon"
             x: 12; y: 12; width: 16; height: 16
             name: StyleIcons.icon(card.style_id)
-            tint: card.selected ? "#FFFFFF" : StyleGradients.style_icon_color(card.style_id)
+            tint: card.selected ? Theme.text_bright : StyleGradients.style_icon_color(card.style_id)
         }
         Text {
             id: title
@@ -84,7 +88,7 @@ Item {
             maximumLineCount: 1
             elide: Text.ElideRight
             font.pixelSize: 12; font.weight: 700
-            color: card.selected ? "#FFFFFF" : "#F0F0F2"
+            color: card.selected ? Theme.text_bright : Theme.text
         }
         Text {
             objectName: "CardDescription"

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -37,7 +41,7 @@ Item {
         Icon {
             objectName: "RowIcon"
             x: 4; y: (header.height - 14) / 2; width: 14; height: 14
-            name: row.icon; tint: "#4FD1C5"
+            name: row.icon; tint: Theme.accent
         }
         Text {
             id: name_text
@@ -46,7 +50,7 @@ Item {
             text: row.label; textFormat: Text.PlainText
             maximumLineCount: 1
             font.pixelSize: 12; font.weight: 700
-            color: "#F0F0F2"
+            color: Theme.text
             verticalAlignment: Text.AlignVCenter
         }
         Text {
@@ -57,7 +61,7 @@ Item {
             text: row.readout; textFormat: Text.PlainText
             maximumLineCount: 1
             font.family: "Inter Tabular"; font.pixelSize: 12; font.weight: 600
-            color: "#F0F0F2"
+            color: Theme.text
             verticalAlignment: Text.AlignVCenter
         }
         Loader {

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import Vantelo
 
@@ -47,6 +51,7 @@ Item {
         Repeater {
             model: ["Presets", "Styles", "Saved"]
             Rectangle {
+                id: tab
                 required property int index
                 required property string modelData
                 readonly property bool selected: panel.preset_grid_mode === index
@@ -56,9 +61,9 @@ Item {
                 color: !selected && tab_area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
                 Text {
                     anchors.fill: parent
-                    text: modelData; textFormat: Text.PlainText
+                    text: tab.modelData; textFormat: Text.PlainText
                     font.pixelSize: 11; font.weight: 600
-                    color: parent.selected ? "#FFFFFF" : tab_area.containsMouse ? Readouts.brighter("#AEC3BE", 0.3) : "#AEC3BE"
+                    color: parent.selected ? Theme.text_bright : tab_area.containsMouse ? Readouts.brighter(Theme.text_secondary, 0.3) : Theme.text_secondary
                     horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
                 }
                 MouseArea {
@@ -66,7 +71,7 @@ Item {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: if (!parent.selected) panel.mode_picked(index)
+                    onClicked: if (!parent.selected) panel.mode_picked(tab.index)
                 }
             }
         }
@@ -92,7 +97,9 @@ Item {
             Repeater {
                 model: panel.presets
                 PanelCard {
-                    index: model.index; name: model.name; description: model.description
+                    required property var model
+                    required index
+                    name: model.name; description: model.description
                     selected: model.selected; style_id: model.style_id
                     card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
                     card_height: presets_grid.card_height; row_pitch: presets_grid.row_pitch
@@ -110,7 +117,9 @@ Item {
             Repeater {
                 model: panel.styles
                 PanelCard {
-                    index: model.index; name: model.name; description: model.description
+                    required property var model
+                    required index
+                    name: model.name; description: model.description
                     selected: model.selected; style_id: model.id
                     card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
                     card_height: styles_grid.card_height; row_pitch: styles_grid.row_pitch

@@ -44,13 +44,13 @@ Rectangle {
         Text {
             width: card.width
             text: "+"; textFormat: Text.PlainText
-            font.pixelSize: 24; font.weight: 300; color: "#E4E0D4"
+            font.pixelSize: 24; font.weight: 300; color: Theme.control_face
             horizontalAlignment: Text.AlignHCenter
         }
         Text {
             width: card.width
             text: "Save Current"; textFormat: Text.PlainText
-            font.pixelSize: 12; font.weight: 700; color: "#AEC3BE"
+            font.pixelSize: 12; font.weight: 700; color: Theme.text_secondary
             horizontalAlignment: Text.AlignHCenter
         }
     }

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import Vantelo
 
@@ -37,8 +41,8 @@ Item {
     property bool hovered: false
     readonly property string state_name: active ? "active" : pressed ? "pressed" : hovered ? "hovered" : "idle"
     readonly property color top_color: active ? (has_chain ? seed_c1 : StyleGradients.preset_top(style_id))
-                                     : state_name === "pressed" ? Qt.color("#1A3640")
-                                     : state_name === "hovered" ? Readouts.brighter("#1A1B2E", 0.25) : Qt.color("#1A1B2E")
+                                     : state_name === "pressed" ? Theme.surface_teal_raised
+                                     : state_name === "hovered" ? Readouts.brighter(Theme.card, 0.25) : Theme.card
     readonly property color bottom_color: active ? (has_chain ? seed_c2 : StyleGradients.preset_bottom(style_id)) : top_color
 
     // Slot 0 holds the Save Current card.
@@ -94,7 +98,7 @@ Item {
                         objectName: "CardIcon"
                         x: 12; y: 12; width: 16; height: 16
                         name: card.has_chain && card.icon !== "" ? CustomIcons.icon(card.icon) : StyleIcons.icon(card.style_id)
-                        tint: card.active ? "#FFFFFF" : card.has_chain ? card.seed_c1 : StyleGradients.style_icon_color(card.style_id)
+                        tint: card.active ? Theme.text_bright : card.has_chain ? card.seed_c1 : StyleGradients.style_icon_color(card.style_id)
                     }
                     Loader {
                         x: 12 + 16 + 6; y: 12
@@ -114,7 +118,7 @@ Item {
                         maximumLineCount: 1
                         elide: Text.ElideRight
                         font.pixelSize: 12; font.weight: 700
-                        color: card.active ? "#FFFFFF" : "#F0F0F2"
+                        color: card.active ? Theme.text_bright : Theme.text
                     }
                     Text {
                         objectName: "CardDescription"
@@ -126,7 +130,7 @@ Item {
                         wrapMode: Text.WordWrap
                         elide: Text.ElideRight
                         font.pixelSize: 11; font.weight: 600
-                        color: card.active ? Qt.rgba(1, 1, 1, 0.8) : "#AEC3BE"
+                        color: card.active ? Qt.rgba(1, 1, 1, 0.8) : Theme.text_secondary
                     }
                     Item {
                         objectName: "DeleteButton"
@@ -140,7 +144,7 @@ Item {
                         }
                         Icon {
                             x: 5; y: 5; width: 12; height: 12
-                            name: "trash"; tint: card.active ? "#0A1A1F" : "#90A39F"
+                            name: "trash"; tint: card.active ? Theme.background : Theme.text_muted
                         }
                         // Made only while hovered: a long list would otherwise carry a popup per card.
                         Loader {

@@ -14,14 +14,14 @@ Rectangle {
         spacing: 3
         Text {
             height: 18; text: "#"; textFormat: Text.PlainText
-            font.pixelSize: 9; font.weight: 800; color: "#4FD1C5"
+            font.pixelSize: 9; font.weight: 800; color: Theme.accent
             verticalAlignment: Text.AlignVCenter
         }
         Text {
             objectName: "SeedChipText"
             height: 18; text: chip.seed; textFormat: Text.PlainText
             maximumLineCount: 1
-            font.pixelSize: 10; font.weight: 700; color: "#4FD1C5"
+            font.pixelSize: 10; font.weight: 700; color: Theme.accent
             verticalAlignment: Text.AlignVCenter
         }
     }

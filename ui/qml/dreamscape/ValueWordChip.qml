@@ -7,14 +7,14 @@ Rectangle {
     width: label.implicitWidth + 14
     height: 18
     radius: 9
-    color: "#1A3640"
+    color: Theme.surface_teal_raised
     Text {
         id: label
         x: 7; height: 18
         text: parent.word; textFormat: Text.PlainText
         maximumLineCount: 1
         font.pixelSize: 11; font.weight: 500
-        color: "#90A39F"
+        color: Theme.text_muted
         verticalAlignment: Text.AlignVCenter
     }
 }

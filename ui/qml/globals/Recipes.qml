@@ -30,7 +30,7 @@ QtObject {
     function brand_pill() { return { angle: 90, stops: [["#763AE2", 0], ["#4779C7", 1]] } }
     function cta_edge() { return { angle: 180, stops: [[with_alpha("white", 0.35), 0], [with_alpha("black", 0.18), 1]] } }
     function track_lip() { return { angle: 180, stops: [[with_alpha("white", 0.09), 0], [with_alpha("white", 0.02), 1]] } }
-    function modal_wall() { return { angle: 180, stops: [["#232025", 0], ["#171418", 1]] } }
+    function modal_wall() { return { angle: 180, stops: [[Theme.surface_raised, 0], [Theme.surface, 1]] } }
     function chip_lip() { return { angle: 180, stops: [[with_alpha("white", 0.30), 0], [with_alpha("white", 0.06), 1]] } }
     function generate_fill(b) {
         const f = c => b ? brighter(c, 0.1) : Qt.color(c)

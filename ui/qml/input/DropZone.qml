@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -15,8 +16,8 @@ Item {
     readonly property bool hovering: MainWindow.is_drag_hovering
     readonly property real card_width: width - 32
     readonly property var ease_out: [0, 0, 0.58, 1, 1, 1]
-    readonly property color glyph_from: hovering ? "#4FD1C5" : Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.6)
-    readonly property color glyph_to: hovering ? "#4FD1C5" : Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.4)
+    readonly property color glyph_from: hovering ? Theme.accent : Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.6)
+    readonly property color glyph_to: hovering ? Theme.accent : Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.4)
 
     BoxShadow {
         objectName: "DropZoneGlow"
@@ -46,8 +47,8 @@ Item {
             radius: 16
             border_width: 2.5
             angle: 135
-            from_color: "#4FD1C5"
-            to_color: "#81E6D9"
+            from_color: Theme.accent
+            to_color: Theme.accent_light
         }
 
         Icon {
@@ -97,9 +98,9 @@ Item {
                     objectName: "DropZoneBadge"
                     x: (parent.width - 58) / 2 + 40
                     width: 18; height: 18; radius: 9
-                    color: zone.hovering ? "#4FD1C5" : Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.6)
-                    Rectangle { x: 4; y: 8; width: 10; height: 2; radius: 1; color: "#0A1A1F" }
-                    Rectangle { x: 8; y: 4; width: 2; height: 10; radius: 1; color: "#0A1A1F" }
+                    color: zone.hovering ? Theme.accent : Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.6)
+                    Rectangle { x: 4; y: 8; width: 10; height: 2; radius: 1; color: Theme.background }
+                    Rectangle { x: 8; y: 4; width: 2; height: 10; radius: 1; color: Theme.background }
                 }
             }
 
@@ -109,7 +110,7 @@ Item {
                 text: zone.hovering ? "Release to import" : "Drop an audio file here"
                 textFormat: Text.PlainText
                 font.pixelSize: 12
-                color: zone.hovering ? "#4FD1C5" : "#AEC3BE"
+                color: zone.hovering ? Theme.accent : Theme.text_secondary
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.NoWrap
             }
@@ -126,7 +127,7 @@ Item {
                     text: "or tap to browse"
                     textFormat: Text.PlainText
                     font.pixelSize: 11
-                    color: "#90A39F"
+                    color: Theme.text_muted
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.NoWrap
                 }
@@ -143,14 +144,14 @@ Item {
                         objectName: "FormatChip"
                         required property string modelData
                         width: 36; height: 18; radius: 9
-                        color: "#1A3640"
+                        color: Theme.surface_teal_raised
                         Text {
                             anchors.centerIn: parent
                             text: parent.modelData
                             textFormat: Text.PlainText
                             font.pixelSize: 10
                             font.weight: 500
-                            color: "#90A39F"
+                            color: Theme.text_muted
                         }
                     }
                 }

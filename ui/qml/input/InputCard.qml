@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -27,7 +28,7 @@ Item {
         objectName: "InputCardSurface"
         x: 16; width: input_card.width - 32; height: input_card.card_height
         border_width: MainWindow.is_drag_hovering ? 2 : 0
-        border_color: input_card.trimming ? Qt.rgba(1, 1, 1, 229 / 255) : "#4FD1C5"
+        border_color: input_card.trimming ? Qt.rgba(1, 1, 1, 229 / 255) : Theme.accent
         Behavior on border_width { NumberAnimation { duration: 120; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
         Behavior on border_color { ColorAnimation { duration: 120; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
     }
@@ -35,7 +36,7 @@ Item {
     component CardButton: Rectangle {
         id: button
         property string icon_name
-        property color icon_tint: "#F0F0F2"
+        property color icon_tint: Theme.text
         property real icon_size: 16
         property string tooltip
         property bool live: true
@@ -74,7 +75,7 @@ Item {
                 objectName: "InputFileGlyph"
                 x: 0; y: 8; width: 16; height: 16
                 name: "waveform_glyph"
-                tint: input_card.trimming ? "#F0F0F2" : "#AEC3BE"
+                tint: input_card.trimming ? Theme.text : Theme.text_secondary
                 Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
             }
             Text {
@@ -86,7 +87,7 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: 700
-                color: "#F0F0F2"
+                color: Theme.text
                 elide: Text.ElideRight
                 wrapMode: Text.NoWrap
                 maximumLineCount: 1
@@ -97,7 +98,7 @@ Item {
                 radius: 14
                 live: !input_card.generating
                 icon_name: "crop"
-                icon_tint: input_card.trimming ? "#EBB34B" : "#F0F0F2"
+                icon_tint: input_card.trimming ? Theme.warning : Theme.text
                 tooltip: input_card.trimming ? "Turn trim off — the full sample will be used"
                                              : "Trim sample — only the selected part is processed"
                 color: input_card.trimming ? Qt.rgba(0xEB / 255, 0xB3 / 255, 0x4B / 255, 0.18)
@@ -125,7 +126,7 @@ Item {
                 color: "transparent"
                 icon_name: "close"
                 icon_size: 14
-                icon_tint: hovered && !input_card.trimming && !input_card.generating ? "#F87171" : "#F0F0F2"
+                icon_tint: hovered && !input_card.trimming && !input_card.generating ? Theme.danger : Theme.text
                 tooltip: "Remove audio file"
                 onClicked: if (!input_card.generating) MainWindow.invoke_clear_input_clicked()
             }
@@ -144,7 +145,7 @@ Item {
                 Icon {
                     x: 14; y: 14; width: 16; height: 16
                     name: MainWindow.is_playing_input ? "pause" : "play"
-                    tint: "#F0F0F2"
+                    tint: Theme.text
                 }
                 MouseArea {
                     id: play_area
@@ -162,7 +163,7 @@ Item {
                 textFormat: Text.PlainText
                 font.family: "Inter Tabular"
                 font.pixelSize: 11
-                color: input_card.trimming ? "#EBB34B" : "#AEC3BE"
+                color: input_card.trimming ? Theme.warning : Theme.text_secondary
                 Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
             }
             WaveformView {
@@ -174,8 +175,8 @@ Item {
                 color: "transparent"
                 border.width: 0
                 border.color: "transparent"
-                bar_color: "#E8F0ED"
-                trim_color: "#EBB34B"
+                bar_color: Theme.text_pale
+                trim_color: Theme.warning
                 peaks: MainWindow.input_peaks
                 play_progress: MainWindow.input_playback_progress
                 wave_progress: MainWindow.input_wave_progress
@@ -200,7 +201,7 @@ Item {
                 textFormat: Text.PlainText
                 font.family: "Inter Tabular"
                 font.pixelSize: 11
-                color: input_card.trimming ? "#EBB34B" : "#AEC3BE"
+                color: input_card.trimming ? Theme.warning : Theme.text_secondary
                 Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
             }
             Item {
@@ -209,7 +210,7 @@ Item {
                 Icon {
                     x: 6; y: 6; width: 12; height: 12
                     name: MainWindow.input_volume < 0.01 ? "speaker_muted" : MainWindow.input_volume < 0.4 ? "speaker_low" : "speaker_high"
-                    tint: input_card.trimming || MainWindow.input_volume >= 1.0 ? "#F0F0F2" : "#E4E0D4"
+                    tint: input_card.trimming || MainWindow.input_volume >= 1.0 ? Theme.text : Theme.control_face
                     Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
                 }
                 MouseArea {

@@ -20,7 +20,7 @@ Item {
         Item {
             Layout.preferredWidth: 14; Layout.minimumWidth: 14; Layout.maximumWidth: 14
             Layout.fillHeight: true
-            Icon { x: 1; y: 8; width: 12; height: 12; name: "speaker_low"; tint: "#90A39F"; Accessible.role: Accessible.Graphic }
+            Icon { x: 1; y: 8; width: 12; height: 12; name: "speaker_low"; tint: Theme.text_muted; Accessible.role: Accessible.Graphic }
         }
         Item {
             id: slider
@@ -38,7 +38,7 @@ Item {
                 id: thumb
                 objectName: "InputVolumeThumb"
                 x: slider.width * row.level - 8; y: 8; width: 16; height: 12; radius: 6
-                color: "#E4E0D4"
+                color: Theme.control_face
                 GradientBorder { anchors.fill: parent; radius: 6; border_width: 1; brush: Recipes.cta_edge() }
             }
             MouseArea {
@@ -63,7 +63,7 @@ Item {
             text: WaveMath.percentText(row.level)
             textFormat: Text.PlainText
             font.pixelSize: 11
-            color: MainWindow.is_trim_editing ? "#F0F0F2" : "#90A39F"
+            color: MainWindow.is_trim_editing ? Theme.text : Theme.text_muted
         }
     }
 }

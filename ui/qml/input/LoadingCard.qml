@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -27,7 +28,7 @@ Item {
             x: 0; y: 4; width: 16; height: 16
             opacity: 0.5
             name: "waveform_glyph"
-            tint: "#F0F0F2"
+            tint: Theme.text
             Accessible.role: Accessible.Graphic
         }
         Text {
@@ -40,7 +41,7 @@ Item {
             textFormat: Text.PlainText
             font.pixelSize: 13
             font.weight: 700
-            color: "#F0F0F2"
+            color: Theme.text
             elide: Text.ElideRight
             wrapMode: Text.NoWrap
             maximumLineCount: 1
@@ -64,7 +65,7 @@ Item {
                 height: WaveMath.skeletonHeight(modelData, loading.breath)
                 y: (80 - height) / 2
                 opacity: WaveMath.skeletonOpacity(index, loading.bar_count, loading.breath)
-                Rectangle { anchors.fill: parent; color: "#E8F0ED"; radius: Math.max(0.5, width / 2) }
+                Rectangle { anchors.fill: parent; color: Theme.text_pale; radius: Math.max(0.5, width / 2) }
             }
         }
     }
@@ -80,7 +81,7 @@ Item {
                 x: 3.5 + 3 * Math.cos(parent.theta)
                 y: 3.5 + 3 * Math.sin(parent.theta)
                 width: 3; height: 3; radius: 1.5
-                color: "#90A39F"
+                color: Theme.text_muted
             }
         }
         Text {
@@ -90,7 +91,7 @@ Item {
             text: "Preparing audio..."
             textFormat: Text.PlainText
             font.pixelSize: 11
-            color: "#90A39F"
+            color: Theme.text_muted
         }
     }
 }

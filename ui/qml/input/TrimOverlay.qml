@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Vantelo
@@ -43,7 +44,7 @@ Item {
             x: edge.handle_centre - edge.centre + 1.5 - size / 2
             y: overlay.h / 2 - size / 2
             width: size; height: size; radius: size / 2
-            color: edge.held && overlay.fine_drag ? "#F0F0F2" : overlay.host.trim_color
+            color: edge.held && overlay.fine_drag ? Theme.text : overlay.host.trim_color
             layer.enabled: true
             layer.effect: DropShadow { radius: 2; samples: 5; color: Qt.rgba(0, 0, 0, 76 / 255); horizontalOffset: 0; verticalOffset: 0 }
         }

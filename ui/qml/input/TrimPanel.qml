@@ -19,7 +19,7 @@ Item {
         Item {
             Layout.preferredWidth: 12; Layout.minimumWidth: 12; Layout.maximumWidth: 12
             Layout.fillHeight: true
-            Icon { y: 16; width: 12; height: 12; name: "crop"; tint: "#EBB34B"; Accessible.role: Accessible.Graphic }
+            Icon { y: 16; width: 12; height: 12; name: "crop"; tint: Theme.warning; Accessible.role: Accessible.Graphic }
         }
         Text {
             objectName: "TrimRange"
@@ -28,7 +28,7 @@ Item {
             text: MainWindow.trim_range_text
             textFormat: Text.PlainText
             font.pixelSize: 11
-            color: "#F0F0F2"
+            color: Theme.text
         }
         Text {
             objectName: "TrimLength"
@@ -86,7 +86,7 @@ Item {
                     text: "Reset"
                     textFormat: Text.PlainText
                     font.pixelSize: 11; font.weight: 600
-                    color: "#EBB34B"
+                    color: Theme.warning
                 }
                 MouseArea {
                     id: reset_area

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import Vantelo
 import "wave_math.js" as WaveMath
@@ -13,12 +17,12 @@ Rectangle {
     property var peaks: []
     property real play_progress: -1
     property real wave_progress: 1
-    property color bar_color: "#4FD1C5"
+    property color bar_color: Theme.accent
     property bool use_gradient: false
     property color gradient_start: "transparent"
     property color gradient_end: "transparent"
     property bool trim_editing: false
-    property color trim_color: "#EBB34B"
+    property color trim_color: Theme.warning
     property real sel_start: 0
     property real sel_end: 1
     property real min_separation: 0
@@ -55,7 +59,7 @@ Rectangle {
                 text: "No audio loaded"
                 textFormat: Text.PlainText
                 font.pixelSize: 13
-                color: "#90A39F"
+                color: Theme.text_muted
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -104,6 +108,7 @@ Rectangle {
                     width: 2; height: area.height
                     sourceComponent: Rectangle {
                         radius: 1
+                        // The playhead's own tints (trim mode, plain): one-offs, no role.
                         color: view.trim_editing ? "#FFFFB7"
                              : view.use_gradient ? Recipes.brighter(Recipes.mix(view.gradient_start, view.gradient_end, 0.5), 0.15)
                              : "#B2F5EA"

@@ -20,7 +20,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 15
             font.weight: 700
-            color: "#AEC3BE"
+            color: Theme.text_secondary
         }
         Text {
             objectName: "EmptyResultsHint"
@@ -29,7 +29,7 @@ Item {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 11
-            color: "#90A39F"
+            color: Theme.text_muted
         }
     }
 }

@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import Vantelo
 
@@ -31,7 +35,7 @@ Item {
             height: header.tick_size
             visible: header.tick_size > 0
             name: "check"
-            tint: card.style_id === "custom" ? card.wave_color_1 : StyleGradients.style_icon_color(card.style_id)
+            tint: header.card.style_id === "custom" ? card.wave_color_1 : StyleGradients.style_icon_color(card.style_id)
         }
     }
 
@@ -41,19 +45,19 @@ Item {
         x: 22
         width: header.title_width
         height: parent.height
-        text: card.result.title || ""
+        text: header.card.result.title || ""
         textFormat: Text.PlainText
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
         font.weight: 700
-        color: "#F0F0F2"
+        color: Theme.text
     }
 
     Loader {
         id: badge
         objectName: "NewBadge"
-        active: card.is_newest
+        active: header.card.is_newest
         x: 22 + header.title_width + 8
         width: header.badge_width
         height: parent.height
@@ -73,7 +77,7 @@ Item {
                     textFormat: Text.PlainText
                     font.pixelSize: 10
                     font.weight: 800
-                    color: "#F0F0F2"
+                    color: Theme.text
                 }
             }
         }
@@ -97,12 +101,12 @@ Item {
         Accessible.name: "Loop playback"
         Accessible.checkable: true
         Accessible.checked: header.loop_on
-        Accessible.onPressAction: card.loop_toggled(card.result_index)
+        Accessible.onPressAction: header.card.loop_toggled(header.card.result_index)
         Icon {
             x: 12; y: 12; width: 16; height: 16
             name: header.loop_on ? "repeat_arrows" : "arrow_to_bar"
             tint: loop_area.containsMouse ? Recipes.brighter(base, 0.15) : base
-            readonly property color base: header.loop_on ? "#E4E0D4" : "#F0F0F2"
+            readonly property color base: header.loop_on ? Theme.control_face : Theme.text
             Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
         }
         MouseArea {
@@ -110,7 +114,7 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.loop_toggled(card.result_index)
+            onClicked: header.card.loop_toggled(header.card.result_index)
         }
         HoverTip { area: loop_area; text: header.loop_on ? "Loop: on" : "Loop: off" }
     }
@@ -125,12 +129,12 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.close_clicked(card.result_index)
+            onClicked: header.card.close_clicked(header.card.result_index)
         }
         Icon {
             x: 13; y: 13; width: 14; height: 14
             name: "close"
-            tint: remove_area.containsMouse ? "#F87171" : "#F0F0F2"
+            tint: remove_area.containsMouse ? Theme.danger : Theme.text
             Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
         }
         HoverTip { area: remove_area; text: "Remove result" }

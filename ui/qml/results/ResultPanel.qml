@@ -1,3 +1,7 @@
+// qmllint disable unqualified
+// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
+// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
+// unqualified names is off for this file instead.
 import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
@@ -121,7 +125,7 @@ Item {
             text: "No result yet"
             textFormat: Text.PlainText
             font.pixelSize: 12
-            color: "#90A39F"
+            color: Theme.text_muted
         }
 
         ColumnLayout {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -14,7 +15,7 @@ Item {
     readonly property real volume: card.volume
     // The stored 32-bit volume decides at the thresholds, compared in double precision.
     readonly property string volume_icon: volume < 0.01 ? "speaker_muted" : volume < 0.4 ? "speaker_low" : "speaker_high"
-    readonly property color volume_tint: card.show_volume || volume < 1.0 ? "#E4E0D4" : "#F0F0F2"
+    readonly property color volume_tint: card.show_volume || volume < 1.0 ? Theme.control_face : Theme.text
 
     Item {
         id: play_cell
@@ -30,27 +31,27 @@ Item {
             color: play_area.containsMouse ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(1, 1, 1, 0.12)
             Icon {
                 objectName: "PlayIcon"
-                visible: !card.is_loading
+                visible: !player.card.is_loading
                 x: 14; y: 14; width: 16; height: 16
-                name: card.is_playing ? "result_pause" : "result_play"
-                tint: "#F0F0F2"
+                name: player.card.is_playing ? "result_pause" : "result_play"
+                tint: Theme.text
             }
             Icon {
                 objectName: "PlaySpinner"
-                visible: card.is_loading
+                visible: player.card.is_loading
                 x: 14; y: 14; width: 16; height: 16
                 name: "broken_ring"
-                tint: "#F0F0F2"
-                rotation: card.spinner_angle
+                tint: Theme.text
+                rotation: player.card.spinner_angle
             }
         }
         MouseArea {
             id: play_area
             anchors.fill: parent
-            enabled: !card.is_loading
+            enabled: !player.card.is_loading
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.is_playing ? card.stop_clicked(card.result_index) : card.play_clicked(card.result_index)
+            onClicked: player.card.is_playing ? card.stop_clicked(card.result_index) : card.play_clicked(card.result_index)
         }
     }
 
@@ -59,31 +60,31 @@ Item {
         x: 52
         width: 36
         height: parent.height
-        text: card.elapsed_text
+        text: player.card.elapsed_text
         textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
         font.family: "Inter Tabular"
         font.pixelSize: 11
-        color: "#AEC3BE"
+        color: Theme.text_secondary
     }
 
     // The input panel's waveform view, without its frame. Hidden, and so without bars,
     // while the list has the card scrolled out of sight.
     WaveformView {
         objectName: "ResultWaveform"
-        visible: card.in_view
+        visible: player.card.in_view
         x: 96
         width: Math.max(0, parent.width - 180)
         height: 80
         color: "transparent"
         border.width: 0
         border.color: "transparent"
-        peaks: card.result.peaks || []
-        play_progress: card.playback_progress
-        wave_progress: card.wave_progress
+        peaks: player.card.result.peaks || []
+        play_progress: player.card.playback_progress
+        wave_progress: player.card.wave_progress
         use_gradient: true
-        gradient_start: card.wave_color_1
-        gradient_end: card.wave_color_2
+        gradient_start: player.card.wave_color_1
+        gradient_end: player.card.wave_color_2
         onSeek: (fraction) => card.seek(card.result_index, fraction)
     }
 
@@ -92,13 +93,13 @@ Item {
         x: parent.width - 84
         width: 36
         height: parent.height
-        text: card.result.duration_text || ""
+        text: player.card.result.duration_text || ""
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignRight
         verticalAlignment: Text.AlignVCenter
         font.family: "Inter Tabular"
         font.pixelSize: 11
-        color: "#AEC3BE"
+        color: Theme.text_secondary
     }
 
     Item {
@@ -121,7 +122,7 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.show_volume = !card.show_volume
+            onClicked: player.card.show_volume = !player.card.show_volume
         }
         // Under the speaker, inside the player row: above it would cover the remove button,
         // below the row the volume row it opens.

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -15,7 +16,7 @@ Item {
     readonly property bool exporting: card.is_exporting
     readonly property bool show_saved: saved && !exporting
     // A transparent accent (all four channels 0) falls back to the default teal.
-    readonly property color accent: card.own_or(card.result.accent, Qt.color("#4FD1C5"))
+    readonly property color accent: card.own_or(card.result.accent, Theme.accent)
     readonly property real save_width: Math.max(0, (width - 10) / 2)
 
     Rectangle {
@@ -25,7 +26,7 @@ Item {
         height: 40
         radius: 10
         border.width: 1
-        color: actions.show_saved ? "#0A1A1F" : Recipes.with_alpha(actions.accent, save_area.containsMouse ? 0.25 : 0.15)
+        color: actions.show_saved ? Theme.background : Recipes.with_alpha(actions.accent, save_area.containsMouse ? 0.25 : 0.15)
         border.color: actions.show_saved ? Recipes.with_alpha(actions.accent, save_area.containsMouse ? 0.75 : 0.6)
                                          : Recipes.with_alpha(actions.accent, 0.35)
         MouseArea {
@@ -34,7 +35,7 @@ Item {
             enabled: !actions.exporting
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.export_clicked(card.result_index)
+            onClicked: actions.card.export_clicked(actions.card.result_index)
         }
         Row {
             id: save_content
@@ -45,15 +46,15 @@ Item {
                 visible: !actions.exporting
                 y: 13; width: 14; height: 14
                 name: actions.show_saved ? "check" : "download_tray"
-                tint: actions.show_saved ? actions.accent : "#F0F0F2"
+                tint: actions.show_saved ? actions.accent : Theme.text
             }
             Icon {
                 objectName: "SaveSpinner"
                 visible: actions.exporting
                 y: 13; width: 14; height: 14
                 name: "broken_ring"
-                tint: "#4FD1C5"
-                rotation: card.spinner_angle
+                tint: Theme.accent
+                rotation: actions.card.spinner_angle
             }
             Text {
                 objectName: "SaveLabel"
@@ -63,7 +64,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 13
                 font.weight: 700
-                color: actions.show_saved ? actions.accent : "#F0F0F2"
+                color: actions.show_saved ? actions.accent : Theme.text
             }
         }
     }
@@ -75,14 +76,14 @@ Item {
         height: 40
         radius: 10
         border.width: 1
-        border.color: "#2D4A52"
-        color: seed_area.containsMouse ? Recipes.with_alpha("#0A1A1F", 0.7) : "#0A1A1F"
+        border.color: Theme.border
+        color: seed_area.containsMouse ? Recipes.with_alpha(Theme.background, 0.7) : Theme.background
         MouseArea {
             id: seed_area
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: card.use_seed_clicked(card.result_index)
+            onClicked: actions.card.use_seed_clicked(actions.card.result_index)
         }
         Row {
             id: seed_content
@@ -91,7 +92,7 @@ Item {
             Icon {
                 y: 13; width: 14; height: 14
                 name: "u_turn_arrow"
-                tint: "#AEC3BE"
+                tint: Theme.text_secondary
                 rotation: 90
             }
             Text {
@@ -101,7 +102,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 13
                 font.weight: 700
-                color: "#AEC3BE"
+                color: Theme.text_secondary
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -17,8 +18,8 @@ Item {
         visible: chip_row.has_chip
         width: 12
         height: 12
-        name: StyleIcons.icon(card.style_id)
-        tint: "#AEC3BE"
+        name: StyleIcons.icon(chip_row.card.style_id)
+        tint: Theme.text_secondary
     }
     Text {
         id: chip_text
@@ -30,6 +31,6 @@ Item {
         textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
-        color: "#AEC3BE"
+        color: Theme.text_secondary
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -23,13 +24,13 @@ Item {
 
     Item {
         anchors.fill: parent
-        opacity: card.show_volume ? 1 : 0
+        opacity: popover.card.show_volume ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
 
         Icon {
             x: 1; y: 8; width: 12; height: 12
             name: "speaker_low"
-            tint: "#90A39F"
+            tint: Theme.text_muted
         }
 
         Item {
@@ -45,7 +46,7 @@ Item {
             Rectangle {
                 objectName: "VolumeFill"
                 y: 12; width: parent.width * popover.volume; height: 4; radius: 2
-                color: Recipes.with_alpha("#E4E0D4", 0.45)
+                color: Recipes.with_alpha(Theme.control_face, 0.45)
             }
             BoxShadow {
                 shape: knob
@@ -58,7 +59,7 @@ Item {
                 objectName: "VolumeKnob"
                 x: parent.width * popover.volume - 9
                 y: 8; width: 18; height: 12; radius: 6
-                color: "#E4E0D4"
+                color: Theme.control_face
                 GradientBorder { anchors.fill: parent; radius: 6; brush: Recipes.cta_edge() }
             }
             MouseArea {
@@ -81,7 +82,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             font.family: "Inter Tabular"
             font.pixelSize: 11
-            color: "#AEC3BE"
+            color: Theme.text_secondary
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -27,7 +28,7 @@ Item {
                 font.pixelSize: 11
                 font.weight: 600
                 font.letterSpacing: 1.2
-                color: "#A9C0BB"
+                color: Theme.text_subtle
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
@@ -36,7 +37,7 @@ Item {
                 textFormat: Text.PlainText
                 font.family: "Inter Tabular"
                 font.pixelSize: 11
-                color: "#90A39F"
+                color: Theme.text_muted
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -46,7 +46,7 @@ Rectangle {
             Layout.fillWidth: true; Layout.fillHeight: true
             text: button.label; textFormat: Text.PlainText
             font.pixelSize: 13
-            color: button.active ? button.accent : "#90A39F"
+            color: button.active ? button.accent : Theme.text_muted
             verticalAlignment: Text.AlignVCenter
         }
         Text {
@@ -54,7 +54,7 @@ Rectangle {
             visible: button.hint !== ""
             Layout.fillHeight: true
             text: button.hint; textFormat: Text.PlainText
-            font.pixelSize: 12; color: "#90A39F"
+            font.pixelSize: 12; color: Theme.text_muted
             verticalAlignment: Text.AlignVCenter
         }
     }

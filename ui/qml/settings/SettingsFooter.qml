@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -24,12 +25,12 @@ ColumnLayout {
         Layout.fillWidth: true
         text: "VANTELO"; textFormat: Text.PlainText
         font.pixelSize: 14; font.weight: 700; font.letterSpacing: 3
-        color: "#E4E0D4"; horizontalAlignment: Text.AlignHCenter
+        color: Theme.control_face; horizontalAlignment: Text.AlignHCenter
     }
     Text {
         Layout.fillWidth: true
         text: "Transform sound into dreams"; textFormat: Text.PlainText
-        font.pixelSize: 12; color: "#90A39F"; horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 12; color: Theme.text_muted; horizontalAlignment: Text.AlignHCenter
     }
     Text {
         Layout.fillWidth: true
@@ -55,13 +56,15 @@ ColumnLayout {
             Repeater {
                 model: [["Website", "website"], ["Privacy", "privacy"], ["Terms", "terms"], ["Support", "support"]]
                 Text {
+                    id: link
+                    required property var modelData
                     objectName: "FooterLink_" + modelData[1]
                     text: modelData[0]; textFormat: Text.PlainText
-                    font.pixelSize: 12; color: "#E4E0D4"
+                    font.pixelSize: 12; color: Theme.control_face
                     MouseArea {
                         anchors.fill: parent
                                         cursorShape: Qt.PointingHandCursor
-                        onClicked: MainWindow.invoke_open_url(modelData[1])
+                        onClicked: MainWindow.invoke_open_url(link.modelData[1])
                     }
                 }
             }

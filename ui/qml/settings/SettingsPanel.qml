@@ -39,7 +39,7 @@ Item {
         width: 500; height: 620
         x: (panel.width - 500) / 2
         y: (panel.height - 620) / 2 + 30 * (1 - panel.reveal)
-        color: "#171418"
+        color: Theme.surface
         border.width: 1
         border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
         radius: 16
@@ -55,8 +55,8 @@ Item {
             anchors.fill: parent
             radius: 16
             gradient: Gradient {
-                GradientStop { position: 0; color: "#232025" }
-                GradientStop { position: 1; color: "#171418" }
+                GradientStop { position: 0; color: Theme.surface_raised }
+                GradientStop { position: 1; color: Theme.surface }
             }
         }
 
@@ -65,7 +65,7 @@ Item {
             Text {
                 width: 424; height: 32
                 text: "Settings"; textFormat: Text.PlainText
-                font.pixelSize: 16; font.weight: 700; color: "#F0F0F2"
+                font.pixelSize: 16; font.weight: 700; color: Theme.text
                 verticalAlignment: Text.AlignVCenter
             }
             Rectangle {
@@ -84,7 +84,7 @@ Item {
                 }
                 Icon {
                     x: 8; y: 8; width: 12; height: 12
-                    name: "close"; tint: close_area.containsMouse ? "#AEC3BE" : "#90A39F"
+                    name: "close"; tint: close_area.containsMouse ? Theme.text_secondary : Theme.text_muted
                 }
             }
         }
@@ -131,7 +131,7 @@ Item {
                             value: audio.format === "flac" ? "FLAC"
                                  : audio.format === "ogg" ? "OGG Vorbis"
                                  : audio.format === "aiff" ? "AIFF" : "WAV"
-                            value_color: "#E4E0D4"
+                            value_color: Theme.control_face
                             caret: true; clickable: true
                             onClicked: MainWindow.invoke_export_format_cycle()
                         }
@@ -142,7 +142,7 @@ Item {
                             icon_name: "chip"
                             label: "Bit Depth"
                             value: MainWindow.export_bitdepth === 16 ? "16-bit" : "24-bit"
-                            value_color: "#E4E0D4"
+                            value_color: Theme.control_face
                             caret: true; clickable: true
                             onClicked: MainWindow.invoke_export_bitdepth_toggle()
                         }
@@ -162,12 +162,12 @@ Item {
                             objectName: "UpdateRow"
                             readonly property bool checking: MainWindow.checking_for_updates
                             icon_name: "refresh"
-                            icon_tint: checking ? Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.6) : "#AEC3BE"
+                            icon_tint: checking ? Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.6) : Theme.text_secondary
                             label: "Check for Updates"
-                            label_color: checking ? "#90A39F" : "#E4E0D4"
+                            label_color: checking ? Theme.text_muted : Theme.control_face
                             value: "Checking\u2026"
                             has_value: checking
-                            value_size: 12; value_color: "#90A39F"
+                            value_size: 12; value_color: Theme.text_muted
                             clickable: !checking
                             onClicked: if (!MainWindow.checking_for_updates) MainWindow.invoke_check_for_updates_clicked()
                         }
@@ -186,7 +186,7 @@ Item {
                         SettingsButton {
                             objectName: "ClearLibraryButton"
                             icon_name: "trash"; label: "Clear Library Data"
-                            accent: "#F87171"; icon_fades: true
+                            accent: Theme.danger; icon_fades: true
                             active: MainWindow.library_count > 0
                             onClicked: if (MainWindow.library_count > 0) MainWindow.invoke_clear_library()
                         }
@@ -203,7 +203,7 @@ Item {
                             SettingsButton {
                                 objectName: "TestModulesButton"
                                 icon_name: "play_rounded"; label: "Test All DSP Modules"
-                                accent: "#E4E0D4"
+                                accent: Theme.control_face
                                 active: MainWindow.has_input_file && !MainWindow.is_generating
                                 hint: MainWindow.has_input_file ? "" : "Load audio first"
                                 onClicked: if (MainWindow.has_input_file && !MainWindow.is_generating) MainWindow.invoke_test_modules()
@@ -212,7 +212,7 @@ Item {
                                 id: result_row
                                 objectName: "TestResultRow"
                                 readonly property bool failed: MainWindow.test_result.startsWith("Module test FAILED")
-                                readonly property color shade: failed ? "#F87171" : "#48BB78"
+                                readonly property color shade: failed ? Theme.danger : "#48BB78"  // a passed test's green: a one-off
                                 visible: MainWindow.test_result !== ""
                                 Layout.fillWidth: true
                                 spacing: 0

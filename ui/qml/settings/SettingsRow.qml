@@ -7,12 +7,12 @@ import Vantelo
 Item {
     id: row
     property string icon_name
-    property color icon_tint: "#AEC3BE"
+    property color icon_tint: Theme.text_secondary
     property string label
-    property color label_color: "#F0F0F2"
+    property color label_color: Theme.text
     property string value
     property bool has_value: true
-    property color value_color: "#AEC3BE"
+    property color value_color: Theme.text_secondary
     property real value_size: 13
     property bool caret: false
     property bool clickable: false
@@ -54,7 +54,7 @@ Item {
         Item {
             visible: row.caret
             Layout.preferredWidth: 10; Layout.fillHeight: true
-            Icon { y: 7; width: 10; height: 10; name: "chevron"; tint: "#90A39F" }
+            Icon { y: 7; width: 10; height: 10; name: "chevron"; tint: Theme.text_muted }
         }
     }
     MouseArea {

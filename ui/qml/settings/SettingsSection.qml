@@ -15,13 +15,13 @@ ColumnLayout {
     Item {
         Layout.fillWidth: true
         implicitHeight: Math.max(10, caption_text.implicitHeight)
-        Icon { width: 10; height: 10; name: section.icon_name; tint: "#A9C0BB" }
+        Icon { width: 10; height: 10; name: section.icon_name; tint: Theme.text_subtle }
         Text {
             id: caption_text
             x: 16; width: parent.width - 16; height: parent.height
             text: section.caption; textFormat: Text.PlainText
             font.pixelSize: 12; font.weight: 600; font.letterSpacing: 1.5
-            color: "#AEC3BE"
+            color: Theme.text_secondary
         }
     }
     Rectangle {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Vantelo
@@ -13,7 +14,7 @@ MenuBar {
     // The menu that a click on its own title is closing, for the moment it hides.
     property var closing_by_title: null
 
-    background: Rectangle { implicitHeight: 40; color: "#0A1A1F" }
+    background: Rectangle { implicitHeight: 40; color: Theme.background }
     delegate: MenuBarItem {
         id: bar_item
         focusPolicy: Qt.NoFocus
@@ -24,7 +25,7 @@ MenuBar {
         rightPadding: 12
         contentItem: Text {
             text: bar_item.text; textFormat: Text.PlainText
-            font.pixelSize: 13; color: "#F0F0F2"
+            font.pixelSize: 13; color: Theme.text
             verticalAlignment: Text.AlignVCenter; horizontalAlignment: Text.AlignHCenter
         }
         background: Rectangle { color: bar_item.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent" }
@@ -42,12 +43,12 @@ MenuBar {
             Text {
                 anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter
                 text: entry.text; textFormat: Text.PlainText
-                font.pixelSize: 13; color: "#F0F0F2"
+                font.pixelSize: 13; color: Theme.text
             }
             Text {
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                 text: entry.shortcut_text; textFormat: Text.PlainText
-                font.pixelSize: 13; color: "#A9C0BB"
+                font.pixelSize: 13; color: Theme.text_subtle
             }
         }
         background: Rectangle { color: entry.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent" }
@@ -75,7 +76,7 @@ MenuBar {
         onClosed: MainWindow.invoke_focus()
         background: Rectangle {
             implicitWidth: 290
-            color: "#0F2329"; radius: 6
+            color: "#0F2329"; radius: 6   // the menu's own fill: a one-off, no role
             border.width: 1; border.color: Qt.rgba(1, 1, 1, 0.10)
         }
     }

@@ -30,7 +30,7 @@ RowLayout {
         text: row.text; textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
         clip: true
-        font.pixelSize: 13; font.weight: 500; color: "#F0F0F2"
+        font.pixelSize: 13; font.weight: 500; color: Theme.text
     }
     BrushRect {
         objectName: "BannerButton"
@@ -52,7 +52,7 @@ RowLayout {
     CloseButton {
         Layout.alignment: Qt.AlignTop
         Layout.preferredWidth: 28; Layout.preferredHeight: 28
-        size: 28; tint: "#90A39F"
+        size: 28; tint: Theme.text_muted
         onClicked: row.close_clicked()
     }
 }

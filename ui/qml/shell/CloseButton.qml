@@ -5,7 +5,7 @@ import Vantelo
 Rectangle {
     id: button
     property real size: 28
-    property color tint: "#90A39F"
+    property color tint: Theme.text_muted
     signal clicked()
     width: size; height: size
     radius: size / 2

@@ -22,7 +22,7 @@ Item {
             Text {
                 height: 40
                 text: "⚠"; textFormat: Text.PlainText
-                font.pixelSize: 12; color: "#FFD60A"
+                font.pixelSize: 12; color: "#FFD60A"  // the warning sign's own yellow: a one-off
                 verticalAlignment: Text.AlignVCenter
             }
             Text {
@@ -30,7 +30,7 @@ Item {
                 height: 40
                 text: MainWindow.error_message; textFormat: Text.PlainText
                 maximumLineCount: 1; wrapMode: Text.NoWrap
-                font.pixelSize: 12; color: "#F0F0F2"
+                font.pixelSize: 12; color: Theme.text
                 verticalAlignment: Text.AlignVCenter
             }
         }

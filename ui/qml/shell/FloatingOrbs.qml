@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -31,7 +32,7 @@ Item {
             opacity: Platform.reduce_motion ? 0.2 : Math.fround(0.1 + 0.2 * (0.5 + 0.5 * Math.sin(Math.PI * phase)))
 
             BoxShadow { shape: dot; corner_radius: orb.radius; blur: 6 * orb.radius; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.5) }
-            Rectangle { id: dot; width: orb.width; height: orb.height; radius: orb.radius; color: "#81E6D9" }
+            Rectangle { id: dot; width: orb.width; height: orb.height; radius: orb.radius; color: Theme.accent_light }
         }
     }
 }

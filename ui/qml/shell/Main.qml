@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import QtQuick.Layouts
@@ -14,7 +15,7 @@ Window {
     height: 900
     minimumWidth: 1100
     minimumHeight: 700
-    color: "#0A1A1F"
+    color: Theme.background
 
     // Private state shared by the shell's parts. The save-preset dialog's three fields live
     // here so that they outlive the dialog; its host links them both ways.
@@ -62,14 +63,14 @@ Window {
         target: MainWindow
         function onSelected_modeChanged() { Qt.callLater(root.track_mode) }
         function onForce_dark_palette_requested() {
-            root.palette.window = "#0A1A1F"
-            root.palette.windowText = "#F0F0F2"
-            root.palette.base = "#171418"
-            root.palette.text = "#F0F0F2"
-            root.palette.button = "#232025"
-            root.palette.buttonText = "#F0F0F2"
-            root.palette.toolTipBase = "#232025"
-            root.palette.toolTipText = "#F0F0F2"
+            root.palette.window = Theme.background
+            root.palette.windowText = Theme.text
+            root.palette.base = Theme.surface
+            root.palette.text = Theme.text
+            root.palette.button = Theme.surface_raised
+            root.palette.buttonText = Theme.text
+            root.palette.toolTipBase = Theme.surface_raised
+            root.palette.toolTipText = Theme.text
         }
         function onFocus_requested() { key_scope.forceActiveFocus() }
         function onClear_focus_requested() { key_scope.focus = false }
@@ -128,8 +129,9 @@ Window {
 
         Rectangle {
             anchors.fill: parent
-            color: "#16071D"
-            ImageItem { anchors.fill: parent; image: MainWindow.backdrop_front }
+            color: Theme.backdrop
+            // QImage has no QML type description for the tools to check this binding with.
+            ImageItem { anchors.fill: parent; image: MainWindow.backdrop_front } // qmllint disable type
         }
 
         ColumnLayout {
@@ -144,7 +146,7 @@ Window {
                 Layout.preferredHeight: MainWindow.update_available ? 40 : 0
                 Behavior on Layout.preferredHeight { NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out } }
                 clip: true
-                Rectangle { anchors.fill: parent; color: "#0A1A1F" }
+                Rectangle { anchors.fill: parent; color: Theme.background }
                 Rectangle {
                     anchors.fill: parent
                     gradient: Gradient {
@@ -156,11 +158,12 @@ Window {
                 BannerRow {
                     objectName: "UpdateBannerRow"
                     icon_name: "download_tray"
-                    icon_tint: "#A78BFA"
+                    icon_tint: Theme.accent_violet
                     text: "Version " + MainWindow.update_version + " available"
                     button_text: "Download"
                     button_width: 96
-                    button_brush: ({ angle: 90, stops: [["#8B5CF6", 0], ["#A78BFA", 1]] })
+                    // The download button's gradient starts at a violet no other control uses.
+                    button_brush: ({ angle: 90, stops: [["#8B5CF6", 0], [Theme.accent_violet, 1]] })
                     button_text_color: "white"
                     onButton_clicked: MainWindow.invoke_update_download_clicked()
                     onClose_clicked: MainWindow.invoke_update_dismiss_clicked()
@@ -179,13 +182,13 @@ Window {
                 Rectangle { anchors.fill: parent; color: Qt.rgba(0x0A / 255, 0x1A / 255, 0x1F / 255, 0.70); opacity: 0.4 }
                 BannerRow {
                     icon_name: "trash"
-                    icon_tint: "#A9C0BB"
+                    icon_tint: Theme.text_subtle
                     text: "Result removed"
                     button_text: "Undo"
                     button_width: 76
-                    button_brush: Recipes.solid("#E4E0D4")
+                    button_brush: Recipes.solid(Theme.control_face)
                     button_edge: true
-                    button_text_color: "#0A1A1F"
+                    button_text_color: Theme.background
                     onButton_clicked: MainWindow.invoke_delete_undo_clicked()
                     onClose_clicked: MainWindow.invoke_delete_undo_dismissed()
                 }
@@ -207,7 +210,7 @@ Window {
                     Text {
                         x: 36; anchors.verticalCenter: parent.verticalCenter
                         text: "VANTELO"; textFormat: Text.PlainText
-                        font.pixelSize: 11; font.weight: 700; font.letterSpacing: 6; color: "#AEC3BE"
+                        font.pixelSize: 11; font.weight: 700; font.letterSpacing: 6; color: Theme.text_secondary
                     }
                 }
 
@@ -219,7 +222,7 @@ Window {
                     icon_size: 16
                     icon_name: MainWindow.master_volume < 0.01 ? "speaker_muted"
                              : MainWindow.master_volume < 0.4 ? "speaker_low" : "speaker_high"
-                    icon_tint: MainWindow.master_volume >= 1.0 ? "#F0F0F2" : "#E4E0D4"
+                    icon_tint: MainWindow.master_volume >= 1.0 ? Theme.text : Theme.control_face
                     tooltip: "Master volume"
                     popup_open: root.show_master_volume
                     onClicked: root.show_master_volume = !root.show_master_volume
@@ -229,7 +232,7 @@ Window {
                     x: header.width - 56; y: 10
                     icon_size: 18
                     icon_name: "gear"
-                    icon_tint: "#F0F0F2"
+                    icon_tint: Theme.text
                     tooltip: "Settings"
                     onClicked: MainWindow.show_settings = true
                 }

@@ -26,7 +26,7 @@ Item {
         x: popup.width - 240; y: 52
         width: 220; height: 48
         radius: 10
-        color: "#224450"
+        color: "#224450"       // this popup's own fill: a one-off, no role
         border.width: 1
         border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
 
@@ -35,7 +35,7 @@ Item {
             Icon {
                 objectName: "MasterVolumeIcon"
                 x: 0; y: 5; width: 14; height: 14
-                name: popup.icon_name; tint: "#E4E0D4"
+                name: popup.icon_name; tint: Theme.control_face
             }
         }
 
@@ -55,7 +55,7 @@ Item {
                 id: thumb
                 objectName: "MasterVolumeThumb"
                 x: slider.width * popup.level - 8; y: 6; width: 16; height: 12; radius: 6
-                color: "#E4E0D4"
+                color: Theme.control_face
             }
             GradientBorder { anchors.fill: thumb; radius: 6; brush: Recipes.cta_edge() }
 
@@ -83,7 +83,7 @@ Item {
             objectName: "MasterVolumePercent"
             x: 172; y: 12; width: 28; height: 24
             text: popup.percent_text; textFormat: Text.PlainText
-            color: "#AEC3BE"; font.pixelSize: 11
+            color: Theme.text_secondary; font.pixelSize: 11
             horizontalAlignment: Text.AlignRight; verticalAlignment: Text.AlignVCenter
         }
     }

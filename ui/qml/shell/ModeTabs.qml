@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -33,6 +34,7 @@ Item {
     Repeater {
         model: ["Dreamscape", "Custom"]
         Rectangle {
+            id: tab
             required property int index
             required property string modelData
             readonly property bool selected: MainWindow.selected_mode === index
@@ -41,16 +43,16 @@ Item {
             color: !selected && area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
             Text {
                 anchors.centerIn: parent
-                text: modelData; textFormat: Text.PlainText
+                text: tab.modelData; textFormat: Text.PlainText
                 font.pixelSize: 13; font.weight: 600
-                color: parent.selected ? "white" : area.containsMouse ? Qt.lighter("#AEC3BE", 1.3) : "#AEC3BE"
+                color: parent.selected ? "white" : area.containsMouse ? Qt.lighter(Theme.text_secondary, 1.3) : Theme.text_secondary
             }
             MouseArea {
                 id: area
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: MainWindow.selected_mode = index
+                onClicked: MainWindow.selected_mode = tab.index
             }
         }
     }

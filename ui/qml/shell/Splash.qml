@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 
@@ -15,8 +16,9 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#16071D"
-        ImageItem { anchors.fill: parent; image: MainWindow.backdrop_front }
+        color: Theme.backdrop
+        // QImage has no QML type description for the tools to check this binding with.
+        ImageItem { anchors.fill: parent; image: MainWindow.backdrop_front } // qmllint disable type
     }
     Loader { anchors.fill: parent; active: MainWindow.splash_visible; source: "FloatingOrbs.qml" }
 
@@ -52,7 +54,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "VANTELO"; textFormat: Text.PlainText
             font.pixelSize: 22; font.weight: 600; font.family: "Inter"; font.letterSpacing: 6
-            color: "#AEC3BE"
+            color: Theme.text_secondary
             opacity: MainWindow.splash_text_opacity
             Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.BezierSpline; easing.bezierCurve: splash.ease_out } }
         }
@@ -60,7 +62,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "From song to soundscape"; textFormat: Text.PlainText
             font.pixelSize: 12; font.weight: 300
-            color: "#AEC3BE"
+            color: Theme.text_secondary
             opacity: MainWindow.splash_tagline_opacity
             Behavior on opacity { NumberAnimation { duration: 500; easing.type: Easing.BezierSpline; easing.bezierCurve: splash.ease_out } }
         }

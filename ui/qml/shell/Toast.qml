@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vantelo
 import QtQuick.Layouts
@@ -10,7 +11,7 @@ Item {
     property real shell_width: 0
     readonly property bool shown: MainWindow.toast_visible
     readonly property int kind: MainWindow.toast_type
-    readonly property color accent: kind === 0 ? "#4FD1C5" : kind === 1 ? "#F87171" : kind === 2 ? "#A9C0BB" : "#EBB34B"
+    readonly property color accent: kind === 0 ? Theme.accent : kind === 1 ? Theme.danger : kind === 2 ? Theme.text_subtle : Theme.warning
     readonly property string icon_name: kind === 0 ? "check" : kind === 1 ? "warning" : kind === 2 ? "info" : "alert"
     readonly property bool tinted: kind === 1 || kind === 3
 
@@ -26,13 +27,13 @@ Item {
 
     DropShadow {
         anchors.fill: card; source: card
-        radius: 20; samples: 41; verticalOffset: 8; color: "#72000000"
+        radius: 20; samples: 41; verticalOffset: 8; color: "#72000000"  // shadow: a one-off
     }
     Rectangle {
         id: card
         anchors.fill: parent
         radius: 14
-        color: toast.tinted ? Qt.tint("#232025", Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.08)) : "#232025"
+        color: toast.tinted ? Qt.tint(Theme.surface_raised, Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.08)) : Theme.surface_raised
         border.width: 1
         border.color: toast.tinted ? Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.25) : Qt.rgba(1, 1, 1, 0.14)
         // A shown toast keeps every click, hover and wheel turn on its body: nothing under
@@ -72,11 +73,11 @@ Item {
                 Layout.fillWidth: true; Layout.preferredHeight: 20
                 text: MainWindow.toast_message; textFormat: Text.PlainText
                 verticalAlignment: Text.AlignVCenter
-                font.pixelSize: 13; font.weight: 500; color: "#F0F0F2"
+                font.pixelSize: 13; font.weight: 500; color: Theme.text
             }
             CloseButton {
                 Layout.preferredWidth: 20; Layout.preferredHeight: 20
-                size: 20; tint: "#F0F0F2"
+                size: 20; tint: Theme.text
                 onClicked: { MainWindow.toast_visible = false; MainWindow.invoke_toast_dismissed() }
             }
         }
