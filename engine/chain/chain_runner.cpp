@@ -798,9 +798,10 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
     return std::nullopt;
 }
 
-/** The chain end at the chain output's own length: the finaliser, the soft limit and the
-    copy into the output channel (mapped here when no one mapped it yet). */
-int finishAtLength (ChainRun& run, bool wantsFinaliser)
+/** The chain end at the chain output's own length: the finaliser, the mono result's
+    S-curve fades, the soft limit and the copy into the output channel (mapped here when no
+    one mapped it yet). */
+int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade)
 {
     MmapAudioBuffer& outputBuffer = run.host.output;
     const float sr = static_cast<float> (run.sr);
@@ -819,6 +820,8 @@ int finishAtLength (ChainRun& run, bool wantsFinaliser)
                 std::fprintf (stderr, "[Vantelo:Chain] Applied micro_drift finalizer (position 99)\n");
             }
         }
+    if (monoFade && run.n > 0)
+        sCurveFade (run.work.data, run.n, std::min (run.n / 4, saturateToInt (3.5f * sr)));
     if (run.cancelled())
         return -3;
     if (run.n > 0)
@@ -859,6 +862,10 @@ int finishChain (ChainRun& run)
     const int T = saturateToInt (targetSec * sr);
     const bool bypassCorrection = std::getenv ("VANTELO_BYPASS_CORRECTION") != nullptr;
     const bool wantsFinaliser = ! chainHas (run.chain, "micro_drift");
+    // A one-channel result has no mastering after the chain end, so no master fade: when
+    // no correction fades it, the finish path gives it the same S-curve at both ends, or
+    // playback would start and stop mid-sound. A cut's fade-out is then that S-curve too.
+    const bool monoFade = run.host.inputChannels <= 1 && T > 0;
 
     if (bypassCorrection && T > 0 && run.n > 0)
         return writeUncorrected (run, T, targetSec);
@@ -868,7 +875,7 @@ int finishChain (ChainRun& run)
         if (run.n > saturateToInt (static_cast<float> (T) * 1.05f))
         {
             const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
-            if (fade > 0)
+            if (fade > 0 && ! monoFade)
                 fadeOutBefore (run.work.data, T, fade);
             std::fprintf (stderr, "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n", seconds (run.n, run.sr),
                           static_cast<double> (targetSec));
@@ -880,7 +887,7 @@ int finishChain (ChainRun& run)
                 return *result;
         }
     }
-    return finishAtLength (run, wantsFinaliser);
+    return finishAtLength (run, wantsFinaliser, monoFade);
 }
 } // namespace
 } // namespace vantelo

@@ -334,7 +334,8 @@ TEST_F (ChainRunner, RunsOnAHostOfItsOwnExactlyAsTheEngineRunsIt)
     ChainHost host { input.data(),
                      static_cast<int> (input.size()),
                      kRate,
-                     1,
+                     1, // one input channel
+                     1, // one thread
                      &cancel,
                      out,
                      [&out] (int samples, bool) {
