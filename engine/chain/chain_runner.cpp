@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 namespace vantelo
@@ -151,6 +152,7 @@ int stretchInto (ModuleBase& module, float* out, int capacity, const float* in, 
         return stretch->processInto (out, capacity, in, n, sr, params, rng, progress);
     return -1;
 }
+
 /** One channel's run: the host, the request and the working buffer between modules. */
 struct ChainRun
 {
@@ -172,6 +174,191 @@ struct ChainRun
 };
 
 int finishChain (ChainRun& run);
+
+/** The module's parameters: the caller's ranges for this channel drawn from the module's
+    own generator, then the values Paulstretch and Spectral Freeze always need. */
+ModuleParams drawModuleParams (const ChainRun& run, const ChainRequest& request, const std::string& id, bool spatial,
+                               Rng& rng)
+{
+    const int chaos = request.chaos;
+    const int ch = run.ch;
+    ModuleParams params;
+    params.chaos = chaos;
+    params.brightness = request.brightness;
+    params.threads = run.threads;
+    params.cancel = run.host.cancel;
+
+    ParamTable table;
+    if (auto it = request.ranges.find (id); it != request.ranges.end())
+        table = channelTable (it->second, ch);
+
+    // Draw order is the table's pinned iteration order (core/param_table.h); it is part
+    // of the sound.
+    for (const auto& [name, range] : table)
+    {
+        if (id == "paulstretch" && (name == "window_size_sec" || name == "segment_duration"))
+        {
+            params.values[name] = range.min;
+            std::fprintf (stderr, "[Vantelo:Chain]   param %s.%s = %.4f (structural, no RNG)\n", id.c_str(), name.c_str(),
+                          static_cast<double> (range.min));
+            continue;
+        }
+        const float t = drawUnit (rng, chaos);
+        const float value = range.min == range.max ? range.min : range.min + (range.max - range.min) * t;
+        params.values[name] = value;
+        std::fprintf (stderr, "[Vantelo:Chain]   param %s.%s = %.4f (range [%.4f, %.4f]%s)\n", id.c_str(), name.c_str(),
+                      static_cast<double> (value), static_cast<double> (range.min), static_cast<double> (range.max),
+                      spatial && ch == 1 ? " [ch1]" : "");
+    }
+    if ((id == "paulstretch" || id == "spectral_freeze") && params.values.count ("phase_seed") == 0)
+    {
+        const float value = std::round (drawUnit (rng, chaos) * 999999.0f);
+        params.values["phase_seed"] = value;
+        std::fprintf (stderr, "[Vantelo:Chain]   param %s.phase_seed = %.0f (auto-sampled)\n", id.c_str(), static_cast<double> (value));
+    }
+    if (id == "paulstretch")
+    {
+        params.values.try_emplace ("window_size_sec", params.windowSizeSec);
+        params.values.try_emplace ("segment_duration", params.segmentDurationSec);
+        if (auto it = params.values.find ("stretch_factor"); it != params.values.end())
+            params.stretchFactor = it->second;
+        params.windowSizeSec = params.values["window_size_sec"];
+        params.segmentDurationSec = params.values["segment_duration"];
+    }
+    return params;
+}
+
+/** The level checks between modules on the working buffer: non-finite samples become
+    silence, a module that lost much of its input's RMS is made up (unless the loss is its
+    effect), and peaks above 0.95 are scaled down. False once the run is cancelled. */
+bool settleLevels (ChainRun& run, const std::string& id, float inRms)
+{
+    float* x = run.work.data;
+    for (int k = 0; k < run.n; ++k)
+        if (! std::isfinite (x[k]))
+            x[k] = 0.0f;
+    // The level checks pass over a long buffer several times: look between them.
+    if (run.cancelled())
+        return false;
+
+    const float rms = rmsOf (x, run.n);
+    float peak = peakOf (x, run.n);
+    if (! skipsLevelCompensation (id) && inRms > 0.01f && rms > 0.001f && rms / inRms < 0.7f)
+    {
+        float gain = inRms * 0.75f / rms;
+        if (gain > 2.0f)
+            gain = peak * 2.0f <= 0.92f ? 2.0f : 0.92f / peak;
+        if (gain <= 2.0f && gain * peak > 0.92f)
+            gain = 0.92f / peak;
+        if (gain > 1.05f)
+        {
+            scale (x, run.n, gain);
+            std::fprintf (stderr, "[Vantelo:Chain] RMS compensation: rms %.4f/%.4f (ratio %.2f) → gain %.2f\n", rms, inRms,
+                          rms / inRms, gain);
+        }
+    }
+    peak = peakOf (x, run.n);
+    if (peak > 0.95f)
+    {
+        const float factor = 0.85f / peak;
+        scale (x, run.n, factor);
+        std::fprintf (stderr, "[Vantelo:Chain] Peak ceiling: %.3f → scaled by %.3f\n", peak, factor);
+    }
+    return ! run.cancelled();
+}
+
+/** A stretching module must not hand far more than the target to the next one: past 1.5
+    times the target the buffer is cut there, with a fade-out of up to two seconds. */
+void trimEarly (ChainRun& run)
+{
+    const float targetSec = run.targetMinutes * 60.0f;
+    if (targetSec <= 0.0f)
+        return;
+    const int maxLen = saturateToInt (1.5f * run.targetMinutes * 60.0f * static_cast<float> (run.sr));
+    if (run.n > maxLen)
+    {
+        const int fade = std::min (maxLen / 4, saturateToInt (2.0f * static_cast<float> (run.sr)));
+        if (fade > 0)
+            fadeOutBefore (run.work.data, maxLen, fade);
+        std::fprintf (stderr, "[Vantelo:Chain] Early trim: %.2fs → %.2fs (target=%.0fs)\n", seconds (run.n, run.sr),
+                      seconds (maxLen, run.sr), targetSec);
+        run.n = maxLen;
+    }
+}
+
+/** Runs module number i (of count) over the working buffer and takes its output, with
+    progress from start over span. 0 (also when the module left the buffer as it was) or -3. */
+int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, const std::string& id, int i, int count,
+               float start, float span)
+{
+    const int ch = run.ch;
+    const bool spatial = isSpatial (id);
+    Rng rng (moduleSeed (request.rngSeed, id, i, ch, spatial));
+    ModuleParams params = drawModuleParams (run, request, id, spatial, rng);
+
+    float peak, rms;
+    int nonZero;
+    analyzeAudio (run.work.data, run.n, peak, rms, nonZero);
+    const float inRms = rms;
+    std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: IN %d samples (%.2fs) peak=%.6f rms=%.6f\n", i + 1, count, id.c_str(),
+                  run.n, seconds (run.n, run.sr), peak, rms);
+
+    const EngineProgressCallback progress = run.progress;
+    void* const userData = run.userData;
+    if (progress != nullptr)
+        progress (start, (std::string (module.name()) + ": processing").c_str(), userData);
+    ModuleProgressFn adapter;
+    if (progress != nullptr)
+        adapter = [=] (float f, const char* text) { progress (start + f * span, text, userData); };
+
+    ResultHolder out { module.process (run.work.data, run.n, run.sr, params, rng, adapter) };
+    if (run.cancelled())
+        return VANTELO_GENERATE_CANCELLED;
+
+    if (run.host.resolved)
+        run.host.resolved (id, params.values, spatial);
+
+    const int outCount = out.result.data != nullptr ? out.result.numSamples : 0;
+    analyzeAudio (out.result.data, outCount, peak, rms, nonZero);
+    const int outRate = out.result.sampleRate >= 1 ? out.result.sampleRate : run.sr;
+    std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: OUT %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d\n", i + 1, count,
+                  id.c_str(), outCount, outCount > 0 ? seconds (outCount, outRate) : 0.0, peak, rms, nonZero);
+    if (peak < 1e-4f)
+        std::fprintf (stderr, "[Vantelo:Chain] *** WARNING: %s produced SILENCE! ***\n", id.c_str());
+
+    if (outCount <= 0)
+    {
+        std::fprintf (stderr, "[Vantelo:Chain] *** WARNING: %s returned EMPTY audio — keeping previous ***\n", id.c_str());
+        return 0;
+    }
+    adopt (run.work, out.result);
+    run.n = outCount;
+    run.sr = outRate;
+
+    if (! settleLevels (run, id, inRms))
+        return VANTELO_GENERATE_CANCELLED;
+    trimEarly (run);
+    return 0;
+}
+
+/** The chain-start lines of the log: the chain, then the input's level. */
+void logChainStart (const ChainRun& run, const ChainRequest& request)
+{
+    const auto& chain = request.chain;
+    const int count = static_cast<int> (chain.size());
+    std::fprintf (stderr, "[Vantelo:Chain] === CHAIN START === ch=%d, %d modules, rngSeed=%u, chaos=%d, brightness=%d\n",
+                  run.ch, count, static_cast<uint32_t> (request.rngSeed), request.chaos, request.brightness);
+    std::string modules = "[Vantelo:Chain] Modules: ";
+    for (int i = 0; i < count; ++i)
+        modules += chain[static_cast<size_t> (i)] + (i + 1 < count ? " -> " : "");
+    std::fprintf (stderr, "%s\n", modules.c_str());
+
+    float peak, rms;
+    int nonZero;
+    analyzeAudio (run.work.data, run.n, peak, rms, nonZero);
+    std::fprintf (stderr, "[Vantelo:Chain] INPUT: %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d/%d\n", run.n,
+                  seconds (run.n, run.sr), peak, rms, nonZero, run.n);
+}
 } // namespace
 
 uint32_t fnv1a (const std::string& text) noexcept
@@ -188,37 +375,16 @@ uint32_t fnv1a (const std::string& text) noexcept
 int runChain (ChainHost& host, const ChainRequest& request)
 {
     const auto& chain = request.chain;
-    const int chaos = request.chaos;
-    const int brightnessValue = request.brightness;
-    const auto& ranges = request.ranges;
-    const float targetMinutes = request.targetMinutes;
-    const uint64_t rngSeed = request.rngSeed;
-    const EngineProgressCallback progress = request.progress;
-    void* const userData = request.userData;
-    const int ch = request.ch;
     const int inputLength = host.inputLength;
-
-    ChainRun run { host, chain, targetMinutes, rngSeed, progress, userData, ch, {}, inputLength, host.sampleRate,
-                   host.threads };
+    ChainRun run { host, chain, request.targetMinutes, request.rngSeed, request.progress, request.userData, request.ch, {},
+                   inputLength, host.sampleRate, host.threads };
     run.work.allocate (inputLength);
     if (run.work.data == nullptr)
         return VANTELO_ERROR_INTERNAL;
     std::memcpy (run.work.data, host.input, static_cast<size_t> (inputLength) * sizeof (float));
+    logChainStart (run, request);
 
     const int count = static_cast<int> (chain.size());
-    std::fprintf (stderr, "[Vantelo:Chain] === CHAIN START === ch=%d, %d modules, rngSeed=%u, chaos=%d, brightness=%d\n", ch,
-                  count, static_cast<uint32_t> (rngSeed), chaos, brightnessValue);
-    std::string modules = "[Vantelo:Chain] Modules: ";
-    for (int i = 0; i < count; ++i)
-        modules += chain[static_cast<size_t> (i)] + (i + 1 < count ? " -> " : "");
-    std::fprintf (stderr, "%s\n", modules.c_str());
-
-    float peak, rms;
-    int nonZero;
-    analyzeAudio (run.work.data, run.n, peak, rms, nonZero);
-    std::fprintf (stderr, "[Vantelo:Chain] INPUT: %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d/%d\n", run.n,
-                  seconds (run.n, run.sr), peak, rms, nonZero, run.n);
-
     const auto bypass = bypassedModules();
     float totalWeight = 0.0f;
     for (const auto& id : chain)
@@ -246,138 +412,8 @@ int runChain (ChainHost& host, const ChainRequest& request)
             std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: MODULE NOT FOUND — SKIPPING!\n", i + 1, count, id.c_str());
             continue;
         }
-
-        const bool spatial = isSpatial (id);
-        Rng rng (moduleSeed (rngSeed, id, i, ch, spatial));
-        ModuleParams params;
-        params.chaos = chaos;
-        params.brightness = brightnessValue;
-        params.threads = run.threads;
-        params.cancel = host.cancel;
-
-        ParamTable table;
-        if (auto it = ranges.find (id); it != ranges.end())
-            table = channelTable (it->second, ch);
-
-        // Draw order is the table's pinned iteration order (core/param_table.h); it is part
-        // of the sound.
-        for (const auto& [name, range] : table)
-        {
-            if (id == "paulstretch" && (name == "window_size_sec" || name == "segment_duration"))
-            {
-                params.values[name] = range.min;
-                std::fprintf (stderr, "[Vantelo:Chain]   param %s.%s = %.4f (structural, no RNG)\n", id.c_str(), name.c_str(),
-                              static_cast<double> (range.min));
-                continue;
-            }
-            const float t = drawUnit (rng, chaos);
-            const float value = range.min == range.max ? range.min : range.min + (range.max - range.min) * t;
-            params.values[name] = value;
-            std::fprintf (stderr, "[Vantelo:Chain]   param %s.%s = %.4f (range [%.4f, %.4f]%s)\n", id.c_str(), name.c_str(),
-                          static_cast<double> (value), static_cast<double> (range.min), static_cast<double> (range.max),
-                          spatial && ch == 1 ? " [ch1]" : "");
-        }
-        if ((id == "paulstretch" || id == "spectral_freeze") && params.values.count ("phase_seed") == 0)
-        {
-            const float value = std::round (drawUnit (rng, chaos) * 999999.0f);
-            params.values["phase_seed"] = value;
-            std::fprintf (stderr, "[Vantelo:Chain]   param %s.phase_seed = %.0f (auto-sampled)\n", id.c_str(), static_cast<double> (value));
-        }
-        if (id == "paulstretch")
-        {
-            params.values.try_emplace ("window_size_sec", params.windowSizeSec);
-            params.values.try_emplace ("segment_duration", params.segmentDurationSec);
-            if (auto it = params.values.find ("stretch_factor"); it != params.values.end())
-                params.stretchFactor = it->second;
-            params.windowSizeSec = params.values["window_size_sec"];
-            params.segmentDurationSec = params.values["segment_duration"];
-        }
-
-        analyzeAudio (run.work.data, run.n, peak, rms, nonZero);
-        const float inRms = rms;
-        std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: IN %d samples (%.2fs) peak=%.6f rms=%.6f\n", i + 1, count, id.c_str(),
-                      run.n, seconds (run.n, run.sr), peak, rms);
-
-        if (progress != nullptr)
-            progress (start, (std::string (module->name()) + ": processing").c_str(), userData);
-        ModuleProgressFn adapter;
-        if (progress != nullptr)
-            adapter = [=] (float f, const char* text) { progress (start + f * span, text, userData); };
-
-        ResultHolder out { module->process (run.work.data, run.n, run.sr, params, rng, adapter) };
-        if (run.cancelled())
+        if (runModule (run, request, *module, id, i, count, start, span) != 0)
             return VANTELO_GENERATE_CANCELLED;
-
-        if (host.resolved)
-            host.resolved (id, params.values, spatial);
-
-        const int outCount = out.result.data != nullptr ? out.result.numSamples : 0;
-        analyzeAudio (out.result.data, outCount, peak, rms, nonZero);
-        const int outRate = out.result.sampleRate >= 1 ? out.result.sampleRate : run.sr;
-        std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: OUT %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d\n", i + 1, count,
-                      id.c_str(), outCount, outCount > 0 ? seconds (outCount, outRate) : 0.0, peak, rms, nonZero);
-        if (peak < 1e-4f)
-            std::fprintf (stderr, "[Vantelo:Chain] *** WARNING: %s produced SILENCE! ***\n", id.c_str());
-
-        if (outCount <= 0)
-        {
-            std::fprintf (stderr, "[Vantelo:Chain] *** WARNING: %s returned EMPTY audio — keeping previous ***\n", id.c_str());
-            continue;
-        }
-        adopt (run.work, out.result);
-        run.n = outCount;
-        run.sr = outRate;
-
-        float* x = run.work.data;
-        for (int k = 0; k < run.n; ++k)
-            if (! std::isfinite (x[k]))
-                x[k] = 0.0f;
-        // The level checks pass over a long buffer several times: look between them.
-        if (run.cancelled())
-            return VANTELO_GENERATE_CANCELLED;
-
-        rms = rmsOf (x, run.n);
-        peak = peakOf (x, run.n);
-        if (! skipsLevelCompensation (id) && inRms > 0.01f && rms > 0.001f && rms / inRms < 0.7f)
-        {
-            float gain = inRms * 0.75f / rms;
-            if (gain > 2.0f)
-                gain = peak * 2.0f <= 0.92f ? 2.0f : 0.92f / peak;
-            if (gain <= 2.0f && gain * peak > 0.92f)
-                gain = 0.92f / peak;
-            if (gain > 1.05f)
-            {
-                scale (x, run.n, gain);
-                std::fprintf (stderr, "[Vantelo:Chain] RMS compensation: rms %.4f/%.4f (ratio %.2f) → gain %.2f\n", rms, inRms,
-                              rms / inRms, gain);
-            }
-        }
-        peak = peakOf (x, run.n);
-        if (peak > 0.95f)
-        {
-            const float factor = 0.85f / peak;
-            scale (x, run.n, factor);
-            std::fprintf (stderr, "[Vantelo:Chain] Peak ceiling: %.3f → scaled by %.3f\n", peak, factor);
-        }
-
-        if (run.cancelled())
-            return VANTELO_GENERATE_CANCELLED;
-
-        // A stretching module must not hand far more than the target to the next one.
-        const float targetSec = targetMinutes * 60.0f;
-        if (targetSec > 0.0f)
-        {
-            const int maxLen = saturateToInt (1.5f * targetMinutes * 60.0f * static_cast<float> (run.sr));
-            if (run.n > maxLen)
-            {
-                const int fade = std::min (maxLen / 4, saturateToInt (2.0f * static_cast<float> (run.sr)));
-                if (fade > 0)
-                    fadeOutBefore (x, maxLen, fade);
-                std::fprintf (stderr, "[Vantelo:Chain] Early trim: %.2fs → %.2fs (target=%.0fs)\n",
-                              seconds (run.n, run.sr), seconds (maxLen, run.sr), targetSec);
-                run.n = maxLen;
-            }
-        }
     }
 
     return finishChain (run);
@@ -618,149 +654,138 @@ int finishCorrected (ChainRun& run, int N, int stretchedFrom)
     return 0;
 }
 
-/** The chain end: the duration correction towards the target, the finaliser, the soft
-    limit and the copy into the output channel. */
-int finishChain (ChainRun& run)
+/** The chain output written as it is, cut or padded to the target: the diagnostic that
+    leaves out the duration correction. 0 or VANTELO_ERROR_INTERNAL. */
+int writeUncorrected (ChainRun& run, int T, float targetSec)
+{
+    MmapAudioBuffer& outputBuffer = run.host.output;
+    std::fprintf (stderr, "[Vantelo:Chain] DEBUG BYPASS: writing chain output %.2fs directly (target %.2fs — file will be short)\n",
+                  seconds (run.n, run.sr), static_cast<double> (targetSec));
+    const int L = outputBuffer.numSamples;
+    if ((L == 0 || (run.ch == 0 && L < T)) && ! run.host.allocateOutput (T, false))
+        return VANTELO_ERROR_INTERNAL;
+    // Never past the channel's end, whoever allocated it.
+    const int limit = std::min (T, outputBuffer.numSamples);
+    float* out = run.outputChannel();
+    const int copied = std::min (run.n, limit);
+    std::memcpy (out, run.work.data, static_cast<size_t> (copied) * sizeof (float));
+    std::fill (out + copied, out + limit, 0.0f);
+    return 0;
+}
+
+/** The duration correction of an output shorter than its target: the quiet tail, intro
+    and envelope evened out, a pre-loop for extreme ratios, then Paulstretch to the target,
+    straight into the output channel when it can be. A result when the run ends here
+    (finished, cancelled or out of memory); nothing when the chain end goes on as usual. */
+std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
 {
     MmapAudioBuffer& outputBuffer = run.host.output;
     const auto allocateOutput = [&run] (int samples, bool mayUseTempDirectory = true)
     { return run.host.allocateOutput (samples, mayUseTempDirectory); };
-    const float sr = static_cast<float> (run.sr);
-    const float targetSec = run.targetMinutes * 60.0f;
-    const int T = saturateToInt (targetSec * sr);
-    const bool bypassCorrection = std::getenv ("VANTELO_BYPASS_CORRECTION") != nullptr;
     const auto outputChannel = [&run] { return run.outputChannel(); };
+    const float sr = static_cast<float> (run.sr);
 
-    const bool wantsFinaliser = ! chainHas (run.chain, "micro_drift");
-    // A one-channel result has no mastering after the chain end, so no master fade: when
-    // no correction fades it, the finish path gives it the same S-curve at both ends, or
-    // playback would start and stop mid-sound. A cut's fade-out is then that S-curve too.
-    const bool monoFade = run.host.inputChannels <= 1 && T > 0;
+    // Each of these passes over the whole buffer: look between them.
+    trimQuietTail (run.work.data, run.n, run.sr);
+    if (run.cancelled())
+        return VANTELO_GENERATE_CANCELLED;
+    levelIntro (run.work.data, run.n, run.sr);
+    if (run.cancelled())
+        return VANTELO_GENERATE_CANCELLED;
+    smoothEnvelope (run.work.data, run.n, run.sr);
+    if (run.cancelled())
+        return VANTELO_GENERATE_CANCELLED;
+    std::fprintf (stderr, "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
+                  seconds (run.n, run.sr), static_cast<double> (targetSec),
+                  static_cast<double> (static_cast<float> (T) / static_cast<float> (run.n)));
 
-    if (bypassCorrection && T > 0 && run.n > 0)
+    if (static_cast<float> (T) / static_cast<float> (run.n) > 100.0f)
     {
-        std::fprintf (stderr, "[Vantelo:Chain] DEBUG BYPASS: writing chain output %.2fs directly (target %.2fs — file will be short)\n",
-                      seconds (run.n, run.sr), static_cast<double> (targetSec));
-        const int L = outputBuffer.numSamples;
-        if ((L == 0 || (run.ch == 0 && L < T)) && ! allocateOutput (T, false))
+        const int lp = T / 50;
+        const int xf = std::min (run.n / 4, saturateToInt (3.5f * sr));
+        if (! preLoop (run.work, run.n, lp, xf))
             return VANTELO_ERROR_INTERNAL;
-        // Never past the channel's end, whoever allocated it.
-        const int limit = std::min (T, outputBuffer.numSamples);
-        float* out = outputChannel();
-        const int copied = std::min (run.n, limit);
-        std::memcpy (out, run.work.data, static_cast<size_t> (copied) * sizeof (float));
-        std::fill (out + copied, out + limit, 0.0f);
-        return 0;
+        std::fprintf (stderr, "[Vantelo:Chain] DURATION: pre-looped to %.2fs, correction now %.2fx\n",
+                      seconds (lp, run.sr), static_cast<double> (static_cast<float> (T) / static_cast<float> (lp)));
     }
 
-    if (T > 0 && run.n > 0)
+    ModuleParams bundle;
+    bundle.stretchFactor = static_cast<float> (T) / static_cast<float> (run.n);
+    bundle.windowSizeSec = 0.35f;
+    bundle.segmentDurationSec = static_cast<float> (run.n) / sr;
+    bundle.wholeInput = true;
+    bundle.chaos = 50;
+    bundle.brightness = 0;
+    bundle.threads = run.threads;
+    bundle.cancel = run.host.cancel;
+    Rng correctionRng (static_cast<uint32_t> (run.rngSeed + 99999u));
+    ModuleProgressFn adjusting;
+    if (run.progress != nullptr)
+        adjusting = [&run] (float f, const char*) { run.progress (0.9f + 0.09f * f, "Adjusting duration...", run.userData); };
+
+    auto stretch = ModuleRegistry::create ("paulstretch");
+    if (stretch != nullptr)
     {
-        if (run.n > saturateToInt (static_cast<float> (T) * 1.05f))
+        const int L = outputBuffer.numSamples;
+        if ((L == 0 || (run.ch == 0 && L < T)) && ! allocateOutput (T))
+            return VANTELO_ERROR_INTERNAL;
+        const int capacity = std::min (T, outputBuffer.numSamples);
+
+        MmapVector inputCopy (run.n);
+        if (inputCopy.data == nullptr)
+            std::fprintf (stderr, "[Vantelo:Chain] WARNING: mmap failed for input copy, using fallback path\n");
+        else
         {
-            const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
-            if (fade > 0 && ! monoFade)
+            std::memcpy (inputCopy.data, run.work.data, static_cast<size_t> (run.n) * sizeof (float));
+            const int copied = run.n;
+            run.work.reset();
+            // A channel nobody wrote since it was mapped (the stereo road maps
+            // both before either runs) already reads as zeros: writing them would
+            // only fault every page in before the stretch writes it anyway.
+            const bool untouched = outputBuffer.untouched (run.outputIndex());
+            float* out = outputChannel();
+            if (! untouched)
+                std::fill (out, out + capacity, 0.0f);
+            const int N = stretchInto (*stretch, out, capacity, inputCopy.data, copied, run.sr, bundle, correctionRng, adjusting);
+            inputCopy.reset();
+            if (N >= 0)
+                return finishCorrected (run, std::min (N, capacity), copied);
+            return VANTELO_ERROR_INTERNAL;
+        }
+
+        // Fallback: stretch through the module contract, then finish as usual.
+        ResultHolder stretched { stretch->process (run.work.data, run.n, run.sr, bundle, correctionRng, adjusting) };
+        const int M = stretched.result.data != nullptr ? stretched.result.numSamples : 0;
+        if (run.cancelled())
+            return VANTELO_GENERATE_CANCELLED;
+        if (M > 0)
+        {
+            adopt (run.work, stretched.result);
+            if (M > T)
+            {
+                const int fade = std::min ({ saturateToInt (0.5f * sr), M - T + 1, T });
                 fadeOutBefore (run.work.data, T, fade);
-            std::fprintf (stderr, "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n", seconds (run.n, run.sr),
-                          static_cast<double> (targetSec));
-            run.n = T;
-        }
-        else if (run.n < saturateToInt (static_cast<float> (T) * 0.95f))
-        {
-            // Each of these passes over the whole buffer: look between them.
-            trimQuietTail (run.work.data, run.n, run.sr);
-            if (run.cancelled())
-                return VANTELO_GENERATE_CANCELLED;
-            levelIntro (run.work.data, run.n, run.sr);
-            if (run.cancelled())
-                return VANTELO_GENERATE_CANCELLED;
-            smoothEnvelope (run.work.data, run.n, run.sr);
-            if (run.cancelled())
-                return VANTELO_GENERATE_CANCELLED;
-            std::fprintf (stderr, "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
-                          seconds (run.n, run.sr), static_cast<double> (targetSec),
-                          static_cast<double> (static_cast<float> (T) / static_cast<float> (run.n)));
-
-            if (static_cast<float> (T) / static_cast<float> (run.n) > 100.0f)
-            {
-                const int lp = T / 50;
-                const int xf = std::min (run.n / 4, saturateToInt (3.5f * sr));
-                if (! preLoop (run.work, run.n, lp, xf))
-                    return VANTELO_ERROR_INTERNAL;
-                std::fprintf (stderr, "[Vantelo:Chain] DURATION: pre-looped to %.2fs, correction now %.2fx\n",
-                              seconds (lp, run.sr), static_cast<double> (static_cast<float> (T) / static_cast<float> (lp)));
+                run.n = T;
             }
-
-            ModuleParams bundle;
-            bundle.stretchFactor = static_cast<float> (T) / static_cast<float> (run.n);
-            bundle.windowSizeSec = 0.35f;
-            bundle.segmentDurationSec = static_cast<float> (run.n) / sr;
-            bundle.wholeInput = true;
-            bundle.chaos = 50;
-            bundle.brightness = 0;
-            bundle.threads = run.threads;
-            bundle.cancel = run.host.cancel;
-            Rng correctionRng (static_cast<uint32_t> (run.rngSeed + 99999u));
-            ModuleProgressFn adjusting;
-            if (run.progress != nullptr)
-                adjusting = [&run] (float f, const char*) { run.progress (0.9f + 0.09f * f, "Adjusting duration...", run.userData); };
-
-            auto stretch = ModuleRegistry::create ("paulstretch");
-            if (stretch != nullptr)
-            {
-                const int L = outputBuffer.numSamples;
-                if ((L == 0 || (run.ch == 0 && L < T)) && ! allocateOutput (T))
-                    return VANTELO_ERROR_INTERNAL;
-                const int capacity = std::min (T, outputBuffer.numSamples);
-
-                MmapVector inputCopy (run.n);
-                if (inputCopy.data == nullptr)
-                    std::fprintf (stderr, "[Vantelo:Chain] WARNING: mmap failed for input copy, using fallback path\n");
-                else
-                {
-                    std::memcpy (inputCopy.data, run.work.data, static_cast<size_t> (run.n) * sizeof (float));
-                    const int copied = run.n;
-                    run.work.reset();
-                    // A channel nobody wrote since it was mapped (the stereo road maps
-                    // both before either runs) already reads as zeros: writing them would
-                    // only fault every page in before the stretch writes it anyway.
-                    const bool untouched = outputBuffer.untouched (run.outputIndex());
-                    float* out = outputChannel();
-                    if (! untouched)
-                        std::fill (out, out + capacity, 0.0f);
-                    const int N = stretchInto (*stretch, out, capacity, inputCopy.data, copied, run.sr, bundle, correctionRng, adjusting);
-                    inputCopy.reset();
-                    if (N >= 0)
-                        return finishCorrected (run, std::min (N, capacity), copied);
-                    return VANTELO_ERROR_INTERNAL;
-                }
-
-                // Fallback: stretch through the module contract, then finish as usual.
-                ResultHolder stretched { stretch->process (run.work.data, run.n, run.sr, bundle, correctionRng, adjusting) };
-                const int M = stretched.result.data != nullptr ? stretched.result.numSamples : 0;
-                if (run.cancelled())
-                    return VANTELO_GENERATE_CANCELLED;
-                if (M > 0)
-                {
-                    adopt (run.work, stretched.result);
-                    if (M > T)
-                    {
-                        const int fade = std::min ({ saturateToInt (0.5f * sr), M - T + 1, T });
-                        fadeOutBefore (run.work.data, T, fade);
-                        run.n = T;
-                    }
-                    else
-                        run.n = M;
-                    std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (fallback)\n",
-                                  seconds (run.n, run.sr));
-                }
-                else
-                    std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction failed, keeping %.2fs\n",
-                                  seconds (run.n, run.sr));
-            }
+            else
+                run.n = M;
+            std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (fallback)\n",
+                          seconds (run.n, run.sr));
         }
+        else
+            std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction failed, keeping %.2fs\n",
+                          seconds (run.n, run.sr));
     }
+    return std::nullopt;
+}
 
-    // Finish path: the chain output keeps its length.
+/** The chain end at the chain output's own length: the finaliser, the mono result's
+    S-curve fades, the soft limit and the copy into the output channel (mapped here when no
+    one mapped it yet). */
+int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade)
+{
+    MmapAudioBuffer& outputBuffer = run.host.output;
+    const float sr = static_cast<float> (run.sr);
     if (wantsFinaliser && run.n > 0)
         if (auto drift = ModuleRegistry::create ("micro_drift"))
         {
@@ -788,11 +813,11 @@ int finishChain (ChainRun& run)
         int L = outputBuffer.numSamples;
         if (L == 0)
         {
-            if (! allocateOutput (run.n))
+            if (! run.host.allocateOutput (run.n, true))
                 return VANTELO_ERROR_INTERNAL;
             L = run.n;
         }
-        float* out = outputChannel();
+        float* out = run.outputChannel();
         if (L < run.n)
         {
             const int fade = std::min ({ saturateToInt (0.5f * sr), run.n - L + 1, L });
@@ -807,6 +832,43 @@ int finishChain (ChainRun& run)
     if (run.progress != nullptr)
         run.progress (0.95f, "Mastering", run.userData);
     return 0;
+}
+
+/** The chain end: the duration correction towards the target, the finaliser, the soft
+    limit and the copy into the output channel. */
+int finishChain (ChainRun& run)
+{
+    const float sr = static_cast<float> (run.sr);
+    const float targetSec = run.targetMinutes * 60.0f;
+    const int T = saturateToInt (targetSec * sr);
+    const bool bypassCorrection = std::getenv ("VANTELO_BYPASS_CORRECTION") != nullptr;
+    const bool wantsFinaliser = ! chainHas (run.chain, "micro_drift");
+    // A one-channel result has no mastering after the chain end, so no master fade: when
+    // no correction fades it, the finish path gives it the same S-curve at both ends, or
+    // playback would start and stop mid-sound. A cut's fade-out is then that S-curve too.
+    const bool monoFade = run.host.inputChannels <= 1 && T > 0;
+
+    if (bypassCorrection && T > 0 && run.n > 0)
+        return writeUncorrected (run, T, targetSec);
+
+    if (T > 0 && run.n > 0)
+    {
+        if (run.n > saturateToInt (static_cast<float> (T) * 1.05f))
+        {
+            const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
+            if (fade > 0 && ! monoFade)
+                fadeOutBefore (run.work.data, T, fade);
+            std::fprintf (stderr, "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n", seconds (run.n, run.sr),
+                          static_cast<double> (targetSec));
+            run.n = T;
+        }
+        else if (run.n < saturateToInt (static_cast<float> (T) * 0.95f))
+        {
+            if (const auto result = stretchToTarget (run, T, targetSec))
+                return *result;
+        }
+    }
+    return finishAtLength (run, wantsFinaliser, monoFade);
 }
 } // namespace
 } // namespace vantelo

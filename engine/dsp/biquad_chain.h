@@ -1,15 +1,13 @@
 #pragma once
 // A cascade of JUCE biquads run one sample at a time. The sections are designed by JUCE
-// (juce::dsp::IIR::Coefficients) and run with exactly the arithmetic of
+// (dsp/iir_design.h) and run with exactly the arithmetic of
 // juce::dsp::IIR::Filter<float>::processSample (transposed direct form II, same operation
 // order), so results are identical bit for bit; the section is inlined with its
 // coefficients at hand, which the filter's per-call order check and generic loop are
-// not. A stage may share its coefficient set with others (identical sections in series,
-// or a set that a sweep redesigns while the states carry over).
+// not. A sweep redesigns every stage at once while the states carry over.
 
 #include "core/cancel_request.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/iir_design.h"
 
 #include <cmath>
 #include <cstdint>
@@ -18,32 +16,27 @@
 
 namespace vantelo
 {
-using IirCoefficients = juce::dsp::IIR::Coefficients<float>;
-using IirDesign = juce::dsp::IIR::ArrayCoefficients<float>;
-
 class BiquadChain
 {
 public:
-    /** Appends count second-order stages that all use the given coefficient set, each
+    /** Appends count second-order stages that all use the given coefficients, each
         with a cleared state. */
-    BiquadChain& addStages (IirCoefficients::Ptr coefficients, int count = 1)
+    BiquadChain& addStages (const Biquad<float>& coefficients, int count = 1)
     {
         for (int i = 0; i < count; ++i)
         {
             Stage stage;
-            stage.source = coefficients;
-            stage.load();
-            stages.push_back (std::move (stage));
+            stage.load (coefficients);
+            stages.push_back (stage);
         }
         return *this;
     }
 
-    /** Takes up the current values of every stage's coefficient set (after a redesign);
-        the states carry over. */
-    void refreshCoefficients() noexcept
+    /** Gives every stage the new coefficients (a sweep's redesign); the states carry over. */
+    void setCoefficients (const Biquad<float>& coefficients) noexcept
     {
         for (auto& stage : stages)
-            stage.load();
+            stage.load (coefficients);
     }
 
     float processSample (float x) noexcept
@@ -81,30 +74,27 @@ public:
 private:
     struct Stage
     {
-        IirCoefficients::Ptr source;
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
         float z1 = 0.0f, z2 = 0.0f;
 
-        // JUCE keeps a biquad normalised as b0, b1, b2, a1, a2 (a0 divided out).
-        void load() noexcept
+        void load (const Biquad<float>& c) noexcept
         {
-            const float* c = source->getRawCoefficients();
-            b0 = c[0];
-            b1 = c[1];
-            b2 = c[2];
-            a1 = c[3];
-            a2 = c[4];
+            b0 = c.b0;
+            b1 = c.b1;
+            b2 = c.b2;
+            a1 = c.a1;
+            a2 = c.a2;
         }
     };
 
     std::vector<Stage> stages;
 };
 
-/** A chain of count stages sharing one new coefficient set. */
-inline BiquadChain makeBiquadChain (IirCoefficients::Ptr coefficients, int count = 1)
+/** A chain of count stages with the same coefficients. */
+inline BiquadChain makeBiquadChain (const Biquad<float>& coefficients, int count = 1)
 {
     BiquadChain chain;
-    chain.addStages (std::move (coefficients), count);
+    chain.addStages (coefficients, count);
     return chain;
 }
 } // namespace vantelo

@@ -1,12 +1,11 @@
 #pragma once
 // One second-order IIR section with exactly the arithmetic of juce::dsp::IIR::Filter
-// (transposed direct form II, coefficients b0 b1 b2 a1 a2 from JUCE's makers), but
+// (transposed direct form II, coefficients b0 b1 b2 a1 a2 from dsp/iir_design.h), but
 // inlined: independent sections (two channels, cascaded stages) then share one loop and
 // overlap their recursions, which the library's out-of-line processSample cannot.
 
 #include "core/cancel_request.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/iir_design.h"
 
 #include <algorithm>
 
@@ -15,12 +14,7 @@ namespace vantelo
 template <typename T>
 struct IirSection
 {
-    explicit IirSection (const juce::dsp::IIR::Coefficients<T>& c) noexcept
-    {
-        jassert (c.getFilterOrder() == 2);
-        const T* k = c.getRawCoefficients();
-        b0 = k[0], b1 = k[1], b2 = k[2], a1 = k[3], a2 = k[4];
-    }
+    explicit IirSection (const Biquad<T>& c) noexcept : b0 (c.b0), b1 (c.b1), b2 (c.b2), a1 (c.a1), a2 (c.a2) {}
 
     T process (T x) noexcept
     {

@@ -117,7 +117,7 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
     for (int b = 0; b < 10; ++b)
         if (designableBelowNyquist (probes[b], sampleRate)) // an unstable probe would read inf or NaN and stop every cut
         {
-            const IirSection<float> bandPass (*juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 2.0f));
+            const IirSection<float> bandPass (iir::bandPass (static_cast<double> (sr), probes[b], 2.0f));
             const float values[5] = { bandPass.b0, bandPass.b1, bandPass.b2, bandPass.a1, bandPass.a2 };
             for (int c = 0; c < 5; ++c)
                 coefficients[c][used] = values[c];
@@ -175,7 +175,7 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
         const float cut = 1.0f - std::max (0.5f, 2.0f * mean / energy[b]);
         if (onCut)
             onCut (probes[b], energy[b], mean, cut);
-        cutFilters.emplace_back (*juce::dsp::IIR::Coefficients<float>::makeBandPass (sr, probes[b], 4.0f));
+        cutFilters.emplace_back (iir::bandPass (static_cast<double> (sr), probes[b], 4.0f));
         cuts.push_back (cut);
     }
     if (cuts.empty())

@@ -5,8 +5,6 @@
 #include "core/stereo_concurrency.h"
 #include "dsp/signal_analysis.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -24,7 +22,6 @@ namespace vantelo
 {
 namespace
 {
-using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
 /** The -2 dBFS start of the final limiter's knee. */
 constexpr float kKneeStart = 0.7943282f;
@@ -123,8 +120,8 @@ double dbl (float v) noexcept
 struct KWeighting
 {
     explicit KWeighting (int sr)
-        : shelf (*Coefficients::makeHighShelf (sr, 1681.0f, 0.707f, 1.5848932f)),
-          highPass (*Coefficients::makeHighPass (sr, 38.0f, 0.5f)),
+        : shelf (iir::highShelf (static_cast<double> (sr), 1681.0f, 0.707f, 1.5848932f)),
+          highPass (iir::highPass (static_cast<double> (sr), 38.0f, 0.5f)),
           withShelf (designableBelowNyquist (1681.0f, sr))
     {
     }
@@ -138,8 +135,8 @@ struct KWeighting
 /** The master low-cut: 50 Hz, two Butterworth sections in series (fourth order). */
 struct LowCut
 {
-    explicit LowCut (int sr) : LowCut (*Coefficients::makeHighPass (sr, 50.0f, 0.70710677f)) {}
-    explicit LowCut (const Coefficients& c) : first (c), second (c) {}
+    explicit LowCut (int sr) : LowCut (iir::highPass (static_cast<double> (sr), 50.0f, 0.70710677f)) {}
+    explicit LowCut (const Biquad<float>& c) : first (c), second (c) {}
 
     float operator() (float x) noexcept { return second.process (first.process (x)); }
 
@@ -916,9 +913,8 @@ bool bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel
         // side above the crossover stays aligned with the untouched mid and identical
         // channels (no side) come out exactly as they went in. A trim factor of 1 leaves
         // a sample as it is.
-        const auto highPass = juce::dsp::IIR::Coefficients<double>::makeHighPass (s.sampleRate, crossoverHz,
-                                                                                   juce::MathConstants<double>::sqrt2 / 2.0);
-        IirSection<double> forward (*highPass), backward (*highPass);
+        const auto highPass = iir::highPass<double> (s.sampleRate, crossoverHz, std::sqrt (2.0) / 2.0);
+        IirSection<double> forward (highPass), backward (highPass);
         const bool forwardDone = forward.runUnlessCancelled ( // left becomes the mid, right the forward-filtered side
             n,
             [&] (int i) {
@@ -1045,9 +1041,9 @@ void applyMasterLowCut (const StereoSignal& s)
 {
     if (s.numSamples > 0)
     {
-        const auto coefficients = Coefficients::makeHighPass (s.sampleRate, 50.0f, 0.70710677f);
+        const auto coefficients = iir::highPass (static_cast<double> (s.sampleRate), 50.0f, 0.70710677f);
         forEachChannelConcurrently (s, [&] (float* x) {
-            LowCut lowCut (*coefficients);
+            LowCut lowCut (coefficients);
             for (int i = 0; i < s.numSamples; ++i)
                 x[i] = lowCut (x[i]);
         });

@@ -5,8 +5,6 @@
 #include "core/stereo_concurrency.h"
 #include "dsp/signal_analysis.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -229,18 +227,17 @@ void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const 
     if (! any || buffer.getNumSamples() <= 3 || buffer.getNumChannels() < 1)
         return;
 
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
     struct Band
     {
         float gainDb;
         float freqHz;
-        Coefficients::Ptr (*make) (double, float, float, float);
+        Biquad<float> (*make) (double, float, float, float);
     };
-    const Band bands[3] = { { gains.low, 150.0f, &Coefficients::makeLowShelf },
-                            { gains.mid, 800.0f, &Coefficients::makePeakFilter },
-                            { gains.high, 5000.0f, &Coefficients::makeHighShelf } };
+    const Band bands[3] = { { gains.low, 150.0f, &iir::lowShelf<float> },
+                            { gains.mid, 800.0f, &iir::peak<float> },
+                            { gains.high, 5000.0f, &iir::highShelf<float> } };
 
-    std::vector<Coefficients::Ptr> active;
+    std::vector<Biquad<float>> active;
     for (const Band& band : bands)
         if (std::abs (band.gainDb) > minGain)
             active.push_back (band.make (sampleRate, band.freqHz, 0.707f, std::pow (10.0f, band.gainDb / 20.0f)));
@@ -250,9 +247,9 @@ void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const 
         if (x == nullptr || active.empty())
             return;
         // Every sample passes low shelf, peak and high shelf in turn, fresh states per channel.
-        IirSection<float> f0 (*active[0]);
-        IirSection<float> f1 (*active[std::min<size_t> (1, active.size() - 1)]);
-        IirSection<float> f2 (*active[std::min<size_t> (2, active.size() - 1)]);
+        IirSection<float> f0 (active[0]);
+        IirSection<float> f1 (active[std::min<size_t> (1, active.size() - 1)]);
+        IirSection<float> f2 (active[std::min<size_t> (2, active.size() - 1)]);
         switch (active.size())
         {
             case 1:

@@ -41,7 +41,7 @@ ModuleResult BitcrushModule::process (const float* input, int numSamples, int sa
     // Band-limit before the hold: two sections sharing one design, a fourth-order slope.
     if (hold > 1)
         if (const float f1 = std::min (0.475f * sr, sr / (2.0f * static_cast<float> (hold))); f1 > 20.0f)
-            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f1, 0.707f), 2).process (w.data(), n, params.cancel);
+            makeBiquadChain (iir::lowPass (sampleRate, f1, 0.707f), 2).process (w.data(), n, params.cancel);
 
     if (dither > 0.01f)
     {
@@ -70,12 +70,12 @@ ModuleResult BitcrushModule::process (const float* input, int numSamples, int sa
             std::fill (w.begin() + start, w.begin() + std::min (start + hold, n), w[(size_t) start]);
 
         if (const float f2 = std::min (0.475f * sr, (sr / (2.0f * static_cast<float> (hold))) * 0.8f); f2 > 20.0f)
-            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f2, 0.707f)).process (w.data(), n, params.cancel);
+            makeBiquadChain (iir::lowPass (sampleRate, f2, 0.707f)).process (w.data(), n, params.cancel);
     }
 
     if (analog > 0.1f)
         if (const float f3 = std::min (0.5f * sr * 0.95f, 8000.0f - 5000.0f * analog); f3 > 20.0f)
-            makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, f3)).process (w.data(), n, params.cancel);
+            makeBiquadChain (iir::lowPass (sampleRate, f3)).process (w.data(), n, params.cancel);
 
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);

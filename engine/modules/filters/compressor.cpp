@@ -141,10 +141,10 @@ ModuleResult CompressorModule::process (const float* input, int numSamples, int 
 
     // Fourth-order Linkwitz-Riley split: pairs of identical Butterworth sections.
     const double rate = sampleRate;
-    const auto lp200 = IirCoefficients::makeLowPass (rate, 200.0f);
-    const auto hp200 = IirCoefficients::makeHighPass (rate, 200.0f);
-    const auto lp3000 = IirCoefficients::makeLowPass (rate, 3000.0f);
-    const auto hp3000 = IirCoefficients::makeHighPass (rate, 3000.0f);
+    const auto lp200 = iir::lowPass (rate, 200.0f);
+    const auto hp200 = iir::highPass (rate, 200.0f);
+    const auto lp3000 = iir::lowPass (rate, 3000.0f);
+    const auto hp3000 = iir::highPass (rate, 3000.0f);
     auto lowChain = makeBiquadChain (lp200, 2);
     auto highChain = makeBiquadChain (hp3000, 2);
     auto midChain = makeBiquadChain (hp200, 2);

@@ -36,17 +36,17 @@ void applyBand (const Band& band, float* data, int numSamples, int sampleRate, C
     const float limit = 0.5f * static_cast<float> (sampleRate) * 0.8f;
     const float frequency = boundedParam (band.frequency, 10.0f, limit);
 
-    std::array<float, 6> design {};
+    Biquad<float> design;
     switch (band.shape)
     {
-        case BandShape::lowShelf:  design = IirDesign::makeLowShelf (sampleRate, frequency, 0.707f, gain); break;
-        case BandShape::highShelf: design = IirDesign::makeHighShelf (sampleRate, frequency, 0.707f, gain); break;
+        case BandShape::lowShelf:  design = iir::lowShelf (sampleRate, frequency, 0.707f, gain); break;
+        case BandShape::highShelf: design = iir::highShelf (sampleRate, frequency, 0.707f, gain); break;
         case BandShape::peak:
-            design = IirDesign::makePeakFilter (sampleRate, frequency,
-                                                boundedParam (band.q, 0.05f, std::numeric_limits<float>::max()), gain);
+            design = iir::peak (sampleRate, frequency,
+                                boundedParam (band.q, 0.05f, std::numeric_limits<float>::max()), gain);
             break;
     }
-    makeBiquadChain (new IirCoefficients (design)).process (data, numSamples, cancel);
+    makeBiquadChain (design).process (data, numSamples, cancel);
 }
 } // namespace
 

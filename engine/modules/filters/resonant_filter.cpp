@@ -12,11 +12,11 @@ namespace
 // More sections than this only multiply the cost; no catalog or style value comes close.
 constexpr int kMaxSections = 16;
 
-std::array<float, 6> designSection (const ResonantFilterDesign& design, int sampleRate, float frequency, float q)
+Biquad<float> designSection (const ResonantFilterDesign& design, int sampleRate, float frequency, float q)
 {
     return design.response == ResonantFilterDesign::Response::lowPass
-               ? IirDesign::makeLowPass (sampleRate, frequency, q)
-               : IirDesign::makeHighPass (sampleRate, frequency, q);
+               ? iir::lowPass (sampleRate, frequency, q)
+               : iir::highPass (sampleRate, frequency, q);
 }
 } // namespace
 
@@ -59,7 +59,7 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
         // A stored cutoff at or above half the sample rate (reachable with 8 kHz inputs)
         // would give an unstable design, so the fixed filter keeps to the sweep's bounds.
         const float f = boundedParam (cutoff, lowerBound, upperBound);
-        auto chain = makeBiquadChain (new IirCoefficients (designSection (design, sampleRate, f, q)), sections);
+        auto chain = makeBiquadChain (designSection (design, sampleRate, f, q), sections);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -80,8 +80,7 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
 
         // One coefficient set shared by every section: redesigning it per block changes
         // all sections at once while their states carry over.
-        IirCoefficients::Ptr coefficients = new IirCoefficients (designSection (design, sampleRate, upperBound, q));
-        auto chain = makeBiquadChain (coefficients, sections);
+        auto chain = makeBiquadChain (designSection (design, sampleRate, upperBound, q), sections);
 
         for (int64_t s = 0; s < numSamples; s += block)
         {
@@ -94,8 +93,7 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
             const float mean = sum / static_cast<float> (e - s);
 
             const float swept = (lfoDepth * (mean - 0.5f) * 2.0f + 1.0f) * cutoff;
-            *coefficients = designSection (design, sampleRate, boundedParam (swept, lowerBound, upperBound), q);
-            chain.refreshCoefficients();
+            chain.setCoefficients (designSection (design, sampleRate, boundedParam (swept, lowerBound, upperBound), q));
 
             for (int64_t i = s; i < e; ++i)
                 out[(size_t) i] = chain.processSample (finiteSample (input[i]));

@@ -20,8 +20,8 @@ namespace
 BiquadChain makeOversamplingFilter (double doubledRate, float frequency)
 {
     BiquadChain chain;
-    chain.addStages (IirCoefficients::makeLowPass (doubledRate, frequency, 0.5412f));
-    chain.addStages (IirCoefficients::makeLowPass (doubledRate, frequency, 1.3066f));
+    chain.addStages (iir::lowPass (doubledRate, frequency, 0.5412f));
+    chain.addStages (iir::lowPass (doubledRate, frequency, 1.3066f));
     return chain;
 }
 
@@ -108,7 +108,7 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
 
     // Saturation at twice the rate, tone and warmth: every stage is causal, so one pass
     // sample by sample gives exactly what stage-by-stage passes over buffers would.
-    auto lowBand = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, 500.0f));
+    auto lowBand = makeBiquadChain (iir::lowPass (sampleRate, 500.0f));
     const auto antiAliasFrequency = static_cast<float> (0.45 * sampleRate);
     auto upFull = makeOversamplingFilter (doubledRate, antiAliasFrequency);
     auto upLow = makeOversamplingFilter (doubledRate, antiAliasFrequency);
@@ -116,9 +116,9 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
 
     const float dcPole = 1.0f - 125.66371f / sr;
     const float trebleCutoff = boundedParam (15000.0f - 4000.0f * static_cast<float> (speed), 20.0f, 0.45f * sr);
-    auto treble = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, trebleCutoff));
+    auto treble = makeBiquadChain (iir::lowPass (sampleRate, trebleCutoff));
     const bool warm = warmth > 0.1f;
-    auto warmthLowPass = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, 250.0f));
+    auto warmthLowPass = makeBiquadChain (iir::lowPass (sampleRate, 250.0f));
 
     std::vector<float> work ((size_t) n);
     float dcIn = 0.0f, dcOut = 0.0f;
@@ -200,8 +200,8 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
     if (hissOn)
     {
         pink.emplace (rng);
-        hissBand.addStages (IirCoefficients::makeHighPass (sampleRate, 800.0f));
-        hissBand.addStages (IirCoefficients::makeLowPass (sampleRate, std::min (14000.0f, 0.45f * sr)));
+        hissBand.addStages (iir::highPass (sampleRate, 800.0f));
+        hissBand.addStages (iir::lowPass (sampleRate, std::min (14000.0f, 0.45f * sr)));
     }
 
     for (int64_t i = 0; i < n; ++i)

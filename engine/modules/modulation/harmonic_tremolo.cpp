@@ -61,8 +61,8 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
 
     // Fourth-order Linkwitz-Riley split: two Butterworth sections in series per band.
     {
-        auto lowPass = makeBiquadChain (IirCoefficients::makeLowPass (static_cast<double> (sampleRate), fc), 2);
-        auto highPass = makeBiquadChain (IirCoefficients::makeHighPass (static_cast<double> (sampleRate), fc), 2);
+        auto lowPass = makeBiquadChain (iir::lowPass (static_cast<double> (sampleRate), fc), 2);
+        auto highPass = makeBiquadChain (iir::highPass (static_cast<double> (sampleRate), fc), 2);
         for (int i = 0; i < n; ++i)
         {
             if (cancelRequestedAt (i, params))

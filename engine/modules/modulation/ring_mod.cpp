@@ -19,7 +19,7 @@ struct Oversampler2x
 
     void prepare()
     {
-        const auto lowPass = IirCoefficients::makeLowPass (2.0 * sampleRate, static_cast<float> (0.45 * sampleRate));
+        const auto lowPass = iir::lowPass (2.0 * sampleRate, static_cast<float> (0.45 * sampleRate));
         upFilter = makeBiquadChain (lowPass);
         downFilter = makeBiquadChain (lowPass);
         prepared = true;

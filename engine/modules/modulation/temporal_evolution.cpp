@@ -63,8 +63,7 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
 
         // One filter for the whole signal: its state carries across blocks while the
         // coefficients follow the sweep once per block, which is slow enough to be inaudible.
-        IirCoefficients::Ptr design = new IirCoefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f); // redesigned per block
-        auto filter = makeBiquadChain (design);
+        auto filter = makeBiquadChain (Biquad<float> {}); // redesigned per block
         for (int64_t b = 0; b < blocks; ++b)
         {
             if (cancelRequested (params)) // a block is 100 ms of audio
@@ -75,8 +74,7 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
             const float lfo = std::sin (phase) * 0.5f + 0.5f;
             float cutoff = low + lfo * range;
             cutoff = cutoff < kLowestCutoff ? kLowestCutoff : (cutoff < top ? cutoff : top);
-            *design = IirDesign::makeLowPass (static_cast<double> (sampleRate), cutoff);
-            filter.refreshCoefficients();
+            filter.setCoefficients (iir::lowPass (static_cast<double> (sampleRate), cutoff));
             filter.process (y + start, end - start);
             if (b % 50 == 0)
                 report (progress, static_cast<float> (b) * 0.5f / static_cast<float> (blocks), kStage);

@@ -52,7 +52,7 @@ MmapVector resampleCubic (const float* src, int inLen, int outLen)
 /** Two biquads of one design in cascade, run forward, then from clean state backward. */
 void zeroPhaseLowPass (float* data, int n, int sampleRate, float cutoff, CancelFlag cancel)
 {
-    auto chain = makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff, 0.707f), 2);
+    auto chain = makeBiquadChain (iir::lowPass (sampleRate, cutoff, 0.707f), 2);
     if (! chain.process (data, n, cancel))
         return;
     chain.reset();

@@ -7,7 +7,7 @@
 #include "core/module_base.h"
 #include "vantelo/saturate.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/iir_section.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,12 +59,12 @@ inline ModuleResult copyToResult (const float* in, int numSamples, int sampleRat
 inline void addBandPass (const float* in, float* wet, int64_t n, int sampleRate, float freq, float q,
                          float gain, float gain2, CancelFlag cancel)
 {
-    juce::dsp::IIR::Filter<float> filter (juce::dsp::IIR::Coefficients<float>::makeBandPass (sampleRate, freq, q));
+    IirSection<float> filter (iir::bandPass (static_cast<double> (sampleRate), freq, q));
     for (int64_t i = 0; i < n; ++i)
     {
         if (cancelRequestedAt (i, cancel))
             return;
-        wet[i] += filter.processSample (in[i]) * gain * gain2;
+        wet[i] += filter.process (in[i]) * gain * gain2;
     }
 }
 } // namespace vantelo

@@ -31,7 +31,7 @@ std::vector<float> antiAliasedCopy (const float* src, int64_t len, float ratio, 
     // A cutoff at or past Nyquist (sample rates of 400 Hz and below) has no valid design.
     if (fc < 0.49f * sr && cutoff < 0.5f * sr)
     {
-        makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2).process (copy.data(), len, cancel);
+        makeBiquadChain (iir::lowPass (sampleRate, cutoff), 2).process (copy.data(), len, cancel);
     }
     return copy;
 }

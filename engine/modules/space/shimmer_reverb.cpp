@@ -46,7 +46,7 @@ BiquadChain bandLowPass (int sampleRate, int factor)
     const float rate = static_cast<float> (sampleRate);
     float cutoff = std::min (0.49f * rate, rate / static_cast<float> (2 * factor) * 0.9f);
     cutoff = std::max (cutoff, 200.0f);
-    return makeBiquadChain (IirCoefficients::makeLowPass (sampleRate, cutoff), 2);
+    return makeBiquadChain (iir::lowPass (sampleRate, cutoff), 2);
 }
 
 /** The input low-passed for the half and the quarter band. The two cascades are run in

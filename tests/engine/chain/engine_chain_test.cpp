@@ -314,3 +314,47 @@ TEST_F (ChainRunner, BypassListPiecesAreTakenExactlyAsWritten)
         EXPECT_EQ (log.find (skipped) != std::string::npos, c.bypassed) << '"' << c.list << "\"\n" << log;
     }
 }
+
+TEST_F (ChainRunner, RunsOnAHostOfItsOwnExactlyAsTheEngineRunsIt)
+{
+    // The runner needs no engine object: a plain buffer, an output and a cancel flag give
+    // the samples the engine's own call gives (the duration correction maps the output
+    // through the host), and the host hears each module's values in chain order.
+    const std::vector<std::string> chain { "reverse", "paulstretch", "reverse" };
+    const ParamRangeMap ranges { { "paulstretch", { { "stretch_factor", { 2.0f, 3.0f } } } } };
+    const float minutes = 6.0f / 60.0f;
+    run (chain, ranges, minutes);
+    const auto expected = output();
+    ASSERT_FALSE (expected.empty());
+
+    const auto input = toneSamples (kRate, 1, kRate);
+    std::atomic<bool> cancel { false };
+    MmapAudioBuffer out;
+    std::vector<std::string> heard;
+    ChainHost host { input.data(),
+                     static_cast<int> (input.size()),
+                     kRate,
+                     1, // one input channel
+                     1, // one thread
+                     &cancel,
+                     out,
+                     [&out] (int samples, bool) {
+                         out.allocateImpl (1, samples, nullptr);
+                         return out.allChannelsMapped();
+                     },
+                     [&heard] (const std::string& module, const std::unordered_map<std::string, float>&, bool)
+                     { heard.push_back (module); } };
+    const ChainRequest request { chain, 50, 0, ranges, minutes, 12345, nullptr, nullptr, 0 };
+    testing::internal::CaptureStderr();
+    const int result = runChain (host, request);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ (result, 0);
+    ASSERT_EQ (out.numSamples, static_cast<int> (expected.size()));
+    EXPECT_EQ (std::vector<float> (out.channel (0), out.channel (0) + out.numSamples), expected);
+    EXPECT_EQ (heard, chain);
+
+    cancel = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (runChain (host, request), -3);
+    testing::internal::GetCapturedStderr();
+}

@@ -2,6 +2,7 @@
 #include "vantelo/random_draws.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <vector>
 
@@ -9,36 +10,39 @@ using namespace vantelo;
 
 TEST (BiquadChain, MatchesJuceFiltersBitForBitAcrossARedesign)
 {
-    // Three sections in series: two sharing one set that is redesigned halfway (as a sweep
-    // does), then a peak filter. The reference runs juce::dsp::IIR::Filter stages.
-    IirCoefficients::Ptr shared = new IirCoefficients (IirDesign::makeLowPass (44100, 1200.0f, 3.0f));
-    auto peak = IirCoefficients::makePeakFilter (44100, 500.0f, 0.7f, 2.5f);
-    auto chain = makeBiquadChain (shared, 2);
-    chain.addStages (peak);
-    EXPECT_EQ (chain.numStages(), 3u);
+    // Two sections in series that a sweep redesigns halfway, and a chain of two different
+    // designs (a low-pass, then a peak filter). The reference runs juce::dsp::IIR::Filter
+    // stages on JUCE's own coefficient sets.
+    auto swept = makeBiquadChain (iir::lowPass (44100.0, 1200.0f, 3.0f), 2);
+    auto mixed = makeBiquadChain (iir::lowPass (44100.0, 1200.0f, 3.0f));
+    mixed.addStages (iir::peak (44100.0, 500.0f, 0.7f, 2.5f));
+    EXPECT_EQ (swept.numStages(), 2u);
+    EXPECT_EQ (mixed.numStages(), 2u);
 
-    IirCoefficients::Ptr juceShared = new IirCoefficients (IirDesign::makeLowPass (44100, 1200.0f, 3.0f));
-    juce::dsp::IIR::Filter<float> a (juceShared), b (juceShared), c (peak);
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    Coefficients::Ptr shared = Coefficients::makeLowPass (44100, 1200.0f, 3.0f);
+    juce::dsp::IIR::Filter<float> a (shared), b (shared);
+    juce::dsp::IIR::Filter<float> c (Coefficients::makeLowPass (44100, 1200.0f, 3.0f)),
+        d (Coefficients::makePeakFilter (44100, 500.0f, 0.7f, 2.5f));
 
     Rng rng (5);
     for (int i = 0; i < 4000; ++i)
     {
         if (i == 2000)
         {
-            *shared = IirDesign::makeLowPass (44100, 4000.0f, 0.5f);
-            chain.refreshCoefficients();
-            *juceShared = IirDesign::makeLowPass (44100, 4000.0f, 0.5f);
+            swept.setCoefficients (iir::lowPass (44100.0, 4000.0f, 0.5f));
+            *shared = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (44100, 4000.0f, 0.5f);
         }
         const float x = uniformFloat (rng, -1.0f, 1.0f);
-        ASSERT_EQ (chain.processSample (x), c.processSample (b.processSample (a.processSample (x)))) << i;
+        ASSERT_EQ (swept.processSample (x), b.processSample (a.processSample (x))) << i;
+        ASSERT_EQ (mixed.processSample (x), d.processSample (c.processSample (x))) << i;
     }
 
-    chain.reset();
+    swept.reset();
     a.reset();
     b.reset();
-    c.reset();
     std::vector<float> block (64, 0.25f);
-    chain.process (block.data(), 64);
+    swept.process (block.data(), 64);
     for (float v : block)
-        ASSERT_EQ (v, c.processSample (b.processSample (a.processSample (0.25f))));
+        ASSERT_EQ (v, b.processSample (a.processSample (0.25f)));
 }

@@ -4,11 +4,13 @@
 #include "engine/modules/filters/filters_test_support.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 
 using namespace vantelo;
 using namespace filtertest;
+using IirCoefficients = juce::dsp::IIR::Coefficients<float>;
 
 namespace
 {
