@@ -599,7 +599,17 @@ bool GenerationController::finishFileWork (std::chrono::milliseconds budget)
     vantelo_abandon_file_writes();
     abandonStagedCopies();
     std::fputs ("[Vantelo] A save or export could not finish in time and was discarded\n", stderr);
-    return settled (Clock::now() + std::chrono::seconds (2));
+    // A job that passed its start check just before the flag was set makes its temporary
+    // file after that sweep: sweep again until every job has ended, or it would write its
+    // destination after all.
+    const auto deadline = Clock::now() + std::chrono::seconds (2);
+    while (fileWork.load() > 0 && Clock::now() < deadline)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        vantelo_abandon_file_writes();
+        abandonStagedCopies();
+    }
+    return fileWork.load() == 0;
 }
 
 void GenerationController::joinSave()
