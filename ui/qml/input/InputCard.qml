@@ -190,8 +190,18 @@ Item {
                 onSel_startChanged: if (MainWindow.trim_sel_start !== sel_start) MainWindow.trim_sel_start = sel_start
                 onSel_endChanged: if (MainWindow.trim_sel_end !== sel_end) MainWindow.trim_sel_end = sel_end
             }
-            Binding { target: wave; property: "sel_start"; value: MainWindow.trim_sel_start }
-            Binding { target: wave; property: "sel_end"; value: MainWindow.trim_sel_end }
+            // The window's side of the link. Handlers, not bindings: a change the view makes
+            // (a drag, or its own separation rule moving the other edge) comes back here
+            // through the window, and a binding would see its own write as a loop.
+            Connections {
+                target: MainWindow
+                function onTrim_sel_startChanged() { if (wave.sel_start !== MainWindow.trim_sel_start) wave.sel_start = MainWindow.trim_sel_start }
+                function onTrim_sel_endChanged() { if (wave.sel_end !== MainWindow.trim_sel_end) wave.sel_end = MainWindow.trim_sel_end }
+            }
+            Component.onCompleted: {
+                wave.sel_start = MainWindow.trim_sel_start
+                wave.sel_end = MainWindow.trim_sel_end
+            }
             Text {
                 objectName: "InputDuration"
                 x: input_card.row_width - 66; width: 36
