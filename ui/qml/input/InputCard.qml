@@ -186,22 +186,15 @@ Item {
                 onSeek: fraction => MainWindow.invoke_input_seek(fraction)
                 onSelection_changed: MainWindow.invoke_trim_selection_changed()
                 // Two-way links with the window's trim selection: the window's value is
-                // written first, so the controller reads the new one when it is told.
-                onSel_startChanged: if (MainWindow.trim_sel_start !== sel_start) MainWindow.trim_sel_start = sel_start
-                onSel_endChanged: if (MainWindow.trim_sel_end !== sel_end) MainWindow.trim_sel_end = sel_end
+                // written first, so the controller reads the new one when it is told. NaN
+                // (which the controller refuses) counts as the same value, or the link would
+                // write it back and forth for ever.
+                function same(a: real, b: real): bool { return a === b || (isNaN(a) && isNaN(b)) }
+                onSel_startChanged: if (!same(MainWindow.trim_sel_start, sel_start)) MainWindow.trim_sel_start = sel_start
+                onSel_endChanged: if (!same(MainWindow.trim_sel_end, sel_end)) MainWindow.trim_sel_end = sel_end
             }
-            // The window's side of the link. Handlers, not bindings: a change the view makes
-            // (a drag, or its own separation rule moving the other edge) comes back here
-            // through the window, and a binding would see its own write as a loop.
-            Connections {
-                target: MainWindow
-                function onTrim_sel_startChanged() { if (wave.sel_start !== MainWindow.trim_sel_start) wave.sel_start = MainWindow.trim_sel_start }
-                function onTrim_sel_endChanged() { if (wave.sel_end !== MainWindow.trim_sel_end) wave.sel_end = MainWindow.trim_sel_end }
-            }
-            Component.onCompleted: {
-                wave.sel_start = MainWindow.trim_sel_start
-                wave.sel_end = MainWindow.trim_sel_end
-            }
+            Binding { target: wave; property: "sel_start"; value: MainWindow.trim_sel_start }
+            Binding { target: wave; property: "sel_end"; value: MainWindow.trim_sel_end }
             Text {
                 objectName: "InputDuration"
                 x: input_card.row_width - 66; width: 36
