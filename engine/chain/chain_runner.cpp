@@ -651,6 +651,10 @@ int finishChain (ChainRun& run)
     const auto outputChannel = [&run] { return run.outputChannel(); };
 
     const bool wantsFinaliser = ! chainHas (run.chain, "micro_drift");
+    // A one-channel result has no mastering after the chain end, so no master fade: when
+    // no correction fades it, the finish path gives it the same S-curve at both ends, or
+    // playback would start and stop mid-sound. A cut's fade-out is then that S-curve too.
+    const bool monoFade = run.host.inputChannels <= 1 && T > 0;
 
     if (bypassCorrection && T > 0 && run.n > 0)
     {
@@ -673,7 +677,7 @@ int finishChain (ChainRun& run)
         if (run.n > saturateToInt (static_cast<float> (T) * 1.05f))
         {
             const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
-            if (fade > 0)
+            if (fade > 0 && ! monoFade)
                 fadeOutBefore (run.work.data, T, fade);
             std::fprintf (stderr, "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n", seconds (run.n, run.sr),
                           static_cast<double> (targetSec));
@@ -791,6 +795,8 @@ int finishChain (ChainRun& run)
                 std::fprintf (stderr, "[Vantelo:Chain] Applied micro_drift finalizer (position 99)\n");
             }
         }
+    if (monoFade && run.n > 0)
+        sCurveFade (run.work.data, run.n, std::min (run.n / 4, saturateToInt (3.5f * sr)));
     if (run.cancelled())
         return -3;
     if (run.n > 0)

@@ -23,6 +23,7 @@ struct ChainHost
     const float* input = nullptr; // the input channel the run starts from
     int inputLength = 0;
     int sampleRate = 0;           // the input's rate, which the soft limit also uses
+    int inputChannels = 1;        // one channel: no mastering follows, so the chain end fades
     int threads = 1;              // threads each module may use
     CancelFlag cancel = nullptr;  // never null: the run looks at it between stages
     MmapAudioBuffer& output;

@@ -250,6 +250,39 @@ float estimateTruePeak (const float* x, int n)
 
 namespace
 {
+/** The Annex's interpolator, tap by tap: lane p holds the coefficient of phase p, which
+    interpolates p/4 of a sample period; phases 2 and 3 are phases 1 and 0 reversed. */
+struct OversamplingTaps
+{
+    alignas (16) float taps[12][4];
+
+    OversamplingTaps()
+    {
+        static constexpr float phase0[12] = { 0.0017089843750f,  0.0109863281250f, -0.0196533203125f, 0.0332031250000f,
+                                              -0.0594482421875f, 0.1373291015625f, 0.9721679687500f,  -0.1022949218750f,
+                                              0.0476074218750f,  -0.0266113281250f, 0.0148925781250f, -0.0083007812500f };
+        static constexpr float phase1[12] = { -0.0291748046875f, 0.0292968750000f, -0.0517578125000f, 0.0891113281250f,
+                                              -0.1665039062500f, 0.4650878906250f, 0.7797851562500f,  -0.2003173828125f,
+                                              0.1015625000000f,  -0.0582275390625f, 0.0330810546875f, -0.0189208984375f };
+        for (int j = 0; j < 12; ++j)
+        {
+            taps[j][0] = phase0[j];
+            taps[j][1] = phase1[j];
+            taps[j][2] = phase1[11 - j];
+            taps[j][3] = phase0[11 - j];
+        }
+    }
+
+    /** The four interpolated magnitudes after the newest of the twelve samples w[0 .. 11]. */
+    __m128 magnitudes (const float* w) const noexcept
+    {
+        __m128 sum = _mm_setzero_ps();
+        for (int j = 0; j < 12; ++j)
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_load_ps (taps[j]), _mm_set1_ps (w[11 - j])));
+        return _mm_andnot_ps (_mm_set1_ps (-0.0f), sum);
+    }
+};
+
 /** Second-order Butterworth high-pass at 25 Hz; states in double precision so that the
     very low corner stays stable at high sample rates. */
 void highPass25 (float* x, int n, int sr, CancelFlag cancel)
@@ -294,6 +327,35 @@ void softClip (float* x, int n)
     }
 }
 } // namespace
+
+float oversampledTruePeak (const float* x, int n)
+{
+    static const OversamplingTaps filter;
+    if (n <= 0)
+        return 0.0f;
+    float samplePeak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        samplePeak = std::max (samplePeak, std::abs (x[i]));
+    // Each output reads the newest sample m and the eleven before it, for m = 0 .. n + 10:
+    // the first and last eleven read through a zero-padded copy of the edge.
+    __m128 best = _mm_setzero_ps();
+    float edge[33];
+    const auto padded = [&] (int from) {
+        for (int k = 0; k < 33; ++k)
+            edge[k] = (from + k >= 0 && from + k < n) ? x[from + k] : 0.0f;
+    };
+    padded (-11);
+    for (int m = 0; m < std::min (n, 11); ++m)
+        best = _mm_max_ps (filter.magnitudes (edge + m), best);
+    for (int m = 11; m < n; ++m)
+        best = _mm_max_ps (filter.magnitudes (x + m - 11), best); // a NaN never raises it
+    padded (n - 22);
+    for (int m = n; m < n + 11; ++m)
+        best = _mm_max_ps (filter.magnitudes (edge + m - n + 11), best);
+    float lanes[4];
+    _mm_storeu_ps (lanes, best);
+    return std::max ({ samplePeak, lanes[0], lanes[1], lanes[2], lanes[3] });
+}
 
 void softLimit (float* samples, int count, int sampleRate, CancelFlag cancel)
 {

@@ -78,6 +78,12 @@ inline __m128 hermiteIntervalPeak4 (const float* x, int k) noexcept
 /** Largest of the sample peak and cubic-Hermite inter-sample values at 1/4, 1/2 and 3/4. */
 float estimateTruePeak (const float* samples, int count);
 
+/** True peak as a loudness meter reads it from the file (ITU-R BS.1770-4, Annex 2): the
+    largest magnitude among the samples and the signal interpolated four times by the
+    Annex's 48-tap polyphase filter, with silence before and after the samples. The cubic
+    estimate above reads up to a few tenths of a dB low on content near Nyquist. */
+float oversampledTruePeak (const float* samples, int count);
+
 /** The chain end's finish: 25 Hz high-pass, resonance taming, soft clip above 0.9 and a
     true-peak ceiling at kCeiling, in place. Once cancel is set it stops between blocks or
     passes, leaving the samples part-done. */

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -12,6 +13,31 @@
 
 namespace vantelo
 {
+bool writeRoundedToDepth (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int n, int bits,
+                          std::vector<int>& scratch)
+{
+    const int channels = block.getNumChannels();
+    scratch.resize (static_cast<size_t> (channels) * static_cast<size_t> (n));
+    const double steps = std::ldexp (1.0, bits - 1);
+    const int shift = 32 - bits;
+    std::vector<const int*> pointers (static_cast<size_t> (channels) + 1, nullptr);
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* in = block.getReadPointer (c);
+        int* out = scratch.data() + static_cast<size_t> (c) * static_cast<size_t> (n);
+        for (int i = 0; i < n; ++i)
+        {
+            // To the nearest step, ties to even: a dithered float can land on a half step
+            // exactly, and rounding those always up would be a bias of its own.
+            const double v = std::nearbyint (static_cast<double> (in[i]) * steps);
+            const double q = std::isnan (v) ? 0.0 : std::clamp (v, -steps, steps - 1.0);
+            out[i] = static_cast<int> (static_cast<uint32_t> (static_cast<int> (q)) << shift);
+        }
+        pointers[static_cast<size_t> (c)] = out;
+    }
+    return writer.write (pointers.data(), n);
+}
+
 /** Forwards to a JUCE file stream and notes every failed write and the furthest byte
     written. JUCE's writers ignore the results of their last writes, seeks and flushes
     (done in their destructors), so a disk that fills up near the end would otherwise

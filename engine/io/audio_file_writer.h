@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vantelo
 {
@@ -58,6 +59,14 @@ private:
     static constexpr int kBlock = 512;
     FastMt19937 rng { 42u };
 };
+
+/** Hands n samples of every channel of block to an integer writer of 16 or 24 bit, each
+    rounded to the nearest step of that depth and saturated, left-justified as the writer
+    takes them. JUCE's own float path scales to 32 bit by 2^31 - 1 and shifts down to the
+    depth, which floors: a mean error of half a step, and an exact 24-bit value above one
+    half comes back one step lower. scratch is reused from block to block. */
+bool writeRoundedToDepth (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& block, int n, int bits,
+                          std::vector<int>& scratch);
 
 /** A temporary file created exclusively in the destination's folder, with a 16 KB-buffered
     stream on it. The file is removed again unless commit() moves it over the destination. */

@@ -44,6 +44,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
     ChainHost host { inputBuffer.getReadPointer (source),
                      inputLength,
                      sampleRate,
+                     numChannels,
                      channelThreads > 0 ? channelThreads : threadsPerChannel (1),
                      &cancelFlag,
                      outputBuffer,

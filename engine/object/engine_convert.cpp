@@ -27,7 +27,7 @@ struct WriterChoice
     int quality = 0;
     int headerBytes = 0;       // plain samples after a header of at least this size: the
                                // file's size tells whether all of them arrived
-    bool dithered = false;     // integer samples below 32 bit
+    bool dithered = false;     // integer samples below 32 bit, but not a lossless copy
 };
 
 bool chooseWriter (int code, int depth, WriterChoice& choice)
@@ -38,7 +38,9 @@ bool chooseWriter (int code, int depth, WriterChoice& choice)
             choice = { std::make_unique<juce::WavAudioFormat>(), depth, 0, 44, depth < 32 };
             return true;
         case ExportFormat::Flac:
-            choice = { std::make_unique<juce::FlacAudioFormat>(), depth < 24 ? 16 : 24, 0, 0, false };
+            // At 16 bit dithered as WAV and AIFF are; at 24 bit a lossless copy of a
+            // 24-bit result, sample for sample.
+            choice = { std::make_unique<juce::FlacAudioFormat>(), depth < 24 ? 16 : 24, 0, 0, depth < 24 };
             return true;
         case ExportFormat::OggVorbis:
             choice = { std::make_unique<juce::OggVorbisAudioFormat>(), 0, 6, 0, false }; // quality 6: "192 kbps"
@@ -98,7 +100,9 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
         return -6;
 
     // One step of the integer depth, e.g. 1/32768 at 16 bit.
-    const float ditherAmplitude = choice.dithered ? 1.0f / static_cast<float> (1 << (depth - 1)) : 0.0f;
+    const float ditherAmplitude = choice.dithered ? 1.0f / static_cast<float> (1 << (choice.bits - 1)) : 0.0f;
+    const bool rounded = choice.bits == 16 || choice.bits == 24;
+    std::vector<int> scratch;
     TriangularDither dither;
 
     // Blocks of 65536 frames, fewer for files of very many channels.
@@ -120,7 +124,9 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
         if (choice.dithered)
             for (int c = 0; c < channels; ++c)
                 dither.add (block.getReadPointer (c), block.getWritePointer (c), n, ditherAmplitude);
-        if (staged.abandoned() || ! writer->writeFromAudioSampleBuffer (block, 0, n))
+        if (staged.abandoned())
+            return -7;
+        if (! (rounded ? writeRoundedToDepth (*writer, block, n, choice.bits, scratch) : writer->writeFromAudioSampleBuffer (block, 0, n)))
             return -7;
         pos += n;
         if (callback != nullptr)

@@ -11,6 +11,7 @@
 
 #include <sys/mman.h>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <future>
@@ -75,6 +76,36 @@ void flushAll (MmapAudioBuffer& buffer)
             madvise (buffer.channels[i], buffer.bytesPerChannel, MADV_SEQUENTIAL);
 }
 } // namespace
+
+double restoreInputBalance (float* left, float* right, int64_t n, const float* inputLeft, const float* inputRight,
+                            int64_t inputLength) noexcept
+{
+    const auto rms = [] (const float* x, int64_t count) {
+        double sum = 0.0;
+        for (int64_t i = 0; i < count; ++i)
+            sum += static_cast<double> (x[i]) * x[i];
+        return count > 0 ? std::sqrt (sum / static_cast<double> (count)) : 0.0;
+    };
+    if (left == nullptr || right == nullptr || inputLeft == nullptr || inputRight == nullptr)
+        return 0.0;
+    const double l = rms (left, n), r = rms (right, n), inL = rms (inputLeft, inputLength), inR = rms (inputRight, inputLength);
+    if (! (l > 1e-6 && r > 1e-6 && inL > 1e-6 && inR > 1e-6))
+        return 0.0;
+    const double lean = 20.0 * std::log10 (l / r), inputLean = 20.0 * std::log10 (inL / inR);
+    if (std::abs (lean) <= std::abs (inputLean) + kMaxExtraLeanDb)
+        return 0.0;
+    const double correction = inputLean - lean;
+    const auto leftGain = static_cast<float> (std::pow (10.0, correction / 40.0));
+    const auto rightGain = static_cast<float> (std::pow (10.0, -correction / 40.0));
+    for (int64_t i = 0; i < n; ++i)
+    {
+        left[i] *= leftGain;
+        right[i] *= rightGain;
+    }
+    std::fprintf (stderr, "[Vantelo:Stereo] L/R balance: result %+.1f dB, input %+.1f dB → restored with L %+.2f / R %+.2f dB\n", lean,
+                  inputLean, correction / 2.0, -correction / 2.0);
+    return correction;
+}
 
 StereoTarget stereoTarget (int sampleRate, float minutes, int64_t inputLength) noexcept
 {
@@ -181,6 +212,12 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
         outputBuffer.numSamples = static_cast<int> (target);
     }
 
+    // Each channel is rendered alone, so no stage before this one sees both: a segment
+    // whose balance is not the recording's, or a drone normalised to its own peak, can
+    // leave one side far louder than the input had it. The mastering's trim corrects
+    // half a decibel at most.
+    restoreInputBalance (outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, inputBuffer.getReadPointer (0),
+                         inputBuffer.getReadPointer (1), inputBuffer.getNumSamples());
     return 0;
 }
 

@@ -19,4 +19,15 @@ struct StereoTarget
     A target past kMaxStereoTarget is clamped, and then the chains aim at the clamped
     length too, so that no channel finds the shared output too short. */
 StereoTarget stereoTarget (int sampleRate, float minutes, int64_t inputLength) noexcept;
+
+/** The largest lean, in dB of channel RMS, that a result may have beyond its input's. */
+inline constexpr double kMaxExtraLeanDb = 4.0;
+
+/** Gives a rendered pair the input's left/right balance back when it leans more than
+    kMaxExtraLeanDb further than the input (|L - R| of channel RMS): half the correction
+    on each side, in place, and one log line. Returns the correction in dB (left minus
+    right), 0 when the pair is left as it is, which it also is when a channel of either
+    pair is silent (RMS at most 1e-6). */
+double restoreInputBalance (float* left, float* right, int64_t n, const float* inputLeft, const float* inputRight,
+                            int64_t inputLength) noexcept;
 } // namespace vantelo

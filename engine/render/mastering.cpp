@@ -224,16 +224,25 @@ bool brickwallMode()
 }
 
 /** Stage 8 (without the brickwall mode) once the linked true peak of more than three
-    samples is known. */
-void finalCeiling (const StereoSignal& s, float peak)
+    samples is known. The cubic estimate can read low, so the oversampled reading a meter
+    takes from the file must end under the ceiling too. The saved file adds a 24-bit
+    dither and rounds, together under two steps a sample, which the interpolation can
+    double: that reading stays that far under -1 dBTP so the file itself reads no higher.
+    Where the estimate's own gain already achieves this, it is the gain applied. */
+void finalCeiling (const StereoSignal& s, float estimate)
 {
-    if (peak <= kCeiling)
+    constexpr float fileCeiling = kCeiling - 5.0f / 8388608.0f;
+    const float reading = linkedOversampledTruePeak (s);
+    const float peak = std::max (estimate, reading);
+    float g = estimate > kCeiling ? gainToCeiling (estimate) : 1.0f;
+    if (reading * g > fileCeiling)
+        g = gainToCeiling (reading, fileCeiling);
+    if (g == 1.0f)
     {
         std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
                       20.0 * std::log10 (std::max (1e-10, dbl (peak))));
         return;
     }
-    const float g = gainToCeiling (peak);
     scale (s, g);
     std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n", dbl (peak),
                   20.0 * std::log10 (dbl (peak)), dbl (g));

@@ -110,10 +110,10 @@ inline void scale (const StereoSignal& s, float gain)
 
 /** ceiling / peak, lowered by an ulp where rounding would leave peak x gain above the
     ceiling: callers promise that no sample ends above it. */
-inline float gainToCeiling (float peak) noexcept
+inline float gainToCeiling (float peak, float ceiling = kCeiling) noexcept
 {
-    float g = kCeiling / peak;
-    while (peak * g > kCeiling)
+    float g = ceiling / peak;
+    while (peak * g > ceiling)
         g = std::nextafter (g, 0.0f);
     return g;
 }

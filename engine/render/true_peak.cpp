@@ -53,6 +53,13 @@ float linkedTruePeak (const StereoSignal& s)
     return std::max (peaks[0], peaks[1]);
 }
 
+float linkedOversampledTruePeak (const StereoSignal& s)
+{
+    float peaks[2] = {};
+    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = oversampledTruePeak (x, s.numSamples); });
+    return std::max (peaks[0], peaks[1]);
+}
+
 TruePeakBehindWriter::TruePeakBehindWriter (const StereoSignal& s) : signal (s), finishedFrom (s.numSamples)
 {
     try

@@ -19,6 +19,10 @@ void linkedTruePeaks (const StereoSignal& s, int start, int len, float* t);
 /** The larger estimateTruePeak of the two channels (both measured at once). */
 float linkedTruePeak (const StereoSignal& s);
 
+/** The larger oversampledTruePeak of the two channels (both measured at once): what a
+    meter reads from the file. */
+float linkedOversampledTruePeak (const StereoSignal& s);
+
 /** The linked true peak of both channels (as linkedTruePeak) while another thread
     finishes their samples from the end towards the start: publish (i) says that samples
     i .. n - 1 are final, finish() that the rest are (or that the writer stopped early,

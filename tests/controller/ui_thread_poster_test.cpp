@@ -2,7 +2,7 @@
 // dropped once it is gone.
 
 #include "desktop/ui_poster.h"
-#include "ui_test_app.h"
+#include "controller_test_app.h"
 #include "controller/ui_thread_poster.h"
 
 #include <QCoreApplication>
@@ -14,7 +14,7 @@
 
 TEST (UiThreadPoster, RunsWorkerTasksOnTheUiThreadUntilDestroyed)
 {
-    uiTestApp();
+    controllerTestApp();
     std::vector<bool> ranOnUiThread;
     bool posted = false;
     {

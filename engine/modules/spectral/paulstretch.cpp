@@ -2,6 +2,7 @@
 
 #include "core/fast_mt19937.h"
 #include "dsp/fft_real.h"
+#include "dsp/sound_presence.h"
 #include "vantelo/saturate.h"
 #include "dsp/sse_math.h"
 
@@ -26,15 +27,6 @@ namespace
     constexpr float kTwoPi = 6.2831855f;
     constexpr const char* kStageText = "Dizizezid: FFT processing";
 
-    // Below this mean square a stretch of source is taken for silence (1e-6 in amplitude).
-    constexpr double kSilentEnergy = 1.0e-12;
-    // A stretch of source counts as sound when its mean square comes within 30 dB of the
-    // input's loudest block: a pause between words, the decayed tail of a note or the mere
-    // edge of a word, stretched into the whole soundscape, would leave it practically
-    // silent. Energy rather than peak, because one loud sample at a window's edge says
-    // nothing about what the window holds; 30 dB still keeps quiet but real passages of
-    // dynamic material.
-    constexpr double kSoundBelowLoudest = 1.0e-3;
     // Loudness and energy probes look at every 64th sample: cheap and enough to tell
     // silence from sound.
     constexpr int kProbeStride = 64;
@@ -51,35 +43,6 @@ namespace
         else if (dur <= 15.0f) { a = 0.3f;  b = 0.6f; }
         else if (dur <= 30.0f) { a = 0.25f; b = 0.5f; }
         else                   { a = 0.2f;  b = 0.4f; }
-    }
-
-    /** Mean of x[i]^2 over i = start, start + stride, ... below start + len. */
-    double probeEnergy (const float* x, int64_t start, int64_t len, int stride) noexcept
-    {
-        double sum = 0.0;
-        int64_t count = 0;
-        for (int64_t i = start; i < start + len; i += stride, ++count)
-            sum += static_cast<double> (x[i]) * x[i];
-        return count > 0 ? sum / static_cast<double> (count) : 0.0;
-    }
-
-    /** The mean square a len-sample stretch must reach to count as sound: kSoundBelowLoudest
-        of the loudest block of max (sampleRate, len) samples, measured on the same grid as
-        the stretch; never under kSilentEnergy, so a silent input has no sound at all. */
-    double soundEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept
-    {
-        // A short last block counts its missing end as silence, as in loudestBlockStart: a
-        // lone click there must not set the bar for the whole input.
-        const int64_t block = std::max (sampleRate, len);
-        const int64_t perBlock = (block + stride - 1) / stride;
-        double loudest = 0.0;
-        for (int64_t start = 0; start < n; start += block)
-        {
-            const int64_t part = std::min<int64_t> (block, n - start);
-            const double count = static_cast<double> ((part + stride - 1) / stride);
-            loudest = std::max (loudest, probeEnergy (x, start, part, stride) * count / static_cast<double> (perBlock));
-        }
-        return std::max (kSilentEnergy, loudest * kSoundBelowLoudest);
     }
 
     /** Start of a len-sample stretch centred on the loudest block of max (sampleRate, len)
@@ -702,6 +665,7 @@ bool PaulstretchModule::setupCore (const float*& input,
 
 bool PaulstretchModule::paulstretchCore (const float* input,
                                          int n,
+                                         int sampleRate,
                                          int windowSize,
                                          int inputHop,
                                          int outputHop,
@@ -729,6 +693,10 @@ bool PaulstretchModule::paulstretchCore (const float* input,
 
     const int maxStart = n - N;
     const float amplitude = 0.3f * static_cast<float> (maxStart);
+    // A frame that would read a pause, a fade-in or a decayed tail reads the nearest sound
+    // instead: stretched, it would become seconds of near-silence. Heard frames keep their
+    // place, and no draw depends on the move.
+    const HeardWindows heard (input, n, sampleRate, N);
     const int jitterBound = inputHop > 39 ? inputHop / 20 : 1;
     const float frameSpan = static_cast<float> (std::max (1, numFrames - 1));
 
@@ -786,9 +754,9 @@ bool PaulstretchModule::paulstretchCore (const float* input,
                                  + 0.3f * std::sin (kTwoPi * f2 * t + p2)
                                  + 0.1f * std::sin (kTwoPi * f3 * t + p3);
             const int64_t jitter = inputHop > 4 ? uniformInt (phaseRng, -jitterBound, jitterBound) : 0;
-            positions[(size_t) k] = std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
-                                                             + static_cast<int64_t> (k) * inputHop + jitter,
-                                                         0, maxStart);
+            positions[(size_t) k] = heard.nearest (std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
+                                                                            + static_cast<int64_t> (k) * inputHop + jitter,
+                                                                        0, maxStart));
             phaseRng.fill (raw.data(), numBins);
             drawnPhases (raw.data(), slot (i) + static_cast<size_t> (j) * padded, padded);
         }
@@ -898,7 +866,7 @@ ModuleResult PaulstretchModule::process (const float* input,
         return ModuleResult::empty (sampleRate);
 
     report (progress, 0.05f, kStageText);
-    if (! paulstretchCore (source, n, core.windowSize, core.inputHop, core.outputHop, core.numFrames,
+    if (! paulstretchCore (source, n, sampleRate, core.windowSize, core.inputHop, core.outputHop, core.numFrames,
                            core.outputLength, core.window, phaseRng, out.data, progress, params.threads, params.cancel))
         return ModuleResult::empty (sampleRate);
     limitPeak (out.data, core.outputLength);
@@ -953,7 +921,7 @@ int PaulstretchModule::processInto (float* out,
     const int limit = out != nullptr ? std::clamp (core.outputLength, 0, std::max (0, capacity)) : 0;
 
     report (progress, 0.05f, kStageText);
-    if (! paulstretchCore (source, n, core.windowSize, core.inputHop, core.outputHop, core.numFrames, limit,
+    if (! paulstretchCore (source, n, sampleRate, core.windowSize, core.inputHop, core.outputHop, core.numFrames, limit,
                            core.window, phaseRng, out, progress, params.threads, params.cancel))
         return 0;
     limitPeak (out, limit);

@@ -75,10 +75,12 @@ public:
         (seeded from "phase_seed"), on the calling thread; the FFTs may run on up to
         threads threads, with the same output on any number. outputHop must be a quarter
         of windowSize (as setupCore plans it), and output must hold zeros where frames go.
-        Returns false, with the output incomplete, when cancel was set before the last
-        frame was added. */
+        A frame whose window would read near-silence (HeardWindows) reads the nearest
+        sound instead. Returns false, with the output incomplete, when cancel was set
+        before the last frame was added. */
     static bool paulstretchCore (const float* input,
                                  int n,
+                                 int sampleRate,
                                  int windowSize,
                                  int inputHop,
                                  int outputHop,

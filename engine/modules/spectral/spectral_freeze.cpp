@@ -1,5 +1,6 @@
 #include "modules/spectral/spectral_freeze.h"
 #include "dsp/dsp_guards.h"
+#include "dsp/sound_presence.h"
 #include "vantelo/saturate.h"
 #include "dsp/stft_frame.h"
 
@@ -214,12 +215,16 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
     const int64_t frameCap = std::max<int64_t> (10, std::min (reach + 1, kMaxCaptureFrames));
     const int F = (int) std::clamp<int64_t> (saturateToInt (std::floor (5.0f * p.captureWidth)), 10, frameCap);
 
+    // A frame that would capture the input's fade-in, a pause or a decayed tail captures
+    // the nearest sound instead: the drone wanders through every frame, and a near-silent
+    // one plays as seconds of near-silence once the drone is normalised to its peak.
+    const HeardWindows heard (input.data(), n, sampleRate, N);
     std::vector<float> captured ((size_t) F * (size_t) bins);
     auto frameAt = [&] (int k) { return captured.data() + (size_t) k * (size_t) bins; };
     for (int k = 0; k < F; ++k)
     {
         int64_t pos = start + (int64_t) k * span / (F - 1);
-        pos = std::max<int64_t> (std::min (pos, latest), 0);
+        pos = heard.nearest (std::max<int64_t> (std::min (pos, latest), 0));
         frame.analyse (input.data(), n, pos);
         float* mags = frameAt (k);
         for (int b = 0; b < bins; ++b)

@@ -222,6 +222,60 @@ TEST_F (ChainEnd, FinaliserDrawsFromAnUnmixedSeedTextPerChannelUnlessTheChainHas
     EXPECT_EQ (output(), limited);
 }
 
+TEST_F (ChainEnd, AMonoResultThatNeedsNoCorrectionFadesInAndOutAlongTheSCurve)
+{
+    // Nothing else follows the chain end on one channel, so a result the correction did
+    // not fade gets the same S-curve here: at the target, within the band, or cut to it
+    // (where the S-curve replaces the cut's straight fade-out).
+    const int T = 45000;
+    const float minutes = 0.09375f;
+    ASSERT_TRUE (targetIs (minutes, kRate, T));
+    const ScopedEnv noFinaliser ("VANTELO_BYPASS_MODULE", "micro_drift");
+    for (const int n : { T, 47000, 60000 })
+    {
+        const auto input = toneSamples (kRate, 1, n);
+        load (input, kRate);
+        engine.clearOutputBuffer();
+        run ({ "micro_drift" }, {}, minutes);
+        const int length = n > 47250 ? T : n;
+        std::vector<float> expected (input.begin(), input.begin() + length);
+        sCurve (expected.data(), length, std::min (length / 4, 28000));
+        vantelo::softLimit (expected.data(), length, kRate);
+        const auto out = output();
+        ASSERT_EQ (out.size(), expected.size()) << n;
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], expected[i]) << n << " at " << i;
+    }
+}
+
+TEST_F (ChainEnd, AMonoFreezeOfTheTargetLengthStartsAndEndsInSilence)
+{
+    // A freeze makes exactly the target length: no correction runs, and before this
+    // the result started and stopped at full level.
+    auto input = toneSamples (kRate, 1, 2 * kRate);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] *= std::exp (-2.0f * static_cast<float> (i) / kRate);
+    load (input, kRate);
+    const float minutes = 0.5f;
+    ASSERT_TRUE (targetIs (minutes, kRate, 30 * kRate));
+    const std::string log = run ({ "spectral_freeze" }, { { "spectral_freeze", { { "freeze_duration", { 30.0f, 30.0f } } } } }, minutes);
+    ASSERT_EQ (log.find ("DURATION"), std::string::npos) << log;
+    const auto out = output();
+    ASSERT_EQ (out.size(), static_cast<size_t> (30 * kRate));
+    const auto rmsDb = [&out] (size_t from, size_t count) {
+        double sum = 0.0;
+        for (size_t i = from; i < from + count; ++i)
+            sum += static_cast<double> (out[i]) * out[i];
+        return 10.0 * std::log10 (std::max (sum / static_cast<double> (count), 1e-30));
+    };
+    const size_t edge = kRate / 100;
+    const double body = rmsDb (out.size() / 4, out.size() / 2);
+    EXPECT_LT (rmsDb (0, edge), body - 40.0);
+    EXPECT_LT (rmsDb (out.size() - edge, edge), body - 40.0);
+    // The fade takes 3.5 s and no more.
+    EXPECT_GT (rmsDb (4 * kRate, kRate), body - 6.0);
+}
+
 TEST_F (ChainEnd, AnOutputThatAlreadyHasALengthKeepsIt)
 {
     load (toneSamples (kRate, 1, kRate), kRate);

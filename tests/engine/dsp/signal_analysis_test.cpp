@@ -85,3 +85,37 @@ TEST (SignalAnalysis, BandEnergiesAndBlockVarianceSeeTheSignal)
     std::fill (steps.begin() + 500, steps.end(), 0.3f);
     EXPECT_NEAR (computeBlockRmsVariance (steps.data(), 1000, 100), 0.25f, 1e-4f); // levels 0.1 and 0.3 around 0.2
 }
+
+TEST (SignalAnalysis, OversampledTruePeakReadsTheCurveBetweenSamples)
+{
+    const auto sine = [] (int n, double cyclesPerSample, double amplitude, double phase) {
+        std::vector<float> x (static_cast<size_t> (n));
+        for (int i = 0; i < n; ++i)
+            x[static_cast<size_t> (i)] = static_cast<float> (amplitude * std::sin (2.0 * M_PI * cyclesPerSample * i + phase));
+        return x;
+    };
+    // A quarter-rate sine at 45 degrees: samples at 0.707 of a peak the cubic estimate
+    // puts 1.07 dB lower; the interpolator reads it within its own ripple.
+    const auto quarter = sine (4800, 0.25, 0.8, M_PI / 4.0);
+    EXPECT_NEAR (20.0 * std::log10 (estimateTruePeak (quarter.data(), 4800) / 0.8), -1.07, 0.01);
+    EXPECT_NEAR (20.0 * std::log10 (oversampledTruePeak (quarter.data(), 4800) / 0.8), 0.0, 0.15);
+    // A slow sine reads its sample peak.
+    const auto slow = sine (4800, 0.002, 0.8, 0.0);
+    EXPECT_NEAR (oversampledTruePeak (slow.data(), 4800), 0.8f, 0.002f);
+    // The edges read silence around the samples; a single sample still counts, and a NaN
+    // never raises the reading.
+    for (const int n : { 1, 3, 12, 30 })
+        for (const int at : { 0, n - 1 })
+        {
+            std::vector<float> x (static_cast<size_t> (n), 0.0f);
+            x[static_cast<size_t> (at)] = -0.6f;
+            const float reading = oversampledTruePeak (x.data(), n);
+            EXPECT_GE (reading, 0.6f) << n << " at " << at;
+            EXPECT_LT (reading, 0.6f * 1.01f) << n << " at " << at;
+        }
+    auto withNan = slow;
+    withNan[40] = std::nanf ("");
+    const float reading = oversampledTruePeak (withNan.data(), 4800);
+    EXPECT_FALSE (std::isnan (reading));
+    EXPECT_LE (reading, oversampledTruePeak (slow.data(), 4800));
+}

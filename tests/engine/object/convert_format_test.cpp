@@ -1,5 +1,6 @@
 // Converting to every format and depth: what JUCE and, independently, sox read back, the
-// dither rule, progress in 65536-frame blocks and byte-identical repeats.
+// dither rule, a lossless 24-bit FLAC copy, rounding without bias, progress in 65536-frame
+// blocks and byte-identical repeats.
 
 #include "engine/object/convert_test_support.h"
 
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P (
                        FormatCase { Aiff, 24, 24, false, 2.5f * kLsb24 }),
     caseName);
 
-TEST (Convert, OnlyIntegerWavAndAiffCarryDither)
+TEST (Convert, EveryIntegerExportCarriesDitherButA24BitFlacCopy)
 {
     const auto dir = fixtures::freshFolder ("convert_dither");
     const std::string silence = floatSource (dir, "silence.wav", 8000, 1, 8000, 0.0f);
@@ -102,7 +103,7 @@ TEST (Convert, OnlyIntegerWavAndAiffCarryDither)
         bool dithered;
     };
     for (const Case c : { Case { Wav, 16, true }, Case { Wav, 24, true }, Case { Wav, 32, false }, Case { Aiff, 16, true },
-                          Case { Aiff, 24, true }, Case { Flac, 16, false }, Case { Flac, 24, false } })
+                          Case { Aiff, 24, true }, Case { Flac, 16, true }, Case { Flac, 24, false } })
     {
         SCOPED_TRACE (std::string (extension (c.format)) + " " + std::to_string (c.bits));
         const std::string out = dir + "/out." + extension (c.format);
@@ -117,6 +118,64 @@ TEST (Convert, OnlyIntegerWavAndAiffCarryDither)
         }
         else
             EXPECT_EQ (peak, 0.0f);
+    }
+}
+
+TEST (Convert, A24BitFlacHoldsExactlyThe24BitSamples)
+{
+    // Loud positive samples are where a conversion through 32-bit values scaled by
+    // 2^31 - 1 and shifted down lost a step.
+    const auto dir = fixtures::freshFolder ("convert_flac_lossless");
+    const std::string source = dir + "/source.wav", flac = dir + "/copy.flac";
+    ASSERT_TRUE (fixtures::run ({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "24", source, "synth", "1", "sine", "440", "sine",
+                                  "330", "vol", "0.95" }));
+    ASSERT_EQ (vantelo_convert_file (source.c_str(), flac.c_str(), Flac, 24, nullptr, nullptr), 0);
+    const Decoded original = readBack (source), copy = readBack (flac), bySox = decodeWithSox (flac);
+    ASSERT_EQ (copy.samples.getNumSamples(), 44100);
+    ASSERT_GT (original.samples.getMagnitude (0, 44100), 0.9f);
+    EXPECT_EQ (largestDifference (copy.samples, original.samples), 0.0f);
+    EXPECT_EQ (largestDifference (bySox.samples, original.samples), 0.0f);
+}
+
+TEST (Convert, SixteenBitExportsDitherAlikeAndRoundWithoutBias)
+{
+    // A slow ramp between the steps: the mean error of a depth's rounding is its bias
+    // (half a step low when a conversion floors instead of rounding).
+    const auto dir = fixtures::freshFolder ("convert_bias");
+    const int frames = 65536;
+    std::vector<float> ramp (static_cast<size_t> (frames));
+    for (int i = 0; i < frames; ++i)
+        ramp[static_cast<size_t> (i)] = -0.3f + 0.6f * static_cast<float> (i) / frames + 1.0e-6f;
+    const std::string source = dir + "/ramp.wav";
+    fixtures::writeWavWithClaim (source, 44100, 1, ramp, frames);
+    struct Case
+    {
+        int format, bits;
+    };
+    juce::AudioBuffer<float> first;
+    for (const Case c : { Case { Wav, 16 }, Case { Aiff, 16 }, Case { Flac, 16 }, Case { Wav, 24 }, Case { Aiff, 24 } })
+    {
+        SCOPED_TRACE (std::string (extension (c.format)) + " " + std::to_string (c.bits));
+        const std::string out = dir + "/out" + std::to_string (c.bits) + "." + extension (c.format);
+        ASSERT_EQ (vantelo_convert_file (source.c_str(), out.c_str(), c.format, c.bits, nullptr, nullptr), 0);
+        const Decoded back = readBack (out);
+        ASSERT_EQ (back.samples.getNumSamples(), frames);
+        const double step = std::ldexp (1.0, 1 - c.bits);
+        double sum = 0.0, worst = 0.0;
+        for (int i = 0; i < frames; ++i)
+        {
+            const double error = (static_cast<double> (back.samples.getSample (0, i)) - ramp[static_cast<size_t> (i)]) / step;
+            sum += error;
+            worst = std::max (worst, std::abs (error));
+        }
+        EXPECT_LT (std::abs (sum / frames), 0.02);
+        EXPECT_LE (worst, 1.5); // a triangular step either way, then the rounding
+        if (c.bits != 16)
+            continue;
+        if (first.getNumSamples() == 0)
+            first = back.samples;
+        else
+            EXPECT_EQ (largestDifference (back.samples, first), 0.0f); // the same dither, the same samples
     }
 }
 

@@ -348,3 +348,113 @@ TEST (StereoTone, TheMasterEqAimsAtTheLoadedInputsBalance)
     const std::string run = testing::internal::GetCapturedStderr();
     EXPECT_NE (run.find ("(input ratio " + ratio + " dB"), std::string::npos) << run;
 }
+
+namespace
+{
+double leanDb (const std::vector<float>& left, const std::vector<float>& right)
+{
+    const auto meanSquare = [] (const std::vector<float>& x) {
+        double sum = 0.0;
+        for (float v : x)
+            sum += static_cast<double> (v) * v;
+        return sum / static_cast<double> (std::max<size_t> (1, x.size()));
+    };
+    return 10.0 * std::log10 (meanSquare (left) / meanSquare (right));
+}
+
+/** 3 s of a low note left and a high one right, at equal level, interleaved. */
+std::vector<float> lowLeftHighRight (float gain)
+{
+    std::vector<float> x (static_cast<size_t> (2 * 3 * kRate));
+    for (int i = 0; i < 3 * kRate; ++i)
+    {
+        const double t = static_cast<double> (i) / kRate;
+        x[static_cast<size_t> (2 * i)] = static_cast<float> (gain * 0.3 * std::sin (2.0 * M_PI * 330.0 * t));
+        x[static_cast<size_t> (2 * i + 1)] = static_cast<float> (gain * 0.3 * std::sin (2.0 * M_PI * 2640.0 * t));
+    }
+    return x;
+}
+} // namespace
+
+TEST (StereoBalance, APairLeaningFarBeyondItsInputGetsTheInputsBalanceBack)
+{
+    struct Case
+    {
+        float left, right, inputLeft, inputRight;
+        bool restored;
+    };
+    const Case cases[] = {
+        { 1.0f, 0.1f, 1.0f, 0.5f, true },       // 20 dB against 6 dB
+        { 0.05f, 1.0f, 0.5f, 1.0f, true },      // 26 dB the other way
+        { 1.0f, 0.4f, 1.0f, 0.5f, false },      // 8 dB against 6 dB: within 4 dB
+        { 1.0f, 0.5f, 0.5f, 1.0f, false },      // the other side, but no further
+        { 1.0f, 0.0f, 1.0f, 1.0f, false },      // a silent channel is not lifted
+        { 1.0f, 0.1f, 1.0f, 0.0f, false },      // nor measured against a silent input side
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> left (400), right (400), inLeft (300), inRight (300);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const float wave = std::sin (0.07f * static_cast<float> (i));
+            left[i] = c.left * wave;
+            right[i] = c.right * wave;
+        }
+        for (size_t i = 0; i < inLeft.size(); ++i)
+        {
+            inLeft[i] = c.inputLeft * std::sin (0.05f * static_cast<float> (i));
+            inRight[i] = c.inputRight * std::sin (0.05f * static_cast<float> (i));
+        }
+        const auto leftBefore = left, rightBefore = right;
+        testing::internal::CaptureStderr();
+        const double correction = vantelo::restoreInputBalance (left.data(), right.data(), 400, inLeft.data(), inRight.data(), 300);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.restored)
+        {
+            EXPECT_NEAR (leanDb (left, right), leanDb (inLeft, inRight), 0.01) << c.left << " " << c.right;
+            // Half on each side: the pair's level in dB stays where it was.
+            EXPECT_NEAR (leanDb (left, leftBefore) + leanDb (right, rightBefore), 0.0, 0.01);
+            EXPECT_NE (log.find ("[Vantelo:Stereo] L/R balance: result"), std::string::npos);
+        }
+        else
+        {
+            EXPECT_EQ (correction, 0.0);
+            EXPECT_EQ (left, leftBefore);
+            EXPECT_EQ (right, rightBefore);
+            EXPECT_EQ (log, "");
+        }
+    }
+}
+
+TEST_F (StereoRender, AResultKeepsItsInputsBalanceAtAnyInputLevel)
+{
+    // A low-pass at 800 Hz leaves the low note and takes most of the high one: rendered
+    // alone, the right channel would end some 30 dB under the left. Played 8 dB quieter,
+    // the result leans the same.
+    const char* chain[] = { "paulstretch", "lowpass" };
+    const char* modules[] = { "lowpass", "lowpass", "lowpass" };
+    const char* names[] = { "cutoff", "order", "lfo_enabled" };
+    const float values[] = { 800.0f, 4.0f, 0.0f };
+    std::vector<double> leans;
+    for (const float gain : { 1.0f, 0.39810717f })
+    {
+        const std::string path = folder + "/lopsided.wav";
+        const auto input = lowLeftHighRight (gain);
+        fixtures::writeWav16 (path, kRate, 2, input);
+        ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+        std::vector<float> inLeft, inRight;
+        for (size_t i = 0; i < input.size(); i += 2)
+            inLeft.push_back (input[i]), inRight.push_back (input[i + 1]);
+        const double inputLean = leanDb (inLeft, inRight);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ (vantelo_generate_pro_with_params (engine, chain, 2, modules, names, values, 3, 50, 0, kMinutes, 0x1234567000000ull,
+                                                     nullptr, nullptr),
+                   0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE (log.find ("L/R balance: result"), std::string::npos);
+        const double lean = leanDb (outputChannel (engine, 0), outputChannel (engine, 1));
+        EXPECT_LE (std::abs (lean), std::abs (inputLean) + vantelo::kMaxExtraLeanDb) << gain;
+        leans.push_back (lean);
+    }
+    EXPECT_NEAR (leans[0], leans[1], 0.5);
+}

@@ -242,14 +242,22 @@ TEST (MasterBassMono, IdenticalChannelsPassUnchanged)
 
 TEST (MasterCeiling, ScalesAnInterSamplePeakDownToTheCeiling)
 {
-    // A quarter-rate sine at 45 degrees: every sample is 0.778, under the ceiling, but the
-    // curve between them rises above it.
+    // Quarter-rate sines at 45 degrees: every sample is the amplitude times 0.707, under
+    // the ceiling, but the curve between them rises to the amplitude. The cubic estimate
+    // reads 1.07 dB low there: at amplitude 0.99 it saw no need to scale and the file
+    // held -0.09 dBTP. Scaled, the sine itself (not only a meter's reading) stays under.
+    for (const double amplitude : { 1.1, 0.99 })
+    {
+        const auto original = sine (4800, 48000, 12000.0, amplitude, M_PI / 4.0);
+        Stereo s { original, std::vector<float> (4800, 0.0f), 48000 };
+        ASSERT_LE (peakOf (s.left), kCeiling);
+        const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
+        EXPECT_NE (log.find ("→ scaled by"), std::string::npos) << amplitude << log;
+        EXPECT_NEAR (oversampledTruePeak (s.left.data(), 4800), kCeiling, 1e-6f) << amplitude;
+        const double gain = static_cast<double> (s.left[100]) / original[100];
+        EXPECT_LE (amplitude * gain, kCeiling) << amplitude;
+    }
     Stereo s { sine (4800, 48000, 12000.0, 1.1, M_PI / 4.0), std::vector<float> (4800, 0.0f), 48000 };
-    ASSERT_LE (peakOf (s.left), kCeiling);
-    const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
-    EXPECT_NE (log.find ("→ scaled by"), std::string::npos) << log;
-    EXPECT_LE (peakOf (s.left), kCeiling);
-    EXPECT_NEAR (estimateTruePeak (s.left.data(), 4800), kCeiling, 1e-6f);
 
     Stereo low { sine (4800, 48000, 440.0, 0.5), sine (4800, 48000, 440.0, 0.5), 48000 };
     EXPECT_NE (stderrOf ([&] { stereoFinalCeiling (low.signal()); }).find ("— OK"), std::string::npos);

@@ -114,7 +114,7 @@ TEST (PaulstretchReference, CoreFollowsTheDrawByDrawModel)
 
         std::vector<float> out (static_cast<size_t> (limit), 0.0f);
         FastMt19937 phaseRng (4242u);
-        PaulstretchModule::paulstretchCore (in.data(), c.n, N, c.inputHop, outputHop, c.numFrames, limit, window,
+        PaulstretchModule::paulstretchCore (in.data(), c.n, 8000, N, c.inputHop, outputHop, c.numFrames, limit, window,
                                             phaseRng, out.data(), {});
         float peak = 0.0f, maxError = 0.0f;
         for (size_t i = 0; i < out.size(); ++i)

@@ -1,4 +1,5 @@
 #include "modules/spectral/paulstretch.h"
+#include "engine/modules/spectral/spectral_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -627,4 +628,25 @@ TEST (PaulstretchCancel, ALongStretchEndsSoonAfterCancel)
                 EXPECT_EQ (result.data, nullptr);
             result.release();
         }
+}
+
+TEST (PaulstretchOutput, APauseInTheSourceIsNotStretchedIntoSilence)
+{
+    // Two 0.3-s tones around 0.6 s of a floor 80 dB down, stretched 20 times whole: the
+    // frames that would read the pause read the nearest tone, so the body holds sound
+    // throughout.
+    constexpr int rate = 8000;
+    std::vector<float> input = moduletest::noise (static_cast<int> (1.2 * rate), 5e-5f);
+    const std::vector<float> tone = sine (static_cast<int> (1.2 * rate), rate, 0.5f);
+    for (size_t i = 0; i < input.size(); ++i)
+        if (i < static_cast<size_t> (0.3 * rate) || i >= static_cast<size_t> (0.9 * rate))
+            input[i] = tone[i];
+    PaulstretchModule stretch;
+    Rng rng (3);
+    ModuleParams params = stretchParams (20.0f, true);
+    params.values["phase_seed"] = 77.0f;
+    Output out { stretch.process (input.data(), (int) input.size(), rate, params, rng, {}) };
+    const auto samples = out.samples();
+    ASSERT_GT (samples.size(), 12u * rate);
+    EXPECT_LT (spectraltest::longestQuietSeconds (samples, rate, 4096, samples.size() - 4096), 0.5);
 }

@@ -197,3 +197,32 @@ TEST (SpectralFreeze, InputShorterThanAFrameIsCapturedWholeWhereverThePositionPo
     EXPECT_EQ (drone (0.95f), early);
     EXPECT_GT (peakOf (early), 0.8f);
 }
+
+TEST (SpectralFreeze, AFadingInputGivesADroneWithoutNearSilentStretches)
+{
+    // A tone for 1.5 s, then a noise floor 74 dB down: the capture region (0.4 .. 4.4 s)
+    // reaches far into the floor. Its frames must capture the tone, or the drone wanders
+    // into seconds of near-silence; loud or 8 dB quieter, the drone is the same.
+    constexpr int rate = 8000;
+    std::vector<float> input = sine (6 * rate, rate, 220.0, 0.5f);
+    const std::vector<float> floor = noise (6 * rate, 1e-4f);
+    for (size_t i = static_cast<size_t> (1.5 * rate); i < input.size(); ++i)
+        input[i] = floor[i];
+    auto values = allSet (60.0f);
+    values.push_back ({ "freeze_position", 0.4f });
+    values.push_back ({ "capture_width", 4.0f });
+    SpectralFreezeModule freeze;
+    const auto drone = runModule (freeze, input, rate, values).samples;
+    ASSERT_EQ (drone.size(), 60u * rate);
+    EXPECT_LT (longestQuietSeconds (drone, rate, 2048, drone.size() - 2048), 0.5);
+
+    std::vector<float> quieter = input;
+    for (auto& v : quieter)
+        v *= 0.39810717f;
+    const auto quieterDrone = runModule (freeze, quieter, rate, values).samples;
+    ASSERT_EQ (quieterDrone.size(), drone.size());
+    float largestDifference = 0.0f;
+    for (size_t i = 0; i < drone.size(); ++i)
+        largestDifference = std::max (largestDifference, std::abs (quieterDrone[i] - drone[i]));
+    EXPECT_LT (largestDifference, 1e-3f);
+}

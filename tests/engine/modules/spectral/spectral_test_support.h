@@ -4,6 +4,7 @@
 
 #include "engine/support/module_test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,31 @@ inline std::vector<float> texture (int n, int sampleRate, float amplitude = 0.5f
                         + uniformFloat (rng, -0.1f, 0.1f) * amplitude;
     }
     return x;
+}
+
+/** Seconds of the longest run of consecutive 100-ms windows in [from, to) whose RMS lies
+    more than belowDb under the loudest such window: how long a listener hears next to
+    nothing inside a result. */
+inline double longestQuietSeconds (const std::vector<float>& x, int sampleRate, size_t from, size_t to, double belowDb = 40.0)
+{
+    const size_t window = static_cast<size_t> (std::max (1, sampleRate / 10));
+    std::vector<double> levels;
+    for (size_t s = from; s + window <= std::min (to, x.size()); s += window)
+    {
+        double sum = 0.0;
+        for (size_t i = s; i < s + window; ++i)
+            sum += static_cast<double> (x[i]) * x[i];
+        levels.push_back (sum / static_cast<double> (window));
+    }
+    const double loudest = levels.empty() ? 0.0 : *std::max_element (levels.begin(), levels.end());
+    const double bar = loudest * std::pow (10.0, -belowDb / 10.0);
+    size_t run = 0, longest = 0;
+    for (double level : levels)
+    {
+        run = level < bar ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return static_cast<double> (longest * window) / sampleRate;
 }
 
 inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input, int sampleRate, const Values& values, uint32_t seed = 1)

@@ -1,0 +1,350 @@
+// What a listener meets in results from real recordings, input by input and seed by seed:
+// Debian's own sound files (alsa-utils voices, the freedesktop sound theme, espeak-ng
+// speech) and sox-made plucks, pads and chords, mono and stereo, 8 to 96 kHz, each
+// rendered through every Dreamscape style and a handful of Custom chains for several
+// generator seeds (chaos 35, brightness 0, intensity 20).
+// Per result it prints:
+//   hole   longest run of 100-ms windows under -60 dBFS (RMS over all channels) between
+//          the fades, in seconds; the fades are 3.5 s, at most a quarter of the length
+//   in/out |L - R| of the input and of the result, in dB of channel RMS
+//   first/last  RMS of the first and last 10 ms, dBFS
+//   tp     true peak, 4x oversampled as BS.1770-4 measures it, dBTP
+//   len    length in samples
+// and at the end how many results hold a hole of 5 s or more, lean more than 4 dB above
+// their input, or start or end above -40 dBFS. Inputs whose name ends in "-8dB" are the
+// input before them played 8 dB quieter: their lean should match.
+// Run by hand: build/bench/bench_sound_sweep [minutes] [seeds] [inputs] [plans] [shard/shards]
+// (inputs and plans: comma-separated parts of their names; empty for all)
+// (generator seeds 22, 12, 23, 34, ...; a shard takes every shards-th input, for running
+// several at once).
+// VANTELO_BENCH_KEEP=folder keeps the inputs there and writes every result whose hole is
+// 5 s or more, or whose lean is over the bound, as a float WAV beside them.
+
+#include "sox_input.h"
+#include "vantelo_engine.h"
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Input
+{
+    std::string label, path;
+};
+
+struct Figures
+{
+    double holeSeconds = 0.0, leanDb = 0.0, firstDb = -200.0, lastDb = -200.0, truePeakDb = -200.0;
+    int64_t length = 0;
+};
+
+double dbOf (double meanSquare)
+{
+    return 10.0 * std::log10 (std::max (meanSquare, 1e-20));
+}
+
+/** Mean square over [from, from + count) of every channel together. */
+double meanSquare (const std::vector<const float*>& channels, int64_t from, int64_t count)
+{
+    double sum = 0.0;
+    for (const float* x : channels)
+        for (int64_t i = from; i < from + count; ++i)
+            sum += static_cast<double> (x[i]) * x[i];
+    return count > 0 ? sum / (static_cast<double> (count) * static_cast<double> (channels.size())) : 0.0;
+}
+
+double leanOf (const std::vector<const float*>& channels, int64_t n)
+{
+    if (channels.size() < 2)
+        return 0.0;
+    const double l = meanSquare ({ channels[0] }, 0, n), r = meanSquare ({ channels[1] }, 0, n);
+    return std::abs (dbOf (l) - dbOf (r));
+}
+
+/** Largest magnitude of the signal upsampled 4x through a 48-tap windowed sinc (12 taps a phase)
+    (the interpolation BS.1770-4 describes), the samples themselves included. */
+double truePeak (const float* x, int64_t n)
+{
+    constexpr int kTaps = 12, kPhases = 4;
+    static std::vector<double> filter = [] {
+        std::vector<double> h (kTaps * kPhases);
+        const int length = kTaps * kPhases;
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = (i - (length - 1) / 2.0) / kPhases;
+            const double sinc = t == 0.0 ? 1.0 : std::sin (M_PI * t) / (M_PI * t);
+            const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * (i + 0.5) / length);
+            h[static_cast<size_t> (i)] = sinc * w;
+        }
+        return h;
+    }();
+    double peak = 0.0;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        peak = std::max (peak, static_cast<double> (std::abs (x[i])));
+        for (int p = 1; p < kPhases; ++p)
+        {
+            double acc = 0.0;
+            for (int k = 0; k < kTaps; ++k)
+            {
+                const int64_t j = i - kTaps / 2 + 1 + k;
+                if (j >= 0 && j < n)
+                    acc += x[j] * filter[static_cast<size_t> ((kTaps - 1 - k) * kPhases + p)];
+            }
+            peak = std::max (peak, std::abs (acc));
+        }
+    }
+    return peak;
+}
+
+Figures measure (VanteloEngine* engine)
+{
+    Figures f;
+    const int rate = vantelo_get_sample_rate (engine);
+    f.length = vantelo_get_output_num_samples (engine);
+    std::vector<const float*> channels;
+    for (int c = 0; c < vantelo_get_output_num_channels (engine); ++c)
+        channels.push_back (vantelo_get_output_channel_data (engine, c));
+    if (f.length <= 0 || channels.empty())
+        return f;
+    const int64_t n = f.length;
+    const int64_t fade = std::min<int64_t> (n / 4, static_cast<int64_t> (3.5 * rate));
+    const int64_t window = std::max (1, rate / 10);
+    int64_t run = 0, longest = 0;
+    for (int64_t s = fade; s + window <= n - fade; s += window)
+    {
+        run = dbOf (meanSquare (channels, s, window)) < -60.0 ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    f.holeSeconds = static_cast<double> (longest * window) / rate;
+    f.leanDb = leanOf (channels, n);
+    const int64_t edge = std::min<int64_t> (n, std::max (1, rate / 100));
+    f.firstDb = dbOf (meanSquare (channels, 0, edge));
+    f.lastDb = dbOf (meanSquare (channels, n - edge, edge));
+    double peak = 0.0;
+    for (const float* x : channels)
+        peak = std::max (peak, truePeak (x, n));
+    f.truePeakDb = 20.0 * std::log10 (std::max (peak, 1e-10));
+    return f;
+}
+
+bool writeResult (VanteloEngine* engine, const std::string& path)
+{
+    SF_INFO info {};
+    info.samplerate = vantelo_get_sample_rate (engine);
+    info.channels = vantelo_get_output_num_channels (engine);
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open (path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return false;
+    const int64_t frames = vantelo_get_output_num_samples (engine);
+    std::vector<float> interleaved (static_cast<size_t> (frames * info.channels));
+    for (int c = 0; c < info.channels; ++c)
+    {
+        const float* x = vantelo_get_output_channel_data (engine, c);
+        for (int64_t i = 0; i < frames; ++i)
+            interleaved[static_cast<size_t> (i * info.channels + c)] = x[i];
+    }
+    sf_writef_float (file, interleaved.data(), frames);
+    return sf_close (file) == 0;
+}
+
+/** The inputs, made in folder; those whose tool or file is missing are left out. */
+std::vector<Input> makeInputs (const std::string& folder)
+{
+    std::vector<Input> inputs;
+    const auto add = [&] (const std::string& label, const std::string& path) {
+        if (access (path.c_str(), R_OK) == 0)
+            inputs.push_back ({ label, path });
+        else
+            std::fprintf (stderr, "left out %s (%s missing)\n", label.c_str(), path.c_str());
+    };
+    const auto sox = [&] (const std::string& label, std::vector<std::string> args) {
+        const std::string path = folder + "/" + label + ".wav";
+        args.insert (args.begin(), "sox");
+        for (auto& a : args)
+            if (a == "OUT")
+                a = path;
+        if (bench::runTool (args))
+            add (label, path);
+        else
+            std::fprintf (stderr, "left out %s (sox failed)\n", label.c_str());
+    };
+    const std::string alsa = "/usr/share/sounds/alsa/", theme = "/usr/share/sounds/freedesktop/stereo/";
+
+    add ("front-center", alsa + "Front_Center.wav");
+    sox ("front-center-2ch", { alsa + "Front_Center.wav", "OUT", "remix", "1", "1" });
+    add ("rear-left", alsa + "Rear_Left.wav");
+    add ("message-new-instant", theme + "message-new-instant.oga");
+    sox ("message-new-instant-8dB", { theme + "message-new-instant.oga", "OUT", "vol", "-8dB" });
+    add ("bell", theme + "bell.oga");
+    add ("complete", theme + "complete.oga");
+    add ("dialog-warning", theme + "dialog-warning.oga");
+    add ("phone-incoming-call", theme + "phone-incoming-call.oga");
+    const std::string speech = folder + "/speech.wav";
+    if (bench::runTool ({ "espeak-ng", "-v", "en", "-w", speech, "A quiet morning by the river, then the rain." }))
+        add ("espeak-en", speech);
+    const std::string speechFr = folder + "/speech-fr.wav";
+    if (bench::runTool ({ "espeak-ng", "-v", "fr", "-s", "120", "-w", speechFr, "Bonjour." }))
+        add ("espeak-fr-word", speechFr);
+
+    sox ("pluck-chord-44k", { "-n", "-r", "44100", "-c", "2", "-b", "16", "OUT", "synth", "8", "pluck", "C3", "pluck", "E3", "pluck",
+                              "G3", "pluck", "C4", "delay", "0", "0.3", "0.6", "0.9", "remix", "1,3", "2,4", "fade", "0", "8", "1",
+                              "norm", "-3" });
+    sox ("pluck-mono-8k", { "-n", "-r", "8000", "-c", "1", "-b", "16", "OUT", "synth", "6", "pluck", "A3", "fade", "0", "6", "1",
+                            "norm", "-3" });
+    sox ("saw-pad-48k", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "10", "sawtooth", "C3", "sawtooth", "G3",
+                          "fade", "h", "2", "10", "4", "lowpass", "1500", "norm", "-6" });
+    sox ("saw-pad-mono-96k", { "-n", "-r", "96000", "-c", "1", "-b", "24", "OUT", "synth", "6", "sawtooth", "A2", "fade", "h",
+                               "1.5", "6", "2.5", "lowpass", "2000", "norm", "-6" });
+    sox ("chord-8k", { "-n", "-r", "8000", "-c", "2", "-b", "16", "OUT", "synth", "6", "sine", "220", "sine", "330", "fade", "0",
+                       "6", "1", "norm", "-3" });
+    sox ("chord-8k-8dB", { "-n", "-r", "8000", "-c", "2", "-b", "16", "OUT", "synth", "6", "sine", "220", "sine", "330", "fade",
+                           "0", "6", "1", "norm", "-11" });
+    sox ("pluck-lopsided-22k", { "-n", "-r", "22050", "-c", "2", "-b", "16", "OUT", "synth", "5", "pluck", "E3", "pluck", "B3",
+                                 "remix", "1v1", "2v0.35", "fade", "0", "5", "1", "norm", "-3" });
+    return inputs;
+}
+
+/** True when filter is empty or one of its comma-separated words occurs in name. */
+bool matches (const std::string& name, const std::string& filter)
+{
+    if (filter.empty())
+        return true;
+    size_t from = 0;
+    for (;;)
+    {
+        const size_t comma = filter.find (',', from);
+        if (name.find (filter.substr (from, comma == std::string::npos ? std::string::npos : comma - from)) != std::string::npos)
+            return true;
+        if (comma == std::string::npos)
+            return false;
+        from = comma + 1;
+    }
+}
+
+struct Counts
+{
+    int results = 0, holes = 0, leaning = 0, loudEnds = 0, overCeiling = 0, failed = 0;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const float minutes = argc > 1 ? static_cast<float> (std::atof (argv[1])) : 1.0f;
+    const int seeds = argc > 2 ? std::atoi (argv[2]) : 3;
+    const std::string inputFilter = argc > 3 ? argv[3] : "";
+    const std::string styleFilter = argc > 4 ? argv[4] : "";
+    int shard = 0, shards = 1;
+    if (argc > 5)
+        std::sscanf (argv[5], "%d/%d", &shard, &shards);
+    const char* keep = std::getenv ("VANTELO_BENCH_KEEP");
+    const std::string folder = keep != nullptr ? keep : "/tmp/vantelo_bench_sweep_" + std::to_string (getpid());
+    bench::runTool ({ "mkdir", "-p", folder });
+
+    const std::vector<std::vector<const char*>> chains {
+        { "spectral_freeze", "bitcrush", "pitch", "reverse" },
+        { "spectral_freeze", "reverb" },
+        { "paulstretch", "lowpass", "chorus", "reverb" },
+        { "stretch", "spectral_blur", "delay" },
+        { "paulstretch", "compressor", "tape_saturation", "normalize" },
+    };
+    std::vector<std::string> plans;
+    for (int s = 0; s < vantelo_get_style_count(); ++s)
+        plans.push_back (vantelo_get_style_name (s));
+    for (size_t c = 0; c < chains.size(); ++c)
+        plans.push_back ("custom" + std::to_string (c + 1));
+
+    VanteloEngine* engine = vantelo_engine_create();
+    // One channel after the other, so that the engine's log reads left then right.
+    vantelo_set_sequential_stereo (engine, std::getenv ("VANTELO_BENCH_SEQUENTIAL") != nullptr);
+    Counts counts;
+    std::printf ("%-24s %2s %6s %-16s %2s %7s %6s %6s %7s %7s %7s %9s\n", "input", "ch", "rate", "plan", "g", "hole s", "in dB",
+                 "out dB", "first", "last", "dBTP", "length");
+    const std::vector<Input> inputs = makeInputs (folder);
+    for (size_t index = 0; index < inputs.size(); ++index)
+    {
+        const Input& input = inputs[index];
+        if (! matches (input.label, inputFilter) || static_cast<int> (index % static_cast<size_t> (std::max (1, shards))) != shard)
+            continue;
+        if (vantelo_load_audio (engine, input.path.c_str()) != 0)
+        {
+            std::printf ("%-24s could not be loaded\n", input.label.c_str());
+            continue;
+        }
+        const int inChannels = vantelo_get_num_channels (engine), rate = vantelo_get_sample_rate (engine);
+        // The input's lean, read back from the file as the engine decoded it.
+        double inLean = 0.0;
+        {
+            SF_INFO info {};
+            if (SNDFILE* file = sf_open (input.path.c_str(), SFM_READ, &info))
+            {
+                std::vector<float> x (static_cast<size_t> (info.frames * info.channels));
+                sf_readf_float (file, x.data(), info.frames);
+                sf_close (file);
+                if (info.channels == 2)
+                {
+                    std::vector<float> l (static_cast<size_t> (info.frames)), r (l.size());
+                    for (sf_count_t i = 0; i < info.frames; ++i)
+                        l[static_cast<size_t> (i)] = x[static_cast<size_t> (2 * i)], r[static_cast<size_t> (i)] = x[static_cast<size_t> (2 * i + 1)];
+                    inLean = leanOf ({ l.data(), r.data() }, info.frames);
+                }
+            }
+        }
+        for (const std::string& plan : plans)
+        {
+            if (! matches (plan, styleFilter))
+                continue;
+            for (int g = 0; g < seeds; ++g)
+            {
+                const uint32_t generator = g == 0 ? 22u : static_cast<uint32_t> (g * 11 + 1);
+                const uint64_t seed = vantelo_encode_seed (35, 0, 20, generator);
+                int code = 0;
+                if (plan.rfind ("custom", 0) == 0)
+                {
+                    const auto& chain = chains[static_cast<size_t> (std::atoi (plan.c_str() + 6) - 1)];
+                    code = vantelo_generate_pro (engine, const_cast<const char**> (chain.data()), static_cast<int> (chain.size()), 35, 0,
+                                                 minutes, seed, nullptr, nullptr);
+                }
+                else
+                    code = vantelo_generate (engine, plan.c_str(), nullptr, 35, 0, 20, minutes, seed, nullptr, nullptr);
+                ++counts.results;
+                if (code != 0)
+                {
+                    std::printf ("%-24s %2d %6d %-16s %2u failed %d\n", input.label.c_str(), inChannels, rate, plan.c_str(), generator, code);
+                    ++counts.failed;
+                    continue;
+                }
+                const Figures f = measure (engine);
+                const bool hole = f.holeSeconds >= 5.0, leaning = inChannels == 2 && f.leanDb > inLean + 4.0;
+                counts.holes += hole;
+                counts.leaning += leaning;
+                counts.loudEnds += f.firstDb > -40.0 || f.lastDb > -40.0;
+                counts.overCeiling += f.truePeakDb > -1.0 && inChannels == 2;
+                std::printf ("%-24s %2d %6d %-16s %2u %7.1f %6.1f %6.1f %7.1f %7.1f %7.2f %9lld%s%s\n", input.label.c_str(), inChannels, rate,
+                             plan.c_str(), generator, f.holeSeconds, inLean, f.leanDb, f.firstDb, f.lastDb, f.truePeakDb,
+                             static_cast<long long> (f.length), hole ? " HOLE" : "", leaning ? " LEAN" : "");
+                std::fflush (stdout);
+                if (keep != nullptr && (hole || leaning))
+                    writeResult (engine, folder + "/" + input.label + "-" + plan + "-" + std::to_string (generator) + ".wav");
+                vantelo_clear_output_buffer (engine);
+            }
+        }
+    }
+    vantelo_engine_destroy (engine);
+    std::printf ("%d results: %d with a hole of 5 s or more under -60 dBFS, %d leaning more than 4 dB beyond their input, "
+                 "%d starting or ending above -40 dBFS, %d stereo over -1 dBTP, %d failed\n",
+                 counts.results, counts.holes, counts.leaning, counts.loudEnds, counts.overCeiling, counts.failed);
+    if (keep == nullptr)
+        bench::runTool ({ "rm", "-rf", folder });
+    return 0;
+}

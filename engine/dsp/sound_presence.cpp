@@ -1,0 +1,82 @@
+#include "dsp/sound_presence.h"
+
+#include <algorithm>
+
+namespace vantelo
+{
+namespace
+{
+    // 30 dB: a pause between words, the decayed tail of a note or the mere edge of a word
+    // falls under it; quiet but real passages of dynamic material stay above it. Energy
+    // rather than peak, because one loud sample at a window's edge says nothing about
+    // what the window holds.
+    constexpr double kSoundBelowLoudest = 1.0e-3;
+} // namespace
+
+double probeEnergy (const float* x, int64_t start, int64_t len, int stride) noexcept
+{
+    double sum = 0.0;
+    int64_t count = 0;
+    for (int64_t i = start; i < start + len; i += stride, ++count)
+        sum += static_cast<double> (x[i]) * x[i];
+    return count > 0 ? sum / static_cast<double> (count) : 0.0;
+}
+
+double soundEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept
+{
+    // A short last block counts its missing end as silence: a lone click there must not
+    // set the bar for the whole input.
+    const int64_t block = std::max (sampleRate, len);
+    const int64_t perBlock = (block + stride - 1) / stride;
+    double loudest = 0.0;
+    for (int64_t start = 0; start < n; start += block)
+    {
+        const int64_t part = std::min<int64_t> (block, n - start);
+        const double count = static_cast<double> ((part + stride - 1) / stride);
+        loudest = std::max (loudest, probeEnergy (x, start, part, stride) * count / static_cast<double> (perBlock));
+    }
+    return std::max (kSilentEnergy, loudest * kSoundBelowLoudest);
+}
+
+HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate, int length)
+    : x (samples), n (count), latest (std::max<int64_t> (0, count - length)), step (std::max (1, length / 8)), len (length),
+      stride (std::max (1, length / 512))
+{
+    if (x == nullptr || len <= 0 || latest <= 0 || n > INT32_MAX)
+        return;
+    sound = soundEnergy (x, static_cast<int> (n), sampleRate, len, stride);
+    grid.resize (static_cast<size_t> ((latest + step - 1) / step + 1));
+    for (size_t g = 0; g < grid.size(); ++g)
+    {
+        grid[g] = heard (std::min (latest, static_cast<int64_t> (g) * step));
+        anyHeard = anyHeard || grid[g] != 0;
+    }
+}
+
+bool HeardWindows::heard (int64_t start) const noexcept
+{
+    return probeEnergy (x, start + len / 4, std::max (1, len / 2), stride) >= sound;
+}
+
+int64_t HeardWindows::nearest (int64_t start) const
+{
+    if (! anyHeard || start < 0 || start > latest || heard (start))
+        return start;
+    const auto at = [this] (int64_t g) { return std::min (latest, g * step); };
+    const int64_t last = static_cast<int64_t> (grid.size()) - 1;
+    const int64_t below = start / step;  // the grid start at or before start
+    for (int64_t d = 0; d <= last; ++d)
+    {
+        const int64_t after = below + 1 + d, before = below - d;
+        const int64_t afterDistance = after <= last ? at (after) - start : INT64_MAX;
+        const int64_t beforeDistance = before >= 0 ? start - at (before) : INT64_MAX;
+        if (afterDistance <= beforeDistance && afterDistance != INT64_MAX && grid[static_cast<size_t> (after)])
+            return at (after);
+        if (beforeDistance != INT64_MAX && grid[static_cast<size_t> (before)])
+            return at (before);
+        if (afterDistance > beforeDistance && afterDistance != INT64_MAX && grid[static_cast<size_t> (after)])
+            return at (after);
+    }
+    return start;
+}
+} // namespace vantelo

@@ -1,0 +1,47 @@
+#pragma once
+// The engine's one test of sound against near-silence: a stretch of samples counts as
+// sound when its mean square comes within 30 dB of the input's loudest block. The
+// stretches and the freeze use it to keep their windows off the pauses, fade-ins and
+// decayed tails of a recording, which stretched into a whole soundscape would leave
+// long near-silent holes in it.
+
+#include <cstdint>
+#include <vector>
+
+namespace vantelo
+{
+/** Below this mean square a stretch of samples is taken for silence (1e-6 in amplitude). */
+inline constexpr double kSilentEnergy = 1.0e-12;
+
+/** Mean of x[i]^2 over i = start, start + stride, ... below start + len. */
+double probeEnergy (const float* x, int64_t start, int64_t len, int stride) noexcept;
+
+/** The mean square a len-sample stretch must reach to count as sound: 30 dB under the
+    loudest block of max (sampleRate, len) samples, measured on the same probe grid as
+    the stretch; never under kSilentEnergy, so a silent input has no sound at all. */
+double soundEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept;
+
+/** Windows of len samples that may start anywhere in 0 .. n - len: a window is heard
+    when its middle half (the part a Hann window reads at full weight) passes the sound
+    test. */
+class HeardWindows
+{
+public:
+    HeardWindows (const float* x, int64_t n, int sampleRate, int len);
+
+    /** start itself when its window is heard, when no window of the input is, or when the
+        input leaves no room to move; otherwise the nearest start on a grid of len / 8
+        samples (the later of two equally near ones) whose window is heard. */
+    int64_t nearest (int64_t start) const;
+
+private:
+    bool heard (int64_t start) const noexcept;
+
+    const float* x;
+    int64_t n, latest, step;
+    int len, stride;
+    double sound = 0.0;
+    std::vector<char> grid;  // heard flag of start g * step, the last one at latest
+    bool anyHeard = false;
+};
+} // namespace vantelo

@@ -1,0 +1,86 @@
+#include "dsp/sound_presence.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace vantelo;
+
+namespace
+{
+constexpr int kRate = 8000, kLength = 1024;
+
+/** 6 s: a floor 80 dB down, with a tone from 1 to 2 s and from 4 to 4.5 s. */
+std::vector<float> tonesInAFloor (float gain = 1.0f)
+{
+    std::vector<float> x (6 * kRate);
+    uint32_t state = 5u;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const double t = static_cast<double> (i) / kRate;
+        const bool tone = (t >= 1.0 && t < 2.0) || (t >= 4.0 && t < 4.5);
+        x[i] = gain * static_cast<float> ((tone ? 0.5 * std::sin (2.0 * M_PI * 330.0 * t) : 0.0)
+                                          + 1e-4 * (static_cast<double> (state >> 8) / 16777216.0 - 0.5));
+    }
+    return x;
+}
+
+int64_t at (double seconds)
+{
+    return static_cast<int64_t> (seconds * kRate);
+}
+} // namespace
+
+TEST (HeardWindows, WindowsOverSoundStayAndOthersMoveToTheNearestSound)
+{
+    const std::vector<float> x = tonesInAFloor();
+    const HeardWindows windows (x.data(), static_cast<int64_t> (x.size()), kRate, kLength);
+    // Over a tone: unchanged, down to the last sample start.
+    for (const int64_t start : { at (1.0), at (1.5), at (4.1), at (2.0) - kLength / 2 })
+        EXPECT_EQ (windows.nearest (start), start) << start;
+
+    struct Case
+    {
+        double start, low, high;  // the moved start lies in [low, high] seconds
+    };
+    // A window's middle half reaches sound once its start is within a quarter window of
+    // the tone; the grid step is an eighth.
+    const double quarter = kLength / 4.0 / kRate, step = kLength / 8.0 / kRate;
+    const Case cases[] = {
+        { 0.2, 1.0 - 3 * quarter - step, 1.0 - quarter },                 // before the first tone
+        { 2.4, 2.0 - 3 * quarter, 2.0 - quarter + step },                 // just after it
+        { 3.6, 4.0 - 3 * quarter - step, 4.0 - quarter },                 // nearer the second
+        { 5.7, 4.5 - 3 * quarter, 4.5 - quarter + step },                 // after the last
+    };
+    for (const auto& c : cases)
+    {
+        const int64_t moved = windows.nearest (at (c.start));
+        EXPECT_GE (moved, at (c.low)) << c.start;
+        EXPECT_LE (moved, at (c.high)) << c.start;
+        EXPECT_EQ (windows.nearest (moved), moved) << c.start;
+    }
+}
+
+TEST (HeardWindows, TheTestIsRelativeToTheInputsLoudestBlock)
+{
+    // 40 dB quieter, the same starts move the same way.
+    const std::vector<float> loud = tonesInAFloor(), quiet = tonesInAFloor (0.01f);
+    const HeardWindows a (loud.data(), static_cast<int64_t> (loud.size()), kRate, kLength);
+    const HeardWindows b (quiet.data(), static_cast<int64_t> (quiet.size()), kRate, kLength);
+    for (double t = 0.0; t < 5.8; t += 0.37)
+        EXPECT_EQ (a.nearest (at (t)), b.nearest (at (t))) << t;
+}
+
+TEST (HeardWindows, NothingMovesWithoutSoundOrRoom)
+{
+    const std::vector<float> silent (4 * kRate, 0.0f);
+    const HeardWindows none (silent.data(), static_cast<int64_t> (silent.size()), kRate, kLength);
+    EXPECT_EQ (none.nearest (at (1.0)), at (1.0));
+
+    // An input no longer than one window leaves a single start.
+    const std::vector<float> x = tonesInAFloor();
+    const HeardWindows one (x.data(), kLength, kRate, kLength);
+    EXPECT_EQ (one.nearest (0), 0);
+}
