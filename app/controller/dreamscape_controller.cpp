@@ -704,7 +704,7 @@ std::optional<DreamscapeController::DreamscapeRun> DreamscapeController::dreamsc
     run.chaos = saturateToInt (w.get_chaos());
     run.brightness = saturateToInt (w.get_brightness());
     run.intensity = saturateToInt (w.get_stretch_intensity());
-    run.minutes = w.get_target_duration();
+    run.minutes = dreamscape::runMinutes (w.get_target_duration());
     return run;
 }
 } // namespace vantelo

@@ -8,6 +8,7 @@
 #include "controller/seed_controller.h"
 #include "controller/settings_controller.h"
 #include "logic/controller_utils.h"
+#include "logic/dreamscape_choice.h"
 #include "logic/export_target.h"
 #include "logic/heap_policy.h"
 #include "logic/theme.h"
@@ -209,7 +210,7 @@ void GenerationController::onGeneratePro()
     args.modules = customRunModules (chain);
     args.chaos = int (w.get_chaos());
     args.brightness = int (w.get_brightness());
-    args.minutes = w.get_pro_duration();
+    args.minutes = dreamscape::runMinutes (w.get_pro_duration());
 
     if (input.region && isRegionSilent (input.peaks, input.duration, *input.region))
     {
@@ -482,8 +483,9 @@ void GenerationController::onCompletion (Outcome out)
     // One step: the marks move, the newest card starts hidden, the row goes in on top.
     w.set_newest_appear_progress (0.0f);
     w.set_result_wave_progress (0.0f);
+    // A paused result further down keeps its place: its time and its playhead still agree,
+    // and Play resumes there.
     insertResult (0, std::move (row), out.outputPath, &record);
-    w.set_output_elapsed_text ("0:00");
 
     if (hasRoomForSave (out.outputPath, out.duration, out.sampleRate, out.channels))
         startSave (out.outputPath);

@@ -94,10 +94,16 @@ void InputController::connect()
     engineState.setEngine (app.engine());
     auto& w = app.window();
     w.on_open_file_clicked ([this] { onOpenFile(); });
-    w.on_file_drag_entered ([this] (const QList<QUrl>& urls) { onFileDragHover (firstLocalFile (urls).has_value()); });
+    // An open dialog owns drops as it owns keys: the drag is refused (the window answers
+    // it as not taken) and a drop never replaces the input behind the dialog.
+    w.on_file_drag_entered ([this] (const QList<QUrl>& urls) {
+        onFileDragHover (! app.dialogOpen() && firstLocalFile (urls).has_value());
+    });
     w.on_file_drag_left ([this] { onFileDragHover (false); });
     w.on_files_dropped ([this] (const QList<QUrl>& urls) {
         onFileDragHover (false);
+        if (app.dialogOpen())
+            return;
         if (const auto file = firstLocalFile (urls))
             onFileDropped (*file);
     });

@@ -203,9 +203,16 @@ void PlaybackController::beginOutputPlayback (int row, bool fromBuffer)
     if (! fromBuffer && releaseBufferWhenIdle)
         releaseEngineOutputBuffer();
     bufferPlayerLoaded = fromBuffer;
+    PcmPlayer& player = activePlayer();
+    // A fresh start begins at the top even when the stop before it has not reached the
+    // audio thread yet, and the card shows that place from its first frame: its time and
+    // its playhead never show another row's or an earlier run's.
+    player.seekTo (0.0f);
+    auto& w = app.window();
+    w.set_output_playback_progress (0.0f);
+    w.set_output_elapsed_text ("0:00");
     playing = row;
     publishPlaying();
-    PcmPlayer& player = activePlayer();
     player.play();
     player.setVolume (resultVolume (row) * app.window().get_master_volume());
     player.setLoop (resultLoopEnabled (row));

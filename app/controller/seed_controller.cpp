@@ -13,9 +13,11 @@
 #include "main_window.h"
 #include "vantelo_engine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 namespace vantelo
@@ -32,6 +34,11 @@ namespace
             return {};
         const auto last = text.find_last_not_of (blanks);
         return text.substr (first, last - first + 1);
+    }
+
+    bool isAllDigits (const std::string& text)
+    {
+        return ! text.empty() && std::all_of (text.begin(), text.end(), [] (char c) { return c >= '0' && c <= '9'; });
     }
 
     /** The leading decimal digits of a text as an unsigned 64-bit number; nothing when there
@@ -177,6 +184,20 @@ void SeedController::onSeedModalApply (const QString& code)
         return;
     }
     auto decoded = ChainCodec::decode (text);
+    if (! decoded && isAllDigits (text))
+    {
+        // A plain number seeds a random chain, the one the roll button would make from it.
+        const auto number = leadingNumber (text);
+        if (! number || *number > std::numeric_limits<uint32_t>::max())
+        {
+            w.set_seed_modal_error ("Numeric seed must be 0 to 4294967295");
+            return;
+        }
+        use.replaceChain (Models::generateChainFromSeed (static_cast<uint32_t> (*number)), true, {});
+        w.set_show_seed_modal (false);
+        w.set_seed_modal_error (QString());
+        return;
+    }
     if (! decoded)
     {
         w.set_seed_modal_error ("Invalid chain code");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
@@ -61,6 +62,24 @@ float clampMinutes (double minutes, float lo, float hi)
     return static_cast<float> (std::clamp (minutes, static_cast<double> (lo), static_cast<double> (hi)));
 }
 
+double shownMinutes (double minutes)
+{
+    if (! std::isfinite (minutes))
+        return minutes;
+    // The slider holds a float; its readout rounds that float's tenths (as this does).
+    const float tenths = std::fabs (static_cast<float> (minutes)) * 10.0f;
+    return std::copysign (std::floor (static_cast<double> (tenths) + 0.5) / 10.0, minutes);
+}
+
+float runMinutes (double minutes)
+{
+    const double shown = shownMinutes (minutes);
+    float f = static_cast<float> (shown);
+    if (static_cast<double> (f) < shown)
+        f = std::nextafter (f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
 namespace
 {
     const StyleDef* styleAt (int index)
@@ -73,7 +92,7 @@ namespace
 CustomPresetDef dreamscapePreset (const DreamscapeSaveInputs& in)
 {
     CustomPresetDef p;
-    p.targetDuration = in.targetDuration;
+    p.targetDuration = shownMinutes (in.targetDuration);
     if (in.chainPreset != nullptr)
     {
         p.styleId = "custom";
@@ -93,7 +112,7 @@ CustomPresetDef customPreset (const std::vector<ChainItem>& chain, const std::st
 {
     CustomPresetDef p;
     p.styleId = "custom";
-    p.targetDuration = duration;
+    p.targetDuration = shownMinutes (duration);
     p.proSeed = seed32FromText (seedText);
     p.chainJSON = Models::serializeChain (chain);
     return p;

@@ -42,6 +42,16 @@ uint64_t drawDreamscapeSeed (std::random_device& device);
 /** A preset's duration kept inside a slider's range. */
 float clampMinutes (double minutes, float lo, float hi);
 
+/** Minutes as the Duration readouts show them: the single-precision slider value rounded
+    to a tenth, halves away from zero. A run and a saved preset take this value, so what
+    the page reads is what runs and what is stored. */
+double shownMinutes (double minutes);
+
+/** The minutes a run is given for a slider value: the shown minutes as the nearest float
+    not below them, so the result is never a sample short of what the readout promised
+    (1.3 min gives 1:18, not 1:17). */
+float runMinutes (double minutes);
+
 /** What the Dreamscape page saves: the chain preset when one is applied (so the stored
     preset is what the dialog listed), else the style and the three sliders. */
 struct DreamscapeSaveInputs

@@ -500,6 +500,11 @@ TEST (DreamscapeController, RunArgumentsAndTheChainPresetHandOver)
     EXPECT_EQ (run->brightness, -12);
     EXPECT_EQ (run->intensity, 20);
     EXPECT_FLOAT_EQ (run->minutes, 3.0f);
+    // The run takes the minutes the readout shows ("13.4 min"), not the slider's value.
+    w.set_target_duration (13.417845f);
+    EXPECT_NEAR (s.d().dreamscapeRunArguments()->minutes, 13.4, 1e-6);
+    EXPECT_GE (double (s.d().dreamscapeRunArguments()->minutes), 13.4);
+    w.set_target_duration (3.0f);
     w.invoke_style_selected (styleIndexOf ("nuage"));
     EXPECT_EQ (s.d().dreamscapeRunArguments()->presetId, "");
 

@@ -540,10 +540,22 @@ TEST_F (Generation, PlaybackFollowsPlayPauseSeekLoopAndEnd)
     window->invoke_output_loop_toggled (1);
     EXPECT_FALSE (gen().rowAt (1)->loop_enabled);
 
-    // A new result on top moves the playing mark with its row.
+    // A new result on top moves the playing mark with its row. A paused row keeps its
+    // place there: its time and its playhead still agree, and Play resumes where it was.
+    window->invoke_stop_clicked (1);
+    const float pausedAt = window->get_output_playback_progress();
+    const QString pausedText = window->get_output_elapsed_text();
+    EXPECT_NE (pausedText, "0:00");
     generate();
     EXPECT_EQ (window->get_playing_index(), 2);
+    EXPECT_TRUE (window->get_is_paused());
+    EXPECT_FLOAT_EQ (window->get_output_playback_progress(), pausedAt);
+    EXPECT_EQ (window->get_output_elapsed_text(), pausedText);
     EXPECT_FLOAT_EQ (gen().rowAt (0)->volume, 0.25f);
+    window->invoke_play_clicked (2);
+    EXPECT_FALSE (window->get_is_paused());
+    ASSERT_TRUE (waitFor ([&] { return window->get_output_playback_progress() != pausedAt; }, 3000));
+    EXPECT_GT (window->get_output_playback_progress(), pausedAt);
 
     // Without loop the result ends: nothing plays any more.
     window->invoke_output_seek (2, 0.995f);
@@ -552,9 +564,12 @@ TEST_F (Generation, PlaybackFollowsPlayPauseSeekLoopAndEnd)
     EXPECT_EQ (window->get_output_elapsed_text(), "0:00");
     EXPECT_FALSE (window->get_is_paused());
 
-    // Closing the playing row stops it (row 2 is decoded already: it starts at once).
+    // Closing the playing row stops it (row 2 is decoded already: it starts at once, from
+    // its start, which its card shows at once).
     window->invoke_play_clicked (2);
     EXPECT_EQ (window->get_playing_index(), 2);
+    EXPECT_FLOAT_EQ (window->get_output_playback_progress(), 0.0f);
+    EXPECT_EQ (window->get_output_elapsed_text(), "0:00");
     window->invoke_close_result_clicked (2);
     EXPECT_EQ (window->get_playing_index(), -1);
     EXPECT_EQ (window->get_output_elapsed_text(), "0:00");

@@ -347,6 +347,25 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
     EXPECT_EQ (w().get_toast_message(), "Please wait for the current generation to finish.");
     EXPECT_FALSE (w().get_is_loading_input());
     EXPECT_EQ (input().inputPath(), memo);
+    input().setGeneratingProbe ([] { return false; });
+
+    // An open dialog or panel owns drops as it owns keys: the drag is not taken, and the
+    // input behind it stays.
+    const std::function<void (bool)> openers[] = {
+        [&] (bool open) { w().set_show_settings (open); },
+        [&] (bool open) { w().set_show_save_preset_modal (open); },
+    };
+    for (const auto& setOpen : openers)
+    {
+        setOpen (true);
+        EXPECT_FALSE (drag (urls ({ wav }), true));
+        EXPECT_FALSE (w().get_is_loading_input());
+        EXPECT_EQ (input().inputPath(), memo);
+        setOpen (false);
+    }
+    EXPECT_TRUE (drag (urls ({ wav }), true));
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    EXPECT_EQ (input().inputPath(), wav);
 }
 
 TEST_F (InputConcern, ShowsTheSkeletonAndNamesFilesOnOneLine)

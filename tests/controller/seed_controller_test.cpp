@@ -163,7 +163,9 @@ TEST_F (Seeds, ApplyingTrimsDecodesOrExplains)
         { normalizeCode, "" },
         { " \n\t\r ", "Seed is empty" },
         { "hello", "Invalid chain code" },
-        { "12345", "Invalid chain code" }, // a plain number is no chain code
+        { "12x45", "Invalid chain code" },
+        { "4294967296", "Numeric seed must be 0 to 4294967295" },
+        { "99999999999999999999999", "Numeric seed must be 0 to 4294967295" },
         { std::string (normalizeCode) + "x", "Invalid chain code" },
     };
     for (const auto& c : cases)
@@ -315,6 +317,24 @@ TEST_F (Seeds, ClearKeepsIdsAndSeeds)
     calls.clear();
     seeds().onProSeedClear();
     EXPECT_EQ (calls.front(), "undo");
+}
+
+TEST_F (Seeds, APlainNumberSeedsTheChainTheRollWouldMake)
+{
+    for (const uint32_t number : { 12345u, 0u, 4294967295u })
+    {
+        chain = { item ("reverb", 9) };
+        nextId = 10;
+        calls.clear();
+        window().set_show_seed_modal (true);
+        seeds().onSeedModalApply (QString (" %1\n").arg (number));
+        const auto expected = Models::generateChainFromSeed (number);
+        EXPECT_EQ (modulesOf (chain), modulesOf (expected)) << number;
+        EXPECT_EQ (window().get_pro_seed_text(), QString::number (ControllerUtils::computeChainHash (expected)));
+        EXPECT_EQ (calls, (std::vector<std::string> { "undo", "rows", "catalog", "commit" }));
+        EXPECT_FALSE (window().get_show_seed_modal());
+        EXPECT_EQ (window().get_seed_modal_error(), "");
+    }
 }
 
 TEST_F (Seeds, RandomChainAndGenerateVariant)

@@ -89,7 +89,7 @@ TEST (DreamscapeChoice, DreamscapeSaveStoresStyleAndSlidersCutTowardZero)
     EXPECT_EQ (p.chaos, 37);
     EXPECT_EQ (p.brightness, -12);
     EXPECT_EQ (p.stretchIntensity, 55);
-    EXPECT_FLOAT_EQ (static_cast<float> (p.targetDuration), 4.25f);
+    EXPECT_EQ (p.targetDuration, 4.3); // the readout's "4.3 min", not the slider's 4.25
     EXPECT_EQ (p.proSeed, 0u);
     EXPECT_TRUE (p.chainJSON.empty());
     EXPECT_EQ (savedKind (p), SavedKind::dreamscape);
@@ -127,6 +127,8 @@ TEST (DreamscapeChoice, CustomSaveStoresTheWholeChainAndItsSeed)
     const auto p = customPreset (chain, "777", 12.0f);
     EXPECT_EQ (p.styleId, "custom");
     EXPECT_EQ (p.proSeed, 777u);
+    EXPECT_EQ (p.targetDuration, 12.0);
+    EXPECT_EQ (customPreset (chain, "777", 13.417845726013184f).targetDuration, 13.4);
     EXPECT_EQ (Models::countModules (p.chainJSON), 3);
     EXPECT_EQ (customPreset (chain, "VNT-xyz", 12.0f).proSeed, 0u);
 }
@@ -170,6 +172,36 @@ TEST (DreamscapeChoice, SeedPresetsRebuildTheirChains)
     vantelo_decode_seed (legacy.legacySeed56, &chaos, &b, &s, &g);
     EXPECT_EQ (Models::serializeChain (chainOfSeedPreset (legacy)),
                Models::serializeChain (Models::generateFromLegacySeed (chaos, g, "nuage", 40, 10)));
+}
+
+TEST (DreamscapeChoice, ShownMinutesAreTheReadoutsTenths)
+{
+    const std::pair<double, double> cases[] = {
+        { 13.417845726013184, 13.4 }, // an older preset's stored value
+        { 0.5549, 0.6 },
+        { 0.55, 0.6 },               // the float's half rounds away from zero
+        { 1.35, 1.4 },
+        { 1.4499, 1.4 },
+        { 0.5, 0.5 },
+        { 30.0, 30.0 },
+        { -1.25, -1.3 },
+    };
+    for (const auto& [slider, shown] : cases)
+        EXPECT_EQ (shownMinutes (slider), shown) << slider;
+    EXPECT_TRUE (std::isnan (shownMinutes (std::nan (""))));
+
+    // A run gets the nearest float not below the shown minutes: at any sample rate its
+    // length in whole samples is at least the shown minutes, and only just.
+    for (const double slider : { 1.3, 13.417845726013184, 0.55, 30.0, 2.0 })
+    {
+        const float run = runMinutes (slider);
+        const double shown = shownMinutes (slider);
+        EXPECT_GE (static_cast<double> (run), shown) << slider;
+        EXPECT_LE (static_cast<double> (run) - shown, 4e-6 * shown) << slider;
+        for (const int rate : { 44100, 48000 })
+            EXPECT_GE (static_cast<int64_t> (rate * (static_cast<double> (run) * 60.0)), static_cast<int64_t> (std::llround (rate * shown * 60.0)))
+                << slider << " at " << rate;
+    }
 }
 
 TEST (DreamscapeChoice, ClampMinutesKeepsTheSliderRange)

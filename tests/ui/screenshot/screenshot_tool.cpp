@@ -135,7 +135,8 @@ void shootWindow (MainWindow& win)
     settle (900);
     shoot (w, "window_custom_mode");
 
-    // The settings button's tooltip, after the pointer has rested on it.
+    // The settings button's tooltip, after the pointer has moved onto it and rested there.
+    QTest::mouseMove (w, QPoint (1400 - 56 + 16, 10 + 16));
     QTest::mouseMove (w, QPoint (1400 - 56 + 18, 10 + 18));
     settle (1200);
     shoot (w, "window_tooltip");

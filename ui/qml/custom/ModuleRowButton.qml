@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantelo
 
 // A small icon button of a chain row: a rounded plate under the pointer, a tinted icon and
@@ -42,13 +41,10 @@ Item {
     // Made only while hovered: a long chain would otherwise carry two popups per row.
     Loader {
         active: touch.containsMouse && button.tooltip !== ""
-        sourceComponent: ToolTip {
-            visible: true
-            delay: 500
+        sourceComponent: HoverTip {
+            area: touch
             text: button.tooltip
             y: button.height + 8
-            palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : "#232025"
-            palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : "#F0F0F2"
         }
     }
 }

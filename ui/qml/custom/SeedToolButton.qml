@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Vantelo
 
@@ -39,13 +38,9 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onReleased: mouse => { if (mouse.button === Qt.LeftButton) button.activated() }
     }
-    ToolTip {
-        visible: touch.containsMouse && button.tooltip !== ""
-        delay: 500
+    HoverTip {
+        area: touch
         text: button.tooltip
-        x: (button.width - width) / 2
         y: button.height + 8
-        palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : "#232025"
-        palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : "#F0F0F2"
     }
 }

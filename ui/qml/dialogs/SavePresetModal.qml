@@ -109,8 +109,12 @@ Rectangle {
             Column {
                 spacing: 6
                 FieldLabel { text: "NAME" }
+                // The two inputs are the dialog's whole tab order: NAME, then DESCRIPTION.
                 TextBox {
+                    id: name_box
                     objectName: "NameInput"
+                    tab_next: description_box.input
+                    tab_prev: description_box.input
                     text: dialog.preset_name
                     placeholder: "My Preset"
                     onEdited: t => dialog.set_field("name", t)
@@ -136,7 +140,10 @@ Rectangle {
                     }
                 }
                 TextBox {
+                    id: description_box
                     objectName: "DescriptionInput"
+                    tab_next: name_box.input
+                    tab_prev: name_box.input
                     text: dialog.preset_description
                     placeholder: "Dark ambient drone with shimmer..."
                     onEdited: t => dialog.set_field("description", t)

@@ -26,6 +26,12 @@ Item {
             MainWindow.invoke_seed_modal_apply(dialog.code)
     }
 
+    // An error speaks of the text it was given: any change to the text takes it away.
+    Connections {
+        target: MainWindow
+        function onSeed_modal_textChanged() { MainWindow.seed_modal_error = "" }
+    }
+
     Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.6) }
     // A left press outside the card closes; a press on the card's edge or inside does not.
     MouseArea {

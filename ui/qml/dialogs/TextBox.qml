@@ -2,11 +2,15 @@ import QtQuick
 import Vantelo
 
 // A dialog's one-line text field: dark box, a border that lights up with focus, and a
-// placeholder while empty. `text` is shown; `edited` reports the user's changes.
+// placeholder while empty. `text` is shown; `edited` reports the user's changes. Tab and
+// Shift+Tab hand the typing to `tab_next` and `tab_prev`, so no typed key goes astray.
 Rectangle {
     id: box
     property string text: ""
     property string placeholder: ""
+    property Item tab_next: null
+    property Item tab_prev: null
+    readonly property alias input: input
     signal edited(string text)
     width: 432; height: 38
     radius: 10
@@ -25,6 +29,8 @@ Rectangle {
         selectedTextColor: "#FFFFFF"
         selectionColor: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.35)
         clip: true
+        KeyNavigation.tab: box.tab_next
+        KeyNavigation.backtab: box.tab_prev
         onTextEdited: box.edited(text)
     }
     Text {

@@ -10,9 +10,12 @@ Item {
     required property string name
     required property color color
     required property int index
+    // The widest the name may be; a longer one ends in an ellipsis (set by the row).
+    property real label_cap: 1e9
+    readonly property real natural_label_width: label.implicitWidth
 
     readonly property real caret_width: index > 0 ? 7 + 4 : 0
-    readonly property real body_width: label.implicitWidth + 29
+    readonly property real body_width: Math.min(label.implicitWidth, label_cap) + 29
     implicitWidth: caret_width + body_width
     width: implicitWidth
     height: 20
@@ -39,8 +42,10 @@ Item {
         Text {
             id: label
             x: 21; height: 20
+            width: Math.min(implicitWidth, pill.label_cap)
             text: pill.name; textFormat: Text.PlainText
             maximumLineCount: 1
+            elide: Text.ElideRight
             font.pixelSize: 11; color: "#AEC3BE"
             verticalAlignment: Text.AlignVCenter
         }

@@ -14,6 +14,9 @@ Item {
     property real card_width: 150
     property real column_step: 0
     property int columns: 1
+    // Set by the grid: shorter than 115 only in a grid too low for a whole card.
+    property real card_height: 115
+    property real row_pitch: 125
     signal clicked()
 
     readonly property string state_name: selected ? "selected" : area.pressed ? "pressed" : area.containsMouse ? "hovered" : "idle"
@@ -29,9 +32,9 @@ Item {
     Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
 
     x: (index % columns) * column_step
-    y: Math.floor(index / columns) * 125
+    y: Math.floor(index / columns) * row_pitch
     width: card_width
-    height: 115
+    height: card_height
     opacity: state_name === "pressed" ? 0.9 : 1.0
     Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     layer.enabled: opacity < 1
@@ -45,7 +48,7 @@ Item {
     Rectangle {
         id: body
         objectName: "CardBody"
-        width: card.width; height: 115
+        width: card.width; height: card.height
         radius: 10
         gradient: Gradient {
             GradientStop { position: 0; color: card.top_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
@@ -86,7 +89,9 @@ Item {
         Text {
             objectName: "CardDescription"
             x: 12; y: title.y + title.height + 6
-            width: card.width - 24; height: 115 - 12 - y
+            width: card.width - 24; height: card.height - 12 - y
+            // Only whole lines: a short card drops the lines it has no room for.
+            visible: height >= 14
             text: card.description; textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             elide: Text.ElideRight

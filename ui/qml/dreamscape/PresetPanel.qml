@@ -85,15 +85,17 @@ Item {
 
     Component {
         id: preset_grid
-        MomentumGrid {
+        CardGrid {
+            id: presets_grid
             objectName: "PresetGrid"
-            content_height: Math.ceil((panel.presets ? panel.presets.count : 0) / panel.columns) * 125
+            row_count: Math.ceil((panel.presets ? panel.presets.count : 0) / panel.columns)
             Repeater {
                 model: panel.presets
                 PanelCard {
                     index: model.index; name: model.name; description: model.description
                     selected: model.selected; style_id: model.style_id
                     card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
+                    card_height: presets_grid.card_height; row_pitch: presets_grid.row_pitch
                     onClicked: panel.preset_selected(index)
                 }
             }
@@ -101,15 +103,17 @@ Item {
     }
     Component {
         id: style_grid
-        MomentumGrid {
+        CardGrid {
+            id: styles_grid
             objectName: "StyleGrid"
-            content_height: Math.ceil((panel.styles ? panel.styles.count : 0) / panel.columns) * 125
+            row_count: Math.ceil((panel.styles ? panel.styles.count : 0) / panel.columns)
             Repeater {
                 model: panel.styles
                 PanelCard {
                     index: model.index; name: model.name; description: model.description
                     selected: model.selected; style_id: model.id
                     card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
+                    card_height: styles_grid.card_height; row_pitch: styles_grid.row_pitch
                     onClicked: panel.style_selected(index)
                 }
             }
@@ -117,17 +121,20 @@ Item {
     }
     Component {
         id: saved_grid
-        MomentumGrid {
+        CardGrid {
+            id: saved_grid_view
             objectName: "SavedPresetGrid"
-            content_height: Math.ceil(((panel.custom_presets ? panel.custom_presets.count : 0) + 1) / panel.columns) * 125
+            row_count: Math.ceil(((panel.custom_presets ? panel.custom_presets.count : 0) + 1) / panel.columns)
             SaveCurrentCard {
                 card_width: panel.card_width
+                card_height: saved_grid_view.card_height
                 onClicked: panel.open_save_preset_modal()
             }
             Repeater {
                 model: panel.custom_presets
                 SavedPresetCard {
                     card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
+                    card_height: saved_grid_view.card_height; row_pitch: saved_grid_view.row_pitch
                     onClicked: panel.custom_preset_selected(index)
                     onDelete_clicked: panel.request_delete_custom_preset(index)
                 }

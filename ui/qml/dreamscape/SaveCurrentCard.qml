@@ -8,8 +8,9 @@ Rectangle {
     id: card
     objectName: "SaveCurrentCard"
     property real card_width: 150
+    property real card_height: 115
     signal clicked()
-    width: card_width; height: 115
+    width: card_width; height: card_height
     radius: 10
     color: Qt.rgba(0x1A / 255, 0x1B / 255, 0x2E / 255, area.containsMouse ? 0.7 : 0.5)
     Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
@@ -18,7 +19,7 @@ Rectangle {
     Shape {
         objectName: "DashedFrame"
         width: 150; height: 115
-        transform: Scale { xScale: card.width / 150; yScale: 1 }
+        transform: Scale { xScale: card.width / 150; yScale: card.height / 115 }
         ShapePath {
             strokeWidth: 2
             strokeColor: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, area.containsMouse ? 0.55 : 0.35)

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantelo
 
 // A tile of the Saved grid: icon, kind badge, name and description (or date), and a round
@@ -23,6 +22,9 @@ Item {
     property real card_width: 150
     property real column_step: 0
     property int columns: 1
+    // Set by the grid: shorter than 115 only in a grid too low for a whole card.
+    property real card_height: 115
+    property real row_pitch: 125
     signal clicked()
     signal delete_clicked()
 
@@ -42,9 +44,9 @@ Item {
     Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
 
     x: (slot % columns) * column_step
-    y: Math.floor(slot / columns) * 125
+    y: Math.floor(slot / columns) * row_pitch
     width: card_width
-    height: 115
+    height: card_height
 
     Loader {
         active: card.active
@@ -55,7 +57,7 @@ Item {
     Rectangle {
         id: body
         objectName: "CardBody"
-        width: card.width; height: 115
+        width: card.width; height: card.height
         radius: 10
         gradient: Gradient {
             GradientStop { position: 0; color: card.top_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
@@ -101,7 +103,9 @@ Item {
         Text {
             objectName: "CardDescription"
             x: 12; y: title.y + title.height + 6
-            width: card.width - 24; height: 115 - 12 - y
+            width: card.width - 24; height: card.height - 12 - y
+            // Only whole lines: a short card drops the lines it has no room for.
+            visible: height >= 14
             text: card.description !== "" ? card.description : card.date; textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
@@ -122,10 +126,11 @@ Item {
                 x: 5; y: 5; width: 12; height: 12
                 name: "trash"; tint: card.active ? "#0A1A1F" : "#90A39F"
             }
-            // Attached to the button, so it goes with the card.
-            ToolTip.visible: delete_area.containsMouse
-            ToolTip.delay: 500
-            ToolTip.text: "Delete preset"
+            // Made only while hovered: a long list would otherwise carry a popup per card.
+            Loader {
+                active: delete_area.containsMouse
+                sourceComponent: HoverTip { objectName: "DeleteTip"; area: delete_area; text: "Delete preset"; y: -height - 6 }
+            }
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Vantelo
 
@@ -60,13 +59,7 @@ Item {
             cursorShape: input_card.generating ? Qt.ArrowCursor : Qt.PointingHandCursor
             onClicked: button.clicked()
         }
-        ToolTip {
-            visible: area.containsMouse && button.tooltip !== ""
-            delay: 500
-            text: button.tooltip
-            palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : "#232025"
-            palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : "#F0F0F2"
-        }
+        HoverTip { area: area; text: button.tooltip; y: -height - 6 }
     }
 
     Column {

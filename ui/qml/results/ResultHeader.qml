@@ -112,7 +112,7 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: card.loop_toggled(card.result_index)
         }
-        ResultToolTip { visible: loop_area.containsMouse; text: header.loop_on ? "Loop: on" : "Loop: off" }
+        HoverTip { area: loop_area; text: header.loop_on ? "Loop: on" : "Loop: off" }
     }
 
     Item {
@@ -133,6 +133,6 @@ Item {
             tint: remove_area.containsMouse ? "#F87171" : "#F0F0F2"
             Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
         }
-        ResultToolTip { visible: remove_area.containsMouse; text: "Remove result" }
+        HoverTip { area: remove_area; text: "Remove result" }
     }
 }

@@ -123,6 +123,8 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: card.show_volume = !card.show_volume
         }
-        ResultToolTip { visible: volume_area.containsMouse; text: "Volume" }
+        // Under the speaker, inside the player row: above it would cover the remove button,
+        // below the row the volume row it opens.
+        HoverTip { area: volume_area; text: "Volume"; y: (parent.height + 14) / 2 + 4 }
     }
 }

@@ -2,8 +2,8 @@ import QtQuick
 import Vantelo
 
 // The card's action row: the save button ("Save", "Saving…" while a conversion runs,
-// "Saved" once exported) and "Use Seed". The buttons share the width left over beyond
-// their content equally.
+// "Saved" once exported) and "Use Seed". The two buttons split the row in equal halves
+// whatever their labels say, so the row never shifts when "Save" becomes "Saved".
 Item {
     id: actions
     property Item card
@@ -16,8 +16,7 @@ Item {
     readonly property bool show_saved: saved && !exporting
     // A transparent accent (all four channels 0) falls back to the default teal.
     readonly property color accent: card.own_or(card.result.accent, Qt.color("#4FD1C5"))
-    readonly property real spare: Math.max(0, width - 10 - save_content.implicitWidth - seed_content.implicitWidth)
-    readonly property real save_width: save_content.implicitWidth + spare / 2
+    readonly property real save_width: Math.max(0, (width - 10) / 2)
 
     Rectangle {
         id: save_btn

@@ -90,7 +90,9 @@ Item {
         }
 
         // On the desktop the view keeps to the wheel and the scroll bar: a mouse drag does
-        // not pan it. Each opening is a new instance, so it starts at the top.
+        // not pan it. Each opening is a new instance, so it starts at the top. A bar shows
+        // whenever the content is taller than the view, before any scrolling, in the 12 px
+        // the column leaves free at its right.
         ScrollView {
             id: scroll
             objectName: "SettingsScroll"
@@ -98,6 +100,9 @@ Item {
             focusPolicy: Qt.NoFocus
             contentWidth: availableWidth
             contentHeight: content.implicitHeight
+            ScrollBar.vertical.objectName: "SettingsScrollBar"
+            ScrollBar.vertical.policy: content.implicitHeight > scroll.availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            ScrollBar.horizontal.policy: scroll.contentWidth > scroll.availableWidth ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             ScrollBar.vertical.focusPolicy: Qt.NoFocus
             ScrollBar.horizontal.focusPolicy: Qt.NoFocus
 

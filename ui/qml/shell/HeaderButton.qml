@@ -1,6 +1,5 @@
 import QtQuick
 import Vantelo
-import QtQuick.Controls
 
 // A 36 x 36 icon button of the header with a tooltip.
 Rectangle {
@@ -9,6 +8,8 @@ Rectangle {
     property color icon_tint
     property real icon_size: 16
     property string tooltip
+    // The popup this button opens is shown: the tooltip would cover it.
+    property bool popup_open: false
     signal clicked()
     width: 36; height: 36
     radius: 8
@@ -25,16 +26,12 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
-    // Shown after the pointer rests 500 ms on the button, 8 px below it.
-    ToolTip {
+    // Below the button; none while the popup the button opened is shown.
+    HoverTip {
         objectName: "HeaderButtonToolTip"
-        visible: area.containsMouse && button.tooltip !== ""
-        delay: 500
+        area: area
+        suppressed: button.popup_open
         text: button.tooltip
-        x: (button.width - width) / 2
         y: button.height + 8
-        // A popup does not pick up the palette that force_dark_palette gives the window.
-        palette.toolTipBase: button.Window.window ? button.Window.window.palette.toolTipBase : "#232025"
-        palette.toolTipText: button.Window.window ? button.Window.window.palette.toolTipText : "#F0F0F2"
     }
 }

@@ -221,6 +221,7 @@ Window {
                              : MainWindow.master_volume < 0.4 ? "speaker_low" : "speaker_high"
                     icon_tint: MainWindow.master_volume >= 1.0 ? "#F0F0F2" : "#E4E0D4"
                     tooltip: "Master volume"
+                    popup_open: root.show_master_volume
                     onClicked: root.show_master_volume = !root.show_master_volume
                 }
                 HeaderButton {

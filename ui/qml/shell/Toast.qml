@@ -35,6 +35,17 @@ Item {
         color: toast.tinted ? Qt.tint("#232025", Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.08)) : "#232025"
         border.width: 1
         border.color: toast.tinted ? Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.25) : Qt.rgba(1, 1, 1, 0.14)
+        // A shown toast keeps every click, hover and wheel turn on its body: nothing under
+        // it (the mode tabs) reacts. Its close button lies above and still takes its clicks.
+        MouseArea {
+            objectName: "ToastBody"
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: wheel => wheel.accepted = true
+            // Unanswered, the second press of a double click would go on to the tabs.
+            onDoubleClicked: mouse => mouse.accepted = true
+        }
         // The accent strip follows the card's rounded corners.
         Item {
             anchors.fill: parent

@@ -85,7 +85,9 @@ Item {
             compare(part("SeedCodeEdit").text, "abc")
         }
 
-        function test_clear_keeps_the_error() {
+        // An error speaks of the text it was given: Clear (or any other change of the text)
+        // takes it away, and the box gets its full height back.
+        function test_a_changed_text_drops_the_error() {
             MainWindow.seed_modal_text = "abc"
             MainWindow.seed_modal_error = "Invalid chain code"
             const box = part("SeedCodeBox")
@@ -93,9 +95,8 @@ Item {
             verify(box.height < 256 - 14)
             mouseClick(part("SeedClearButton"))
             compare(MainWindow.seed_modal_text, "")
-            compare(MainWindow.seed_modal_error, "Invalid chain code")
+            compare(MainWindow.seed_modal_error, "")
             verify(part("SeedCodeEdit").activeFocus)
-            MainWindow.seed_modal_error = ""
             compare(box.height, 256)
             verify(!part("SeedErrorRow").visible)
         }

@@ -65,6 +65,7 @@ Item {
 
         function init() {
             top.log = []
+            view.width = 700; view.height = 900
             view.has_input_file = true
             view.active_chain_preset_id = ""
             view.active_chain_preset_name = ""
@@ -377,62 +378,95 @@ Item {
                 if (content.children[i].hasOwnProperty("delete_clicked") && content.children[i].index === 2)
                     button = findChild(content.children[i], "DeleteButton")
             verify(button !== null)
+            function shown_tips() {
+                const items = top.Overlay.overlay.children
+                let n = 0
+                for (let i = 0; i < items.length; ++i)
+                    if (items[i].visible)
+                        ++n
+                return n
+            }
+            // A pointer that arrives and stops: one place is no move, the second is.
+            mouseMove(button, 10, 10)
             mouseMove(button, 11, 11)
-            tryCompare(top.ToolTip.toolTip, "visible", true, 3000)
-            compare(top.ToolTip.toolTip.text, "Delete preset")
+            const tip = findChild(button, "DeleteTip")
+            verify(tip !== null)
+            compare(tip.text, "Delete preset")
+            tryCompare(tip, "visible", true, 3000)
+            verify(tip.y + tip.height <= 0)              // above the button, never over it
             Fixture.setRows(model, rows.slice(0, 2))     // the card under the pointer goes
-            tryCompare(top.ToolTip.toolTip, "visible", false, 1000)
+            tryVerify(() => shown_tips() === 0, 1000)
             mouseMove(view, 5, 5)
             view.custom_presets = old
         }
 
-        function test_wheel_momentum_and_scroll_bar() {
+        function test_wheel_and_scroll_bar_move_by_whole_rows() {
             const many = []
             for (let i = 0; i < 22; ++i)
                 many.push({ id: "s" + i, name: "Style " + i, description: "", selected: false })
             const old_styles = view.styles
             view.styles = Fixture.model("StyleData", many)
             view.preset_grid_mode = 1
-            const old_height = view.height
             wait(0)
             const grid = findChild(view, "StyleGrid")
-            const timer = findChild(grid, "MomentumTimer")
-            // Drive the glide by hand: a wheel step of -120, then ticks.
+            const flick = findChild(grid, "GridView")
+            verify(grid.overflows)
+            compare(grid.card_height, 115)
+            compare(grid.row_pitch, 125)
+            // Only whole rows are shown: the view ends at the last whole row's bottom edge.
+            compare(flick.height, grid.visible_rows * 125 - 10)
+            verify(flick.height <= grid.height && flick.height + 125 > grid.height)
+            compare(grid.thumb_height, Math.max(flick.height * grid.visible_rows / grid.row_count, 24))
+            // One notch is one row; half notches add up; a burst stops at the last row.
             verify(grid.wheel(-120))
-            timer.stop()
-            fuzzyCompare(grid.scroll_velocity, -42, 1e-6)
-            const steps = [-42, -37.8, -34.02, -30.618]
-            let y = 0
-            for (let k = 0; k < steps.length; ++k) {
-                grid.scroll_step()
-                y += steps[k]
-                fuzzyCompare(grid.viewport_y, y, 1e-3)
-            }
-            grid.scroll_velocity = 0
-            // Saturation.
+            tryCompare(flick, "contentY", 125, 1000)
+            verify(grid.wheel(-60))
+            compare(grid.top_row, 1)
+            verify(grid.wheel(-60))
+            compare(grid.top_row, 2)
             for (let k = 0; k < 10; ++k)
                 grid.wheel(-120)
-            compare(grid.scroll_velocity, -80)
-            grid.scroll_velocity = 0
-            // The thumb and the track.
-            verify(grid.overflows)
-            compare(grid.thumb_height, Math.max(grid.height * grid.height / grid.content_height, 24))
-            grid.jump_to(grid.height)                   // the track's bottom: the end
-            compare(grid.viewport_y, grid.min_scroll_y)
-            grid.jump_to(0)
-            compare(grid.viewport_y, 0)
-            // Upwards at the top stops at once.
+            compare(grid.top_row, grid.last_top_row)
+            tryCompare(flick, "contentY", grid.last_top_row * 125, 1000)
             grid.wheel(120)
-            timer.stop()
-            grid.scroll_step()
-            compare(grid.viewport_y, 0)
-            compare(grid.scroll_velocity, 0)
-            // Scrolled to the end, fewer rows: the view comes back within the content.
-            grid.jump_to(grid.height)
+            compare(grid.top_row, grid.last_top_row - 1)
+            // The track: its top is the first row, its bottom the last, never in between rows.
+            grid.jump_to(0)
+            compare(flick.contentY, 0)
+            grid.jump_to(flick.height)
+            compare(flick.contentY, grid.last_top_row * 125)
+            grid.jump_to(flick.height / 2)
+            compare(flick.contentY % 125, 0)
+            // Scrolled to the end, fewer rows: the view comes back to the new last row.
+            grid.jump_to(flick.height)
             Fixture.setRows(view.styles, many.slice(0, 12))
-            compare(grid.viewport_y, grid.min_scroll_y)
-            verify(grid.viewport_y >= grid.height - grid.content_height - 1e-6 || grid.viewport_y === 0)
+            compare(flick.contentY, grid.last_top_row * 125)
             view.styles = old_styles
+        }
+
+        function test_a_low_grid_shortens_its_cards_to_whole_lines() {
+            view.preset_grid_mode = 0
+            const old_height = view.height
+            for (const h of [600, 570, 540]) {
+                view.height = h
+                wait(0)
+                const grid = findChild(view, "PresetGrid")
+                verify(grid.height < 115, "grid " + grid.height)
+                compare(grid.card_height, Math.max(56, grid.height))
+                const content = findChild(grid, "GridView").contentItem.children[0]
+                for (let i = 0; i < content.children.length; ++i) {
+                    const card = content.children[i]
+                    if (!card.hasOwnProperty("column_step"))
+                        continue
+                    compare(card.height, grid.card_height)
+                    compare(card.y, Math.floor(card.index / card.columns) * grid.row_pitch)
+                    const text = findChild(card, "CardDescription")
+                    verify(!text.visible || text.height >= 14)
+                    const title = findChild(card, "CardTitle")
+                    verify(title.y + title.height <= card.height)
+                }
+            }
+            view.height = old_height
         }
 
         function test_content_that_fits_passes_the_wheel() {
@@ -441,7 +475,8 @@ Item {
             const grid = findChild(view, "PresetGrid")
             verify(!grid.overflows)
             verify(!grid.wheel(-120))
-            compare(grid.scroll_velocity, 0)
+            compare(grid.top_row, 0)
+            compare(findChild(grid, "GridView").contentY, 0)
             verify(!findChild(grid, "ScrollTrack").visible)
         }
 
@@ -459,6 +494,17 @@ Item {
             compare(bodies.length, 3)
             compare(bodies[2].width, 29)                 // an empty name: padding, icon and spacing
             verify(findChild(bar, "PillCaret") !== null)
+            // A bar too narrow for the names shortens the longest ones: every pill stays in it.
+            const old_width = view.width
+            view.width = 230
+            wait(50)
+            const row = findChild(bar, "PillRow")
+            verify(row.label_cap < 1e9)
+            for (const b of bodies)
+                verify(b.mapToItem(bar, b.width, 0).x <= bar.width + 0.5, "pill past the bar's end")
+            view.width = old_width
+            wait(50)
+            compare(row.label_cap, 1e9)
             view.preview_is_random = true
             wait(0)
             verify(findChild(bar, "RandomChainNote") !== null)

@@ -1,0 +1,442 @@
+// The real window as a user meets it at its smallest and its usual size: Tab in the
+// save dialog, equal buttons on a result card, a settings panel whose end can be reached,
+// a chain-seed error that goes with the text it was about, a toast that keeps its clicks,
+// tooltips that stay beside their controls, and preset grids that show whole rows and
+// scroll by rows with the chain pills kept inside the page.
+
+#include "find_item.h"
+#include "main_window.h"
+#include "record_model.h"
+#include "ui_test_app.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using vantelo::ui::MainWindow;
+
+namespace
+{
+void settle (int ms = 0)
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    if (ms > 0)
+        QTest::qWait (ms);
+}
+
+QRectF sceneRect (QQuickItem* item)
+{
+    return item->mapRectToScene (QRectF (0, 0, item->width(), item->height()));
+}
+
+QPoint centre (QQuickItem* item)
+{
+    return sceneRect (item).center().toPoint();
+}
+
+void collect (QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
+{
+    if (item->objectName() == name)
+        found.push_back (item);
+    for (auto* child : item->childItems())
+        collect (child, name, found);
+}
+
+std::string show (const QRectF& r)
+{
+    return "(" + std::to_string (r.x()) + ", " + std::to_string (r.y()) + ", " + std::to_string (r.width()) + " x "
+         + std::to_string (r.height()) + ")";
+}
+
+bool overlaps (const QRectF& a, const QRectF& b)
+{
+    return a.intersected (b).width() > 0.01 && a.intersected (b).height() > 0.01;
+}
+
+const std::pair<int, int> windowSizes[] = { { 1100, 700 }, { 1400, 900 } };
+
+class ViewsAsUsed : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uiTestApp();
+        window = MainWindow::create();
+        w = window->window();
+        ASSERT_NE (w, nullptr);
+        window->show();
+        window->set_splash_visible (false);
+        settle();
+    }
+    void TearDown() override
+    {
+        QTest::mouseMove (w, QPoint (2, w->height() - 2));
+        window.reset();
+    }
+    QQuickItem* item (const char* name) { return findItem (w->contentItem(), QString::fromLatin1 (name)); }
+    std::vector<QQuickItem*> all (const char* name)
+    {
+        std::vector<QQuickItem*> found;
+        collect (w->contentItem(), QString::fromLatin1 (name), found);
+        return found;
+    }
+    void resize (int width, int height)
+    {
+        w->resize (width, height);
+        settle (30);
+    }
+    void type (const std::string& text)
+    {
+        for (const char c : text)
+            QTest::keyClick (w, c);
+        settle();
+    }
+    /** A pointer that comes onto `target` the way a hand moves it: two steps inside. */
+    void moveOnto (QQuickItem* target)
+    {
+        const QPoint c = centre (target);
+        QTest::mouseMove (w, c + QPoint (-3, -1));
+        QTest::mouseMove (w, c);
+        settle();
+    }
+    std::shared_ptr<MainWindow> window;
+    QQuickWindow* w = nullptr;
+};
+} // namespace
+
+TEST_F (ViewsAsUsed, SaveDialogTabGoesFromNameToDescriptionAndBack)
+{
+    QStringList saved;
+    window->on_save_custom_preset ([&] (const QString& n, const QString& i, const QString& d) { saved << n << i << d; });
+    window->set_show_save_preset_modal (true);
+    settle();
+    QQuickItem* dialog = item ("SavePresetModal");
+    ASSERT_NE (dialog, nullptr);
+    // Nothing has the focus at first, and Tab does not invent one.
+    EXPECT_FALSE (w->activeFocusItem() && w->activeFocusItem()->inherits ("QQuickTextInput"));
+
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, centre (item ("NameInput")));
+    type ("Night");
+    QTest::keyClick (w, Qt::Key_Tab);
+    type ("slow drone");
+    EXPECT_EQ (dialog->property ("preset_name").toString(), "Night");
+    EXPECT_EQ (dialog->property ("preset_description").toString(), "slow drone");
+    // Shift+Tab goes back to NAME; Tab from DESCRIPTION comes round to NAME as well.
+    QTest::keyClick (w, Qt::Key_Backtab, Qt::ShiftModifier);
+    type (" 2");
+    EXPECT_EQ (dialog->property ("preset_name").toString(), "Night 2");
+    QTest::keyClick (w, Qt::Key_Tab);
+    QTest::keyClick (w, Qt::Key_Tab);
+    type ("!");
+    EXPECT_EQ (dialog->property ("preset_name").toString(), "Night 2!");
+    EXPECT_EQ (dialog->property ("preset_description").toString(), "slow drone");
+
+    // Enter and Escape still do nothing to the dialog.
+    QTest::keyClick (w, Qt::Key_Return);
+    QTest::keyClick (w, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE (window->get_show_save_preset_modal());
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, centre (item ("SaveButton")));
+    settle();
+    EXPECT_EQ (saved, (QStringList { "Night 2!", "link", "slow drone" }));
+}
+
+TEST_F (ViewsAsUsed, ResultActionButtonsShareTheRowEquallyInEveryState)
+{
+    auto model = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+    vantelo::ui::ResultData r;
+    r.title = "Result";
+    r.duration_text = "0:30";
+    r.style_id = "nuage";
+    r.style_name = "Nuage";
+    r.peaks = std::make_shared<const QList<float>> (QList<float> (80, 0.5f));
+    r.loop_enabled = true;
+    model->insertRow (0, r);
+    window->set_results (model);
+    window->set_result_count (1);
+    for (const auto& [width, height] : windowSizes)
+    {
+        resize (width, height);
+        QQuickItem* save = item ("SaveButton");
+        QQuickItem* seed = item ("UseSeedButton");
+        ASSERT_NE (save, nullptr);
+        ASSERT_NE (seed, nullptr);
+        const QRectF row = sceneRect (item ("ResultSaveRow"));
+        std::vector<QRectF> seen;
+        for (const auto& [saved, exporting] : { std::pair { false, false }, { false, true }, { true, false } })
+        {
+            r.saved = saved;
+            model->setRow (0, r);
+            window->set_exporting_result_index (exporting ? 0 : -1);
+            settle();
+            const QRectF a = sceneRect (save), b = sceneRect (seed);
+            EXPECT_DOUBLE_EQ (a.width(), b.width()) << width;
+            EXPECT_DOUBLE_EQ (b.left() - a.right(), 10.0) << width;
+            EXPECT_DOUBLE_EQ (a.left(), row.left());
+            EXPECT_DOUBLE_EQ (b.right(), row.right());
+            seen.push_back (a);
+        }
+        EXPECT_EQ (seen[0], seen[1]) << "Save → Saving… moved the row";
+        EXPECT_EQ (seen[0], seen[2]) << "Save → Saved moved the row";
+    }
+}
+
+TEST_F (ViewsAsUsed, SettingsShowTheirScrollBarAndScrollToTheFooter)
+{
+    for (const auto& [width, height] : windowSizes)
+    {
+        resize (width, height);
+        window->set_show_settings (true);
+        settle (400);
+        QQuickItem* scroll = item ("SettingsScroll");
+        QQuickItem* footer = item ("SettingsFooter");
+        QQuickItem* bar = item ("SettingsScrollBar");
+        ASSERT_NE (scroll, nullptr);
+        ASSERT_NE (footer, nullptr);
+        ASSERT_NE (bar, nullptr);
+        const QRectF view = sceneRect (scroll);
+        // More follows below the card's end, and the bar says so before any scrolling.
+        EXPECT_GT (sceneRect (footer).bottom(), view.bottom() + 1) << show (sceneRect (footer)) << show (view);
+        EXPECT_TRUE (bar->isVisible());
+        EXPECT_GT (bar->property ("opacity").toDouble(), 0.5);
+        // The bar lies in the 12 px the column leaves free at its right.
+        const QRectF column = sceneRect (item ("SettingsContent"));
+        EXPECT_FALSE (overlaps (sceneRect (bar), column)) << show (sceneRect (bar)) << show (column);
+
+        // The wheel moves the content; the bar's end brings the footer into full view, its
+        // last line included.
+        const double before = sceneRect (footer).top();
+        QWheelEvent wheel (view.center(), w->mapToGlobal (view.center()), QPoint(), QPoint (0, -120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent (w, &wheel);
+        settle (400);
+        EXPECT_LT (sceneRect (footer).top(), before);
+        bar->setProperty ("position", 1.0 - bar->property ("size").toDouble());
+        settle();
+        EXPECT_LE (sceneRect (footer).bottom(), view.bottom() + 0.5) << show (sceneRect (footer)) << show (view);
+        window->set_show_settings (false);
+        settle();
+    }
+}
+
+TEST_F (ViewsAsUsed, ASeedErrorGoesWithTheTextItWasAbout)
+{
+    window->set_show_seed_modal (true);
+    settle();
+    window->set_seed_modal_error ("Invalid chain code");
+    settle();
+    window->set_seed_modal_text ("12x45");
+    settle();
+    EXPECT_EQ (window->get_seed_modal_error(), "");
+    // Typed into the box, as a user does.
+    window->set_seed_modal_error ("Invalid chain code");
+    QQuickItem* edit = item ("SeedCodeEdit");
+    ASSERT_NE (edit, nullptr);
+    edit->forceActiveFocus();
+    type ("9");
+    EXPECT_EQ (window->get_seed_modal_error(), "");
+}
+
+TEST_F (ViewsAsUsed, AShownToastKeepsItsClicks)
+{
+    window->set_selected_mode (1);
+    window->set_toast_message ("Seed copied to clipboard");
+    window->set_toast_type (0);
+    window->set_toast_visible (true);
+    settle (600);
+    QQuickItem* toast = item ("Toast");
+    ASSERT_NE (toast, nullptr);
+    // Its body lies over the mode tabs; a click there stays in the toast.
+    const QRectF body = sceneRect (toast);
+    const QPoint overTabs (int (body.left() + 8), int (body.center().y()));
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, overTabs);
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, body.center().toPoint());
+    settle();
+    EXPECT_EQ (window->get_selected_mode(), 1);
+    // The second press of a double click as well.
+    QTest::mouseDClick (w, Qt::LeftButton, Qt::NoModifier, overTabs);
+    settle();
+    EXPECT_EQ (window->get_selected_mode(), 1);
+    EXPECT_TRUE (window->get_toast_visible());
+    // Once hidden it takes nothing.
+    window->set_toast_visible (false);
+    settle (600);
+    EXPECT_FALSE (toast->isEnabled());
+}
+
+TEST_F (ViewsAsUsed, TooltipsStayBesideTheirControlsAndNeedAMovedPointer)
+{
+    resize (1100, 700);
+    QQuickItem* master = item ("MasterVolumeButton");
+    ASSERT_NE (master, nullptr);
+    auto tipOf = [] (QQuickItem* owner, const char* name) -> QObject* {
+        return owner->findChild<QObject*> (QString::fromLatin1 (name));
+    };
+    QObject* tip = tipOf (master, "HeaderButtonToolTip");
+    ASSERT_NE (tip, nullptr);
+
+    // Moved onto the button: the tip shows after its delay, below the button.
+    moveOnto (master);
+    EXPECT_TRUE (tip->property ("wanted").toBool());
+    // A click opens the popup: the tip goes, and stays away while the popup is open.
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, centre (master));
+    settle();
+    EXPECT_FALSE (tip->property ("wanted").toBool());
+    QTest::mouseMove (w, centre (master) + QPoint (4, 2));
+    settle();
+    EXPECT_FALSE (tip->property ("wanted").toBool()) << "the tip would cover the volume popup";
+    QTest::mouseMove (w, QPoint (20, 300));
+    settle();
+    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, QPoint (20, 300)); // closes the popup
+    settle();
+
+    // A pointer resting where a control appears (an overlay closed over it) brings no tip.
+    window->set_show_settings (true);
+    settle (400);
+    QTest::mouseMove (w, centre (master));
+    settle();
+    window->set_show_settings (false);
+    settle (50);
+    EXPECT_FALSE (tip->property ("wanted").toBool());
+    QTest::mouseMove (w, centre (master) + QPoint (2, 1));
+    QTest::mouseMove (w, centre (master) + QPoint (3, 2));
+    settle();
+    EXPECT_TRUE (tip->property ("wanted").toBool());
+    settle (700);
+    EXPECT_TRUE (tip->property ("visible").toBool());
+    const double tipY = tip->property ("y").toDouble();
+    EXPECT_GE (tipY, master->height()) << "below its button, never over it";
+}
+
+TEST_F (ViewsAsUsed, TheResultVolumeTipCoversNeitherTheRemoveButtonNorTheVolumeRow)
+{
+    auto model = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+    vantelo::ui::ResultData r;
+    r.title = "Result";
+    r.duration_text = "0:30";
+    r.style_id = "nuage";
+    r.peaks = std::make_shared<const QList<float>> (QList<float> (80, 0.5f));
+    model->insertRow (0, r);
+    window->set_results (model);
+    window->set_result_count (1);
+    for (const auto& [width, height] : windowSizes)
+    {
+        resize (width, height);
+        QQuickItem* volume = item ("VolumeButton");
+        QQuickItem* remove = item ("RemoveButton");
+        QQuickItem* player = item ("ResultPlayer");
+        ASSERT_NE (volume, nullptr);
+        ASSERT_NE (remove, nullptr);
+        ASSERT_NE (player, nullptr);
+        QObject* tip = nullptr;
+        for (auto* o : volume->findChildren<QObject*>())
+            if (o->property ("text").toString() == "Volume" && o->property ("area").isValid())
+                tip = o;
+        ASSERT_NE (tip, nullptr);
+        // The tip's box in the scene, from its place under the speaker and its size.
+        const QPointF at = volume->mapToScene (QPointF (tip->property ("x").toDouble(), tip->property ("y").toDouble()));
+        const QRectF box (at, QSizeF (std::max (40.0, tip->property ("implicitWidth").toDouble()),
+                                      std::max (20.0, tip->property ("implicitHeight").toDouble())));
+        EXPECT_FALSE (overlaps (box, sceneRect (remove))) << show (box);
+        EXPECT_LE (box.bottom(), sceneRect (player).bottom() + 0.5) << show (box) << show (sceneRect (player));
+        EXPECT_FALSE (overlaps (box, sceneRect (volume->childItems().first()))) << "over the speaker itself";
+    }
+}
+
+TEST_F (ViewsAsUsed, PresetGridsShowWholeRowsAndScrollByRows)
+{
+    window->set_has_input_file (true);
+    auto presets = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::PresetData>>();
+    std::vector<vantelo::ui::PresetData> rows;
+    for (int i = 0; i < 14; ++i)
+        rows.push_back ({ QString::number (i), QStringLiteral ("Preset %1").arg (i),
+                          QStringLiteral ("A description long enough to wrap over two or three lines of a card"),
+                          QStringLiteral ("nuage"), i == 0 });
+    presets->setRows (std::move (rows));
+    window->set_presets (presets);
+    window->set_preset_grid_mode (0);
+    auto chain = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ChainPreviewItemData>>();
+    std::vector<vantelo::ui::ChainPreviewItemData> pills;
+    for (const char* name : { "Granular Cloud", "Spectral Freeze", "Shimmer Reverb", "Breathing Filter", "Tape Echo",
+                              "Stereo Widener", "Soft Limiter" })
+    {
+        vantelo::ui::ChainPreviewItemData p;
+        p.module_id = "reverb";
+        p.name = name;
+        p.color = QColor ("#4FD1C5");
+        pills.push_back (p);
+    }
+    chain->setRows (std::move (pills));
+    window->set_preview_chain (chain);
+    window->set_preview_is_random (false);
+    settle();
+    for (const auto& [width, height] : { std::pair { 1100, 700 }, { 1400, 900 }, { 1920, 1080 } })
+        for (const bool generating : { false, true })
+        {
+            window->set_is_generating (generating);
+            resize (width, height);
+            settle (500);
+            const std::string where = std::to_string (width) + "x" + std::to_string (height) + (generating ? " generating" : "");
+            QQuickItem* grid = item ("PresetGrid");
+            ASSERT_NE (grid, nullptr) << where;
+            QQuickItem* view = findItem (grid, "GridView");
+            const QRectF shown = sceneRect (view);
+            // Every card the view shows lies in it whole: none is cut at the view's edge.
+            int whole = 0;
+            std::vector<QQuickItem*> cards;
+            collect (grid, "CardBody", cards);
+            for (auto* c : cards)
+            {
+                const QRectF r = sceneRect (c);
+                if (! overlaps (r, shown))
+                    continue;
+                EXPECT_TRUE (shown.contains (r.adjusted (0.5, 0.5, -0.5, -0.5))) << where << show (r) << show (shown);
+                ++whole;
+            }
+            EXPECT_GT (whole, 0) << where;
+            // Each description shows whole lines only: it ends inside its card.
+            std::vector<QQuickItem*> texts;
+            collect (grid, "CardDescription", texts);
+            for (auto* t : texts)
+                if (t->isVisible())
+                    EXPECT_LE (t->property ("contentHeight").toDouble(), t->height() + 0.5) << where;
+
+            // The pills stay inside the page: none reaches past the bar's right end.
+            const QRectF bar = sceneRect (item ("ChainPreviewBar"));
+            std::vector<QQuickItem*> shownPills;
+            collect (item ("ChainPreviewBar"), "PillBody", shownPills);
+            ASSERT_FALSE (shownPills.empty()) << where;
+            for (auto* p : shownPills)
+                EXPECT_LE (sceneRect (p).right(), bar.right() + 0.5) << where << show (sceneRect (p)) << show (bar);
+        }
+    window->set_is_generating (false);
+
+    // One wheel notch moves exactly one row, and the view comes to rest on a row.
+    resize (1100, 700);
+    settle (500);
+    QQuickItem* grid = item ("PresetGrid");
+    QQuickItem* view = findItem (grid, "GridView");
+    const double pitch = grid->property ("row_pitch").toDouble();
+    ASSERT_GT (grid->property ("row_count").toInt(), grid->property ("visible_rows").toInt());
+    const QPointF over = sceneRect (view).center();
+    for (int notch = 1; notch <= 2; ++notch)
+    {
+        QWheelEvent wheel (over, w->mapToGlobal (over), QPoint(), QPoint (0, -120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent (w, &wheel);
+        settle (400);
+        EXPECT_DOUBLE_EQ (view->property ("contentY").toDouble(), notch * pitch);
+    }
+    QWheelEvent back (over, w->mapToGlobal (over), QPoint(), QPoint (0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent (w, &back);
+    settle (400);
+    EXPECT_DOUBLE_EQ (view->property ("contentY").toDouble(), pitch);
+}
