@@ -101,6 +101,57 @@ std::vector<ChainItem> longChain (bool expanded, int variant)
         item.expanded = expanded;
     return chain;
 }
+/** Screenshots of the Custom page's states: tiers with a module open, the long dropdown
+    low in a small window, and the generate bar in each of its states. */
+template <typename Shot, typename Settle>
+void shootStates (ChainEditorController& editor, ui::MainWindow& window, QQuickWindow* qw, Shot&& shot, Settle&& settle)
+{
+    // Three tiers with a spatial module open; a bypassed row.
+    auto reverb = Models::makeManualChainItem ("reverb", 0);
+    reverb.expanded = true;
+    reverb.stereoSpread = 0.4f;
+    editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("lowpass", 0),
+                           Models::makeManualChainItem ("eq_parametric", 0), reverb },
+                         false);
+    window.invoke_pro_stereo_spread_changed (3, 0.4f);
+    window.invoke_pro_toggle_bypass (2);
+    shot ("custom_three_tiers_open");
+    // The 16-option dropdown, opened low in a 1100 x 700 window.
+    auto chord = Models::makeManualChainItem ("chord_layer", 0);
+    chord.expanded = true;
+    editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("lowpass", 0),
+                           Models::makeManualChainItem ("eq_parametric", 0), chord },
+                         false);
+    qw->resize (1100, 700);
+    settle (300);
+    if (auto* box = findItem (qw->contentItem(), "DropdownBox"))
+    {
+        const QPointF c = box->mapToScene (QPointF (10, 10));
+        QTest::mouseClick (qw, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+    }
+    shot ("custom_dropdown_16");
+    QTest::mouseClick (qw, Qt::LeftButton, Qt::NoModifier, QPoint (5, 5));
+    qw->resize (1400, 900);
+    // The generate bar: disabled, idle, generating at 0 % and 42 %, saving.
+    editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("reverb", 0) }, false);
+    shot ("custom_generate_disabled");
+    window.set_has_input_file (true);
+    shot ("custom_generate_idle");
+    window.set_is_generating (true);
+    window.set_progress (0);
+    window.set_progress_stage ("Starting...");
+    shot ("custom_generating_0");
+    window.set_progress (0.42f);
+    window.set_progress_stage ("Stretching (left)");
+    shot ("custom_generating_42");
+    window.set_progress_stage ("Saving...");
+    shot ("custom_saving");
+    window.global_platform().set_reduce_motion (true);
+    shot ("custom_generating_reduced_motion");
+    window.global_platform().set_reduce_motion (false);
+    window.set_is_generating (false);
+    window.set_has_input_file (false);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -163,53 +214,7 @@ int main (int argc, char** argv)
     window->set_pro_seed_text ("");
 
     if (! shots.isEmpty())
-    {
-        // Three tiers with a spatial module open; a bypassed row.
-        auto reverb = Models::makeManualChainItem ("reverb", 0);
-        reverb.expanded = true;
-        reverb.stereoSpread = 0.4f;
-        editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("lowpass", 0),
-                               Models::makeManualChainItem ("eq_parametric", 0), reverb },
-                             false);
-        window->invoke_pro_stereo_spread_changed (3, 0.4f);
-        window->invoke_pro_toggle_bypass (2);
-        shot ("custom_three_tiers_open");
-        // The 16-option dropdown, opened low in a 1100 x 700 window.
-        auto chord = Models::makeManualChainItem ("chord_layer", 0);
-        chord.expanded = true;
-        editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("lowpass", 0),
-                               Models::makeManualChainItem ("eq_parametric", 0), chord },
-                             false);
-        qw->resize (1100, 700);
-        settle (300);
-        if (auto* box = findItem (qw->contentItem(), "DropdownBox"))
-        {
-            const QPointF c = box->mapToScene (QPointF (10, 10));
-            QTest::mouseClick (qw, Qt::LeftButton, Qt::NoModifier, c.toPoint());
-        }
-        shot ("custom_dropdown_16");
-        QTest::mouseClick (qw, Qt::LeftButton, Qt::NoModifier, QPoint (5, 5));
-        qw->resize (1400, 900);
-        // The generate bar: disabled, idle, generating at 0 % and 42 %, saving.
-        editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("reverb", 0) }, false);
-        shot ("custom_generate_disabled");
-        window->set_has_input_file (true);
-        shot ("custom_generate_idle");
-        window->set_is_generating (true);
-        window->set_progress (0);
-        window->set_progress_stage ("Starting...");
-        shot ("custom_generating_0");
-        window->set_progress (0.42f);
-        window->set_progress_stage ("Stretching (left)");
-        shot ("custom_generating_42");
-        window->set_progress_stage ("Saving...");
-        shot ("custom_saving");
-        window->global_platform().set_reduce_motion (true);
-        shot ("custom_generating_reduced_motion");
-        window->global_platform().set_reduce_motion (false);
-        window->set_is_generating (false);
-        window->set_has_input_file (false);
-    }
+        shootStates (editor, *window, qw, shot, settle);
 
     // First build of the long chain, every row open.
     QElapsedTimer t;
