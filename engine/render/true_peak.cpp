@@ -8,44 +8,6 @@ namespace vantelo
 {
 using namespace stereo;
 
-namespace
-{
-/** Linked peak of sample k: its magnitude and, for inner intervals, the Hermite values
-    between k and k + 1, over both channels. */
-float linkedTruePeakAt (const StereoSignal& s, int k)
-{
-    float t = 0.0f;
-    const int n = s.numSamples;
-    forEachChannel (s, [&] (float* x) {
-        t = std::max (t, std::abs (x[k]));
-        if (k >= 1 && k <= n - 3)
-            t = std::max (t, hermiteIntervalPeak (x, k));
-    });
-    return t;
-}
-} // namespace
-
-/** Four at a time where all four intervals are inner ones, with the same arithmetic and
-    order of maxima in every lane as linkedTruePeakAt. */
-void linkedTruePeaks (const StereoSignal& s, int start, int len, float* t)
-{
-    const int n = s.numSamples;
-    int j = 0;
-    for (; j < len && start + j < 1; ++j)
-        t[j] = linkedTruePeakAt (s, start + j);
-    for (; j + 4 <= len && start + j + 3 <= n - 3; j += 4)
-    {
-        __m128 peak = _mm_setzero_ps();
-        forEachChannel (s, [&] (float* x) {
-            peak = _mm_max_ps (magnitude (_mm_loadu_ps (x + start + j)), peak);
-            peak = _mm_max_ps (hermiteIntervalPeak4 (x, start + j), peak);
-        });
-        _mm_storeu_ps (t + j, peak);
-    }
-    for (; j < len; ++j)
-        t[j] = linkedTruePeakAt (s, start + j);
-}
-
 float linkedTruePeak (const StereoSignal& s)
 {
     float peaks[2] = {};

@@ -5,16 +5,54 @@
 
 #include "render/stereo_signal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 
 namespace vantelo
 {
+namespace stereo
+{
+/** Linked peak of sample k: its magnitude and, for inner intervals, the Hermite values
+    between k and k + 1, over both channels. */
+inline float linkedTruePeakAt (const StereoSignal& s, int k)
+{
+    float t = 0.0f;
+    const int n = s.numSamples;
+    stereo::forEachChannel (s, [&] (float* x) {
+        t = std::max (t, std::abs (x[k]));
+        if (k >= 1 && k <= n - 3)
+            t = std::max (t, hermiteIntervalPeak (x, k));
+    });
+    return t;
+}
+} // namespace stereo
+
 /** t[j] for j < len is the linked peak of sample start + j: its magnitude and, for inner
     intervals, the cubic Hermite values between it and the next sample, over both
-    channels. */
-void linkedTruePeaks (const StereoSignal& s, int start, int len, float* t);
+    channels. Inline: the look-ahead limiter calls it per block of a few hundred samples.
+    Four at a time where all four intervals are inner ones, with the same arithmetic and
+    order of maxima in every lane as linkedTruePeakAt. */
+inline void linkedTruePeaks (const StereoSignal& s, int start, int len, float* t)
+{
+    const int n = s.numSamples;
+    int j = 0;
+    for (; j < len && start + j < 1; ++j)
+        t[j] = stereo::linkedTruePeakAt (s, start + j);
+    for (; j + 4 <= len && start + j + 3 <= n - 3; j += 4)
+    {
+        __m128 peak = _mm_setzero_ps();
+        stereo::forEachChannel (s, [&] (float* x) {
+            peak = _mm_max_ps (stereo::magnitude (_mm_loadu_ps (x + start + j)), peak);
+            peak = _mm_max_ps (hermiteIntervalPeak4 (x, start + j), peak);
+        });
+        _mm_storeu_ps (t + j, peak);
+    }
+    for (; j < len; ++j)
+        t[j] = stereo::linkedTruePeakAt (s, start + j);
+}
 
 /** The larger estimateTruePeak of the two channels (both measured at once). */
 float linkedTruePeak (const StereoSignal& s);
