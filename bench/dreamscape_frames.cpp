@@ -99,26 +99,11 @@ void wheelAt (QQuickWindow* w, QQuickItem* item, int delta)
                    Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent (w, &e);
 }
-} // namespace
 
-int main (int argc, char** argv)
+/** Times every frame from the start of its synchronisation to its swap on the render
+    thread, and prints the renderer once. */
+void watchFrames (QQuickWindow* qw, FrameLog& frames, std::atomic<bool>& printedRenderer)
 {
-    const auto scratch = bench::scratchHomeWithPresets ("ds");
-
-    QGuiApplication app (argc, argv);
-    auto window = ui::MainWindow::create();
-    if (window->window() == nullptr)
-    {
-        std::fprintf (stderr, "the window did not load\n");
-        return 1;
-    }
-    auto controller = std::make_unique<AppController> (window);
-    controller->initialize();
-    QQuickWindow* qw = window->window();
-    qw->resize (1400, 900);
-
-    FrameLog frames;
-    std::atomic<bool> printedRenderer { false };
     QObject::connect (
         qw, &QQuickWindow::beforeSynchronizing, qw,
         [&] {
@@ -139,6 +124,47 @@ int main (int argc, char** argv)
             frames.open = false;
         },
         Qt::DirectConnection);
+}
+
+/** The time of each tick of the same four slider springs on the window, stepped by hand. */
+std::vector<double> springTickTimes (ui::MainWindow& window)
+{
+    SpringAnimator springs;
+    springs.animate ("a", 0, 100, SpringPresets::standard, [&] (float v) { window.set_chaos (v); });
+    springs.animate ("b", 0, 100, SpringPresets::standard, [&] (float v) { window.set_brightness (v); });
+    springs.animate ("c", 3, 100, SpringPresets::standard, [&] (float v) { window.set_stretch_intensity (v); });
+    springs.animate ("d", 1, 30, SpringPresets::standard, [&] (float v) { window.set_target_duration (v); });
+    std::vector<double> tickMs;
+    while (! springs.empty())
+    {
+        QElapsedTimer t;
+        t.start();
+        springs.step();
+        tickMs.push_back (static_cast<double> (t.nsecsElapsed()) / 1e6);
+    }
+    return tickMs;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto scratch = bench::scratchHomeWithPresets ("ds");
+
+    QGuiApplication app (argc, argv);
+    auto window = ui::MainWindow::create();
+    if (window->window() == nullptr)
+    {
+        std::fprintf (stderr, "the window did not load\n");
+        return 1;
+    }
+    auto controller = std::make_unique<AppController> (window);
+    controller->initialize();
+    QQuickWindow* qw = window->window();
+    qw->resize (1400, 900);
+
+    FrameLog frames;
+    std::atomic<bool> printedRenderer { false };
+    watchFrames (qw, frames, printedRenderer);
 
     window->show();
     window->set_splash_visible (false);
@@ -199,20 +225,7 @@ int main (int argc, char** argv)
         report (name, frames, 5);
     }
 
-    // A spring tick: the same four slider springs on the same window, stepped by hand.
-    SpringAnimator springs;
-    springs.animate ("a", 0, 100, SpringPresets::standard, [&] (float v) { window->set_chaos (v); });
-    springs.animate ("b", 0, 100, SpringPresets::standard, [&] (float v) { window->set_brightness (v); });
-    springs.animate ("c", 3, 100, SpringPresets::standard, [&] (float v) { window->set_stretch_intensity (v); });
-    springs.animate ("d", 1, 30, SpringPresets::standard, [&] (float v) { window->set_target_duration (v); });
-    std::vector<double> tickMs;
-    while (! springs.empty())
-    {
-        QElapsedTimer t;
-        t.start();
-        springs.step();
-        tickMs.push_back (static_cast<double> (t.nsecsElapsed()) / 1e6);
-    }
+    const std::vector<double> tickMs = springTickTimes (*window);
 
     // Save and delete with 200 stored presets.
     {

@@ -101,6 +101,112 @@ std::vector<ChainItem> longChain (bool expanded, int variant)
         item.expanded = expanded;
     return chain;
 }
+/** The frames of a 3 s scroll from top to bottom of the long open chain, and of a grip
+    drag through the long closed chain, one step per display frame each. */
+template <typename Settle>
+void scrollAndDrag (ChainEditorController& editor, QQuickWindow* qw, Frames& frames, Settle&& settle, const QString& shots)
+{
+    // Scroll top to bottom over 3 s, one step per frame.
+    auto* view = findItem (qw->contentItem(), "ChainScrollView");
+    if (view != nullptr)
+    {
+        const double range = view->property ("contentHeight").toDouble() - view->height();
+        frames.reset();
+        QElapsedTimer s;
+        s.start();
+        // One step per display frame (16 ms); the frames are counted as they come.
+        QTimer pace;
+        pace.setTimerType (Qt::PreciseTimer);
+        QObject::connect (&pace, &QTimer::timeout, view, [&] {
+            const double f = std::min (1.0, double (s.elapsed()) / 3000.0);
+            view->setProperty ("contentY", f * range);
+        });
+        pace.start (16);
+        settle (3000);
+        pace.stop();
+        report ("scroll 3 s", frames.intervals);
+        view->setProperty ("contentY", 0.0);
+        settle (200);
+    }
+
+    // A grip drag through the long Shape run, one pointer move per frame.
+    editor.replaceChain (longChain (false, 0), false);
+    settle (300);
+    auto* grip = findItem (qw->contentItem(), "GripTouch", [] (QQuickItem* g) { return g->isVisible(); });
+    if (grip != nullptr)
+    {
+        const QPoint start = grip->mapToScene (QPointF (12, 18)).toPoint();
+        QTest::mousePress (qw, Qt::LeftButton, Qt::NoModifier, start);
+        frames.reset();
+        QTest::mouseMove (qw, start + QPoint (0, 8)); // starts the drag and the first frame
+        int step = 0;
+        QTimer pace;
+        pace.setTimerType (Qt::PreciseTimer);
+        QObject::connect (&pace, &QTimer::timeout, [&] {
+            ++step;
+            QTest::mouseMove (qw, start + QPoint (0, 8 + std::min (step * 4, 700)));
+        });
+        pace.start (16);
+        settle (3000);
+        pace.stop();
+        if (! shots.isEmpty())
+            qw->grabWindow().save (shots + "/custom_drag.png");
+        QTest::mouseRelease (qw, Qt::LeftButton, Qt::NoModifier, start + QPoint (0, std::min (step * 4, 700)));
+        report ("grip drag", frames.intervals);
+    }
+}
+
+/** Screenshots of the Custom page's states: tiers with a module open, the long dropdown
+    low in a small window, and the generate bar in each of its states. */
+template <typename Shot, typename Settle>
+void shootStates (ChainEditorController& editor, ui::MainWindow& window, QQuickWindow* qw, Shot&& shot, Settle&& settle)
+{
+    // Three tiers with a spatial module open; a bypassed row.
+    auto reverb = Models::makeManualChainItem ("reverb", 0);
+    reverb.expanded = true;
+    reverb.stereoSpread = 0.4f;
+    editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("lowpass", 0),
+                           Models::makeManualChainItem ("eq_parametric", 0), reverb },
+                         false);
+    window.invoke_pro_stereo_spread_changed (3, 0.4f);
+    window.invoke_pro_toggle_bypass (2);
+    shot ("custom_three_tiers_open");
+    // The 16-option dropdown, opened low in a 1100 x 700 window.
+    auto chord = Models::makeManualChainItem ("chord_layer", 0);
+    chord.expanded = true;
+    editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("lowpass", 0),
+                           Models::makeManualChainItem ("eq_parametric", 0), chord },
+                         false);
+    qw->resize (1100, 700);
+    settle (300);
+    if (auto* box = findItem (qw->contentItem(), "DropdownBox"))
+    {
+        const QPointF c = box->mapToScene (QPointF (10, 10));
+        QTest::mouseClick (qw, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+    }
+    shot ("custom_dropdown_16");
+    QTest::mouseClick (qw, Qt::LeftButton, Qt::NoModifier, QPoint (5, 5));
+    qw->resize (1400, 900);
+    // The generate bar: disabled, idle, generating at 0 % and 42 %, saving.
+    editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("reverb", 0) }, false);
+    shot ("custom_generate_disabled");
+    window.set_has_input_file (true);
+    shot ("custom_generate_idle");
+    window.set_is_generating (true);
+    window.set_progress (0);
+    window.set_progress_stage ("Starting...");
+    shot ("custom_generating_0");
+    window.set_progress (0.42f);
+    window.set_progress_stage ("Stretching (left)");
+    shot ("custom_generating_42");
+    window.set_progress_stage ("Saving...");
+    shot ("custom_saving");
+    window.global_platform().set_reduce_motion (true);
+    shot ("custom_generating_reduced_motion");
+    window.global_platform().set_reduce_motion (false);
+    window.set_is_generating (false);
+    window.set_has_input_file (false);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -163,53 +269,7 @@ int main (int argc, char** argv)
     window->set_pro_seed_text ("");
 
     if (! shots.isEmpty())
-    {
-        // Three tiers with a spatial module open; a bypassed row.
-        auto reverb = Models::makeManualChainItem ("reverb", 0);
-        reverb.expanded = true;
-        reverb.stereoSpread = 0.4f;
-        editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("lowpass", 0),
-                               Models::makeManualChainItem ("eq_parametric", 0), reverb },
-                             false);
-        window->invoke_pro_stereo_spread_changed (3, 0.4f);
-        window->invoke_pro_toggle_bypass (2);
-        shot ("custom_three_tiers_open");
-        // The 16-option dropdown, opened low in a 1100 x 700 window.
-        auto chord = Models::makeManualChainItem ("chord_layer", 0);
-        chord.expanded = true;
-        editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("lowpass", 0),
-                               Models::makeManualChainItem ("eq_parametric", 0), chord },
-                             false);
-        qw->resize (1100, 700);
-        settle (300);
-        if (auto* box = findItem (qw->contentItem(), "DropdownBox"))
-        {
-            const QPointF c = box->mapToScene (QPointF (10, 10));
-            QTest::mouseClick (qw, Qt::LeftButton, Qt::NoModifier, c.toPoint());
-        }
-        shot ("custom_dropdown_16");
-        QTest::mouseClick (qw, Qt::LeftButton, Qt::NoModifier, QPoint (5, 5));
-        qw->resize (1400, 900);
-        // The generate bar: disabled, idle, generating at 0 % and 42 %, saving.
-        editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("reverb", 0) }, false);
-        shot ("custom_generate_disabled");
-        window->set_has_input_file (true);
-        shot ("custom_generate_idle");
-        window->set_is_generating (true);
-        window->set_progress (0);
-        window->set_progress_stage ("Starting...");
-        shot ("custom_generating_0");
-        window->set_progress (0.42f);
-        window->set_progress_stage ("Stretching (left)");
-        shot ("custom_generating_42");
-        window->set_progress_stage ("Saving...");
-        shot ("custom_saving");
-        window->global_platform().set_reduce_motion (true);
-        shot ("custom_generating_reduced_motion");
-        window->global_platform().set_reduce_motion (false);
-        window->set_is_generating (false);
-        window->set_has_input_file (false);
-    }
+        shootStates (editor, *window, qw, shot, settle);
 
     // First build of the long chain, every row open.
     QElapsedTimer t;
@@ -222,54 +282,7 @@ int main (int argc, char** argv)
     settle (500);
     shot ("custom_long_chain");
 
-    // Scroll top to bottom over 3 s, one step per frame.
-    auto* view = findItem (qw->contentItem(), "ChainScrollView");
-    if (view != nullptr)
-    {
-        const double range = view->property ("contentHeight").toDouble() - view->height();
-        frames.reset();
-        QElapsedTimer s;
-        s.start();
-        // One step per display frame (16 ms); the frames are counted as they come.
-        QTimer pace;
-        pace.setTimerType (Qt::PreciseTimer);
-        QObject::connect (&pace, &QTimer::timeout, view, [&] {
-            const double f = std::min (1.0, double (s.elapsed()) / 3000.0);
-            view->setProperty ("contentY", f * range);
-        });
-        pace.start (16);
-        settle (3000);
-        pace.stop();
-        report ("scroll 3 s", frames.intervals);
-        view->setProperty ("contentY", 0.0);
-        settle (200);
-    }
-
-    // A grip drag through the long Shape run, one pointer move per frame.
-    editor.replaceChain (longChain (false, 0), false);
-    settle (300);
-    auto* grip = findItem (qw->contentItem(), "GripTouch", [] (QQuickItem* g) { return g->isVisible(); });
-    if (grip != nullptr)
-    {
-        const QPoint start = grip->mapToScene (QPointF (12, 18)).toPoint();
-        QTest::mousePress (qw, Qt::LeftButton, Qt::NoModifier, start);
-        frames.reset();
-        QTest::mouseMove (qw, start + QPoint (0, 8)); // starts the drag and the first frame
-        int step = 0;
-        QTimer pace;
-        pace.setTimerType (Qt::PreciseTimer);
-        QObject::connect (&pace, &QTimer::timeout, [&] {
-            ++step;
-            QTest::mouseMove (qw, start + QPoint (0, 8 + std::min (step * 4, 700)));
-        });
-        pace.start (16);
-        settle (3000);
-        pace.stop();
-        if (! shots.isEmpty())
-            qw->grabWindow().save (shots + "/custom_drag.png");
-        QTest::mouseRelease (qw, Qt::LeftButton, Qt::NoModifier, start + QPoint (0, std::min (step * 4, 700)));
-        report ("grip drag", frames.intervals);
-    }
+    scrollAndDrag (editor, qw, frames, settle, shots);
 
     // Single edits on the long chain: UI-thread time until the next frame, median of 20.
     editor.replaceChain (longChain (true, 0), false);

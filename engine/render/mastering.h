@@ -2,25 +2,21 @@
 // The stereo mastering sequence: resonance taming, master tone EQ, low-cut, linked
 // loudness normalisation with peak limiting, correlation check, balance trim, bass mono,
 // a true-peak ceiling (or a look-ahead limiter) and a sigmoid master fade. Every stage
-// works in place on the two rendered channels and logs what it did.
+// works in place on the two rendered channels and logs what it did. The meter, the
+// limiters, the true-peak readings and the fade are units of their own; this one runs
+// the sequence.
 
 #include "core/cancel_request.h"
+#include "render/loudness_meter.h"
+#include "render/master_fade.h"
+#include "render/peak_limiter.h"
 #include "render/spectral_balance.h"
+#include "render/stereo_signal.h"
 
 #include <functional>
 
 namespace vantelo
 {
-/** The two output channels the stages work on. A null channel is skipped by the stages
-    that visit channels one by one; the stages that combine both need both. */
-struct StereoSignal
-{
-    float* left = nullptr;
-    float* right = nullptr;
-    int numSamples = 0;
-    int sampleRate = 0;
-};
-
 /** Stage 1: the resonance tamer with threshold 5 over both channels (every cut 50 %);
     stops part-way once cancel is set. */
 void stereoTameResonances (const StereoSignal& s, CancelFlag cancel = nullptr);
@@ -31,10 +27,6 @@ void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfil
 
 /** Stage 3: 50 Hz fourth-order high-pass (two Butterworth sections) on each channel. */
 void applyMasterLowCut (const StereoSignal& s);
-
-/** K-weighted, gated integrated loudness of one channel in LUFS. When no 400 ms block
-    reaches the -70 LUFS gate, the level of all blocks; -100 when silent. */
-float measureChannelLoudness (const float* x, int numSamples, int sampleRate);
 
 /** The most gain the loudness stage gives: what takes an output at the -70 LUFS gate to
     the -16 LUFS target. */
@@ -70,13 +62,6 @@ void stereoBassMono (const StereoSignal& s);
 /** Stage 8: scales both channels so that the true peak stays at the ceiling; with
     VANTELO_LIMITER_MODE=brickwall it runs stereoFinalLimiter instead. */
 void stereoFinalCeiling (const StereoSignal& s);
-
-/** 5 ms look-ahead limiter with a -2..-1 dBFS knee and 400 ms release, then a residual
-    clamp, so that no sample exceeds the ceiling. */
-void stereoFinalLimiter (const StereoSignal& s);
-
-/** Stage 9: sigmoid fades at both ends; the fade-out grows to cover a quiet tail. */
-void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutSeconds);
 
 /** What the sequence asks of its caller between stages. */
 struct MasteringHooks

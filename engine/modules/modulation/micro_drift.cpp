@@ -250,62 +250,31 @@ private:
 
 /** Stages hand their samples on every this many blocks (and when they end). */
 constexpr int kBlocksPerHandOver = 64;
-} // namespace
 
-ModuleResult MicroDriftModule::process (const float* input,
-                                        int numSamples,
-                                        int sampleRate,
-                                        ModuleParams& params,
-                                        Rng& rng,
-                                        const ModuleProgressFn& progress)
+/** The channel the stages work on, in place, and the call's parameters (for cancel). */
+struct DriftChannel
 {
-    MmapVector out;
-    if (numSamples > 0 && sampleRate > 0)
-        out.allocate (numSamples);
-    if (out.data != nullptr && input != nullptr)
-        std::memcpy (out.data, input, static_cast<size_t> (numSamples) * sizeof (float));
+    float* samples;
+    int n, sampleRate;
+    const ModuleParams& params;
+};
 
-    // Runs also without a buffer, so that the generator moves the same way either way.
-    processInPlace (out.data, out.data != nullptr ? numSamples : 0, sampleRate, params, rng, progress);
-
-    if (out.data == nullptr)
-        return ModuleResult::empty (sampleRate);
-    return out.release (numSamples, sampleRate);
-}
-
-void MicroDriftModule::processInPlace (float* samples,
-                                       int numSamples,
-                                       int sampleRate,
-                                       ModuleParams& params,
-                                       Rng& rng,
-                                       const ModuleProgressFn& progress)
+/** Stage 1: the pitch wanders by up to detuneCents x intensity along two slow sines,
+    read from the channel at a position that runs ahead or behind of its own. */
+class PitchWanderStage
 {
-    // Resolution order, then the three phase draws, are part of the sound.
-    const float detuneCents = getParamValue ("detune_cents", params, 1.5f, 4.0f, rng);
-    const float tremoloDepth = getParamValue ("tremolo_depth", params, 0.005f, 0.02f, rng);
-    const float stereoShiftMs = getParamValue ("stereo_shift_ms", params, 0.1f, 0.5f, rng);
-    const float intensity = getParamValue ("intensity", params, 0.5f, 1.0f, rng);
-    report (progress, 0.0f, kStage);
-
-    const float phi1 = uniformFloat (rng) * 6.28318f;
-    const float phi2 = uniformFloat (rng) * 6.28318f;
-    const float phi3 = uniformFloat (rng) * 6.28318f;
-
-    const int n = numSamples;
-    if (samples != nullptr && n > 0)
-        zeroNonFinite (samples, n);
-    if (samples == nullptr || n <= 0 || sampleRate <= 0 || ! (intensity > 0.01f))
+public:
+    PitchWanderStage (const DriftChannel& c, float cents, float amount, float phase) noexcept
+        : channel (c), detuneCents (cents), intensity (amount), phi1 (phase)
     {
-        report (progress, 1.0f, kStage);
-        return;
     }
-    const int last = n - 1;
 
-    // The three stages below each return false when cancelled. Each may wait for the
-    // stage before it (from) and hand its own samples on (to): with both null they run
-    // one after the other, exactly as when they run at once.
-
-    const auto pitchWander = [&] (StageFront* to) {
+    /** False when cancelled; hands its finished samples on to `to` when there is one. */
+    bool run (StageFront* to) const
+    {
+        float* const samples = channel.samples;
+        const int n = channel.n, last = n - 1, sampleRate = channel.sampleRate;
+        const ModuleParams& params = channel.params;
         DriftPair lfo (0.023f, phi1, 0.6f, 0.023f * 1.618034f, phi1 + 1.0f, 0.4f, sampleRate);
         // The read position integrates the rate deviation; a float would lose the sub-sample
         // part of it after a few seconds. Each step moves the position forward by the rate
@@ -400,9 +369,28 @@ void MicroDriftModule::processInPlace (float* samples,
         for (; committed < n; ++committed)
             samples[committed] = pending.at (committed);
         return true;
-    };
+    }
 
-    const auto tremolo = [&] (StageFront* from, StageFront* to) {
+private:
+    const DriftChannel& channel;
+    const float detuneCents, intensity, phi1;
+};
+
+/** Stage 2: a slow tremolo of depth tremoloDepth x intensity. */
+class TremoloStage
+{
+public:
+    TremoloStage (const DriftChannel& c, float depth, float amount, float phase) noexcept
+        : channel (c), tremoloDepth (depth), intensity (amount), phi2 (phase)
+    {
+    }
+
+    /** False when cancelled or when the stage before (from) gave up. */
+    bool run (StageFront* from, StageFront* to) const
+    {
+        float* const samples = channel.samples;
+        const int n = channel.n, sampleRate = channel.sampleRate;
+        const ModuleParams& params = channel.params;
         DriftPair lfo (0.037f, phi2, 0.5f, 0.037f * 1.7320508f, phi2 + 0.7f, 0.5f, sampleRate);
         const float depth = tremoloDepth * intensity;
         const __m128 one = _mm_set1_ps (1.0f), depths = _mm_set1_ps (depth);
@@ -427,10 +415,28 @@ void MicroDriftModule::processInPlace (float* samples,
                 to->advance (start + count);
         }
         return true;
-    };
+    }
 
-    const int shift = stereoShiftMs > 0.01f ? saturateToInt (static_cast<float> (sampleRate) * stereoShiftMs / 1000.0f) : 0;
-    const auto delayWander = [&] (StageFront* from) {
+private:
+    const DriftChannel& channel;
+    const float tremoloDepth, intensity, phi2;
+};
+
+/** Stage 3: a delay that wanders by up to shift x intensity samples either way. */
+class DelayWanderStage
+{
+public:
+    DelayWanderStage (const DriftChannel& c, int samplesShift, float amount, float phase) noexcept
+        : channel (c), shift (samplesShift), intensity (amount), phi3 (phase)
+    {
+    }
+
+    /** False when cancelled or when the stage before (from) gave up. */
+    bool run (StageFront* from) const
+    {
+        float* const samples = channel.samples;
+        const int n = channel.n, last = n - 1, sampleRate = channel.sampleRate;
+        const ModuleParams& params = channel.params;
         // Reads stay within swing x intensity samples of the current one (the float
         // product bounds every rounded delay below), so the originals are kept aside in
         // a ring that holds that many samples either side of a block; each original
@@ -500,7 +506,125 @@ void MicroDriftModule::processInPlace (float* samples,
             }
         }
         return true;
+    }
+
+private:
+    const DriftChannel& channel;
+    const int shift;
+    const float intensity, phi3;
+};
+
+/** Runs the given stages at once, each on a thread of its own a little behind the one
+    before (as many threads as threads allows; the rest run here in order); false when
+    one was cancelled. */
+bool runStagesAtOnce (int n, int threads, const PitchWanderStage* wander, const TremoloStage* tremolo, const DelayWanderStage* delay)
+{
+    StageFront afterWander, afterTremolo;
+    StageFront* const intoDelay = tremolo != nullptr ? &afterTremolo : (wander != nullptr ? &afterWander : nullptr);
+    // A stage that ends in any way lets the next one go on or give up.
+    const auto handingOn = [n] (StageFront& front, auto&& stage) {
+        try
+        {
+            const bool done = stage();
+            if (done)
+                front.advance (n);
+            else
+                front.stop();
+            return done;
+        }
+        catch (...)
+        {
+            front.stop();
+            throw;
+        }
     };
+    std::vector<std::function<bool()>> work;
+    if (wander != nullptr)
+        work.push_back ([&] { return handingOn (afterWander, [&] { return wander->run (&afterWander); }); });
+    if (tremolo != nullptr)
+        work.push_back ([&] {
+            return handingOn (afterTremolo, [&] { return tremolo->run (wander != nullptr ? &afterWander : nullptr, &afterTremolo); });
+        });
+    if (delay != nullptr)
+        work.push_back ([&] { return delay->run (intoDelay); });
+    // Stages 2 .. helpers + 1 on helper threads, the rest here in order.
+    const int helpers = std::min (static_cast<int> (work.size()), threads) - 1;
+    std::vector<std::future<bool>> running;
+    for (int h = 1; h <= helpers; ++h)
+    {
+        try
+        {
+            running.push_back (std::async (std::launch::async, work[static_cast<size_t> (h)]));
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    bool done = work[0]();
+    for (size_t k = running.size() + 1; k < work.size(); ++k)
+        done = work[k]() && done; // each waits for the one before or gives up with it
+    for (auto& r : running)
+        done = r.get() && done;
+    return done;
+}
+} // namespace
+
+ModuleResult MicroDriftModule::process (const float* input,
+                                        int numSamples,
+                                        int sampleRate,
+                                        ModuleParams& params,
+                                        Rng& rng,
+                                        const ModuleProgressFn& progress)
+{
+    MmapVector out;
+    if (numSamples > 0 && sampleRate > 0)
+        out.allocate (numSamples);
+    if (out.data != nullptr && input != nullptr)
+        std::memcpy (out.data, input, static_cast<size_t> (numSamples) * sizeof (float));
+
+    // Runs also without a buffer, so that the generator moves the same way either way.
+    processInPlace (out.data, out.data != nullptr ? numSamples : 0, sampleRate, params, rng, progress);
+
+    if (out.data == nullptr)
+        return ModuleResult::empty (sampleRate);
+    return out.release (numSamples, sampleRate);
+}
+
+void MicroDriftModule::processInPlace (float* samples,
+                                       int numSamples,
+                                       int sampleRate,
+                                       ModuleParams& params,
+                                       Rng& rng,
+                                       const ModuleProgressFn& progress)
+{
+    // Resolution order, then the three phase draws, are part of the sound.
+    const float detuneCents = getParamValue ("detune_cents", params, 1.5f, 4.0f, rng);
+    const float tremoloDepth = getParamValue ("tremolo_depth", params, 0.005f, 0.02f, rng);
+    const float stereoShiftMs = getParamValue ("stereo_shift_ms", params, 0.1f, 0.5f, rng);
+    const float intensity = getParamValue ("intensity", params, 0.5f, 1.0f, rng);
+    report (progress, 0.0f, kStage);
+
+    const float phi1 = uniformFloat (rng) * 6.28318f;
+    const float phi2 = uniformFloat (rng) * 6.28318f;
+    const float phi3 = uniformFloat (rng) * 6.28318f;
+
+    const int n = numSamples;
+    if (samples != nullptr && n > 0)
+        zeroNonFinite (samples, n);
+    if (samples == nullptr || n <= 0 || sampleRate <= 0 || ! (intensity > 0.01f))
+    {
+        report (progress, 1.0f, kStage);
+        return;
+    }
+    // The three stages each return false when cancelled. Each may wait for the stage
+    // before it (from) and hand its own samples on (to): with both null they run one after
+    // the other, exactly as when they run at once.
+    const DriftChannel channel { samples, n, sampleRate, params };
+    const int shift = stereoShiftMs > 0.01f ? saturateToInt (static_cast<float> (sampleRate) * stereoShiftMs / 1000.0f) : 0;
+    const PitchWanderStage pitchWander (channel, detuneCents, intensity, phi1);
+    const TremoloStage tremolo (channel, tremoloDepth, intensity, phi2);
+    const DelayWanderStage delayWander (channel, shift, intensity, phi3);
 
     const bool wander = detuneCents > 0.1f, trembles = tremoloDepth > 0.001f, shifts = shift > 0 && shift < n / 2;
     const int stages = int { wander } + int { trembles } + int { shifts };
@@ -511,72 +635,25 @@ void MicroDriftModule::processInPlace (float* samples,
     // Finite settings also keep every read position a number, so reads only move forward.
     if (! progress && params.threads >= 2 && stages >= 2 && n >= (1 << 16) && std::isfinite (detuneCents) && std::isfinite (intensity))
     {
-        StageFront afterWander, afterTremolo;
-        StageFront* const intoDelay = trembles ? &afterTremolo : (wander ? &afterWander : nullptr);
-        // A stage that ends in any way lets the next one go on or give up.
-        const auto handingOn = [n] (StageFront& front, auto&& stage) {
-            try
-            {
-                const bool done = stage();
-                if (done)
-                    front.advance (n);
-                else
-                    front.stop();
-                return done;
-            }
-            catch (...)
-            {
-                front.stop();
-                throw;
-            }
-        };
-        std::vector<std::function<bool()>> work;
-        if (wander)
-            work.push_back ([&] { return handingOn (afterWander, [&] { return pitchWander (&afterWander); }); });
-        if (trembles)
-            work.push_back ([&] {
-                return handingOn (afterTremolo, [&] { return tremolo (wander ? &afterWander : nullptr, &afterTremolo); });
-            });
-        if (shifts)
-            work.push_back ([&] { return delayWander (intoDelay); });
-        // Stages 2 .. helpers + 1 on helper threads, the rest here in order.
-        const int helpers = std::min (stages, params.threads) - 1;
-        std::vector<std::future<bool>> running;
-        for (int h = 1; h <= helpers; ++h)
-        {
-            try
-            {
-                running.push_back (std::async (std::launch::async, work[static_cast<size_t> (h)]));
-            }
-            catch (const std::system_error&)
-            {
-                break;
-            }
-        }
-        bool done = work[0]();
-        for (size_t k = running.size() + 1; k < work.size(); ++k)
-            done = work[k]() && done; // each waits for the one before or gives up with it
-        for (auto& r : running)
-            done = r.get() && done;
-        if (! done)
-            return;
-        report (progress, 1.0f, kStage);
+        if (runStagesAtOnce (n, params.threads, wander ? &pitchWander : nullptr, trembles ? &tremolo : nullptr,
+                             shifts ? &delayWander : nullptr))
+            report (progress, 1.0f, kStage);
         return;
     }
 
     if (wander)
     {
-        if (! pitchWander (nullptr))
+        if (! pitchWander.run (nullptr))
             return;
         report (progress, 0.35f, kStage);
     }
     if (trembles)
     {
-        if (! tremolo (nullptr, nullptr))
+        if (! tremolo.run (nullptr, nullptr))
             return;
         report (progress, 0.7f, kStage);
     }
-    if (shifts && ! delayWander (nullptr))
+    if (shifts && ! delayWander.run (nullptr))
         return;
 
     report (progress, 1.0f, kStage);

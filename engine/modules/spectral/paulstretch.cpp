@@ -583,6 +583,150 @@ namespace
                 x[i] *= gain;
         }
     }
+
+    /** The read position's slow wander over up to 30 % of the input, along three sines of
+        golden-ratio frequencies. Draw order: f1, then the three phases. */
+    struct ReadWander
+    {
+        explicit ReadWander (FastMt19937& rng)
+            : f1 (0.3f + 0.5f * uniformFloat (rng)),
+              f2 (1.618034f * f1),
+              f3 (1.618034f * f2),
+              p1 (uniformFloat (rng, 0.0f, kTwoPi)),
+              p2 (uniformFloat (rng, 0.0f, kTwoPi)),
+              p3 (uniformFloat (rng, 0.0f, kTwoPi))
+        {
+        }
+
+        /** -1 .. 1 at t in 0 .. 1 of the frames. */
+        float at (float t) const noexcept
+        {
+            return 0.6f * std::sin (kTwoPi * f1 * t + p1) + 0.3f * std::sin (kTwoPi * f2 * t + p2)
+                   + 0.1f * std::sin (kTwoPi * f3 * t + p3);
+        }
+
+        const float f1, f2, f3, p1, p2, p3;
+    };
+
+    /** Where every frame reads and the phases it gets, chunk by chunk: the serial draws
+        (draw), then the smoothing in slices that tasks can share (smooth). About 1 MB of
+        phases per chunk (a few hundred short frames or a few dozen long ones); chunk i's
+        phases live in slot i % 3, so that the caller draws chunk i + 2 while tasks smooth
+        chunk i + 1 and make chunk i's frames. Rows are padded to a multiple of four. */
+    class FramePlan
+    {
+    public:
+        FramePlan (const float* input, int n, int sampleRate, int N, int inputHop, int numFrames, int frames, FastMt19937& phaseRng)
+            : rng (phaseRng),
+              wander (phaseRng),
+              numBins (N / 2 + 1),
+              padded (static_cast<size_t> ((numBins + 3) / 4 * 4)),
+              maxStart (n - N),
+              amplitude (0.3f * static_cast<float> (maxStart)),
+              // A frame that would read a pause, a fade-in or a decayed tail reads the nearest
+              // sound instead: stretched, it would become seconds of near-silence. Heard
+              // frames keep their place, and no draw depends on the move.
+              heard (input, n, sampleRate, N),
+              inputHop (inputHop),
+              jitterBound (inputHop > 39 ? inputHop / 20 : 1),
+              frameSpan (static_cast<float> (std::max (1, numFrames - 1))),
+              frames (frames),
+              chunkFrames (static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 18) / padded, 16, 512))),
+              chunkCount ((frames + chunkFrames - 1) / chunkFrames),
+              // The phase smoothing in slices of about 512 bins (a multiple of four each).
+              sliceCount (static_cast<int> (std::clamp<size_t> (padded / 512, 1, 16))),
+              positions (static_cast<size_t> (frames)),
+              raw (padded, 0u) // the padding draws stay 0
+        {
+        }
+
+        /** The three slots and extraFloats more after them; the extra floats. */
+        float* allocate (size_t extraFloats)
+        {
+            slotFloats = static_cast<size_t> (chunkFrames) * padded;
+            scratch = std::make_unique<LargePageFloats> (3 * slotFloats + extraFloats);
+            if (scratch->data == nullptr)
+                throw std::bad_alloc();
+            return scratch->data + 3 * slotFloats;
+        }
+
+        int framesPerChunk() const noexcept { return chunkFrames; }
+        int chunks() const noexcept { return chunkCount; }
+        int slices() const noexcept { return sliceCount; }
+        size_t rowFloats() const noexcept { return padded; }
+        int chunkSize (int i) const noexcept { return std::min (chunkFrames, frames - i * chunkFrames); }
+        float* slot (int i) const noexcept { return scratch->data + static_cast<size_t> (i % 3) * slotFloats; }
+        const int64_t* readPositions() const noexcept { return positions.data(); }
+
+        /** The serial part of chunk i, in the order of draws: per frame the jitter, then
+            one phase draw per bin in bin order. */
+        void draw (int i)
+        {
+            for (int j = 0; j < chunkSize (i); ++j)
+            {
+                const int k = i * chunkFrames + j;
+                const float t = static_cast<float> (k) / frameSpan;
+                const int64_t jitter = inputHop > 4 ? uniformInt (rng, -jitterBound, jitterBound) : 0;
+                positions[(size_t) k] = heard.nearest (std::clamp<int64_t> (static_cast<int64_t> (wander.at (t) * amplitude)
+                                                                                + static_cast<int64_t> (k) * inputHop + jitter,
+                                                                            0, maxStart));
+                rng.fill (raw.data(), numBins);
+                drawnPhases (raw.data(), slot (i) + static_cast<size_t> (j) * padded, padded);
+            }
+        }
+
+        /** Slice s of chunk i's smoothing, frame after frame from the last phases of
+            chunk i - 1; the very first frame keeps its drawn phases. */
+        void smooth (int i, int s)
+        {
+            const size_t from = sliceStart (s), count = sliceStart (s + 1) - from;
+            float* phase = slot (i) + from;
+            const float* previous = i > 0 ? slot (i - 1) + static_cast<size_t> (chunkFrames - 1) * padded + from : nullptr;
+            for (int j = 0; j < chunkSize (i); ++j, phase += padded)
+            {
+                if (previous != nullptr)
+                    smoothPhases (previous, phase, count);
+                previous = phase;
+            }
+        }
+
+    private:
+        size_t sliceStart (int s) const noexcept
+        {
+            return padded / 4 * static_cast<size_t> (s) / static_cast<size_t> (sliceCount) * 4;
+        }
+
+        FastMt19937& rng;
+        const ReadWander wander;
+        const int numBins;
+        const size_t padded;
+        const int maxStart;
+        const float amplitude;
+        const HeardWindows heard;
+        const int inputHop, jitterBound;
+        const float frameSpan;
+        const int frames, chunkFrames, chunkCount, sliceCount;
+        std::vector<int64_t> positions;
+        std::vector<uint32_t> raw;
+        size_t slotFloats = 0;
+        std::unique_ptr<LargePageFloats> scratch;
+    };
+
+    /** Cuts count frames from first into groups of groupFrames (the last takes the rest),
+        each with its head space; returns how many. */
+    int planGroups (Group* groups, int first, int count, int groupFrames, float* heads, size_t headFloats) noexcept
+    {
+        const int groupCount = std::max (1, count / groupFrames);
+        for (int i = 0; i < groupCount; ++i)
+        {
+            Group& g = groups[(size_t) i];
+            g.first = first + i * groupFrames;
+            g.count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
+            g.head = heads + static_cast<size_t> (i) * headFloats;
+            g.finished.store (0, std::memory_order_relaxed);
+        }
+        return groupCount;
+    }
 } // namespace
 
 bool PaulstretchModule::setupCore (const float*& input,
@@ -680,44 +824,18 @@ bool PaulstretchModule::paulstretchCore (const float* input,
 {
     const int N = windowSize;
     const int numBins = N / 2 + 1;
-    const size_t padded = static_cast<size_t> ((numBins + 3) / 4 * 4);
-
-    // The read position wanders slowly over up to 30 % of the input along three sines of
-    // golden-ratio frequencies. Draw order: f1, then the three phases.
-    const float f1 = 0.3f + 0.5f * uniformFloat (phaseRng);
-    const float f2 = 1.618034f * f1;
-    const float f3 = 1.618034f * f2;
-    const float p1 = uniformFloat (phaseRng, 0.0f, kTwoPi);
-    const float p2 = uniformFloat (phaseRng, 0.0f, kTwoPi);
-    const float p3 = uniformFloat (phaseRng, 0.0f, kTwoPi);
-
-    const int maxStart = n - N;
-    const float amplitude = 0.3f * static_cast<float> (maxStart);
-    // A frame that would read a pause, a fade-in or a decayed tail reads the nearest sound
-    // instead: stretched, it would become seconds of near-silence. Heard frames keep their
-    // place, and no draw depends on the move.
-    const HeardWindows heard (input, n, sampleRate, N);
-    const int jitterBound = inputHop > 39 ? inputHop / 20 : 1;
-    const float frameSpan = static_cast<float> (std::max (1, numFrames - 1));
 
     // Frames reaching past the limit are left out; every later one lies further out. Their
     // draws would come from the private phase generator only, so they change nothing heard.
     const int64_t fitting = outputLimit >= N ? (static_cast<int64_t> (outputLimit) - N) / outputHop + 1 : 0;
     const int frames = static_cast<int> (std::clamp<int64_t> (fitting, 0, numFrames));
+    FramePlan plan (input, n, sampleRate, N, inputHop, numFrames, frames, phaseRng);
+    const int chunkFrames = plan.framesPerChunk(), chunkCount = plan.chunks();
 
     auto reportFrame = [&] (int k) {
         report (progress, static_cast<float> (k + 1) * 0.9f / static_cast<float> (numFrames) + 0.05f, kStageText);
     };
     const auto cancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
-
-    // About 1 MB of phases per chunk (a few hundred short frames or a few dozen long
-    // ones): three chunks are in hand at a time, in buffers reused from chunk to chunk.
-    const int chunkFrames = static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 18) / padded, 16, 512));
-    const int chunkCount = (frames + chunkFrames - 1) / chunkFrames;
-    const auto chunkSize = [&] (int i) { return std::min (chunkFrames, frames - i * chunkFrames); };
-    // The phase smoothing in slices of about 512 bins (a multiple of four each).
-    const int sliceCount = static_cast<int> (std::clamp<size_t> (padded / 512, 1, 16));
-    const auto sliceStart = [&] (int s) { return padded / 4 * static_cast<size_t> (s) / static_cast<size_t> (sliceCount) * 4; };
 
     const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
     RoundWorkers workers (workerCount);
@@ -729,96 +847,39 @@ bool PaulstretchModule::paulstretchCore (const float* input,
     const int groupFrames = std::max (kHeadHops + 1, chunkFrames / (4 * workers.threads()));
     const int maxGroups = std::max (1, chunkFrames / groupFrames);
     const size_t headFloats = static_cast<size_t> (kHeadHops * (kHeadHops + 1) / 2) * static_cast<size_t> (outputHop);
-
-    // Chunk i's phases live in slot i % 3: the caller draws chunk i + 2 while the tasks
-    // smooth chunk i + 1 and make chunk i's frames. Rows are padded.
-    const size_t slotFloats = static_cast<size_t> (chunkFrames) * padded;
-    LargePageFloats scratch (3 * slotFloats + static_cast<size_t> (maxGroups) * headFloats);
-    if (scratch.data == nullptr)
-        throw std::bad_alloc();
-    const auto slot = [&] (int i) { return scratch.data + static_cast<size_t> (i % 3) * slotFloats; };
-    float* const heads = scratch.data + 3 * slotFloats;
-    std::vector<int64_t> positions (static_cast<size_t> (frames));
-    std::vector<uint32_t> raw (padded, 0u); // the padding draws stay 0
+    float* const heads = plan.allocate (static_cast<size_t> (maxGroups) * headFloats);
     std::unique_ptr<Group[]> groups (new Group[(size_t) maxGroups]);
     int groupCount = 0;
 
-    // The serial part of chunk i, in the order of draws: per frame the jitter, then one
-    // phase draw per bin in bin order.
-    const auto draw = [&] (int i) {
-        for (int j = 0; j < chunkSize (i); ++j)
-        {
-            const int k = i * chunkFrames + j;
-            const float t = static_cast<float> (k) / frameSpan;
-            const float wander = 0.6f * std::sin (kTwoPi * f1 * t + p1)
-                                 + 0.3f * std::sin (kTwoPi * f2 * t + p2)
-                                 + 0.1f * std::sin (kTwoPi * f3 * t + p3);
-            const int64_t jitter = inputHop > 4 ? uniformInt (phaseRng, -jitterBound, jitterBound) : 0;
-            positions[(size_t) k] = heard.nearest (std::clamp<int64_t> (static_cast<int64_t> (wander * amplitude)
-                                                                            + static_cast<int64_t> (k) * inputHop + jitter,
-                                                                        0, maxStart));
-            phaseRng.fill (raw.data(), numBins);
-            drawnPhases (raw.data(), slot (i) + static_cast<size_t> (j) * padded, padded);
-        }
-    };
-
-    // Slice s of chunk i's smoothing, frame after frame from the last phases of chunk
-    // i - 1; the very first frame keeps its drawn phases.
-    const auto smooth = [&] (int i, int s) {
-        const size_t from = sliceStart (s), count = sliceStart (s + 1) - from;
-        float* phase = slot (i) + from;
-        const float* previous = i > 0 ? slot (i - 1) + static_cast<size_t> (chunkFrames - 1) * padded + from : nullptr;
-        for (int j = 0; j < chunkSize (i); ++j, phase += padded)
-        {
-            if (previous != nullptr)
-                smoothPhases (previous, phase, count);
-            previous = phase;
-        }
-    };
-
-    const FrameContext context { input, positions.data(), N, outputHop, numBins, window.data(), output, cancel };
+    const FrameContext context { input, plan.readPositions(), N, outputHop, numBins, window.data(), output, cancel };
     if (frames > 0)
     {
         adviseLargePages (output, output + static_cast<int64_t> (frames - 1) * outputHop + N);
-        draw (0);
+        plan.draw (0);
     }
     // Round r makes chunk r's frames and prepares chunk r + 1: its output pages and phases.
     for (int r = -1; r < chunkCount; ++r)
     {
         const int next = r + 1;
         const int pageTasks = next < chunkCount ? 1 : 0;
-        const int phaseTasks = next < chunkCount ? sliceCount : 0;
-
-        groupCount = 0;
-        if (r >= 0)
-        {
-            const int count = chunkSize (r);
-            groupCount = std::max (1, count / groupFrames);
-            for (int i = 0; i < groupCount; ++i)
-            {
-                Group& g = groups[(size_t) i];
-                g.first = r * chunkFrames + i * groupFrames;
-                g.count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
-                g.head = heads + static_cast<size_t> (i) * headFloats;
-                g.finished.store (0, std::memory_order_relaxed);
-            }
-        }
+        const int phaseTasks = next < chunkCount ? plan.slices() : 0;
+        groupCount = r >= 0 ? planGroups (groups.get(), r * chunkFrames, plan.chunkSize (r), groupFrames, heads, headFloats) : 0;
 
         const RoundWorkers::Task task = [&] (int t, int thread) {
             if (t < pageTasks)
             {
                 const int64_t first = static_cast<int64_t> (next) * chunkFrames;
-                prefault (output + first * outputHop, output + (first + chunkSize (next) - 1) * outputHop + N);
+                prefault (output + first * outputHop, output + (first + plan.chunkSize (next) - 1) * outputHop + N);
                 return;
             }
             t -= pageTasks;
             if (t < phaseTasks)
             {
-                smooth (next, t);
+                plan.smooth (next, t);
                 return;
             }
             t -= phaseTasks;
-            runGroup (context, groups[(size_t) t], slot (r), padded, r * chunkFrames, *ffts[(size_t) thread]);
+            runGroup (context, groups[(size_t) t], plan.slot (r), plan.rowFloats(), r * chunkFrames, *ffts[(size_t) thread]);
             // A head goes in once its group and the one before have finished; the first
             // group's predecessor finished in an earlier round.
             if (t == 0 || groups[(size_t) t].finished.fetch_add (1, std::memory_order_acq_rel) == 1)
@@ -829,13 +890,13 @@ bool PaulstretchModule::paulstretchCore (const float* input,
         workers.start (pageTasks + phaseTasks + groupCount, task);
         // Chunk r + 2's draws while the helpers work.
         if (r + 2 < chunkCount && ! cancelled())
-            draw (r + 2);
+            plan.draw (r + 2);
         workers.finish();
         if (cancelled())
             return false;
         if (r < 0)
             continue;
-        for (int k = r * chunkFrames; k < r * chunkFrames + chunkSize (r); ++k)
+        for (int k = r * chunkFrames; k < r * chunkFrames + plan.chunkSize (r); ++k)
             if (k % 500 == 0 || k == numFrames - 1)
                 reportFrame (k);
     }

@@ -153,6 +153,281 @@ namespace
                  0.3f * s[0] + 0.3f * s[4] + 0.2f * s[7],
                  0.25f * s[3] + 0.25f * s[1] + 0.25f * s[6] };
     }
+
+    /** Where the frames are captured: F frame starts spread over start .. start + span,
+        none later than latest. */
+    struct CaptureRegion
+    {
+        int64_t start, span, latest;
+        int F;
+    };
+
+    CaptureRegion captureRegion (const Params& p, int n, int N, int sampleRate)
+    {
+        const int64_t lastStart = (int64_t) n - N;
+        const int64_t centre = std::clamp<int64_t> (saturateToInt64 (std::floor ((double) n * p.position)), -(1ll << 40), 1ll << 40);
+        const int64_t width = saturateToInt64 (std::floor ((double) p.captureWidth * sampleRate));
+        const int64_t half = std::max (std::min (std::max (lastStart, (int64_t) N), width), (int64_t) N) / 2;
+        const int64_t start = std::max<int64_t> (0, centre - half);
+        const int64_t e = std::min (centre + half, lastStart);
+        const int64_t end = e > start ? e : start + N;
+        const int64_t latest = std::max<int64_t> (0, lastStart);
+
+        // No more frames than the region has distinct starts to give.
+        const int64_t reach = std::max<int64_t> (0, std::min (end, latest) - start);
+        const int64_t frameCap = std::max<int64_t> (10, std::min (reach + 1, kMaxCaptureFrames));
+        const int F = (int) std::clamp<int64_t> (saturateToInt (std::floor (5.0f * p.captureWidth)), 10, frameCap);
+        return { start, end - start, latest, F };
+    }
+
+    /** The captured magnitude spectra, F frames of bins each. */
+    struct CapturedFrames
+    {
+        int F, bins;
+        std::vector<float> magnitudes;
+
+        float* at (int k) noexcept { return magnitudes.data() + (size_t) k * (size_t) bins; }
+    };
+
+    /** The magnitude spectra of the region's frames. A frame that would capture the
+        input's fade-in, a pause or a decayed tail captures the nearest sound instead: the
+        drone wanders through every frame, and a near-silent one plays as seconds of
+        near-silence once the drone is normalised to its peak. */
+    CapturedFrames captureFrames (const float* input, int n, int sampleRate, const CaptureRegion& region, StftFrame& frame)
+    {
+        const int N = frame.size();
+        CapturedFrames frames { region.F, frame.numBins(), std::vector<float> ((size_t) region.F * (size_t) frame.numBins()) };
+        const HeardWindows heard (input, n, sampleRate, N);
+        for (int k = 0; k < frames.F; ++k)
+        {
+            int64_t pos = region.start + (int64_t) k * region.span / (frames.F - 1);
+            pos = heard.nearest (std::max<int64_t> (std::min (pos, region.latest), 0));
+            frame.analyse (input, n, pos);
+            float* mags = frames.at (k);
+            for (int b = 0; b < frames.bins; ++b)
+                mags[b] = frame.magnitude (b);
+        }
+        return frames;
+    }
+
+    /** Each frame a mix of a narrow and a wide Gaussian smoothing of itself across bins. */
+    void smoothAcrossBins (CapturedFrames& frames, float smoothing)
+    {
+        const int bins = frames.bins;
+        const float sigma1 = std::max (0.1f, 15.0f * smoothing);
+        const float sigma2 = std::max (0.1f, 50.0f * smoothing);
+        const float mix = 0.5f * smoothing;
+        std::vector<float> narrow ((size_t) bins), wide ((size_t) bins);
+        for (int k = 0; k < frames.F; ++k)
+        {
+            float* mags = frames.at (k);
+            narrow.assign (mags, mags + bins);
+            wide.assign (mags, mags + bins);
+            if (sigma1 >= 0.5f)
+                gaussianAcrossBins (narrow.data(), bins, sigma1);
+            if (sigma2 >= 0.5f)
+                gaussianAcrossBins (wide.data(), bins, sigma2);
+            for (int b = 0; b < bins; ++b)
+                mags[b] = mix * wide[(size_t) b] + (1.0f - mix) * narrow[(size_t) b];
+        }
+    }
+
+    /** A falling slope across the bins, steeper and lower at the top for a larger tilt. */
+    void tiltSpectrum (CapturedFrames& frames, float tilt)
+    {
+        const int bins = frames.bins;
+        const float lowest = 0.1f - 0.08f * tilt;
+        const float exponent = 1.0f + 3.0f * tilt;
+        std::vector<float> gain ((size_t) bins);
+        for (int b = 0; b < bins; ++b)
+            gain[(size_t) b] = std::max (lowest, std::pow (1.0f - (float) b / (float) bins, exponent));
+        for (int k = 0; k < frames.F; ++k)
+            for (int b = 0; b < bins; ++b)
+                frames.at (k)[b] *= gain[(size_t) b];
+    }
+
+    /** Raises every magnitude to floor times the mean level of the frames' average spectrum. */
+    void raiseSpectralFloor (CapturedFrames& frames, float floor)
+    {
+        const int bins = frames.bins, F = frames.F;
+        std::vector<float> average ((size_t) bins, 0.0f);
+        for (int k = 0; k < F; ++k)
+            for (int b = 0; b < bins; ++b)
+                average[(size_t) b] += frames.at (k)[b];
+        double sum = 0.0;
+        int counted = 0;
+        for (auto& v : average)
+        {
+            v /= (float) F;
+            if (v > 0.0f)
+            {
+                sum += v;
+                ++counted;
+            }
+        }
+        const float level = counted > 0 ? (float) (sum / counted) : 0.001f;
+        const float minimum = level * floor;
+        for (auto& v : frames.magnitudes)
+            v = std::max (v, minimum);
+    }
+
+    /** Resynthesis of the drone, hop by hop: each hop's spectrum is two neighbouring
+        captured frames mixed at a slowly wandering position, shaped per band by drift,
+        gradient noise and breathing, with phases redrawn or evolved. */
+    class DroneSynth
+    {
+    public:
+        // Order of draws matters: per-bin noise seeds, the five band offsets, then per hop
+        // and bin the jitter draw followed by the phase draw.
+        DroneSynth (const Params& params, CapturedFrames& captured, int64_t hopCount, float totalSeconds)
+            : p (params),
+              frames (captured),
+              bins (captured.bins),
+              hops (hopCount),
+              seconds (totalSeconds),
+              own (p.phaseSeed),
+              noiseSeed ((size_t) bins),
+              wanderSpeed (std::max (0.3f, 1.0f - 0.5f * p.driftSpeed)),
+              breatheGain (1.0f + 0.5f * p.breatheDepth),
+              breatheStretch (1.0f + 3.0f * p.breatheDepth),
+              bandStart { 0, bins / 5, 2 * bins / 5, 3 * bins / 5, 4 * bins / 5, bins },
+              drift (p.driftSpeed > 0.01f),
+              organic (p.organic > 0.01f),
+              jitter (p.magnitudeDrift > 0.05f),
+              phase ((size_t) bins, 0.0f),
+              phasePosition ((size_t) bins)
+        {
+            for (auto& z : noiseSeed)
+                z = own();
+            for (auto& u : bandOffset)
+                u = uniformFloat (own, -1.0f, 1.0f);
+            for (int k = 0; k < bins; ++k)
+                phasePosition[(size_t) k] = 10.0f * (float) k / (float) bins;
+        }
+
+        /** Writes hop h's bins, interleaved (re, im), into buf. */
+        void hop (int64_t h, float* buf)
+        {
+            const float t = (float) h / (float) hops * seconds;
+            const Mix mix = wander (t);
+            const float* magI = frames.at (mix.fi);
+            const float* magJ = frames.at (mix.fj);
+
+            const float psi = t / std::max (1.0f, seconds) * kPi * (1.0f + p.driftSpeed);
+            const auto breath = breathingMix (t, breatheStretch);
+            const bool redraw = h == 0 || p.phaseSmoothing <= 0.01f;
+
+            for (int band = 0; band < 5; ++band)
+            {
+                const float driftGain = std::max (0.2f, 1.0f + 0.3f * p.driftSpeed * std::sin (kPi * bandOffset[(size_t) band] * 0.5f + psi)
+                                                                   * kBandDepth[(size_t) band]);
+                const float x = kBandRate[(size_t) band] * t;
+                const NoiseLattice octave1 (x), octave2 (2.0f * x), octave3 (4.0f * x);
+                const float breathing = 1.0f + p.magnitudeDrift * breatheGain * breath[(size_t) band];
+
+                for (int k = bandStart[(size_t) band]; k < bandStart[(size_t) band + 1]; ++k)
+                {
+                    const uint32_t z = noiseSeed[(size_t) k];
+                    float m = mix.wi * magI[k] + mix.wj * magJ[k];
+                    if (drift)
+                        m *= driftGain;
+                    if (organic)
+                    {
+                        const float noise = octave1.at (z) + 0.5f * octave2.at (z + 7919u) + 0.25f * octave3.at (z + 15838u);
+                        m *= 1.0f + (noise / 1.75f) * 0.25f * p.organic;
+                    }
+                    if (jitter)
+                    {
+                        m *= breathing;
+                        m *= 1.0f + p.magnitudeDrift * uniformFloat (own, -0.01f, 0.01f);
+                    }
+                    m = std::max (0.0f, m);
+
+                    const float ph = nextPhase (k, z, t, redraw);
+                    float sine, cosine;
+                    ::sincosf (ph, &sine, &cosine);  // one range reduction for both
+                    buf[2 * k] = m * cosine;
+                    buf[2 * k + 1] = m * sine;
+                }
+            }
+        }
+
+    private:
+        /** Two neighbouring captured frames and their weights. */
+        struct Mix
+        {
+            int fi = 0, fj = 1;
+            float wi = 1.0f, wj = 0.0f;
+        };
+
+        /** Where in the captured frames the hop at time t sits. */
+        Mix wander (float t) const
+        {
+            const int F = frames.F;
+            float q = (0.5f * std::sin (0.11296009f * t * wanderSpeed) + 0.3f * std::sin (0.07404806f * t * wanderSpeed)
+                       + 0.2f * std::sin (0.14510396f * t * wanderSpeed) + 1.0f)
+                      * 0.5f * (float) (F - 1);
+            Mix mix;
+            if (q >= 0.0f)
+            {
+                q = std::min (q, (float) (F - 1));
+                mix.fi = (int) q;
+                mix.fj = std::min (mix.fi + 1, F - 1);
+                mix.wj = q - (float) mix.fi;
+                mix.wi = 1.0f - mix.wj;
+            }
+            return mix;
+        }
+
+        /** Bin k's phase: a fresh draw, or the last one moved along the gradient noise. */
+        float nextPhase (int k, uint32_t z, float t, bool redraw)
+        {
+            float& ph = phase[(size_t) k];
+            if (redraw)
+                ph = uniformFloat (own, -kPi, kPi);
+            else
+            {
+                const float y = phasePosition[(size_t) k] + 0.02f * t;
+                ph += (1.0f - p.phaseSmoothing) * 0.15f * (NoiseLattice (y).at (z) + 0.5f * NoiseLattice (2.0f * y).at (z + 7919u)) / 1.5f;
+                while (ph > kPi)
+                    ph -= kTwoPi;
+                while (ph < -kPi)
+                    ph += kTwoPi;
+            }
+            return ph;
+        }
+
+        const Params& p;
+        CapturedFrames& frames;
+        const int bins;
+        const int64_t hops;
+        const float seconds;
+        Rng own;
+        std::vector<uint32_t> noiseSeed;
+        std::array<float, 5> bandOffset {};
+        const float wanderSpeed, breatheGain, breatheStretch;
+        const std::array<int, 6> bandStart;
+        const bool drift, organic, jitter;
+        std::vector<float> phase;
+        std::vector<float> phasePosition;  // where each bin reads the phase noise
+    };
+
+    /** The overlap-added drone divided by its window weight and normalised to a peak of
+        0.85. Only where the frames overlap enough is the weight trusted; the rest is
+        silence. */
+    void normaliseDrone (float* out, const float* weight, int64_t length)
+    {
+        const float maxWeight = peakOf (weight, length);
+        for (int64_t i = 0; i < length; ++i)
+            out[i] = weight[i] > 0.1f * maxWeight ? out[i] / weight[i] : 0.0f;
+
+        // Finite parameters far outside their ranges can still overflow a magnitude; such
+        // samples are silenced before they reach the normalisation.
+        const float peak = zeroNonFiniteAndPeak (out, length);
+        if (peak > 0.0f)
+            for (int64_t i = 0; i < length; ++i)
+                out[i] = out[i] / peak * 0.85f;
+    }
 } // namespace
 
 float perlinNoise1D (float x, uint32_t seed) noexcept
@@ -198,220 +473,40 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
 
     const FiniteInput input (rawInput, n);
     StftFrame frame (N);
-
-    // Capture region, in samples.
-    const int64_t lastStart = (int64_t) n - N;
-    const int64_t centre = std::clamp<int64_t> (saturateToInt64 (std::floor ((double) n * p.position)), -(1ll << 40), 1ll << 40);
-    const int64_t width = saturateToInt64 (std::floor ((double) p.captureWidth * sampleRate));
-    const int64_t half = std::max (std::min (std::max (lastStart, (int64_t) N), width), (int64_t) N) / 2;
-    const int64_t start = std::max<int64_t> (0, centre - half);
-    const int64_t e = std::min (centre + half, lastStart);
-    const int64_t end = e > start ? e : start + N;
-    const int64_t span = end - start;
-    const int64_t latest = std::max<int64_t> (0, lastStart);
-
-    // No more frames than the region has distinct starts to give.
-    const int64_t reach = std::max<int64_t> (0, std::min (end, latest) - start);
-    const int64_t frameCap = std::max<int64_t> (10, std::min (reach + 1, kMaxCaptureFrames));
-    const int F = (int) std::clamp<int64_t> (saturateToInt (std::floor (5.0f * p.captureWidth)), 10, frameCap);
-
-    // A frame that would capture the input's fade-in, a pause or a decayed tail captures
-    // the nearest sound instead: the drone wanders through every frame, and a near-silent
-    // one plays as seconds of near-silence once the drone is normalised to its peak.
-    const HeardWindows heard (input.data(), n, sampleRate, N);
-    std::vector<float> captured ((size_t) F * (size_t) bins);
-    auto frameAt = [&] (int k) { return captured.data() + (size_t) k * (size_t) bins; };
-    for (int k = 0; k < F; ++k)
-    {
-        int64_t pos = start + (int64_t) k * span / (F - 1);
-        pos = heard.nearest (std::max<int64_t> (std::min (pos, latest), 0));
-        frame.analyse (input.data(), n, pos);
-        float* mags = frameAt (k);
-        for (int b = 0; b < bins; ++b)
-            mags[b] = frame.magnitude (b);
-    }
+    CapturedFrames frames = captureFrames (input.data(), n, sampleRate, captureRegion (p, n, N, sampleRate), frame);
     report (progress, 0.12f, "spectral_freeze");
 
-    for (int k = 0; k < F; ++k)
-        shapeNoiseFloor (frameAt (k), bins);
+    for (int k = 0; k < frames.F; ++k)
+        shapeNoiseFloor (frames.at (k), bins);
     report (progress, 0.15f, "spectral_freeze");
-
     if (p.smoothing > 0.01f)
-    {
-        const float sigma1 = std::max (0.1f, 15.0f * p.smoothing);
-        const float sigma2 = std::max (0.1f, 50.0f * p.smoothing);
-        const float mix = 0.5f * p.smoothing;
-        std::vector<float> narrow ((size_t) bins), wide ((size_t) bins);
-        for (int k = 0; k < F; ++k)
-        {
-            float* mags = frameAt (k);
-            narrow.assign (mags, mags + bins);
-            wide.assign (mags, mags + bins);
-            if (sigma1 >= 0.5f)
-                gaussianAcrossBins (narrow.data(), bins, sigma1);
-            if (sigma2 >= 0.5f)
-                gaussianAcrossBins (wide.data(), bins, sigma2);
-            for (int b = 0; b < bins; ++b)
-                mags[b] = mix * wide[(size_t) b] + (1.0f - mix) * narrow[(size_t) b];
-        }
-    }
-
+        smoothAcrossBins (frames, p.smoothing);
     if (p.tilt > 0.0f)
-    {
-        const float lowest = 0.1f - 0.08f * p.tilt;
-        const float exponent = 1.0f + 3.0f * p.tilt;
-        std::vector<float> gain ((size_t) bins);
-        for (int b = 0; b < bins; ++b)
-            gain[(size_t) b] = std::max (lowest, std::pow (1.0f - (float) b / (float) bins, exponent));
-        for (int k = 0; k < F; ++k)
-            for (int b = 0; b < bins; ++b)
-                frameAt (k)[b] *= gain[(size_t) b];
-    }
-
+        tiltSpectrum (frames, p.tilt);
     if (p.floor > 0.001f)
-    {
-        std::vector<float> average ((size_t) bins, 0.0f);
-        for (int k = 0; k < F; ++k)
-            for (int b = 0; b < bins; ++b)
-                average[(size_t) b] += frameAt (k)[b];
-        double sum = 0.0;
-        int counted = 0;
-        for (auto& v : average)
-        {
-            v /= (float) F;
-            if (v > 0.0f)
-            {
-                sum += v;
-                ++counted;
-            }
-        }
-        const float level = counted > 0 ? (float) (sum / counted) : 0.001f;
-        const float minimum = level * p.floor;
-        for (auto& v : captured)
-            v = std::max (v, minimum);
-    }
+        raiseSpectralFloor (frames, p.floor);
     report (progress, 0.2f, "spectral_freeze");
 
     // Synthesis straight into the result mapping; the extra N samples take the last frame's tail.
     const int64_t hops = length / hop;
-    const float seconds = (float) length / (float) sampleRate;
     MmapVector out ((int) (length + N)), weight ((int) (length + N));
     if (out.data == nullptr || weight.data == nullptr)
         return ModuleResult::empty (sampleRate);
-
-    // Order of draws matters: per-bin noise seeds, the five band offsets, then per hop
-    // and bin the jitter draw followed by the phase draw.
-    Rng own (p.phaseSeed);
-    std::vector<uint32_t> noiseSeed ((size_t) bins);
-    for (auto& z : noiseSeed)
-        z = own();
-    std::array<float, 5> bandOffset {};
-    for (auto& u : bandOffset)
-        u = uniformFloat (own, -1.0f, 1.0f);
-
-    const float wanderSpeed = std::max (0.3f, 1.0f - 0.5f * p.driftSpeed);
-    const float breatheGain = 1.0f + 0.5f * p.breatheDepth;
-    const float breatheStretch = 1.0f + 3.0f * p.breatheDepth;
-    const std::array<int, 6> bandStart { 0, bins / 5, 2 * bins / 5, 3 * bins / 5, 4 * bins / 5, bins };
-    const bool drift = p.driftSpeed > 0.01f, organic = p.organic > 0.01f, jitter = p.magnitudeDrift > 0.05f;
-    std::vector<float> phase ((size_t) bins, 0.0f);
-    std::vector<float> phasePosition ((size_t) bins);  // where each bin reads the phase noise
-    for (int k = 0; k < bins; ++k)
-        phasePosition[(size_t) k] = 10.0f * (float) k / (float) bins;
-
+    DroneSynth synth (p, frames, hops, (float) length / (float) sampleRate);
     for (int64_t h = 0; h < hops; ++h)
     {
         if (cancelRequested (params)) // once a frame
             return ModuleResult::empty (sampleRate);
-        const float t = (float) h / (float) hops * seconds;
-
-        // Where in the captured frames this hop sits.
-        float q = (0.5f * std::sin (0.11296009f * t * wanderSpeed) + 0.3f * std::sin (0.07404806f * t * wanderSpeed)
-                   + 0.2f * std::sin (0.14510396f * t * wanderSpeed) + 1.0f)
-                  * 0.5f * (float) (F - 1);
-        int fi = 0, fj = 1;
-        float wi = 1.0f, wj = 0.0f;
-        if (q >= 0.0f)
-        {
-            q = std::min (q, (float) (F - 1));
-            fi = (int) q;
-            fj = std::min (fi + 1, F - 1);
-            wj = q - (float) fi;
-            wi = 1.0f - wj;
-        }
-        const float* magI = frameAt (fi);
-        const float* magJ = frameAt (fj);
-
-        const float psi = t / std::max (1.0f, seconds) * kPi * (1.0f + p.driftSpeed);
-        const auto breath = breathingMix (t, breatheStretch);
-        const bool redraw = h == 0 || p.phaseSmoothing <= 0.01f;
-        float* buf = frame.bins();
-
-        for (int band = 0; band < 5; ++band)
-        {
-            const float driftGain = std::max (0.2f, 1.0f + 0.3f * p.driftSpeed * std::sin (kPi * bandOffset[(size_t) band] * 0.5f + psi)
-                                                               * kBandDepth[(size_t) band]);
-            const float x = kBandRate[(size_t) band] * t;
-            const NoiseLattice octave1 (x), octave2 (2.0f * x), octave3 (4.0f * x);
-            const float breathing = 1.0f + p.magnitudeDrift * breatheGain * breath[(size_t) band];
-
-            for (int k = bandStart[(size_t) band]; k < bandStart[(size_t) band + 1]; ++k)
-            {
-                const uint32_t z = noiseSeed[(size_t) k];
-                float m = wi * magI[k] + wj * magJ[k];
-                if (drift)
-                    m *= driftGain;
-                if (organic)
-                {
-                    const float noise = octave1.at (z) + 0.5f * octave2.at (z + 7919u) + 0.25f * octave3.at (z + 15838u);
-                    m *= 1.0f + (noise / 1.75f) * 0.25f * p.organic;
-                }
-                if (jitter)
-                {
-                    m *= breathing;
-                    m *= 1.0f + p.magnitudeDrift * uniformFloat (own, -0.01f, 0.01f);
-                }
-                m = std::max (0.0f, m);
-
-                float& ph = phase[(size_t) k];
-                if (redraw)
-                    ph = uniformFloat (own, -kPi, kPi);
-                else
-                {
-                    const float y = phasePosition[(size_t) k] + 0.02f * t;
-                    ph += (1.0f - p.phaseSmoothing) * 0.15f * (NoiseLattice (y).at (z) + 0.5f * NoiseLattice (2.0f * y).at (z + 7919u)) / 1.5f;
-                    while (ph > kPi)
-                        ph -= kTwoPi;
-                    while (ph < -kPi)
-                        ph += kTwoPi;
-                }
-                float sine, cosine;
-                ::sincosf (ph, &sine, &cosine);  // one range reduction for both
-                buf[2 * k] = m * cosine;
-                buf[2 * k + 1] = m * sine;
-            }
-        }
+        synth.hop (h, frame.bins());
         frame.overlapAdd (out.data, weight.data, h * hop, length + N);
-
         if (h % 200 == 0)
             report (progress, 0.2f + 0.7f * (float) h / (float) hops, "spectral_freeze");
     }
-
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
-    // Only where the frames overlap enough is the weight trusted; the rest is silence.
-    const float maxWeight = peakOf (weight.data, length);
-    for (int64_t i = 0; i < length; ++i)
-        out[(size_t) i] = weight[(size_t) i] > 0.1f * maxWeight ? out[(size_t) i] / weight[(size_t) i] : 0.0f;
+
+    normaliseDrone (out.data, weight.data, length);
     weight.reset();
-
-    // Finite parameters far outside their ranges can still overflow a magnitude; such
-    // samples are silenced before they reach the normalisation.
-    const float peak = zeroNonFiniteAndPeak (out.data, length);
-    if (peak > 0.0f)
-        for (int64_t i = 0; i < length; ++i)
-            out[(size_t) i] = out[(size_t) i] / peak * 0.85f;
-
     applyLoudnessFloor (out.data, length);
 
     report (progress, 1.0f, "spectral_freeze");

@@ -1,0 +1,274 @@
+#include "render/loudness_meter.h"
+
+#include "dsp/iir_design.h"
+#include "dsp/iir_section.h"
+#include "dsp/signal_analysis.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace vantelo
+{
+namespace
+{
+/** The loudness meter's K-weighting: a +4 dB shelf at 1681 Hz, then a 38 Hz high-pass. */
+struct KWeighting
+{
+    explicit KWeighting (int sr)
+        : shelf (iir::highShelf (static_cast<double> (sr), 1681.0f, 0.707f, 1.5848932f)),
+          highPass (iir::highPass (static_cast<double> (sr), 38.0f, 0.5f)),
+          withShelf (designableBelowNyquist (1681.0f, sr))
+    {
+    }
+
+    float process (float x) noexcept { return highPass.process (withShelf ? shelf.process (x) : x); }
+
+    IirSection<float> shelf, highPass;
+    bool withShelf;
+};
+
+/** The master low-cut: 50 Hz, two Butterworth sections in series (fourth order). */
+struct LowCut
+{
+    explicit LowCut (int sr) : LowCut (iir::highPass (static_cast<double> (sr), 50.0f, 0.70710677f)) {}
+    explicit LowCut (const Biquad<float>& c) : first (c), second (c) {}
+
+    float operator() (float x) noexcept { return second.process (first.process (x)); }
+
+    IirSection<float> first, second;
+};
+
+/** Mean squares of a K-weighted channel over blocks of `block` samples every `hop`,
+    streamed: each block is the difference of two running sums taken at its ends, so no
+    copy of the channel is needed and every sample is squared once. In double precision
+    the difference stays far more exact than the -70 LUFS gate needs, even hours in.
+    next() gives the K-weighted value of the following sample; it is called for every
+    sample up to the end of the last block. */
+template <typename Next>
+std::vector<double> kWeightedBlockPowers (int n, int block, int hop, Next&& next, CancelFlag cancel = nullptr)
+{
+    const int blocks = (n - block) / hop + 1;
+    std::vector<double> startSum (static_cast<size_t> (blocks)), powers (static_cast<size_t> (blocks));
+    int64_t nextStart = 0, nextEnd = block;
+    int started = 0, ended = 0;
+    double running = 0.0;
+    for (int i = 0; i < n && ended < blocks && ! cancelRequestedAt (i, cancel); ++i)
+    {
+        if (i == nextStart && started < blocks)
+        {
+            startSum[static_cast<size_t> (started++)] = running;
+            nextStart += hop;
+        }
+        const double y = next();
+        running += y * y;
+        if (i + 1 == nextEnd)
+        {
+            powers[static_cast<size_t> (ended)] = std::max (0.0, running - startSum[static_cast<size_t> (ended)]) / block;
+            ++ended;
+            nextEnd += hop;
+        }
+    }
+    return powers;
+}
+
+/** The low-cut and then the K-weighting (with its shelf) of one channel of at least four
+    samples, as one four-lane cascade: lane k runs section k (low-cut first and second,
+    shelf, high-pass) one sample behind lane k - 1, so the four recursions advance
+    together in one register instead of waiting on one another. Every lane does exactly
+    its section's arithmetic, sample by sample in order; where not every lane has a
+    sample (the first and the last three steps) the sections run one by one. next()
+    writes the low-cut's output back into the channel as it goes. */
+class LowCutThenKWeighting
+{
+public:
+    LowCutThenKWeighting (float* samples, int count, const LowCut& lowCut, const KWeighting& k)
+        : x (samples), n (count), sections { lowCut.first, lowCut.second, k.shelf, k.highPass }
+    {
+        // The first three steps: section k takes samples 0 .. 2 - k.
+        const float a0 = sections[0].process (x[0]), a1 = sections[0].process (x[1]), a2 = sections[0].process (x[2]);
+        const float b0 = sections[1].process (a0), b1 = sections[1].process (a1);
+        const float c0 = sections[2].process (b0);
+        x[0] = b0;
+        x[1] = b1;
+        const auto lanes = [this] (auto member) {
+            return _mm_setr_ps (sections[0].*member, sections[1].*member, sections[2].*member, sections[3].*member);
+        };
+        B0 = lanes (&IirSection<float>::b0), B1 = lanes (&IirSection<float>::b1), B2 = lanes (&IirSection<float>::b2);
+        A1 = lanes (&IirSection<float>::a1), A2 = lanes (&IirSection<float>::a2);
+        S1 = lanes (&IirSection<float>::s1), S2 = lanes (&IirSection<float>::s2);
+        Y = _mm_setr_ps (a2, b1, c0, 0.0f); // what each lane hands on to the next
+    }
+
+    [[gnu::always_inline]] float next() noexcept
+    {
+        if (t < n)
+        {
+            // Step t: lane k takes sample t - k.
+            const __m128 X = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (Y), 4)), _mm_set_ss (x[t]));
+            Y = _mm_add_ps (_mm_mul_ps (B0, X), S1);
+            S1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (B1, X), _mm_mul_ps (A1, Y)), S2);
+            S2 = _mm_sub_ps (_mm_mul_ps (B2, X), _mm_mul_ps (A2, Y));
+            x[t - 1] = _mm_cvtss_f32 (_mm_shuffle_ps (Y, Y, _MM_SHUFFLE (1, 1, 1, 1)));
+            ++t;
+            return _mm_cvtss_f32 (_mm_shuffle_ps (Y, Y, _MM_SHUFFLE (3, 3, 3, 3)));
+        }
+        return nextInTail();
+    }
+
+private:
+    [[gnu::noinline]] float nextInTail() noexcept
+    {
+        if (t == n)
+            finishTail();
+        ++t;
+        return tail[t - n - 1];
+    }
+
+    /** The last three samples' remaining sections, one by one from the lanes' states. */
+    void finishTail() noexcept
+    {
+        float s1[4], s2[4], y[4];
+        _mm_storeu_ps (s1, S1);
+        _mm_storeu_ps (s2, S2);
+        _mm_storeu_ps (y, Y);
+        for (int k = 0; k < 4; ++k)
+            sections[k].s1 = s1[k], sections[k].s2 = s2[k];
+        const float bLast = sections[1].process (y[0]);
+        x[n - 1] = bLast;
+        const float c1 = sections[2].process (y[1]), c2 = sections[2].process (bLast);
+        tail[0] = sections[3].process (y[2]);
+        tail[1] = sections[3].process (c1);
+        tail[2] = sections[3].process (c2);
+    }
+
+    float* x;
+    int n;
+    int t = 3;
+    IirSection<float> sections[4];
+    __m128 B0, B1, B2, A1, A2, S1, S2, Y;
+    float tail[3] = {};
+};
+
+/** Loudness of a short channel: the plain mean square of the K-weighted samples. */
+float shortChannelLoudness (const float* x, int n, int sr)
+{
+    KWeighting k (sr);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double y = k.process (x[i]);
+        sum += y * y;
+    }
+    const double mean = sum / n;
+    return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
+}
+
+/** Integrated loudness from the blocks' mean squares: an absolute gate at -70 LUFS, then
+    a relative one 10 LU under the absolute-gated level. When no block reaches the gate the
+    level of all blocks is taken instead, so that an output just under the gate is not
+    treated as silence while one just over it is raised to the target; -100 when even that
+    is at or under -100 LUFS (the meter's floor for silence). */
+float gatedLoudness (const std::vector<double>& z)
+{
+    constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
+    constexpr double silence = 1.1724653045822981e-10;     // -100 LUFS
+    double sum = 0.0;
+    int count = 0;
+    for (double p : z)
+        if (p >= absoluteGate)
+        {
+            sum += p;
+            ++count;
+        }
+    if (count == 0)
+    {
+        double all = 0.0;
+        for (double p : z)
+            all += p;
+        const double mean = z.empty() ? 0.0 : all / static_cast<double> (z.size());
+        return mean > silence ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
+    }
+    const double ungated = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
+    const double relativeGate = std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0);
+    double gatedSum = 0.0;
+    int gated = 0;
+    for (double p : z)
+        if (p >= absoluteGate && p >= relativeGate)
+        {
+            gatedSum += p;
+            ++gated;
+        }
+    if (gated == 0)
+        return static_cast<float> (ungated);
+    return static_cast<float> (10.0 * std::log10 (std::max (1e-30, gatedSum / gated)) - 0.691);
+}
+} // namespace
+
+float measureChannelLoudness (const float* x, int n, int sr)
+{
+    if (x == nullptr || n <= 0 || sr <= 0)
+        return -100.0f;
+    const int block = static_cast<int> (sr * 0.4);
+    if (n < block || block < 1)
+        return shortChannelLoudness (x, n, sr);
+    const int hop = std::max (1, static_cast<int> (sr * 0.1));
+    KWeighting k (sr);
+    int i = 0;
+    return gatedLoudness (kWeightedBlockPowers (n, block, hop, [&] { return k.process (x[i++]); }));
+}
+
+void masterLowCut (float* x, int n, int sr)
+{
+    LowCut lowCut (sr);
+    for (int i = 0; i < n; ++i)
+        x[i] = lowCut (x[i]);
+}
+
+float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel)
+{
+    LowCut lowCut (sr);
+    const int block = sr > 0 ? static_cast<int> (sr * 0.4) : 0;
+    if (n < block || block < 1)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = lowCut (x[i]);
+        return measureChannelLoudness (x, n, sr);
+    }
+    const int hop = std::max (1, static_cast<int> (sr * 0.1));
+    KWeighting k (sr);
+    if (! k.withShelf || n < 4) // three sections, or too short for the cascade: one by one
+    {
+        int i = 0;
+        const auto z = kWeightedBlockPowers (
+            n, block, hop,
+            [&] {
+                x[i] = lowCut (x[i]);
+                return k.process (x[i++]);
+            },
+            cancel);
+        if (cancelRequested (cancel))
+            return -100.0f;
+        for (; i < n; ++i) // the samples after the last block are not measured but still filtered
+            x[i] = lowCut (x[i]);
+        return gatedLoudness (z);
+    }
+    LowCutThenKWeighting cascade (x, n, lowCut, k);
+    int i = 0;
+    const auto z = kWeightedBlockPowers (
+        n, block, hop,
+        [&] {
+            ++i;
+            return cascade.next();
+        },
+        cancel);
+    if (cancelRequested (cancel)) // stopped part-way: the rest is not worth filtering
+        return -100.0f;
+    for (; i < n; ++i) // the samples after the last block are not measured but still filtered
+        cascade.next();
+    return gatedLoudness (z);
+}
+} // namespace vantelo

@@ -1,0 +1,20 @@
+#pragma once
+// The loudness meter (K-weighted, gated integrated loudness in 400 ms blocks) and the
+// master low-cut that runs in the same pass over a channel when the mastering measures.
+
+#include "core/cancel_request.h"
+
+namespace vantelo
+{
+/** K-weighted, gated integrated loudness of one channel in LUFS. When no 400 ms block
+    reaches the -70 LUFS gate, the level of all blocks; -100 when silent. */
+float measureChannelLoudness (const float* x, int numSamples, int sampleRate);
+
+/** The master low-cut (50 Hz, fourth-order Butterworth) over one channel, in place. */
+void masterLowCut (float* x, int numSamples, int sampleRate);
+
+/** masterLowCut over one channel, then its loudness (as measureChannelLoudness); one pass
+    over a channel long enough to be measured in blocks. Once cancel is set it stops
+    part-way and measures nothing (-100). */
+float lowCutAndMeasureLoudness (float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
+} // namespace vantelo

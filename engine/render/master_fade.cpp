@@ -1,0 +1,121 @@
+#include "render/master_fade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace vantelo
+{
+using namespace stereo;
+
+namespace
+{
+/** RMS of each of the first N blocks of B samples over both channels (a missing channel
+    counts as silence): per block one double sum of the single-precision squares, the left
+    channel's samples first. Four blocks are summed side by side, each in its own order,
+    so that four additions are under way at once instead of one, and the two halves of the
+    blocks on two threads. */
+std::vector<float> blockLevels (const StereoSignal& s, int B, int N)
+{
+    std::vector<float> levels (static_cast<size_t> (N));
+    const auto start = [B] (const float* x, int j) { return x + static_cast<size_t> (j) * static_cast<size_t> (B); };
+    splitInTwo (N, int64_t { N } * B >= (1 << 16), [&] (int from, int to) {
+        int j = from;
+        for (; j + 4 <= to; j += 4)
+        {
+            double sum[4] = {};
+            forEachChannel (s, [&] (float* x) {
+                const float *b0 = start (x, j), *b1 = start (x, j + 1), *b2 = start (x, j + 2), *b3 = start (x, j + 3);
+                for (int i = 0; i < B; ++i)
+                {
+                    sum[0] += b0[i] * b0[i];
+                    sum[1] += b1[i] * b1[i];
+                    sum[2] += b2[i] * b2[i];
+                    sum[3] += b3[i] * b3[i];
+                }
+            });
+            for (int k = 0; k < 4; ++k)
+                levels[static_cast<size_t> (j + k)] = static_cast<float> (std::sqrt (sum[k] / (2.0 * B)));
+        }
+        for (; j < to; ++j)
+        {
+            double sum = 0.0;
+            forEachChannel (s, [&] (float* x) {
+                const float* block = start (x, j);
+                for (int i = 0; i < B; ++i)
+                    sum += block[i] * block[i];
+            });
+            levels[static_cast<size_t> (j)] = static_cast<float> (std::sqrt (sum / (2.0 * B)));
+        }
+    });
+    return levels;
+}
+
+/** The sigmoid fade gain at step j of F: 0 at j = 0, approaching 1 at j = F. */
+float sigmoidFade (int j, int F) noexcept
+{
+    const float z = static_cast<float> (j) / static_cast<float> (F) * 12.0f - 6.0f;
+    const float g = (1.0f / (1.0f + std::exp (-z)) - 0.002472623f) / 0.9950548f;
+    return std::clamp (g, 0.0f, 1.0f); // rounding must not lift a sample over the ceiling
+}
+} // namespace
+
+void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutSeconds)
+{
+    const int n = s.numSamples;
+    if (n <= 3 || ! present (s))
+        return;
+    const int sr = s.sampleRate;
+    const int B = std::max (sr, 1);
+    const int N = n / B;
+    const int Q = n / 4;
+    const int fi = std::min (Q, std::max (0, static_cast<int> (std::min (fadeInSeconds * static_cast<float> (sr), 2.0e9f))));
+    int fo = std::min (Q, std::max (0, static_cast<int> (std::min (fadeOutSeconds * static_cast<float> (sr), 2.0e9f))));
+
+    if (N > 8)
+    {
+        // Levels of whole seconds; a quiet tail after the last two loud seconds gets a
+        // longer fade-out.
+        const std::vector<float> levels = blockLevels (s, B, N);
+        std::vector<float> audible;
+        for (float l : levels)
+            if (l > 1e-5f)
+                audible.push_back (l);
+        if (! audible.empty())
+        {
+            std::sort (audible.begin(), audible.end());
+            const size_t a = audible.size();
+            const float H = 0.71f * audible[std::min (a - 1, (15 * a) / 25)];
+            int bodyEnd = N;
+            for (int j = N - 1; j >= 1; --j)
+                if (levels[static_cast<size_t> (j)] >= H && levels[static_cast<size_t> (j - 1)] >= H)
+                {
+                    bodyEnd = j + 1;
+                    break;
+                }
+            const int64_t tail = n - std::min<int64_t> (n, static_cast<int64_t> (bodyEnd) * B);
+            if (tail >= fo)
+            {
+                const int64_t longest = std::min<int64_t> (static_cast<int64_t> (n * 0.3), static_cast<int64_t> (sr * 60.0));
+                fo = static_cast<int> (std::min<int64_t> (tail, std::max<int64_t> (fo, longest)));
+            }
+        }
+    }
+
+    // Each gain is worked out once for both channels.
+    for (int j = 0; j < fi; ++j)
+    {
+        const float g = sigmoidFade (j, fi);
+        forEachChannel (s, [&] (float* x) { x[j] *= g; });
+    }
+    for (int j = 0; j < fo; ++j)
+    {
+        const float g = sigmoidFade (j, fo);
+        forEachChannel (s, [&] (float* x) { x[n - 1 - j] *= g; });
+    }
+    std::fprintf (stderr, "[Vantelo:Stereo] Master fade: in=%.2fs out=%.2fs (sigmoid, post-ceiling)\n",
+                  static_cast<double> (fi) / sr, static_cast<double> (fo) / sr);
+}
+} // namespace vantelo

@@ -1,0 +1,158 @@
+#pragma once
+// The two channels the mastering works on, and the small sample loops its units share:
+// visiting the channels, sample peaks, scaling to the ceiling, splitting work in two.
+
+#include "core/stereo_concurrency.h"
+#include "dsp/signal_analysis.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <system_error>
+
+namespace vantelo
+{
+/** The two output channels the stages work on. A null channel is skipped by the stages
+    that visit channels one by one; the stages that combine both need both. */
+struct StereoSignal
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    int numSamples = 0;
+    int sampleRate = 0;
+};
+
+namespace stereo
+{
+inline bool present (const StereoSignal& s) noexcept
+{
+    return s.numSamples > 0 && (s.left != nullptr || s.right != nullptr);
+}
+
+inline bool bothPresent (const StereoSignal& s) noexcept
+{
+    return s.numSamples > 0 && s.left != nullptr && s.right != nullptr;
+}
+
+/** Calls f on each channel that is present. */
+template <typename F>
+void forEachChannel (const StereoSignal& s, F&& f)
+{
+    for (float* x : { s.left, s.right })
+        if (x != nullptr)
+            f (x);
+}
+
+/** Runs f on both channels at the same time, for the stages whose channels never meet. */
+template <typename F>
+void forEachChannelConcurrently (const StereoSignal& s, F&& f)
+{
+    forBothChannels (s.left, s.right, s.numSamples, f);
+}
+
+inline __m128 magnitude (__m128 v) noexcept
+{
+    return _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+}
+
+/** The largest of peak and |x[i]|, four samples a step. _mm_max_ps (candidate, best) keeps
+    best when the candidate is NaN, as std::max (best, candidate) does, and a maximum does
+    not depend on the order it is taken in: the result is the scalar loop's. */
+inline float peakOf (const float* x, int n, float peak) noexcept
+{
+    __m128 best = _mm_set1_ps (peak);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        best = _mm_max_ps (magnitude (_mm_loadu_ps (x + i)), best);
+    for (; i < n; ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    float lanes[4];
+    _mm_storeu_ps (lanes, best);
+    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
+}
+
+/** x *= gain (each product exactly the scalar one), returning peakOf the result. */
+inline float scaleAndPeak (float* x, int n, float gain, float peak) noexcept
+{
+    const __m128 g = _mm_set1_ps (gain);
+    __m128 best = _mm_set1_ps (peak);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_mul_ps (_mm_loadu_ps (x + i), g);
+        _mm_storeu_ps (x + i, v);
+        best = _mm_max_ps (magnitude (v), best);
+    }
+    for (; i < n; ++i)
+    {
+        x[i] *= gain;
+        peak = std::max (peak, std::abs (x[i]));
+    }
+    float lanes[4];
+    _mm_storeu_ps (lanes, best);
+    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
+}
+
+/** Scales every present channel (both at once) and returns the sample peak of the result. */
+inline float scaleAndPeak (const StereoSignal& s, float gain)
+{
+    float peaks[2] = {};
+    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = scaleAndPeak (x, s.numSamples, gain, 0.0f); });
+    return std::max (peaks[0], peaks[1]);
+}
+
+inline void scale (const StereoSignal& s, float gain)
+{
+    scaleAndPeak (s, gain);
+}
+
+/** ceiling / peak, lowered by an ulp where rounding would leave peak x gain above the
+    ceiling: callers promise that no sample ends above it. */
+inline float gainToCeiling (float peak, float ceiling = kCeiling) noexcept
+{
+    float g = ceiling / peak;
+    while (peak * g > ceiling)
+        g = std::nextafter (g, 0.0f);
+    return g;
+}
+
+inline float samplePeak (const StereoSignal& s)
+{
+    float peak = 0.0f;
+    forEachChannel (s, [&] (float* x) { peak = peakOf (x, s.numSamples, peak); });
+    return peak;
+}
+
+/** Calls f (0, half) on a helper thread and f (half, count) here (both here when the
+    work is small or no thread can be started). */
+template <typename F>
+void splitInTwo (int count, bool worthIt, F&& f)
+{
+    const int half = count / 2;
+    std::future<void> helper;
+    if (worthIt)
+    {
+        try
+        {
+            helper = std::async (std::launch::async, [&f, half] { f (0, half); });
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+    if (! helper.valid())
+        f (0, half);
+    f (half, count); // if this throws, the helper's future waits for it on destruction
+    if (helper.valid())
+        helper.get();
+}
+
+/** For printf, which takes floats as doubles. */
+inline double dbl (float v) noexcept
+{
+    return static_cast<double> (v);
+}
+} // namespace stereo
+} // namespace vantelo

@@ -1,0 +1,93 @@
+#pragma once
+// The mastering's true-peak readings of both channels together: per sample for the
+// look-ahead limiter, over the whole signal for the ceiling, and behind a writer that
+// is still finishing the samples.
+
+#include "render/stereo_signal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+namespace vantelo
+{
+namespace stereo
+{
+/** Linked peak of sample k: its magnitude and, for inner intervals, the Hermite values
+    between k and k + 1, over both channels. */
+inline float linkedTruePeakAt (const StereoSignal& s, int k)
+{
+    float t = 0.0f;
+    const int n = s.numSamples;
+    stereo::forEachChannel (s, [&] (float* x) {
+        t = std::max (t, std::abs (x[k]));
+        if (k >= 1 && k <= n - 3)
+            t = std::max (t, hermiteIntervalPeak (x, k));
+    });
+    return t;
+}
+} // namespace stereo
+
+/** t[j] for j < len is the linked peak of sample start + j: its magnitude and, for inner
+    intervals, the cubic Hermite values between it and the next sample, over both
+    channels. Inline: the look-ahead limiter calls it per block of a few hundred samples.
+    Four at a time where all four intervals are inner ones, with the same arithmetic and
+    order of maxima in every lane as linkedTruePeakAt. */
+inline void linkedTruePeaks (const StereoSignal& s, int start, int len, float* t)
+{
+    const int n = s.numSamples;
+    int j = 0;
+    for (; j < len && start + j < 1; ++j)
+        t[j] = stereo::linkedTruePeakAt (s, start + j);
+    for (; j + 4 <= len && start + j + 3 <= n - 3; j += 4)
+    {
+        __m128 peak = _mm_setzero_ps();
+        stereo::forEachChannel (s, [&] (float* x) {
+            peak = _mm_max_ps (stereo::magnitude (_mm_loadu_ps (x + start + j)), peak);
+            peak = _mm_max_ps (hermiteIntervalPeak4 (x, start + j), peak);
+        });
+        _mm_storeu_ps (t + j, peak);
+    }
+    for (; j < len; ++j)
+        t[j] = stereo::linkedTruePeakAt (s, start + j);
+}
+
+/** The larger estimateTruePeak of the two channels (both measured at once). */
+float linkedTruePeak (const StereoSignal& s);
+
+/** The larger oversampledTruePeak of the two channels (both measured at once): what a
+    meter reads from the file. */
+float linkedOversampledTruePeak (const StereoSignal& s);
+
+/** The linked true peak of both channels (as linkedTruePeak) while another thread
+    finishes their samples from the end towards the start: publish (i) says that samples
+    i .. n - 1 are final, finish() that the rest are (or that the writer stopped early,
+    which leaves the estimate unused). The peak is read in tiles as soon as each tile's
+    samples are final; a maximum does not depend on the order its values are taken in, so
+    the tiles give what one pass over the finished channels gives. */
+class TruePeakBehindWriter
+{
+public:
+    explicit TruePeakBehindWriter (const StereoSignal& s);
+    ~TruePeakBehindWriter();
+
+    void publish (int first);
+
+    /** Waits for the reader; true with the estimate in peak when every sample was final. */
+    bool finish (bool complete, float* peak = nullptr);
+
+private:
+    void readTiles();
+
+    const StereoSignal& signal;
+    std::mutex mutex;
+    std::condition_variable ready;
+    int finishedFrom;
+    bool stopped = false;
+    float result = 0.0f;
+    bool done = false;
+    std::future<void> reader;
+};
+} // namespace vantelo
