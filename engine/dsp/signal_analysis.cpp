@@ -351,7 +351,7 @@ float oversampledTruePeak (const float* x, int n)
         best = _mm_max_ps (filter.magnitudes (x + m - 11), best); // a NaN never raises it
     padded (n - 22);
     for (int m = n; m < n + 11; ++m)
-        best = _mm_max_ps (filter.magnitudes (edge + m - n + 11), best);
+        best = _mm_max_ps (filter.magnitudes (edge + (m - n + 11)), best);
     float lanes[4];
     _mm_storeu_ps (lanes, best);
     return std::max ({ samplePeak, lanes[0], lanes[1], lanes[2], lanes[3] });
