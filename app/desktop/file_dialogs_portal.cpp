@@ -233,6 +233,63 @@ std::string uriToPath (const char* uri)
     return percentDecode (encodedPath, path) ? path : std::string();
 }
 
+namespace
+{
+/** Waits for the portal's Response to the request at handle (or at the path the request
+    was expected at) from the portal that accepted it: status 0 with the chosen path, 1 when
+    the user cancelled or the program is ending (the request is then closed), 2 when the
+    portal went away. */
+void awaitResponse (DBusConnection* conn,
+                    const std::string& handle,
+                    const std::string& expectedPath,
+                    const std::string& portalOwner,
+                    const std::atomic<bool>* stop,
+                    PortalResult& result)
+{
+    result.status = 1;
+    for (;;)
+    {
+        DBusMessage* msg = dbus_connection_pop_message (conn);
+        if (msg == nullptr)
+        {
+            // The program is ending: the portal's dialog goes with it.
+            if (stop != nullptr && stop->load())
+            {
+                closeRequest (conn, portalOwner, handle);
+                break;
+            }
+            // Wait in slices so a portal that vanished after accepting the request does
+            // not hold the caller forever, and an ending program is seen within a tenth of
+            // a second; the user's own dialog time is not limited.
+            if (! dbus_connection_read_write (conn, 100))
+            {
+                result.status = 2;
+                break;
+            }
+            if (dbus_connection_get_dispatch_status (conn) == DBUS_DISPATCH_COMPLETE && ! nameHasOwner (conn, portalOwner))
+            {
+                result.status = 2;
+                break;
+            }
+            continue;
+        }
+        const char* path = dbus_message_get_path (msg);
+        const char* sender = dbus_message_get_sender (msg);
+        const bool matches = dbus_message_is_signal (msg, kRequestInterface, "Response") && path != nullptr
+                             && (handle == path || expectedPath == path) && sender != nullptr && portalOwner == sender;
+        if (! matches)
+        {
+            dbus_message_unref (msg);
+            continue;
+        }
+        result.path = pathFromResponse (msg);
+        result.status = result.path.empty() ? 1 : 0;
+        dbus_message_unref (msg);
+        break;
+    }
+}
+} // namespace
+
 PortalResult portalFileChooser (bool save,
                                 const std::string& title,
                                 const std::string& suggestedName,
@@ -340,47 +397,7 @@ PortalResult portalFileChooser (bool save,
     dbus_bus_remove_match (conn, openRule.c_str(), nullptr);
     dbus_connection_flush (conn);
 
-    result.status = 1;
-    for (;;)
-    {
-        DBusMessage* msg = dbus_connection_pop_message (conn);
-        if (msg == nullptr)
-        {
-            // The program is ending: the portal's dialog goes with it.
-            if (stop != nullptr && stop->load())
-            {
-                closeRequest (conn, portalOwner, handle);
-                break;
-            }
-            // Wait in slices so a portal that vanished after accepting the request does
-            // not hold the caller forever, and an ending program is seen within a tenth of
-            // a second; the user's own dialog time is not limited.
-            if (! dbus_connection_read_write (conn, 100))
-            {
-                result.status = 2;
-                break;
-            }
-            if (dbus_connection_get_dispatch_status (conn) == DBUS_DISPATCH_COMPLETE && ! nameHasOwner (conn, portalOwner))
-            {
-                result.status = 2;
-                break;
-            }
-            continue;
-        }
-        const char* path = dbus_message_get_path (msg);
-        const char* sender = dbus_message_get_sender (msg);
-        const bool matches = dbus_message_is_signal (msg, kRequestInterface, "Response") && path != nullptr
-                             && (handle == path || expectedPath == path) && sender != nullptr && portalOwner == sender;
-        if (! matches)
-        {
-            dbus_message_unref (msg);
-            continue;
-        }
-        result.path = pathFromResponse (msg);
-        result.status = result.path.empty() ? 1 : 0;
-        dbus_message_unref (msg);
-        break;
-    }
+    awaitResponse (conn, handle, expectedPath, portalOwner, stop, result);
 
     dbus_bus_remove_match (conn, expectedRule.c_str(), nullptr);
     if (! handleRule.empty())
