@@ -11,6 +11,7 @@
 #include "vantelo_engine.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cinttypes>
 #include <cmath>
@@ -95,6 +96,7 @@ uint64_t outputHash (VanteloEngine* engine)
 int main (int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : "/tmp";
+    mkdir (folder.c_str(), 0755); // an existing folder is fine
     const std::string monoPath = folder + "/vantelo_probe_mono.wav";
     const std::string stereoPath = folder + "/vantelo_probe_stereo.wav";
     auto left = pluckedChord ({ 130.81, 164.81, 196.0, 261.63 }, 0.5f, 1u);
