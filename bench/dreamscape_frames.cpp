@@ -6,6 +6,7 @@
 // delivered frame rate, frame times (beforeSynchronizing to frameSwapped), the UI-thread
 // time of the handlers and of a spring tick, and save / delete times with 200 presets.
 
+#include "bench_window.h"
 #include "controller/app_controller.h"
 #include "controller/dreamscape_controller.h"
 #include "main_window.h"
@@ -151,16 +152,11 @@ int main (int argc, char** argv)
     const auto scratch = bench::scratchHomeWithPresets ("ds");
 
     QGuiApplication app (argc, argv);
-    auto window = ui::MainWindow::create();
-    if (window->window() == nullptr)
-    {
-        std::fprintf (stderr, "the window did not load\n");
+    auto window = bench::loadWindow();
+    if (window == nullptr)
         return 1;
-    }
-    auto controller = std::make_unique<AppController> (window);
-    controller->initialize();
+    auto controller = bench::startController (window);
     QQuickWindow* qw = window->window();
-    qw->resize (1400, 900);
 
     FrameLog frames;
     std::atomic<bool> printedRenderer { false };

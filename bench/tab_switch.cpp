@@ -5,6 +5,7 @@
 // Run by hand under Xvfb with Mesa:
 //   xvfb-run -a -s "-screen 0 1400x900x24" build/bench/bench_tab_switch
 
+#include "bench_window.h"
 #include "event_loop.h"
 #include "thread_time.h"
 #include "controller/app_controller.h"
@@ -45,16 +46,11 @@ int main (int argc, char** argv)
     const auto scratch = bench::scratchHomeWithPresets ("tabs");
 
     QGuiApplication app (argc, argv);
-    auto window = ui::MainWindow::create();
-    if (window->window() == nullptr)
-    {
-        std::fprintf (stderr, "the window did not load\n");
+    auto window = bench::loadWindow();
+    if (window == nullptr)
         return 1;
-    }
-    auto controller = std::make_unique<AppController> (window);
-    controller->initialize();
+    auto controller = bench::startController (window);
     QQuickWindow* qw = window->window();
-    qw->resize (1400, 900);
     bool framed = false;
     QObject::connect (qw, &QQuickWindow::frameSwapped, qw, [&] { framed = true; }, Qt::QueuedConnection);
 
