@@ -130,7 +130,7 @@ bool copyFileStaged (const std::string& src, const std::string& dst)
     const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    StagedFile source { in, {}, true };
+    StagedFile source { in, {}, true, false, {} };
     struct stat info {};
     if (::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
         return false;

@@ -405,8 +405,12 @@ TEST_F (ViewsAsUsed, PresetGridsShowWholeRowsAndScrollByRows)
             std::vector<QQuickItem*> texts;
             collect (grid, "CardDescription", texts);
             for (auto* t : texts)
+            {
                 if (t->isVisible())
+                {
                     EXPECT_LE (t->property ("contentHeight").toDouble(), t->height() + 0.5) << where;
+                }
+            }
 
             // The pills stay inside the page: none reaches past the bar's right end.
             const QRectF bar = sceneRect (item ("ChainPreviewBar"));
