@@ -1,7 +1,5 @@
 #include "controller/app_controller.h"
 
-#include "desktop/child_process.h"
-
 #include "controller/catalog_controller.h"
 #include "controller/chain_editor_controller.h"
 #include "controller/dreamscape_controller.h"
