@@ -86,11 +86,20 @@ void PlaybackController::onPlay (int row)
         restartTimer();
         return;
     }
+    // A paused row whose player was taken by a newer result (its buffer went to that
+    // result) still shows where it stopped: Play resumes it there, as the card says.
+    const float shown = app.window().get_output_playback_progress();
+    const bool resumeShown = row == playing && app.window().get_is_paused() && shown > 0.0f;
     stopCurrentOutput();
+    const auto start = [this, shown, resumeShown] (int ready, bool fromBuffer) {
+        beginOutputPlayback (ready, fromBuffer);
+        if (resumeShown)
+            seekOutputNow (ready, fromBuffer, shown);
+    };
     if (owner)
-        beginOutputPlayback (row, true);
+        start (row, true);
     else
-        ensureFileDecodedAsync (row, [this] (int ready) { beginOutputPlayback (ready, false); });
+        ensureFileDecodedAsync (row, [start] (int ready) { start (ready, false); });
 }
 
 void PlaybackController::onStop (int)
