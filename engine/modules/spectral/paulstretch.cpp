@@ -807,21 +807,15 @@ bool PaulstretchModule::setupCore (const float*& input,
     return true;
 }
 
-bool PaulstretchModule::paulstretchCore (const float* input,
-                                         int n,
-                                         int sampleRate,
-                                         int windowSize,
-                                         int inputHop,
-                                         int outputHop,
-                                         int numFrames,
-                                         int outputLimit,
-                                         const std::vector<float>& window,
-                                         FastMt19937& phaseRng,
-                                         float* output,
-                                         const ModuleProgressFn& progress,
-                                         int threads,
-                                         const std::atomic<bool>* cancel)
+bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& run, FastMt19937& phaseRng)
 {
+    const float* const input = run.input;
+    const int n = run.n, sampleRate = run.sampleRate, outputLimit = run.outputLimit, threads = run.threads;
+    const int windowSize = core.windowSize, inputHop = core.inputHop, outputHop = core.outputHop, numFrames = core.numFrames;
+    const std::vector<float>& window = core.window;
+    float* const output = run.output;
+    const ModuleProgressFn& progress = run.progress;
+    const std::atomic<bool>* const cancel = run.cancel;
     const int N = windowSize;
     const int numBins = N / 2 + 1;
 
@@ -927,8 +921,8 @@ ModuleResult PaulstretchModule::process (const float* input,
         return ModuleResult::empty (sampleRate);
 
     report (progress, 0.05f, kStageText);
-    if (! paulstretchCore (source, n, sampleRate, core.windowSize, core.inputHop, core.outputHop, core.numFrames,
-                           core.outputLength, core.window, phaseRng, out.data, progress, params.threads, params.cancel))
+    if (! paulstretchCore (core, { source, n, sampleRate, core.outputLength, out.data, progress, params.threads, params.cancel },
+                           phaseRng))
         return ModuleResult::empty (sampleRate);
     limitPeak (out.data, core.outputLength);
     report (progress, 1.0f, "Dizizezid: complete");
@@ -982,8 +976,7 @@ int PaulstretchModule::processInto (float* out,
     const int limit = out != nullptr ? std::clamp (core.outputLength, 0, std::max (0, capacity)) : 0;
 
     report (progress, 0.05f, kStageText);
-    if (! paulstretchCore (source, n, sampleRate, core.windowSize, core.inputHop, core.outputHop, core.numFrames, limit,
-                           core.window, phaseRng, out, progress, params.threads, params.cancel))
+    if (! paulstretchCore (core, { source, n, sampleRate, limit, out, progress, params.threads, params.cancel }, phaseRng))
         return 0;
     limitPeak (out, limit);
     report (progress, 1.0f, "Dizizezid: complete");

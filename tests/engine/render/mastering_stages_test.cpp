@@ -4,6 +4,7 @@
 #include "engine/render/mastering_stages.h"
 #include "engine/render/mastering_test_support.h"
 #include "dsp/signal_analysis.h"
+#include "render/true_peak.h"
 
 #include <cstdlib>
 #include <deque>
@@ -265,6 +266,59 @@ TEST (MasterCeiling, ScalesAnInterSamplePeakDownToTheCeiling)
     // Only the exact value "brickwall" selects the limiter.
     ScopedEnv env ("VANTELO_LIMITER_MODE", "Brickwall");
     EXPECT_EQ (stderrOf ([&] { stereoFinalCeiling (s.signal()); }).find ("Brickwall"), std::string::npos);
+}
+
+TEST (MasterCeiling, HoldsTheCeilingAsALongFilterReadsItNearHalfTheSampleRate)
+{
+    // A sine at 3/8 of the sample rate whose samples all sit 22.5 degrees off its crests:
+    // the samples read 0.69 dB under its amplitude, the cubic estimate and the four-times
+    // interpolator (points 1/16 of a cycle apart) still read it under the ceiling, but a
+    // long-filter meter reads the amplitude itself, 0.13 dB over. The ceiling must bring
+    // the sine itself under, without taking more than a few hundredths of a dB.
+    constexpr double amplitude = 0.905;
+    constexpr float fileCeiling = kCeiling - 5.0f / 8388608.0f;
+    for (const int rate : { 8000, 22050, 44100, 96000 })
+    {
+        const int n = rate; // one second
+        const auto original = sine (n, rate, 0.375 * rate, amplitude, M_PI / 2.0 + M_PI / 8.0);
+        Stereo s { original, sine (n, rate, 0.375 * rate, amplitude, -M_PI / 2.0 + M_PI / 8.0), rate };
+        ASSERT_LE (estimateTruePeak (s.left.data(), n), kCeiling) << rate;
+        ASSERT_LE (oversampledTruePeak (s.left.data(), n), fileCeiling) << rate;
+        ASSERT_LE (oversampledTruePeak (s.right.data(), n), fileCeiling) << rate;
+
+        const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
+        const double gain = static_cast<double> (s.left[100]) / original[100];
+        EXPECT_LE (amplitude * gain, kCeiling) << rate << log;
+        EXPECT_GT (db (amplitude * gain / kCeiling), -0.03) << rate << log;
+    }
+}
+
+TEST (MasterCeiling, LongFilterMeterReadsTheCrestOfASineAtEveryRate)
+{
+    // A sine in the pass band at a frequency that does not divide the rate: over a
+    // second the meter's points come as close to its crests as its grid allows. At
+    // 192 kHz and above a meter reads the samples, which here fall off the crests.
+    for (const int rate : { 8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 192000 })
+    {
+        const double freq = 0.2987 * rate;
+        Stereo s { sine (rate, rate, freq, 0.5, 0.3), sine (rate, rate, freq, 0.25, 1.1), rate };
+        const float reading = reconstructedTruePeak (s.signal());
+        const float samples = std::max (peakOf (s.left), peakOf (s.right));
+        if (rate >= 192000)
+            EXPECT_EQ (reading, samples);
+        else
+            EXPECT_NEAR (db (reading / 0.5), 0.0, 0.02) << rate;
+
+        // A floor above the reading leaves the filter unrun; one below it changes nothing.
+        EXPECT_LE (reconstructedTruePeak (s.signal(), 0.6f), 0.6f) << rate;
+        EXPECT_EQ (reconstructedTruePeak (s.signal(), 0.4f), reading) << rate;
+    }
+
+    // Silence and a lone click: the click rings through the filter's taps, no more.
+    Stereo silent { std::vector<float> (1000, 0.0f), std::vector<float> (1000, 0.0f), 44100 };
+    EXPECT_EQ (reconstructedTruePeak (silent.signal()), 0.0f);
+    silent.left[500] = 0.5f;
+    EXPECT_EQ (reconstructedTruePeak (silent.signal()), 0.5f);
 }
 
 TEST (MasterLimiter, LeavesQuietAudioAloneAndHoldsLoudAudioUnderTheCeiling)

@@ -114,8 +114,13 @@ TEST (PaulstretchReference, CoreFollowsTheDrawByDrawModel)
 
         std::vector<float> out (static_cast<size_t> (limit), 0.0f);
         FastMt19937 phaseRng (4242u);
-        PaulstretchModule::paulstretchCore (in.data(), c.n, 8000, N, c.inputHop, outputHop, c.numFrames, limit, window,
-                                            phaseRng, out.data(), {});
+        PaulstretchModule::CoreParams plan;
+        plan.windowSize = N;
+        plan.inputHop = c.inputHop;
+        plan.outputHop = outputHop;
+        plan.numFrames = c.numFrames;
+        plan.window = window;
+        PaulstretchModule::paulstretchCore (plan, { in.data(), c.n, 8000, limit, out.data() }, phaseRng);
         float peak = 0.0f, maxError = 0.0f;
         for (size_t i = 0; i < out.size(); ++i)
         {
