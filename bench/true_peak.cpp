@@ -101,7 +101,7 @@ int main (int argc, char** argv)
     ParamRangeMap ranges;
     ranges["paulstretch"]["stretch_factor"] = { 2.0f, 2.0f };
     const bool rendered = engine.loadAudio (input.c_str()) == 0
-                          && engine.renderStereoChannels (chain, 50, 0, ranges, 10.0f, 12345u, nullptr, nullptr) == 0;
+        && engine.renderStereoChannels (chain, 50, 0, ranges, 10.0f, 12345u, nullptr, nullptr) == 0;
     std::remove (input.c_str());
     if (! rendered)
     {
@@ -115,7 +115,8 @@ int main (int argc, char** argv)
     masterStereo (s, SpectralProfile {}, 0, hooks);
 
     const double minutes = s.numSamples / (60.0 * s.sampleRate);
-    std::printf ("%.1f minutes of mastered stereo at %d Hz, both channels at once; the fastest of 3 runs per figure\n", minutes, s.sampleRate);
+    std::printf ("%.1f minutes of mastered stereo at %d Hz, both channels at once; the fastest of 3 runs per figure\n", minutes,
+                 s.sampleRate);
     float reading = 0.0f;
     const auto measure = [&] (const char* what, const std::function<float()>& meter) {
         const Timing t = timed ([&] { reading = meter(); });

@@ -104,7 +104,7 @@ namespace
 constexpr int kMeterRate = 192000;
 constexpr int kHalfTaps = 16; // the points between samples k and k + 1 read k - 15 .. k + 16
 constexpr int kTaps = 2 * kHalfTaps;
-constexpr int kRows = 256;    // the filter's phases, 1/256 of a sample apart
+constexpr int kRows = 256; // the filter's phases, 1/256 of a sample apart
 constexpr int kBlock = 1024;
 
 /** The long filter, h (t) = sinc (t) I0 (9 sqrt (1 - (t / 16)^2)) / I0 (9) for |t| < 16,
@@ -122,8 +122,8 @@ public:
                 const double t = static_cast<double> (r) / kRows - (i - (kHalfTaps - 1));
                 const double w = t / kHalfTaps;
                 const double sinc = t == 0.0 ? 1.0 : std::sin (M_PI * t) / (M_PI * t);
-                taps[static_cast<size_t> (r) * kTaps + static_cast<size_t> (i)]
-                    = static_cast<float> (sinc * std::cyl_bessel_i (0.0, 9.0 * std::sqrt (std::max (0.0, 1.0 - w * w))) / norm);
+                taps[static_cast<size_t> (r) * kTaps + static_cast<size_t> (i)] = static_cast<float> (
+                    sinc * std::cyl_bessel_i (0.0, 9.0 * std::sqrt (std::max (0.0, 1.0 - w * w))) / norm);
             }
         for (int r = 0; r <= kRows; ++r)
         {
@@ -202,8 +202,9 @@ public:
                 b2 = _mm_add_ps (b2, _mm_mul_ps (_mm_load_ps (c + 16), v));
                 b3 = _mm_add_ps (b3, _mm_mul_ps (_mm_load_ps (c + 20), v));
             }
-            const __m128 p = _mm_max_ps (_mm_max_ps (stereo::magnitude (_mm_add_ps (a1, b1)), stereo::magnitude (_mm_add_ps (a2, b2))),
-                                         _mm_max_ps (stereo::magnitude (_mm_add_ps (a3, b3)), stereo::magnitude (_mm_loadu_ps (x + k))));
+            const __m128 p = _mm_max_ps (
+                _mm_max_ps (stereo::magnitude (_mm_add_ps (a1, b1)), stereo::magnitude (_mm_add_ps (a2, b2))),
+                _mm_max_ps (stereo::magnitude (_mm_add_ps (a3, b3)), stereo::magnitude (_mm_loadu_ps (x + k))));
             best = _mm_max_ps (p, best); // a NaN never raises it
         }
         for (; k < last; ++k)
@@ -314,7 +315,8 @@ float reconstructedTruePeak (const StereoSignal& s, float floor)
     if (s.sampleRate >= kMeterRate || s.sampleRate <= 0)
         return samplePeak (s);
     float peaks[2] = {};
-    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = channelReconstructedPeak (x, s.numSamples, floor); });
+    forEachChannelConcurrently (
+        s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = channelReconstructedPeak (x, s.numSamples, floor); });
     return std::max (peaks[0], peaks[1]);
 }
 } // namespace vantelo

@@ -74,12 +74,12 @@ public:
     struct CoreRun
     {
         const float* input = nullptr; // the (possibly replaced) source
-        int n = 0;                    // its length
+        int n = 0; // its length
         int sampleRate = 0;
-        int outputLimit = 0;          // frames reaching past it are left out
-        float* output = nullptr;      // holds zeros where frames go
-        ModuleProgressFn progress;    // may be empty
-        int threads = 1;              // the FFTs may run on up to this many threads
+        int outputLimit = 0; // frames reaching past it are left out
+        float* output = nullptr; // holds zeros where frames go
+        ModuleProgressFn progress; // may be empty
+        int threads = 1; // the FFTs may run on up to this many threads
         const std::atomic<bool>* cancel = nullptr;
     };
 
