@@ -262,9 +262,11 @@ const LongFilter& longFilter()
 /** One channel's reading above floor (see reconstructedTruePeak). */
 float channelReconstructedPeak (const float* x, int n, float floor)
 {
+    constexpr int kChunk = 32; // quarter-point peaks are kept per chunk, to look closer only where needed
     const LongFilter& filter = longFilter();
     const int blocks = (n + kBlock - 1) / kBlock;
-    std::vector<float> samplePeaks (static_cast<size_t> (blocks)), gridPeaks (static_cast<size_t> (blocks), 0.0f);
+    std::vector<float> samplePeaks (static_cast<size_t> (blocks));
+    std::vector<float> gridPeaks (static_cast<size_t> ((n + kChunk - 1) / kChunk), 0.0f);
     float samples = 0.0f;
     for (int b = 0; b < blocks; ++b)
     {
@@ -282,8 +284,12 @@ float channelReconstructedPeak (const float* x, int n, float floor)
             around = std::max (around, samplePeaks[(size_t) b + 1]);
         if (around * filter.gain() <= floor)
             continue;
-        gridPeaks[(size_t) b] = filter.quarterPeak (x, n, b * kBlock, std::min (n, (b + 1) * kBlock));
-        grid = std::max (grid, gridPeaks[(size_t) b]);
+        for (int from = b * kBlock; from < std::min (n, (b + 1) * kBlock); from += kChunk)
+        {
+            const float p = filter.quarterPeak (x, n, from, std::min (n, from + kChunk));
+            gridPeaks[(size_t) (from / kChunk)] = p;
+            grid = std::max (grid, p);
+        }
     }
     // Between quarter points the reconstruction (all but nothing above 0.6 of the sample
     // rate) rises at most 1 / cos (0.15 pi), 12 %, over the nearest one: only points read
@@ -292,11 +298,12 @@ float channelReconstructedPeak (const float* x, int n, float floor)
     float peak = grid;
     if (grid / nearTop <= floor)
         return peak;
-    for (int b = 0; b < blocks; ++b)
+    for (size_t c = 0; c < gridPeaks.size(); ++c)
     {
-        if (gridPeaks[(size_t) b] < grid * nearTop)
+        if (gridPeaks[c] < grid * nearTop)
             continue;
-        for (int k = b * kBlock; k < std::min (n, (b + 1) * kBlock); ++k)
+        const int from = static_cast<int> (c) * kChunk;
+        for (int k = from; k < std::min (n, from + kChunk); ++k)
             for (int r = 0; r < kRows; r += kRows / 4)
             {
                 const float v = r == 0 ? std::abs (x[k]) : filter.at (x, n, k, r);
