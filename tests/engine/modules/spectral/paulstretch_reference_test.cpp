@@ -120,7 +120,13 @@ TEST (PaulstretchReference, CoreFollowsTheDrawByDrawModel)
         plan.outputHop = outputHop;
         plan.numFrames = c.numFrames;
         plan.window = window;
-        PaulstretchModule::paulstretchCore (plan, { in.data(), c.n, 8000, limit, out.data() }, phaseRng);
+        PaulstretchModule::CoreRun run;
+        run.input = in.data();
+        run.n = c.n;
+        run.sampleRate = 8000;
+        run.outputLimit = limit;
+        run.output = out.data();
+        PaulstretchModule::paulstretchCore (plan, run, phaseRng);
         float peak = 0.0f, maxError = 0.0f;
         for (size_t i = 0; i < out.size(); ++i)
         {
