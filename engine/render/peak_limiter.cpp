@@ -109,7 +109,8 @@ public:
                     helper = std::async (std::launch::async, [&, start] { prepare (start + span, next); });
                 }
                 catch (const std::system_error&)
-                {}
+                {
+                }
             }
             apply (start, current); // writes only samples before start + span, which prepare never reads
             if (helper.valid())

@@ -139,7 +139,8 @@ void splitInTwo (int count, bool worthIt, F&& f)
             helper = std::async (std::launch::async, [&f, half] { f (0, half); });
         }
         catch (const std::system_error&)
-        {}
+        {
+        }
     }
     if (! helper.valid())
         f (0, half);
