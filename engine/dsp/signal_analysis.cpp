@@ -1,6 +1,7 @@
 #include "dsp/signal_analysis.h"
 
 #include "dsp/iir_section.h"
+#include "dsp/sample_peak.h"
 #include "core/stereo_concurrency.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -352,7 +353,6 @@ float oversampledTruePeak (const float* x, int n)
     padded (-11);
     for (int m = 0; m < std::min (n, 11); ++m)
         best = _mm_max_ps (filter.magnitudes (edge + m), best);
-    const auto magnitude = [] (__m128 v) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); };
     int m = 11;
     // Four outputs a step, each phase in its own register: every lane sums the same
     // products in the same order as magnitudes (), so the maximum is the same.
@@ -367,7 +367,8 @@ float oversampledTruePeak (const float* x, int n)
             p2 = _mm_add_ps (p2, _mm_mul_ps (_mm_load_ps (filter.spread[j][2]), v));
             p3 = _mm_add_ps (p3, _mm_mul_ps (_mm_load_ps (filter.spread[j][3]), v));
         }
-        const __m128 top = _mm_max_ps (_mm_max_ps (magnitude (p0), magnitude (p1)), _mm_max_ps (magnitude (p2), magnitude (p3)));
+        const __m128 top
+            = _mm_max_ps (_mm_max_ps (magnitudeOf (p0), magnitudeOf (p1)), _mm_max_ps (magnitudeOf (p2), magnitudeOf (p3)));
         best = _mm_max_ps (top, best); // a NaN never raises it
     }
     for (; m < n; ++m)

@@ -203,8 +203,8 @@ public:
                 b3 = _mm_add_ps (b3, _mm_mul_ps (_mm_load_ps (c + 20), v));
             }
             const __m128 p = _mm_max_ps (
-                _mm_max_ps (stereo::magnitude (_mm_add_ps (a1, b1)), stereo::magnitude (_mm_add_ps (a2, b2))),
-                _mm_max_ps (stereo::magnitude (_mm_add_ps (a3, b3)), stereo::magnitude (_mm_loadu_ps (x + k))));
+                _mm_max_ps (magnitudeOf (_mm_add_ps (a1, b1)), magnitudeOf (_mm_add_ps (a2, b2))),
+                _mm_max_ps (magnitudeOf (_mm_add_ps (a3, b3)), magnitudeOf (_mm_loadu_ps (x + k))));
             best = _mm_max_ps (p, best); // a NaN never raises it
         }
         for (; k < last; ++k)
