@@ -1,7 +1,7 @@
 #include "logic/controller_utils.h"
 
 #include "model/data_models.h"
-#include "model/fnv1a.h"
+#include "vantelo/fnv1a.h"
 #include "vantelo/saturate.h"
 
 #include <algorithm>
