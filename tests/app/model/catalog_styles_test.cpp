@@ -193,7 +193,9 @@ TEST (PresetCatalog, EveryFactoryPresetPreviewsTheChainTheEngineRunsForIt)
         const auto* style = Models::findStyle (preset.styleId);
         ASSERT_NE (style, nullptr);
         if (const char* engineStyle = getFactoryPresetStyle (preset.id))
+        {
             EXPECT_EQ (preset.styleId, engineStyle);
+        }
         for (const auto& c : runCases)
             EXPECT_EQ (joined (style->modules),
                        joined (engineChain (style->id, preset.id.c_str(), c.chaos, c.brightness, c.minutes, c.tone)));
