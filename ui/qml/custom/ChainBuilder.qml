@@ -83,9 +83,16 @@ Item {
         const from = drag_index
         const to = drop_index
         const moves = from >= 0 && to >= 0 && to !== from
-        // A move puts the rows in their new places at once: no row seen sliding back.
-        if (moves)
+        // A move settles every row of the run from where it is drawn now into its new place;
+        // the make-room shifts end at once so that no row is seen sliding back first.
+        if (moves) {
+            for (let i = 0; i < rows.children.length; ++i) {
+                const r = rows.children[i]
+                if (r.hold_place !== undefined)
+                    r.hold_place(r.index === from ? ghost_y : r.drawn_y())
+            }
             animate_shifts = false
+        }
         clear_drag()
         if (moves)
             move_item(from, to)
@@ -117,6 +124,7 @@ Item {
 
     Column {
         id: rows
+        objectName: "ChainRows"
         width: chain_list.width
         spacing: 8
         Repeater {

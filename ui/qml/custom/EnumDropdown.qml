@@ -87,12 +87,17 @@ Item {
             }
             background: Rectangle { color: Theme.background; radius: 8; border.width: 1; border.color: Theme.border }
             contentItem: Flickable {
+                id: option_view
                 objectName: "DropdownList"
                 clip: true
                 contentHeight: rows.implicitHeight
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                // A list cut by a low window says so before any scrolling.
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "DropdownScrollBar"
+                    policy: option_view.contentHeight > option_view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
                 Column {
                     id: rows
                     padding: 4

@@ -131,10 +131,13 @@ Item {
                     }
                 }
             }
+            // Laid out for the grown button: while it still grows (the first frames of a
+            // run) whatever does not fit yet stays inside it.
             Loader {
                 objectName: "GenerateBusyContent"
                 active: bar.is_generating
                 anchors.fill: parent
+                clip: true
                 sourceComponent: GenerateBusyContent {
                     progress: bar.progress
                     progress_stage: bar.progress_stage

@@ -31,6 +31,33 @@ Column {
     width: list_width
     spacing: 8
 
+    // Settling after a drop: the card starts where it was drawn when the button went up
+    // (its make-room shift, or the ghost for the dragged row) and glides to its new place.
+    // The offset is kept through the relayout that the move brings, so nothing jumps.
+    readonly property real laid_y: y + body.y
+    property real last_laid_y: 0
+    property real settle_from: 0
+    property real settle_t: 0
+    onLaid_yChanged: {
+        if (settle.running && Math.abs(settle_t) > 0.05)
+            settle_from += (last_laid_y - laid_y) / settle_t
+        last_laid_y = laid_y
+    }
+    // Where the card is drawn now, in the list's coordinates.
+    function drawn_y() { return laid_y + shift_layer.y + settle_from * settle_t }
+    function hold_place(drawn_y) {
+        settle_from = drawn_y - laid_y
+        last_laid_y = laid_y
+        settle_t = 1
+        settle.restart()
+    }
+    NumberAnimation {
+        id: settle
+        target: row; property: "settle_t"
+        from: 1; to: 0
+        duration: 150; easing.type: Easing.Bezier; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1]
+    }
+
     Loader {
         active: row.opens_tier
         visible: active
@@ -53,6 +80,7 @@ Column {
             objectName: "ShiftLayer"
             x: 0
             y: row.shift_y
+            transform: Translate { y: row.settle_from * row.settle_t }
             width: row.list_width
             height: row.card_height
             opacity: row.is_dragged ? 0 : row.model.bypassed ? 0.6 : 1

@@ -125,29 +125,18 @@ Rectangle {
             contentWidth: width
             // The column sits 16 down and keeps 16 below itself.
             contentHeight: Math.max(16 + chain_column.implicitHeight + 16, height)
-            // The view is not interactive, so it never "moves" for the scroll bar: a wheel
-            // turn shows the bar itself, which hides again a while after the last turn
-            // unless the pointer is on it.
+            // The bar shows whenever the chain is taller than the view, before any
+            // scrolling, so a long or opened chain says that more lies below.
             ScrollBar.vertical: ScrollBar {
                 id: chain_scroll_bar
                 objectName: "ChainScrollBar"
-                policy: ScrollBar.AsNeeded
-            }
-            Timer {
-                id: wheel_activity
-                interval: 800
-                onTriggered: chain_scroll_bar.active = chain_scroll_bar.hovered || chain_scroll_bar.pressed
+                policy: chain_view.contentHeight > chain_view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
             WheelHandler {
                 acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
                 onWheel: event => {
                     const dy = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48
-                    const y = Math.max(0, Math.min(chain_view.contentHeight - chain_view.height, chain_view.contentY - dy))
-                    if (y === chain_view.contentY)
-                        return
-                    chain_view.contentY = y
-                    chain_scroll_bar.active = true
-                    wheel_activity.restart()
+                    chain_view.contentY = Math.max(0, Math.min(chain_view.contentHeight - chain_view.height, chain_view.contentY - dy))
                 }
             }
 

@@ -120,9 +120,13 @@ Item {
                 }
             }
         }
+        // The progress is laid out for the grown button; while the button still grows
+        // (the first frames of a run) whatever does not fit yet stays inside it.
         Loader {
+            objectName: "GenerateProgressSlot"
             active: button.is_generating
             anchors.fill: parent
+            clip: true
             sourceComponent: Component {
                 GenerateProgress {
                     progress: button.progress

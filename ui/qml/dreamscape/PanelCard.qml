@@ -59,8 +59,10 @@ Item {
             GradientStop { position: 1; color: card.bottom_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
         }
         GradientBorder {
+            objectName: "CardBorder"
             anchors.fill: parent; radius: 10
-            brush: ({ angle: 180, stops: [[card.edge_top, 0], [card.edge_bottom, 1]] })
+            // Diagonal on the selected card, top to bottom on the others.
+            brush: ({ angle: card.selected ? 135 : 180, stops: [[card.edge_top, 0], [card.edge_bottom, 1]] })
         }
         MouseArea {
             id: area

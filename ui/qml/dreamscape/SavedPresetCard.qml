@@ -81,8 +81,10 @@ Item {
                         GradientStop { position: 1; color: card.bottom_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
                     }
                     GradientBorder {
+                        objectName: "CardBorder"
                         anchors.fill: parent; radius: 10
-                        brush: ({ angle: 180, stops: [[face.edge_top, 0], [face.edge_bottom, 1]] })
+                        // Diagonal on the active card, top to bottom on the others.
+                        brush: ({ angle: card.active ? 135 : 180, stops: [[face.edge_top, 0], [face.edge_bottom, 1]] })
                     }
                     MouseArea {
                         id: area

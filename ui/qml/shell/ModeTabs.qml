@@ -27,7 +27,7 @@ Item {
         y: 3; width: 117; height: 30
         radius: 15
         brush: Recipes.brand_pill()
-        x: MainWindow.selected_mode * 117
+        x: 3 + MainWindow.selected_mode * 117
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] } }
     }
 
