@@ -33,7 +33,7 @@ Item {
         radius: 8
         color: Theme.background
         border.width: 1
-        border.color: touch.containsMouse ? Qt.rgba(144 / 255, 163 / 255, 159 / 255, 0.3) : Theme.border
+        border.color: touch.containsMouse ? Recipes.with_alpha(Theme.text_muted, 0.3) : Theme.border
         Icon { x: 10; y: 9; width: 8; height: 8; name: "caret"; tint: Theme.text_muted; rotation: -90 }
         Text {
             id: label

@@ -41,7 +41,7 @@ Item {
 
         BoxShadow {
             shape: face; corner_radius: 22; blur: 14; offset_x: 0; offset_y: 0
-            color: bar.is_generating ? "transparent" : Qt.rgba(139 / 255, 92 / 255, 246 / 255, 0.4)
+            color: bar.is_generating ? "transparent" : Recipes.with_alpha(Theme.glow_violet, 0.4)
             Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
         }
         BrushRect {
@@ -87,7 +87,7 @@ Item {
                         radius: 22
                         color: "transparent"
                         border.width: 1.5
-                        border.color: Qt.rgba(79 / 255, 209 / 255, 197 / 255, 0.4)
+                        border.color: Recipes.with_alpha(Theme.accent, 0.4)
                     }
                 }
             }
@@ -100,7 +100,7 @@ Item {
                     radius: 22
                     color: "transparent"
                     border.width: 1.5
-                    border.color: Qt.rgba(79 / 255, 209 / 255, 197 / 255, 0.5)
+                    border.color: Recipes.with_alpha(Theme.accent, 0.5)
                 }
             }
             MouseArea {

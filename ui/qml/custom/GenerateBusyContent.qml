@@ -71,7 +71,7 @@ Item {
                     Layout.fillWidth: true
                     text: busy.progress_stage
                     font.pixelSize: 11
-                    color: Qt.rgba(1, 1, 1, 0.8)
+                    color: Theme.ink_soft
                 }
             }
             Text {
@@ -109,9 +109,9 @@ Item {
                         height: 6
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0) }
+                            GradientStop { position: 0; color: "transparent" }
                             GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.25) }
-                            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0) }
+                            GradientStop { position: 1; color: "transparent" }
                         }
                     }
                 }

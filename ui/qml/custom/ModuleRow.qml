@@ -202,7 +202,7 @@ Column {
                             plate_x: 2; plate_y: 4; plate_size: 28
                             icon_name: "power"; icon_x: 9; icon_y: 11; icon_size: 14
                             tint: !row.model.bypassed ? Theme.control_face : hovered ? Theme.text_secondary : Theme.text_muted
-                            plate_color: pressed ? Qt.rgba(1, 1, 1, 0.1) : hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                            plate_color: pressed ? Theme.overlay_press : hovered ? Theme.overlay_hover : "transparent"
                             tooltip: row.model.bypassed ? "Enable module" : "Bypass module"
                             onClicked: row.builder && row.builder.toggle_bypass(row.index)
                         }

@@ -75,7 +75,7 @@ Item {
                 width: page.width - 32
                 height: card_column.implicitHeight + 32
                 radius: 16
-                color: Qt.rgba(0x1A / 255, 0x1B / 255, 0x2E / 255, 0.55)
+                color: Recipes.with_alpha(Theme.card, 0.55)
                 // The sheen: only the top corners are rounded, so a taller rounded rectangle
                 // is cut to the top 24.
                 Item {

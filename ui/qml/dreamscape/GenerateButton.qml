@@ -33,7 +33,7 @@ Item {
         visible: glow_color.a > 0
         shape: body; corner_radius: 22; blur: 14
         color: glow_color
-        property color glow_color: button.is_generating ? Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0) : Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.4)
+        property color glow_color: button.is_generating ? Recipes.with_alpha(Theme.glow_violet, 0) : Recipes.with_alpha(Theme.glow_violet, 0.4)
         Behavior on glow_color { ColorAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     }
     BrushRect {
@@ -80,7 +80,7 @@ Item {
                         radius: 22
                         color: "transparent"
                         border.width: 1.5
-                        border.color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.4)
+                        border.color: Recipes.with_alpha(Theme.accent, 0.4)
                     }
                 }
             }
@@ -94,7 +94,7 @@ Item {
                     radius: 22
                     color: "transparent"
                     border.width: 1.5
-                    border.color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.5)
+                    border.color: Recipes.with_alpha(Theme.accent, 0.5)
                 }
             }
         }

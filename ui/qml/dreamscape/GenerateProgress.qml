@@ -72,7 +72,7 @@ Item {
                     objectName: "ProgressLabel"
                     text: content.progress_stage; textFormat: Text.PlainText
                     maximumLineCount: 1
-                    font.pixelSize: 11; color: Qt.rgba(1, 1, 1, 0.8)
+                    font.pixelSize: 11; color: Theme.ink_soft
                 }
             }
         }
@@ -109,9 +109,9 @@ Item {
                         x: 1.5 * content.fill_width * ((content.clock % 1500) / 1500) - 0.5 * content.fill_width
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0) }
+                            GradientStop { position: 0; color: "transparent" }
                             GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.25) }
-                            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0) }
+                            GradientStop { position: 1; color: "transparent" }
                         }
                     }
                 }

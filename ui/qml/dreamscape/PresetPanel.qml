@@ -58,7 +58,7 @@ Item {
                 objectName: "Tab" + index
                 x: 3 + index * panel.tab_width; y: 3
                 width: panel.tab_width; height: 26; radius: 13
-                color: !selected && tab_area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                color: !selected && tab_area.containsMouse ? Theme.overlay_hover : "transparent"
                 Text {
                     anchors.fill: parent
                     text: tab.modelData; textFormat: Text.PlainText

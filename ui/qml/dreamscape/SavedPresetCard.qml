@@ -62,7 +62,7 @@ Item {
                 width: card.width; height: card.height
                 // The border's two stops, each moving over 200 ms like the background.
                 property color edge_top: card.active ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.2)
-                property color edge_bottom: card.active ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.1)
+                property color edge_bottom: card.active ? Qt.rgba(1, 1, 1, 0.15) : Recipes.with_alpha(Theme.border, 0.1)
                 Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
                 Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
                 Loader {
@@ -132,7 +132,7 @@ Item {
                         wrapMode: Text.WordWrap
                         elide: Text.ElideRight
                         font.pixelSize: 11; font.weight: 600
-                        color: card.active ? Qt.rgba(1, 1, 1, 0.8) : Theme.text_secondary
+                        color: card.active ? Theme.ink_soft : Theme.text_secondary
                     }
                     Item {
                         objectName: "DeleteButton"

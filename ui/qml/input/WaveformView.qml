@@ -44,9 +44,9 @@ Rectangle {
 
     height: 120
     implicitHeight: height
-    color: Qt.rgba(0x12 / 255, 0x29 / 255, 0x2F / 255, 0.6)
+    color: Recipes.with_alpha(Theme.surface_teal, 0.6)
     border.width: 1
-    border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.4)
+    border.color: Recipes.with_alpha(Theme.border, 0.4)
     radius: 10
 
     Loader {

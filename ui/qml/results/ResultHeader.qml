@@ -70,7 +70,7 @@ Item {
                 radius: 9
                 color: Qt.rgba(0, 0, 0, 0.25)
                 border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.14)
+                border.color: Theme.overlay_line
                 Text {
                     anchors.centerIn: parent
                     text: "NEW"

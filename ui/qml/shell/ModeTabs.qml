@@ -40,7 +40,7 @@ Item {
             readonly property bool selected: MainWindow.selected_mode === index
             x: index === 0 ? 3 : 120; y: 3; width: 117; height: 30
             radius: 15
-            color: !selected && area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            color: !selected && area.containsMouse ? Theme.overlay_hover : "transparent"
             Text {
                 anchors.centerIn: parent
                 text: tab.modelData; textFormat: Text.PlainText
