@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 import "chain_drag.js" as Drag
@@ -130,7 +130,7 @@ Item {
         Repeater {
             model: chain_list.chain
             ModuleRow {
-                builder: chain_list
+                builder: chain_list // qmllint disable unqualified
             }
         }
     }
@@ -140,9 +140,9 @@ Item {
         objectName: "DragGhost"
         active: chain_list.drag_index >= 0 && chain_list.chain !== null && chain_list.drag_index < chain_list.chain.count
         sourceComponent: DragGhost {
-            width: chain_list.width
-            y: chain_list.ghost_y
-            item: chain_list.chain.get(chain_list.drag_index)
+            width: chain_list.width // qmllint disable unqualified
+            y: chain_list.ghost_y // qmllint disable unqualified
+            item: chain_list.chain.get(chain_list.drag_index) // qmllint disable unqualified
         }
     }
 }

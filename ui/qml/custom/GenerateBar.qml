@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -73,10 +73,10 @@ Item {
                 active: bar.is_generating && !Platform.reduce_motion
                 sourceComponent: Item {
                     id: pulse
-                    property real phase: bar.gen_pulse_phase ? 1 : 0
+                    property real phase: bar.gen_pulse_phase ? 1 : 0 // qmllint disable unqualified
                     Behavior on phase { NumberAnimation { duration: 1200; easing.type: Easing.InOutQuad } }
-                    readonly property real w: bar.button_width
-                    readonly property real h: bar.button_height
+                    readonly property real w: bar.button_width // qmllint disable unqualified
+                    readonly property real h: bar.button_height // qmllint disable unqualified
                     x: -0.01 * w * phase
                     y: -0.01 * h * phase
                     width: w * (1 + 0.02 * phase)
@@ -95,8 +95,8 @@ Item {
                 objectName: "GenerateStaticRing"
                 active: bar.is_generating && Platform.reduce_motion
                 sourceComponent: Rectangle {
-                    width: bar.button_width
-                    height: bar.button_height
+                    width: bar.button_width // qmllint disable unqualified
+                    height: bar.button_height // qmllint disable unqualified
                     radius: 22
                     color: "transparent"
                     border.width: 1.5
@@ -139,10 +139,10 @@ Item {
                 anchors.fill: parent
                 clip: true
                 sourceComponent: GenerateBusyContent {
-                    progress: bar.progress
-                    progress_stage: bar.progress_stage
-                    button_width: bar.button_width
-                    button_height: bar.button_height
+                    progress: bar.progress // qmllint disable unqualified
+                    progress_stage: bar.progress_stage // qmllint disable unqualified
+                    button_width: bar.button_width // qmllint disable unqualified
+                    button_height: bar.button_height // qmllint disable unqualified
                 }
             }
         }

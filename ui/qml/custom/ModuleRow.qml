@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -64,9 +64,9 @@ Column {
         width: row.list_width
         height: active ? 28 : 0
         sourceComponent: TierHeader {
-            width: row.list_width
-            title: ModuleIcons.tier_label(row.model.tier)
-            tier_color: row.tier_color
+            width: row.list_width // qmllint disable unqualified
+            title: ModuleIcons.tier_label(row.model.tier) // qmllint disable unqualified
+            tier_color: row.tier_color // qmllint disable unqualified
         }
     }
 
@@ -132,11 +132,11 @@ Column {
                             Layout.preferredWidth: 24
                             Layout.preferredHeight: 36
                             sourceComponent: DragGrip {
-                                tier_count: row.model.tier_count || 0
-                                is_dragged: row.is_dragged
+                                tier_count: row.model.tier_count || 0 // qmllint disable unqualified
+                                is_dragged: row.is_dragged // qmllint disable unqualified
                                 onDrag_started: pointer_y => row.builder && row.builder.begin_drag(row.index, pointer_y)
                                 onDrag_moved: (offset_y, pointer_y) => row.builder && row.builder.move_drag(offset_y, pointer_y)
-                                onDrag_ended: row.builder && row.builder.end_drag()
+                                onDrag_ended: row.builder && row.builder.end_drag() // qmllint disable unqualified
                             }
                         }
                         Item {
@@ -190,10 +190,10 @@ Column {
                             visible: active
                             Layout.preferredWidth: 46; Layout.preferredHeight: 36
                             sourceComponent: ExpandPill {
-                                param_count: row.param_count
-                                tier_color: row.tier_color
-                                expanded: row.model.expanded
-                                onClicked: row.builder && row.builder.toggle_expand(row.index)
+                                param_count: row.param_count // qmllint disable unqualified
+                                tier_color: row.tier_color // qmllint disable unqualified
+                                expanded: row.model.expanded // qmllint disable unqualified
+                                onClicked: row.builder && row.builder.toggle_expand(row.index) // qmllint disable unqualified
                             }
                         }
                         ModuleRowButton {
@@ -233,8 +233,8 @@ Column {
                     visible: active
                     width: parent.width
                     sourceComponent: ParamPanel {
-                        width: row.list_width - 16
-                        row_item: row
+                        width: row.list_width - 16 // qmllint disable unqualified
+                        row_item: row // qmllint disable unqualified
                     }
                 }
             }

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Window
 import Vantelo
@@ -157,9 +157,9 @@ Rectangle {
                 active: dialog.module_count > 0
                 sourceComponent: Component {
                     ChainSummary {
-                        saved_chain: dialog.saved_chain
-                        module_count: dialog.module_count
-                        duration: dialog.duration
+                        saved_chain: dialog.saved_chain // qmllint disable unqualified
+                        module_count: dialog.module_count // qmllint disable unqualified
+                        duration: dialog.duration // qmllint disable unqualified
                     }
                 }
             }

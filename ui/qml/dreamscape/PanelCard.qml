@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -46,7 +46,7 @@ Item {
     Loader {
         active: card.selected
         sourceComponent: Component {
-            BoxShadow { shape: body; corner_radius: 10; blur: 8; color: Recipes.with_alpha(Theme.glow_violet, 0.3) }
+            BoxShadow { shape: body; corner_radius: 10; blur: 8; color: Recipes.with_alpha(Theme.glow_violet, 0.3) } // qmllint disable unqualified
         }
     }
     Rectangle {
