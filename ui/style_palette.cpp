@@ -6,11 +6,11 @@ namespace vantelo::ui
 {
 namespace
 {
-    QVariantList rowOf (const theme::StyleCardColors& c)
-    {
-        const auto hex = [] (theme::Color x) { return QString::asprintf ("#%06X", unsigned (x.rgb())); };
-        return { hex (c.top), hex (c.bottom), hex (c.accent), hex (c.wave) };
-    }
+QVariantList rowOf (const theme::StyleCardColors& c)
+{
+    const auto hex = [] (theme::Color x) { return QString::asprintf ("#%06X", unsigned (x.rgb())); };
+    return { hex (c.top), hex (c.bottom), hex (c.accent), hex (c.wave) };
+}
 } // namespace
 
 QVariantMap StylePalette::table()
@@ -21,5 +21,8 @@ QVariantMap StylePalette::table()
     return rows;
 }
 
-QVariantList StylePalette::fallback() { return rowOf (theme::styleCardColors ({})); }
+QVariantList StylePalette::fallback()
+{
+    return rowOf (theme::styleCardColors ({}));
+}
 } // namespace vantelo::ui

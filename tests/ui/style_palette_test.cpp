@@ -22,7 +22,10 @@ namespace
 {
 using vantelo::theme::Color;
 
-QColor qcolor (Color c) { return QColor (c.r, c.g, c.b); }
+QColor qcolor (Color c)
+{
+    return QColor (c.r, c.g, c.b);
+}
 
 class StylePaletteTest : public ::testing::Test
 {
@@ -33,11 +36,12 @@ protected:
         window = vantelo::ui::MainWindow::create();
         ASSERT_NE (window->window(), nullptr);
         QQmlComponent component (qmlEngine (window->window()->contentItem()));
-        component.setData ("import QtQuick\nimport Vantelo\nQtObject {\n"
-                           "  function row(id) { return [StyleGradients.preset_top_raw(id), StyleGradients.preset_bottom_raw(id),\n"
-                           "                             StyleGradients.waveform_0_raw(id), StyleGradients.waveform_1_raw(id)] }\n"
-                           "  function count() { return Object.keys(StyleGradients.table).length }\n}",
-                           QUrl (QStringLiteral ("qrc:/qt/qml/Vantelo/style_probe.qml")));
+        component.setData (
+            "import QtQuick\nimport Vantelo\nQtObject {\n"
+            "  function row(id) { return [StyleGradients.preset_top_raw(id), StyleGradients.preset_bottom_raw(id),\n"
+            "                             StyleGradients.waveform_0_raw(id), StyleGradients.waveform_1_raw(id)] }\n"
+            "  function count() { return Object.keys(StyleGradients.table).length }\n}",
+            QUrl (QStringLiteral ("qrc:/qt/qml/Vantelo/style_probe.qml")));
         probe.reset (component.create());
         ASSERT_NE (probe, nullptr) << component.errorString().toStdString();
     }
