@@ -299,9 +299,12 @@ void DreamscapeController::writeSlider (const std::string& key, float value)
 
 void DreamscapeController::springSlider (const std::string& key, float to)
 {
-    presetSprings[key] = { to, sliderValue (key) };
+    // The Duration goes to the preset's length at once: its readout is the length the next
+    // run takes, and a spring would show lengths on the way that no run would use.
+    const float from = key == keyDuration ? to : sliderValue (key);
+    presetSprings[key] = { to, from };
     app.springs().animate (
-        key, sliderValue (key), to, SpringPresets::standard,
+        key, from, to, SpringPresets::standard,
         [this, key] (float v) {
             presetSprings[key].written = v;
             writeSlider (key, v);

@@ -41,7 +41,7 @@ Item {
         }
     }
 
-    Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.6) }
+    Rectangle { anchors.fill: parent; color: Theme.scrim }
     // A left press outside the card closes; a press on the card's edge or inside does not.
     MouseArea {
         objectName: "SeedScrimArea"
@@ -57,7 +57,7 @@ Item {
         onWheel: wheel => wheel.accepted = true
     }
 
-    BoxShadow { shape: card; corner_radius: 20; blur: 40; color: Qt.rgba(0, 0, 0, 0.6) }
+    BoxShadow { shape: card; corner_radius: 20; blur: 40; color: Theme.scrim }
     Rectangle {
         id: card
         objectName: "SeedCard"
@@ -118,7 +118,7 @@ Item {
             radius: 10
             color: Theme.surface_field
             border.width: 1
-            border.color: dialog.error !== "" ? Qt.rgba(0xF8 / 255, 0x71 / 255, 0x71 / 255, 0.7) : Qt.rgba(1, 1, 1, 0.1)
+            border.color: dialog.error !== "" ? Recipes.with_alpha(Theme.danger, 0.7) : Theme.overlay_press
             clip: true
 
             Text {
@@ -156,7 +156,7 @@ Item {
                     // so "9x2" is not drawn as a multiplication and "-->" not as an arrow.
                     font.family: "Inter Code"; font.pixelSize: 12
                     color: Theme.text
-                    selectionColor: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.35)
+                    selectionColor: Recipes.with_alpha(Theme.control_face, 0.35)
                     selectedTextColor: Theme.background
                     selectByMouse: true
                     onTextChanged: if (text !== MainWindow.seed_modal_text) MainWindow.seed_modal_text = text
@@ -272,7 +272,7 @@ Item {
 
                 BoxShadow {
                     shape: apply_face; corner_radius: 20; blur: 10; offset_y: 4
-                    color: dialog.live ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(0, 0, 0, 0)
+                    color: dialog.live ? Qt.rgba(0, 0, 0, 0.35) : "transparent"
                 }
                 Item {
                     id: apply_face
