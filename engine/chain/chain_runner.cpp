@@ -361,17 +361,6 @@ void logChainStart (const ChainRun& run, const ChainRequest& request)
 }
 } // namespace
 
-uint32_t fnv1a (const std::string& text) noexcept
-{
-    uint32_t h = 2166136261u;
-    for (unsigned char c : text)
-    {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return h;
-}
-
 int runChain (ChainHost& host, const ChainRequest& request)
 {
     const auto& chain = request.chain;
