@@ -584,9 +584,16 @@ TEST_F (InputConcern, PreviewPositionsAreFractionsOfTheLoadedLength)
     const float kept = input().inputDuration();
     ASSERT_NEAR (kept, 4.5f, 0.05f);
     w().invoke_input_seek (0.5f);
+    QElapsedTimer sinceSeek;
+    sinceSeek.start();
     ASSERT_TRUE (runUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 0.0f; }));
     runFor (100);
-    EXPECT_NEAR (input().previewPlayer().getCursorSeconds(), 0.5f * kept + 0.1f, 0.15f);
+    // Play starts at the seek and moves no faster than the clock: a bound by the time that
+    // really passed, so a loaded machine cannot fail it.
+    const float cursor = input().previewPlayer().getCursorSeconds();
+    const float passed = float (sinceSeek.elapsed()) / 1000.0f;
+    EXPECT_GE (cursor, 0.5f * kept - 0.05f);
+    EXPECT_LE (cursor, 0.5f * kept + passed + 0.1f);
     EXPECT_NEAR (input().previewPlayer().getDurationSeconds(), kept, 0.001f);
     EXPECT_NEAR (w().get_input_playback_progress(), input().previewPlayer().getCursorSeconds() / kept, 0.05f);
 
