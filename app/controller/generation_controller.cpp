@@ -797,10 +797,11 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
         {
             FileWorkDone ending { fileWork };
             // A result still being saved is exported once its save has ended.
-            const bool fileSaved = PendingSaves::await (save);
+            // Whether it failed or never started (no room), a save left no file.
+            PendingSaves::await (save);
             ok = ! abandoning.load();
             std::error_code ec;
-            if (ok && ! fileSaved && ! std::filesystem::exists (utf8ToPath (src), ec))
+            if (ok && ! std::filesystem::exists (utf8ToPath (src), ec))
             {
                 std::lock_guard<std::mutex> lock (app.engineLock());
                 gone = memoryEpoch == 0 || outputEpoch.load() != memoryEpoch;

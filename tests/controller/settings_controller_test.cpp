@@ -315,11 +315,12 @@ TEST_F (SettingsConcern, LinksReachTheOpenerAsItsOneArgument)
 
 TEST_F (SettingsConcern, DismissRemembersTheVersionAndHidesTheBanner)
 {
-    start();
+    auto& concern = start();
     window->set_update_version ("1.15.0");
     window->set_update_available (true);
     window->invoke_update_dismiss_clicked();
     EXPECT_FALSE (window->get_update_available());
+    concern.settings().flushBackgroundWrites();  // written on the settings' writer thread
     EXPECT_NE (readFile (settingsFile()).find ("\"dismissedUpdateVersion\": \"1.15.0\""), std::string::npos);
 }
 
