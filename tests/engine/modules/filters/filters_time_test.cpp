@@ -58,9 +58,13 @@ TEST (Reverse, PartialReversesOneStretchAtTheDrawnStart)
     {
         const bool inside = i >= start && i < start + 30;
         if (! inside)
+        {
             ASSERT_EQ (out[i], in[i]) << i;
+        }
         else if (i >= start + xf && i < start + 30 - xf)
+        {
             ASSERT_EQ (out[i], in[start + (start + 29 - i)]) << i;
+        }
     }
     EXPECT_EQ (out[start], in[start]) << "the join starts from the untouched audio";
 }
