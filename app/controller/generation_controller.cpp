@@ -793,7 +793,7 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     auto id = std::make_shared<uint64_t> (0);
     ++fileWork;
     *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, memoryEpoch, poster, id] {
-        bool ok = false, gone = false;
+        bool ok = false, gone = false, fromMemory = false;
         {
             FileWorkDone ending { fileWork };
             // A result still being saved is exported once its save has ended.
@@ -805,13 +805,14 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             {
                 std::lock_guard<std::mutex> lock (app.engineLock());
                 gone = memoryEpoch == 0 || outputEpoch.load() != memoryEpoch;
+                fromMemory = ! gone;
                 ok = ! gone && writeEngineOutput (app.engine(), dst, int (format), bits);
             }
             else if (ok)
                 ok = conversion ? vantelo_convert_file (src.c_str(), dst.c_str(), int (format), bits, nullptr, nullptr) == 0
                                 : copyFileStaged (src, dst);
         }
-        poster.post ([this, src, ok, gone, id] {
+        poster.post ([this, src, ok, gone, fromMemory, id] {
             exportThreads.join (*id);
             runningExports.erase (*id);
             if (markedExportId == *id)
@@ -826,6 +827,8 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
                 return;
             }
             markResultSaved (indexForPath (src));
+            if (fromMemory && app.window().get_error_message() == saveFailedMessage)
+                app.window().set_error_message ("");  // the result is kept after all
         });
     });
     runningExports[*id] = { src, dst, conversion };

@@ -633,8 +633,7 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
         StubCommands stubs;
         stubs.install ("zenity", { (env.root / name).string() + "\n" });
         controller->settings().setExportFormat (format);
-        window->set_error_message ("");
-        exportRow (0);
+        exportRow (0);  // the save's failure stays up until the result is kept
         // Done once the file is there and nothing is left beside it.
         const auto settled = [&] {
             for (const auto& e : fs::directory_iterator (env.root))
@@ -642,7 +641,11 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
                     return false;
             return fs::exists (env.root / name) && window->get_exporting_result_index() == -1 && gen().rowAt (0)->saved;
         };
-        ASSERT_TRUE (waitFor ([&] { return settled() || ! window->get_error_message().isEmpty(); }, 60000)) << name;
+        const auto failed = [&] {
+            return ! window->get_error_message().isEmpty()
+                   && window->get_error_message() != "Failed to save audio file. Check available disk space.";
+        };
+        ASSERT_TRUE (waitFor ([&] { return settled() || failed(); }, 60000)) << name;
         EXPECT_EQ (window->get_error_message(), "") << name;
         EXPECT_EQ (output ({ "/usr/bin/soxi", "-D", (env.root / name).string() }).substr (0, 4), "30.0") << name;
         EXPECT_EQ (output ({ "/usr/bin/soxi", "-b", (env.root / name).string() }).substr (0, 2), "24") << name;
