@@ -146,6 +146,8 @@ private:
         notice, anything else the error banner. */
     void reportRunWithoutResult (bool cancelled);
     void startSave (const std::string& path);
+    /** The newest result's file could not be written: says so, and that it can still be saved from memory. */
+    void reportUnsaved();
     void onProgressTick();
 
     // The list.
@@ -178,10 +180,16 @@ private:
 
     PendingSaves saves;
     std::shared_future<void> engineRelease; // the latest freeing of the output buffer
-    WorkerThreads saveThreads;
+    // Which audio the engine's output buffer holds: changed, under the engine lock, each
+    // time the buffer is cleared or filled. A result whose file could not be written is
+    // exported from memory only while the buffer still holds that result's audio.
+    std::atomic<uint64_t> outputEpoch { 0 };
+    std::string memoryResultPath;   // the newest result, whose audio the buffer held
+    uint64_t memoryResultEpoch = 0; // ... while outputEpoch is this
+    WorkerThreads saveThreads { "result save" };
     std::atomic<int> fileWork { 0 };          // saves and exports whose work has not ended
     std::atomic<bool> abandoning { false };   // shutdown gave up waiting: start no more writes
-    WorkerThreads exportThreads;
+    WorkerThreads exportThreads { "export" };
     std::map<uint64_t, RunningExport> runningExports;
     std::string markedExportSource; // the newest conversion still running
     uint64_t markedExportId = 0;

@@ -206,7 +206,7 @@ void InputController::loadAudioFile (const std::string& file)
         return;
     }
     if (const std::string folder = pathToUtf8 (native.parent_path()); ! folder.empty())
-        app.settings().setLastInputDir (folder);
+        app.settingsController().remember (&AppSettings::lastInputDir, folder);
 
     stopPreview (true);
     w.set_error_message (QString());

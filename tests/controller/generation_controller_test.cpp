@@ -647,7 +647,7 @@ TEST_F (Generation, NewestResultPlaysFromTheBufferUntilItsPlaybackEnds)
     ASSERT_TRUE (waitFor ([&] { return window->get_playing_index() == 0; }, 10000));
 }
 
-TEST_F (Generation, FailedSaveKeepsTheResultPlayableFromTheBuffer)
+TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
 {
     // Files above 1 MB cannot be written while the result is saved.
     std::signal (SIGXFSZ, SIG_IGN);
@@ -661,6 +661,7 @@ TEST_F (Generation, FailedSaveKeepsTheResultPlayableFromTheBuffer)
     setrlimit (RLIMIT_FSIZE, &old);
 
     EXPECT_EQ (window->get_error_message(), "Failed to save audio file. Check available disk space.");
+    EXPECT_EQ (window->get_toast_message(), "The result is kept in memory until the next generation: Save it to a disk with room");
     ASSERT_EQ (window->get_result_count(), 1);
     EXPECT_FALSE (fs::exists (gen().pathAt (0)));
     EXPECT_GT (vantelo_get_output_num_samples (controller->engine()), 0);
@@ -668,14 +669,43 @@ TEST_F (Generation, FailedSaveKeepsTheResultPlayableFromTheBuffer)
     EXPECT_EQ (window->get_playing_index(), 0);
     EXPECT_EQ (window->get_loading_result_index(), -1);
 
-    StubCommands stubs;
-    stubs.install ("zenity", { (env.root / "out.wav").string() + "\n" });
+    // Save writes the audio still in memory, as a plain 24-bit WAV and converted.
     setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    for (const auto& [name, format] : { std::pair { "out.wav", ExportFormat::wav }, std::pair { "out.flac", ExportFormat::flac } })
+    {
+        StubCommands stubs;
+        stubs.install ("zenity", { (env.root / name).string() + "\n" });
+        controller->settings().setExportFormat (format);
+        exportRow (0);  // the save's failure stays up until the result is kept
+        // Done once the file is there and nothing is left beside it.
+        const auto settled = [&] {
+            for (const auto& e : fs::directory_iterator (env.root))
+                if (e.path().filename().string().starts_with ("."))
+                    return false;
+            return fs::exists (env.root / name) && window->get_exporting_result_index() == -1 && gen().rowAt (0)->saved;
+        };
+        const auto failed = [&] {
+            return ! window->get_error_message().isEmpty()
+                   && window->get_error_message() != "Failed to save audio file. Check available disk space.";
+        };
+        ASSERT_TRUE (waitFor ([&] { return settled() || failed(); }, 60000)) << name;
+        EXPECT_EQ (window->get_error_message(), "") << name;
+        EXPECT_EQ (output ({ "/usr/bin/soxi", "-D", (env.root / name).string() }).substr (0, 4), "30.0") << name;
+        EXPECT_EQ (output ({ "/usr/bin/soxi", "-b", (env.root / name).string() }).substr (0, 2), "24") << name;
+    }
+
+    // Once a newer run has taken the memory, Save says why it cannot write the old one.
+    generate();
+    awaitSaves();
+    StubCommands stubs;
+    stubs.install ("zenity", { (env.root / "late.wav").string() + "\n" });
+    controller->settings().setExportFormat (ExportFormat::wav);
     window->set_error_message ("");
-    exportRow (0);
-    ASSERT_TRUE (waitFor ([&] { return window->get_error_message() == "Failed to export file"; }));
-    EXPECT_FALSE (gen().rowAt (0)->saved);
-    EXPECT_FALSE (fs::exists (env.root / "out.wav"));
+    exportRow (1);
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_error_message().isEmpty(); }));
+    EXPECT_EQ (window->get_error_message(),
+               "Failed to export file: this result could not be saved and is no longer in memory. Generate it again from its seed");
+    EXPECT_FALSE (fs::exists (env.root / "late.wav"));
 }
 
 TEST_F (Generation, ShutdownWaitsForARunningConversion)
