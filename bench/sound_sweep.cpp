@@ -9,17 +9,24 @@
 //   in/out |L - R| of the input and of the result, in dB of channel RMS
 //   first/last  RMS of the first and last 10 ms, dBFS
 //   tp     true peak, 4x oversampled as BS.1770-4 measures it, dBTP
+//   LUFS   integrated loudness as BS.1770-4 measures it
+//   bur    how far the quietest 30-s stretch between the fades sits under the loudest one, dB
+//   deep   longest run of seconds between the fades more than 30 dB under the loudest 3 s
 //   len    length in samples
 // and at the end how many results hold a hole of 5 s or more, lean more than 4 dB above
-// their input, or start or end above -40 dBFS. Inputs whose name ends in "-8dB" are the
-// input before them played 8 dB quieter: their lean should match.
+// their input, start or end above -40 dBFS, end under -20 LUFS (stereo, which is
+// mastered), or hold a 30-s stretch more than 15 dB under the loudest one. Inputs whose
+// name ends in "-8dB" or "-10dB" are the input before them played that much quieter: their
+// lean, and in stereo their loudness, should match.
 // Run by hand: build/bench/bench_sound_sweep [minutes] [seeds] [inputs] [plans] [shard/shards]
 // (inputs and plans: comma-separated parts of their names; empty for all)
 // (generator seeds 22, 12, 23, 34, ...; a shard takes every shards-th input, for running
 // several at once).
 // VANTELO_BENCH_KEEP=folder keeps the inputs there and writes every result whose hole is
-// 5 s or more, or whose lean is over the bound, as a float WAV beside them.
+// 5 s or more, whose lean is over the bound, that is stereo under -20 LUFS or that holds a
+// buried 30-s stretch, as a float WAV beside them.
 
+#include "level_figures.h"
 #include "sox_input.h"
 #include "vantelo_engine.h"
 
@@ -43,7 +50,8 @@ struct Input
 
 struct Figures
 {
-    double holeSeconds = 0.0, leanDb = 0.0, firstDb = -200.0, lastDb = -200.0, truePeakDb = -200.0;
+    double holeSeconds = 0.0, leanDb = 0.0, firstDb = -200.0, lastDb = -200.0, truePeakDb = -200.0, lufs = -200.0;
+    bench::BuriedFigures buried;
     int64_t length = 0;
 };
 
@@ -134,6 +142,8 @@ Figures measure (VanteloEngine* engine)
     for (const float* x : channels)
         peak = std::max (peak, truePeak (x, n));
     f.truePeakDb = 20.0 * std::log10 (std::max (peak, 1e-10));
+    f.lufs = bench::integratedLoudness (channels, n, rate);
+    f.buried = bench::buriedStretches (channels, n, rate);
     return f;
 }
 
@@ -190,6 +200,9 @@ std::vector<Input> makeInputs (const std::string& folder)
     add ("complete", theme + "complete.oga");
     add ("dialog-warning", theme + "dialog-warning.oga");
     add ("phone-incoming-call", theme + "phone-incoming-call.oga");
+    sox ("message-new-instant-10dB", { theme + "message-new-instant.oga", "OUT", "vol", "-10dB" });
+    for (const char* name : { "dialog-information", "audio-volume-change", "device-added", "message", "service-login", "trash-empty" })
+        add (name, theme + name + ".oga");
     const std::string speech = folder + "/speech.wav";
     if (bench::runTool ({ "espeak-ng", "-v", "en", "-w", speech, "A quiet morning by the river, then the rain." }))
         add ("espeak-en", speech);
@@ -212,6 +225,28 @@ std::vector<Input> makeInputs (const std::string& folder)
                            "0", "6", "1", "norm", "-11" });
     sox ("pluck-lopsided-22k", { "-n", "-r", "22050", "-c", "2", "-b", "16", "OUT", "synth", "5", "pluck", "E3", "pluck", "B3",
                                  "remix", "1v1", "2v0.35", "fade", "0", "5", "1", "norm", "-3" });
+    // Quiet takes of speech in other voices, slow, in stereo, and the same 10 dB quieter.
+    const std::string speechEs = folder + "/speech-es.wav", speechIt = folder + "/speech-it.wav";
+    if (bench::runTool ({ "espeak-ng", "-v", "es", "-s", "100", "-w", speechEs, "Buenas noches. El mar está en calma." }))
+        add ("espeak-es", speechEs);
+    if (bench::runTool ({ "espeak-ng", "-v", "it+f2", "-s", "100", "-w", speechIt, "Una giornata tranquilla al lago." }))
+    {
+        sox ("espeak-it-2ch", { speechIt, "OUT", "remix", "1", "1", "vol", "-12dB" });
+        sox ("espeak-it-2ch-10dB", { speechIt, "OUT", "remix", "1", "1", "vol", "-22dB" });
+    }
+    // A struck bell that decays over its 8 s (inharmonic partials, each dying away), as
+    // a phone records it (AAC in M4A), and a slow pad and the same pad 10 dB quieter.
+    const std::string bellWav = folder + "/bell-decay.wav", bellM4a = folder + "/bell-decay-44k.m4a";
+    if (bench::runTool ({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", bellWav, "synth", "8", "sine", "440", "sine", "1108",
+                          "sine", "1987", "sine", "2741", "remix", "1,3", "2,4", "fade", "l", "0", "8", "7.9", "norm", "-2" })
+        && bench::runTool ({ "ffmpeg", "-v", "error", "-y", "-i", bellWav, "-c:a", "aac", "-b:a", "160k", bellM4a }))
+        add ("bell-decay-44k", bellM4a);
+    sox ("bell-decay-pluck-48k", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "8", "pluck", "A4", "pluck", "E5",
+                                   "fade", "q", "0", "8", "8", "norm", "-1" });
+    sox ("pad-2ch-48k", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "20", "sine", "110", "sine", "165", "tremolo",
+                          "0.2", "40", "fade", "h", "3", "20", "5", "norm", "-6" });
+    sox ("pad-2ch-48k-10dB", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "20", "sine", "110", "sine", "165",
+                               "tremolo", "0.2", "40", "fade", "h", "3", "20", "5", "norm", "-16" });
     return inputs;
 }
 
@@ -234,7 +269,7 @@ bool matches (const std::string& name, const std::string& filter)
 
 struct Counts
 {
-    int results = 0, holes = 0, leaning = 0, loudEnds = 0, overCeiling = 0, failed = 0;
+    int results = 0, holes = 0, leaning = 0, loudEnds = 0, overCeiling = 0, quiet = 0, buried = 0, deep = 0, failed = 0;
 };
 } // namespace
 
@@ -268,8 +303,8 @@ int main (int argc, char** argv)
     // One channel after the other, so that the engine's log reads left then right.
     vantelo_set_sequential_stereo (engine, std::getenv ("VANTELO_BENCH_SEQUENTIAL") != nullptr);
     Counts counts;
-    std::printf ("%-24s %2s %6s %-16s %2s %7s %6s %6s %7s %7s %7s %9s\n", "input", "ch", "rate", "plan", "g", "hole s", "in dB",
-                 "out dB", "first", "last", "dBTP", "length");
+    std::printf ("%-24s %2s %6s %-16s %2s %7s %6s %6s %7s %7s %7s %6s %5s %5s %9s\n", "input", "ch", "rate", "plan", "g", "hole s",
+                 "in dB", "out dB", "first", "last", "dBTP", "LUFS", "bur", "deep", "length");
     const std::vector<Input> inputs = makeInputs (folder);
     for (size_t index = 0; index < inputs.size(); ++index)
     {
@@ -330,11 +365,16 @@ int main (int argc, char** argv)
                 counts.leaning += leaning;
                 counts.loudEnds += f.firstDb > -40.0 || f.lastDb > -40.0;
                 counts.overCeiling += f.truePeakDb > -1.0 && inChannels == 2;
-                std::printf ("%-24s %2d %6d %-16s %2u %7.1f %6.1f %6.1f %7.1f %7.1f %7.2f %9lld%s%s\n", input.label.c_str(), inChannels, rate,
-                             plan.c_str(), generator, f.holeSeconds, inLean, f.leanDb, f.firstDb, f.lastDb, f.truePeakDb,
-                             static_cast<long long> (f.length), hole ? " HOLE" : "", leaning ? " LEAN" : "");
+                const bool quiet = inChannels == 2 && f.lufs < -20.0, buried = f.buried.stretchDb > 15.0;
+                counts.quiet += quiet;
+                counts.buried += buried;
+                counts.deep += f.buried.deepSeconds >= 5.0;
+                std::printf ("%-24s %2d %6d %-16s %2u %7.1f %6.1f %6.1f %7.1f %7.1f %7.2f %6.1f %5.1f %5.0f %9lld%s%s%s%s\n",
+                             input.label.c_str(), inChannels, rate, plan.c_str(), generator, f.holeSeconds, inLean, f.leanDb, f.firstDb,
+                             f.lastDb, f.truePeakDb, f.lufs, f.buried.stretchDb, f.buried.deepSeconds, static_cast<long long> (f.length),
+                             hole ? " HOLE" : "", leaning ? " LEAN" : "", quiet ? " QUIET" : "", buried ? " BURIED" : "");
                 std::fflush (stdout);
-                if (keep != nullptr && (hole || leaning))
+                if (keep != nullptr && (hole || leaning || quiet || buried))
                     writeResult (engine, folder + "/" + input.label + "-" + plan + "-" + std::to_string (generator) + ".wav");
                 vantelo_clear_output_buffer (engine);
             }
@@ -342,8 +382,11 @@ int main (int argc, char** argv)
     }
     vantelo_engine_destroy (engine);
     std::printf ("%d results: %d with a hole of 5 s or more under -60 dBFS, %d leaning more than 4 dB beyond their input, "
-                 "%d starting or ending above -40 dBFS, %d stereo over -1 dBTP, %d failed\n",
-                 counts.results, counts.holes, counts.leaning, counts.loudEnds, counts.overCeiling, counts.failed);
+                 "%d starting or ending above -40 dBFS, %d stereo over -1 dBTP, %d stereo under -20 LUFS, "
+                 "%d with a 30-s stretch more than 15 dB under the loudest, %d with 5 s or more 30 dB under the loudest 3 s, "
+                 "%d failed\n",
+                 counts.results, counts.holes, counts.leaning, counts.loudEnds, counts.overCeiling, counts.quiet, counts.buried,
+                 counts.deep, counts.failed);
     if (keep == nullptr)
         bench::runTool ({ "rm", "-rf", folder });
     return 0;
