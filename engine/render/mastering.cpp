@@ -80,6 +80,23 @@ bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelS
                   dbl (gainDb), dbl (gain));
     // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
     float peak = scaleAndPeak (s, gain);
+    if (loudest < kGateBoundLoudness)
+    {
+        // So quiet an output is read without its blocks under the -70 LUFS gate, which
+        // the gain lifts into the average: read again at its new level, and make up
+        // what the first reading overstated.
+        float again[2] = { -100.0f, -100.0f };
+        forEachChannelConcurrently (s, [&] (float* x) {
+            again[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate);
+        });
+        const float moreDb = std::min (mostDb - gainDb, -16.0f - std::max ({ -100.0f, again[0], again[1] }));
+        if (moreDb > kGateBiasDb)
+        {
+            peak = scaleAndPeak (s, std::pow (10.0f, moreDb / 20.0f));
+            std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: read again %.1f dB, gain %.2f dB more\n",
+                          dbl (-16.0f - moreDb), dbl (moreDb));
+        }
+    }
     if (peak > kCeiling)
         peak = softPeakLimit (s, cancel);
     bool summed = false;

@@ -38,6 +38,12 @@ inline constexpr float kMaxLoudnessGainDb = 54.0f;
     target, while a recording of near-silence is not lifted into loud hiss. */
 inline constexpr float kMaxLiftOverInputDb = 24.0f;
 
+/** Under this loudness the -70 LUFS gate (10 LU under it) drops blocks that the relative
+    gate would keep once the output is raised: the loudness stage reads the output again
+    after its gain and makes up any shortfall beyond kGateBiasDb. */
+inline constexpr float kGateBoundLoudness = -60.0f;
+inline constexpr float kGateBiasDb = 0.5f;
+
 /** The quietest a one-channel result may come out, in dBFS RMS. Mono results have no
     loudness stage and keep the level their chain gives them, often 20 dB and more under
     the stereo target; but a stretch of mostly pauses must not end as a practically silent
