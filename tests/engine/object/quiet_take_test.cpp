@@ -146,7 +146,7 @@ TEST (QuietTakes, ADecayingBellHasNoBuriedPassage)
         ASSERT_EQ (vantelo_generate (engine, "choral", "dreamy_voice", 40, 20, 20, 3.0f, vantelo_encode_seed (40, 20, 20, seed), nullptr,
                                      nullptr),
                    0);
-        EXPECT_LE (buriedStretchDb (engine), vantelo::kBuriedStretchDb + 0.5) << "seed " << seed;
+        EXPECT_LE (buriedStretchDb (engine), 15.5) << "seed " << seed;
         vantelo_clear_output_buffer (engine);
     }
 }

@@ -68,7 +68,7 @@ TEST (LevelRide, RaisesABuriedStretchSmoothlyAndOnlyThat)
     const float boost = rideBuriedStretches (s.signal(), { true, false });
     EXPECT_GT (boost, 10.0f);
     EXPECT_LE (boost, kMaxRideBoostDb + 0.01f);
-    EXPECT_LE (buriedDb (s.left, 4, 116), kBuriedStretchDb);
+    EXPECT_LE (buriedDb (s.left, 4, 116), 15.0);
     // The body keeps its level, and the ride adds no step of its own.
     EXPECT_NEAR (rms (s.left, 5 * kRate, 35 * kRate), rms (before, 5 * kRate, 35 * kRate), 1e-6);
     EXPECT_LE (largestStep (s.left), stepBefore);
@@ -114,5 +114,5 @@ TEST (LevelRide, HoldsTheCeilingWhereNoLimiterFollows)
     const float boost = rideBuriedStretches ({ s.left.data(), nullptr, static_cast<int> (s.left.size()), kRate }, { false, true });
     EXPECT_GT (boost, 10.0f);
     EXPECT_LE (peakOf (s.left), kCeiling);
-    EXPECT_LE (buriedDb (s.left, 4, 116), kBuriedStretchDb + 1.0);
+    EXPECT_LE (buriedDb (s.left, 4, 116), 16.0);
 }
