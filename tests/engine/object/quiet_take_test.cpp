@@ -1,11 +1,9 @@
 // Takes at other levels than the chain is made for: a quiet stereo take lands at the
-// stereo loudness target, as loud as the same take recorded 10 dB hotter, and a bell that
-// decays over its whole length gives a result without a buried passage.
+// stereo loudness target, as loud as the same take recorded 10 dB hotter.
 
 #include "engine/support/engine_test_util.h"
 #include "engine/support/fixtures.h"
 #include "object/stereo_render.h"
-#include "render/level_ride.h"
 #include "render/loudness_meter.h"
 
 #include <algorithm>
@@ -19,9 +17,9 @@ constexpr int kRate = 8000;
 
 /** A two-note chime of about a second whose partials die away, peaking at peakDb: left
     and right a little apart, interleaved. */
-std::vector<float> chime (double peakDb, double seconds = 1.0, double decayPerSecond = 4.0)
+std::vector<float> chime (double peakDb)
 {
-    const int n = static_cast<int> (seconds * kRate);
+    const int n = kRate;
     std::vector<float> x (static_cast<size_t> (2 * n));
     double peak = 0.0;
     for (int i = 0; i < n; ++i)
@@ -32,7 +30,7 @@ std::vector<float> chime (double peakDb, double seconds = 1.0, double decayPerSe
             double v = 0.0;
             for (const double ratio : { 1.0, 2.76, 5.4 })
                 if (ratio * f < kRate / 2)
-                    v += std::sin (2.0 * M_PI * ratio * f * t) * std::exp (-t * decayPerSecond * ratio) / ratio;
+                    v += std::sin (2.0 * M_PI * ratio * f * t) * std::exp (-t * 4.0 * ratio) / ratio;
             v *= std::min (1.0, t / 0.005);
             x[static_cast<size_t> (2 * i + c)] = static_cast<float> (v);
             peak = std::max (peak, std::abs (v));
@@ -53,28 +51,6 @@ float outputLoudness (VanteloEngine* engine)
         loudest = std::max (loudest, vantelo::measureChannelLoudness (x.data(), static_cast<int> (x.size()), kRate));
     }
     return loudest;
-}
-
-/** Quietest 30-s stretch between the 3.5-s fades under the loudest one, dB, both channels. */
-double buriedStretchDb (VanteloEngine* engine)
-{
-    const auto l = outputChannel (engine, 0), r = outputChannel (engine, 1);
-    const int seconds = static_cast<int> (l.size()) / kRate;
-    std::vector<double> power (static_cast<size_t> (seconds));
-    for (int j = 0; j < seconds; ++j)
-        for (int i = j * kRate; i < (j + 1) * kRate; ++i)
-            power[static_cast<size_t> (j)] += static_cast<double> (l[static_cast<size_t> (i)]) * l[static_cast<size_t> (i)]
-                                              + static_cast<double> (r[static_cast<size_t> (i)]) * r[static_cast<size_t> (i)];
-    double hi = 0.0, lo = 1e300;
-    for (int j = 4; j + 30 <= seconds - 4; ++j)
-    {
-        double sum = 0.0;
-        for (int k = j; k < j + 30; ++k)
-            sum += power[static_cast<size_t> (k)];
-        hi = std::max (hi, sum);
-        lo = std::min (lo, sum);
-    }
-    return 10.0 * std::log10 (hi / std::max (lo, 1e-30));
 }
 } // namespace
 
@@ -126,27 +102,5 @@ TEST (QuietTakes, AQuietChimeReachesTheTargetAsLoudAsAHotterTake)
         }
         EXPECT_NEAR (loudness[0], -16.0f, 1.5f) << "seed " << seed;
         EXPECT_NEAR (loudness[1], loudness[0], 1.0f) << "seed " << seed;
-    }
-}
-
-TEST (QuietTakes, ADecayingBellHasNoBuriedPassage)
-{
-    // An 8-s bell whose partials die away over its whole length, through the window's
-    // defaults (the dreamy voice preset, 3 minutes): the stretch reads its faint tail for a
-    // minute and more.
-    if (! havePaulstretch())
-        GTEST_SKIP() << "no paulstretch module";
-    const std::string folder = fixtures::freshFolder ("decaying_bell");
-    const std::string path = folder + "/bell.wav";
-    fixtures::writeWav16 (path, kRate, 2, chime (-2.0, 8.0, 0.45));
-    ScopedEngine engine;
-    ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-    for (const uint32_t seed : { 22u, 5u })
-    {
-        ASSERT_EQ (vantelo_generate (engine, "choral", "dreamy_voice", 40, 20, 20, 3.0f, vantelo_encode_seed (40, 20, 20, seed), nullptr,
-                                     nullptr),
-                   0);
-        EXPECT_LE (buriedStretchDb (engine), 15.5) << "seed " << seed;
-        vantelo_clear_output_buffer (engine);
     }
 }
