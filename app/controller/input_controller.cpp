@@ -106,8 +106,6 @@ void InputController::connect()
     w.on_file_drag_left ([this] { onFileDragHover (false); });
     w.on_files_dropped ([this] (const QList<QUrl>& urls) {
         onFileDragHover (false);
-        if (app.dialogOpen())
-            return;
         if (const auto file = firstLocalFile (urls))
             onFileDropped (*file);
     });
@@ -169,7 +167,10 @@ void InputController::onOpenFile()
 
 void InputController::onFileDropped (const std::string& file)
 {
-    // The same way in as a file chosen in the dialog, with the same refusals.
+    // The same way in as a file chosen in the dialog, with the same refusals; an open
+    // dialog (a file dialog included) owns drops, whichever way they arrive.
+    if (app.dialogOpen())
+        return;
     if (app.settingsController().refuseWhileSelfTestRuns())
         return;
     loadAudioFile (file);

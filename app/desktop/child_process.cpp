@@ -55,6 +55,53 @@ namespace
         return argv;
     }
 
+    /** Starts args (looked up on PATH) with every signal at its default; actions may be
+        null. The child's number, or nullopt when it could not be started. */
+    std::optional<pid_t> spawn (const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions)
+    {
+        auto argv = makeArgv (args);
+        SpawnDefaults attributes;
+        pid_t pid = 0;
+        if (posix_spawnp (&pid, argv[0], actions, &attributes.value, argv.data(), environ) != 0)
+            return std::nullopt;
+        return pid;
+    }
+
+    /** A started child and this side's end of the pipe to or from it. */
+    struct PipedChild
+    {
+        pid_t pid;
+        int fd;
+    };
+
+    /** Starts args with one end of a fresh pipe as its stream (standard input or output)
+        and standard output and error, where not piped, on /dev/null. Our end is
+        close-on-exec, so no other child holds it open. */
+    std::optional<PipedChild> spawnPiped (const std::vector<std::string>& args, int stream)
+    {
+        int pipeFds[2];
+        if (pipe2 (pipeFds, O_CLOEXEC) != 0)
+            return std::nullopt;
+        const int childEnd = stream == STDIN_FILENO ? pipeFds[0] : pipeFds[1];
+        const int ourEnd = stream == STDIN_FILENO ? pipeFds[1] : pipeFds[0];
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, childEnd, stream);
+        for (const int quiet : { STDOUT_FILENO, STDERR_FILENO })
+            if (quiet != stream)
+                posix_spawn_file_actions_addopen (&actions, quiet, "/dev/null", O_WRONLY, 0);
+        const auto pid = spawn (args, &actions);
+        posix_spawn_file_actions_destroy (&actions);
+        close (childEnd);
+        if (! pid)
+        {
+            close (ourEnd);
+            return std::nullopt;
+        }
+        return PipedChild { *pid, ourEnd };
+    }
+
     void waitFor (pid_t pid)
     {
         int status = 0;
@@ -123,26 +170,10 @@ std::optional<std::string> runAndCapture (const std::vector<std::string>& args)
 {
     if (args.empty())
         return std::nullopt;
-    int pipeFds[2];
-    if (pipe2 (pipeFds, O_CLOEXEC) != 0)
+    const auto child = spawnPiped (args, STDOUT_FILENO);
+    if (! child)
         return std::nullopt;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    auto argv = makeArgv (args);
-    pid_t pid = 0;
-    SpawnDefaults attributes;
-    const int rc = posix_spawnp (&pid, argv[0], &actions, &attributes.value, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    close (pipeFds[1]);
-    if (rc != 0)
-    {
-        close (pipeFds[0]);
-        return std::nullopt;
-    }
+    const pid_t pid = child->pid;
 
     {
         std::lock_guard<std::mutex> lock (childrenMutex());
@@ -152,14 +183,14 @@ std::optional<std::string> runAndCapture (const std::vector<std::string>& args)
     char buffer[4096];
     for (;;)
     {
-        const ssize_t n = read (pipeFds[0], buffer, sizeof (buffer));
+        const ssize_t n = read (child->fd, buffer, sizeof (buffer));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         out.append (buffer, static_cast<size_t> (n));
     }
-    close (pipeFds[0]);
+    close (child->fd);
     {
         // Taken off the list before it is reaped: a signal never reaches a reused number.
         std::lock_guard<std::mutex> lock (childrenMutex());
@@ -235,31 +266,14 @@ std::optional<int> runWithInput (const std::vector<std::string>& args, std::stri
     if (args.empty())
         return std::nullopt;
     const auto deadline = Clock::now() + std::chrono::milliseconds (std::max (0, timeoutMs));
-    int pipeFds[2];
-    if (pipe2 (pipeFds, O_CLOEXEC) != 0)
+    const auto child = spawnPiped (args, STDIN_FILENO);
+    if (! child)
         return std::nullopt;
+    const pid_t pid = child->pid;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, pipeFds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    auto argv = makeArgv (args);
-    pid_t pid = 0;
-    SpawnDefaults attributes;
-    const int rc = posix_spawnp (&pid, argv[0], &actions, &attributes.value, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    close (pipeFds[0]);
-    if (rc != 0)
-    {
-        close (pipeFds[1]);
-        return std::nullopt;
-    }
-
-    fcntl (pipeFds[1], F_SETFL, O_NONBLOCK);
-    feed (pipeFds[1], input, deadline);
-    close (pipeFds[1]);
+    fcntl (child->fd, F_SETFL, O_NONBLOCK);
+    feed (child->fd, input, deadline);
+    close (child->fd);
 
     for (;;)
     {
@@ -285,15 +299,12 @@ bool startWithoutWaiting (const std::vector<std::string>& args)
 {
     if (args.empty())
         return false;
-    SpawnDefaults attributes;
-    auto argv = makeArgv (args);
     std::lock_guard<std::mutex> lock (childrenMutex());
     reapLocked();
-    pid_t pid = 0;
-    const bool started = posix_spawnp (&pid, argv[0], nullptr, &attributes.value, argv.data(), environ) == 0;
-    if (started)
-        startedChildren().push_back (pid);
-    return started;
+    const auto pid = spawn (args, nullptr);
+    if (pid)
+        startedChildren().push_back (*pid);
+    return pid.has_value();
 }
 
 int reapFinishedChildren()

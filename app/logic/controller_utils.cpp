@@ -1,6 +1,6 @@
 #include "logic/controller_utils.h"
 
-#include "model/fnv1a.h"
+#include "vantelo/fnv1a.h"
 #include "vantelo/saturate.h"
 
 #include <algorithm>

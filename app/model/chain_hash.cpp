@@ -2,8 +2,7 @@
 // chain hash kept with every result.
 
 #include "model/data_models.h"
-#include "model/fnv1a.h"
-
+#include "vantelo/fnv1a.h"
 #include "vantelo/saturate.h"
 
 #include <algorithm>

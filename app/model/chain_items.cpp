@@ -4,8 +4,7 @@
 
 #include "model/catalog_tables.h"
 #include "model/data_models.h"
-#include "model/fnv1a.h"
-
+#include "vantelo/fnv1a.h"
 #include "vantelo/random_draws.h"
 
 #include <cmath>

@@ -7,6 +7,7 @@
 #include "core/cancel_request.h"
 #include "core/engine_types.h"
 #include "core/mmap_audio_buffer.h"
+#include "vantelo/fnv1a.h"
 #include "vantelo_engine.h"
 
 #include <cstdint>
@@ -54,7 +55,4 @@ struct ChainRequest
 /** Runs the channel and writes it into host.output: 0, -3 cancelled, VANTELO_ERROR_INTERNAL
     when memory ran out. The host's input must hold at least one sample. */
 int runChain (ChainHost& host, const ChainRequest& request);
-
-/** 32-bit FNV-1a of a text: the module seeds hash their id and position with it. */
-uint32_t fnv1a (const std::string& text) noexcept;
 } // namespace vantelo

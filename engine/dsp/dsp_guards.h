@@ -5,6 +5,7 @@
 // ceiling. Each helper is exact: finite in-range values pass through unchanged.
 
 #include "core/module_base.h"
+#include "dsp/sample_peak.h"
 #include "vantelo/saturate.h"
 
 #include <emmintrin.h>
@@ -103,24 +104,6 @@ inline MmapVector finiteCopy (const float* in, int n)
 
 //==============================================================================
 // Output level
-
-/** The largest of peak and every absolute sample (0 for no samples and no peak given); a
-    NaN never raises it. Four samples a step: _mm_max_ps (candidate, best) keeps best when
-    the candidate is NaN, as std::max (best, candidate) does, and a maximum does not depend
-    on the order it is taken in, so the result is the scalar loop's. */
-inline float peakOf (const float* samples, int64_t numSamples, float peak = 0.0f) noexcept
-{
-    const __m128 signBit = _mm_set1_ps (-0.0f);
-    __m128 best = _mm_set1_ps (peak);
-    int64_t i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-        best = _mm_max_ps (_mm_andnot_ps (signBit, _mm_loadu_ps (samples + i)), best);
-    for (; i < numSamples; ++i)
-        peak = std::max (peak, std::fabs (samples[i]));
-    float lanes[4];
-    _mm_storeu_ps (lanes, best);
-    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
-}
 
 /** Replaces non-finite samples by silence and returns the largest absolute value left. */
 inline float zeroNonFiniteAndPeak (float* samples, int64_t numSamples) noexcept

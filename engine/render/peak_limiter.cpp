@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <future>
-#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -27,13 +25,13 @@ void linkedPeaks (const float* first, const float* second, float* peak, int n) n
     if (second != nullptr)
     {
         for (; j + 4 <= n; j += 4)
-            _mm_storeu_ps (peak + j, _mm_max_ps (magnitude (_mm_loadu_ps (second + j)), magnitude (_mm_loadu_ps (first + j))));
+            _mm_storeu_ps (peak + j, _mm_max_ps (magnitudeOf (_mm_loadu_ps (second + j)), magnitudeOf (_mm_loadu_ps (first + j))));
         for (; j < n; ++j)
             peak[j] = std::max (std::abs (first[j]), std::abs (second[j]));
         return;
     }
     for (; j + 4 <= n; j += 4)
-        _mm_storeu_ps (peak + j, magnitude (_mm_loadu_ps (first + j)));
+        _mm_storeu_ps (peak + j, magnitudeOf (_mm_loadu_ps (first + j)));
     for (; j < n; ++j)
         peak[j] = std::abs (first[j]);
 }
@@ -100,23 +98,11 @@ public:
         prepare (0, current);
         for (int start = 0; start < n && ! cancelRequested (cancel); start += span)
         {
-            const bool more = n - start > span;
-            std::future<void> helper;
-            if (more)
-            {
-                try
-                {
-                    helper = std::async (std::launch::async, [&, start] { prepare (start + span, next); });
-                }
-                catch (const std::system_error&)
-                {
-                }
-            }
-            apply (start, current); // writes only samples before start + span, which prepare never reads
-            if (helper.valid())
-                helper.get();
-            else if (more)
-                prepare (start + span, next);
+            // apply writes only samples before start + span, which prepare never reads.
+            if (n - start > span)
+                bothAtOnce (true, [&, start] { prepare (start + span, next); }, [&, start] { apply (start, current); });
+            else
+                apply (start, current);
             std::swap (current, next);
         }
         if (gMin < 1.0f)

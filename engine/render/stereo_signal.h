@@ -3,14 +3,13 @@
 // visiting the channels, sample peaks, scaling to the ceiling, splitting work in two.
 
 #include "core/stereo_concurrency.h"
+#include "dsp/sample_peak.h"
 #include "dsp/signal_analysis.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
-#include <future>
-#include <system_error>
 
 namespace vantelo
 {
@@ -52,27 +51,6 @@ void forEachChannelConcurrently (const StereoSignal& s, F&& f)
     forBothChannels (s.left, s.right, s.numSamples, f);
 }
 
-inline __m128 magnitude (__m128 v) noexcept
-{
-    return _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
-}
-
-/** The largest of peak and |x[i]|, four samples a step. _mm_max_ps (candidate, best) keeps
-    best when the candidate is NaN, as std::max (best, candidate) does, and a maximum does
-    not depend on the order it is taken in: the result is the scalar loop's. */
-inline float peakOf (const float* x, int n, float peak) noexcept
-{
-    __m128 best = _mm_set1_ps (peak);
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        best = _mm_max_ps (magnitude (_mm_loadu_ps (x + i)), best);
-    for (; i < n; ++i)
-        peak = std::max (peak, std::abs (x[i]));
-    float lanes[4];
-    _mm_storeu_ps (lanes, best);
-    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
-}
-
 /** x *= gain (each product exactly the scalar one), returning peakOf the result. */
 inline float scaleAndPeak (float* x, int n, float gain, float peak) noexcept
 {
@@ -83,16 +61,14 @@ inline float scaleAndPeak (float* x, int n, float gain, float peak) noexcept
     {
         const __m128 v = _mm_mul_ps (_mm_loadu_ps (x + i), g);
         _mm_storeu_ps (x + i, v);
-        best = _mm_max_ps (magnitude (v), best);
+        best = _mm_max_ps (magnitudeOf (v), best);
     }
     for (; i < n; ++i)
     {
         x[i] *= gain;
         peak = std::max (peak, std::abs (x[i]));
     }
-    float lanes[4];
-    _mm_storeu_ps (lanes, best);
-    return std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
+    return maxWithLanes (peak, best);
 }
 
 /** Scales every present channel (both at once) and returns the sample peak of the result. */
@@ -131,22 +107,7 @@ template <typename F>
 void splitInTwo (int count, bool worthIt, F&& f)
 {
     const int half = count / 2;
-    std::future<void> helper;
-    if (worthIt)
-    {
-        try
-        {
-            helper = std::async (std::launch::async, [&f, half] { f (0, half); });
-        }
-        catch (const std::system_error&)
-        {
-        }
-    }
-    if (! helper.valid())
-        f (0, half);
-    f (half, count); // if this throws, the helper's future waits for it on destruction
-    if (helper.valid())
-        helper.get();
+    bothAtOnce (worthIt, [&f, half] { f (0, half); }, [&f, half, count] { f (half, count); });
 }
 
 /** For printf, which takes floats as doubles. */

@@ -45,7 +45,7 @@ inline void linkedTruePeaks (const StereoSignal& s, int start, int len, float* t
     {
         __m128 peak = _mm_setzero_ps();
         stereo::forEachChannel (s, [&] (float* x) {
-            peak = _mm_max_ps (stereo::magnitude (_mm_loadu_ps (x + start + j)), peak);
+            peak = _mm_max_ps (magnitudeOf (_mm_loadu_ps (x + start + j)), peak);
             peak = _mm_max_ps (hermiteIntervalPeak4 (x, start + j), peak);
         });
         _mm_storeu_ps (t + j, peak);

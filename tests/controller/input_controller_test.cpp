@@ -25,11 +25,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace fs = std::filesystem;
 using vantelo::AppController;
@@ -362,9 +365,37 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
 
     // An open dialog or panel owns drops as it owns keys: the drag is not taken, and the
     // input behind it stays.
+    // A file dialog stays open here until the test answers it.
+    std::mutex answerLock;
+    std::condition_variable answered;
+    std::optional<std::optional<std::string>> answer;
+    input().setOpenDialog ([&] (const std::string&, const std::atomic<bool>* stop) -> std::optional<std::string> {
+        std::unique_lock<std::mutex> lock (answerLock);
+        while (! answer.has_value() && ! (stop != nullptr && stop->load()))
+            answered.wait_for (lock, std::chrono::milliseconds (20));
+        return answer ? *answer : std::nullopt;
+    });
+    const auto answerDialog = [&] (std::optional<std::string> chosen) {
+        {
+            std::lock_guard<std::mutex> lock (answerLock);
+            answer = std::move (chosen);
+        }
+        answered.notify_all();
+        ASSERT_TRUE (runUntil ([&] { return ! controller->fileDialog().isOpen(); }));
+        answer.reset();
+    };
     const std::function<void (bool)> openers[] = {
         [&] (bool open) { w().set_show_settings (open); },
         [&] (bool open) { w().set_show_save_preset_modal (open); },
+        [&] (bool open) { w().set_show_delete_confirm (open); },
+        [&] (bool open) { w().set_show_seed_modal (open); },
+        [&] (bool open) { w().set_showing_catalog (open); },
+        [&] (bool open) {
+            if (open)
+                w().invoke_open_file_clicked();
+            else
+                answerDialog (std::nullopt);  // cancelled
+        },
     };
     for (const auto& setOpen : openers)
     {
@@ -374,9 +405,17 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
         EXPECT_EQ (input().inputPath(), memo);
         setOpen (false);
     }
-    EXPECT_TRUE (drag (urls ({ wav }), true));
+
+    // The Open dialog's answer is what loads, never a file dropped while it was up.
+    w().invoke_open_file_clicked();
+    EXPECT_FALSE (drag (urls ({ memo }), true));
+    answerDialog (wav);
     ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
     EXPECT_EQ (input().inputPath(), wav);
+
+    EXPECT_TRUE (drag (urls ({ memo }), true));
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    EXPECT_EQ (input().inputPath(), memo);
 }
 
 TEST_F (InputConcern, ShowsTheSkeletonAndNamesFilesOnOneLine)
@@ -545,9 +584,16 @@ TEST_F (InputConcern, PreviewPositionsAreFractionsOfTheLoadedLength)
     const float kept = input().inputDuration();
     ASSERT_NEAR (kept, 4.5f, 0.05f);
     w().invoke_input_seek (0.5f);
+    QElapsedTimer sinceSeek;
+    sinceSeek.start();
     ASSERT_TRUE (runUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 0.0f; }));
     runFor (100);
-    EXPECT_NEAR (input().previewPlayer().getCursorSeconds(), 0.5f * kept + 0.1f, 0.15f);
+    // Play starts at the seek and moves no faster than the clock: a bound by the time that
+    // really passed, so a loaded machine cannot fail it.
+    const float cursor = input().previewPlayer().getCursorSeconds();
+    const float passed = float (sinceSeek.elapsed()) / 1000.0f;
+    EXPECT_GE (cursor, 0.5f * kept - 0.05f);
+    EXPECT_LE (cursor, 0.5f * kept + passed + 0.1f);
     EXPECT_NEAR (input().previewPlayer().getDurationSeconds(), kept, 0.001f);
     EXPECT_NEAR (w().get_input_playback_progress(), input().previewPlayer().getCursorSeconds() / kept, 0.05f);
 

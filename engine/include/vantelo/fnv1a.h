@@ -1,6 +1,6 @@
 #pragma once
-// 32-bit FNV-1a, the system's own hash: the chain hash, the right-channel offsets of
-// stereo spread. Written out by hand because its values are stored and compared.
+// 32-bit FNV-1a, the system's own hash: the module seeds, the chain hash, the right-channel
+// offsets of stereo spread. Written out by hand because its values are stored and compared.
 
 #include <cstdint>
 #include <string_view>
@@ -25,4 +25,12 @@ struct Fnv1a
     /** Folds in 32 bits at once, as one step (not byte by byte). */
     void addWord (uint32_t word) noexcept { hash = (hash ^ word) * prime; }
 };
+
+/** The hash of a text, byte by byte. */
+inline uint32_t fnv1a (std::string_view text) noexcept
+{
+    Fnv1a fnv;
+    fnv.addBytes (text);
+    return fnv.hash;
+}
 } // namespace vantelo
