@@ -110,6 +110,29 @@ TEST (MasterLoudness, QuietOutputsAreRaisedWithoutACliffAndSilenceIsLeftAlone)
     EXPECT_EQ (peakOf (lopsided.right), 0.0f);
 }
 
+TEST (MasterLoudness, AChainsOwnLossIsMadeUpAsFarAsTheInputsLoudnessAllows)
+{
+    // An output at -93.7 LUFS: from a take at a working level (-30 LUFS) the chain lost the
+    // level, and the sequence brings it to the target; from a take of near-silence (-80
+    // LUFS), or with no input loudness known, it gets the 54 dB of an output at the gate.
+    struct Case
+    {
+        float inputLoudness;
+        float expected;
+    };
+    constexpr int rate = 8000, n = 40 * rate;
+    for (const Case c : { Case { -30.0f, -16.0f }, Case { -80.0f, -39.7f }, Case { -100.0f, -39.7f } })
+    {
+        const double amplitude = 0.1 * std::pow (10.0, (-93.7 + 23.26) / 20.0);
+        Stereo s { sine (n, rate, 1000.0, amplitude), sine (n, rate, 1000.0, amplitude), rate };
+        const float before = measureChannelLoudness (s.left.data(), n, rate);
+        stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}, c.inputLoudness); });
+        // The master fade takes a little of the average; the gain is what is checked.
+        const float after = measureChannelLoudness (s.left.data() + 4 * rate, n - 8 * rate, rate);
+        EXPECT_NEAR (after, c.expected, 0.3f) << c.inputLoudness << " (from " << before << ")";
+    }
+}
+
 TEST (MonoResultLevel, OnlyResultsUnderTheFloorAreRaisedAndPeaksStayUnderTheCeiling)
 {
     // RMS of a sine is amplitude / sqrt 2. A result at or over -40 dBFS RMS keeps its bits;
