@@ -1,14 +1,18 @@
 #!/usr/bin/python3
-"""Edges and ceilings of saved results, read with meters that are not the engine's.
+"""Edges, ceilings and levels of saved results, read with meters that are not the engine's.
 
 For every WAV file in the folders given (as bench_edge_sweep writes them): channels,
 length, the RMS of the first and last 10 ms (louder channel), the true peak 4x oversampled
 with the interpolator of ITU-R BS.1770-4 Annex 2, and 16x by band-limited (FFT) resampling
-of every block that comes near the ceiling. With two folders (before, after) each result
-is printed side by side. Needs numpy.
+of every block that comes near the ceiling, the integrated loudness ffmpeg's ebur128 filter
+reads, and how far the quietest 30-s stretch between the fades (3.5 s, the fade-out grown
+over a quiet tail as the master fade grows it) sits under the loudest one. With two
+folders (before, after) each result is printed side by side. Needs numpy and ffmpeg.
 Run by hand: /usr/bin/python3 bench/edge_measure.py FOLDER [FOLDER_AFTER]
 """
 import os
+import re
+import subprocess
 import sys
 import wave
 
@@ -57,6 +61,42 @@ def tp16(x, near):
     return best
 
 
+def ebur128_lufs(path):
+    """Integrated loudness as ffmpeg reads it; -200 when it reads none."""
+    out = subprocess.run(["ffmpeg", "-nostats", "-hide_banner", "-i", path, "-af", "ebur128", "-f", "null", "-"],
+                         capture_output=True, text=True).stderr
+    found = re.findall(r"I:\s+(-?[0-9.]+|-inf) LUFS", out)
+    return float(found[-1]) if found and found[-1] != "-inf" else -200.0
+
+
+def buried_db(chans, rate):
+    """Quietest 30-s stretch between the fades under the loudest one, dB."""
+    n = chans.shape[1]
+    blocks = n // rate
+    if blocks < 2:
+        return 0.0
+    power = np.mean(chans[:, :blocks * rate].reshape(len(chans), blocks, rate) ** 2, axis=(0, 2))
+    fade = min(n // 4, int(3.5 * rate))
+    fade_out = fade
+    levels = np.sqrt(power)
+    audible = np.sort(levels[levels > 1e-5])
+    if blocks > 8 and len(audible):
+        h = 0.71 * audible[min(len(audible) - 1, 15 * len(audible) // 25)]
+        end = blocks
+        for j in range(blocks - 1, 0, -1):
+            if levels[j] >= h and levels[j - 1] >= h:
+                end = j + 1
+                break
+        tail = n - min(n, end * rate)
+        if tail >= fade_out:
+            fade_out = min(tail, max(fade_out, min(int(n * 0.3), 60 * rate)))
+    first, last = -(-fade // rate), (n - fade_out) // rate
+    windows = [np.mean(power[j:j + 30]) for j in range(first, last - 29)]
+    if len(windows) < 2:
+        return 0.0
+    return 10.0 * np.log10(max(windows) / max(min(windows), 1e-20))
+
+
 def measure(path):
     chans, rate = read_wav(path)
     edge = rate // 100
@@ -64,15 +104,18 @@ def measure(path):
     last = max(db(np.sqrt(np.mean(c[-edge:] ** 2))) for c in chans)
     t4 = max(tp4(c) for c in chans)
     t16 = max(tp16(c, 0.5 * t4) for c in chans)
-    return len(chans), chans.shape[1], first, last, db(t4), db(t16)
+    return len(chans), chans.shape[1], first, last, db(t4), db(t16), ebur128_lufs(path), buried_db(chans, rate)
 
 
 def main():
     folders = sys.argv[1:]
     names = sorted(f for f in os.listdir(folders[0]) if f.endswith(".wav"))
-    print(f"{'result':58s} " + " | ".join(f"{'ch':>2s} {'len':>8s} {'first':>6s} {'last':>6s} {'TP4x':>6s} {'TP16x':>6s}" for _ in folders))
+    print(f"{'result':58s} " + " | ".join(f"{'ch':>2s} {'len':>8s} {'first':>6s} {'last':>6s} {'TP4x':>6s} {'TP16x':>6s} "
+                                          f"{'LUFS':>6s} {'bur':>5s}" for _ in folders))
     unfaded = [0] * len(folders)
     over = [0] * len(folders)
+    quiet = [0] * len(folders)
+    buried = [0] * len(folders)
     for name in names:
         rows = []
         for k, folder in enumerate(folders):
@@ -80,14 +123,17 @@ def main():
             if not os.path.exists(path):
                 rows.append("missing")
                 continue
-            ch, n, first, last, t4, t16 = measure(path)
+            ch, n, first, last, t4, t16, lufs, bur = measure(path)
             unfaded[k] += first > -60.0 or last > -60.0
             over[k] += t4 > -1.0 or t16 > -1.0
-            rows.append(f"{ch:2d} {n:8d} {first:6.1f} {last:6.1f} {t4:6.2f} {t16:6.2f}")
+            quiet[k] += ch == 2 and lufs < -20.0
+            buried[k] += bur > 15.0
+            rows.append(f"{ch:2d} {n:8d} {first:6.1f} {last:6.1f} {t4:6.2f} {t16:6.2f} {lufs:6.1f} {bur:5.1f}")
         print(f"{name[:-4]:58s} " + " | ".join(rows), flush=True)
     for k, folder in enumerate(folders):
         print(f"{folder}: {len(names)} results, {unfaded[k]} with an edge 10 ms above -60 dBFS, "
-              f"{over[k]} above -1 dBTP (4x or 16x)")
+              f"{over[k]} above -1 dBTP (4x or 16x), {quiet[k]} stereo under -20 LUFS (ebur128), "
+              f"{buried[k]} with a 30-s stretch more than 15 dB under the loudest")
 
 
 if __name__ == "__main__":

@@ -14,18 +14,25 @@
 //   clicks sample steps above 1e-3 and above 12 x the RMS of the steps in the 20 ms around
 //          them (the step itself left out), and the largest such ratio
 //   dc     the largest channel mean
+//   LUFS   integrated loudness as BS.1770-4 measures it
+//   bur    how far the quietest 30-s stretch between the fades sits under the loudest one, dB
+//   deep   longest run of seconds between the fades more than 30 dB under the loudest 3 s
 // and at the end how many results hold a hole of 5 s or more, lean more than 4 dB above
-// their input, start or end above -40 dBFS, click, miss their length or carry more than
-// 2e-6 of DC. Inputs whose name ends in "-8dB" are the input before them played 8 dB
-// quieter: their lean should match. Inputs named "pause" hold a long pause (a voice with
-// a break of 5 to 8 s, plucks or a pad with one of 6 to 7 s).
+// their input, start or end above -40 dBFS, click, miss their length, carry more than
+// 2e-6 of DC, end under -20 LUFS (stereo, which is mastered), or hold a 30-s stretch more
+// than 15 dB under the loudest one. Inputs whose name ends in "-8dB" or "-10dB" are the
+// input before them played that much quieter: their lean, and in stereo their loudness,
+// should match. Inputs named "pause" hold a long pause (a voice with a break of 5 to 8 s,
+// plucks or a pad with one of 6 to 7 s).
 // Run by hand: build/bench/bench_sound_sweep [minutes] [seeds] [inputs] [plans] [shard/shards]
 // (inputs and plans: comma-separated parts of their names; empty for all)
 // (generator seeds 22, 12, 23, 34, ...; a shard takes every shards-th input, for running
 // several at once).
 // VANTELO_BENCH_KEEP=folder keeps the inputs there and writes every result whose hole is
-// 5 s or more, or whose lean is over the bound, as a float WAV beside them.
+// 5 s or more, whose lean is over the bound, that clicks or carries DC, that is stereo
+// under -20 LUFS or that holds a buried 30-s stretch, as a float WAV beside them.
 
+#include "level_figures.h"
 #include "sox_input.h"
 #include "vantelo_engine.h"
 
@@ -49,8 +56,9 @@ struct Input
 
 struct Figures
 {
-    double holeSeconds = 0.0, leanDb = 0.0, firstDb = -200.0, lastDb = -200.0, truePeakDb = -200.0;
+    double holeSeconds = 0.0, leanDb = 0.0, firstDb = -200.0, lastDb = -200.0, truePeakDb = -200.0, lufs = -200.0;
     double worstClick = 0.0, dc = 0.0;
+    bench::BuriedFigures buried;
     int64_t length = 0;
     int clicks = 0;
 };
@@ -182,6 +190,8 @@ Figures measure (VanteloEngine* engine)
             f.dc = mean;
     }
     f.truePeakDb = 20.0 * std::log10 (std::max (peak, 1e-10));
+    f.lufs = bench::integratedLoudness (channels, n, rate);
+    f.buried = bench::buriedStretches (channels, n, rate);
     return f;
 }
 
@@ -238,6 +248,9 @@ std::vector<Input> makeInputs (const std::string& folder)
     add ("complete", theme + "complete.oga");
     add ("dialog-warning", theme + "dialog-warning.oga");
     add ("phone-incoming-call", theme + "phone-incoming-call.oga");
+    sox ("message-new-instant-10dB", { theme + "message-new-instant.oga", "OUT", "vol", "-10dB" });
+    for (const char* name : { "dialog-information", "audio-volume-change", "device-added", "message", "service-login", "trash-empty" })
+        add (name, theme + name + ".oga");
     const std::string speech = folder + "/speech.wav";
     if (bench::runTool ({ "espeak-ng", "-v", "en", "-w", speech, "A quiet morning by the river, then the rain." }))
         add ("espeak-en", speech);
@@ -287,6 +300,28 @@ std::vector<Input> makeInputs (const std::string& folder)
                                 "tremolo", "0.3", "30", "fade", "h", "1", "8", "2", "norm", "-6" });
     sox ("pluck-lopsided-22k", { "-n", "-r", "22050", "-c", "2", "-b", "16", "OUT", "synth", "5", "pluck", "E3", "pluck", "B3",
                                  "remix", "1v1", "2v0.35", "fade", "0", "5", "1", "norm", "-3" });
+    // Quiet takes of speech in other voices, slow, in stereo, and the same 10 dB quieter.
+    const std::string speechEs = folder + "/speech-es.wav", speechIt = folder + "/speech-it.wav";
+    if (bench::runTool ({ "espeak-ng", "-v", "es", "-s", "100", "-w", speechEs, "Buenas noches. El mar está en calma." }))
+        add ("espeak-es", speechEs);
+    if (bench::runTool ({ "espeak-ng", "-v", "it+f2", "-s", "100", "-w", speechIt, "Una giornata tranquilla al lago." }))
+    {
+        sox ("espeak-it-2ch", { speechIt, "OUT", "remix", "1", "1", "vol", "-12dB" });
+        sox ("espeak-it-2ch-10dB", { speechIt, "OUT", "remix", "1", "1", "vol", "-22dB" });
+    }
+    // A struck bell that decays over its 8 s (inharmonic partials, each dying away), as
+    // a phone records it (AAC in M4A), and a slow pad and the same pad 10 dB quieter.
+    const std::string bellWav = folder + "/bell-decay.wav", bellM4a = folder + "/bell-decay-44k.m4a";
+    if (bench::runTool ({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", bellWav, "synth", "8", "sine", "440", "sine", "1108",
+                          "sine", "1987", "sine", "2741", "remix", "1,3", "2,4", "fade", "l", "0", "8", "7.9", "norm", "-2" })
+        && bench::runTool ({ "ffmpeg", "-v", "error", "-y", "-i", bellWav, "-c:a", "aac", "-b:a", "160k", bellM4a }))
+        add ("bell-decay-44k", bellM4a);
+    sox ("bell-decay-pluck-48k", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "8", "pluck", "A4", "pluck", "E5",
+                                   "fade", "q", "0", "8", "8", "norm", "-1" });
+    sox ("pad-2ch-48k", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "20", "sine", "110", "sine", "165", "tremolo",
+                          "0.2", "40", "fade", "h", "3", "20", "5", "norm", "-6" });
+    sox ("pad-2ch-48k-10dB", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "20", "sine", "110", "sine", "165",
+                               "tremolo", "0.2", "40", "fade", "h", "3", "20", "5", "norm", "-16" });
     return inputs;
 }
 
@@ -310,7 +345,7 @@ bool matches (const std::string& name, const std::string& filter)
 struct Counts
 {
     int results = 0, holes = 0, leaning = 0, loudEnds = 0, overCeiling = 0, failed = 0, clicking = 0, offLength = 0,
-        monoResults = 0, monoOffLength = 0, withDc = 0;
+        monoResults = 0, monoOffLength = 0, withDc = 0, quiet = 0, buried = 0, deep = 0;
     double worstLengthError = 0.0, worstDc = 0.0;
 };
 } // namespace
@@ -347,8 +382,8 @@ int main (int argc, char** argv)
     // One channel after the other, so that the engine's log reads left then right.
     vantelo_set_sequential_stereo (engine, std::getenv ("VANTELO_BENCH_SEQUENTIAL") != nullptr);
     Counts counts;
-    std::printf ("%-24s %2s %6s %-16s %2s %7s %6s %6s %7s %7s %7s %9s %7s %6s %6s %9s\n", "input", "ch", "rate", "plan", "g", "hole s",
-                 "in dB", "out dB", "first", "last", "dBTP", "length", "len err", "clicks", "worst", "dc");
+    std::printf ("%-24s %2s %6s %-16s %2s %7s %6s %6s %7s %7s %7s %9s %7s %6s %6s %9s %6s %5s %5s\n", "input", "ch", "rate", "plan", "g",
+                 "hole s", "in dB", "out dB", "first", "last", "dBTP", "length", "len err", "clicks", "worst", "dc", "LUFS", "bur", "deep");
     const std::vector<Input> inputs = makeInputs (folder);
     for (size_t index = 0; index < inputs.size(); ++index)
     {
@@ -418,13 +453,18 @@ int main (int argc, char** argv)
                 counts.leaning += leaning;
                 counts.loudEnds += f.firstDb > -40.0 || f.lastDb > -40.0;
                 counts.overCeiling += f.truePeakDb > -1.0 && inChannels == 2;
-                std::printf ("%-24s %2d %6d %-16s %2u %7.1f %6.1f %6.1f %7.1f %7.1f %7.2f %9lld %7.2f %6d %6.1f %9.1e%s%s%s%s%s\n",
+                const bool quiet = inChannels == 2 && f.lufs < -20.0, buried = f.buried.stretchDb > 15.0;
+                counts.quiet += quiet;
+                counts.buried += buried;
+                counts.deep += f.buried.deepSeconds >= 5.0;
+                std::printf ("%-24s %2d %6d %-16s %2u %7.1f %6.1f %6.1f %7.1f %7.1f %7.2f %9lld %7.2f %6d %6.1f %9.1e %6.1f %5.1f %5.0f"
+                             "%s%s%s%s%s%s%s\n",
                              input.label.c_str(), inChannels, rate, plan.c_str(), generator, f.holeSeconds, inLean, f.leanDb, f.firstDb,
-                             f.lastDb, f.truePeakDb, static_cast<long long> (f.length), lengthError, f.clicks, f.worstClick, f.dc,
-                             hole ? " HOLE" : "", leaning ? " LEAN" : "", clicking ? " CLICK" : "", offLength ? " LENGTH" : "",
-                             dc ? " DC" : "");
+                             f.lastDb, f.truePeakDb, static_cast<long long> (f.length), lengthError, f.clicks, f.worstClick, f.dc, f.lufs,
+                             f.buried.stretchDb, f.buried.deepSeconds, hole ? " HOLE" : "", leaning ? " LEAN" : "", clicking ? " CLICK" : "",
+                             offLength ? " LENGTH" : "", dc ? " DC" : "", quiet ? " QUIET" : "", buried ? " BURIED" : "");
                 std::fflush (stdout);
-                if (keep != nullptr && (hole || leaning || clicking || dc))
+                if (keep != nullptr && (hole || leaning || clicking || dc || quiet || buried))
                     writeResult (engine, folder + "/" + input.label + "-" + plan + "-" + std::to_string (generator) + ".wav");
                 vantelo_clear_output_buffer (engine);
             }
@@ -438,6 +478,9 @@ int main (int argc, char** argv)
                  "%d with DC over %.0e (worst %.1e)\n",
                  counts.clicking, kClickRatio, counts.offLength, counts.monoOffLength, counts.monoResults, counts.worstLengthError,
                  counts.withDc, kDcBound, counts.worstDc);
+    std::printf ("%d stereo under -20 LUFS, %d with a 30-s stretch more than 15 dB under the loudest, "
+                 "%d with 5 s or more 30 dB under the loudest 3 s\n",
+                 counts.quiet, counts.buried, counts.deep);
     if (keep == nullptr)
         bench::runTool ({ "rm", "-rf", folder });
     return 0;

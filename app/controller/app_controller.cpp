@@ -1,4 +1,5 @@
 #include "controller/app_controller.h"
+#include "logic/guarded_thread.h"
 
 #include "controller/catalog_controller.h"
 #include "controller/chain_editor_controller.h"
@@ -74,6 +75,7 @@ AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
 AppController::~AppController()
 {
     aliveToken.reset();  // from now on no posted closure runs
+    setThreadFailureReporter ({});
     // A dialog left open goes with the program, its process too; nobody waits for its user.
     endCapturedChildren();
     dialog.finish (std::chrono::milliseconds (500));
@@ -101,6 +103,10 @@ bool AppController::finishFileWork (std::chrono::milliseconds budget)
 
 void AppController::initialize()
 {
+    // A worker that fails says so in the window too, not only on the terminal.
+    setThreadFailureReporter ([this, poster = workerPoster()] (const std::string& text) {
+        poster.post ([this, text] { showToast (QString::fromStdString (text), toastError); });
+    });
     // 1. Clean-ups of earlier runs.
     outputFolder.cleanUpAtStartup (stderr);
     if (const auto dir = outputFolder.directory(); ! dir.empty())

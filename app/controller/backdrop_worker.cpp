@@ -1,5 +1,7 @@
 #include "controller/backdrop_worker.h"
 
+#include "logic/guarded_thread.h"
+
 namespace vantelo
 {
 BackdropWorker::BackdropWorker (Show s, Render r) : show (std::move (s)), render (std::move (r)) {}
@@ -26,7 +28,7 @@ void BackdropWorker::request (const BackdropParams& params, const WorkerPoster& 
             std::lock_guard<std::mutex> lock (mutex);
             stopping = false;
         }
-        thread = std::thread ([this, poster] { run (poster); });
+        thread = startGuardedThread ("backdrop worker", [this, poster] { run (poster); });
     }
     {
         std::lock_guard<std::mutex> lock (mutex);
@@ -64,7 +66,11 @@ void BackdropWorker::run (WorkerPoster poster)
             hasPending = false;
             serial = currentSerial.load();
         }
-        QImage image = render (params);
+        // A picture that cannot be drawn leaves the last one up; later requests still come.
+        QImage image;
+        runGuarded ("backdrop worker", [&] { image = render (params); });
+        if (image.isNull())
+            continue;
         poster.post ([this, image = std::move (image), serial] {
             if (serial == currentSerial.load())
                 show (image);

@@ -9,7 +9,6 @@
 #include "logic/theme.h"
 #include "main_window.h"
 #include "record_model.h"
-#include "store/path_utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +136,9 @@ void DreamscapeController::loadSavedPresets()
     PresetManager::LoadReport report;
     saved = presets.loadCustomPresets (&report);
     buildSavedCards();
-    // Told once, after the splash has gone; what could not be read stays in a file.
+    // Told once, after the splash has gone; what could not be read stays in a file. The
+    // saved presets and the older file each get a toast of their own, one after the other,
+    // so that each fits the window.
     QString notice = keptAsideNotice();
     if (notice.isEmpty() && report.unreadable)
         notice = QStringLiteral ("Couldn't read your saved presets — the file is kept as it is.");
@@ -147,19 +148,27 @@ void DreamscapeController::loadSavedPresets()
         notice = QStringLiteral ("Couldn't read %1 saved presets — they are kept in the file but not shown.").arg (report.skipped);
     QString olderNotice;
     if (older.fileUnreadable)
-        olderNotice = QStringLiteral ("Couldn't read your older presets (%1) — nothing was imported; it will be tried again at the next start.")
-                          .arg (QString::fromStdString (pathToUtf8 (presets.olderPresetsPath())));
+        olderNotice = QStringLiteral ("Couldn't read ~/.vantelo/custom-presets.json — no older presets imported; tried again next start.");
     else if (older.skipped == 1)
         olderNotice = QStringLiteral ("Couldn't read one older preset — it was not imported.");
     else if (older.skipped > 1)
         olderNotice = QStringLiteral ("Couldn't read %1 older presets — they were not imported.").arg (older.skipped);
-    if (! olderNotice.isEmpty())
-        notice = notice.isEmpty() ? olderNotice : notice + QLatin1Char (' ') + olderNotice;
-    if (notice.isEmpty())
+    pendingNotices.clear();
+    for (const QString& text : { notice, olderNotice })
+        if (! text.isEmpty())
+            pendingNotices.push_back (text);
+    if (pendingNotices.empty())
         return;
     presetNoticeTimer.setSingleShot (true);
     QObject::disconnect (&presetNoticeTimer, nullptr, nullptr, nullptr);
-    QObject::connect (&presetNoticeTimer, &QTimer::timeout, [this, notice] { app.showToast (notice, AppController::toastWarning); });
+    QObject::connect (&presetNoticeTimer, &QTimer::timeout, [this] {
+        if (pendingNotices.empty())
+            return;
+        app.showToast (pendingNotices.front(), AppController::toastWarning);
+        pendingNotices.erase (pendingNotices.begin());
+        if (! pendingNotices.empty())
+            presetNoticeTimer.start (4500);  // once the toast before it has gone
+    });
     presetNoticeTimer.start (3200);
 }
 
@@ -299,9 +308,12 @@ void DreamscapeController::writeSlider (const std::string& key, float value)
 
 void DreamscapeController::springSlider (const std::string& key, float to)
 {
-    presetSprings[key] = { to, sliderValue (key) };
+    // The Duration goes to the preset's length at once: its readout is the length the next
+    // run takes, and a spring would show lengths on the way that no run would use.
+    const float from = key == keyDuration ? to : sliderValue (key);
+    presetSprings[key] = { to, from };
     app.springs().animate (
-        key, sliderValue (key), to, SpringPresets::standard,
+        key, from, to, SpringPresets::standard,
         [this, key] (float v) {
             presetSprings[key].written = v;
             writeSlider (key, v);

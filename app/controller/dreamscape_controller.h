@@ -139,7 +139,8 @@ private:
     AppController& app;
     PresetManager presets;
     std::optional<CustomPresetDef> listedInSaveDialog; // what the open save dialog lists
-    QTimer presetNoticeTimer;                          // the start-up notice of unread presets
+    QTimer presetNoticeTimer;                          // the start-up notices of unread presets
+    std::vector<QString> pendingNotices;               // shown by that timer, one toast each
     std::vector<CustomPresetDef> saved;
     std::vector<ui::CustomPresetData> savedCards;  // the cards of `saved`, none marked active
 

@@ -10,6 +10,7 @@
 #include "logic/controller_utils.h"
 #include "logic/dreamscape_choice.h"
 #include "logic/export_target.h"
+#include "logic/guarded_thread.h"
 #include "logic/heap_policy.h"
 #include "logic/output_folder.h"
 #include "logic/theme.h"
@@ -42,6 +43,9 @@ namespace
     const char* const failedMessage = "Generation failed or was cancelled";
     const char* const saveFailedMessage = "Failed to save audio file. Check available disk space.";
     const char* const exportFailedMessage = "Failed to export file";
+    const char* const unsavedInMemoryMessage = "The result is kept in memory until the next generation: Save it to a disk with room";
+    const char* const unsavedGoneMessage
+        = "Failed to export file: this result could not be saved and is no longer in memory. Generate it again from its seed";
 
     QString qs (const std::string& s) { return QString::fromStdString (s); }
     QColor qcolor (theme::Color c) { return QColor (c.r, c.g, c.b, c.a); }
@@ -86,6 +90,7 @@ struct GenerationController::Outcome
     float duration = 0.0f;
     int sampleRate = 0;
     int channels = 0;
+    uint64_t epoch = 0; // the output buffer's, once it holds this run's audio
 };
 
 GenerationController::GenerationController (AppController& owner) : app (owner)
@@ -136,6 +141,7 @@ void GenerationController::connect()
     w.on_close_result_clicked ([this] (int row) { onCloseResult (row); });
     w.on_delete_undo_clicked ([this] { onUndoCloseResult(); });
     w.on_delete_undo_dismissed ([this] { onDeleteUndoDismissed(); });
+    w.on_delete_undo_hover ([this] (int inside) { onDeleteUndoHover (inside != 0); });
     w.on_clear_library ([this] { onClearLibrary(); });
 }
 
@@ -275,15 +281,19 @@ void GenerationController::startRun (RunArguments args)
     auto previousSave = saves.latest();
     auto release = engineRelease;
     auto poster = app.workerPoster();
-    generationThread = std::thread ([this, args = std::move (args), progress, previousSave, release, poster]() mutable {
-        auto out = std::make_shared<Outcome>();
-        out->args = std::move (args);
-        runGeneration (out->args, progress, previousSave, release, *out);
-        if (out->early)
-            poster.post ([this] { onEarlyFailure(); });
-        else
-            poster.post ([this, out] { onCompletion (std::move (*out)); });
-    });
+    generationThread = startGuardedThread (
+        "generation",
+        [this, args = std::move (args), progress, previousSave, release, poster]() mutable {
+            auto out = std::make_shared<Outcome>();
+            out->args = std::move (args);
+            runGeneration (out->args, progress, previousSave, release, *out);
+            if (out->early)
+                poster.post ([this] { onEarlyFailure(); });
+            else
+                poster.post ([this, out] { onCompletion (std::move (*out)); });
+        },
+        // The window leaves its generating state as after any failed run.
+        [this, poster] { poster.post ([this] { onEarlyFailure(); }); });
 }
 
 void GenerationController::runGeneration (const RunArguments& args, const std::shared_ptr<ProgressState>& progress,
@@ -303,6 +313,7 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
     {
         std::lock_guard<std::mutex> lock (app.engineLock());
         vantelo_clear_output_buffer (engine);
+        ++outputEpoch;
     }
 
     bool failed = false;
@@ -378,6 +389,7 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
         out.duration = vantelo_get_output_duration (engine);
         out.sampleRate = vantelo_get_sample_rate (engine);
         out.channels = vantelo_get_num_channels (engine);
+        out.epoch = ++outputEpoch;
     }
 }
 
@@ -406,6 +418,17 @@ void GenerationController::onEarlyFailure()
         generationThread.join();
     generating.exchange (false);
     app.window().set_is_generating (false);
+    reportRunWithoutResult (cancelRequested.load());
+}
+
+void GenerationController::reportRunWithoutResult (bool cancelled)
+{
+    if (cancelled)
+    {
+        app.window().set_error_message ("");
+        app.showToast (QStringLiteral ("Generation cancelled"), AppController::toastNeutral);
+        return;
+    }
     app.window().set_error_message (failedMessage);
 }
 
@@ -419,7 +442,7 @@ void GenerationController::onCompletion (Outcome out)
     w.set_is_generating (false);
     if (out.result < 0)
     {
-        w.set_error_message (failedMessage);
+        reportRunWithoutResult (out.result == VANTELO_GENERATE_CANCELLED && cancelRequested.load());
         return;
     }
     const RunArguments& args = out.args;
@@ -496,10 +519,12 @@ void GenerationController::onCompletion (Outcome out)
     // and Play resumes there.
     insertResult (0, std::move (row), out.outputPath, &record);
 
+    memoryResultPath = out.outputPath;
+    memoryResultEpoch = out.epoch;
     if (hasRoomForSave (out.outputPath, out.duration, out.sampleRate, out.channels))
         startSave (out.outputPath);
     else
-        w.set_error_message (saveFailedMessage);
+        reportUnsaved();
 
     const SpringCurve curve = firstAppear ? SpringCurve { 0.6f, 0.75f } : SpringCurve { 0.4f, 0.85f };
     QObject::disconnect (&appearTimer, nullptr, nullptr, nullptr);
@@ -539,11 +564,17 @@ void GenerationController::startSave (const std::string& path)
         poster.post ([this, path, rc, id] {
             saveThreads.join (*id);
             if (rc != 0)
-                app.window().set_error_message (saveFailedMessage);
+                reportUnsaved();
             if (! generating.load())
                 app.playback().releaseDecision (path, rc == 0);
         });
     });
+}
+
+void GenerationController::reportUnsaved()
+{
+    app.window().set_error_message (saveFailedMessage);
+    app.showToast (unsavedInMemoryMessage, 3);
 }
 
 void GenerationController::freeEngineOutput()
@@ -558,6 +589,7 @@ void GenerationController::freeEngineOutput()
         {
             std::lock_guard<std::mutex> lock (app.engineLock());
             vantelo_clear_output_buffer (app.engine());
+            ++outputEpoch;
         }
         done->set_value();
         // The output and the chain's buffers are gone: give their pages back.
@@ -754,10 +786,7 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     for (const auto& [id, e] : runningExports)
         if (e.source == src)
             return;
-    auto& settings = app.settings();
-    const std::string folder = pathToUtf8 (utf8ToPath (dst).parent_path());
-    if (! folder.empty())
-        settings.setLastExportDir (folder);
+    app.settingsController().remember (&AppSettings::lastExportDir, pathToUtf8 (utf8ToPath (dst).parent_path()));
 
     // Never write over a file the program holds: the source, another result's file, a
     // file being saved, another export's target, or the input and its crop.
@@ -769,20 +798,33 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
 
     const bool conversion = ! (format == ExportFormat::wav && bits == 24);
     const auto save = saves.of (src);
+    // A result whose file could not be written is exported from memory, while the
+    // engine's output still holds it.
+    const uint64_t memoryEpoch = src == memoryResultPath ? memoryResultEpoch : 0;
     auto poster = app.workerPoster();
     auto id = std::make_shared<uint64_t> (0);
     ++fileWork;
-    *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, poster, id] {
-        bool ok = false;
+    *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, memoryEpoch, poster, id] {
+        bool ok = false, gone = false, fromMemory = false;
         {
             FileWorkDone ending { fileWork };
-            // A result still being saved is exported once its file is complete.
-            ok = PendingSaves::await (save) && ! abandoning.load();
-            if (ok)
+            // A result still being saved is exported once its save has ended.
+            // Whether it failed or never started (no room), a save left no file.
+            PendingSaves::await (save);
+            ok = ! abandoning.load();
+            std::error_code ec;
+            if (ok && ! std::filesystem::exists (utf8ToPath (src), ec))
+            {
+                std::lock_guard<std::mutex> lock (app.engineLock());
+                gone = memoryEpoch == 0 || outputEpoch.load() != memoryEpoch;
+                fromMemory = ! gone;
+                ok = ! gone && writeEngineOutput (app.engine(), dst, int (format), bits);
+            }
+            else if (ok)
                 ok = conversion ? vantelo_convert_file (src.c_str(), dst.c_str(), int (format), bits, nullptr, nullptr) == 0
                                 : copyFileStaged (src, dst);
         }
-        poster.post ([this, src, ok, id] {
+        poster.post ([this, src, ok, gone, fromMemory, id] {
             exportThreads.join (*id);
             runningExports.erase (*id);
             if (markedExportId == *id)
@@ -793,10 +835,12 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             }
             if (! ok)
             {
-                app.window().set_error_message (exportFailedMessage);
+                app.window().set_error_message (gone ? unsavedGoneMessage : exportFailedMessage);
                 return;
             }
             markResultSaved (indexForPath (src));
+            if (fromMemory && app.window().get_error_message() == saveFailedMessage)
+                app.window().set_error_message ("");  // the result is kept after all
         });
     });
     runningExports[*id] = { src, dst, conversion };
@@ -857,7 +901,21 @@ void GenerationController::onCloseResult (int row)
 void GenerationController::showDeleteUndoBanner()
 {
     app.window().set_delete_undo_visible (true);
-    undoBannerTimer.start();
+    if (undoBannerHovered)
+        undoBannerTimer.stop();
+    else
+        undoBannerTimer.start();
+}
+
+void GenerationController::onDeleteUndoHover (bool inside)
+{
+    undoBannerHovered = inside;
+    if (! undoBannerVisible)
+        return;
+    if (inside)
+        undoBannerTimer.stop();
+    else
+        undoBannerTimer.start();
 }
 
 void GenerationController::hideDeleteUndoBanner()

@@ -94,6 +94,11 @@ public:
     void onCloseResult (int row);
     void onUndoCloseResult();
     void onDeleteUndoDismissed();
+    /** The pointer entered (true) or left the undo strip or the header below it. While it
+        is there the strip stays: hiding it would slide the header and the content up
+        under the pointer, and a click aimed at Undo would land on what came up. Leaving
+        starts the strip's full time again. */
+    void onDeleteUndoHover (bool inside);
     void onClearLibrary();
     /** Undo of a close: lists the result again where it was. */
     void restoreClosedResultSnapshot (const ClosedResultSnapshot& snapshot);
@@ -137,7 +142,12 @@ private:
                         const std::shared_future<bool>& previousSave, const std::shared_future<void>& release, Outcome& out);
     void onEarlyFailure();
     void onCompletion (Outcome out);
+    /** A run that ended without a result: a Cancel the user asked for gets a neutral
+        notice, anything else the error banner. */
+    void reportRunWithoutResult (bool cancelled);
     void startSave (const std::string& path);
+    /** The newest result's file could not be written: says so, and that it can still be saved from memory. */
+    void reportUnsaved();
     void onProgressTick();
 
     // The list.
@@ -170,10 +180,16 @@ private:
 
     PendingSaves saves;
     std::shared_future<void> engineRelease; // the latest freeing of the output buffer
-    WorkerThreads saveThreads;
+    // Which audio the engine's output buffer holds: changed, under the engine lock, each
+    // time the buffer is cleared or filled. A result whose file could not be written is
+    // exported from memory only while the buffer still holds that result's audio.
+    std::atomic<uint64_t> outputEpoch { 0 };
+    std::string memoryResultPath;   // the newest result, whose audio the buffer held
+    uint64_t memoryResultEpoch = 0; // ... while outputEpoch is this
+    WorkerThreads saveThreads { "result save" };
     std::atomic<int> fileWork { 0 };          // saves and exports whose work has not ended
     std::atomic<bool> abandoning { false };   // shutdown gave up waiting: start no more writes
-    WorkerThreads exportThreads;
+    WorkerThreads exportThreads { "export" };
     std::map<uint64_t, RunningExport> runningExports;
     std::string markedExportSource; // the newest conversion still running
     uint64_t markedExportId = 0;
@@ -182,6 +198,7 @@ private:
     std::unique_ptr<ClosedResultHistory> ownHistory;
     uint64_t nextClosedResultId = 1;
     bool undoBannerVisible = false;
+    bool undoBannerHovered = false;
     uint64_t undoBannerResultId = 0;
     QTimer undoBannerTimer;
     // After a clear, once the window has let go of the cards, their heap pages go back.

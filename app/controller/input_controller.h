@@ -144,12 +144,12 @@ private:
     bool inputRegionRestart = false;
     std::optional<SampleRegion> inputPlaybackRegion;
 
-    LatestJobWorker loader;
+    LatestJobWorker loader { "input loader" };
     std::atomic<int> loadSerial { 0 };
     QTimer skeletonTimer;
     std::chrono::steady_clock::time_point skeletonPhase;
 
-    LatestJobWorker previewDecoder;
+    LatestJobWorker previewDecoder { "input preview decoder" };
     std::atomic<int> previewSerial { 0 };
     bool previewDecoding = false;      // a decode for the current input is on its way
     float previewSeekTarget = -1.0f;   // where the decoded preview starts; below 0 for none

@@ -1,5 +1,6 @@
 #include "controller/playback_controller.h"
 
+#include "logic/guarded_thread.h"
 #include "controller/app_controller.h"
 #include "controller/generation_controller.h"
 #include "controller/input_controller.h"
@@ -292,7 +293,7 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
     if (decodeThread.joinable())
         decodeThread.join();
     auto poster = app.workerPoster();
-    decodeThread = std::thread ([this, path, serial, onReady = std::move (onReady), poster] {
+    decodeThread = startGuardedThread ("result decoder", [this, path, serial, onReady = std::move (onReady), poster] {
         auto audio = decodeAudioFile (path, 8, [this, serial] { return decodeSerial.load() != serial; });
         const bool ok = audio && decodeSerial.load() == serial && filePlayer.initFromBuffer (std::move (*audio));
         poster.post ([this, path, serial, ok, onReady] {

@@ -1,5 +1,6 @@
 #include "controller/settings_controller.h"
 
+#include "logic/guarded_thread.h"
 #include "controller/app_controller.h"
 #include "controller/generation_controller.h"
 #include "controller/input_controller.h"
@@ -179,9 +180,17 @@ void SettingsController::onUpdateDownload()
         UpdateChecker::openURL (url);
 }
 
+void SettingsController::remember (std::string AppSettings::*field, const std::string& value)
+{
+    if (value.empty() || appSettings.*field == value)
+        return;
+    appSettings.*field = value;
+    saveInBackground();
+}
+
 void SettingsController::onUpdateDismiss()
 {
-    updateChecker.dismiss (app.window().get_update_version().toStdString());
+    remember (&AppSettings::dismissedUpdateVersion, app.window().get_update_version().toStdString());
     app.window().set_update_available (false);
 }
 
@@ -221,7 +230,7 @@ void SettingsController::onTestModules()
 
     w.set_test_result ("Testing...");
     selfTestActive = true;
-    selfTestThread = std::thread ([this, poster = app.workerPoster(), engine = app.engine(), test = selfTest] {
+    selfTestThread = startGuardedThread ("module self-test", [this, poster = app.workerPoster(), engine = app.engine(), test = selfTest] {
         int code = 0, modules = 0;
         {
             std::lock_guard<std::mutex> lock (app.engineLock());

@@ -63,6 +63,10 @@ public:
     void onUpdateDownload();
     void onUpdateDismiss();
     void onTestModules();
+    /** Keeps a folder the user chose (lastExportDir, lastInputDir) or a dismissed update
+        version: stores a changed, non-empty value and saves it as the settings panel's
+        choices are saved, saying so when the write fails. */
+    void remember (std::string AppSettings::*field, const std::string& value);
 
     /** The address a footer link's key opens; empty for any other key. */
     static std::string linkAddress (const std::string& key);

@@ -1,5 +1,7 @@
 #include "desktop/shutdown_signals.h"
 
+#include "logic/guarded_thread.h"
+
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -57,7 +59,7 @@ void ShutdownSignals::watch (std::function<void()> first, std::function<void (in
 {
     if (signalFd < 0 || stopFd < 0 || watcher.joinable())
         return;
-    watcher = std::thread ([this, first = std::move (first), again = std::move (again)] {
+    watcher = startGuardedThread ("signal watcher", [this, first = std::move (first), again = std::move (again)] {
         bool seen = false;
         for (;;)
         {

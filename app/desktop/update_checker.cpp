@@ -1,5 +1,6 @@
 #include "desktop/update_checker.h"
 
+#include "logic/guarded_thread.h"
 #include "store/app_settings.h"
 #include "desktop/child_process.h"
 #include "desktop/ui_poster.h"
@@ -254,10 +255,13 @@ void UpdateChecker::start (Callback callback, bool delayed)
         else
             ++it;
     auto finished = std::make_shared<std::atomic<bool>> (false);
-    checks.push_back ({ std::thread ([this, callback = std::move (callback), delayed, finished]() mutable {
-                           run (std::move (callback), delayed);
-                           finished->store (true);
-                       }),
+    checks.push_back ({ vantelo::startGuardedThread (
+                            "update check",
+                            [this, callback = std::move (callback), delayed, finished]() mutable {
+                                run (std::move (callback), delayed);
+                                finished->store (true);
+                            },
+                            [finished] { finished->store (true); }),
                         finished });
 }
 

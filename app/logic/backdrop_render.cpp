@@ -1,5 +1,7 @@
 #include "logic/backdrop_render.h"
 
+#include "logic/guarded_thread.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -208,7 +210,7 @@ BackdropImage renderDreamBackdrop (const BackdropParams& params)
     {
         try
         {
-            helpers.emplace_back (drawBand, band);
+            helpers.push_back (startGuardedThread ("backdrop renderer", [&drawBand, band] { drawBand (band); }));
         }
         catch (const std::system_error&)
         {

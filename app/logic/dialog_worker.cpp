@@ -1,5 +1,7 @@
 #include "logic/dialog_worker.h"
 
+#include "logic/guarded_thread.h"
+
 namespace vantelo
 {
 DialogWorker::~DialogWorker()
@@ -17,8 +19,10 @@ bool DialogWorker::start (Ask ask, const WorkerPoster& poster, std::function<voi
     ended = finished.get_future();
     open = true;
     stop = std::make_shared<std::atomic<bool>> (false);
-    thread = std::thread ([this, ask = std::move (ask), poster, done = std::move (done), finished = std::move (finished), stop = stop]() mutable {
-        Answer answer = ask (*stop);
+    thread = startGuardedThread ("file dialog", [this, ask = std::move (ask), poster, done = std::move (done), finished = std::move (finished), stop = stop]() mutable {
+        // A dialog that fails gives no answer, as a cancelled one does; the window is told.
+        Answer answer;
+        runGuarded ("file dialog", [&] { answer = ask (*stop); });
         // Posted before the thread counts as ended: once finish has seen the end, nothing
         // of this thread is left to run but its return.
         poster.post ([this, answer, done = std::move (done)] {

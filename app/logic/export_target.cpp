@@ -1,6 +1,7 @@
 #include "logic/export_target.h"
 
 #include "store/staging_journal.h"
+#include "vantelo_engine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -167,6 +168,30 @@ bool copyFileStaged (const std::string& src, const std::string& dst)
     if (::close (fd) != 0)
         return false;
     return staged.publish (dst);
+}
+
+bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int format, int bits)
+{
+    if (engine == nullptr || dst.empty())
+        return false;
+    if (format == 0 && bits == 24)
+        return vantelo_save_audio (engine, dst.c_str()) == 0;
+    // The converter reads a file: the 24-bit result goes beside dst first, noted like any
+    // other temporary file, and is removed whatever the conversion does.
+    const fs::path to (dst);
+    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path (".");
+    std::string wav;
+    const int fd = StagingJournal::createNotedFile ((folder / ("." + to.filename().string() + StagingJournal::stagingMarker)).string(), wav);
+    if (fd < 0)
+        return false;
+    ::close (fd);
+    const bool saved = vantelo_save_audio (engine, wav.c_str()) == 0;
+    if (saved)
+        StagingJournal::noteMade (wav);  // the save put a new file in its place
+    const bool ok = saved && vantelo_convert_file (wav.c_str(), dst.c_str(), format, bits, nullptr, nullptr) == 0;
+    ::unlink (wav.c_str());
+    StagingJournal::noteEnd (wav);
+    return ok;
 }
 
 int abandonStagedCopies()

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct VanteloEngine;
+
 namespace vantelo
 {
 /** True when the two paths name the same file: the same file on disk when both exist,
@@ -22,6 +24,12 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
     dst only once every byte arrived. False, with dst untouched and no temporary file left,
     when anything fails (src missing, dst's folder not writable, a folder at dst). */
 bool copyFileStaged (const std::string& src, const std::string& dst);
+
+/** Writes the engine's output (still in memory) to dst in the export format and depth: a
+    24-bit WAV directly, any other through a 24-bit WAV staged beside dst and converted.
+    False, with dst untouched and nothing left beside it, when anything fails. The caller
+    keeps the engine's output from changing meanwhile. */
+bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int format, int bits);
 
 /** Ends every staged copy under way, from any thread: its temporary file is removed now
     and the copy fails, leaving its target as it was. For a program that must end before

@@ -1,5 +1,7 @@
 #include "logic/latest_job_worker.h"
 
+#include "logic/guarded_thread.h"
+
 namespace vantelo
 {
 void LatestJobWorker::submit (std::function<void()> job)
@@ -10,7 +12,7 @@ void LatestJobWorker::submit (std::function<void()> job)
         stopping = false;
     }
     if (! thread.joinable())
-        thread = std::thread ([this] { run(); });
+        thread = startGuardedThread (task, [this] { run(); });
     wake.notify_one();
 }
 
@@ -39,7 +41,8 @@ void LatestJobWorker::run()
             job = std::move (*pending);
             pending.reset();
         }
-        job();
+        // A job that throws ends itself, not the worker: later jobs still run.
+        runGuarded (task, job);
     }
 }
 } // namespace vantelo

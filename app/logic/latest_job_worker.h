@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <string>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -15,7 +16,8 @@ namespace vantelo
 class LatestJobWorker
 {
 public:
-    LatestJobWorker() = default;
+    /** task names the work in the line a failed job prints. */
+    explicit LatestJobWorker (std::string task) : task (std::move (task)) {}
     ~LatestJobWorker() { stop(); }
     LatestJobWorker (const LatestJobWorker&) = delete;
     LatestJobWorker& operator= (const LatestJobWorker&) = delete;
@@ -26,6 +28,7 @@ public:
     void stop();
 
 private:
+    std::string task;
     void run();
 
     std::mutex mutex;

@@ -1,6 +1,7 @@
 #include "logic/output_folder.h"
 
 #include "logic/controller_utils.h"
+#include "store/own_files.h"
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
 #include "store/staging_journal.h"
@@ -83,24 +84,16 @@ namespace
         return false;
     }
 
-    /** Removes the regular files (links not followed) of dir that keep says to remove. */
-    template <typename Keep>
-    int removeFiles (const std::string& dir, Keep shouldRemove)
+    /** Removes the regular files of this user (links not followed) of dir that
+        shouldRemove accepts, when dir is a folder of this user and not a link. */
+    template <typename Predicate>
+    int removeFiles (const std::string& dir, Predicate shouldRemove)
     {
-        std::error_code ec;
-        fs::directory_iterator it (utf8ToPath (dir), ec), end;
-        int removed = 0;
-        for (; ! ec && it != end; it.increment (ec))
-        {
-            std::error_code statError;
-            if (! it->is_regular_file (statError) || it->is_symlink (statError))
-                continue;
-            if (! shouldRemove (pathToUtf8 (it->path().filename())))
-                continue;
-            std::error_code removeError;
-            if (fs::remove (it->path(), removeError) && ! removeError)
-                ++removed;
-        }
+        const int fd = own_files::openOwnDirectory (dir, false);
+        if (fd < 0)
+            return 0;
+        const int removed = own_files::removeOwnFiles (fd, shouldRemove);
+        ::close (fd);
         return removed;
     }
 } // namespace
@@ -228,6 +221,9 @@ void OutputFolder::cleanUpAtStartup (std::FILE* log)
     // lists a file here. Downgrading is not atomic, but nothing of ours is listed yet.
     if (::flock (lockFd, LOCK_EX | LOCK_NB) != 0)
         std::fputs ("[Vantelo] Another instance uses the output folder; old results are kept\n", log);
+    else if (struct stat st {}; ::lstat (utf8ToPath (dir).c_str(), &st) == 0 && ! S_ISDIR (st.st_mode))
+        // A link in the folder's place may lead to any folder of the user's.
+        std::fprintf (log, "[Vantelo] The output folder %s is a link; old results there are kept\n", dir.c_str());
     else
     {
         if (const int n = removeStaleResults(); n != 0)
@@ -249,12 +245,8 @@ int OutputFolder::removeStaleResults() const
 
 int OutputFolder::removePreviewCacheWavs() const
 {
-    const auto cache = previewCacheDirectory();
-    std::error_code ec;
     // The cache folder itself must not be a link planted to lead the removal elsewhere.
-    if (cache.empty() || ! fs::is_directory (fs::symlink_status (utf8ToPath (cache), ec)))
-        return 0;
-    return removeFiles (cache, [] (const std::string& name) {
+    return removeFiles (previewCacheDirectory(), [] (const std::string& name) {
         return name.size() > 4 && name.compare (name.size() - 4, 4, ".wav") == 0;
     });
 }

@@ -4,42 +4,52 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace vantelo::theme
 {
 namespace
 {
+    // The card gradient (top, bottom), the accent (icons, first wave colour, and the tint of
+    // a style's backdrop and results) and the second wave colour, as the views paint them.
+    struct CardColors
+    {
+        uint32_t top, bottom, accent, wave;
+    };
     struct StyleColors
     {
         std::string_view id;
-        uint32_t accent, color0, color1;
+        uint32_t color0, color1;      // the backdrop's two colours
+        std::optional<CardColors> card; // none: the style shows lumineux's card
     };
 
+    // clang-format off
     constexpr std::array<StyleColors, 22> styleTable { {
-        { "random", 0x00C7A1, 0x38B2AC, 0x4FD1C5 },
-        { "lumineux", 0x00C7A1, 0x4FD1C5, 0x805AD5 },
-        { "sombre", 0x6FB2E7, 0x171923, 0x2D3748 },
-        { "chaud", 0xFF7D7D, 0xC05621, 0x9B2C2C },
-        { "minimal", 0x90AFC7, 0x4A5568, 0x2D3748 },
-        { "vintage", 0xF88943, 0x975A16, 0x553C9A },
-        { "nuage", 0x00C2C8, 0x4A5568, 0x38B2AC },
-        { "cristallin", 0xDD9E00, 0x57828C, 0x805AD5 },
-        { "aquatique", 0x61B0FF, 0x2B6CB0, 0x38B2AC },
-        { "spatial", 0x8FA4FF, 0x2D3748, 0x6B46C1 },
-        { "organique", 0x43CB20, 0x2F855A, 0x38B2AC },
-        { "drone_profond", 0xB296FF, 0x1A202C, 0x553C9A },
-        { "evolutif", 0x00CA81, 0x276749, 0x2B6CB0 },
-        { "choral", 0x79AAFF, 0x5A67D8, 0x6B46C1 },
-        { "spectral", 0x9BA0FF, 0x805AD5, 0xD53F8C },
-        { "brumeux", 0xA2ABBC, 0x4A5568, 0x1A202C },
-        { "pulsant", 0xFF815A, 0xC53030, 0x9B2C2C },
-        { "resonant", 0xFF7A90, 0xC53030, 0x6B46C1 },
-        { "retro", 0xFF67D7, 0xD53F8C, 0x805AD5 },
-        { "alien", 0x00BBF2, 0x276749, 0x38A169 },
-        { "chimera", 0x9DBA00, 0x38A169, 0x805AD5 },
-        { "sacred", 0xF19000, 0xB7791F, 0x742A2A },
+        { "random", 0x38B2AC, 0x4FD1C5, {} },
+        { "lumineux", 0x4FD1C5, 0x805AD5, CardColors { 0x00615B, 0x00998F, 0x00C7A1, 0x00F1FB } },
+        { "sombre", 0x171923, 0x2D3748, CardColors { 0x26456F, 0x4C74A8, 0x6FB2E7, 0xC5D3FF } },
+        { "chaud", 0xC05621, 0x9B2C2C, CardColors { 0x9F3112, 0xE45C38, 0xFF7D7D, 0xFFC6A7 } },
+        { "minimal", 0x4A5568, 0x2D3748, CardColors { 0x3A5E6E, 0x6E97AB, 0x90AFC7, 0xC7D4F5 } },
+        { "vintage", 0x975A16, 0x553C9A, CardColors { 0x7E4A0B, 0xBA7833, 0xF88943, 0xFFCB76 } },
+        { "nuage", 0x4A5568, 0x38B2AC, CardColors { 0x005F6D, 0x0095AB, 0x00C2C8, 0x97E0FF } },
+        { "cristallin", 0x57828C, 0x805AD5, CardColors { 0x665400, 0x9F8400, 0xDD9E00, 0xE1DC00 } },
+        { "aquatique", 0x2B6CB0, 0x38B2AC, CardColors { 0x32529C, 0x5983E1, 0x61B0FF, 0xCAD1FF } },
+        { "spatial", 0x2D3748, 0x6B46C1, CardColors { 0x5944B0, 0x8872F9, 0x8FA4FF, 0xDCC9FF } },
+        { "organique", 0x2F855A, 0x38B2AC, CardColors { 0x006336, 0x009D58, 0x43CB20, 0x00F8BF } },
+        { "drone_profond", 0x1A202C, 0x553C9A, CardColors { 0x773AA0, 0xB065E5, 0xB296FF, 0xF8BCFF } },
+        { "evolutif", 0x276749, 0x2B6CB0, CardColors { 0x00614E, 0x00997C, 0x00CA81, 0x00F4E4 } },
+        { "choral", 0x5A67D8, 0x6B46C1, CardColors { 0x4149B7, 0x6A79FF, 0x79AAFF, 0xD2CEFF } },
+        { "spectral", 0x805AD5, 0xD53F8C, CardColors { 0x663CB5, 0x996AFF, 0x9BA0FF, 0xE4C6FF } },
+        { "brumeux", 0x4A5568, 0x1A202C, CardColors { 0x4E4968, 0x7F7AA0, 0xA2ABBC, 0xD4D2E5 } },
+        { "pulsant", 0xC53030, 0x9B2C2C, CardColors { 0x8C4200, 0xD56800, 0xFF815A, 0xFFC892 } },
+        { "resonant", 0xC53030, 0x6B46C1, CardColors { 0xB0151E, 0xFA4342, 0xFF7A90, 0xFFC5B1 } },
+        { "retro", 0xD53F8C, 0x805AD5, CardColors { 0xAA0468, 0xF3399C, 0xFF67D7, 0xFFC1CC } },
+        { "alien", 0x276749, 0x38A169, CardColors { 0x005B8B, 0x218ED0, 0x00BBF2, 0xB9D7FF } },
+        { "chimera", 0x38A169, 0x805AD5, CardColors { 0x326100, 0x5A962B, 0x9DBA00, 0x5EF882 } },
+        { "sacred", 0xB7791F, 0x742A2A, CardColors { 0x734F00, 0xB27C00, 0xF19000, 0xFDCF00 } },
     } };
-    constexpr StyleColors fallback { "", 0x00C7A1, 0x38B2AC, 0x4FD1C5 };
+    // clang-format on
+    constexpr StyleColors fallback { "", 0x38B2AC, 0x4FD1C5, {} };
 
     const StyleColors& lookup (std::string_view id)
     {
@@ -83,7 +93,23 @@ namespace
     }
 } // namespace
 
-Color styleAccent (std::string_view id) { return Color::fromRgb (lookup (id).accent); }
+StyleCardColors styleCardColors (std::string_view id)
+{
+    const auto& row = lookup (id);
+    const CardColors c = row.card ? *row.card : *lookup ("lumineux").card;
+    return { Color::fromRgb (c.top), Color::fromRgb (c.bottom), Color::fromRgb (c.accent), Color::fromRgb (c.wave) };
+}
+
+std::vector<std::string_view> cardStyleIds()
+{
+    std::vector<std::string_view> ids;
+    for (const auto& row : styleTable)
+        if (row.card)
+            ids.push_back (row.id);
+    return ids;
+}
+
+Color styleAccent (std::string_view id) { return styleCardColors (id).accent; }
 Color styleColor0 (std::string_view id) { return Color::fromRgb (lookup (id).color0); }
 Color styleColor1 (std::string_view id) { return Color::fromRgb (lookup (id).color1); }
 

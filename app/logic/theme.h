@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vantelo::theme
 {
@@ -19,6 +20,18 @@ struct Color
     bool operator== (const Color&) const = default;
 };
 using ColorPair = std::pair<Color, Color>;
+
+/** A style's card gradient (top, bottom), its accent (icons, the first wave colour, the
+    tint of its backdrop and results) and its second wave colour: what the views paint and
+    the controller tints with, from one table. */
+struct StyleCardColors
+{
+    Color top, bottom, accent, wave;
+};
+/** An id without a card of its own ("random", or one the table does not hold) takes lumineux's. */
+StyleCardColors styleCardColors (std::string_view styleId);
+/** The ids of the styles that have a card of their own, in table order. */
+std::vector<std::string_view> cardStyleIds();
 
 Color styleAccent (std::string_view styleId);
 Color styleColor0 (std::string_view styleId);

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include "logic/guarded_thread.h"
+
 #include <map>
+#include <string>
 #include <thread>
 
 namespace vantelo
@@ -13,7 +16,8 @@ namespace vantelo
 class WorkerThreads
 {
 public:
-    WorkerThreads() = default;
+    /** task names the threads' work in the line a failure prints. */
+    explicit WorkerThreads (std::string task) : task (std::move (task)) {}
     ~WorkerThreads() { joinAll(); }
     WorkerThreads (const WorkerThreads&) = delete;
     WorkerThreads& operator= (const WorkerThreads&) = delete;
@@ -22,7 +26,7 @@ public:
     uint64_t start (std::function<void()> body)
     {
         const uint64_t id = nextId++;
-        threads.emplace (id, std::thread (std::move (body)));
+        threads.emplace (id, startGuardedThread (task, std::move (body)));
         return id;
     }
 
@@ -48,6 +52,7 @@ public:
     size_t size() const { return threads.size(); }
 
 private:
+    std::string task;
     std::map<uint64_t, std::thread> threads;
     uint64_t nextId = 1;
 };

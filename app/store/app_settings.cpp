@@ -77,6 +77,11 @@ void AppSettings::load()
             std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", e.what());
         return;
     }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", e.what());
+        return;
+    }
     if (! j.is_object())
     {
         keepDamagedFile ("the file does not hold a JSON object");

@@ -1,6 +1,7 @@
 #include "store/json_file.h"
 
 #include "store/path_utf8.h"
+#include "store/staging_journal.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -182,13 +183,18 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
     struct stat existing {};
     const bool replacing = ::stat (target.c_str(), &existing) == 0 && S_ISREG (existing.st_mode);
 
-    std::random_device entropy;
-    const fs::path temp = target.parent_path()
-                          / ("." + pathToUtf8 (target.filename()) + ".tmp-" + std::to_string (getpid()) + "-"
-                             + std::to_string (entropy()));
-    const int fd = ::open (temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Noted in the staging journal, so that a start after a kill mid-write removes it.
+    std::string tempName;
+    const int fd = StagingJournal::createNotedFile (
+        pathToUtf8 (target.parent_path() / ("." + pathToUtf8 (target.filename()) + StagingJournal::stagingMarker)), tempName, 0666);
     if (fd < 0)
         return fail (errno);
+    const fs::path temp = utf8ToPath (tempName);
+    struct NoteEnd
+    {
+        const std::string& path;
+        ~NoteEnd() { StagingJournal::noteEnd (path); }
+    } noteEnd { tempName };
 
     // The first failure's reason is the one reported.
     int reason = 0;

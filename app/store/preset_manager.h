@@ -68,9 +68,6 @@ public:
         Entries that cannot be read are left out, one line each. A file that cannot be read
         as a whole imports nothing and leaves the store unmarked. */
     int migrateLegacyPresetsIfNeeded (MigrationReport* report = nullptr);
-    /** Where the older preset file is looked for. */
-    std::filesystem::path olderPresetsPath() const;
-
     /** The name a damaged presets file was kept under since the last call; empty when none. */
     std::string takeKeptAside();
 
@@ -90,6 +87,8 @@ private:
         nlohmann::json document; // the file as read, rewritten with only the change made
     };
     Loaded loadAll() const;
+    /** Where the older preset file is looked for. */
+    std::filesystem::path olderPresetsPath() const;
     bool writeDocument (nlohmann::json document) const;
     bool writeMigrated (nlohmann::json document, const std::vector<CustomPresetDef>& imported) const;
 };

@@ -1,5 +1,6 @@
 #include "store/region_crop.h"
 
+#include "store/own_files.h"
 #include "store/path_utf8.h"
 
 #include "vantelo/audio_decoder.h"
@@ -131,22 +132,11 @@ bool cropFileIsRemovable (const std::string& name)
 
 void cleanupCropFiles()
 {
-    const std::string dir = cropDirectory();
-    if (dir.empty())
+    const int dir = vantelo::own_files::openOwnDirectory (cropDirectory(), true);
+    if (dir < 0)
         return;
-    std::error_code ec;
-    fs::directory_iterator it (vantelo::utf8ToPath (dir), ec), end;
-    for (; ! ec && it != end; it.increment (ec))
-    {
-        std::error_code fec;
-        if (! it->is_regular_file (fec))
-            continue;
-        struct stat st {};
-        if (lstat (it->path().c_str(), &st) != 0 || st.st_uid != geteuid())
-            continue;
-        if (cropFileIsRemovable (vantelo::pathToUtf8 (it->path().filename())))
-            fs::remove (it->path(), fec);
-    }
+    vantelo::own_files::removeOwnFiles (dir, cropFileIsRemovable, true);
+    close (dir);
 }
 
 bool writeCroppedWavF32 (const std::string& source,

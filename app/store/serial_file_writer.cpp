@@ -1,5 +1,6 @@
 #include "store/serial_file_writer.h"
 
+#include "logic/guarded_thread.h"
 #include "store/json_file.h"
 
 namespace vantelo
@@ -21,7 +22,7 @@ void SerialFileWriter::write (std::filesystem::path path, std::string text, Done
         std::lock_guard<std::mutex> lock (mutex);
         queue.push_back ({ std::move (path), std::move (text), std::move (done) });
         if (! worker.joinable())
-            worker = std::thread ([this] { run(); });
+            worker = startGuardedThread ("settings writer", [this] { run(); });
     }
     changed.notify_all();
 }

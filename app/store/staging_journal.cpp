@@ -1,5 +1,6 @@
 #include "store/staging_journal.h"
 
+#include "store/own_files.h"
 #include "store/region_crop.h"
 #include "vantelo_engine.h"
 
@@ -12,8 +13,11 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <random>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <random>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -23,6 +27,7 @@ namespace
 {
     std::atomic<StagingJournal*> installed { nullptr };
     constexpr const char* noteSuffix = ".staged";
+    constexpr const char* draftSuffix = ".draft";
 
     bool writeAll (int fd, const std::string& text)
     {
@@ -51,10 +56,25 @@ namespace
     {
         if (stagedPath == nullptr)
             return;
-        if (begin != 0)
+        if (begin == 2)
+            StagingJournal::noteMade (stagedPath);
+        else if (begin != 0)
             StagingJournal::noteBegin (stagedPath);
         else
             StagingJournal::noteEnd (stagedPath);
+    }
+
+    /** "<digits>-<digits><suffix>": the names begin() gives notes. */
+    bool isNoteName (const std::string& name, const std::string& suffix)
+    {
+        if (name.size() <= suffix.size() || name.compare (name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            return false;
+        const std::string stem = name.substr (0, name.size() - suffix.size());
+        const size_t dash = stem.find ('-');
+        const auto digits = [] (const std::string& s) {
+            return ! s.empty() && s.size() <= 10 && std::all_of (s.begin(), s.end(), [] (char c) { return c >= '0' && c <= '9'; });
+        };
+        return dash != std::string::npos && digits (stem.substr (0, dash)) && digits (stem.substr (dash + 1));
     }
 } // namespace
 
@@ -66,33 +86,84 @@ StagingJournal::~StagingJournal()
     installed.compare_exchange_strong (self, nullptr);
     std::lock_guard<std::mutex> lock (mutex);
     for (auto& [staged, note] : open)
-        ::close (note.first);
+        ::close (note.fd);
+    if (folderFd >= 0)
+        ::close (folderFd);
 }
 
 bool StagingJournal::begin (const std::string& stagedPath)
 {
-    if (folder.empty())
+    if (folder.empty() || stagedPath.empty())
         return false;
-    std::error_code ec;
-    fs::create_directories (fs::path (folder).parent_path(), ec);
-    if (! vantelo_crop::makePrivateDirectory (folder))
-        return false;
-    std::lock_guard<std::mutex> lock (mutex);
-    const std::string stem = folder + "/" + std::to_string (::getpid()) + "-" + std::to_string (++counter);
-    const std::string draft = stem + ".draft", note = stem + noteSuffix;
-    // Written and locked under a draft name first: a start that sweeps meanwhile never
-    // takes a half-written note for an abandoned one.
-    const int fd = ::open (draft.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    if (::flock (fd, LOCK_EX) != 0 || ! writeAll (fd, stagedPath) || ::fsync (fd) != 0 || ::rename (draft.c_str(), note.c_str()) != 0)
+    // The note names the file by a path without links, so that a start can reach it
+    // again without following any.
+    const fs::path staged (stagedPath);
+    const std::string leaf = staged.filename().string();
+    char* parent = ::realpath (staged.has_parent_path() ? staged.parent_path().c_str() : ".", nullptr);
+    if (parent == nullptr || leaf.empty() || leaf == "." || leaf == "..")
     {
-        ::close (fd);
-        ::unlink (draft.c_str());
+        std::free (parent);
         return false;
     }
-    open[stagedPath] = { fd, note };
+    const std::string absolute = (std::string (parent) == "/" ? std::string() : std::string (parent)) + "/" + leaf;
+    std::free (parent);
+
+    std::lock_guard<std::mutex> lock (mutex);
+    if (folderFd < 0)
+    {
+        std::error_code ec;
+        fs::create_directories (fs::path (folder).parent_path(), ec);
+        if (! vantelo_crop::makePrivateDirectory (folder))
+            return false;
+        folderFd = own_files::openOwnDirectory (folder, true);
+        if (folderFd < 0)
+            return false;
+    }
+    const std::string stem = std::to_string (::getpid()) + "-" + std::to_string (++counter);
+    const std::string draft = stem + draftSuffix, note = stem + noteSuffix;
+    // Written and locked under a draft name first: a start that sweeps meanwhile never
+    // takes a half-written note for an abandoned one.
+    const int fd = ::openat (folderFd, draft.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock (fd, LOCK_EX) != 0 || ! writeAll (fd, absolute) || ::fsync (fd) != 0
+        || ::renameat (folderFd, draft.c_str(), folderFd, note.c_str()) != 0)
+    {
+        ::close (fd);
+        ::unlinkat (folderFd, draft.c_str(), 0);
+        return false;
+    }
+    open[stagedPath] = { fd, note, absolute };
     return true;
+}
+
+void StagingJournal::made (const std::string& stagedPath, int fd)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    const auto it = open.find (stagedPath);
+    if (it == open.end())
+        return;
+    std::optional<own_files::FileIdentity> identity;
+    if (fd >= 0)
+        identity = own_files::identityOf (fd);
+    else
+    {
+        std::string leaf;
+        if (const int dir = own_files::openParentWithoutLinks (it->second.absolute, leaf); dir >= 0)
+        {
+            identity = own_files::identityOf (dir, leaf);
+            ::close (dir);
+        }
+    }
+    if (identity)
+    {
+        const std::string text = std::string (1, '\0') + identity->toText();
+        // A file made again under the same name replaces the identity noted before.
+        const auto pathLength = static_cast<off_t> (it->second.absolute.size());
+        if (::ftruncate (it->second.fd, pathLength) == 0 && ::lseek (it->second.fd, pathLength, SEEK_SET) >= 0
+            && writeAll (it->second.fd, text))
+            ::fdatasync (it->second.fd);
+    }
 }
 
 void StagingJournal::end (const std::string& stagedPath)
@@ -101,40 +172,51 @@ void StagingJournal::end (const std::string& stagedPath)
     const auto it = open.find (stagedPath);
     if (it == open.end())
         return;
-    ::unlink (it->second.second.c_str());
-    ::close (it->second.first);
+    ::unlinkat (folderFd, it->second.name.c_str(), 0);
+    ::close (it->second.fd);
     open.erase (it);
 }
 
 int StagingJournal::removeAbandoned (std::FILE* log)
 {
-    std::error_code ec;
-    fs::directory_iterator it (folder, ec), endOfFolder;
-    int removed = 0;
-    for (; ! ec && it != endOfFolder; it.increment (ec))
+    struct stat there {};
+    if (folder.empty() || ::lstat (folder.c_str(), &there) != 0)
+        return 0;  // nothing was ever noted
+    const int dir = own_files::openOwnDirectory (folder, true);
+    if (dir < 0)
     {
-        const std::string note = it->path().string();
-        const bool isNote = note.size() > 7 && note.compare (note.size() - 7, 7, noteSuffix) == 0;
-        const bool isDraft = note.size() > 6 && note.compare (note.size() - 6, 6, ".draft") == 0;
-        if (! isNote && ! isDraft)
+        std::fprintf (log, "[Vantelo] %s is not a private folder of this user; nothing in it is removed\n", folder.c_str());
+        return 0;
+    }
+    int removed = 0;
+    for (const auto& name : own_files::ownFileNames (dir))
+    {
+        if (! isNoteName (name, noteSuffix) && ! isNoteName (name, draftSuffix))
             continue;
-        const int fd = ::open (note.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = ::openat (dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
-        if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+        struct stat st {};
+        if (::fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode) || st.st_uid != ::geteuid() || ::flock (fd, LOCK_EX | LOCK_NB) != 0)
         {
-            ::close (fd);  // its write is still under way in a running instance
+            ::close (fd);  // a write still under way in a running instance, or not a note
             continue;
         }
-        const std::string staged = isNote ? readAll (fd) : std::string();
-        struct stat st {};
-        // Only a regular file (never a link) with a temporary file's name is removed.
-        if (! staged.empty() && ! stagedTargetName (fs::path (staged).filename().string()).empty() && ::lstat (staged.c_str(), &st) == 0
-            && S_ISREG (st.st_mode) && ::unlink (staged.c_str()) == 0)
-            ++removed;
-        ::unlink (note.c_str());
+        if (isNoteName (name, noteSuffix))
+        {
+            const std::string text = readAll (fd);
+            const size_t split = text.find ('\0');
+            const std::string staged = text.substr (0, split);
+            const auto identity = split == std::string::npos ? std::nullopt : own_files::FileIdentity::fromText (text.substr (split + 1));
+            // Only the very file that was noted, by an absolute path of a temporary name.
+            if (identity && isMarkedStagedName (fs::path (staged).filename().string())
+                && own_files::removeIdentifiedFile (staged, *identity))
+                ++removed;
+        }
+        ::unlinkat (dir, name.c_str(), 0);
         ::close (fd);
     }
+    ::close (dir);
     if (removed != 0)
         std::fprintf (log, "[Vantelo] Removed %d temporary file(s) of interrupted saves\n", removed);
     return removed;
@@ -152,13 +234,19 @@ bool StagingJournal::noteBegin (const std::string& stagedPath)
     return journal != nullptr && journal->begin (stagedPath);
 }
 
+void StagingJournal::noteMade (const std::string& stagedPath, int fd)
+{
+    if (StagingJournal* journal = installed.load())
+        journal->made (stagedPath, fd);
+}
+
 void StagingJournal::noteEnd (const std::string& stagedPath)
 {
     if (StagingJournal* journal = installed.load())
         journal->end (stagedPath);
 }
 
-int StagingJournal::createNotedFile (const std::string& prefix, std::string& path)
+int StagingJournal::createNotedFile (const std::string& prefix, std::string& path, int mode)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 names { std::random_device {}() };
@@ -168,11 +256,16 @@ int StagingJournal::createNotedFile (const std::string& prefix, std::string& pat
         for (int i = 0; i < 6; ++i)
             path += letters[names() % (sizeof (letters) - 1)];
         noteBegin (path);
-        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t> (mode));
         if (fd >= 0)
+        {
+            noteMade (path, fd);
             return fd;
+        }
+        const int reason = errno;
         noteEnd (path);
-        if (errno != EEXIST)
+        errno = reason;
+        if (reason != EEXIST)
             break;
     }
     path.clear();
@@ -192,5 +285,13 @@ std::string StagingJournal::stagedTargetName (const std::string& name)
         if (rest.size() > marker.size() && rest.compare (rest.size() - marker.size(), marker.size(), marker) == 0)
             return rest.substr (0, rest.size() - marker.size());
     return {};
+}
+
+bool StagingJournal::isMarkedStagedName (const std::string& name)
+{
+    const std::string marker = stagingMarker;
+    constexpr size_t randomLength = 6;
+    return ! stagedTargetName (name).empty() && name.size() > marker.size() + randomLength
+           && name.compare (name.size() - randomLength - marker.size(), marker.size(), marker) == 0;
 }
 } // namespace vantelo

@@ -1,9 +1,11 @@
 #pragma once
-// A note in the program's own data folder of every temporary file a save, conversion or
-// copy is about to write beside its destination, so that a start after an instance was
-// killed mid-write removes what that instance left beside the user's files, and only
-// that. Each note is held locked by the writing process while the write runs: a note
-// nobody holds belongs to a write that can no longer finish.
+// A note in the program's own data folder of every temporary file a save, conversion,
+// copy or settings write is about to make beside its destination, so that a start after
+// an instance was killed mid-write removes what that instance left beside the user's
+// files, and only that. Each note is held locked by the writing process while the write
+// runs: a note nobody holds belongs to a write that can no longer finish. A note names
+// the file by its absolute path without links, and once the file exists, by its identity
+// too: a start removes a file only while it is still the very file that was noted.
 
 #include <cstdio>
 #include <map>
@@ -24,29 +26,48 @@ public:
     /** Notes path before the temporary file is made; the note is on disk when this
         returns. False when it could not be noted (the write may still go ahead). */
     bool begin (const std::string& stagedPath);
+    /** The temporary file now exists (open as fd, or -1 to look it up by its path): its
+        identity joins the note, in place of one noted before. Without it, a later start
+        leaves the file alone. */
+    void made (const std::string& stagedPath, int fd = -1);
     /** The temporary file is gone (renamed or removed): its note goes. */
     void end (const std::string& stagedPath);
 
-    /** Start-up: removes the temporary files of notes no running process holds, when
-        their names are a temporary file's, and the notes; reports to log. The number removed. */
+    /** Start-up: for each note no running process holds, removes its temporary file when
+        that still is the file noted and has a temporary file's name, then the note;
+        reports to log. Only a private folder of this user, not a link, is swept. The
+        number of temporary files removed. */
     int removeAbandoned (std::FILE* log);
 
     /** The journal that begin/end below and the engine's writes use, or none. */
     static void install (StagingJournal* journal);
     static bool noteBegin (const std::string& stagedPath);
+    static void noteMade (const std::string& stagedPath, int fd = -1);
     static void noteEnd (const std::string& stagedPath);
-    /** Makes a new private file at prefix followed by six letters or digits, noted before
-        it exists; its descriptor, or -1 with path empty. noteEnd(path) once it is gone. */
-    static int createNotedFile (const std::string& prefix, std::string& path);
+    /** Makes a new file (with mode, less the umask) at prefix followed by six letters or
+        digits, noted before it exists; its descriptor, or -1 with path empty.
+        noteEnd(path) once it is gone. prefix should end in stagingMarker. */
+    static int createNotedFile (const std::string& prefix, std::string& path, int mode = 0600);
+    /** What ends every temporary name before its six random letters or digits. */
+    static constexpr const char* stagingMarker = ".vantelo-";
 
     /** The destination's name when a file name is one of the temporary names writes give
         (".<name>.XXXXXX" or ".<name>.vantelo-XXXXXX", X a letter or a digit); else empty. */
     static std::string stagedTargetName (const std::string& name);
+    /** Whether a name is ".<name>.vantelo-XXXXXX": the only names a start removes by note. */
+    static bool isMarkedStagedName (const std::string& name);
 
 private:
+    struct Note
+    {
+        int fd = -1;
+        std::string name;      // in the folder
+        std::string absolute;  // the staged file's path without links
+    };
     std::string folder;
     std::mutex mutex;
-    std::map<std::string, std::pair<int, std::string>> open; // staged path -> note's descriptor and path
+    int folderFd = -1;
+    std::map<std::string, Note> open; // staged path as given -> its note
     unsigned counter = 0;
 };
 } // namespace vantelo

@@ -371,6 +371,11 @@ int runChain (ChainHost& host, const ChainRequest& request)
     if (run.work.data == nullptr)
         return VANTELO_ERROR_INTERNAL;
     std::memcpy (run.work.data, host.input, static_cast<size_t> (inputLength) * sizeof (float));
+    if (host.inputGain != 1.0f)
+    {
+        scale (run.work.data, inputLength, host.inputGain);
+        std::fprintf (stderr, "[Vantelo:Chain] Working level: quiet take raised %.2f dB\n", 20.0 * std::log10 (host.inputGain));
+    }
     logChainStart (run, request);
 
     const int count = static_cast<int> (chain.size());

@@ -33,6 +33,9 @@ struct ChainHost
     /** Hears each module's parameter values once it has run; may be empty. */
     std::function<void (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial)>
         resolved;
+    /** The input's working gain: a quiet take starts the chain at the level it is made
+        for (1 leaves the input as it is). */
+    float inputGain = 1.0f;
 };
 
 /** One channel's chain and how to draw its parameters. */

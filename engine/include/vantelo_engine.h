@@ -152,8 +152,9 @@ int vantelo_convert_file (const char* sourcePath,
     program that must end before they could finish. Returns how many were ended. */
 int vantelo_abandon_file_writes (void);
 /** Told, on the writing thread, the path of each temporary file a save or conversion is
-    about to make beside its destination (begin = 1, before the file exists) and when that
-    file is gone again, renamed or removed (begin = 0). Null for none; set before writes. */
+    about to make beside its destination (begin = 1, before the file exists), once it
+    exists (begin = 2), and when that file is gone again, renamed or removed (begin = 0).
+    Its name ends in ".vantelo-" and six letters or digits. Null for none; set before writes. */
 typedef void (*VanteloStagingHook) (const char* stagedPath, int begin, void* userData);
 void vantelo_set_staging_hook (VanteloStagingHook hook, void* userData);
 uint64_t vantelo_encode_seed (int chaos, int brightness, int intensity, uint32_t generatorSeed);

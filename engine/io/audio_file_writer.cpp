@@ -103,8 +103,8 @@ void tellStagingHook (const std::string& stagedPath, int begin)
 }
 
 /** Makes a new private file at prefix followed by six letters or digits, its path told to
-    the staging hook before the file exists (so that no kill can leave it unnoted). The
-    descriptor, or -1 with path empty. */
+    the staging hook before the file exists (so that no kill can leave it unnoted) and
+    again once it exists. The descriptor, or -1 with path empty. */
 int createStagedFile (const std::string& prefix, std::string& path)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -117,7 +117,10 @@ int createStagedFile (const std::string& prefix, std::string& path)
         tellStagingHook (path, 1);
         const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0)
+        {
+            tellStagingHook (path, 2);
             return fd;
+        }
         tellStagingHook (path, 0);
         if (errno != EEXIST)
             break;
@@ -175,7 +178,7 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     // the destination's name is shortened to keep within the file system's name limit.
     const std::string name = target.getFileName().toStdString().substr (0, 200);
     std::string staged;
-    const int fd = createStagedFile (target.getParentDirectory().getFullPathName().toStdString() + "/." + name + ".", staged);
+    const int fd = createStagedFile (target.getParentDirectory().getFullPathName().toStdString() + "/." + name + ".vantelo-", staged);
     if (fd < 0)
         return;
     noted = staged;

@@ -50,7 +50,8 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
                      outputBuffer,
                      [this] (int samples, bool mayUseTempDirectory) { return allocateOutput (samples, mayUseTempDirectory); },
                      [this, ch] (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial)
-                     { recordResolved (module, values, ch, spatial); } };
+                     { recordResolved (module, values, ch, spatial); },
+                     numChannels > 1 ? workingGain : 1.0f };
     return runChain (host, { chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData, ch });
 }
 } // namespace vantelo

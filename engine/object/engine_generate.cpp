@@ -2,6 +2,7 @@
 // and without the user's values), and the stereo road.
 
 #include "generation/dreamscape_plan.h"
+#include "render/level_ride.h"
 #include "render/mastering.h"
 #include "render/spectral_balance.h"
 #include "object/engine_impl.h"
@@ -121,7 +122,11 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
         outputBuffer.release();
         result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0);
         if (result == 0)
+        {
+            // No limiter follows on this road: the ride keeps its own peaks at the ceiling.
+            rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate }, { false, true });
             raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
+        }
     }
     else
         result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);

@@ -118,6 +118,7 @@ private:
     std::string tempDirectory;
     int brightness = 0;
     SpectralProfile inputProfile; // of the loaded input: the master tone EQ's reference
+    float workingGain = 1.0f;     // of the stereo generation under way: a quiet take's raise before the chain
     std::mutex resolvedParamsMutex;
     std::mutex progressMutex;
 };

@@ -11,6 +11,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -107,6 +108,18 @@ double restoreInputBalance (float* left, float* right, int64_t n, const float* i
     return correction;
 }
 
+float workingLevelGain (const float* left, const float* right, int64_t n) noexcept
+{
+    float peak = 0.0f;
+    for (const float* x : { left, right })
+        if (x != nullptr)
+            for (int64_t i = 0; i < n; ++i)
+                peak = std::max (peak, std::abs (x[i]));
+    if (! (peak > 0.0f) || peak >= kWorkingPeak)
+        return 1.0f;
+    return std::min (kWorkingPeak / peak, std::pow (10.0f, kMaxWorkingGainDb / 20.0f));
+}
+
 StereoTarget stereoTarget (int sampleRate, float minutes, int64_t inputLength) noexcept
 {
     // In 64 bits: 30 x a long input overflows an int.
@@ -149,6 +162,8 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
         std::lock_guard<std::mutex> lock (resolvedParamsMutex);
         resolvedParams.clear();
     }
+    workingGain = workingLevelGain (inputBuffer.getReadPointer (0), inputBuffer.getReadPointer (std::min (1, inputBuffer.getNumChannels() - 1)),
+                                    inputBuffer.getNumSamples());
 
     StereoProgressContext leftContext { progress, userData, 0.0f, 0.5f, &progressMutex };
     StereoProgressContext rightContext { progress, userData, 0.5f, 0.5f, &progressMutex };
@@ -228,7 +243,20 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
         hooks.report = [progress, userData] (float fraction, const char* stage) { progress (fraction, stage, userData); };
     hooks.flush = [this] { flushAll (outputBuffer); };
     hooks.cancel = &cancelFlag;
-    return masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate }, inputProfile,
-                  brightness, hooks);
+    // The input as the chains heard it: its tone levels and loudness at the working level.
+    const float gainDb = 20.0f * std::log10 (workingGain);
+    SpectralProfile heard = inputProfile;
+    for (float& band : heard.bands)
+        band += gainDb;
+    heard.low += gainDb;
+    heard.mid += gainDb;
+    heard.high += gainDb;
+    float inputLoudness = -100.0f;
+    for (int c = 0; c < std::min (2, inputBuffer.getNumChannels()); ++c)
+        inputLoudness = std::max (inputLoudness, measureChannelLoudness (inputBuffer.getReadPointer (c), inputBuffer.getNumSamples(), sampleRate));
+    if (inputLoudness > -100.0f)
+        inputLoudness += gainDb;
+    return masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate },
+                         workingGain == 1.0f ? inputProfile : heard, brightness, hooks, inputLoudness);
 }
 } // namespace vantelo

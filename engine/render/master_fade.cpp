@@ -10,8 +10,6 @@ namespace vantelo
 {
 using namespace stereo;
 
-namespace
-{
 /** RMS of each of the first N blocks of B samples over both channels (a missing channel
     counts as silence): per block one double sum of the single-precision squares, the left
     channel's samples first. Four blocks are summed side by side, each in its own order,
@@ -53,6 +51,26 @@ std::vector<float> blockLevels (const StereoSignal& s, int B, int N)
     return levels;
 }
 
+int loudBodyEnd (const std::vector<float>& levels)
+{
+    std::vector<float> audible;
+    for (float l : levels)
+        if (l > 1e-5f)
+            audible.push_back (l);
+    if (audible.empty())
+        return -1;
+    std::sort (audible.begin(), audible.end());
+    const size_t a = audible.size();
+    const float H = 0.71f * audible[std::min (a - 1, (15 * a) / 25)];
+    const int N = static_cast<int> (levels.size());
+    for (int j = N - 1; j >= 1; --j)
+        if (levels[static_cast<size_t> (j)] >= H && levels[static_cast<size_t> (j - 1)] >= H)
+            return j + 1;
+    return N;
+}
+
+namespace
+{
 /** The sigmoid fade gain at step j of F: 0 at j = 0, approaching 1 at j = F. */
 float sigmoidFade (int j, int F) noexcept
 {
@@ -78,23 +96,9 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
     {
         // Levels of whole seconds; a quiet tail after the last two loud seconds gets a
         // longer fade-out.
-        const std::vector<float> levels = blockLevels (s, B, N);
-        std::vector<float> audible;
-        for (float l : levels)
-            if (l > 1e-5f)
-                audible.push_back (l);
-        if (! audible.empty())
+        const int bodyEnd = loudBodyEnd (blockLevels (s, B, N));
+        if (bodyEnd >= 0)
         {
-            std::sort (audible.begin(), audible.end());
-            const size_t a = audible.size();
-            const float H = 0.71f * audible[std::min (a - 1, (15 * a) / 25)];
-            int bodyEnd = N;
-            for (int j = N - 1; j >= 1; --j)
-                if (levels[static_cast<size_t> (j)] >= H && levels[static_cast<size_t> (j - 1)] >= H)
-                {
-                    bodyEnd = j + 1;
-                    break;
-                }
             const int64_t tail = n - std::min<int64_t> (n, static_cast<int64_t> (bodyEnd) * B);
             if (tail >= fo)
             {

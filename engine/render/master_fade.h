@@ -3,8 +3,20 @@
 
 #include "render/stereo_signal.h"
 
+#include <vector>
+
 namespace vantelo
 {
+/** RMS of each of the first N blocks of B samples over both channels (a missing channel
+    counts as silence). */
+std::vector<float> blockLevels (const StereoSignal& s, int B, int N);
+
+/** Where the body of a signal ends, from the levels of its whole seconds: after the last
+    two consecutive seconds at 71 % of the 60th percentile of the audible ones (the number
+    of levels when no two are); -1 when no second is audible. What follows is the quiet
+    tail the fade-out grows over. */
+int loudBodyEnd (const std::vector<float>& levels);
+
 /** Stage 9: sigmoid fades at both ends; the fade-out grows to cover a quiet tail. */
 void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutSeconds);
 } // namespace vantelo

@@ -4,6 +4,7 @@
 #include "dsp/iir_section.h"
 #include "dsp/signal_analysis.h"
 #include "render/dc_offset.h"
+#include "render/level_ride.h"
 #include "render/true_peak.h"
 
 
@@ -62,7 +63,7 @@ void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
     channel sums of the result are taken in the safety net's pass when it scales; true
     when they were. */
 bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr,
-                          CancelFlag cancel = nullptr)
+                          CancelFlag cancel = nullptr, float inputLoudness = -100.0f)
 {
     const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
     if (loudest <= -100.0f) // digital silence: nothing to raise
@@ -71,12 +72,32 @@ bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelS
     // An output under the -70 LUFS gate gets the gain of one right at the gate and no
     // more: the level a quiet render falls short by is kept, and a near-silent noise
     // floor is not lifted into loud hiss.
-    const float gainDb = std::min (kMaxLoudnessGainDb, -16.0f - loudest);
+    // A chain that lost more than that from an input at its working level gets it back
+    // as far as the input's own loudness allows.
+    const float mostDb = std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
+    const float gainDb = std::min (mostDb, -16.0f - loudest);
     const float gain = std::pow (10.0f, gainDb / 20.0f);
     std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
                   dbl (gainDb), dbl (gain));
     // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
     float peak = scaleAndPeak (s, gain);
+    if (loudest < kGateBoundLoudness)
+    {
+        // So quiet an output is read without its blocks under the -70 LUFS gate, which
+        // the gain lifts into the average: read again at its new level, and make up
+        // what the first reading overstated.
+        float again[2] = { -100.0f, -100.0f };
+        forEachChannelConcurrently (s, [&] (float* x) {
+            again[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate);
+        });
+        const float moreDb = std::min (mostDb - gainDb, -16.0f - std::max ({ -100.0f, again[0], again[1] }));
+        if (moreDb > kGateBiasDb)
+        {
+            peak = scaleAndPeak (s, std::pow (10.0f, moreDb / 20.0f));
+            std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: read again %.1f dB, gain %.2f dB more\n",
+                          dbl (-16.0f - moreDb), dbl (moreDb));
+        }
+    }
     if (peak > kCeiling)
         peak = softPeakLimit (s, cancel);
     bool summed = false;
@@ -224,19 +245,25 @@ bool brickwallMode()
 }
 
 /** Stage 8 (without the brickwall mode) once the linked true peak of more than three
-    samples is known. The cubic estimate can read low, so the oversampled reading a meter
-    takes from the file must end under the ceiling too. The saved file adds a 24-bit
-    dither and rounds, together under two steps a sample, which the interpolation can
-    double: that reading stays that far under -1 dBTP so the file itself reads no higher.
-    Where the estimate's own gain already achieves this, it is the gain applied. */
+    samples is known. The cubic estimate can read low, so what meters read from the file
+    must end under the ceiling too: the four-times interpolator of loudness meters, and a
+    long-filter reconstruction at 192 kHz, which near half the sample rate (a voice at
+    8 kHz) reads up to a dB above both. The saved file adds a 24-bit dither and rounds,
+    together under two steps a sample, which the interpolation can double: the readings
+    stay that far under -1 dBTP so the file itself reads no higher. Each reading lowers the
+    gain only where the gain before it would leave it above; where the estimate's own gain
+    already achieves this, it is the gain applied. */
 void finalCeiling (const StereoSignal& s, float estimate)
 {
     constexpr float fileCeiling = kCeiling - 5.0f / 8388608.0f;
-    const float reading = linkedOversampledTruePeak (s);
-    const float peak = std::max (estimate, reading);
     float g = estimate > kCeiling ? gainToCeiling (estimate) : 1.0f;
-    if (reading * g > fileCeiling)
-        g = gainToCeiling (reading, fileCeiling);
+    const float fourTimes = linkedOversampledTruePeak (s);
+    if (fourTimes * g > fileCeiling)
+        g = gainToCeiling (fourTimes, fileCeiling);
+    const float reconstructed = reconstructedTruePeak (s, fileCeiling / g * 0.9999f);
+    if (reconstructed * g > fileCeiling)
+        g = gainToCeiling (reconstructed, fileCeiling);
+    const float peak = std::max ({ estimate, fourTimes, reconstructed });
     if (g == 1.0f)
     {
         std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
@@ -342,7 +369,8 @@ void stereoFinalCeiling (const StereoSignal& s)
     finalCeiling (s, linkedTruePeak (s));
 }
 
-bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks)
+bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
+                   float inputLoudness)
 {
     const auto report = [&hooks] (float fraction, const char* stage) {
         if (hooks.report)
@@ -363,6 +391,9 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     applyToneEqStage (s, inputProfile, brightness, hooks.cancel);
     if (cancelled())
         return false;
+    // Before the loudness is measured: a ride changes it. The master fade's quiet tail
+    // is not a buried stretch.
+    rideBuriedStretches (s, { true, false });
     flush();
     // From here on stages that stream over the same samples share passes: the low-cut
     // with the loudness measurement, the correlation and balance sums with the loudness
@@ -381,7 +412,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         return false;
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
-    const bool summed = present (s) && normalizeToLoudness (s, levels, &sums, hooks.cancel);
+    const bool summed = present (s) && normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness);
     if (cancelled())
         return false;
     flush();

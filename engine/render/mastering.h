@@ -32,6 +32,18 @@ void applyMasterLowCut (const StereoSignal& s);
     the -16 LUFS target. */
 inline constexpr float kMaxLoudnessGainDb = 54.0f;
 
+/** How much louder than its input (at the working level) the loudness stage may make a
+    result whose chains lost more level than kMaxLoudnessGainDb makes up: the input's own
+    sound sets the bound, so a chain that buried a take in its own attenuation reaches the
+    target, while a recording of near-silence is not lifted into loud hiss. */
+inline constexpr float kMaxLiftOverInputDb = 24.0f;
+
+/** Under this loudness the -70 LUFS gate (10 LU under it) drops blocks that the relative
+    gate would keep once the output is raised: the loudness stage reads the output again
+    after its gain and makes up any shortfall beyond kGateBiasDb. */
+inline constexpr float kGateBoundLoudness = -60.0f;
+inline constexpr float kGateBiasDb = 0.5f;
+
 /** The quietest a one-channel result may come out, in dBFS RMS. Mono results have no
     loudness stage and keep the level their chain gives them, often 20 dB and more under
     the stereo target; but a stretch of mostly pauses must not end as a practically silent
@@ -44,7 +56,8 @@ inline constexpr double kMonoLevelFloor = -40.0;
     as they are. Returns the gain in dB, 0 when nothing changed. */
 float raiseQuietMono (float* x, int numSamples);
 
-/** Stage 4: stereo-linked gain to -16 LUFS (at most kMaxLoudnessGainDb), then a linked
+/** Stage 4: stereo-linked gain to -16 LUFS (at most kMaxLoudnessGainDb, or more up to
+    kMaxLiftOverInputDb over the input's loudness when the sequence knows it), then a linked
     look-ahead soft peak limiter and a sample-peak safety net at the ceiling. Skipped for
     silence (-100 LUFS or less). */
 void stereoLufsNormalize (const StereoSignal& s);
@@ -74,5 +87,6 @@ struct MasteringHooks
 /** Runs all nine stages in their fixed order with their progress reports and flushes;
     false when cancelled, which stops it between stages (or within a long one) and leaves
     the samples part-mastered. */
-bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks);
+bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
+                   float inputLoudness = -100.0f);
 } // namespace vantelo

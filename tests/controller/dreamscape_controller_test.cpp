@@ -195,7 +195,12 @@ TEST (DreamscapeController, PresetSpringsYieldToTheUserAndEndBeforeCustomMode)
     }();
     ASSERT_GE (other, 0);
     const auto& target = Models::allPresets()[static_cast<size_t> (other)];
+    w.set_target_duration (29.0f);  // far from any preset's length
     w.invoke_preset_selected (other);
+    // The Duration reads the preset's length at once; the character sliders glide there.
+    EXPECT_FLOAT_EQ (w.get_target_duration(), target.targetDuration);
+    EXPECT_FALSE (s.controller->springs().isRunning ("preset-duration"));
+    EXPECT_TRUE (s.controller->springs().isRunning ("preset-chaos"));
     processEventsFor (70);
     w.set_chaos (5.0f);
     w.invoke_ambient_param_changed();
@@ -524,10 +529,11 @@ TEST (DreamscapeController, RunArgumentsAndTheChainPresetHandOver)
     w.invoke_style_selected (styleIndexOf ("nuage"));
     EXPECT_EQ (s.d().dreamscapeRunArguments()->presetId, "");
 
-    // With a chain preset the run goes to Custom with the page's Duration, the one its
-    // spring is heading for when Generate comes before the spring has moved.
+    // With a chain preset the run goes to Custom with the page's Duration, which shows the
+    // preset's length at once: no spring carries the readout through other lengths.
     w.invoke_custom_preset_selected (0);
-    ASSERT_TRUE (s.controller->springs().isRunning ("preset-duration"));
+    EXPECT_FALSE (s.controller->springs().isRunning ("preset-duration"));
+    EXPECT_FLOAT_EQ (w.get_target_duration(), 2.0f);
     EXPECT_FALSE (s.d().dreamscapeRunArguments().has_value());
     EXPECT_FLOAT_EQ (w.get_pro_duration(), 2.0f);
     EXPECT_FLOAT_EQ (w.get_target_duration(), 2.0f);

@@ -141,6 +141,14 @@ protected:
         gen().onExport (row);
         ASSERT_TRUE (waitFor ([&] { return ! controller->fileDialog().isOpen(); }, 15000));
     }
+    /** A Cancel the user asked for is no failure: no error banner, a neutral notice. */
+    void expectCancelNotice()
+    {
+        EXPECT_EQ (window->get_error_message(), "");
+        EXPECT_TRUE (window->get_toast_visible());
+        EXPECT_EQ (window->get_toast_message(), "Generation cancelled");
+        EXPECT_EQ (window->get_toast_type(), int (AppController::toastNeutral));
+    }
     void awaitSaves()
     {
         gen().awaitPendingSave();
@@ -317,10 +325,10 @@ TEST_F (Generation, CancelEndsTheRunWithoutAResult)
     ASSERT_TRUE (waitFor ([&] { return window->get_progress() > 0.0f; }, 60000));
     window->invoke_cancel_clicked();
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
-    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    expectCancelNotice();
     EXPECT_EQ (window->get_result_count(), 0);
 
-    // Cancel before the engine is reached: the early failure.
+    // Cancel before the engine is reached: the early end.
     gen().setRunSources ({
         [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false }; },
         [] (const GenerationController::RunInput&, const std::atomic<bool>& cancel, bool&) {
@@ -329,12 +337,26 @@ TEST_F (Generation, CancelEndsTheRunWithoutAResult)
             return std::optional<SampleRegion>();
         },
         [this] { return chain; } });
-    window->set_error_message ("");
+    window->set_toast_visible (false);
     window->invoke_generate_clicked();
     window->invoke_cancel_clicked();
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
-    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    expectCancelNotice();
     EXPECT_EQ (window->get_result_count(), 0);
+
+    // A preparation that fails without a Cancel is still an error.
+    gen().setRunSources ({
+        [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false }; },
+        [] (const GenerationController::RunInput&, const std::atomic<bool>&, bool& failed) {
+            failed = true;
+            return std::optional<SampleRegion>();
+        },
+        [this] { return chain; } });
+    window->set_toast_visible (false);
+    window->invoke_generate_clicked();
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
+    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    EXPECT_FALSE (window->get_toast_visible());
 }
 
 TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
@@ -350,7 +372,7 @@ TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
     // A correctness bound, not a speed target: a run that ignores Cancel goes on for seconds.
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
-    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    expectCancelNotice();
     EXPECT_EQ (window->get_result_count(), 0);
     EXPECT_EQ (vantelo_get_output_num_samples (controller->engine()), 0);
 }
@@ -518,6 +540,27 @@ TEST_F (Generation, BannerHidesAfterFourSeconds)
     EXPECT_EQ (history.undoSteps().size(), 1u); // the menu's Undo can still reach it
 }
 
+TEST_F (Generation, BannerStaysWhileThePointerIsOnItAndItsUndoStillAnswers)
+{
+    generate();
+    window->invoke_close_result_clicked (0);
+    window->invoke_delete_undo_hover (1);
+    // Well past the four seconds: the pointer is there, so the strip stays.
+    waitFor ([] { return false; }, 4600);
+    EXPECT_TRUE (window->get_delete_undo_visible());
+    window->invoke_delete_undo_clicked();
+    EXPECT_EQ (window->get_result_count(), 1);
+
+    // Leaving gives the strip its full time again, then it goes.
+    window->invoke_close_result_clicked (0);
+    window->invoke_delete_undo_hover (1);
+    waitFor ([] { return false; }, 3000);
+    window->invoke_delete_undo_hover (0);
+    waitFor ([] { return false; }, 3000);
+    EXPECT_TRUE (window->get_delete_undo_visible());
+    EXPECT_TRUE (waitFor ([&] { return ! window->get_delete_undo_visible(); }, 1500));
+}
+
 TEST_F (Generation, PlaybackFollowsPlayPauseSeekLoopAndEnd)
 {
     generate();
@@ -604,7 +647,7 @@ TEST_F (Generation, NewestResultPlaysFromTheBufferUntilItsPlaybackEnds)
     ASSERT_TRUE (waitFor ([&] { return window->get_playing_index() == 0; }, 10000));
 }
 
-TEST_F (Generation, FailedSaveKeepsTheResultPlayableFromTheBuffer)
+TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
 {
     // Files above 1 MB cannot be written while the result is saved.
     std::signal (SIGXFSZ, SIG_IGN);
@@ -618,6 +661,7 @@ TEST_F (Generation, FailedSaveKeepsTheResultPlayableFromTheBuffer)
     setrlimit (RLIMIT_FSIZE, &old);
 
     EXPECT_EQ (window->get_error_message(), "Failed to save audio file. Check available disk space.");
+    EXPECT_EQ (window->get_toast_message(), "The result is kept in memory until the next generation: Save it to a disk with room");
     ASSERT_EQ (window->get_result_count(), 1);
     EXPECT_FALSE (fs::exists (gen().pathAt (0)));
     EXPECT_GT (vantelo_get_output_num_samples (controller->engine()), 0);
@@ -625,14 +669,43 @@ TEST_F (Generation, FailedSaveKeepsTheResultPlayableFromTheBuffer)
     EXPECT_EQ (window->get_playing_index(), 0);
     EXPECT_EQ (window->get_loading_result_index(), -1);
 
-    StubCommands stubs;
-    stubs.install ("zenity", { (env.root / "out.wav").string() + "\n" });
+    // Save writes the audio still in memory, as a plain 24-bit WAV and converted.
     setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    for (const auto& [name, format] : { std::pair { "out.wav", ExportFormat::wav }, std::pair { "out.flac", ExportFormat::flac } })
+    {
+        StubCommands stubs;
+        stubs.install ("zenity", { (env.root / name).string() + "\n" });
+        controller->settings().setExportFormat (format);
+        exportRow (0);  // the save's failure stays up until the result is kept
+        // Done once the file is there and nothing is left beside it.
+        const auto settled = [&] {
+            for (const auto& e : fs::directory_iterator (env.root))
+                if (e.path().filename().string().starts_with ("."))
+                    return false;
+            return fs::exists (env.root / name) && window->get_exporting_result_index() == -1 && gen().rowAt (0)->saved;
+        };
+        const auto failed = [&] {
+            return ! window->get_error_message().isEmpty()
+                   && window->get_error_message() != "Failed to save audio file. Check available disk space.";
+        };
+        ASSERT_TRUE (waitFor ([&] { return settled() || failed(); }, 60000)) << name;
+        EXPECT_EQ (window->get_error_message(), "") << name;
+        EXPECT_EQ (output ({ "/usr/bin/soxi", "-D", (env.root / name).string() }).substr (0, 4), "30.0") << name;
+        EXPECT_EQ (output ({ "/usr/bin/soxi", "-b", (env.root / name).string() }).substr (0, 2), "24") << name;
+    }
+
+    // Once a newer run has taken the memory, Save says why it cannot write the old one.
+    generate();
+    awaitSaves();
+    StubCommands stubs;
+    stubs.install ("zenity", { (env.root / "late.wav").string() + "\n" });
+    controller->settings().setExportFormat (ExportFormat::wav);
     window->set_error_message ("");
-    exportRow (0);
-    ASSERT_TRUE (waitFor ([&] { return window->get_error_message() == "Failed to export file"; }));
-    EXPECT_FALSE (gen().rowAt (0)->saved);
-    EXPECT_FALSE (fs::exists (env.root / "out.wav"));
+    exportRow (1);
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_error_message().isEmpty(); }));
+    EXPECT_EQ (window->get_error_message(),
+               "Failed to export file: this result could not be saved and is no longer in memory. Generate it again from its seed");
+    EXPECT_FALSE (fs::exists (env.root / "late.wav"));
 }
 
 TEST_F (Generation, ShutdownWaitsForARunningConversion)

@@ -447,6 +447,16 @@ TEST_F (InputConcern, ShowsTheSkeletonAndNamesFilesOnOneLine)
     EXPECT_EQ (w().get_input_elapsed_text(), "0:00");
 }
 
+TEST_F (InputConcern, WholeFileLengthReadsAlikeOnTheCardAndInThePanel)
+{
+    load (tone ("odd", 8000, 1, "6.98"));
+    EXPECT_EQ (w().get_input_duration_text(), "0:07");
+    w().invoke_trim_toggle_clicked();
+    EXPECT_EQ (w().get_trim_range_text(), "0:00 – 0:07");
+    EXPECT_EQ (w().get_trim_length_text(), "(0:07)");
+    EXPECT_EQ (w().get_input_duration_text(), "0:07");
+}
+
 TEST_F (InputConcern, TrimRegionsFollowTheRules)
 {
     load (tone ("twenty", 8000, 1, "20"));
@@ -468,6 +478,17 @@ TEST_F (InputConcern, TrimRegionsFollowTheRules)
     for (const auto& [a, b, length] : { std::tuple { 0.15f, 0.2f, "0:01" }, { 0.3f, 0.35f, "0:01" }, { 0.05f, 0.65f, "0:12" } })
     {
         setSelection (a, b);
+        EXPECT_EQ (w().get_trim_length_text(), QString ("(%1)").arg (length)) << a << " " << b;
+        EXPECT_EQ (w().get_input_duration_text(), QString (length)) << a << " " << b;
+    }
+    // Ends between whole seconds: the card's length is the one the panel prints beside
+    // the range, never a second apart from it.
+    for (const auto& [a, b, range, length] : { std::tuple { 0.17f, 0.519f, "0:03 – 0:10", "0:07" },
+                                               { 0.18f, 0.52f, "0:04 – 0:10", "0:06" },
+                                               { 0.124f, 0.976f, "0:02 – 0:20", "0:18" } })
+    {
+        setSelection (a, b);
+        EXPECT_EQ (w().get_trim_range_text(), range) << a << " " << b;
         EXPECT_EQ (w().get_trim_length_text(), QString ("(%1)").arg (length)) << a << " " << b;
         EXPECT_EQ (w().get_input_duration_text(), QString (length)) << a << " " << b;
     }

@@ -135,6 +135,23 @@ TEST (OutputFolder, StartupRemovesOnlyStaleResultFiles)
     EXPECT_EQ (cleanUp (again), "");
 }
 
+TEST (OutputFolder, AnOutputFolderThatIsALinkKeepsWhatItLeadsTo)
+{
+    ScratchEnvironment env ("out-link");
+    const auto share = env.home() / ".local" / "share";
+    const auto music = env.root / "Music";
+    touch (music / "vantelo_1_0.wav");
+    touch (music / ".vantelo_1_0.wav.vantelo-Ab12cd");
+    touch (music / "preview_cache" / "mine.wav");
+    fs::create_directories (share);
+    fs::create_directory_symlink (music, share / "vantelo");
+    OutputFolder folder;
+    expectOneNotice (cleanUp (folder));
+    EXPECT_TRUE (fs::exists (music / "vantelo_1_0.wav"));
+    EXPECT_TRUE (fs::exists (music / ".vantelo_1_0.wav.vantelo-Ab12cd"));
+    EXPECT_TRUE (fs::exists (music / "preview_cache" / "mine.wav"));
+}
+
 TEST (OutputFolder, APreviewCacheLinkIsNotFollowed)
 {
     ScratchEnvironment env ("out-cache-link");

@@ -7,6 +7,7 @@
 #include "controller_test_app.h"
 #include "desktop/child_process.h"
 #include "main_window.h"
+#include "store/app_settings.h"
 #include "support/stub_commands.h"
 #include "support/update_server.h"
 #include "controller/ui_thread_poster.h"
@@ -158,6 +159,28 @@ TEST_F (SettingsConcern, AFailedWriteIsReportedOnceAndTheValueStays)
     EXPECT_EQ (window->get_toast_message(), "Couldn't save your settings");
 }
 
+TEST_F (SettingsConcern, ARememberedFolderThatCannotBeSavedIsReported)
+{
+    auto& concern = start();
+    fs::remove_all (env.config() / "vantelo");
+    std::ofstream (env.config() / "vantelo") << "a file where the folder was";
+    const std::string line = std::string ("[Vantelo] Failed to save app settings: ") + std::strerror (ENOTDIR) + "\n";
+    for (auto field : { &AppSettings::lastExportDir, &AppSettings::lastInputDir, &AppSettings::dismissedUpdateVersion })
+    {
+        window->set_toast_visible (false);
+        testing::internal::CaptureStderr();
+        concern.remember (field, "/music/ü");
+        concern.remember (field, "/music/ü");  // unchanged: nothing written, nothing said
+        concern.remember (field, "");          // empty: not kept
+        concern.settings().flushBackgroundWrites();
+        EXPECT_EQ (testing::internal::GetCapturedStderr(), line);
+        EXPECT_EQ (concern.settings().*field, "/music/ü");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE (window->get_toast_visible());
+        EXPECT_EQ (window->get_toast_message(), "Couldn't save your settings");
+    }
+}
+
 TEST_F (SettingsConcern, ManualChecksTellUpToDateFromCouldNotCheck)
 {
     struct Case
@@ -292,11 +315,12 @@ TEST_F (SettingsConcern, LinksReachTheOpenerAsItsOneArgument)
 
 TEST_F (SettingsConcern, DismissRemembersTheVersionAndHidesTheBanner)
 {
-    start();
+    auto& concern = start();
     window->set_update_version ("1.15.0");
     window->set_update_available (true);
     window->invoke_update_dismiss_clicked();
     EXPECT_FALSE (window->get_update_available());
+    concern.settings().flushBackgroundWrites();  // written on the settings' writer thread
     EXPECT_NE (readFile (settingsFile()).find ("\"dismissedUpdateVersion\": \"1.15.0\""), std::string::npos);
 }
 

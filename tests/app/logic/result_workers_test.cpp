@@ -1,6 +1,9 @@
 // Save bookkeeping and worker threads: a worker waits for the save of the file it needs,
-// never the UI thread; every worker is joined, none is detached.
+// never the UI thread; every worker is joined, none is detached; a worker that throws
+// ends its own work, never the program, and says so.
 
+#include "logic/guarded_thread.h"
+#include "logic/latest_job_worker.h"
 #include "logic/pending_saves.h"
 #include "logic/worker_threads.h"
 
@@ -8,8 +11,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace vantelo;
 
@@ -26,7 +34,7 @@ TEST (PendingSaves, WorkersWaitForTheSaveOfTheirFile)
     EXPECT_EQ (saves.runningPaths(), (std::vector<std::string> { "a.wav", "b.wav" }));
 
     std::atomic<int> seen { -1 };
-    WorkerThreads workers;
+    WorkerThreads workers { "test work" };
     const auto id = workers.start ([f = saves.of ("a.wav"), &seen] { seen = PendingSaves::await (f) ? 1 : 0; });
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
     EXPECT_EQ (seen.load(), -1); // still waiting
@@ -76,7 +84,7 @@ TEST (WorkerThreads, EveryThreadIsJoinedAtTheEnd)
 {
     std::atomic<int> done { 0 };
     {
-        WorkerThreads workers;
+        WorkerThreads workers { "test work" };
         for (int i = 0; i < 4; ++i)
             workers.start ([&] {
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
@@ -87,4 +95,70 @@ TEST (WorkerThreads, EveryThreadIsJoinedAtTheEnd)
         EXPECT_EQ (workers.size(), 3u);
     }
     EXPECT_EQ (done.load(), 4);
+}
+
+TEST (GuardedThreads, AThrowingBodyEndsItselfSaysSoAndRecovers)
+{
+    std::mutex mutex;
+    std::vector<std::string> told;
+    setThreadFailureReporter ([&] (const std::string& text) {
+        std::lock_guard<std::mutex> lock (mutex);
+        told.push_back (text);
+    });
+    struct Case
+    {
+        std::function<void()> body;
+        const char* line;
+    };
+    const Case cases[] = {
+        { [] { throw std::bad_alloc(); }, "[Vantelo] The test work stopped: std::bad_alloc\n" },
+        { [] { throw std::filesystem::filesystem_error ("cannot list", std::make_error_code (std::errc::permission_denied)); },
+          "[Vantelo] The test work stopped: filesystem error: cannot list: Permission denied\n" },
+        { [] { throw 42; }, "[Vantelo] The test work stopped: an unknown error\n" },
+    };
+    for (const auto& c : cases)
+    {
+        std::atomic<bool> recovered { false };
+        testing::internal::CaptureStderr();
+        startGuardedThread ("test work", c.body, [&] { recovered = true; }).join();
+        EXPECT_EQ (testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_TRUE (recovered);
+    }
+    // A recovery that throws too is caught as well.
+    testing::internal::CaptureStderr();
+    startGuardedThread ("test work", [] { throw 1; }, [] { throw std::runtime_error ("again"); }).join();
+    EXPECT_EQ (testing::internal::GetCapturedStderr(),
+               "[Vantelo] The test work stopped: an unknown error\n[Vantelo] The test work's recovery stopped: again\n");
+    setThreadFailureReporter ({});
+    ASSERT_EQ (told.size(), 5u);
+    EXPECT_EQ (told[0], "The test work stopped: std::bad_alloc");
+
+    // A body that ends normally prints nothing and needs no recovery.
+    bool recovered = false;
+    testing::internal::CaptureStderr();
+    startGuardedThread ("test work", [] {}, [&] { recovered = true; }).join();
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE (recovered);
+}
+
+TEST (GuardedThreads, WorkersGoOnAfterAJobThatThrew)
+{
+    testing::internal::CaptureStderr();
+    std::promise<void> ran;
+    {
+        LatestJobWorker worker ("test loader");
+        worker.submit ([] { throw std::bad_alloc(); });
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        worker.submit ([&] { ran.set_value(); });
+        EXPECT_EQ (ran.get_future().wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    }
+    std::atomic<int> done { 0 };
+    {
+        WorkerThreads workers { "test work" };
+        workers.start ([] { throw std::bad_alloc(); });
+        workers.start ([&] { ++done; });
+    }
+    EXPECT_EQ (done.load(), 1);
+    EXPECT_EQ (testing::internal::GetCapturedStderr(),
+               "[Vantelo] The test loader stopped: std::bad_alloc\n[Vantelo] The test work stopped: std::bad_alloc\n");
 }

@@ -1,18 +1,26 @@
 // The notes of temporary files: a start removes what a killed writer left beside its
-// destination, and nothing a running writer still holds, nothing outside the notes, and
-// nothing without a temporary file's name.
+// destination, and nothing a running writer still holds, nothing outside the notes,
+// nothing without a temporary file's name, nothing but the very file noted, and nothing
+// at all in a staging folder that is not a private folder of this user.
 
 #include "logic/export_target.h"
+#include "store/json_file.h"
+#include "store/own_files.h"
 #include "store/staging_journal.h"
 #include "vantelo_engine.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -89,7 +97,7 @@ TEST (StagingJournal, AStartRemovesOnlyWhatAKilledWriterLeft)
         StagingJournal::install (&journal);
         std::string copy, save;
         StagingJournal::createNotedFile ((music / ".song.wav.vantelo-").string(), copy);
-        StagingJournal::createNotedFile ((music / ".other.flac.").string(), save);
+        StagingJournal::createNotedFile ((music / ".other.flac.vantelo-").string(), save);
     });
     // A note whose file is not a temporary file's name is never followed.
     killedAfter ([&] {
@@ -131,4 +139,191 @@ TEST (StagingJournal, FinishedAndFailedWritesLeaveNoNotes)
     EXPECT_EQ (names (s.root / "music"), (std::set<std::string> { "a.wav", "b.wav" }));
     EXPECT_TRUE (! fs::exists (notes) || names (notes).empty());
     StagingJournal::install (nullptr);
+}
+
+namespace
+{
+void writeFile (const fs::path& p, const std::string& text)
+{
+    fs::create_directories (p.parent_path());
+    std::ofstream (p, std::ios::binary) << text;
+}
+
+/** The identity a note would record for the file at p, as a note holds it. */
+std::string identityText (const fs::path& p)
+{
+    const int fd = ::open (p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    EXPECT_GE (fd, 0) << p;
+    const auto id = vantelo::own_files::identityOf (fd);
+    ::close (fd);
+    return id ? id->toText() : std::string();
+}
+
+std::string note (const std::string& path, const std::string& identity)
+{
+    return identity.empty() ? path : path + std::string (1, '\0') + identity;
+}
+} // namespace
+
+TEST (StagingJournal, ANoteRemovesOnlyTheVeryFileItNamedByAPathWithoutLinks)
+{
+    Scratch s;
+    const auto home = s.root / "home";
+    const auto notes = home / "share" / "staging";
+    const auto music = home / "Music";
+    fs::create_directories (notes);
+    fs::permissions (notes, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directory_symlink (music, home / "linked");
+
+    // Files of the user's, some with the program's temporary-name marker, each named by
+    // a note that anything but this program's own write could have left.
+    const auto staged = [&] (const std::string& name) {
+        writeFile (music / name, "user data");
+        return music / name;
+    };
+    const auto bashrc = home / ".bashrc.backup";
+    writeFile (bashrc, "user data");
+    const auto configBackup = staged (".config.backup");
+    const auto viaDotDot = staged (".a.wav.vantelo-Dd0001");
+    const auto viaLink = staged (".b.wav.vantelo-Ln0001");
+    const auto replaced = staged (".c.wav.vantelo-Re0001");
+    const std::string replacedIdentity = identityText (replaced);
+    fs::remove (replaced);
+    writeFile (home / "hold", "keeps the old inode from being reused at once");
+    writeFile (replaced, "a file of the user's that took the name later");
+    const auto relative = staged (".d.wav.vantelo-Rl0001");
+    const auto genuine = staged (".e.wav.vantelo-Ok0001");
+    const auto linkTarget = staged ("target.wav");
+    fs::create_symlink (linkTarget, music / ".f.wav.vantelo-Sy0001");
+    fs::create_directory (music / ".g.wav.vantelo-Dr0001");
+    const auto held = staged (".h.wav.vantelo-Hd0001");
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "a foreign note naming ~/.bashrc.backup", note (bashrc.string(), identityText (bashrc)) },
+        { "a file without the temporary marker", note (configBackup.string(), identityText (configBackup)) },
+        { "a relative path (the start folder is home)", note ("Music/" + relative.filename().string(), identityText (relative)) },
+        { "a path through /../", note ((music / ".." / "Music" / viaDotDot.filename()).string(), identityText (viaDotDot)) },
+        { "a path through a linked folder", note ((home / "linked" / viaLink.filename()).string(), identityText (viaLink)) },
+        { "a file replaced by another of the same name", note (replaced.string(), replacedIdentity) },
+        { "a note without the file's identity", note (genuine.string(), "") },
+        { "a note with a damaged identity", note (genuine.string(), "1 2 x") },
+        { "a link with the temporary marker", note ((music / ".f.wav.vantelo-Sy0001").string(), identityText (linkTarget)) },
+        { "a folder with the temporary marker", note ((music / ".g.wav.vantelo-Dr0001").string(), "") },
+    };
+    int n = 0;
+    for (const auto& c : cases)
+        writeFile (notes / (std::to_string (900000 + ++n) + "-1.staged"), c.text);
+    writeFile (notes / "900100-1.staged", note (genuine.string(), identityText (genuine)));
+    writeFile (notes / "900101-1.draft", genuine.string());
+    writeFile (notes / "chapter1.draft", "the user's draft");  // not a note's name
+    // A note a running writer holds locked.
+    writeFile (notes / "900102-1.staged", note (held.string(), identityText (held)));
+    const int lockFd = ::open ((notes / "900102-1.staged").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
+
+    StagingJournal next (notes.string());
+    const auto startFolder = fs::current_path();
+    fs::current_path (home);
+    EXPECT_EQ (startUp (next), "[Vantelo] Removed 1 temporary file(s) of interrupted saves\n");
+    fs::current_path (startFolder);
+    EXPECT_FALSE (fs::exists (genuine));
+    for (const auto& kept : { bashrc, configBackup, viaDotDot, viaLink, replaced, relative, linkTarget, held })
+        EXPECT_TRUE (fs::exists (kept)) << kept;
+    EXPECT_TRUE (fs::is_symlink (music / ".f.wav.vantelo-Sy0001"));
+    EXPECT_TRUE (fs::is_directory (music / ".g.wav.vantelo-Dr0001"));
+    // Every note is gone but the held one; a file that merely ends in .draft stays.
+    EXPECT_EQ (names (notes), (std::set<std::string> { "chapter1.draft", "900102-1.staged" }));
+    ::close (lockFd);
+}
+
+TEST (StagingJournal, AStagingFolderThatIsNotAPrivateFolderOfTheUsersIsLeftAlone)
+{
+    Scratch s;
+    const auto share = s.root / "share";
+    const auto docs = s.root / "Docs";
+    fs::create_directories (share);
+    // What a note and a draft of the user's own could look like, and a file they name.
+    writeFile (docs / "chapter1.draft", "the user's draft");
+    writeFile (docs / "1-1.draft", "the user's draft");
+    writeFile (docs / ".paper.tex.vantelo-AbCdEf", "user data");
+    writeFile (docs / "1-2.staged", note ((docs / ".paper.tex.vantelo-AbCdEf").string(), identityText (docs / ".paper.tex.vantelo-AbCdEf")));
+    fs::permissions (docs, fs::perms::owner_all, fs::perm_options::replace);
+    const auto before = names (docs);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const fs::path&)> make;
+        bool saysSo;
+    };
+    const Case cases[] = {
+        { "a link to the user's folder", [&] (const fs::path& at) { fs::create_directory_symlink (docs, at); }, true },
+        { "a folder others may write into",
+          [&] (const fs::path& at) {
+              fs::create_directory (at);
+              fs::copy (docs, at);
+              fs::permissions (at, fs::perms::all, fs::perm_options::replace);
+          },
+          true },
+        { "a file", [&] (const fs::path& at) { writeFile (at, "x"); }, true },
+        { "nothing", [] (const fs::path&) {}, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto staging = share / "staging";
+        fs::remove_all (staging);
+        c.make (staging);
+        const auto inside = fs::is_directory (staging) ? names (staging) : std::set<std::string>();
+        StagingJournal journal (staging.string());
+        const std::string log = startUp (journal);
+        EXPECT_EQ (log.find ("is not a private folder of this user; nothing in it is removed") != std::string::npos, c.saysSo)
+            << c.what << ": " << log;
+        EXPECT_EQ (names (docs), before) << c.what;
+        if (fs::is_directory (staging))
+        {
+            EXPECT_EQ (names (staging), inside) << c.what;
+        }
+        fs::remove_all (staging);
+    }
+    EXPECT_TRUE (fs::exists (docs / ".paper.tex.vantelo-AbCdEf"));
+}
+
+TEST (StagingJournal, AConfigurationWriteCutShortIsRemovedAtTheNextStart)
+{
+    Scratch s;
+    const auto notes = s.root / "data" / "staging";
+    const auto config = s.root / "config";
+    fs::create_directories (config);
+    writeFile (config / "app-settings.json", "{}");
+
+    // The writer dies of a file-size limit in the middle of writing its temporary file,
+    // as a kill would leave it.
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        StagingJournal journal (notes.string());
+        StagingJournal::install (&journal);
+        const rlimit limit { 4096, 4096 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        vantelo::writeFileAtomically (config / "app-settings.json", std::string (1 << 20, ' '));
+        ::_exit (0);
+    }
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    ASSERT_TRUE (WIFSIGNALED (status));
+    const auto left = names (config);
+    ASSERT_EQ (left.size(), 2u);
+    const std::string temp = *std::find_if (left.begin(), left.end(), [] (const std::string& n) { return n != "app-settings.json"; });
+    EXPECT_EQ (temp.rfind (".app-settings.json.vantelo-", 0), 0u) << temp;
+
+    StagingJournal next (notes.string());
+    EXPECT_EQ (startUp (next), "[Vantelo] Removed 1 temporary file(s) of interrupted saves\n");
+    EXPECT_EQ (names (config), (std::set<std::string> { "app-settings.json" }));
+    EXPECT_TRUE (names (notes).empty());
 }

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -48,19 +48,19 @@ Item {
         width: row.width; height: 24
         sourceComponent: Item {
             objectName: "CatalogHeaderLine"
-            Icon { x: 3; y: 5; width: 14; height: 14; name: ModuleIcons.category_icon(row.title); tint: row.color }
+            Icon { x: 3; y: 5; width: 14; height: 14; name: ModuleIcons.category_icon(row.title); tint: row.color } // qmllint disable unqualified
             Text {
                 id: header_title
                 x: 30; height: 24
-                text: row.title; textFormat: Text.PlainText
+                text: row.title; textFormat: Text.PlainText // qmllint disable unqualified
                 font.pixelSize: 12; font.weight: 700
-                color: row.color
+                color: row.color // qmllint disable unqualified
                 verticalAlignment: Text.AlignVCenter
             }
             Text {
                 id: header_subtitle
                 x: 30 + header_title.width + 10; height: 24
-                text: row.subtitle; textFormat: Text.PlainText
+                text: row.subtitle; textFormat: Text.PlainText // qmllint disable unqualified
                 font.pixelSize: 12
                 color: Theme.text_muted
                 verticalAlignment: Text.AlignVCenter
@@ -72,24 +72,24 @@ Item {
         active: !row.is_header
         width: row.card_width; height: 110
         sourceComponent: ModuleCard {
-            module_id: row.m1_id; module_name: row.m1_name; description: row.m1_description
-            available: row.m1_available; reason: row.m1_reason; accent: row.m1_color
+            module_id: row.m1_id; module_name: row.m1_name; description: row.m1_description // qmllint disable unqualified
+            available: row.m1_available; reason: row.m1_reason; accent: row.m1_color // qmllint disable unqualified
         }
     }
     Loader {
         active: !row.is_header && row.count > 1
         x: row.card_width + 12; width: row.card_width; height: 110
         sourceComponent: ModuleCard {
-            module_id: row.m2_id; module_name: row.m2_name; description: row.m2_description
-            available: row.m2_available; reason: row.m2_reason; accent: row.m2_color
+            module_id: row.m2_id; module_name: row.m2_name; description: row.m2_description // qmllint disable unqualified
+            available: row.m2_available; reason: row.m2_reason; accent: row.m2_color // qmllint disable unqualified
         }
     }
     Loader {
         active: !row.is_header && row.count > 2
         x: 2 * (row.card_width + 12); width: row.card_width; height: 110
         sourceComponent: ModuleCard {
-            module_id: row.m3_id; module_name: row.m3_name; description: row.m3_description
-            available: row.m3_available; reason: row.m3_reason; accent: row.m3_color
+            module_id: row.m3_id; module_name: row.m3_name; description: row.m3_description // qmllint disable unqualified
+            available: row.m3_available; reason: row.m3_reason; accent: row.m3_color // qmllint disable unqualified
         }
     }
 }

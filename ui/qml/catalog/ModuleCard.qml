@@ -29,11 +29,11 @@ Item {
         radius: 10
         border.width: 1
         clip: true
-        color: !card.available ? Qt.rgba(0x0A / 255, 0x1A / 255, 0x1F / 255, 0.5)
+        color: !card.available ? Recipes.with_alpha(Theme.background, 0.5)
              : card.pressed ? Theme.surface_teal_raised
              : card.hovered ? Recipes.brighter(Theme.card, 0.25)
              : Qt.rgba(0, 0, 0, 0.22)
-        border.color: !card.available ? Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.2)
+        border.color: !card.available ? Recipes.with_alpha(Theme.border, 0.2)
                     : Recipes.with_alpha(card.accent, card.hovered ? 0.45 : 0.25)
 
         MouseArea {

@@ -30,7 +30,7 @@ Item {
         MainWindow.showing_catalog = false
     }
 
-    Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.6) }
+    Rectangle { anchors.fill: parent; color: Theme.scrim }
     MouseArea {
         objectName: "CatalogScrimArea"
         anchors.fill: parent
@@ -57,7 +57,7 @@ Item {
             GradientStop { position: 1; color: Theme.surface }
         }
         border.width: 1
-        border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
+        border.color: Recipes.with_alpha(Theme.border, 0.5)
 
         // Keeps clicks on the panel's own background away from the scrim.
         MouseArea {
@@ -83,7 +83,7 @@ Item {
             x: panel.width - 68; y: 11
             width: 52; height: 30
             radius: 8
-            color: done_area.pressed ? Qt.rgba(1, 1, 1, 0.10) : done_area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            color: done_area.pressed ? Theme.overlay_press : done_area.containsMouse ? Theme.overlay_hover : "transparent"
             MouseArea {
                 id: done_area
                 anchors.fill: parent
@@ -177,6 +177,7 @@ Item {
             contentHeight: Math.max(height, row_list.height)
             boundsBehavior: Flickable.StopAtBounds
             flickableDirection: Flickable.VerticalFlick
+            WheelScroll { view: list_area }
 
             // 20 above the rows; 20 for the end spacer and 20 below it.
             Column {

@@ -57,7 +57,7 @@ Item {
         x: 0; y: (slider.height - 6) / 2
         width: slider.width; height: 6
         radius: 3
-        color: Qt.rgba(1, 1, 1, 0.12)
+        color: Theme.overlay_track
     }
     InsetShadow {
         id: track_shade

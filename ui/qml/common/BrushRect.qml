@@ -1,11 +1,16 @@
 import QtQuick
 import Vantelo
 
-// A rectangle painted with a brush of Recipes (up to three stops).
+// A rectangle painted with a brush of Recipes (up to three stops) at 90 or 180 degrees: a
+// rectangle's own gradient runs along one axis only, so any other angle is reported.
 Rectangle {
     id: rect
     property var brush: Recipes.solid("transparent")
 
+    onBrushChanged: {
+        if (brush.angle !== 90 && brush.angle !== 180)
+            console.warn("BrushRect cannot paint a gradient at", brush.angle, "degrees")
+    }
     function stop(i) { return brush.stops[Math.min(i, brush.stops.length - 1)] }
 
     gradient: Gradient {

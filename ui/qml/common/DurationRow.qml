@@ -10,9 +10,9 @@ Rectangle {
     signal duration_changed(real value)
     implicitHeight: 56
     radius: 10
-    color: Qt.rgba(18 / 255, 41 / 255, 47 / 255, 0.6)
+    color: Recipes.with_alpha(Theme.surface_teal, 0.6)
     border.width: 1
-    border.color: Qt.rgba(45 / 255, 74 / 255, 82 / 255, 0.3)
+    border.color: Recipes.with_alpha(Theme.border, 0.3)
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 14

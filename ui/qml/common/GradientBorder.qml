@@ -11,6 +11,10 @@ Shape {
     property real border_width: 1
 
     function stop(i) { return brush.stops[Math.min(i, brush.stops.length - 1)] }
+    // The gradient line as CSS lays it out for the brush's angle: through the centre, long
+    // enough that the corners it points from and to get the first and last stops (90 runs
+    // left to right, 180 top to bottom, 135 from the top-left corner to the bottom-right).
+    readonly property var line: Recipes.gradient_line(brush.angle, width, height)
     function rounded(x, y, w, h, r) {
         r = Math.max(0, Math.min(r, w / 2, h / 2))
         return "M" + (x + r) + " " + y + " H" + (x + w - r)
@@ -25,9 +29,8 @@ Shape {
         strokeColor: "transparent"
         fillRule: ShapePath.OddEvenFill
         fillGradient: LinearGradient {
-            x1: 0; y1: 0
-            x2: border.brush.angle === 90 ? border.width : 0
-            y2: border.brush.angle === 90 ? 0 : border.height
+            x1: border.line[0]; y1: border.line[1]
+            x2: border.line[2]; y2: border.line[3]
             GradientStop { position: border.stop(0)[1]; color: border.stop(0)[0] }
             GradientStop { position: border.stop(1)[1]; color: border.stop(1)[0] }
             GradientStop { position: border.stop(2)[1]; color: border.stop(2)[0] }

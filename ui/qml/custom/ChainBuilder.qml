@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 import "chain_drag.js" as Drag
@@ -83,9 +83,16 @@ Item {
         const from = drag_index
         const to = drop_index
         const moves = from >= 0 && to >= 0 && to !== from
-        // A move puts the rows in their new places at once: no row seen sliding back.
-        if (moves)
+        // A move settles every row of the run from where it is drawn now into its new place;
+        // the make-room shifts end at once so that no row is seen sliding back first.
+        if (moves) {
+            for (let i = 0; i < rows.children.length; ++i) {
+                const r = rows.children[i]
+                if (r.hold_place !== undefined)
+                    r.hold_place(r.index === from ? ghost_y : r.drawn_y())
+            }
             animate_shifts = false
+        }
         clear_drag()
         if (moves)
             move_item(from, to)
@@ -117,12 +124,13 @@ Item {
 
     Column {
         id: rows
+        objectName: "ChainRows"
         width: chain_list.width
         spacing: 8
         Repeater {
             model: chain_list.chain
             ModuleRow {
-                builder: chain_list
+                builder: chain_list // qmllint disable unqualified
             }
         }
     }
@@ -132,9 +140,9 @@ Item {
         objectName: "DragGhost"
         active: chain_list.drag_index >= 0 && chain_list.chain !== null && chain_list.drag_index < chain_list.chain.count
         sourceComponent: DragGhost {
-            width: chain_list.width
-            y: chain_list.ghost_y
-            item: chain_list.chain.get(chain_list.drag_index)
+            width: chain_list.width // qmllint disable unqualified
+            y: chain_list.ghost_y // qmllint disable unqualified
+            item: chain_list.chain.get(chain_list.drag_index) // qmllint disable unqualified
         }
     }
 }

@@ -13,7 +13,7 @@ Item {
         id: card
         anchors.fill: parent
         radius: 10
-        color: Qt.rgba(18 / 255, 41 / 255, 47 / 255, 0.95)
+        color: Recipes.with_alpha(Theme.surface_teal, 0.95)
         border.width: 1
         border.color: Recipes.with_alpha(ghost.tier_color, 0.5)
         RowLayout {

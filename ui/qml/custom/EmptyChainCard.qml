@@ -26,8 +26,8 @@ Item {
                 start: Qt.point(0, 0)
                 end: Qt.point(48, 48)
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(79 / 255, 209 / 255, 197 / 255, 0.5) }
-                    GradientStop { position: 1; color: Qt.rgba(139 / 255, 92 / 255, 246 / 255, 0.5) }
+                    GradientStop { position: 0; color: Recipes.with_alpha(Theme.accent, 0.5) }
+                    GradientStop { position: 1; color: Recipes.with_alpha(Theme.glow_violet, 0.5) }
                 }
             }
         }
@@ -57,7 +57,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 260; Layout.preferredHeight: 52
             opacity: roll_touch.pressed ? 0.9 : 1.0
-            BoxShadow { shape: face; corner_radius: 16; blur: 12; offset_x: 0; offset_y: 4; color: Qt.rgba(139 / 255, 92 / 255, 246 / 255, 0.4) }
+            BoxShadow { shape: face; corner_radius: 16; blur: 12; offset_x: 0; offset_y: 4; color: Recipes.with_alpha(Theme.glow_violet, 0.4) }
             BrushRect {
                 id: face
                 anchors.fill: parent
@@ -125,7 +125,7 @@ Item {
             Rectangle {
                 x: 0; y: link_label.implicitHeight + 3
                 width: parent.width; height: 1
-                color: Qt.rgba(174 / 255, 195 / 255, 190 / 255, 0.6)
+                color: Recipes.with_alpha(Theme.text_secondary, 0.6)
             }
         }
     }

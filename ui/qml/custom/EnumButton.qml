@@ -19,7 +19,7 @@ Rectangle {
         anchors.fill: parent
         visible: button.selected
         radius: 6
-        brush: ({ angle: 180, stops: [[Qt.rgba(1, 1, 1, 0.3), 0], [Qt.rgba(1, 1, 1, 0.06), 1]] })
+        brush: ({ angle: 180, stops: [[Qt.rgba(1, 1, 1, 0.3), 0], [Theme.overlay_hover, 1]] })
     }
     MouseArea {
         anchors.fill: parent

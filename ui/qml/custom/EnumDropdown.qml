@@ -33,7 +33,7 @@ Item {
         radius: 8
         color: Theme.background
         border.width: 1
-        border.color: touch.containsMouse ? Qt.rgba(144 / 255, 163 / 255, 159 / 255, 0.3) : Theme.border
+        border.color: touch.containsMouse ? Recipes.with_alpha(Theme.text_muted, 0.3) : Theme.border
         Icon { x: 10; y: 9; width: 8; height: 8; name: "caret"; tint: Theme.text_muted; rotation: -90 }
         Text {
             id: label
@@ -87,12 +87,17 @@ Item {
             }
             background: Rectangle { color: Theme.background; radius: 8; border.width: 1; border.color: Theme.border }
             contentItem: Flickable {
+                id: option_view
                 objectName: "DropdownList"
                 clip: true
                 contentHeight: rows.implicitHeight
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                // A list cut by a low window says so before any scrolling.
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "DropdownScrollBar"
+                    policy: option_view.contentHeight > option_view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
                 Column {
                     id: rows
                     padding: 4

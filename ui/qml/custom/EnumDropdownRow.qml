@@ -10,7 +10,7 @@ Rectangle {
     height: 28
     implicitHeight: 28
     radius: 4
-    color: selected ? Qt.rgba(228 / 255, 224 / 255, 212 / 255, 0.15) : touch.containsMouse ? Theme.surface_teal : "transparent"
+    color: selected ? Recipes.with_alpha(Theme.control_face, 0.15) : touch.containsMouse ? Theme.surface_teal : "transparent"
     MouseArea {
         id: touch
         anchors.fill: parent

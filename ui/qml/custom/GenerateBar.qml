@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -41,7 +41,7 @@ Item {
 
         BoxShadow {
             shape: face; corner_radius: 22; blur: 14; offset_x: 0; offset_y: 0
-            color: bar.is_generating ? "transparent" : Qt.rgba(139 / 255, 92 / 255, 246 / 255, 0.4)
+            color: bar.is_generating ? "transparent" : Recipes.with_alpha(Theme.glow_violet, 0.4)
             Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
         }
         BrushRect {
@@ -73,10 +73,10 @@ Item {
                 active: bar.is_generating && !Platform.reduce_motion
                 sourceComponent: Item {
                     id: pulse
-                    property real phase: bar.gen_pulse_phase ? 1 : 0
+                    property real phase: bar.gen_pulse_phase ? 1 : 0 // qmllint disable unqualified
                     Behavior on phase { NumberAnimation { duration: 1200; easing.type: Easing.InOutQuad } }
-                    readonly property real w: bar.button_width
-                    readonly property real h: bar.button_height
+                    readonly property real w: bar.button_width // qmllint disable unqualified
+                    readonly property real h: bar.button_height // qmllint disable unqualified
                     x: -0.01 * w * phase
                     y: -0.01 * h * phase
                     width: w * (1 + 0.02 * phase)
@@ -87,7 +87,7 @@ Item {
                         radius: 22
                         color: "transparent"
                         border.width: 1.5
-                        border.color: Qt.rgba(79 / 255, 209 / 255, 197 / 255, 0.4)
+                        border.color: Recipes.with_alpha(Theme.accent, 0.4)
                     }
                 }
             }
@@ -95,12 +95,12 @@ Item {
                 objectName: "GenerateStaticRing"
                 active: bar.is_generating && Platform.reduce_motion
                 sourceComponent: Rectangle {
-                    width: bar.button_width
-                    height: bar.button_height
+                    width: bar.button_width // qmllint disable unqualified
+                    height: bar.button_height // qmllint disable unqualified
                     radius: 22
                     color: "transparent"
                     border.width: 1.5
-                    border.color: Qt.rgba(79 / 255, 209 / 255, 197 / 255, 0.5)
+                    border.color: Recipes.with_alpha(Theme.accent, 0.5)
                 }
             }
             MouseArea {
@@ -131,15 +131,18 @@ Item {
                     }
                 }
             }
+            // Laid out for the grown button: while it still grows (the first frames of a
+            // run) whatever does not fit yet stays inside it.
             Loader {
                 objectName: "GenerateBusyContent"
                 active: bar.is_generating
                 anchors.fill: parent
+                clip: true
                 sourceComponent: GenerateBusyContent {
-                    progress: bar.progress
-                    progress_stage: bar.progress_stage
-                    button_width: bar.button_width
-                    button_height: bar.button_height
+                    progress: bar.progress // qmllint disable unqualified
+                    progress_stage: bar.progress_stage // qmllint disable unqualified
+                    button_width: bar.button_width // qmllint disable unqualified
+                    button_height: bar.button_height // qmllint disable unqualified
                 }
             }
         }

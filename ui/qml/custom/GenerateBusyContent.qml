@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -45,7 +45,7 @@ Item {
                         x: modelData[0]; y: modelData[1]
                         width: 2; height: modelData[2]
                         radius: 1
-                        color: Qt.rgba(1, 1, 1, busy.motion
+                        color: Qt.rgba(1, 1, 1, busy.motion // qmllint disable unqualified
                                        ? 0.3 + 0.35 * (1 + Math.sin((360 * busy.wave_t / 1200 + modelData[3]) * Math.PI / 180))
                                        : 0.65)
                     }
@@ -71,7 +71,7 @@ Item {
                     Layout.fillWidth: true
                     text: busy.progress_stage
                     font.pixelSize: 11
-                    color: Qt.rgba(1, 1, 1, 0.8)
+                    color: Theme.ink_soft
                 }
             }
             Text {
@@ -104,14 +104,14 @@ Item {
                 Loader {
                     active: busy.motion
                     sourceComponent: Rectangle {
-                        x: 1.5 * fill.width * busy.sweep - 0.5 * fill.width
-                        width: fill.width / 2
+                        x: 1.5 * fill.width * busy.sweep - 0.5 * fill.width // qmllint disable unqualified
+                        width: fill.width / 2 // qmllint disable unqualified
                         height: 6
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0) }
+                            GradientStop { position: 0; color: "transparent" }
                             GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.25) }
-                            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0) }
+                            GradientStop { position: 1; color: "transparent" }
                         }
                     }
                 }

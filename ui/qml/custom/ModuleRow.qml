@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -31,15 +31,42 @@ Column {
     width: list_width
     spacing: 8
 
+    // Settling after a drop: the card starts where it was drawn when the button went up
+    // (its make-room shift, or the ghost for the dragged row) and glides to its new place.
+    // The offset is kept through the relayout that the move brings, so nothing jumps.
+    readonly property real laid_y: y + body.y
+    property real last_laid_y: 0
+    property real settle_from: 0
+    property real settle_t: 0
+    onLaid_yChanged: {
+        if (settle.running && Math.abs(settle_t) > 0.05)
+            settle_from += (last_laid_y - laid_y) / settle_t
+        last_laid_y = laid_y
+    }
+    // Where the card is drawn now, in the list's coordinates.
+    function drawn_y() { return laid_y + shift_layer.y + settle_from * settle_t }
+    function hold_place(drawn_y) {
+        settle_from = drawn_y - laid_y
+        last_laid_y = laid_y
+        settle_t = 1
+        settle.restart()
+    }
+    NumberAnimation {
+        id: settle
+        target: row; property: "settle_t"
+        from: 1; to: 0
+        duration: 150; easing.type: Easing.Bezier; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1]
+    }
+
     Loader {
         active: row.opens_tier
         visible: active
         width: row.list_width
         height: active ? 28 : 0
         sourceComponent: TierHeader {
-            width: row.list_width
-            title: ModuleIcons.tier_label(row.model.tier)
-            tier_color: row.tier_color
+            width: row.list_width // qmllint disable unqualified
+            title: ModuleIcons.tier_label(row.model.tier) // qmllint disable unqualified
+            tier_color: row.tier_color // qmllint disable unqualified
         }
     }
 
@@ -53,6 +80,7 @@ Column {
             objectName: "ShiftLayer"
             x: 0
             y: row.shift_y
+            transform: Translate { y: row.settle_from * row.settle_t }
             width: row.list_width
             height: row.card_height
             opacity: row.is_dragged ? 0 : row.model.bypassed ? 0.6 : 1
@@ -104,11 +132,11 @@ Column {
                             Layout.preferredWidth: 24
                             Layout.preferredHeight: 36
                             sourceComponent: DragGrip {
-                                tier_count: row.model.tier_count || 0
-                                is_dragged: row.is_dragged
+                                tier_count: row.model.tier_count || 0 // qmllint disable unqualified
+                                is_dragged: row.is_dragged // qmllint disable unqualified
                                 onDrag_started: pointer_y => row.builder && row.builder.begin_drag(row.index, pointer_y)
                                 onDrag_moved: (offset_y, pointer_y) => row.builder && row.builder.move_drag(offset_y, pointer_y)
-                                onDrag_ended: row.builder && row.builder.end_drag()
+                                onDrag_ended: row.builder && row.builder.end_drag() // qmllint disable unqualified
                             }
                         }
                         Item {
@@ -162,10 +190,10 @@ Column {
                             visible: active
                             Layout.preferredWidth: 46; Layout.preferredHeight: 36
                             sourceComponent: ExpandPill {
-                                param_count: row.param_count
-                                tier_color: row.tier_color
-                                expanded: row.model.expanded
-                                onClicked: row.builder && row.builder.toggle_expand(row.index)
+                                param_count: row.param_count // qmllint disable unqualified
+                                tier_color: row.tier_color // qmllint disable unqualified
+                                expanded: row.model.expanded // qmllint disable unqualified
+                                onClicked: row.builder && row.builder.toggle_expand(row.index) // qmllint disable unqualified
                             }
                         }
                         ModuleRowButton {
@@ -174,7 +202,7 @@ Column {
                             plate_x: 2; plate_y: 4; plate_size: 28
                             icon_name: "power"; icon_x: 9; icon_y: 11; icon_size: 14
                             tint: !row.model.bypassed ? Theme.control_face : hovered ? Theme.text_secondary : Theme.text_muted
-                            plate_color: pressed ? Qt.rgba(1, 1, 1, 0.1) : hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                            plate_color: pressed ? Theme.overlay_press : hovered ? Theme.overlay_hover : "transparent"
                             tooltip: row.model.bypassed ? "Enable module" : "Bypass module"
                             onClicked: row.builder && row.builder.toggle_bypass(row.index)
                         }
@@ -205,8 +233,8 @@ Column {
                     visible: active
                     width: parent.width
                     sourceComponent: ParamPanel {
-                        width: row.list_width - 16
-                        row_item: row
+                        width: row.list_width - 16 // qmllint disable unqualified
+                        row_item: row // qmllint disable unqualified
                     }
                 }
             }

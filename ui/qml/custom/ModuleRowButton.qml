@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -46,9 +46,9 @@ Item {
     Loader {
         active: touch.containsMouse && button.tooltip !== ""
         sourceComponent: HoverTip {
-            area: touch
-            text: button.tooltip
-            y: button.height + 8
+            area: touch // qmllint disable unqualified
+            text: button.tooltip // qmllint disable unqualified
+            y: button.height + 8 // qmllint disable unqualified
         }
     }
 }

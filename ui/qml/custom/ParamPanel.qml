@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -22,16 +22,16 @@ Column {
         visible: active
         width: panel.row_width
         sourceComponent: StereoSpreadRow {
-            width: panel.row_width
-            spread: panel.row_item.model.stereo_spread
+            width: panel.row_width // qmllint disable unqualified
+            spread: panel.row_item.model.stereo_spread // qmllint disable unqualified
             onChanged: value => panel.row_item.builder && panel.row_item.builder.stereo_spread_changed(panel.row_item.index, value)
         }
     }
     Repeater {
         model: panel.row_item ? panel.row_item.params : null
         ParamRow {
-            width: panel.row_width
-            row_item: panel.row_item
+            width: panel.row_width // qmllint disable unqualified
+            row_item: panel.row_item // qmllint disable unqualified
         }
     }
 }

@@ -32,7 +32,7 @@ RowLayout {
         text: "R " + readout.param.value_r_text
         font.family: "Inter Tabular"
         font.pixelSize: 10
-        color: Qt.rgba(240 / 255, 240 / 255, 242 / 255, 0.55)
+        color: Recipes.with_alpha(Theme.text, 0.55)
         Layout.fillHeight: true
         verticalAlignment: Text.AlignVCenter
     }

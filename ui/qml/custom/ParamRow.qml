@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -46,7 +46,7 @@ ColumnLayout {
             visible: active
             Layout.preferredWidth: 60; Layout.preferredHeight: 26
             sourceComponent: ParamSwitch {
-                value: param_row.param.value
+                value: param_row.param.value // qmllint disable unqualified
                 onChanged: value => param_row.send(value)
             }
         }
@@ -66,7 +66,7 @@ ColumnLayout {
             active: param_row.is_number && !param_row.is_phase_seed
             visible: active
             Layout.fillHeight: true
-            sourceComponent: ParamReadout { param: param_row.param }
+            sourceComponent: ParamReadout { param: param_row.param } // qmllint disable unqualified
         }
     }
     Loader {
@@ -76,9 +76,9 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 32
         sourceComponent: PhaseSeedEditor {
-            value: param_row.param.value
+            value: param_row.param.value // qmllint disable unqualified
             onChanged: value => param_row.send(value)
-            onRoll: param_row.roll()
+            onRoll: param_row.roll() // qmllint disable unqualified
         }
     }
     Loader {
@@ -88,7 +88,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 26
         sourceComponent: EnumButtonRow {
-            param: param_row.param
+            param: param_row.param // qmllint disable unqualified
             onChosen: value => param_row.send(value)
         }
     }
@@ -99,7 +99,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 26
         sourceComponent: EnumDropdown {
-            param: param_row.param
+            param: param_row.param // qmllint disable unqualified
             onChosen: value => param_row.send(value)
         }
     }
@@ -119,9 +119,9 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 20
         sourceComponent: ParamSlider {
-            value: param_row.param.value
-            minimum: param_row.param.min
-            maximum: param_row.param.max
+            value: param_row.param.value // qmllint disable unqualified
+            minimum: param_row.param.min // qmllint disable unqualified
+            maximum: param_row.param.max // qmllint disable unqualified
             onChanged: value => param_row.send(value)
         }
     }

@@ -27,7 +27,7 @@ Item {
         return v
     }
 
-    Rectangle { x: 0; y: 7; width: slider.width; height: 6; radius: 3; color: Qt.rgba(1, 1, 1, 0.12) }
+    Rectangle { x: 0; y: 7; width: slider.width; height: 6; radius: 3; color: Theme.overlay_track }
     Rectangle {
         x: 0; y: 7; height: 6; radius: 3
         width: slider.width * slider.fraction

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -70,7 +70,7 @@ Rectangle {
                     objectName: "CopySeedButton"
                     active: page.has_chain
                     visible: active
-                    sourceComponent: CopySeedButton { onActivated: page.copy_pro_seed_clicked() }
+                    sourceComponent: CopySeedButton { onActivated: page.copy_pro_seed_clicked() } // qmllint disable unqualified
                 }
                 SeedPill {
                     objectName: "EditSeedButton"
@@ -91,7 +91,7 @@ Rectangle {
                     sourceComponent: SeedToolButton {
                         icon_name: "download_tray"; icon_size: 18; tint: Theme.text
                         tooltip: "Save chain as preset"
-                        onActivated: page.open_save_preset_modal()
+                        onActivated: page.open_save_preset_modal() // qmllint disable unqualified
                     }
                 }
                 Loader {
@@ -105,7 +105,7 @@ Rectangle {
                         hover_color: Recipes.with_alpha(Theme.text_muted, 0.12)
                         press_color: Recipes.with_alpha(Theme.text_muted, 0.2)
                         tooltip: "Clear seed and chain"
-                        onActivated: page.pro_seed_clear()
+                        onActivated: page.pro_seed_clear() // qmllint disable unqualified
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -125,29 +125,18 @@ Rectangle {
             contentWidth: width
             // The column sits 16 down and keeps 16 below itself.
             contentHeight: Math.max(16 + chain_column.implicitHeight + 16, height)
-            // The view is not interactive, so it never "moves" for the scroll bar: a wheel
-            // turn shows the bar itself, which hides again a while after the last turn
-            // unless the pointer is on it.
+            // The bar shows whenever the chain is taller than the view, before any
+            // scrolling, so a long or opened chain says that more lies below.
             ScrollBar.vertical: ScrollBar {
                 id: chain_scroll_bar
                 objectName: "ChainScrollBar"
-                policy: ScrollBar.AsNeeded
-            }
-            Timer {
-                id: wheel_activity
-                interval: 800
-                onTriggered: chain_scroll_bar.active = chain_scroll_bar.hovered || chain_scroll_bar.pressed
+                policy: chain_view.contentHeight > chain_view.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
             WheelHandler {
                 acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
                 onWheel: event => {
                     const dy = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48
-                    const y = Math.max(0, Math.min(chain_view.contentHeight - chain_view.height, chain_view.contentY - dy))
-                    if (y === chain_view.contentY)
-                        return
-                    chain_view.contentY = y
-                    chain_scroll_bar.active = true
-                    wheel_activity.restart()
+                    chain_view.contentY = Math.max(0, Math.min(chain_view.contentHeight - chain_view.height, chain_view.contentY - dy))
                 }
             }
 
@@ -167,11 +156,11 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredHeight: item ? item.implicitHeight : 0
                     sourceComponent: ChainBuilder {
-                        width: chain_column.width
-                        chain: page.chain
-                        chain_params: page.chain_params
-                        visible_top: chain_view.contentY - chain_column.y - chain_host.y
-                        visible_bottom: visible_top + chain_view.height
+                        width: chain_column.width // qmllint disable unqualified
+                        chain: page.chain // qmllint disable unqualified
+                        chain_params: page.chain_params // qmllint disable unqualified
+                        visible_top: chain_view.contentY - chain_column.y - chain_host.y // qmllint disable unqualified
+                        visible_bottom: visible_top + chain_view.height // qmllint disable unqualified
                         onMove_item: (from_index, to_index) => page.pro_move_item(from_index, to_index)
                         onParam_changed: (item_index, param_index, value) => page.pro_param_changed(item_index, param_index, value)
                         onRemove_item: item_index => page.pro_remove_item(item_index)
@@ -189,8 +178,8 @@ Rectangle {
                     Layout.fillHeight: true
                     Layout.minimumHeight: item ? item.implicitHeight : 0
                     sourceComponent: EmptyChainCard {
-                        onRoll_seed: page.pro_roll_seed()
-                        onAdd_manually: page.showing_catalog = true
+                        onRoll_seed: page.pro_roll_seed() // qmllint disable unqualified
+                        onAdd_manually: page.showing_catalog = true // qmllint disable unqualified
                     }
                 }
                 Loader {
@@ -199,7 +188,7 @@ Rectangle {
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredHeight: 44
-                    sourceComponent: AddModuleRow { onToggled: page.showing_catalog = !page.showing_catalog }
+                    sourceComponent: AddModuleRow { onToggled: page.showing_catalog = !page.showing_catalog } // qmllint disable unqualified
                 }
                 Loader {
                     objectName: "DurationRow"
@@ -208,7 +197,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 56
                     sourceComponent: DurationRow {
-                        duration: page.pro_duration
+                        duration: page.pro_duration // qmllint disable unqualified
                         onDuration_changed: value => page.pro_duration = value
                     }
                 }
@@ -229,7 +218,7 @@ Rectangle {
             visible: active
             Layout.fillWidth: true
             Layout.preferredHeight: 28
-            sourceComponent: GenerateHintChip { text: page.generate_hint_text }
+            sourceComponent: GenerateHintChip { text: page.generate_hint_text } // qmllint disable unqualified
         }
         Loader {
             objectName: "GenerateBar"
@@ -238,15 +227,15 @@ Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: item ? item.bar_height : 0
             sourceComponent: GenerateBar {
-                page_width: page.width
-                is_generating: page.is_generating
-                has_input_file: page.has_input_file
-                needs_source: page.needs_source
-                progress: page.progress
-                progress_stage: page.progress_stage
-                gen_pulse_phase: page.gen_pulse_phase
-                onGenerate: page.generate_pro_clicked()
-                onCancel: page.cancel_clicked()
+                page_width: page.width // qmllint disable unqualified
+                is_generating: page.is_generating // qmllint disable unqualified
+                has_input_file: page.has_input_file // qmllint disable unqualified
+                needs_source: page.needs_source // qmllint disable unqualified
+                progress: page.progress // qmllint disable unqualified
+                progress_stage: page.progress_stage // qmllint disable unqualified
+                gen_pulse_phase: page.gen_pulse_phase // qmllint disable unqualified
+                onGenerate: page.generate_pro_clicked() // qmllint disable unqualified
+                onCancel: page.cancel_clicked() // qmllint disable unqualified
             }
         }
     }

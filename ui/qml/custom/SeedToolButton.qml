@@ -10,8 +10,8 @@ Rectangle {
     property real icon_size: 18
     property color tint: Theme.text
     property bool animate_tint: false
-    property color hover_color: Qt.rgba(1, 1, 1, 0.06)
-    property color press_color: Qt.rgba(1, 1, 1, 0.1)
+    property color hover_color: Theme.overlay_hover
+    property color press_color: Theme.overlay_press
     property string tooltip
     readonly property bool hovered: touch.containsMouse
     signal activated()

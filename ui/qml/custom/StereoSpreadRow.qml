@@ -35,7 +35,7 @@ Column {
     Item {
         width: spread_row.width
         height: 24
-        Rectangle { x: 0; y: 10; width: parent.width; height: 4; radius: 2; color: Qt.rgba(1, 1, 1, 0.12) }
+        Rectangle { x: 0; y: 10; width: parent.width; height: 4; radius: 2; color: Theme.overlay_track }
         Rectangle {
             x: 0; y: 10; height: 4; radius: 2
             width: parent.width * spread_row.spread

@@ -9,7 +9,7 @@ Item {
     required property color color
     width: Math.ceil(label.implicitWidth) + 30
     height: 22
-    Rectangle { anchors.fill: parent; radius: 11; color: Qt.rgba(1, 1, 1, 0.06) }
+    Rectangle { anchors.fill: parent; radius: 11; color: Theme.overlay_hover }
     Icon {
         x: 8; y: 6; width: 10; height: 10
         name: ModuleIcons.icon(pill.module_id); tint: pill.color

@@ -16,7 +16,7 @@ Rectangle {
     }
     onConfirm: MainWindow.invoke_confirm_delete_custom_preset()
 
-    color: Qt.rgba(0, 0, 0, 0.6)
+    color: Theme.scrim
 
     // The backdrop takes hover and wheel as well as clicks: nothing under the dialog
     // lights up, shows a tooltip or scrolls.
@@ -36,7 +36,7 @@ Rectangle {
         radius: 16
         color: Theme.surface
         border.width: 1
-        border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
+        border.color: Recipes.with_alpha(Theme.border, 0.5)
 
         Text {
             id: title

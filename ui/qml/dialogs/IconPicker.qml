@@ -27,7 +27,7 @@ WheelStrip {
             radius: 10
             border.width: 1
             color: selected ? Theme.control_face : cell_area.containsMouse ? Readouts.brighter(Theme.surface_field, 0.3) : Theme.surface_field
-            border.color: selected ? Theme.control_face : Qt.rgba(1, 1, 1, 0.1)
+            border.color: selected ? Theme.control_face : Theme.overlay_press
             Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
             Behavior on border.color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
             Icon {

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Window
 import Vantelo
@@ -56,7 +56,7 @@ Rectangle {
             save(preset_name, selected_icon, preset_description)
     }
 
-    color: Qt.rgba(0, 0, 0, 0.6)
+    color: Theme.scrim
 
     // The backdrop takes hover and wheel as well as presses: nothing under the dialog
     // lights up, shows a tooltip or scrolls.
@@ -86,7 +86,7 @@ Rectangle {
             GradientStop { position: 1; color: Theme.surface }
         }
         border.width: 1
-        border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
+        border.color: Recipes.with_alpha(Theme.border, 0.5)
 
         Column {
             x: 24; y: 24; width: 432
@@ -102,7 +102,7 @@ Rectangle {
                 Rectangle {
                     x: (432 - 84) / 2; width: 84; height: 84; radius: 16
                     color: Theme.surface_field
-                    border.width: 1; border.color: Qt.rgba(1, 1, 1, 0.1)
+                    border.width: 1; border.color: Theme.overlay_press
                     Icon {
                         objectName: "IconPreview"
                         x: 26; y: 26; width: 32; height: 32
@@ -140,7 +140,7 @@ Rectangle {
                     FieldLabel { text: "DESCRIPTION" }
                     Text {
                         text: "optional"; textFormat: Text.PlainText
-                        font.pixelSize: 10; color: Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.6)
+                        font.pixelSize: 10; color: Recipes.with_alpha(Theme.text_muted, 0.6)
                     }
                 }
                 TextBox {
@@ -157,9 +157,9 @@ Rectangle {
                 active: dialog.module_count > 0
                 sourceComponent: Component {
                     ChainSummary {
-                        saved_chain: dialog.saved_chain
-                        module_count: dialog.module_count
-                        duration: dialog.duration
+                        saved_chain: dialog.saved_chain // qmllint disable unqualified
+                        module_count: dialog.module_count // qmllint disable unqualified
+                        duration: dialog.duration // qmllint disable unqualified
                     }
                 }
             }
@@ -171,7 +171,7 @@ Rectangle {
                 objectName: "CancelButton"
                 width: 92; height: 36; radius: 18
                 color: Qt.rgba(0, 0, 0, cancel_area.pressed ? 0.38 : cancel_area.containsMouse ? 0.30 : 0.25)
-                border.width: 1; border.color: Qt.rgba(1, 1, 1, 0.14)
+                border.width: 1; border.color: Theme.overlay_line
                 Text {
                     anchors.fill: parent
                     text: "Cancel"; textFormat: Text.PlainText

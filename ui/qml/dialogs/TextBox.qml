@@ -16,7 +16,7 @@ Rectangle {
     radius: 10
     color: Theme.surface_field
     border.width: 1
-    border.color: input.activeFocus ? Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.5) : Qt.rgba(1, 1, 1, 0.1)
+    border.color: input.activeFocus ? Recipes.with_alpha(Theme.control_face, 0.5) : Theme.overlay_press
     Behavior on border.color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     TextInput {
         id: input
@@ -27,7 +27,7 @@ Rectangle {
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         selectedTextColor: Theme.text_bright
-        selectionColor: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.35)
+        selectionColor: Recipes.with_alpha(Theme.control_face, 0.35)
         clip: true
         KeyNavigation.tab: box.tab_next
         KeyNavigation.backtab: box.tab_prev

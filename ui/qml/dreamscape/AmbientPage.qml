@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -75,7 +75,7 @@ Item {
                 width: page.width - 32
                 height: card_column.implicitHeight + 32
                 radius: 16
-                color: Qt.rgba(0x1A / 255, 0x1B / 255, 0x2E / 255, 0.55)
+                color: Recipes.with_alpha(Theme.card, 0.55)
                 // The sheen: only the top corners are rounded, so a taller rounded rectangle
                 // is cut to the top 24.
                 Item {
@@ -109,10 +109,10 @@ Item {
                         Layout.preferredHeight: active ? 52 : 0
                         sourceComponent: Component {
                             ChainBanner {
-                                preset_name: page.view.active_chain_preset_name
-                                seed: page.view.active_chain_seed
-                                onClear_clicked: page.view.clear_chain_preset()
-                                onSeed_clicked: page.view.open_chain_seed_in_custom()
+                                preset_name: page.view.active_chain_preset_name // qmllint disable unqualified
+                                seed: page.view.active_chain_seed // qmllint disable unqualified
+                                onClear_clicked: page.view.clear_chain_preset() // qmllint disable unqualified
+                                onSeed_clicked: page.view.open_chain_seed_in_custom() // qmllint disable unqualified
                             }
                         }
                     }

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -53,12 +53,12 @@ Item {
         objectName: "PromptSlot"
         anchors.fill: parent
         active: !ambient.has_input_file
-        sourceComponent: Component { ImportPrompt { onImport_clicked: ambient.open_file_clicked() } }
+        sourceComponent: Component { ImportPrompt { onImport_clicked: ambient.open_file_clicked() } } // qmllint disable unqualified
     }
     Loader {
         objectName: "PageSlot"
         anchors.fill: parent
         active: ambient.has_input_file
-        sourceComponent: Component { AmbientPage { view: ambient } }
+        sourceComponent: Component { AmbientPage { view: ambient } } // qmllint disable unqualified
     }
 }

@@ -107,7 +107,7 @@ Item {
         visible: grid.overflows
         x: grid.width - 4; width: 4; height: grid.view_height
         radius: 2
-        color: Qt.rgba(1, 1, 1, 0.06)
+        color: Theme.overlay_hover
         Rectangle {
             objectName: "ScrollThumb"
             y: grid.thumb_y; width: 4; height: grid.thumb_height

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -22,9 +22,9 @@ Rectangle {
     Layout.minimumHeight: 52
     Layout.maximumHeight: 52
     radius: 10
-    color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.10)
+    color: Recipes.with_alpha(Theme.accent, 0.10)
     border.width: 1
-    border.color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.30)
+    border.color: Recipes.with_alpha(Theme.accent, 0.30)
 
     readonly property real row_width: width - 24
     readonly property real chip_cell: seed !== "" ? 72 + 8 : 0
@@ -58,7 +58,7 @@ Rectangle {
             active: banner.seed !== ""
             x: name.x + name.width + 8; y: 0
             sourceComponent: Component {
-                SeedChip { seed: banner.seed; onClicked: banner.seed_clicked() }
+                SeedChip { seed: banner.seed; onClicked: banner.seed_clicked() } // qmllint disable unqualified
             }
         }
         Rectangle {
@@ -66,7 +66,7 @@ Rectangle {
             objectName: "BannerClose"
             x: name.x + name.width + 8 + banner.chip_cell; y: 0
             width: 20; height: 20; radius: 10
-            color: close_area.containsMouse ? Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.15) : "transparent"
+            color: close_area.containsMouse ? Recipes.with_alpha(Theme.text_muted, 0.15) : "transparent"
             Text {
                 anchors.fill: parent
                 text: "\u00D7"; textFormat: Text.PlainText

@@ -8,7 +8,7 @@ Rectangle {
     property int module_count: 0
     property bool active: false
     property color accent: Theme.accent
-    readonly property color ink: active ? Qt.rgba(1, 1, 1, 0.8) : accent
+    readonly property color ink: active ? Theme.ink_soft : accent
 
     width: 34; height: 16; radius: 8
     color: active ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(accent.r, accent.g, accent.b, 0.15)

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -26,7 +26,7 @@ Item {
         sourceComponent: Component {
             Item {
                 objectName: "RandomChainNote"
-                width: bar.width; height: 24
+                width: bar.width; height: 24 // qmllint disable unqualified
                 Icon {
                     x: 4; y: 2 + 5.5; width: 11; height: 11
                     name: "die"; tint: Theme.accent
@@ -47,7 +47,7 @@ Item {
             Flickable {
                 id: pill_row
                 objectName: "PillRow"
-                width: bar.width; height: 24
+                width: bar.width; height: 24 // qmllint disable unqualified
                 contentWidth: pills.width + 8
                 contentHeight: 24
                 flickableDirection: Flickable.HorizontalFlick
@@ -89,10 +89,10 @@ Item {
                     spacing: 4
                     Repeater {
                         id: pill_repeater
-                        model: bar.preview_chain
+                        model: bar.preview_chain // qmllint disable unqualified
                         ModulePill {
-                            label_cap: pill_row.label_cap
-                            onNatural_label_widthChanged: Qt.callLater(pill_row.refit)
+                            label_cap: pill_row.label_cap // qmllint disable unqualified
+                            onNatural_label_widthChanged: Qt.callLater(pill_row.refit) // qmllint disable unqualified
                         }
                         onCountChanged: Qt.callLater(pill_row.refit)
                     }

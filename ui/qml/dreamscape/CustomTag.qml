@@ -8,12 +8,12 @@ Rectangle {
     width: 48; height: 16; radius: 8
     color: "transparent"
     border.width: 1
-    border.color: active ? Qt.rgba(1, 1, 1, 0.35) : Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.4)
+    border.color: active ? Qt.rgba(1, 1, 1, 0.35) : Recipes.with_alpha(Theme.text_muted, 0.4)
     Text {
         anchors.fill: parent
         text: "Custom"; textFormat: Text.PlainText
         font.pixelSize: 10; font.weight: 800
-        color: parent.active ? Qt.rgba(1, 1, 1, 0.8) : Theme.text_secondary
+        color: parent.active ? Theme.ink_soft : Theme.text_secondary
         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
     }
 }

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -33,7 +33,7 @@ Item {
         visible: glow_color.a > 0
         shape: body; corner_radius: 22; blur: 14
         color: glow_color
-        property color glow_color: button.is_generating ? Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0) : Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.4)
+        property color glow_color: button.is_generating ? Recipes.with_alpha(Theme.glow_violet, 0) : Recipes.with_alpha(Theme.glow_violet, 0.4)
         Behavior on glow_color { ColorAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     }
     BrushRect {
@@ -68,19 +68,19 @@ Item {
                 Item {
                     id: ring
                     objectName: "GeneratingRing"
-                    property real pulse: button.gen_pulse_phase ? 1 : 0
+                    property real pulse: button.gen_pulse_phase ? 1 : 0 // qmllint disable unqualified
                     Behavior on pulse { NumberAnimation { duration: 1200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_in_out } }
-                    x: -0.01 * pulse * button.width
-                    y: -0.01 * pulse * button.height
-                    width: button.width * (1 + 0.02 * pulse)
-                    height: button.height * (1 + 0.02 * pulse)
+                    x: -0.01 * pulse * button.width // qmllint disable unqualified
+                    y: -0.01 * pulse * button.height // qmllint disable unqualified
+                    width: button.width * (1 + 0.02 * pulse) // qmllint disable unqualified
+                    height: button.height * (1 + 0.02 * pulse) // qmllint disable unqualified
                     opacity: 0.8 - 0.6 * pulse
                     Rectangle {
                         anchors.fill: parent
                         radius: 22
                         color: "transparent"
                         border.width: 1.5
-                        border.color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.4)
+                        border.color: Recipes.with_alpha(Theme.accent, 0.4)
                     }
                 }
             }
@@ -90,11 +90,11 @@ Item {
             sourceComponent: Component {
                 Rectangle {
                     objectName: "GeneratingRingStatic"
-                    width: button.width; height: button.height
+                    width: button.width; height: button.height // qmllint disable unqualified
                     radius: 22
                     color: "transparent"
                     border.width: 1.5
-                    border.color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.5)
+                    border.color: Recipes.with_alpha(Theme.accent, 0.5)
                 }
             }
         }
@@ -120,13 +120,17 @@ Item {
                 }
             }
         }
+        // The progress is laid out for the grown button; while the button still grows
+        // (the first frames of a run) whatever does not fit yet stays inside it.
         Loader {
+            objectName: "GenerateProgressSlot"
             active: button.is_generating
             anchors.fill: parent
+            clip: true
             sourceComponent: Component {
                 GenerateProgress {
-                    progress: button.progress
-                    progress_stage: button.progress_stage
+                    progress: button.progress // qmllint disable unqualified
+                    progress_stage: button.progress_stage // qmllint disable unqualified
                 }
             }
         }

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -49,7 +49,7 @@ Item {
             Rectangle {
                 required property var modelData
                 x: modelData[0]; y: modelData[1]; width: 2; height: modelData[2]; radius: 1
-                color: Qt.rgba(1, 1, 1, content.bar_alpha(modelData[3]))
+                color: Qt.rgba(1, 1, 1, content.bar_alpha(modelData[3])) // qmllint disable unqualified
             }
         }
     }
@@ -70,9 +70,9 @@ Item {
             sourceComponent: Component {
                 Text {
                     objectName: "ProgressLabel"
-                    text: content.progress_stage; textFormat: Text.PlainText
+                    text: content.progress_stage; textFormat: Text.PlainText // qmllint disable unqualified
                     maximumLineCount: 1
-                    font.pixelSize: 11; color: Qt.rgba(1, 1, 1, 0.8)
+                    font.pixelSize: 11; color: Theme.ink_soft
                 }
             }
         }
@@ -105,13 +105,13 @@ Item {
                 sourceComponent: Component {
                     Rectangle {
                         objectName: "ProgressShimmer"
-                        width: 0.5 * content.fill_width; height: 6
-                        x: 1.5 * content.fill_width * ((content.clock % 1500) / 1500) - 0.5 * content.fill_width
+                        width: 0.5 * content.fill_width; height: 6 // qmllint disable unqualified
+                        x: 1.5 * content.fill_width * ((content.clock % 1500) / 1500) - 0.5 * content.fill_width // qmllint disable unqualified
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0) }
+                            GradientStop { position: 0; color: "transparent" }
                             GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.25) }
-                            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0) }
+                            GradientStop { position: 1; color: "transparent" }
                         }
                     }
                 }

@@ -26,8 +26,8 @@ Item {
                 end: Qt.point(40, 40)
                 source: glyph
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.6) }
-                    GradientStop { position: 1; color: Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.4) }
+                    GradientStop { position: 0; color: Recipes.with_alpha(Theme.accent, 0.6) }
+                    GradientStop { position: 1; color: Recipes.with_alpha(Theme.glow_violet, 0.4) }
                 }
             }
         }
@@ -52,7 +52,7 @@ Item {
             objectName: "ImportButton"
             x: (prompt.width - 160) / 2; y: invitation.y + invitation.implicitHeight + 16
             width: 160; height: 40; radius: 20
-            border.width: 1; border.color: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.35)
+            border.width: 1; border.color: Recipes.with_alpha(Theme.control_face, 0.35)
             color: Qt.rgba(0, 0, 0, area.pressed ? 0.32 : area.containsMouse ? 0.27 : 0.22)
             Row {
                 anchors.centerIn: parent

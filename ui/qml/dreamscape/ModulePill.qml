@@ -26,7 +26,7 @@ Item {
             Icon {
                 objectName: "PillCaret"
                 y: 6.5; width: 7; height: 7
-                name: "chevron_right"; tint: Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.4)
+                name: "chevron_right"; tint: Recipes.with_alpha(Theme.text_muted, 0.4)
             }
         }
     }
@@ -34,7 +34,7 @@ Item {
         objectName: "PillBody"
         x: pill.caret_width
         width: pill.body_width; height: 20; radius: 10
-        color: Qt.rgba(1, 1, 1, 0.06)
+        color: Theme.overlay_hover
         Icon {
             x: 8; y: 5.5; width: 9; height: 9
             name: ModuleIcons.icon(pill.module_id); tint: pill.color

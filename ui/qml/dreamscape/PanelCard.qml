@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -30,8 +30,8 @@ Item {
     readonly property color bottom_color: selected ? StyleGradients.preset_bottom(style_id) : top_color
 
     // The border's two stops, each moving over 200 ms like the background.
-    property color edge_top: card.selected ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.15)
-    property color edge_bottom: card.selected ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.1)
+    property color edge_top: card.selected ? Qt.rgba(1, 1, 1, 0.4) : Recipes.with_alpha(Theme.glow_violet, 0.15)
+    property color edge_bottom: card.selected ? Qt.rgba(1, 1, 1, 0.2) : Recipes.with_alpha(Theme.border, 0.1)
     Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
 
@@ -46,7 +46,7 @@ Item {
     Loader {
         active: card.selected
         sourceComponent: Component {
-            BoxShadow { shape: body; corner_radius: 10; blur: 8; color: Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.3) }
+            BoxShadow { shape: body; corner_radius: 10; blur: 8; color: Recipes.with_alpha(Theme.glow_violet, 0.3) } // qmllint disable unqualified
         }
     }
     Rectangle {
@@ -59,8 +59,10 @@ Item {
             GradientStop { position: 1; color: card.bottom_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
         }
         GradientBorder {
+            objectName: "CardBorder"
             anchors.fill: parent; radius: 10
-            brush: ({ angle: 180, stops: [[card.edge_top, 0], [card.edge_bottom, 1]] })
+            // Diagonal on the selected card, top to bottom on the others.
+            brush: ({ angle: card.selected ? 135 : 180, stops: [[card.edge_top, 0], [card.edge_bottom, 1]] })
         }
         MouseArea {
             id: area
@@ -100,7 +102,7 @@ Item {
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
             font.pixelSize: 11; font.weight: 600
-            color: card.selected ? Qt.rgba(1, 1, 1, 0.8) : Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.65)
+            color: card.selected ? Theme.ink_soft : Recipes.with_alpha(Theme.text_muted, 0.65)
         }
     }
 }

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -70,7 +70,7 @@ Item {
             active: row.word !== ""
             x: header.width - 4 - (item ? item.width : 0)
             y: (header.height - 18) / 2
-            sourceComponent: Component { ValueWordChip { word: row.word } }
+            sourceComponent: Component { ValueWordChip { word: row.word } } // qmllint disable unqualified
         }
     }
     BareSlider {

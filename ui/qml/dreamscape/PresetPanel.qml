@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -54,11 +54,11 @@ Item {
                 id: tab
                 required property int index
                 required property string modelData
-                readonly property bool selected: panel.preset_grid_mode === index
+                readonly property bool selected: panel.preset_grid_mode === index // qmllint disable unqualified
                 objectName: "Tab" + index
-                x: 3 + index * panel.tab_width; y: 3
-                width: panel.tab_width; height: 26; radius: 13
-                color: !selected && tab_area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                x: 3 + index * panel.tab_width; y: 3 // qmllint disable unqualified
+                width: panel.tab_width; height: 26; radius: 13 // qmllint disable unqualified
+                color: !selected && tab_area.containsMouse ? Theme.overlay_hover : "transparent"
                 Text {
                     anchors.fill: parent
                     text: tab.modelData; textFormat: Text.PlainText
@@ -71,7 +71,7 @@ Item {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: if (!parent.selected) panel.mode_picked(tab.index)
+                    onClicked: if (!parent.selected) panel.mode_picked(tab.index) // qmllint disable unqualified
                 }
             }
         }
@@ -93,17 +93,17 @@ Item {
         CardGrid {
             id: presets_grid
             objectName: "PresetGrid"
-            row_count: Math.ceil((panel.presets ? panel.presets.count : 0) / panel.columns)
+            row_count: Math.ceil((panel.presets ? panel.presets.count : 0) / panel.columns) // qmllint disable unqualified
             Repeater {
-                model: panel.presets
+                model: panel.presets // qmllint disable unqualified
                 PanelCard {
                     required property var model
                     required index
                     name: model.name; description: model.description
                     selected: model.selected; style_id: model.style_id
-                    card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
-                    card_height: presets_grid.card_height; row_pitch: presets_grid.row_pitch
-                    onClicked: panel.preset_selected(index)
+                    card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns // qmllint disable unqualified
+                    card_height: presets_grid.card_height; row_pitch: presets_grid.row_pitch // qmllint disable unqualified
+                    onClicked: panel.preset_selected(index) // qmllint disable unqualified
                 }
             }
         }
@@ -113,17 +113,17 @@ Item {
         CardGrid {
             id: styles_grid
             objectName: "StyleGrid"
-            row_count: Math.ceil((panel.styles ? panel.styles.count : 0) / panel.columns)
+            row_count: Math.ceil((panel.styles ? panel.styles.count : 0) / panel.columns) // qmllint disable unqualified
             Repeater {
-                model: panel.styles
+                model: panel.styles // qmllint disable unqualified
                 PanelCard {
                     required property var model
                     required index
                     name: model.name; description: model.description
                     selected: model.selected; style_id: model.id
-                    card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
-                    card_height: styles_grid.card_height; row_pitch: styles_grid.row_pitch
-                    onClicked: panel.style_selected(index)
+                    card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns // qmllint disable unqualified
+                    card_height: styles_grid.card_height; row_pitch: styles_grid.row_pitch // qmllint disable unqualified
+                    onClicked: panel.style_selected(index) // qmllint disable unqualified
                 }
             }
         }
@@ -133,22 +133,22 @@ Item {
         CardGrid {
             id: saved_grid_view
             objectName: "SavedPresetGrid"
-            row_count: Math.ceil(((panel.custom_presets ? panel.custom_presets.count : 0) + 1) / panel.columns)
+            row_count: Math.ceil(((panel.custom_presets ? panel.custom_presets.count : 0) + 1) / panel.columns) // qmllint disable unqualified
             SaveCurrentCard {
-                card_width: panel.card_width
+                card_width: panel.card_width // qmllint disable unqualified
                 card_height: saved_grid_view.card_height
-                onClicked: panel.open_save_preset_modal()
+                onClicked: panel.open_save_preset_modal() // qmllint disable unqualified
             }
             Repeater {
-                model: panel.custom_presets
+                model: panel.custom_presets // qmllint disable unqualified
                 SavedPresetCard {
-                    card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns
-                    card_height: saved_grid_view.card_height; row_pitch: saved_grid_view.row_pitch
+                    card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns // qmllint disable unqualified
+                    card_height: saved_grid_view.card_height; row_pitch: saved_grid_view.row_pitch // qmllint disable unqualified
                     // One row beyond each edge is made ahead of the scroll.
-                    in_view: y + height > saved_grid_view.scroll_y - row_pitch
+                    in_view: y + height > saved_grid_view.scroll_y - row_pitch // qmllint disable unqualified
                              && y < saved_grid_view.scroll_y + saved_grid_view.height + row_pitch
-                    onClicked: panel.custom_preset_selected(index)
-                    onDelete_clicked: panel.request_delete_custom_preset(index)
+                    onClicked: panel.custom_preset_selected(index) // qmllint disable unqualified
+                    onDelete_clicked: panel.request_delete_custom_preset(index) // qmllint disable unqualified
                 }
             }
         }

@@ -12,7 +12,7 @@ Rectangle {
     signal clicked()
     width: card_width; height: card_height
     radius: 10
-    color: Qt.rgba(0x1A / 255, 0x1B / 255, 0x2E / 255, area.containsMouse ? 0.7 : 0.5)
+    color: Recipes.with_alpha(Theme.card, area.containsMouse ? 0.7 : 0.5)
     Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
 
     // The frame is drawn for 150 x 115 and stretched to the card, dashes included.
@@ -22,7 +22,7 @@ Rectangle {
         transform: Scale { xScale: card.width / 150; yScale: card.height / 115 }
         ShapePath {
             strokeWidth: 2
-            strokeColor: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, area.containsMouse ? 0.55 : 0.35)
+            strokeColor: Recipes.with_alpha(Theme.control_face, area.containsMouse ? 0.55 : 0.35)
             fillColor: "transparent"
             strokeStyle: ShapePath.DashLine
             dashPattern: [3, 1.5]

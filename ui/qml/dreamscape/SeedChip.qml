@@ -8,7 +8,7 @@ Rectangle {
     property string seed: ""
     signal clicked()
     width: 72; height: 18; radius: 9
-    color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, area.containsMouse ? 0.25 : 0.15)
+    color: Recipes.with_alpha(Theme.accent, area.containsMouse ? 0.25 : 0.15)
     Row {
         anchors.centerIn: parent
         spacing: 3

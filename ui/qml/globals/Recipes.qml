@@ -2,8 +2,9 @@ pragma Singleton
 import QtQuick
 
 // Brushes that several views share, so each is painted the same way everywhere. A brush is
-// { angle, stops: [[colour, position], ...] }: angle 90 runs left to right, 180 top to bottom.
-// BrushRect and GradientBorder paint them.
+// { angle, stops: [[colour, position], ...] }: angle 90 runs left to right, 180 top to bottom,
+// 135 from the top-left corner to the bottom-right one. GradientBorder paints any angle;
+// BrushRect, a plain rectangle's gradient, only 90 and 180.
 QtObject {
     function cal(c) {
         const v = Math.min(Math.max(c.hsvValue, 0), 1)
@@ -25,6 +26,19 @@ QtObject {
         const w = 2 * f - 1, d = p.a - q.a
         const k = ((w * d === -1 ? w : (w + d) / (1 + w * d)) + 1) / 2
         return Qt.rgba(p.r * k + q.r * (1 - k), p.g * k + q.g * (1 - k), p.b * k + q.b * (1 - k), p.a * f + q.a * (1 - f))
+    }
+
+    /** [x1, y1, x2, y2] of a linear gradient at `angle` degrees over a w × h box, laid out
+        as CSS does: through the centre, as long as the box's extent along that direction. */
+    function gradient_line(angle, w, h) {
+        const a = ((angle % 360) + 360) % 360
+        if (a === 90)
+            return [0, 0, w, 0]
+        if (a === 180)
+            return [0, 0, 0, h]
+        const dx = Math.sin(a * Math.PI / 180), dy = -Math.cos(a * Math.PI / 180)
+        const half = (Math.abs(w * dx) + Math.abs(h * dy)) / 2
+        return [w / 2 - dx * half, h / 2 - dy * half, w / 2 + dx * half, h / 2 + dy * half]
     }
 
     function brand_pill() { return { angle: 90, stops: [["#763AE2", 0], ["#4779C7", 1]] } }

@@ -29,6 +29,16 @@ QtObject {
     readonly property color accent_light: "#81E6D9"
     readonly property color accent_violet: "#A78BFA"
     readonly property color control_face: "#E4E0D4"     // call-to-action buttons and thumbs
+    readonly property color glow_violet: "#8B5CF6"      // glows and edges of call-to-action buttons
+
+    // Overlays: white washed over whatever lies below, and black shades.
+    readonly property color overlay_hover: Qt.rgba(1, 1, 1, 0.06)   // hovered plates, scroll tracks
+    readonly property color overlay_press: Qt.rgba(1, 1, 1, 0.10)   // pressed plates
+    readonly property color overlay_track: Qt.rgba(1, 1, 1, 0.12)   // slider and volume tracks
+    readonly property color overlay_line: Qt.rgba(1, 1, 1, 0.14)    // hairlines and pill edges
+    readonly property color ink_soft: Qt.rgba(1, 1, 1, 0.8)         // second lines on filled faces
+    readonly property color scrim: Qt.rgba(0, 0, 0, 0.6)            // dims behind overlays
+    readonly property color shadow: Qt.rgba(0, 0, 0, 76 / 255)      // drop shadows
 
     // States.
     readonly property color danger: "#F87171"           // errors, delete

@@ -21,7 +21,7 @@ Item {
         id: card
         anchors.fill: parent
         radius: 16
-        color: Qt.rgba(0x1A / 255, 0x1B / 255, 0x2E / 255, 0.55)
+        color: Recipes.with_alpha(Theme.card, 0.55)
         border.width: surface.border_width
         border.color: surface.border_color
     }

@@ -16,15 +16,15 @@ Item {
     readonly property bool hovering: MainWindow.is_drag_hovering
     readonly property real card_width: width - 32
     readonly property var ease_out: [0, 0, 0.58, 1, 1, 1]
-    readonly property color glyph_from: hovering ? Theme.accent : Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.6)
-    readonly property color glyph_to: hovering ? Theme.accent : Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.4)
+    readonly property color glyph_from: hovering ? Theme.accent : Recipes.with_alpha(Theme.accent, 0.6)
+    readonly property color glyph_to: hovering ? Theme.accent : Recipes.with_alpha(Theme.glow_violet, 0.4)
 
     BoxShadow {
         objectName: "DropZoneGlow"
         shape: card
         corner_radius: 16
         blur: zone.hovering ? 20 : 0
-        color: zone.hovering ? Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.3) : Qt.rgba(0, 0, 0, 0)
+        color: zone.hovering ? Recipes.with_alpha(Theme.accent, 0.3) : "transparent"
         Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: zone.ease_out } }
     }
 
@@ -34,10 +34,10 @@ Item {
         x: 16
         width: zone.card_width; height: 200
         radius: 16
-        color: zone.hovering ? Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.08)
-             : touch.pressed ? Qt.rgba(0x12 / 255, 0x29 / 255, 0x2F / 255, 0.6)
-             : touch.containsMouse ? Qt.rgba(0x12 / 255, 0x29 / 255, 0x2F / 255, 0.55)
-             : Qt.rgba(0x12 / 255, 0x29 / 255, 0x2F / 255, 0.5)
+        color: zone.hovering ? Recipes.with_alpha(Theme.accent, 0.08)
+             : touch.pressed ? Recipes.with_alpha(Theme.surface_teal, 0.6)
+             : touch.containsMouse ? Recipes.with_alpha(Theme.surface_teal, 0.55)
+             : Recipes.with_alpha(Theme.surface_teal, 0.5)
         Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: zone.ease_out } }
 
         AngledFill {
@@ -56,7 +56,7 @@ Item {
             anchors.fill: parent
             visible: !zone.hovering
             name: "dashed_outline"
-            tint: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.22)
+            tint: Recipes.with_alpha(Theme.control_face, 0.22)
             fillMode: Image.Stretch
             Accessible.role: Accessible.Graphic
         }
@@ -98,7 +98,7 @@ Item {
                     objectName: "DropZoneBadge"
                     x: (parent.width - 58) / 2 + 40
                     width: 18; height: 18; radius: 9
-                    color: zone.hovering ? Theme.accent : Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.6)
+                    color: zone.hovering ? Theme.accent : Recipes.with_alpha(Theme.accent, 0.6)
                     Rectangle { x: 4; y: 8; width: 10; height: 2; radius: 1; color: Theme.background }
                     Rectangle { x: 8; y: 4; width: 2; height: 10; radius: 1; color: Theme.background }
                 }

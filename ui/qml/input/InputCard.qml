@@ -101,10 +101,10 @@ Item {
                 icon_tint: input_card.trimming ? Theme.warning : Theme.text
                 tooltip: input_card.trimming ? "Turn trim off — the full sample will be used"
                                              : "Trim sample — only the selected part is processed"
-                color: input_card.trimming ? Qt.rgba(0xEB / 255, 0xB3 / 255, 0x4B / 255, 0.18)
-                     : pressed ? Qt.rgba(0xEB / 255, 0xB3 / 255, 0x4B / 255, 0.20)
-                     : hovered && !input_card.generating ? Qt.rgba(0xEB / 255, 0xB3 / 255, 0x4B / 255, 0.12)
-                     : Qt.rgba(0xEB / 255, 0xB3 / 255, 0x4B / 255, 0)
+                color: input_card.trimming ? Recipes.with_alpha(Theme.warning, 0.18)
+                     : pressed ? Recipes.with_alpha(Theme.warning, 0.20)
+                     : hovered && !input_card.generating ? Recipes.with_alpha(Theme.warning, 0.12)
+                     : Recipes.with_alpha(Theme.warning, 0)
                 Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
                 onClicked: MainWindow.invoke_trim_toggle_clicked()
             }
@@ -115,8 +115,8 @@ Item {
                 icon_name: "cycle_arrows"
                 icon_size: 18
                 tooltip: "Replace audio file"
-                color: pressed && !input_card.generating ? Qt.rgba(1, 1, 1, 0.10)
-                     : hovered && !input_card.generating ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                color: pressed && !input_card.generating ? Theme.overlay_press
+                     : hovered && !input_card.generating ? Theme.overlay_hover : "transparent"
                 onClicked: if (!input_card.generating) MainWindow.invoke_open_file_clicked()
             }
             CardButton {
@@ -139,7 +139,7 @@ Item {
                 objectName: "InputPlayButton"
                 x: 0; y: 18; width: 44; height: 44; radius: 22
                 color: Qt.rgba(1, 1, 1, play_area.pressed ? 0.22 : play_area.containsMouse ? 0.18 : 0.12)
-                border.color: Qt.rgba(0xEB / 255, 0xB3 / 255, 0x4B / 255, 0.55)
+                border.color: Recipes.with_alpha(Theme.warning, 0.55)
                 border.width: input_card.trimming ? 1 : 0
                 Behavior on border.width { NumberAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
                 Icon {

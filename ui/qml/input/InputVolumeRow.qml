@@ -27,13 +27,13 @@ Item {
             objectName: "InputVolumeSlider"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Rectangle { x: 0; y: 12; width: slider.width; height: 4; radius: 2; color: Qt.rgba(1, 1, 1, 0.12) }
+            Rectangle { x: 0; y: 12; width: slider.width; height: 4; radius: 2; color: Theme.overlay_track }
             Rectangle {
                 objectName: "InputVolumeFill"
                 x: 0; y: 12; width: slider.width * row.level; height: 4; radius: 2
-                color: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.45)
+                color: Recipes.with_alpha(Theme.control_face, 0.45)
             }
-            BoxShadow { shape: thumb; corner_radius: 6; blur: 3; color: Qt.rgba(0, 0, 0, 76 / 255) }
+            BoxShadow { shape: thumb; corner_radius: 6; blur: 3; color: Theme.shadow }
             Rectangle {
                 id: thumb
                 objectName: "InputVolumeThumb"

@@ -46,7 +46,7 @@ Item {
             width: size; height: size; radius: size / 2
             color: edge.held && overlay.fine_drag ? Theme.text : overlay.host.trim_color
             layer.enabled: true
-            layer.effect: DropShadow { radius: 2; samples: 5; color: Qt.rgba(0, 0, 0, 76 / 255); horizontalOffset: 0; verticalOffset: 0 }
+            layer.effect: DropShadow { radius: 2; samples: 5; color: Theme.shadow; horizontalOffset: 0; verticalOffset: 0 }
         }
     }
 

@@ -37,7 +37,7 @@ Item {
             text: MainWindow.trim_length_text
             textFormat: Text.PlainText
             font.pixelSize: 11
-            color: Qt.rgba(0xF0 / 255, 0xF0 / 255, 0xF2 / 255, 0.75)
+            color: Recipes.with_alpha(Theme.text, 0.75)
         }
         Item {
             Layout.fillWidth: true
@@ -52,7 +52,7 @@ Item {
                 text: "Drag the handles to select a part of the sample"
                 textFormat: Text.PlainText
                 font.pixelSize: 11; font.italic: true
-                color: Qt.rgba(0xF0 / 255, 0xF0 / 255, 0xF2 / 255, 0.65)
+                color: Recipes.with_alpha(Theme.text, 0.65)
                 elide: Text.ElideRight
                 wrapMode: Text.NoWrap
             }
@@ -65,7 +65,7 @@ Item {
                 text: "Vantelo weaves moments from your selection — each generation picks different ones"
                 textFormat: Text.PlainText
                 font.pixelSize: 11; font.italic: true
-                color: Qt.rgba(0xF0 / 255, 0xF0 / 255, 0xF2 / 255, 0.65)
+                color: Recipes.with_alpha(Theme.text, 0.65)
                 elide: Text.ElideRight
                 wrapMode: Text.NoWrap
             }
@@ -79,8 +79,8 @@ Item {
                 opacity: panel.full ? 0 : 1
                 Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: panel.ease_in_out } }
                 border.width: 1
-                border.color: Qt.rgba(0xEB / 255, 0xB3 / 255, 0x4B / 255, 0.35)
-                color: Qt.rgba(0xEB / 255, 0xB3 / 255, 0x4B / 255, reset_area.containsMouse ? 0.20 : 0.12)
+                border.color: Recipes.with_alpha(Theme.warning, 0.35)
+                color: Recipes.with_alpha(Theme.warning, reset_area.containsMouse ? 0.20 : 0.12)
                 Text {
                     anchors.centerIn: parent
                     text: "Reset"

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import Vantelo
 import "wave_math.js" as WaveMath
@@ -44,9 +44,9 @@ Rectangle {
 
     height: 120
     implicitHeight: height
-    color: Qt.rgba(0x12 / 255, 0x29 / 255, 0x2F / 255, 0.6)
+    color: Recipes.with_alpha(Theme.surface_teal, 0.6)
     border.width: 1
-    border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.4)
+    border.color: Recipes.with_alpha(Theme.border, 0.4)
     radius: 10
 
     Loader {
@@ -75,8 +75,8 @@ Rectangle {
                 id: area
                 objectName: "WaveformBarArea"
                 x: 2; y: 4
-                width: view.inner_width; height: view.inner_height
-                readonly property real bar_slot: WaveMath.slot(width, view.count)
+                width: view.inner_width; height: view.inner_height // qmllint disable unqualified
+                readonly property real bar_slot: WaveMath.slot(width, view.count) // qmllint disable unqualified
                 readonly property real bar_width: WaveMath.barWidth(bar_slot)
                 readonly property real bar_radius: WaveMath.barRadius(bar_slot)
 
@@ -84,32 +84,32 @@ Rectangle {
                 // object and binding here counts per listed result. The colour animates once
                 // for the whole row (shown_start, shown_end) instead of once per bar.
                 Repeater {
-                    model: view.visible ? view.peaks : 0
+                    model: view.visible ? view.peaks : 0 // qmllint disable unqualified
                     delegate: Rectangle {
                         objectName: "PeakBar"
                         required property int index
                         required property var modelData
-                        x: index * area.bar_slot
-                        width: area.bar_width
-                        height: WaveMath.barHeight(area.height, modelData, WaveMath.reveal(view.wave_progress, index, view.count))
-                        y: (area.height - height) / 2
-                        radius: area.bar_radius
-                        opacity: WaveMath.barOpacity(modelData, WaveMath.played(view.play_progress, x, width, area.width),
+                        x: index * area.bar_slot // qmllint disable unqualified
+                        width: area.bar_width // qmllint disable unqualified
+                        height: WaveMath.barHeight(area.height, modelData, WaveMath.reveal(view.wave_progress, index, view.count)) // qmllint disable unqualified
+                        y: (area.height - height) / 2 // qmllint disable unqualified
+                        radius: area.bar_radius // qmllint disable unqualified
+                        opacity: WaveMath.barOpacity(modelData, WaveMath.played(view.play_progress, x, width, area.width), // qmllint disable unqualified
                                                      view.trim_editing && WaveMath.outside(index, view.count, view.sel_start, view.sel_end))
-                        color: view.use_gradient ? Recipes.mix(view.shown_start, view.shown_end, 1 - WaveMath.gradientPosition(index, view.count))
+                        color: view.use_gradient ? Recipes.mix(view.shown_start, view.shown_end, 1 - WaveMath.gradientPosition(index, view.count)) // qmllint disable unqualified
                                                  : view.shown_start
                     }
                 }
 
                 Loader {
                     objectName: "Playhead"
-                    active: view.play_progress >= 0
-                    x: WaveMath.playheadX(view.play_progress, area.width, view.trim_editing)
+                    active: view.play_progress >= 0 // qmllint disable unqualified
+                    x: WaveMath.playheadX(view.play_progress, area.width, view.trim_editing) // qmllint disable unqualified
                     width: 2; height: area.height
                     sourceComponent: Rectangle {
                         radius: 1
                         // The playhead's own tints (trim mode, plain): one-offs, no role.
-                        color: view.trim_editing ? "#FFFFB7"
+                        color: view.trim_editing ? "#FFFFB7" // qmllint disable unqualified
                              : view.use_gradient ? Recipes.brighter(Recipes.mix(view.gradient_start, view.gradient_end, 0.5), 0.15)
                              : "#B2F5EA"
                     }
@@ -118,12 +118,12 @@ Rectangle {
                 MouseArea {
                     objectName: "WaveformSeekTouch"
                     anchors.fill: parent
-                    enabled: !view.trim_editing
+                    enabled: !view.trim_editing // qmllint disable unqualified
                     cursorShape: Platform.is_windows ? Qt.PointingHandCursor : pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
                     function fire(mx) {
                         const f = WaveMath.seekFraction(mx, width)
                         if (f >= 0)
-                            view.seek(f)
+                            view.seek(f) // qmllint disable unqualified
                     }
                     onPositionChanged: mouse => { if (pressed) fire(mouse.x) }
                     onReleased: mouse => { if (containsMouse) fire(mouse.x) }
@@ -132,8 +132,8 @@ Rectangle {
                 Loader {
                     objectName: "TrimOverlayHost"
                     anchors.fill: parent
-                    active: view.trim_editing
-                    sourceComponent: TrimOverlay { host: view }
+                    active: view.trim_editing // qmllint disable unqualified
+                    sourceComponent: TrimOverlay { host: view } // qmllint disable unqualified
                 }
             }
         }

@@ -1,7 +1,7 @@
-// qmllint disable unqualified
-// Loaded components here read ids of this file. That is what "pragma ComponentBehavior:
-// Bound" declares, but Qt 6.4's Loader cannot create bound components, so the check of
-// unqualified names is off for this file instead.
+// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
+// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
+// components, so each line that reads an id from inside a component, and only that line,
+// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
@@ -90,7 +90,7 @@ Item {
             visible: panel.has_result && panel.in_view
             layer.enabled: visible
             layer.effect: OpacityMask {
-                maskSource: Rectangle { width: body.width; height: body.height; radius: 16 }
+                maskSource: Rectangle { width: body.width; height: body.height; radius: 16 } // qmllint disable unqualified
             }
             Rectangle {
                 objectName: "CardTint"
@@ -145,35 +145,35 @@ Item {
                 Layout.preferredHeight: 40
                 active: panel.has_result
                 visible: active
-                sourceComponent: ResultHeader { card: panel }
+                sourceComponent: ResultHeader { card: panel } // qmllint disable unqualified
             }
             Loader {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 80
                 active: panel.has_result
                 visible: active
-                sourceComponent: ResultPlayer { card: panel }
+                sourceComponent: ResultPlayer { card: panel } // qmllint disable unqualified
             }
             Loader {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 28
                 active: panel.has_result && panel.show_volume
                 visible: active
-                sourceComponent: ResultVolumePopover { card: panel }
+                sourceComponent: ResultVolumePopover { card: panel } // qmllint disable unqualified
             }
             Loader {
                 Layout.fillWidth: true
                 Layout.preferredHeight: item ? item.implicitHeight : 0
                 active: panel.has_result
                 visible: active
-                sourceComponent: ResultStyleChip { card: panel }
+                sourceComponent: ResultStyleChip { card: panel } // qmllint disable unqualified
             }
             Loader {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 40
                 active: panel.has_result
                 visible: active
-                sourceComponent: ResultSaveRow { card: panel }
+                sourceComponent: ResultSaveRow { card: panel } // qmllint disable unqualified
             }
         }
     }

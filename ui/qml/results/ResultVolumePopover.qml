@@ -41,7 +41,7 @@ Item {
             height: 28
             Rectangle {
                 y: 12; width: parent.width; height: 4; radius: 2
-                color: Qt.rgba(1, 1, 1, 0.12)
+                color: Theme.overlay_track
             }
             Rectangle {
                 objectName: "VolumeFill"
@@ -52,7 +52,7 @@ Item {
                 shape: knob
                 blur: 3
                 corner_radius: 6
-                color: Qt.rgba(0, 0, 0, 76 / 255)
+                color: Theme.shadow
             }
             Rectangle {
                 id: knob

@@ -37,7 +37,7 @@ Rectangle {
             Icon {
                 y: 5.5; width: 13; height: 13
                 name: button.icon_name
-                tint: !button.active ? Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.3)
+                tint: !button.active ? Recipes.with_alpha(Theme.text_muted, 0.3)
                     : button.icon_fades && !area.containsMouse ? Qt.rgba(button.accent.r, button.accent.g, button.accent.b, 0.8)
                     : button.accent
             }

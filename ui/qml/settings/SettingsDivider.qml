@@ -8,6 +8,6 @@ Item {
     Rectangle {
         x: 30; y: 6
         width: parent.width - 30; height: 1
-        color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.3)
+        color: Recipes.with_alpha(Theme.border, 0.3)
     }
 }

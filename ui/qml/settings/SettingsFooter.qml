@@ -35,14 +35,14 @@ ColumnLayout {
     Text {
         Layout.fillWidth: true
         text: "by Tarnwick Studio"; textFormat: Text.PlainText
-        font.pixelSize: 12; color: Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.7)
+        font.pixelSize: 12; color: Recipes.with_alpha(Theme.text_muted, 0.7)
         horizontalAlignment: Text.AlignHCenter
     }
     Text {
         objectName: "FooterVersion"
         Layout.fillWidth: true
         text: "v" + MainWindow.app_version; textFormat: Text.PlainText
-        font.pixelSize: 11; color: Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.5)
+        font.pixelSize: 11; color: Recipes.with_alpha(Theme.text_muted, 0.5)
         horizontalAlignment: Text.AlignHCenter
     }
     Item {

@@ -20,7 +20,7 @@ Item {
     Rectangle {
         objectName: "SettingsScrim"
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.6)
+        color: Theme.scrim
         // Nothing under the scrim reacts to the pointer, whichever button; a left click closes.
         MouseArea {
             anchors.fill: parent
@@ -41,7 +41,7 @@ Item {
         y: (panel.height - 620) / 2 + 30 * (1 - panel.reveal)
         color: Theme.surface
         border.width: 1
-        border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
+        border.color: Recipes.with_alpha(Theme.border, 0.5)
         radius: 16
 
         // Takes every press, click and hover inside the card, so none reaches the scrim.
@@ -73,7 +73,7 @@ Item {
                 x: 424; y: 0; width: 28; height: 28
                 radius: 14
                 border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.14)
+                border.color: Theme.overlay_line
                 color: Qt.rgba(0, 0, 0, close_area.pressed ? 0.38 : close_area.containsMouse ? 0.30 : 0.25)
                 MouseArea {
                     id: close_area
@@ -111,6 +111,7 @@ Item {
                 width: scroll.availableWidth
                 implicitHeight: column.implicitHeight
                 height: Math.max(implicitHeight, scroll.availableHeight)
+                WheelScroll { view: scroll.contentItem as Flickable }
 
                 ColumnLayout {
                     id: column
@@ -162,7 +163,7 @@ Item {
                             objectName: "UpdateRow"
                             readonly property bool checking: MainWindow.checking_for_updates
                             icon_name: "refresh"
-                            icon_tint: checking ? Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.6) : Theme.text_secondary
+                            icon_tint: checking ? Recipes.with_alpha(Theme.control_face, 0.6) : Theme.text_secondary
                             label: "Check for Updates"
                             label_color: checking ? Theme.text_muted : Theme.control_face
                             value: "Checking\u2026"

@@ -30,7 +30,7 @@ ColumnLayout {
         implicitHeight: card_rows.implicitHeight + 24
         color: Qt.rgba(0, 0, 0, 0.22)
         border.width: 1
-        border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.3)
+        border.color: Recipes.with_alpha(Theme.border, 0.3)
         radius: 10
         ColumnLayout {
             id: card_rows

@@ -77,7 +77,7 @@ MenuBar {
         background: Rectangle {
             implicitWidth: 290
             color: "#0F2329"; radius: 6   // the menu's own fill: a one-off, no role
-            border.width: 1; border.color: Qt.rgba(1, 1, 1, 0.10)
+            border.width: 1; border.color: Theme.overlay_press
         }
     }
     function title_of(menu) {
@@ -90,7 +90,7 @@ MenuBar {
     }
 
     component Divider: MenuSeparator {
-        contentItem: Rectangle { implicitHeight: 1; color: Qt.rgba(1, 1, 1, 0.10) }
+        contentItem: Rectangle { implicitHeight: 1; color: Theme.overlay_press }
     }
 
     AppMenu {

@@ -9,7 +9,7 @@ Rectangle {
     signal clicked()
     width: size; height: size
     radius: size / 2
-    color: area.containsMouse ? Qt.rgba(0x90 / 255, 0xA3 / 255, 0x9F / 255, 0.15) : "transparent"
+    color: area.containsMouse ? Recipes.with_alpha(Theme.text_muted, 0.15) : "transparent"
     Behavior on color { ColorAnimation { duration: 120 } }
     Icon { anchors.centerIn: parent; width: 10; height: 10; name: "close"; tint: button.tint }
     MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: button.clicked() }

@@ -31,7 +31,7 @@ Item {
             width: 2 * radius; height: 2 * radius
             opacity: Platform.reduce_motion ? 0.2 : Math.fround(0.1 + 0.2 * (0.5 + 0.5 * Math.sin(Math.PI * phase)))
 
-            BoxShadow { shape: dot; corner_radius: orb.radius; blur: 6 * orb.radius; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.5) }
+            BoxShadow { shape: dot; corner_radius: orb.radius; blur: 6 * orb.radius; color: Recipes.with_alpha(Theme.accent, 0.5) }
             Rectangle { id: dot; width: orb.width; height: orb.height; radius: orb.radius; color: Theme.accent_light }
         }
     }

@@ -15,8 +15,8 @@ Item {
         x: 0; y: glow_layer.height - 100
         width: glow_layer.width; height: 100
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0) }
-            GradientStop { position: 1; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, glow_layer.bottom_alpha) }
+            GradientStop { position: 0; color: Recipes.with_alpha(Theme.accent, 0) }
+            GradientStop { position: 1; color: Recipes.with_alpha(Theme.accent, glow_layer.bottom_alpha) }
         }
     }
 }

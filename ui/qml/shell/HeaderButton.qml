@@ -13,7 +13,7 @@ Rectangle {
     signal clicked()
     width: 36; height: 36
     radius: 8
-    color: area.pressed ? Qt.rgba(1, 1, 1, 0.10) : area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+    color: area.pressed ? Theme.overlay_press : area.containsMouse ? Theme.overlay_hover : "transparent"
     Icon {
         x: (36 - button.icon_size) / 2; y: x
         width: button.icon_size; height: button.icon_size

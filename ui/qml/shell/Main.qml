@@ -151,7 +151,7 @@ Window {
                     anchors.fill: parent
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.15) }
+                        GradientStop { position: 0; color: Recipes.with_alpha(Theme.glow_violet, 0.15) }
                         GradientStop { position: 1; color: Qt.rgba(0x4B / 255, 0x13 / 255, 0x4F / 255, 0.10) }
                     }
                 }
@@ -168,7 +168,7 @@ Window {
                     onButton_clicked: MainWindow.invoke_update_download_clicked()
                     onClose_clicked: MainWindow.invoke_update_dismiss_clicked()
                 }
-                Rectangle { width: parent.width; height: 1; y: parent.height - 1; color: Qt.rgba(0x8B / 255, 0x5C / 255, 0xF6 / 255, 0.30) }
+                Rectangle { width: parent.width; height: 1; y: parent.height - 1; color: Recipes.with_alpha(Theme.glow_violet, 0.30) }
             }
 
             // Undo strip
@@ -179,7 +179,7 @@ Window {
                 Layout.preferredHeight: MainWindow.delete_undo_visible ? 40 : 0
                 Behavior on Layout.preferredHeight { NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out } }
                 clip: true
-                Rectangle { anchors.fill: parent; color: Qt.rgba(0x0A / 255, 0x1A / 255, 0x1F / 255, 0.70); opacity: 0.4 }
+                Rectangle { anchors.fill: parent; color: Recipes.with_alpha(Theme.background, 0.70); opacity: 0.4 }
                 BannerRow {
                     icon_name: "trash"
                     icon_tint: Theme.text_subtle
@@ -192,8 +192,15 @@ Window {
                     onButton_clicked: MainWindow.invoke_delete_undo_clicked()
                     onClose_clicked: MainWindow.invoke_delete_undo_dismissed()
                 }
-                Rectangle { width: parent.width; height: 1; y: parent.height - 1; color: Qt.rgba(1, 1, 1, 0.14) }
+                Rectangle { width: parent.width; height: 1; y: parent.height - 1; color: Theme.overlay_line }
+                HoverHandler { id: undo_strip_hover }
             }
+
+            // While the undo strip is open and the pointer is on it or on the header below
+            // it, the controller keeps the strip: closing it would slide the header up under
+            // the pointer, and a click meant for Undo would open what came up instead.
+            readonly property bool undo_strip_held: MainWindow.delete_undo_visible && (undo_strip_hover.hovered || header_hover.hovered)
+            onUndo_strip_heldChanged: MainWindow.invoke_delete_undo_hover(undo_strip_held ? 1 : 0)
 
             // Header
             Item {
@@ -201,6 +208,7 @@ Window {
                 objectName: "Header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
+                HoverHandler { id: header_hover }
                 BoxShadow { shape: header_bg; blur: 4; offset_y: 2; color: Qt.rgba(0, 0, 0, 0.15) }
                 Rectangle { id: header_bg; anchors.fill: parent; color: Qt.rgba(0x10 / 255, 0x0D / 255, 0x1B / 255, 0.70) }
 
@@ -265,7 +273,7 @@ Window {
                 Rectangle {
                     objectName: "ColumnDivider"
                     x: content_row.half; width: 1; height: parent.height
-                    color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.40)
+                    color: Recipes.with_alpha(Theme.border, 0.40)
                 }
                 Item {
                     id: right_column

@@ -19,7 +19,7 @@ Item {
         onClicked: popup.close_requested()
     }
 
-    BoxShadow { shape: panel; corner_radius: 10; blur: 12; offset_y: 4; color: Qt.rgba(0, 0, 0, 76 / 255) }
+    BoxShadow { shape: panel; corner_radius: 10; blur: 12; offset_y: 4; color: Theme.shadow }
     Rectangle {
         id: panel
         objectName: "MasterVolumePanel"
@@ -28,7 +28,7 @@ Item {
         radius: 10
         color: "#224450"       // this popup's own fill: a one-off, no role
         border.width: 1
-        border.color: Qt.rgba(0x2D / 255, 0x4A / 255, 0x52 / 255, 0.5)
+        border.color: Recipes.with_alpha(Theme.border, 0.5)
 
         Item {
             x: 20; y: 12; width: 14; height: 24
@@ -44,13 +44,13 @@ Item {
             objectName: "MasterVolumeSlider"
             x: 46; y: 12; width: 114; height: 24
 
-            Rectangle { x: 0; y: 10; width: slider.width; height: 4; radius: 2; color: Qt.rgba(1, 1, 1, 0.12) }
+            Rectangle { x: 0; y: 10; width: slider.width; height: 4; radius: 2; color: Theme.overlay_track }
             Rectangle {
                 objectName: "MasterVolumeFill"
                 x: 0; y: 10; width: slider.width * popup.level; height: 4; radius: 2
-                color: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.45)
+                color: Recipes.with_alpha(Theme.control_face, 0.45)
             }
-            BoxShadow { shape: thumb; corner_radius: 6; blur: 3; color: Qt.rgba(0, 0, 0, 76 / 255) }
+            BoxShadow { shape: thumb; corner_radius: 6; blur: 3; color: Theme.shadow }
             Rectangle {
                 id: thumb
                 objectName: "MasterVolumeThumb"

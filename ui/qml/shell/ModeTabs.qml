@@ -27,7 +27,7 @@ Item {
         y: 3; width: 117; height: 30
         radius: 15
         brush: Recipes.brand_pill()
-        x: MainWindow.selected_mode * 117
+        x: 3 + MainWindow.selected_mode * 117
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] } }
     }
 
@@ -40,7 +40,7 @@ Item {
             readonly property bool selected: MainWindow.selected_mode === index
             x: index === 0 ? 3 : 120; y: 3; width: 117; height: 30
             radius: 15
-            color: !selected && area.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            color: !selected && area.containsMouse ? Theme.overlay_hover : "transparent"
             Text {
                 anchors.centerIn: parent
                 text: tab.modelData; textFormat: Text.PlainText

@@ -36,9 +36,9 @@ Item {
                     objectName: "SplashGlow"
                     shape: plate; corner_radius: 40
                     blur: 8 + 12 * splash.glow_pulse
-                    color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.5)
+                    color: Recipes.with_alpha(Theme.accent, 0.5)
                 }
-                Rectangle { id: plate; anchors.fill: parent; radius: 40; color: Qt.rgba(0x4F / 255, 0xD1 / 255, 0xC5 / 255, 0.03) }
+                Rectangle { id: plate; anchors.fill: parent; radius: 40; color: Recipes.with_alpha(Theme.accent, 0.03) }
             }
             Image {
                 anchors.centerIn: parent

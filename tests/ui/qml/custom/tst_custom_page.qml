@@ -62,6 +62,15 @@ Item {
         chain_params: params_fixture
     }
     SignalSpy { id: move_spy; target: page; signalName: "pro_move_item" }
+    // Acts as the controller does for a move: the rows follow their items.
+    property bool apply_moves: false
+    Connections {
+        target: page
+        function onPro_move_item(from_index, to_index) {
+            if (top.apply_moves)
+                chain_model.move(from_index, to_index, 1)
+        }
+    }
     SignalSpy { id: param_spy; target: page; signalName: "pro_param_changed" }
     SignalSpy { id: roll_spy; target: page; signalName: "pro_roll_phase_seed" }
     SignalSpy { id: spread_spy; target: page; signalName: "pro_stereo_spread_changed" }
@@ -76,6 +85,7 @@ Item {
             page.pro_has_source = false
             page.pro_seed_text = ""
             page.is_generating = false
+            top.apply_moves = false
             move_spy.clear(); param_spy.clear(); roll_spy.clear(); spread_spy.clear()
         }
         function child(name) { return findChild(page, name) }
@@ -158,6 +168,51 @@ Item {
             compare(move_spy.signalArguments[0][0], 2)
             compare(move_spy.signalArguments[0][1], 4)
             compare(builder().drag_index, -1)
+        }
+
+        function row_at(index) {
+            const rows = findChild(builder(), "ChainRows")
+            for (let i = 0; i < rows.children.length; ++i)
+                if (rows.children[i].index === index && rows.children[i].hold_place !== undefined)
+                    return rows.children[i]
+            return null
+        }
+        function card_top(index) { return findChild(row_at(index), "ShiftLayer").mapToItem(builder(), 0, 0).y }
+
+        function test_a_drop_settles_rows_from_where_they_were_drawn() {
+            // The second row of the run is open, so real row heights differ from the 68 px
+            // slots: the dropped row lands far below the pointer and must glide there.
+            const ps = []
+            for (let k = 0; k < 8; ++k)
+                ps.push(param({ id: "p" + k, label: "P" + k, max: 10 }))
+            load([-1, 0, 0, 0], [[], [], ps, []])
+            chain_model.setProperty(2, "expanded", true)
+            top.apply_moves = true
+            waitForRendering(page)
+            const grip = grip_of(1)
+            mousePress(grip, 12, 18)
+            mouseMove(grip, 12, 30)
+            mouseMove(grip, 12, 18 + 40)
+            compare(builder().drop_index, 2)
+            wait(300)                                   // the make-room shift has ended
+            const ghost_top = builder().ghost_y
+            const open_top = card_top(2)
+            const dropped = row_at(1), opened = row_at(2)
+            mouseRelease(grip, 12, 18 + 40)
+            compare(move_spy.count, 1)
+            waitForItemPolished(findChild(builder(), "ChainRows"))
+            compare(dropped.index, 2)
+            compare(opened.index, 1)
+            verify(dropped.laid_y - ghost_top > 40)
+            // Each glide starts where the card was drawn at the release...
+            fuzzyCompare(dropped.laid_y + dropped.settle_from, ghost_top, 1)
+            fuzzyCompare(opened.laid_y + opened.settle_from, open_top, 1)
+            verify(dropped.settle_t > 0)
+            // ...and ends in the card's new place.
+            tryCompare(dropped, "settle_t", 0, 400)
+            wait(50)
+            compare(card_top(2), dropped.laid_y)
+            compare(card_top(1), opened.laid_y)
         }
 
         function test_drag_ends_without_a_move_when_rows_change() {
@@ -243,25 +298,55 @@ Item {
             compare(param_spy.count, before)
         }
 
-        function test_long_chain_ends_48_above_the_divider_and_shows_its_bar_on_wheel() {
+        // A bar says something only while its handle is drawn.
+        function handle_shown(bar) { return bar.visible && bar.contentItem.opacity > 0.5 }
+
+        function test_long_chain_ends_48_above_the_divider_and_shows_its_bar_while_taller() {
             load([-1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 3])
             waitForRendering(page)
             const view = child("ChainScrollView")
             const bar = child("ChainScrollBar")
             verify(view.contentHeight > view.height)
             compare(view.contentHeight, 16 + builder().height + 16 + 44 + 16 + 56 + 16 + 16 + 16)
-            verify(!bar.active)
-            // A wheel turn away from the pointer's place on the bar shows the bar, which
-            // goes again after a while.
+            // The handle shows before any scrolling, and still after a wheel turn has long passed.
+            compare(view.contentY, 0)
+            tryVerify(() => handle_shown(bar))
+            compare(bar.size, view.height / view.contentHeight)
             mouseWheel(view, view.width / 2, view.height / 2, 0, -120)
             verify(view.contentY > 0)
-            verify(bar.active)
-            tryCompare(bar, "active", false, 3000)
+            wait(1500)
+            verify(handle_shown(bar))
             view.contentY = view.contentHeight - view.height
             const duration = child("DurationRow")
             const divider = child("ChainDivider")
             const bottom = duration.mapToItem(page, 0, duration.height).y
             compare(divider.mapToItem(page, 0, 0).y - bottom, 48)
+        }
+
+        function test_chain_bar_follows_the_height_of_the_chain() {
+            // One closed module fits; opening it (a tall panel) pushes Add Module and
+            // Duration out of sight and the bar comes; closing it takes the bar away.
+            const ps = []
+            for (let k = 0; k < 14; ++k)
+                ps.push(param({ id: "p" + k, label: "P" + k, max: 10 }))
+            load([-1], [ps])
+            waitForRendering(page)
+            const view = child("ChainScrollView")
+            const bar = child("ChainScrollBar")
+            const old_height = page.height
+            page.height = 600
+            waitForRendering(page)
+            verify(view.contentHeight <= view.height)
+            verify(!handle_shown(bar))
+            chain_model.setProperty(0, "expanded", true)
+            tryVerify(() => view.contentHeight > view.height)
+            tryVerify(() => handle_shown(bar))
+            wait(1500)
+            verify(handle_shown(bar))
+            chain_model.setProperty(0, "expanded", false)
+            tryVerify(() => view.contentHeight <= view.height)
+            tryVerify(() => !handle_shown(bar))
+            page.height = old_height
         }
 
         function test_tier_rules_start_and_end_4_inside_the_list() {
@@ -328,6 +413,9 @@ Item {
             verify(top_y >= 0)
             verify(top_y + dd.popup.height <= win.height + 0.5)
             compare(dd.popup.height, Math.min(471, win.height))
+            // Cut by the window, the list shows its bar without being scrolled.
+            const bar = findChild(dd.popup.contentItem, "DropdownScrollBar")
+            compare(handle_shown(bar), dd.popup.height < 471)
         }
     }
 }

@@ -13,6 +13,21 @@ Item {
     SeedToolButton { id: roll; x: 720; y: 300; icon_name: "die" }
     SignalSpy { id: roll_spy; target: roll; signalName: "activated" }
 
+    // Both generate buttons held at their idle height as a run starts: the first frame of
+    // the run, before the button has grown.
+    GenerateBar {
+        id: first_frame_bar
+        y: 100; width: 700; page_width: 700
+        button_height: 52; bar_height: 68
+        has_input_file: true; progress: 0.6; progress_stage: "Reverb: processing"
+    }
+    GenerateButton {
+        id: first_frame_button
+        x: 16; y: 200; width: 668
+        generate_height: 52
+        progress: 0.6; progress_stage: "Reverb: processing"
+    }
+
     TestCase {
         name: "GenerateBar"
         when: windowShown
@@ -28,6 +43,40 @@ Item {
         }
         function face() { return findChild(bar, "GenerateTouch") }
         function loader(name) { return findChild(bar, name) }
+
+        function test_first_frame_of_a_run_stays_inside_the_button_data() {
+            return [
+                { tag: "Custom", run: item => { item.is_generating = true }, item: first_frame_bar,
+                  face: () => findChild(first_frame_bar, "GenerateButton"), content: "GenerateBusyContent" },
+                { tag: "Dreamscape", run: item => { item.is_generating = true }, item: first_frame_button,
+                  face: () => first_frame_button, content: "GenerateProgressSlot" },
+            ]
+        }
+        // The lowest point that anything visible under `item` is drawn at, in `face`'s
+        // coordinates, with every clipping ancestor taken into account.
+        function drawn_bottom(item, face, clip_bottom) {
+            if (!item.visible || item.opacity === 0)
+                return -Infinity
+            const bottom = item.mapToItem(face, 0, item.height).y
+            if (item.clip)
+                clip_bottom = Math.min(clip_bottom, bottom)
+            let lowest = item.height > 0 && item.width > 0 ? Math.min(bottom, clip_bottom) : -Infinity
+            for (let i = 0; i < item.children.length; ++i)
+                lowest = Math.max(lowest, drawn_bottom(item.children[i], face, clip_bottom))
+            return lowest
+        }
+        function test_first_frame_of_a_run_stays_inside_the_button(data) {
+            data.run(data.item)
+            waitForRendering(top)
+            const face = data.face()
+            compare(face.height, 52)
+            const progress = findChild(face, data.content)
+            verify(progress !== null)
+            // The texts and the track are laid out for the grown button; none shows below
+            // the button's edge while it is still at its idle height.
+            verify(drawn_bottom(progress, face, Infinity) <= face.height)
+            data.item.is_generating = false
+        }
 
         function test_click_rule_data() {
             return [

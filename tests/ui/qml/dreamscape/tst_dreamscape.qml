@@ -334,6 +334,51 @@ Item {
             compare(top.log, ["style_selected(2)", "preset_selected(0)"])
         }
 
+        // Where along a card's border gradient each corner falls: 0 at the first stop, 1 at
+        // the last.
+        function corner_stops(card) {
+            const border = findChild(card, "CardBorder")
+            const g = border.data[0].fillGradient
+            const dx = g.x2 - g.x1, dy = g.y2 - g.y1
+            const at = (x, y) => ((x - g.x1) * dx + (y - g.y1) * dy) / (dx * dx + dy * dy)
+            const w = border.width, h = border.height
+            return [at(0, 0), at(w, 0), at(0, h), at(w, h)]
+        }
+        function test_marked_cards_run_their_border_diagonally() {
+            // Corners top-left, top-right, bottom-left, bottom-right. 135° runs down and to the
+            // right at 45°, from the top-left corner to the bottom-right one, so on a card w
+            // wide and h high the other two corners fall at w / (w + h) and h / (w + h);
+            // 180° runs from the top edge to the bottom one.
+            const diagonal = card => [0, card.width / (card.width + card.height), card.height / (card.width + card.height), 1]
+            const downward = () => [0, 0, 1, 1]
+            const cards_of = {
+                0: () => findChild(view, "PresetGrid").children[0].contentItem.children[0].children,
+                2: () => {
+                    const content = findChild(view, "SavedPresetGrid").children[0].contentItem.children[0]
+                    const saved = []
+                    for (let i = 0; i < content.children.length; ++i)
+                        if (content.children[i].hasOwnProperty("delete_clicked"))
+                            saved.push(content.children[i])
+                    return saved
+                }
+            }
+            const cases = [
+                { tag: "selected preset", grid: 0, card: 0, stops: diagonal },
+                { tag: "other preset", grid: 0, card: 1, stops: downward },
+                { tag: "active saved preset", grid: 2, card: 2, stops: diagonal },
+                { tag: "inactive saved preset", grid: 2, card: 1, stops: downward },
+            ]
+            for (const c of cases) {
+                view.preset_grid_mode = c.grid        // each grid exists only while shown
+                wait(0)
+                const card = cards_of[c.grid]()[c.card]
+                const got = corner_stops(card), want = c.stops(card)
+                verify(card.width > card.height + 10, c.tag)   // a square would hide a wrong angle
+                for (let k = 0; k < 4; ++k)
+                    fuzzyCompare(got[k], want[k], 1e-9, c.tag + " corner " + k)
+            }
+        }
+
         function test_saved_grid_slots_badges_and_delete() {
             view.preset_grid_mode = 2
             wait(0)

@@ -1,0 +1,150 @@
+#include "render/level_ride.h"
+
+#include "render/master_fade.h"
+#include "render/true_peak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace vantelo
+{
+using namespace stereo;
+
+namespace
+{
+constexpr int kStretchSeconds = 30;
+constexpr int kLocalSeconds = 5;  // the level a second is judged by: the seconds around it
+constexpr int kSmoothSeconds = 3; // the boost moves over this many seconds at the least
+
+double powerDb (double power) noexcept
+{
+    return 10.0 * std::log10 (std::max (power, 1e-20));
+}
+
+/** Mean power of the window of len seconds starting at j. */
+double windowPower (const std::vector<double>& prefix, int j, int len)
+{
+    return (prefix[static_cast<size_t> (j + len)] - prefix[static_cast<size_t> (j)]) / len;
+}
+
+/** Moving average over `width` seconds, centred, the ends held. */
+std::vector<float> smoothed (const std::vector<float>& x, int width)
+{
+    const int N = static_cast<int> (x.size()), half = width / 2;
+    std::vector<float> y (x.size());
+    for (int j = 0; j < N; ++j)
+    {
+        double sum = 0.0;
+        for (int d = -half; d <= half; ++d)
+            sum += x[static_cast<size_t> (std::clamp (j + d, 0, N - 1))];
+        y[static_cast<size_t> (j)] = static_cast<float> (sum / (2 * half + 1));
+    }
+    return y;
+}
+} // namespace
+
+float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
+{
+    const int n = s.numSamples, sr = s.sampleRate;
+    if (! present (s) || sr <= 0)
+        return 0.0f;
+    const int B = sr, N = n / B;
+    // The fades: 3.5 s (a quarter of the length at most) at the start, and at the end as
+    // much, or the quiet tail after the body when the fade-out grows over it.
+    const int fade = std::min (n / 4, static_cast<int> (3.5f * static_cast<float> (sr)));
+    const int first = (fade + B - 1) / B;
+    int last = (n - fade) / B;
+    if (N < 2 * kStretchSeconds)
+        return 0.0f;
+    const std::vector<float> levels = blockLevels (s, B, N);
+    if (limits.tailIsFaded)
+    {
+        const int bodyEnd = loudBodyEnd (levels);
+        if (bodyEnd >= 0 && static_cast<int64_t> (n) - static_cast<int64_t> (bodyEnd) * B >= fade)
+            last = std::min (last, bodyEnd);
+    }
+    if (last - first < kStretchSeconds + 1)
+        return 0.0f;
+
+    std::vector<double> prefix (static_cast<size_t> (N) + 1, 0.0);
+    for (int j = 0; j < N; ++j)
+        prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)] + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
+    double loudest = 0.0, quietest = 1e300;
+    for (int j = first; j + kStretchSeconds <= last; ++j)
+    {
+        const double p = windowPower (prefix, j, kStretchSeconds);
+        loudest = std::max (loudest, p);
+        quietest = std::min (quietest, p);
+    }
+    const double spreadDb = powerDb (loudest) - powerDb (quietest);
+    if (! (loudest > 0.0) || ! (spreadDb > kBuriedStretchDb))
+        return 0.0f;
+
+    // Each second's boost towards the target, by the level of the seconds around it;
+    // the seconds outside the fades take the boost of the nearest one inside.
+    const double target = powerDb (loudest) - kRideTargetDb;
+    std::vector<float> boostDb (static_cast<size_t> (N), 0.0f);
+    for (int j = first; j < last; ++j)
+    {
+        const int from = std::clamp (j - kLocalSeconds / 2, first, last - kLocalSeconds);
+        const double local = powerDb (windowPower (prefix, from, kLocalSeconds));
+        boostDb[static_cast<size_t> (j)] = static_cast<float> (std::clamp (target - local, 0.0, static_cast<double> (kMaxRideBoostDb)));
+    }
+    for (int j = 0; j < first; ++j)
+        boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (first)];
+    for (int j = last; j < N; ++j)
+        boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (last - 1)];
+    // Twice over the smoothing width: the boost ramps over about twice that, never steps.
+    boostDb = smoothed (smoothed (boostDb, kSmoothSeconds), kSmoothSeconds);
+
+    std::vector<float> gains (static_cast<size_t> (N));
+    for (int j = 0; j < N; ++j)
+        gains[static_cast<size_t> (j)] = std::pow (10.0f, boostDb[static_cast<size_t> (j)] / 20.0f);
+    if (limits.holdCeiling)
+    {
+        // A gain is interpolated between the centres of two neighbouring seconds, so each
+        // second's gain answers for the peaks of the seconds next to it too.
+        std::vector<float> peaks (static_cast<size_t> (N + 1), 0.0f);
+        for (int j = 0; j <= N; ++j)
+        {
+            const int from = j * B, count = std::min (B, n - from);
+            if (count > 0)
+                forEachChannel (s, [&] (float* x) { peaks[static_cast<size_t> (j)] = peakOf (x + from, count, peaks[static_cast<size_t> (j)]); });
+        }
+        for (int j = 0; j < N; ++j)
+        {
+            float peak = 0.0f;
+            for (int k = std::max (0, j - 1); k <= std::min (N, j + 1); ++k)
+                peak = std::max (peak, peaks[static_cast<size_t> (k)]);
+            if (peak > 0.0f)
+                gains[static_cast<size_t> (j)] = std::max (1.0f, std::min (gains[static_cast<size_t> (j)], kCeiling / peak));
+        }
+    }
+
+    // Per sample, straight between the centres of neighbouring seconds.
+    const float half = 0.5f * static_cast<float> (B);
+    forEachChannel (s, [&] (float* x) {
+        for (int i = 0; i < n; ++i)
+        {
+            const float pos = (static_cast<float> (i) - half) / static_cast<float> (B);
+            const int k = std::clamp (static_cast<int> (std::floor (pos)), 0, N - 1);
+            const int k1 = std::min (k + 1, N - 1);
+            const float t = std::clamp (pos - static_cast<float> (k), 0.0f, 1.0f);
+            x[i] *= (1.0f - t) * gains[static_cast<size_t> (k)] + t * gains[static_cast<size_t> (k1)];
+        }
+    });
+    if (limits.holdCeiling && n > 3)
+    {
+        const float peak = linkedTruePeak (s);
+        if (peak > kCeiling)
+            scale (s, gainToCeiling (peak));
+    }
+    const float most = 20.0f * std::log10 (*std::max_element (gains.begin(), gains.end()));
+    std::fprintf (stderr, "[Vantelo:Chain] Level ride: quietest 30 s %.1f dB under the loudest, raised by up to %.1f dB\n",
+                  spreadDb, dbl (most));
+    return most;
+}
+} // namespace vantelo

@@ -1,0 +1,31 @@
+#pragma once
+// A slow level ride for results that bury a long passage: a decaying input stretched into
+// minutes of its own faint tail, or a long quiet intro before the body. It acts only when
+// the quietest 30-s stretch between the fades sits more than kBuriedStretchDb under the
+// loudest one, and then only raises: each second towards kRideTargetDb under the loudest
+// stretch (by a level over a few seconds around it, so that a single loud hit inside a
+// quiet stretch does not hold it down), at most kMaxRideBoostDb, the gains smoothed over
+// seconds so that no step is heard. Every other result is left exactly as it was.
+
+#include "render/stereo_signal.h"
+
+namespace vantelo
+{
+inline constexpr float kBuriedStretchDb = 15.0f;
+inline constexpr float kRideTargetDb = 12.0f;
+inline constexpr float kMaxRideBoostDb = 18.0f;
+
+/** Where the ride looks and what its boost may reach. */
+struct RideLimits
+{
+    /** The fade-out grows over a quiet tail after the body (the stereo master fade): that
+        tail is the fade's, not a buried stretch. */
+    bool tailIsFaded = false;
+    /** Keep every boosted sample at or under the ceiling (no limiter follows). */
+    bool holdCeiling = false;
+};
+
+/** Rides the channels present in place; returns the largest boost in dB, 0 when the
+    result holds no buried stretch (and then not a sample is changed). */
+float rideBuriedStretches (const StereoSignal& s, RideLimits limits);
+} // namespace vantelo

@@ -1,0 +1,106 @@
+// Takes at other levels than the chain is made for: a quiet stereo take lands at the
+// stereo loudness target, as loud as the same take recorded 10 dB hotter.
+
+#include "engine/support/engine_test_util.h"
+#include "engine/support/fixtures.h"
+#include "object/stereo_render.h"
+#include "render/loudness_meter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kRate = 8000;
+
+/** A two-note chime of about a second whose partials die away, peaking at peakDb: left
+    and right a little apart, interleaved. */
+std::vector<float> chime (double peakDb)
+{
+    const int n = kRate;
+    std::vector<float> x (static_cast<size_t> (2 * n));
+    double peak = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const double t = static_cast<double> (i) / kRate;
+            const double f = c == 0 ? 880.0 : 1108.7;
+            double v = 0.0;
+            for (const double ratio : { 1.0, 2.76, 5.4 })
+                if (ratio * f < kRate / 2)
+                    v += std::sin (2.0 * M_PI * ratio * f * t) * std::exp (-t * 4.0 * ratio) / ratio;
+            v *= std::min (1.0, t / 0.005);
+            x[static_cast<size_t> (2 * i + c)] = static_cast<float> (v);
+            peak = std::max (peak, std::abs (v));
+        }
+    const double gain = std::pow (10.0, peakDb / 20.0) / peak;
+    for (float& v : x)
+        v = static_cast<float> (v * gain);
+    return x;
+}
+
+/** Loudness of the engine's output: the louder channel, as the mastering measures it. */
+float outputLoudness (VanteloEngine* engine)
+{
+    float loudest = -100.0f;
+    for (int c = 0; c < vantelo_get_output_num_channels (engine); ++c)
+    {
+        const auto x = outputChannel (engine, c);
+        loudest = std::max (loudest, vantelo::measureChannelLoudness (x.data(), static_cast<int> (x.size()), kRate));
+    }
+    return loudest;
+}
+} // namespace
+
+TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
+{
+    struct Case
+    {
+        double peakDb;
+        double expectedDb; // the gain; 0 leaves the take as it is
+    };
+    for (const Case c : { Case { -3.0, 0.0 }, Case { -12.0, 0.0 }, Case { -15.0, 3.0 }, Case { -25.0, 13.0 }, Case { -70.0, 30.0 } })
+    {
+        const auto x = chime (c.peakDb);
+        std::vector<float> left (x.size() / 2), right (x.size() / 2);
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = x[2 * i], right[i] = x[2 * i + 1];
+        const float gain = vantelo::workingLevelGain (left.data(), right.data(), static_cast<int64_t> (left.size()));
+        if (c.expectedDb == 0.0)
+            EXPECT_EQ (gain, 1.0f) << c.peakDb;
+        else
+            EXPECT_NEAR (20.0 * std::log10 (gain), c.expectedDb, 0.01) << c.peakDb;
+    }
+    const std::vector<float> silence (800, 0.0f);
+    EXPECT_EQ (vantelo::workingLevelGain (silence.data(), silence.data(), 800), 1.0f);
+}
+
+TEST (QuietTakes, AQuietChimeReachesTheTargetAsLoudAsAHotterTake)
+{
+    // A choral soundscape of a one-second chime loses some 50 dB in its chain (the stretch
+    // smears the strike, the low-pass and the formant filter take most of what is left);
+    // the same chime 10 dB quieter lost still more and ended near-silent.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("quiet_take");
+    ScopedEngine engine;
+    for (const uint32_t seed : { 22u, 12u })
+    {
+        float loudness[2] = {};
+        for (int k = 0; k < 2; ++k)
+        {
+            const std::string path = folder + "/chime" + std::to_string (k) + ".wav";
+            fixtures::writeWav16 (path, kRate, 2, chime (k == 0 ? -15.0 : -25.0));
+            ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+            ASSERT_EQ (vantelo_generate (engine, "choral", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, seed), nullptr,
+                                         nullptr),
+                       0);
+            loudness[k] = outputLoudness (engine);
+            vantelo_clear_output_buffer (engine);
+        }
+        EXPECT_NEAR (loudness[0], -16.0f, 1.5f) << "seed " << seed;
+        EXPECT_NEAR (loudness[1], loudness[0], 1.0f) << "seed " << seed;
+    }
+}

@@ -1,0 +1,118 @@
+// The slow level ride over results that bury a long stretch: it raises the buried stretch
+// without a step, leaves any other result exactly as it was, and leaves a faded quiet tail
+// to the master fade.
+
+#include "engine/render/mastering_test_support.h"
+#include "render/level_ride.h"
+
+using namespace vantelo;
+using namespace mastering_test;
+
+namespace
+{
+constexpr int kRate = 2000;
+
+double db (double ratio)
+{
+    return 20.0 * std::log10 (std::max (ratio, 1e-12));
+}
+
+/** Noise whose level follows levelsDb, one value per second, in both channels. */
+Stereo secondsAt (const std::vector<double>& levelsDb)
+{
+    const int n = static_cast<int> (levelsDb.size()) * kRate;
+    Stereo s { noise (n, 1.0, 3u), noise (n, 1.0, 4u), kRate };
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = static_cast<float> (std::pow (10.0, levelsDb[static_cast<size_t> (i / kRate)] / 20.0) * std::sqrt (3.0));
+        s.left[static_cast<size_t> (i)] *= g;
+        s.right[static_cast<size_t> (i)] *= g;
+    }
+    return s;
+}
+
+/** Quietest 30-s stretch under the loudest one, over whole seconds [first, last). */
+double buriedDb (const std::vector<float>& x, int first, int last)
+{
+    double hi = 0.0, lo = 1e300;
+    for (int j = first; j + 30 <= last; ++j)
+    {
+        const double r = rms (x, static_cast<size_t> (j) * kRate, static_cast<size_t> (j + 30) * kRate);
+        hi = std::max (hi, r);
+        lo = std::min (lo, r);
+    }
+    return db (hi / lo);
+}
+
+/** Largest level step between neighbouring 100-ms windows, dB. */
+double largestStep (const std::vector<float>& x)
+{
+    const size_t w = kRate / 10;
+    double step = 0.0;
+    for (size_t s = w; s + w <= x.size(); s += w)
+        step = std::max (step, std::abs (db (rms (x, s, s + w) / rms (x, s - w, s))));
+    return step;
+}
+} // namespace
+
+TEST (LevelRide, RaisesABuriedStretchSmoothlyAndOnlyThat)
+{
+    // 40 s of body, 50 s at -26 dB under it (a decayed tail stretched out), 30 s of body.
+    std::vector<double> levels (120, -12.0);
+    std::fill (levels.begin() + 40, levels.begin() + 90, -38.0);
+    Stereo s = secondsAt (levels);
+    const auto before = s.left;
+    ASSERT_GT (buriedDb (s.left, 4, 116), 20.0);
+    const double stepBefore = largestStep (s.left);
+
+    const float boost = rideBuriedStretches (s.signal(), { true, false });
+    EXPECT_GT (boost, 10.0f);
+    EXPECT_LE (boost, kMaxRideBoostDb + 0.01f);
+    EXPECT_LE (buriedDb (s.left, 4, 116), 15.0);
+    // The body keeps its level, and the ride adds no step of its own.
+    EXPECT_NEAR (rms (s.left, 5 * kRate, 35 * kRate), rms (before, 5 * kRate, 35 * kRate), 1e-6);
+    EXPECT_LE (largestStep (s.left), stepBefore);
+    EXPECT_EQ (s.left.size(), before.size());
+    EXPECT_TRUE (allFinite (s.right));
+}
+
+TEST (LevelRide, LeavesEveryOtherResultAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<double> levels;
+    };
+    std::vector<double> mild (120, -12.0), shortDip (120, -12.0), tooShort (50, -12.0), fadedTail (120, -12.0), silence (120, -200.0);
+    std::fill (mild.begin() + 40, mild.begin() + 90, -24.0);          // 12 dB under: a quieter passage, not a buried one
+    std::fill (shortDip.begin() + 50, shortDip.begin() + 60, -50.0);  // 10 s dip: no 30-s stretch sits 15 dB under
+    std::fill (tooShort.begin() + 20, tooShort.begin() + 40, -50.0);  // under a minute: no room for two stretches
+    std::fill (fadedTail.begin() + 70, fadedTail.end(), -45.0);       // a quiet tail the master fade covers
+    for (const Case& c : { Case { "mild", mild }, Case { "short dip", shortDip }, Case { "too short", tooShort },
+                           Case { "faded tail", fadedTail }, Case { "silence", silence } })
+    {
+        Stereo s = secondsAt (c.levels);
+        const auto left = s.left, right = s.right;
+        const std::string log = stderrOf ([&] { EXPECT_EQ (rideBuriedStretches (s.signal(), { true, false }), 0.0f) << c.name; });
+        EXPECT_EQ (s.left, left) << c.name;
+        EXPECT_EQ (s.right, right) << c.name;
+        EXPECT_EQ (log, "") << c.name;
+    }
+}
+
+TEST (LevelRide, HoldsTheCeilingWhereNoLimiterFollows)
+{
+    // A mono result: loud body peaks at the ceiling, a buried stretch with a few hits
+    // near the ceiling in it; the hits must not be raised over it.
+    std::vector<double> levels (120, -10.0);
+    std::fill (levels.begin() + 40, levels.begin() + 90, -36.0);
+    Stereo s = secondsAt (levels);
+    for (float& v : s.left)
+        v = std::clamp (v, -kCeiling, kCeiling);
+    for (int k = 0; k < 5; ++k)
+        s.left[static_cast<size_t> ((45 + 9 * k) * kRate)] = 0.8f;
+    const float boost = rideBuriedStretches ({ s.left.data(), nullptr, static_cast<int> (s.left.size()), kRate }, { false, true });
+    EXPECT_GT (boost, 10.0f);
+    EXPECT_LE (peakOf (s.left), kCeiling);
+    EXPECT_LE (buriedDb (s.left, 4, 116), 16.0);
+}
