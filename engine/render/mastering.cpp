@@ -3,6 +3,7 @@
 #include "dsp/iir_design.h"
 #include "dsp/iir_section.h"
 #include "dsp/signal_analysis.h"
+#include "render/dc_offset.h"
 #include "render/level_ride.h"
 #include "render/true_peak.h"
 
@@ -445,6 +446,8 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     applyMasterFade (s, 3.5f, 3.5f);
     if (cancelled())
         return false;
+    if (removeMasterDc (s)) // what the limiters and fades left off centre; the ceiling measured again
+        stereoFinalCeiling (s);
     flush();
     report (0.98f, "Finalizing...");
     return true;

@@ -3,6 +3,7 @@
 // reference that path must match sample for sample and line for line. Shared by the
 // mastering tests and the mastering benchmark.
 
+#include "render/dc_offset.h"
 #include "render/mastering.h"
 #include "render/spectral_balance.h"
 
@@ -20,5 +21,7 @@ inline void masterStageByStage (const vantelo::StereoSignal& s, const vantelo::S
     stereoBassMono (s);
     stereoFinalCeiling (s);
     applyMasterFade (s, 3.5f, 3.5f);
+    if (removeMasterDc (s))
+        stereoFinalCeiling (s);
 }
 } // namespace mastering_test

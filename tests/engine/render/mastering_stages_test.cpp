@@ -4,6 +4,7 @@
 #include "engine/render/mastering_stages.h"
 #include "engine/render/mastering_test_support.h"
 #include "dsp/signal_analysis.h"
+#include "render/dc_offset.h"
 #include "render/true_peak.h"
 
 #include <cstdlib>
@@ -795,5 +796,72 @@ TEST (MasterFade, TailExtensionNeedsMoreThanEightWholeSeconds)
         EXPECT_EQ (stderrOf ([&] { applyMasterFade (s.signal(), 3.5f, 3.5f); }),
                    std::string ("[Vantelo:Stereo] Master fade: ") + c.log + " (sigmoid, post-ceiling)\n")
             << c.seconds;
+    }
+}
+
+TEST (MasterDc, LopsidedPlucksOnAnOffsetEndCentredAndUnderTheCeiling)
+{
+    // Low plucks whose negative half-waves reach much further than their positive ones, on a
+    // 0.2 offset: the low-cut takes the offset, but the limiter then cuts one side of every
+    // attack harder than the other, and the mean it leaves (-6e-6 here) reaches the file.
+    const int rate = 16000, n = 20 * rate;
+    Stereo s { std::vector<float> (n), std::vector<float> (n), rate };
+    const double pi = 3.14159265358979;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = static_cast<double> (i) / rate, sincePluck = std::fmod (t, 0.5);
+        const double envelope = 0.1 * std::exp (-25.0 * sincePluck);
+        const auto lopsided = [&] (double hz) { return std::sin (2 * pi * hz * t) + 0.6 * std::sin (4 * pi * hz * t + pi / 2); };
+        s.left[static_cast<size_t> (i)] = static_cast<float> (0.2 + envelope * lopsided (60.0));
+        s.right[static_cast<size_t> (i)] = static_cast<float> (0.2 + envelope * lopsided (90.0) * 0.8);
+    }
+    const std::string log = stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}); });
+    const auto mean = [] (const std::vector<float>& x) {
+        double sum = 0.0;
+        for (float v : x)
+            sum += v;
+        return sum / static_cast<double> (x.size());
+    };
+    EXPECT_LE (std::abs (mean (s.left)), kMaxMasterDc) << log;
+    EXPECT_LE (std::abs (mean (s.right)), kMaxMasterDc) << log;
+    EXPECT_LE (linkedOversampledTruePeak (s.signal()), kCeiling);
+    EXPECT_LT (std::max (std::abs (s.left.front()), std::abs (s.right.back())), 1e-4f); // still faded at both ends
+}
+
+TEST (MasterDc, ChangesNothingUnderTheBoundAndKeepsTheBandsAbove40Hz)
+{
+    // A centred pair, and one whose channel means sit just under the bound, pass bit for
+    // bit; a 100 Hz tone over the bound loses its offset but not its level.
+    const int rate = 16000, n = 4 * rate;
+    struct Case
+    {
+        double offset;
+        bool removed;
+    };
+    for (const Case c : { Case { 0.0, false }, Case { 0.9 * kMaxMasterDc, false }, Case { -1.5 * kMaxMasterDc, true } })
+    {
+        Stereo s { sine (n, rate, 100.0, 0.5), sine (n, rate, 100.0, 0.5, 1.0), rate };
+        // Raised-cosine ends over half a second, as a master has its fades: the sines then
+        // carry no mean of their own, and the offset comes and goes with the sound.
+        for (int i = 0; i < n; ++i)
+        {
+            const int edge = std::min (i, n - 1 - i);
+            const double ramp = edge < rate / 2 ? 0.5 - 0.5 * std::cos (3.14159265358979 * edge / (rate / 2)) : 1.0;
+            for (std::vector<float>* x : { &s.left, &s.right })
+                (*x)[static_cast<size_t> (i)] = static_cast<float> ((*x)[static_cast<size_t> (i)] * ramp);
+            s.left[static_cast<size_t> (i)] += static_cast<float> (c.offset * ramp);
+        }
+        const Stereo before = s;
+        EXPECT_EQ (stderrOf ([&] { EXPECT_EQ (removeMasterDc (s.signal()), c.removed); }).empty(), ! c.removed) << c.offset;
+        if (! c.removed)
+        {
+            EXPECT_TRUE (s.left == before.left && s.right == before.right) << c.offset;
+            continue;
+        }
+        double sum = 0.0;
+        for (float v : s.left)
+            sum += v;
+        EXPECT_LT (std::abs (sum / n), 1e-8) << sum / n;
+        EXPECT_NEAR (db (rms (s.left, rate, 3 * rate) / rms (before.left, rate, 3 * rate)), 0.0, 0.03);
     }
 }

@@ -1,0 +1,20 @@
+#pragma once
+// The mastering's last guard against a DC offset. The low-cut leaves the signal centred,
+// but what follows it is not linear and time-invariant: the loudness gain lifts the
+// low-cut's rounding residue, the limiters cut the larger half-waves of a lopsided
+// waveform harder than the smaller ones and the fades weight the ends. Together they can
+// leave a mean a meter reads as DC.
+
+#include "render/stereo_signal.h"
+
+namespace vantelo
+{
+/** The largest channel mean a master may carry. */
+inline constexpr double kMaxMasterDc = 2.0e-6;
+
+/** When a present channel's mean exceeds kMaxMasterDc, both channels go through a 10 Hz
+    zero-phase high-pass (second order, forwards then backwards); true when they did.
+    Otherwise not a sample changes. The high-pass can move a peak, so a caller that holds
+    a ceiling measures again after a true. */
+bool removeMasterDc (const StereoSignal& s);
+} // namespace vantelo
