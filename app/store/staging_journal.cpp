@@ -1,6 +1,7 @@
 #include "store/staging_journal.h"
 
 #include "store/region_crop.h"
+#include "vantelo/staged_file.h"
 #include "vantelo_engine.h"
 
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <random>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -160,28 +160,17 @@ void StagingJournal::noteEnd (const std::string& stagedPath)
 
 int StagingJournal::createNotedFile (const std::string& prefix, std::string& path)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 names { std::random_device {}() };
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        path = prefix;
-        for (int i = 0; i < 6; ++i)
-            path += letters[names() % (sizeof (letters) - 1)];
-        noteBegin (path);
-        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0)
-            return fd;
-        noteEnd (path);
-        if (errno != EEXIST)
-            break;
-    }
-    path.clear();
-    return -1;
+    return createStagedName (prefix, path, [] (const std::string& staged, bool begin) {
+        if (begin)
+            noteBegin (staged);
+        else
+            noteEnd (staged);
+    });
 }
 
 std::string StagingJournal::stagedTargetName (const std::string& name)
 {
-    constexpr size_t randomLength = 6;
+    constexpr size_t randomLength = kStagedNameRandomLength;
     if (name.size() < 2 + randomLength || name[0] != '.')
         return {};
     const std::string tail = name.substr (name.size() - randomLength);
