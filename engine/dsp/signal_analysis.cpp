@@ -153,8 +153,8 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
         }
     }
     double sums[12];
-    for (int k = 0; k < 6; ++k)
-        _mm_storeu_pd (sums + 2 * k, sumPairs[k]);
+    for (int pair = 0; pair < 6; ++pair)
+        _mm_storeu_pd (sums + 2 * pair, sumPairs[pair]);
     float energy[10] = {};
     for (int p = 0; p < used; ++p)
         energy[probeOf[p]] = static_cast<float> (std::sqrt (sums[p] / (static_cast<double> (w) * numChannels)));
