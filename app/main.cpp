@@ -48,11 +48,12 @@ int main (int argc, char** argv)
         std::fputs ("[Vantelo] The audio engine could not be created\n", stderr);
         return 1;
     }
-    controller->initialize();
-
     // SIGTERM, SIGINT or SIGHUP ends the program as closing the window does; a second one
-    // while the saves finish ends it at once, without their temporary files.
+    // while the saves finish ends it at once, without their temporary files. Watched from
+    // before the start-up work, so that a start that is slow to read its files still ends
+    // when asked (the first signal takes effect once the window's loop runs).
     vantelo::quitOnEndingSignals (endingSignals);
+    controller->initialize();
 
     const int rc = window->run();
     if (! controller->finishFileWork (std::chrono::seconds (10)))

@@ -10,9 +10,15 @@
 //   first/last  RMS of the first and last 10 ms, dBFS
 //   tp     true peak, 4x oversampled as BS.1770-4 measures it, dBTP
 //   len    length in samples
+//   len err  length minus the asked duration, in seconds
+//   clicks sample steps above 1e-3 and above 12 x the RMS of the steps in the 20 ms around
+//          them (the step itself left out), and the largest such ratio
+//   dc     the largest channel mean
 // and at the end how many results hold a hole of 5 s or more, lean more than 4 dB above
-// their input, or start or end above -40 dBFS. Inputs whose name ends in "-8dB" are the
-// input before them played 8 dB quieter: their lean should match.
+// their input, start or end above -40 dBFS, click, miss their length or carry more than
+// 2e-6 of DC. Inputs whose name ends in "-8dB" are the input before them played 8 dB
+// quieter: their lean should match. Inputs named "pause" hold a long pause (a voice with
+// a break of 5 to 8 s, plucks or a pad with one of 6 to 7 s).
 // Run by hand: build/bench/bench_sound_sweep [minutes] [seeds] [inputs] [plans] [shard/shards]
 // (inputs and plans: comma-separated parts of their names; empty for all)
 // (generator seeds 22, 12, 23, 34, ...; a shard takes every shards-th input, for running
@@ -44,8 +50,41 @@ struct Input
 struct Figures
 {
     double holeSeconds = 0.0, leanDb = 0.0, firstDb = -200.0, lastDb = -200.0, truePeakDb = -200.0;
+    double worstClick = 0.0, dc = 0.0;
     int64_t length = 0;
+    int clicks = 0;
 };
+
+constexpr double kClickRatio = 12.0, kClickFloor = 1e-3, kDcBound = 2e-6;
+
+/** Steps |x[i] - x[i-1]| above kClickFloor and above kClickRatio x the RMS of the other
+    steps within 10 ms either side: how many, and the largest ratio among all steps above
+    the floor. A step of the signal's own shape (a sine, noise, a held sample) stays a
+    few times its neighbours'; a join of two unrelated stretches does not. */
+void countClicks (const float* x, int64_t n, int rate, Figures& f)
+{
+    if (n < 3)
+        return;
+    const int64_t half = std::max (1, rate / 100);
+    std::vector<double> sum (static_cast<size_t> (n), 0.0);  // sum[i]: squared steps 1 .. i
+    for (int64_t i = 1; i < n; ++i)
+    {
+        const double d = static_cast<double> (x[i]) - x[i - 1];
+        sum[static_cast<size_t> (i)] = sum[static_cast<size_t> (i - 1)] + d * d;
+    }
+    for (int64_t i = 1; i < n; ++i)
+    {
+        const double d = std::abs (static_cast<double> (x[i]) - x[i - 1]);
+        if (d <= kClickFloor)
+            continue;
+        const int64_t a = std::max<int64_t> (1, i - half), b = std::min (n - 1, i + half);
+        const double others = sum[static_cast<size_t> (b)] - sum[static_cast<size_t> (a - 1)] - d * d;
+        const double local = std::sqrt (std::max (others, 0.0) / static_cast<double> (std::max<int64_t> (1, b - a)));
+        const double ratio = local > 0.0 ? d / local : 1e9;
+        f.worstClick = std::max (f.worstClick, ratio);
+        f.clicks += ratio > kClickRatio;
+    }
+}
 
 double dbOf (double meanSquare)
 {
@@ -132,7 +171,16 @@ Figures measure (VanteloEngine* engine)
     f.lastDb = dbOf (meanSquare (channels, n - edge, edge));
     double peak = 0.0;
     for (const float* x : channels)
+    {
         peak = std::max (peak, truePeak (x, n));
+        countClicks (x, n, rate, f);
+        double sum = 0.0;
+        for (int64_t i = 0; i < n; ++i)
+            sum += x[i];
+        const double mean = sum / static_cast<double> (n);
+        if (std::abs (mean) > std::abs (f.dc))
+            f.dc = mean;
+    }
     f.truePeakDb = 20.0 * std::log10 (std::max (peak, 1e-10));
     return f;
 }
@@ -210,6 +258,33 @@ std::vector<Input> makeInputs (const std::string& folder)
                        "6", "1", "norm", "-3" });
     sox ("chord-8k-8dB", { "-n", "-r", "8000", "-c", "2", "-b", "16", "OUT", "synth", "6", "sine", "220", "sine", "330", "fade",
                            "0", "6", "1", "norm", "-11" });
+    // Voices with a long pause, as a slow speaker leaves between two sentences.
+    const auto pausedVoice = [&] (const std::string& label, const char* voice, const char* text) {
+        const std::string path = folder + "/" + label + ".wav";
+        if (bench::runTool ({ "espeak-ng", "-m", "-v", voice, "-s", "90", "-w", path, text }))
+            add (label, path);
+    };
+    pausedVoice ("voice-es-pause", "es-419+f2", "Hola. <break time=\"6s\"/> Adiós.");
+    sox ("voice-es-pause-2ch", { folder + "/voice-es-pause.wav", "OUT", "remix", "1", "1" });
+    pausedVoice ("voice-it-pause", "it+m3", "Buongiorno. <break time=\"7s\"/> Arrivederci.");
+    pausedVoice ("voice-pt-pause", "pt+f3", "Olá. <break time=\"5s\"/> Obrigado.");
+    sox ("voice-pt-pause-2ch-48k", { folder + "/voice-pt-pause.wav", "-r", "48000", "OUT", "remix", "1", "1v0.8" });
+    pausedVoice ("voice-nl-pause", "nl", "Hallo. <break time=\"8s\"/> Tot ziens.");
+    pausedVoice ("voice-pl-pause", "pl+f1", "Dzień dobry. <break time=\"6s\"/> Do widzenia.");
+    sox ("pluck-pause-44k", { "-n", "-r", "44100", "-c", "1", "-b", "16", "OUT", "synth", "2", "pluck", "C4", "pluck", "E4", "fade",
+                              "0", "2", "0.5", "pad", "0", "6", "repeat", "1", "trim", "0", "10", "norm", "-3" });
+    sox ("pad-pause-2ch-48k", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "3", "sawtooth", "C3", "sawtooth", "G3",
+                                "lowpass", "1200", "fade", "h", "0.5", "3", "0.8", "pad", "0", "7", "repeat", "1", "trim", "0", "13",
+                                "norm", "-6" });
+    // A recording with a DC offset, and a clipped one that also leans off centre.
+    sox ("pluck-dc-2ch-44k", { "-n", "-r", "44100", "-c", "2", "-b", "16", "OUT", "synth", "6", "pluck", "D3", "pluck", "A3", "fade",
+                               "0", "6", "1", "norm", "-6", "dcshift", "0.2" });
+    sox ("voice-clipped-dc", { folder + "/voice-it-pause.wav", "OUT", "gain", "18", "dcshift", "-0.08" });
+    // A slow sine pad: reversed stretches of it show every join.
+    sox ("sine-pad-2ch-44k", { "-n", "-r", "44100", "-c", "2", "-b", "16", "OUT", "synth", "8", "sine", "110", "sine", "165",
+                               "tremolo", "0.2", "40", "fade", "h", "1", "8", "2", "norm", "-6" });
+    sox ("sine-pad-mono-22k", { "-n", "-r", "22050", "-c", "1", "-b", "16", "OUT", "synth", "8", "sine", "220", "sine", "277",
+                                "tremolo", "0.3", "30", "fade", "h", "1", "8", "2", "norm", "-6" });
     sox ("pluck-lopsided-22k", { "-n", "-r", "22050", "-c", "2", "-b", "16", "OUT", "synth", "5", "pluck", "E3", "pluck", "B3",
                                  "remix", "1v1", "2v0.35", "fade", "0", "5", "1", "norm", "-3" });
     return inputs;
@@ -234,7 +309,9 @@ bool matches (const std::string& name, const std::string& filter)
 
 struct Counts
 {
-    int results = 0, holes = 0, leaning = 0, loudEnds = 0, overCeiling = 0, failed = 0;
+    int results = 0, holes = 0, leaning = 0, loudEnds = 0, overCeiling = 0, failed = 0, clicking = 0, offLength = 0,
+        monoResults = 0, monoOffLength = 0, withDc = 0;
+    double worstLengthError = 0.0, worstDc = 0.0;
 };
 } // namespace
 
@@ -257,6 +334,8 @@ int main (int argc, char** argv)
         { "paulstretch", "lowpass", "chorus", "reverb" },
         { "stretch", "spectral_blur", "delay" },
         { "paulstretch", "compressor", "tape_saturation", "normalize" },
+        { "paulstretch", "lowpass", "reverse" },
+        { "spectral_freeze", "lowpass", "reverse", "reverb" },
     };
     std::vector<std::string> plans;
     for (int s = 0; s < vantelo_get_style_count(); ++s)
@@ -268,8 +347,8 @@ int main (int argc, char** argv)
     // One channel after the other, so that the engine's log reads left then right.
     vantelo_set_sequential_stereo (engine, std::getenv ("VANTELO_BENCH_SEQUENTIAL") != nullptr);
     Counts counts;
-    std::printf ("%-24s %2s %6s %-16s %2s %7s %6s %6s %7s %7s %7s %9s\n", "input", "ch", "rate", "plan", "g", "hole s", "in dB",
-                 "out dB", "first", "last", "dBTP", "length");
+    std::printf ("%-24s %2s %6s %-16s %2s %7s %6s %6s %7s %7s %7s %9s %7s %6s %6s %9s\n", "input", "ch", "rate", "plan", "g", "hole s",
+                 "in dB", "out dB", "first", "last", "dBTP", "length", "len err", "clicks", "worst", "dc");
     const std::vector<Input> inputs = makeInputs (folder);
     for (size_t index = 0; index < inputs.size(); ++index)
     {
@@ -326,15 +405,26 @@ int main (int argc, char** argv)
                 }
                 const Figures f = measure (engine);
                 const bool hole = f.holeSeconds >= 5.0, leaning = inChannels == 2 && f.leanDb > inLean + 4.0;
+                const double lengthError = static_cast<double> (f.length - static_cast<int64_t> (static_cast<float> (rate) * minutes * 60.0f)) / rate;
+                const bool offLength = std::abs (lengthError) > 0.5 / rate, clicking = f.clicks > 0, dc = std::abs (f.dc) > kDcBound;
+                counts.clicking += clicking;
+                counts.offLength += offLength;
+                counts.monoResults += inChannels == 1;
+                counts.monoOffLength += offLength && inChannels == 1;
+                counts.withDc += dc;
+                counts.worstLengthError = std::max (counts.worstLengthError, std::abs (lengthError));
+                counts.worstDc = std::max (counts.worstDc, std::abs (f.dc));
                 counts.holes += hole;
                 counts.leaning += leaning;
                 counts.loudEnds += f.firstDb > -40.0 || f.lastDb > -40.0;
                 counts.overCeiling += f.truePeakDb > -1.0 && inChannels == 2;
-                std::printf ("%-24s %2d %6d %-16s %2u %7.1f %6.1f %6.1f %7.1f %7.1f %7.2f %9lld%s%s\n", input.label.c_str(), inChannels, rate,
-                             plan.c_str(), generator, f.holeSeconds, inLean, f.leanDb, f.firstDb, f.lastDb, f.truePeakDb,
-                             static_cast<long long> (f.length), hole ? " HOLE" : "", leaning ? " LEAN" : "");
+                std::printf ("%-24s %2d %6d %-16s %2u %7.1f %6.1f %6.1f %7.1f %7.1f %7.2f %9lld %7.2f %6d %6.1f %9.1e%s%s%s%s%s\n",
+                             input.label.c_str(), inChannels, rate, plan.c_str(), generator, f.holeSeconds, inLean, f.leanDb, f.firstDb,
+                             f.lastDb, f.truePeakDb, static_cast<long long> (f.length), lengthError, f.clicks, f.worstClick, f.dc,
+                             hole ? " HOLE" : "", leaning ? " LEAN" : "", clicking ? " CLICK" : "", offLength ? " LENGTH" : "",
+                             dc ? " DC" : "");
                 std::fflush (stdout);
-                if (keep != nullptr && (hole || leaning))
+                if (keep != nullptr && (hole || leaning || clicking || dc))
                     writeResult (engine, folder + "/" + input.label + "-" + plan + "-" + std::to_string (generator) + ".wav");
                 vantelo_clear_output_buffer (engine);
             }
@@ -344,6 +434,10 @@ int main (int argc, char** argv)
     std::printf ("%d results: %d with a hole of 5 s or more under -60 dBFS, %d leaning more than 4 dB beyond their input, "
                  "%d starting or ending above -40 dBFS, %d stereo over -1 dBTP, %d failed\n",
                  counts.results, counts.holes, counts.leaning, counts.loudEnds, counts.overCeiling, counts.failed);
+    std::printf ("%d with clicks (a step over %.0f x its neighbours'), %d off their length (%d of %d mono; worst %.2f s), "
+                 "%d with DC over %.0e (worst %.1e)\n",
+                 counts.clicking, kClickRatio, counts.offLength, counts.monoOffLength, counts.monoResults, counts.worstLengthError,
+                 counts.withDc, kDcBound, counts.worstDc);
     if (keep == nullptr)
         bench::runTool ({ "rm", "-rf", folder });
     return 0;

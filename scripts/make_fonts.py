@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Builds the program's font files from Debian's Inter (OpenType/CFF) packages.
 
-The window names ten TrueType files: five weights of Inter and four of "Inter Tabular",
-a family whose digits all have one width so that changing numbers do not jitter. Debian
-ships neither TrueType files nor the tabular family, so this script converts the CFF
-outlines to quadratic TrueType outlines and makes the tabular family by applying Inter's
-own `tnum` substitution to the character map.
+The window names eleven TrueType files: six weights of Inter, four of "Inter Tabular",
+a family whose digits all have one width so that changing numbers do not jitter, and
+"Inter Code", the tabular regular face without contextual alternates, for text that must
+read exactly as typed (a chain code's "9x2" stays "9x2", "-->" stays three characters).
+Debian ships none of these, so this script converts the CFF outlines to quadratic
+TrueType outlines, makes the tabular faces by applying Inter's own `tnum` substitution to
+the character map, and empties the code face's `calt` feature.
 
 Usage: make_fonts.py SOURCE_DIR OUTPUT_DIR
 """
@@ -20,6 +22,7 @@ MAX_ERR = 1.0  # font units; Inter's UPM is 2816, so well below a pixel
 
 PLAIN = ["Light", "Regular", "Medium", "SemiBold", "Bold", "ExtraBold"]
 TABULAR = ["Regular", "Medium", "SemiBold", "Bold"]
+CODE = ["Regular"]
 
 
 def cff_to_truetype(font):
@@ -70,6 +73,23 @@ def tnum_mapping(font):
     return mapping
 
 
+def apply_tnum(font):
+    mapping = tnum_mapping(font)
+    for table in font["cmap"].tables:
+        for code, glyph in list(table.cmap.items()):
+            if glyph in mapping:
+                table.cmap[code] = mapping[glyph]
+
+
+def drop_contextual_alternates(font):
+    """Empties every `calt` feature: the text shapes glyph for character, as typed.
+    (Inter's other default-on features, ccmp and locl, only compose and localise.)"""
+    for record in font["GSUB"].table.FeatureList.FeatureRecord:
+        if record.FeatureTag == "calt":
+            record.Feature.LookupListIndex = []
+            record.Feature.LookupCount = 0
+
+
 def rename(font, family, style):
     full = f"{family} {style}"
     ps = f"{family.replace(' ', '')}-{style}"
@@ -101,14 +121,17 @@ def main():
         font.save(os.path.join(out, f"Inter-{style}.ttf"))
     for style in TABULAR:
         font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
-        mapping = tnum_mapping(font)
-        for table in font["cmap"].tables:
-            for code, glyph in list(table.cmap.items()):
-                if glyph in mapping:
-                    table.cmap[code] = mapping[glyph]
+        apply_tnum(font)
         rename(font, "Inter Tabular", style)
         cff_to_truetype(font)
         font.save(os.path.join(out, f"InterTabular-{style}.ttf"))
+    for style in CODE:
+        font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
+        apply_tnum(font)
+        drop_contextual_alternates(font)
+        rename(font, "Inter Code", style)
+        cff_to_truetype(font)
+        font.save(os.path.join(out, f"InterCode-{style}.ttf"))
 
 
 if __name__ == "__main__":

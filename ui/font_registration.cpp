@@ -44,6 +44,7 @@ int registerFonts (const std::string& folder, std::FILE* errors)
         "Inter-Light.ttf", "Inter-Regular.ttf", "Inter-Medium.ttf", "Inter-SemiBold.ttf",
         "Inter-Bold.ttf", "Inter-ExtraBold.ttf", "InterTabular-Regular.ttf",
         "InterTabular-Medium.ttf", "InterTabular-SemiBold.ttf", "InterTabular-Bold.ttf",
+        "InterCode-Regular.ttf",
     };
     int registered = 0;
     for (const char* name : files)

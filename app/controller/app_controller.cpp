@@ -178,7 +178,10 @@ void AppController::connectCoreCallbacks()
 bool AppController::dialogOpen()
 {
     auto& w = window();
-    return w.get_show_save_preset_modal() || w.get_show_delete_confirm() || w.get_show_seed_modal() || w.get_show_settings()
+    // A file dialog runs off the UI thread so the window keeps painting, but it is as
+    // modal as the window's own dialogs: what it answers must not land on something changed
+    // behind it.
+    return dialog.isOpen() || w.get_show_save_preset_modal() || w.get_show_delete_confirm() || w.get_show_seed_modal() || w.get_show_settings()
            || w.get_showing_catalog();
 }
 

@@ -84,7 +84,7 @@ public:
     /** Starts the shared spring timer unless it runs; call right after every animate. */
     void startSpringTimer();
 
-    /** True while a dialog, the settings panel or the module catalog is open. */
+    /** True while a dialog (a file dialog included), the settings panel or the module catalog is open. */
     bool dialogOpen();
     /** Shows the toast (message, kind, visible) and hides it again after 4 s. */
     void showToast (const QString& text, int type);

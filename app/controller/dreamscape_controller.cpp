@@ -9,6 +9,7 @@
 #include "logic/theme.h"
 #include "main_window.h"
 #include "record_model.h"
+#include "store/path_utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,32 +132,44 @@ void DreamscapeController::ensureModels()
 
 void DreamscapeController::loadSavedPresets()
 {
-    int olderUnreadable = 0;
-    presets.migrateLegacyPresetsIfNeeded (&olderUnreadable);
+    PresetManager::MigrationReport older;
+    presets.migrateLegacyPresetsIfNeeded (&older);
     PresetManager::LoadReport report;
     saved = presets.loadCustomPresets (&report);
     buildSavedCards();
-    // Told once, after the splash has gone; what could not be read stays in the file.
-    QString notice;
-    if (report.unreadable)
+    // Told once, after the splash has gone; what could not be read stays in a file.
+    QString notice = keptAsideNotice();
+    if (notice.isEmpty() && report.unreadable)
         notice = QStringLiteral ("Couldn't read your saved presets — the file is kept as it is.");
-    else if (report.skipped == 1)
+    else if (notice.isEmpty() && report.skipped == 1)
         notice = QStringLiteral ("Couldn't read one saved preset — it is kept in the file but not shown.");
-    else if (report.skipped > 1)
+    else if (notice.isEmpty() && report.skipped > 1)
         notice = QStringLiteral ("Couldn't read %1 saved presets — they are kept in the file but not shown.").arg (report.skipped);
-    if (olderUnreadable > 0)
-    {
-        const QString older = olderUnreadable == 1
-                                  ? QStringLiteral ("Couldn't read one older preset — it was not imported.")
-                                  : QStringLiteral ("Couldn't read %1 older presets — they were not imported.").arg (olderUnreadable);
-        notice = notice.isEmpty() ? older : notice + QLatin1Char (' ') + older;
-    }
+    QString olderNotice;
+    if (older.fileUnreadable)
+        olderNotice = QStringLiteral ("Couldn't read your older presets (%1) — nothing was imported; it will be tried again at the next start.")
+                          .arg (QString::fromStdString (pathToUtf8 (presets.olderPresetsPath())));
+    else if (older.skipped == 1)
+        olderNotice = QStringLiteral ("Couldn't read one older preset — it was not imported.");
+    else if (older.skipped > 1)
+        olderNotice = QStringLiteral ("Couldn't read %1 older presets — they were not imported.").arg (older.skipped);
+    if (! olderNotice.isEmpty())
+        notice = notice.isEmpty() ? olderNotice : notice + QLatin1Char (' ') + olderNotice;
     if (notice.isEmpty())
         return;
     presetNoticeTimer.setSingleShot (true);
     QObject::disconnect (&presetNoticeTimer, nullptr, nullptr, nullptr);
     QObject::connect (&presetNoticeTimer, &QTimer::timeout, [this, notice] { app.showToast (notice, AppController::toastWarning); });
     presetNoticeTimer.start (3200);
+}
+
+QString DreamscapeController::keptAsideNotice()
+{
+    const std::string aside = presets.takeKeptAside();
+    if (aside.empty())
+        return {};
+    return QStringLiteral ("Couldn't read your saved presets — the file is kept as %1 and a new one is started.")
+        .arg (QString::fromStdString (aside));
 }
 
 void DreamscapeController::populateStyles()
@@ -555,9 +568,12 @@ void DreamscapeController::onSaveCustomPreset (const QString& name, const QStrin
     preset.icon = icon.toStdString();
     preset.description = description.toStdString();
     const bool written = presets.saveCustomPreset (preset);
+    const QString aside = keptAsideNotice();
     reloadSavedPresets();
     if (! written)
         app.showToast (QStringLiteral ("Failed to save preset"), AppController::toastError);
+    else if (! aside.isEmpty())
+        app.showToast (aside, AppController::toastWarning);
 }
 
 void DreamscapeController::onRequestDeleteCustomPreset (int index)
@@ -575,9 +591,12 @@ void DreamscapeController::deleteEntry (const std::string& id)
     if (chainPreset && chainPreset->id == id)
         dropChainPreset();
     const bool written = presets.deleteCustomPreset (id);
+    const QString aside = keptAsideNotice();
     reloadSavedPresets();
     if (! written)
         app.showToast (QStringLiteral ("Failed to delete preset"), AppController::toastError);
+    else if (! aside.isEmpty())
+        app.showToast (aside, AppController::toastWarning);
 }
 
 void DreamscapeController::onConfirmDeleteCustomPreset()

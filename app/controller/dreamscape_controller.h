@@ -127,6 +127,9 @@ private:
     std::vector<ui::PresetData> presetRows() const;
     void setStretchLabel (int styleIndex);
     void reloadSavedPresets();
+    /** The one line that says where a damaged presets file was kept, when the store has just
+        moved one aside; empty otherwise. */
+    QString keptAsideNotice();
     /** The preset that saving now would store: the mode's chain or style and sliders. */
     CustomPresetDef presetOnScreen();
     void buildSavedCards();

@@ -136,6 +136,7 @@ void GenerationController::connect()
     w.on_close_result_clicked ([this] (int row) { onCloseResult (row); });
     w.on_delete_undo_clicked ([this] { onUndoCloseResult(); });
     w.on_delete_undo_dismissed ([this] { onDeleteUndoDismissed(); });
+    w.on_delete_undo_hover ([this] (int inside) { onDeleteUndoHover (inside != 0); });
     w.on_clear_library ([this] { onClearLibrary(); });
 }
 
@@ -406,6 +407,17 @@ void GenerationController::onEarlyFailure()
         generationThread.join();
     generating.exchange (false);
     app.window().set_is_generating (false);
+    reportRunWithoutResult (cancelRequested.load());
+}
+
+void GenerationController::reportRunWithoutResult (bool cancelled)
+{
+    if (cancelled)
+    {
+        app.window().set_error_message ("");
+        app.showToast (QStringLiteral ("Generation cancelled"), AppController::toastNeutral);
+        return;
+    }
     app.window().set_error_message (failedMessage);
 }
 
@@ -419,7 +431,7 @@ void GenerationController::onCompletion (Outcome out)
     w.set_is_generating (false);
     if (out.result < 0)
     {
-        w.set_error_message (failedMessage);
+        reportRunWithoutResult (out.result == VANTELO_GENERATE_CANCELLED && cancelRequested.load());
         return;
     }
     const RunArguments& args = out.args;
@@ -857,7 +869,21 @@ void GenerationController::onCloseResult (int row)
 void GenerationController::showDeleteUndoBanner()
 {
     app.window().set_delete_undo_visible (true);
-    undoBannerTimer.start();
+    if (undoBannerHovered)
+        undoBannerTimer.stop();
+    else
+        undoBannerTimer.start();
+}
+
+void GenerationController::onDeleteUndoHover (bool inside)
+{
+    undoBannerHovered = inside;
+    if (! undoBannerVisible)
+        return;
+    if (inside)
+        undoBannerTimer.stop();
+    else
+        undoBannerTimer.start();
 }
 
 void GenerationController::hideDeleteUndoBanner()

@@ -94,6 +94,11 @@ public:
     void onCloseResult (int row);
     void onUndoCloseResult();
     void onDeleteUndoDismissed();
+    /** The pointer entered (true) or left the undo strip or the header below it. While it
+        is there the strip stays: hiding it would slide the header and the content up
+        under the pointer, and a click aimed at Undo would land on what came up. Leaving
+        starts the strip's full time again. */
+    void onDeleteUndoHover (bool inside);
     void onClearLibrary();
     /** Undo of a close: lists the result again where it was. */
     void restoreClosedResultSnapshot (const ClosedResultSnapshot& snapshot);
@@ -137,6 +142,9 @@ private:
                         const std::shared_future<bool>& previousSave, const std::shared_future<void>& release, Outcome& out);
     void onEarlyFailure();
     void onCompletion (Outcome out);
+    /** A run that ended without a result: a Cancel the user asked for gets a neutral
+        notice, anything else the error banner. */
+    void reportRunWithoutResult (bool cancelled);
     void startSave (const std::string& path);
     void onProgressTick();
 
@@ -182,6 +190,7 @@ private:
     std::unique_ptr<ClosedResultHistory> ownHistory;
     uint64_t nextClosedResultId = 1;
     bool undoBannerVisible = false;
+    bool undoBannerHovered = false;
     uint64_t undoBannerResultId = 0;
     QTimer undoBannerTimer;
     // After a clear, once the window has let go of the cards, their heap pages go back.

@@ -106,8 +106,6 @@ void InputController::connect()
     w.on_file_drag_left ([this] { onFileDragHover (false); });
     w.on_files_dropped ([this] (const QList<QUrl>& urls) {
         onFileDragHover (false);
-        if (app.dialogOpen())
-            return;
         if (const auto file = firstLocalFile (urls))
             onFileDropped (*file);
     });
@@ -169,7 +167,10 @@ void InputController::onOpenFile()
 
 void InputController::onFileDropped (const std::string& file)
 {
-    // The same way in as a file chosen in the dialog, with the same refusals.
+    // The same way in as a file chosen in the dialog, with the same refusals; an open
+    // dialog (a file dialog included) owns drops, whichever way they arrive.
+    if (app.dialogOpen())
+        return;
     if (app.settingsController().refuseWhileSelfTestRuns())
         return;
     loadAudioFile (file);
@@ -260,7 +261,6 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
     resetRegionEditing();
     w.set_has_input_file (true);
     w.set_input_file_name (displayFileName (loadedPath));
-    w.set_input_duration_text (minutesSeconds (duration));
     w.set_input_peaks (QList<float> (peaks.begin(), peaks.end()));
     w.set_input_wave_progress (0.0f);
     app.springs().animate ("input-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar,
@@ -402,14 +402,15 @@ void InputController::syncTrimUIFromRegion()
     const double s = region ? region->start : 0.0;
     const double e = region ? region->end : double (duration);
     const double S = std::round (std::max (s, 0.0)), E = std::round (std::max (e, 0.0));
+    const std::string length = formatRegionTime (E - S);
     w.set_trim_range_text (qs (formatRegionTime (S) + " – " + formatRegionTime (E)));
-    w.set_trim_length_text (qs ("(" + formatRegionTime (E - S) + ")"));
+    w.set_trim_length_text (qs ("(" + length + ")"));
     w.set_trim_is_full (! region.has_value());
     const float sep = duration > 0.0f ? 1.0f / duration : 0.05f;
     w.set_trim_min_separation (duration > 0.0f && sep >= 1.0f ? 1.0f : sep);
-    // The handles are single-precision fractions, so a one-second selection can come out a
-    // few microseconds short; to the millisecond it is the length the range beside it shows.
-    w.set_input_duration_text (minutesSeconds (region ? float (std::round ((e - s) * 1000.0) / 1000.0) : duration));
+    // The card reads the very length the panel prints beside the range, taken from the
+    // same whole-second ends: a 6.98 s selection shown as 0:03 - 0:10 is 0:07 on both.
+    w.set_input_duration_text (qs (length));
     if (! inputRegionRestart && w.get_input_playback_progress() >= 0.0f && (inputPlayer.isPlaying() || inputPlayer.isPaused()))
         updateInputTimeUI (previewProgress(), inputPlayer.getCursorSeconds());
 }

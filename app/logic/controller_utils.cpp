@@ -1,5 +1,6 @@
 #include "logic/controller_utils.h"
 
+#include "model/data_models.h"
 #include "vantelo/fnv1a.h"
 #include "vantelo/saturate.h"
 
@@ -32,23 +33,7 @@ bool shouldUpdateProgress (float next, float stored)
 
 std::string prettyModuleName (const std::string& id)
 {
-    if (id == "paulstretch")
-        return "Dizizezid";
-    std::string name = id;
-    bool pending = true;
-    for (auto& c : name)
-    {
-        if (c == '_')
-            c = ' ';
-        if (c == ' ')
-            pending = true;
-        else if (pending && std::isalpha (static_cast<unsigned char> (c)))
-        {
-            c = static_cast<char> (std::toupper (static_cast<unsigned char> (c)));
-            pending = false;
-        }
-    }
-    return name;
+    return Models::moduleDisplayName (id);
 }
 
 std::string resultDisplayName (const std::string& inputFileName, const std::string& tag, uint64_t number)

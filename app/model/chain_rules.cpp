@@ -5,6 +5,7 @@
 #include "model/data_models.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vantelo
 {
@@ -101,13 +102,30 @@ std::string Models::cannotAddReason (std::string_view id, const IdSet& chainIds)
         for (const auto& other : *conflicts)
         {
             if (chainIds.count (other) != 0)
-            {
-                auto shown = other;
-                std::replace (shown.begin(), shown.end(), '_', ' ');
-                return "Conflicts with " + shown;
-            }
+                return "Conflicts with " + moduleDisplayName (other);
         }
     }
     return {};
+}
+
+std::string Models::moduleDisplayName (std::string_view id)
+{
+    if (id == "paulstretch")
+        return "Dizizezid";
+    std::string name (id);
+    bool pending = true;
+    for (auto& c : name)
+    {
+        if (c == '_')
+            c = ' ';
+        if (c == ' ')
+            pending = true;
+        else if (pending && std::isalpha (static_cast<unsigned char> (c)))
+        {
+            c = static_cast<char> (std::toupper (static_cast<unsigned char> (c)));
+            pending = false;
+        }
+    }
+    return name;
 }
 } // namespace vantelo

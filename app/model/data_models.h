@@ -128,6 +128,8 @@ namespace Models
     // Module catalog
     const std::vector<EffectModuleDef>& allModules();
     const EffectModuleDef* findModule (std::string_view id);
+    /** The name a module goes by on screen: "spectral_freeze" -> "Spectral Freeze". */
+    std::string moduleDisplayName (std::string_view id);
 
     // Styles and factory presets
     const std::vector<StyleDef>& allStyles();

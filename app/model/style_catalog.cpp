@@ -1,6 +1,9 @@
 // The Dreamscape styles and factory presets as the user sees them. The engine keeps its
 // own tables that decide the sound; these hold the ids, display texts, the module pills
-// of each style and what its stretch-intensity slider drives.
+// of each style and what its stretch-intensity slider drives. The pills must name the
+// chain the engine runs for the style, module for module in its order, with the low-pass
+// the engine adds to a chain that has no filter: the catalog tests hold every style and
+// factory preset to the engine's plan.
 
 #include "model/catalog_tables.h"
 #include "model/data_models.h"
@@ -54,14 +57,13 @@ namespace
         styles.push_back (style ("chaud", "Warm", "Warm and organic drones - tape, slow breathing",
                                  { "paulstretch", "lowpass", "tape_saturation", "formant", "breathing", "reverb" }));
         styles.push_back (style ("spatial", "Spatial", "Cosmic and spatial ambiances - infinite drones",
-                                 { "paulstretch", "temporal_evolution", "lowpass", "delay", "shimmer_reverb",
-                                   "stereo_width" }));
+                                 { "paulstretch", "temporal_evolution", "lowpass", "delay", "reverb", "stereo_width" }));
         styles.push_back (style ("vintage", "Vintage", "Nostalgic lo-fi ambient - worn cassette, analog warmth",
                                  { "paulstretch", "tape_saturation", "lowpass", "bitcrush", "chorus", "reverb" }));
         styles.push_back (style ("choral", "Choral", "Choral and vocal textures - formants, cathedral",
                                  { "paulstretch", "lowpass", "formant", "reverb", "stereo_width", "breathing" }));
         styles.push_back (style ("minimal", "Minimal", "Minimalist ambient - few effects, real spaces",
-                                 { "paulstretch", "reverb", "breathing", "compressor" }));
+                                 { "paulstretch", "lowpass", "reverb", "breathing", "compressor" }));
         styles.push_back (style ("aquatique", "Aquatic", "Underwater and aquatic sounds - modulated filters",
                                  { "paulstretch", "lowpass", "phaser", "chorus", "delay", "reverb" }));
         styles.push_back (withMacro (style ("spectral", "Spectral",
@@ -70,10 +72,10 @@ namespace
                                               "stereo_width" }),
                                      "spectral_blur", "blur_amount", "Blur Amount", 1, 10, ""));
         styles.push_back (style ("evolutif", "Evolving", "Sound mutation - spectral morphing, harmonic shift",
-                                 { "paulstretch", "spectral_morph", "harmonic_shift", "bitcrush", "temporal_evolution",
-                                   "breathing", "delay", "reverb", "stereo_width" }));
+                                 { "paulstretch", "lowpass", "spectral_morph", "harmonic_shift", "bitcrush",
+                                   "temporal_evolution", "breathing", "delay", "reverb", "stereo_width" }));
         styles.push_back (style ("resonant", "Resonant", "Harmonic resonances - resonators, rich harmonics",
-                                 { "paulstretch", "resonator", "harmonic_shift", "chord_layer", "reverb" }));
+                                 { "paulstretch", "lowpass", "harmonic_shift", "resonator", "chord_layer", "reverb" }));
         styles.push_back (withMacro (style ("retro", "Retro", "80s synthwave ambiances - dreamy spectral freeze",
                                             { "spectral_freeze", "tape_saturation", "lowpass", "spectral_blur", "chorus",
                                               "delay", "shimmer_reverb", "stereo_width" }),
@@ -82,22 +84,24 @@ namespace
                                  { "paulstretch", "spectral_blur", "lowpass", "reverb", "shimmer_reverb",
                                    "stereo_width" }));
         styles.push_back (style ("pulsant", "Pulsing", "Cosmic pulsations - slow tremolo, shimmer",
-                                 { "paulstretch", "harmonic_tremolo", "polyrhythm_tremolo", "shimmer_reverb",
-                                   "stereo_width" }));
+                                 { "paulstretch", "lowpass", "harmonic_tremolo", "polyrhythm_tremolo",
+                                   "shimmer_reverb", "stereo_width" }));
         styles.push_back (style ("alien", "Alien", "Alien sounds - frequency shift, ring mod, glitch",
-                                 { "paulstretch", "frequency_shifter", "ring_mod", "glitch", "spectral_morph", "delay",
-                                   "reverb" }));
+                                 { "paulstretch", "lowpass", "spectral_morph", "frequency_shifter", "ring_mod", "glitch",
+                                   "delay", "reverb" }));
         styles.push_back (style ("nuage", "Cloud", "Dense sound clouds - diffuse ethereal textures",
                                  { "paulstretch", "lowpass", "spectral_blur", "delay", "shimmer_reverb",
                                    "stereo_width" }));
         styles.push_back (style ("organique", "Organic", "Organic evolving textures - long breathing and warmth",
-                                 { "paulstretch", "temporal_evolution", "breathing", "tape_saturation", "reverb" }));
+                                 { "paulstretch", "lowpass", "temporal_evolution", "tape_saturation", "breathing",
+                                   "reverb" }));
         styles.push_back (style ("drone_profond", "Deep Drone",
                                  "Deep drones with phase-locking - enhanced Dizizezid stretch",
                                  { "paulstretch", "lowpass", "tape_saturation", "breathing", "reverb",
                                    "stereo_width" }));
         styles.push_back (style ("cristallin", "Crystalline", "Crystalline sparkling textures - high shimmer + harmonics",
-                                 { "paulstretch", "harmonic_shift", "shimmer_reverb", "delay", "stereo_width" }));
+                                 { "paulstretch", "highpass", "harmonic_shift", "shimmer_reverb", "delay",
+                                   "stereo_width" }));
         styles.push_back (withMacro (style ("chimera", "Chimera",
                                             "Spectral DNA fusion - cross-synthesis and morphing hybrid textures",
                                             { "spectral_freeze", "spectral_crosssynth", "spectral_morph", "lowpass",
@@ -105,8 +109,8 @@ namespace
                                      "spectral_crosssynth", "morph_depth", "Fusion", 0, 100, "%"));
         styles.push_back (withMacro (style ("sacred", "Sacred",
                                             "Ancient ritual drones - resonator harmonics shaped by vocal formants",
-                                            { "spectral_freeze", "resonator", "formant", "spectral_blur", "reverb",
-                                              "breathing", "stereo_width" }),
+                                            { "spectral_freeze", "lowpass", "resonator", "formant", "spectral_blur",
+                                              "reverb", "breathing", "stereo_width" }),
                                      "spectral_blur", "blur_amount", "Halo", 1, 10, ""));
         return styles;
     }

@@ -5,9 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <limits>
 
@@ -52,24 +49,12 @@ std::filesystem::path AppSettings::appDataDirectory() const
 
 void AppSettings::keepDamagedFile (const char* reason) const
 {
-    // The next change writes a new file; what the user had stays beside it, never over
-    // an earlier damaged copy.
-    for (int n = 1; n <= 100; ++n)
-    {
-        auto aside = settingsPath;
-        aside += n == 1 ? ".damaged" : ".damaged-" + std::to_string (n);
-        struct stat st {};
-        if (::lstat (aside.c_str(), &st) == 0 || errno != ENOENT)
-            continue;
-        std::error_code ec;
-        std::filesystem::rename (settingsPath, aside, ec);
-        if (! ec)
-            std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s; it is kept as %s\n", reason,
-                          vantelo::pathToUtf8 (aside.filename()).c_str());
-        else
-            std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", reason);
-        return;
-    }
+    // The next change writes a new file; what the user had stays beside it.
+    if (const auto aside = vantelo::keepAside (settingsPath))
+        std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s; it is kept as %s\n", reason,
+                      vantelo::pathToUtf8 (aside->filename()).c_str());
+    else
+        std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", reason);
 }
 
 void AppSettings::load()
@@ -77,19 +62,28 @@ void AppSettings::load()
     std::error_code ec;
     if (! std::filesystem::exists (settingsPath, ec))
         return;
+    json j;
     try
     {
-        std::string error;
-        const auto text = vantelo::readWholeFile (settingsPath, &error);
-        if (! text)
-            throw std::runtime_error (error);
-        json j = json::parse (*text, nullptr, false);
-        if (j.is_discarded() || ! j.is_object())
-        {
-            keepDamagedFile (j.is_discarded() ? "the file is not valid JSON" : "the file does not hold a JSON object");
-            return;
-        }
-
+        j = vantelo::readJsonFile (settingsPath, vantelo::kMaxSettingsFileBytes);
+    }
+    catch (const vantelo::ConfigFileError& e)
+    {
+        // A file that is no use as it stands (a pipe, a link to a device, a huge or
+        // damaged file) is kept aside; one that cannot be read just now is left alone.
+        if (e.damaged())
+            keepDamagedFile (e.what());
+        else
+            std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", e.what());
+        return;
+    }
+    if (! j.is_object())
+    {
+        keepDamagedFile ("the file does not hold a JSON object");
+        return;
+    }
+    try
+    {
         if (auto it = j.find ("exportFormat"); it != j.end() && it->is_string())
             exportFormat = vantelo::ExportFormats::fromString (it->get<std::string>());
         if (auto it = j.find ("exportBitDepth"); it != j.end() && it->is_number_integer())

@@ -55,8 +55,8 @@ public:
 private:
     /** The file's text; nothing, with the reason in error, when a value cannot be JSON. */
     bool serialise (std::string& text, std::string& error) const;
-    /** Moves a settings file that does not parse aside, so no save writes over it, and
-        says so in one line with the reason. */
+    /** Moves a settings file that is no use as it stands (not JSON, not a regular file, too
+        large) aside, so no save writes over it, and says so in one line with the reason. */
     void keepDamagedFile (const char* reason) const;
 
     std::unique_ptr<vantelo::SerialFileWriter> writer = std::make_unique<vantelo::SerialFileWriter>();

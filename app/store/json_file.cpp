@@ -7,39 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace vantelo
 {
-std::optional<std::string> readWholeFile (const fs::path& path, std::string* error)
-{
-    std::ifstream in (path, std::ios::binary);
-    if (! in)
-    {
-        if (error != nullptr)
-            *error = std::strerror (errno);
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-    {
-        if (error != nullptr)
-            *error = "read error";
-        return std::nullopt;
-    }
-    return text.str();
-}
-
 namespace
 {
     /** Whether brackets and braces outside strings nest deeper than the limit. A text that
@@ -72,20 +51,109 @@ namespace
     }
 } // namespace
 
-nlohmann::json readJsonFile (const fs::path& path)
+namespace
 {
-    std::error_code ec;
-    if (const auto size = fs::file_size (path, ec); ! ec && size > kMaxJsonFileBytes)
-        throw std::runtime_error ("the file is larger than " + std::to_string (kMaxJsonFileBytes >> 20) + " MB");
-    std::string error;
-    const auto text = readWholeFile (path, &error);
-    if (! text)
-        throw std::runtime_error (error);
-    if (text->size() > kMaxJsonFileBytes)
-        throw std::runtime_error ("the file is larger than " + std::to_string (kMaxJsonFileBytes >> 20) + " MB");
-    if (nestsDeeperThan (*text, kMaxJsonDepth))
-        throw std::runtime_error ("the file nests deeper than " + std::to_string (kMaxJsonDepth) + " levels");
-    return nlohmann::json::parse (*text);
+    std::string tooLarge (std::uintmax_t maxBytes)
+    {
+        return maxBytes >= (1u << 20) ? "the file is larger than " + std::to_string (maxBytes >> 20) + " MB"
+                                      : "the file is larger than " + std::to_string (maxBytes >> 10) + " KB";
+    }
+
+    std::string kindOf (mode_t mode)
+    {
+        if (S_ISDIR (mode))
+            return "it is a folder, not a file";
+        if (S_ISFIFO (mode))
+            return "it is a pipe, not a file";
+        if (S_ISCHR (mode) || S_ISBLK (mode))
+            return "it is a device, not a file";
+        return "it is not a regular file";
+    }
+} // namespace
+
+std::string readConfigFile (const fs::path& path, std::uintmax_t maxBytes)
+{
+    // Checked before it is opened (opening some devices does something) and again on the
+    // opened file, in case the name was swapped in between.
+    struct stat st {};
+    if (::stat (path.c_str(), &st) != 0)
+        throw ConfigFileError (std::strerror (errno), false);
+    if (! S_ISREG (st.st_mode))
+        throw ConfigFileError (kindOf (st.st_mode), true);
+    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw ConfigFileError (std::strerror (errno), false);
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close (fd); }
+    } closer { fd };
+    if (::fstat (fd, &st) != 0)
+        throw ConfigFileError (std::strerror (errno), false);
+    if (! S_ISREG (st.st_mode))
+        throw ConfigFileError (kindOf (st.st_mode), true);
+    if (st.st_size < 0 || static_cast<std::uintmax_t> (st.st_size) > maxBytes)
+        throw ConfigFileError (tooLarge (maxBytes), true);
+
+    // A file that grows while it is read is still cut off at the bound.
+    std::string text;
+    text.resize (static_cast<size_t> (st.st_size) + 1);
+    size_t got = 0;
+    for (;;)
+    {
+        if (got == text.size())
+        {
+            if (text.size() > maxBytes)
+                throw ConfigFileError (tooLarge (maxBytes), true);
+            text.resize (std::min<size_t> (text.size() * 2, static_cast<size_t> (maxBytes) + 1));
+        }
+        const ssize_t n = ::read (fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw ConfigFileError (std::strerror (errno), false);
+        if (n == 0)
+            break;
+        got += static_cast<size_t> (n);
+    }
+    text.resize (got);
+    return text;
+}
+
+nlohmann::json readJsonFile (const fs::path& path, std::uintmax_t maxBytes)
+{
+    const std::string text = readConfigFile (path, maxBytes);
+    if (nestsDeeperThan (text, kMaxJsonDepth))
+        throw ConfigFileError ("the file nests deeper than " + std::to_string (kMaxJsonDepth) + " levels", true);
+    try
+    {
+        return nlohmann::json::parse (text);
+    }
+    catch (const nlohmann::json::exception& e)
+    {
+        throw ConfigFileError (e.what(), true);
+    }
+}
+
+std::optional<fs::path> keepAside (const fs::path& path)
+{
+    for (int n = 1; n <= 100; ++n)
+    {
+        auto aside = path;
+        aside += n == 1 ? ".damaged" : ".damaged-" + std::to_string (n);
+        if (::renameat2 (AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return std::nullopt;
+        // A file system that cannot refuse to replace: look first.
+        struct stat st {};
+        if (::lstat (aside.c_str(), &st) == 0 || errno != ENOENT)
+            continue;
+        return std::rename (path.c_str(), aside.c_str()) == 0 ? std::optional<fs::path> (aside) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool writeFileAtomically (const fs::path& path, const std::string& text, std::string* error)

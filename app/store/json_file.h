@@ -7,25 +7,51 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace vantelo
 {
-/** The whole content of a file, or nothing when it cannot be read. */
-std::optional<std::string> readWholeFile (const std::filesystem::path& path, std::string* error = nullptr);
+/** A configuration file that could not be read. damaged() tells a file that is no use
+    as it stands (not a regular file, too large, nested too deep, not JSON), which may be
+    kept aside so that a new one is started, from one that cannot be read just now (no
+    permission, an I/O error), which is best left as it is. */
+class ConfigFileError : public std::runtime_error
+{
+public:
+    ConfigFileError (const std::string& reason, bool damaged) : std::runtime_error (reason), unusable (damaged) {}
+    bool damaged() const noexcept { return unusable; }
+
+private:
+    bool unusable;
+};
 
 /** The largest configuration file read: ten thousand saved presets with long chains stay
     well below it. */
 inline constexpr std::uintmax_t kMaxJsonFileBytes = 64u << 20;
-/** The deepest nesting read. Our files nest three levels; copying, writing and freeing a
-    document recurse once per level, so a file nested a hundred thousand levels deep would
-    end the program at every start. */
-inline constexpr int kMaxJsonDepth = 64;
+/** The settings file holds a few short fields; a megabyte leaves room for long folder names. */
+inline constexpr std::uintmax_t kMaxSettingsFileBytes = 1u << 20;
+/** The deepest nesting read. Our files nest three levels, and an entry nested deeper is
+    read as one of the wrong type and left out alone; but copying and writing a document
+    recurse once per level, so a file nested a hundred thousand levels deep would end the
+    program at every start. */
+inline constexpr int kMaxJsonDepth = 512;
 
-/** The JSON document in the file. Throws std::runtime_error with the reason when the file
-    cannot be read, is larger than kMaxJsonFileBytes, nests deeper than kMaxJsonDepth or is
-    not JSON; the size and depth are checked before anything is parsed. */
-nlohmann::json readJsonFile (const std::filesystem::path& path);
+/** The whole content of a regular file of at most maxBytes, following a link. Opened
+    without blocking and checked before it is read, so that a FIFO or a device at the path
+    (or a link to one) never stalls the program or fills its memory. Throws
+    ConfigFileError with the reason. */
+std::string readConfigFile (const std::filesystem::path& path, std::uintmax_t maxBytes);
+
+/** The JSON document in the file. Throws ConfigFileError with the reason when the file
+    cannot be read (as readConfigFile), nests deeper than kMaxJsonDepth or is not JSON; the
+    size and depth are checked before anything is parsed. */
+nlohmann::json readJsonFile (const std::filesystem::path& path, std::uintmax_t maxBytes = kMaxJsonFileBytes);
+
+/** Moves a damaged file aside, beside itself, as NAME.damaged (or .damaged-2 and on, never
+    over an earlier copy), so that no later write replaces what the user had. The new
+    path, or nothing when it could not be moved. */
+std::optional<std::filesystem::path> keepAside (const std::filesystem::path& path);
 
 /** Replaces the file's content with text so that a crash, a full disk or a power cut
     leaves either the old or the new content, never a truncated file: the text goes to a

@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <unordered_set>
+#include <utility>
 
 using nlohmann::json;
 
@@ -263,53 +264,78 @@ PresetManager::Loaded PresetManager::loadAll() const
         result.document = json::object();
         return result;
     }
+    std::string damage;
     try
     {
         json j = vantelo::readJsonFile (presetsPath);
+        auto presets = j.is_object() ? j.find ("presets") : j.end();
         if (! j.is_object())
+            damage = "the file does not hold a JSON object";
+        else if (presets != j.end() && ! presets->is_array())
+            damage = "\"presets\" is not a list";
+        else
         {
-            // Not our shape: nothing to show, and nothing to overwrite.
-            result.problems.push_back ("the file does not hold a JSON object");
-            return result;
-        }
-        if (auto flag = j.find ("legacy_migrated"); flag != j.end() && flag->is_boolean())
-            result.migrated = flag->get<bool>();
-        auto presets = j.find ("presets");
-        if (presets != j.end() && ! presets->is_array())
-        {
-            result.problems.push_back ("\"presets\" is not a list");
-            return result;
-        }
-        if (presets != j.end())
-        {
+            if (auto flag = j.find ("legacy_migrated"); flag != j.end() && flag->is_boolean())
+                result.migrated = flag->get<bool>();
             size_t number = 0;
-            for (const auto& entry : *presets)
-            {
-                ++number;
-                try
+            if (presets != j.end())
+                for (const auto& entry : *presets)
                 {
-                    if (! entry.is_object())
-                        throw std::runtime_error ("it is not an object");
-                    CustomPresetDef p = presetFromJson (entry);
-                    limitToRanges (p);
-                    result.presets.push_back (std::move (p));
+                    ++number;
+                    try
+                    {
+                        if (! entry.is_object())
+                            throw std::runtime_error ("it is not an object");
+                        CustomPresetDef p = presetFromJson (entry);
+                        limitToRanges (p);
+                        result.presets.push_back (std::move (p));
+                    }
+                    catch (const std::exception& e)
+                    {
+                        // One damaged entry hides only itself; it stays in the file as it is.
+                        ++result.skipped;
+                        result.problems.push_back ("preset " + std::to_string (number) + " skipped: " + e.what());
+                    }
                 }
-                catch (const std::exception& e)
-                {
-                    // One damaged entry hides only itself; it stays in the file as it is.
-                    ++result.skipped;
-                    result.problems.push_back ("preset " + std::to_string (number) + " skipped: " + e.what());
-                }
-            }
+            result.document = std::move (j);
+            result.complete = true;
+            return result;
         }
-        result.document = std::move (j);
-        result.complete = true;
+    }
+    catch (const vantelo::ConfigFileError& e)
+    {
+        if (! e.damaged())
+        {
+            // Unreadable just now (permissions, an I/O error): left as it is, and not written.
+            result.problems.push_back (e.what());
+            return result;
+        }
+        damage = e.what();
     }
     catch (const std::exception& e)
     {
         result.problems.push_back (e.what());
+        return result;
     }
+
+    // A file that is no use as it stands would refuse every save for ever: it is kept aside
+    // under a new name and the store starts a new file, as if there had been none.
+    const auto aside = vantelo::keepAside (presetsPath);
+    if (! aside)
+    {
+        result.problems.push_back (damage);
+        return result;
+    }
+    keptAsideName = vantelo::pathToUtf8 (aside->filename());
+    std::fprintf (stderr, "[Vantelo] Failed to load custom presets: %s; it is kept as %s\n", damage.c_str(), keptAsideName.c_str());
+    result.complete = true;
+    result.document = json::object();
     return result;
+}
+
+std::string PresetManager::takeKeptAside()
+{
+    return std::exchange (keptAsideName, {});
 }
 
 std::vector<CustomPresetDef> PresetManager::loadCustomPresets (LoadReport* report) const
@@ -413,100 +439,110 @@ bool PresetManager::deleteCustomPreset (const std::string& id)
     }
 }
 
-int PresetManager::migrateLegacyPresetsIfNeeded (int* unreadable)
+int PresetManager::migrateLegacyPresetsIfNeeded (MigrationReport* report)
 {
-    int skipped = 0;
-    if (unreadable != nullptr)
-        *unreadable = 0;
+    MigrationReport told;
+    const auto tell = [&] (int count) {
+        if (report != nullptr)
+            *report = told;
+        return count;
+    };
     try
     {
         // A file that says it has been dealt with ends the import, whatever its entries hold.
         // The load that follows at start-up says what is wrong with the file.
         const auto stored = loadAll();
         if (stored.migrated)
-            return 0;
+            return tell (0);
         // Never rewrite a presets file that could not be read whole: it is retried next start.
         if (! stored.complete)
-            return 0;
+            return tell (0);
 
-        const auto legacyPath = vantelo::utf8ToPath (userHomeDirectory()) / ".vantelo" / "custom-presets.json";
+        const auto legacyPath = olderPresetsPath();
         std::error_code ec;
         const bool legacyExists = std::filesystem::exists (legacyPath, ec);
         if (ec)
-            return 0;  // cannot tell whether there is anything to import: try again next start
+            return tell (0);  // cannot tell whether there is anything to import: try again next start
         if (! legacyExists)
         {
             writeMigrated (stored.document, {});
-            return 0;
+            return tell (0);
         }
 
-        std::vector<CustomPresetDef> list = stored.presets;
-        int count = 0;
+        json legacy;
         try
         {
-            const json legacy = vantelo::readJsonFile (legacyPath);
-            auto entries = legacy.is_object() ? legacy.find ("presets") : legacy.end();
-            if (! legacy.is_object() || entries == legacy.end() || ! entries->is_array())
-            {
-                writeMigrated (stored.document, {});
-                return 0;
-            }
-
-            std::unordered_set<std::string> takenNames, takenIds, knownStyles;
-            for (const auto& p : list)
-            {
-                takenNames.insert (lowerAscii (p.name));
-                takenIds.insert (p.id);
-            }
-            for (const auto& s : vantelo::Models::allStyles())
-                knownStyles.insert (s.id);
-
-            size_t number = 0;
-            for (const auto& entry : *entries)
-            {
-                ++number;
-                // One damaged entry is left out alone; the good ones around it are imported.
-                try
-                {
-                    auto read = legacyPresetFromJson (entry, knownStyles);
-                    if (! read || read->name.empty() || takenNames.count (lowerAscii (read->name)) > 0)
-                        continue;
-                    CustomPresetDef p = std::move (*read);
-                    // A kept id must not collide: deleting one preset would remove both.
-                    const std::string fresh = generateUUID();
-                    p.id = readString (entry, "id", fresh);
-                    if (p.id.empty() || takenIds.count (p.id) > 0)
-                        p.id = fresh;
-                    takenNames.insert (lowerAscii (p.name));
-                    takenIds.insert (p.id);
-                    list.push_back (std::move (p));
-                    ++count;
-                }
-                catch (const std::exception& e)
-                {
-                    ++skipped;
-                    std::fprintf (stderr, "[Vantelo] Older preset %zu not imported: %s\n", number, e.what());
-                }
-            }
+            legacy = vantelo::readJsonFile (legacyPath);
         }
         catch (const std::exception& e)
         {
+            // Cut short, damaged or unreadable for now: nothing is imported, the store is
+            // not marked, so the next start tries again, and the window says so.
             std::fprintf (stderr, "[Vantelo] Legacy preset migration failed: %s\n", e.what());
+            told.fileUnreadable = true;
+            return tell (0);
+        }
+        auto entries = legacy.is_object() ? legacy.find ("presets") : legacy.end();
+        if (! legacy.is_object() || entries == legacy.end() || ! entries->is_array())
+        {
             writeMigrated (stored.document, {});
-            return 0;
+            return tell (0);
+        }
+
+        std::vector<CustomPresetDef> list = stored.presets;
+        std::unordered_set<std::string> takenNames, takenIds, knownStyles;
+        for (const auto& p : list)
+        {
+            takenNames.insert (lowerAscii (p.name));
+            takenIds.insert (p.id);
+        }
+        for (const auto& s : vantelo::Models::allStyles())
+            knownStyles.insert (s.id);
+
+        int count = 0, skipped = 0;
+        size_t number = 0;
+        for (const auto& entry : *entries)
+        {
+            ++number;
+            // One damaged entry is left out alone; the good ones around it are imported.
+            try
+            {
+                auto read = legacyPresetFromJson (entry, knownStyles);
+                if (! read || read->name.empty() || takenNames.count (lowerAscii (read->name)) > 0)
+                    continue;
+                CustomPresetDef p = std::move (*read);
+                // A kept id must not collide: deleting one preset would remove both.
+                const std::string fresh = generateUUID();
+                p.id = readString (entry, "id", fresh);
+                if (p.id.empty() || takenIds.count (p.id) > 0)
+                    p.id = fresh;
+                takenNames.insert (lowerAscii (p.name));
+                takenIds.insert (p.id);
+                list.push_back (std::move (p));
+                ++count;
+            }
+            catch (const std::exception& e)
+            {
+                ++skipped;
+                std::fprintf (stderr, "[Vantelo] Older preset %zu not imported: %s\n", number, e.what());
+            }
         }
 
         if (! writeMigrated (stored.document, { list.begin() + std::ptrdiff_t (stored.presets.size()), list.end() }))
-            return 0;
+            return tell (0);
         if (count > 0)
             std::fprintf (stderr, "[Vantelo] Migrated %d legacy custom preset(s) from Electron\n", count);
-        if (unreadable != nullptr)
-            *unreadable = skipped;
-        return count;
+        told.skipped = skipped;
+        return tell (count);
     }
     catch (const std::exception& e)
     {
         std::fprintf (stderr, "[Vantelo] Legacy preset migration failed: %s\n", e.what());
-        return 0;
+        return tell (0);
     }
+}
+
+std::filesystem::path PresetManager::olderPresetsPath() const
+{
+    return vantelo::utf8ToPath (userHomeDirectory()) / ".vantelo" / "custom-presets.json";
 }

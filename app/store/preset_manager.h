@@ -2,8 +2,10 @@
 // The user's saved presets ("custom-presets-native.json" in the configuration folder) and
 // the one-time import of the older preset file. The store keeps no list in memory: every
 // operation reads the file, and a change rewrites only its own entry. An entry that cannot be
-// read is left out of the list but kept in the file, and a file that cannot be read at all
-// is never rewritten, so a damaged file never turns into lost presets.
+// read is left out of the list but kept in the file; a file that is no use as a whole (not
+// JSON, cut short, not a regular file) is kept aside under a new name and a new one started;
+// a file that cannot be read just now is never rewritten. A damaged file never turns into
+// lost presets, and never stops later saves.
 
 #include <nlohmann/json.hpp>
 
@@ -56,15 +58,28 @@ public:
     bool saveCustomPreset (const CustomPresetDef& preset);
     /** Removes every preset with the id; false when nothing was written. */
     bool deleteCustomPreset (const std::string& id);
+    /** What the import of the older preset file could not do. */
+    struct MigrationReport
+    {
+        int skipped = 0;             // entries left out, once the import was written
+        bool fileUnreadable = false; // the older file could not be read: nothing imported, tried again next start
+    };
     /** Imports the older preset file once; the number of presets imported and written.
-        Entries that cannot be read are left out, one line each; unreadable, when given,
-        is told how many once the import was written. */
-    int migrateLegacyPresetsIfNeeded (int* unreadable = nullptr);
+        Entries that cannot be read are left out, one line each. A file that cannot be read
+        as a whole imports nothing and leaves the store unmarked. */
+    int migrateLegacyPresetsIfNeeded (MigrationReport* report = nullptr);
+    /** Where the older preset file is looked for. */
+    std::filesystem::path olderPresetsPath() const;
+
+    /** The name a damaged presets file was kept under since the last call; empty when none. */
+    std::string takeKeptAside();
 
     std::filesystem::path presetsPath;
 
 private:
     std::string homeOverride;
+    // Set by the load that moved a damaged file aside, which any operation may run.
+    mutable std::string keptAsideName;
     struct Loaded
     {
         std::vector<CustomPresetDef> presets;

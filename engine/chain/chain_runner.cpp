@@ -784,9 +784,9 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
 }
 
 /** The chain end at the chain output's own length: the finaliser, the mono result's
-    S-curve fades, the soft limit and the copy into the output channel (mapped here when no
-    one mapped it yet). */
-int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade)
+    S-curve fades, the soft limit and the copy into the output channel (mapped here, of
+    length samples or else the output's own, when no one mapped it yet). */
+int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade, int length)
 {
     MmapAudioBuffer& outputBuffer = run.host.output;
     const float sr = static_cast<float> (run.sr);
@@ -817,9 +817,9 @@ int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade)
         int L = outputBuffer.numSamples;
         if (L == 0)
         {
-            if (! run.host.allocateOutput (run.n, true))
+            L = length > 0 ? length : run.n;
+            if (! run.host.allocateOutput (L, true))
                 return VANTELO_ERROR_INTERNAL;
-            L = run.n;
         }
         float* out = run.outputFor (L);
         if (L < run.n)
@@ -857,7 +857,9 @@ int finishChain (ChainRun& run)
 
     if (T > 0 && run.n > 0)
     {
-        if (run.n > saturateToInt (static_cast<float> (T) * 1.05f))
+        // A mono result has no stereo road to cut it to the target: one a little longer
+        // than asked is cut here too, so that its S-curve ends on the last sample.
+        if (run.n > saturateToInt (static_cast<float> (T) * 1.05f) || (monoFade && run.n > T))
         {
             const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
             if (fade > 0 && ! monoFade)
@@ -872,7 +874,9 @@ int finishChain (ChainRun& run)
                 return *result;
         }
     }
-    return finishAtLength (run, wantsFinaliser, monoFade);
+    // A mono result a little shorter than asked ends in silence up to the target, as a
+    // stereo one does in its pre-mapped output.
+    return finishAtLength (run, wantsFinaliser, monoFade, monoFade ? T : 0);
 }
 } // namespace
 } // namespace vantelo

@@ -1,6 +1,7 @@
 #include "dsp/signal_analysis.h"
 
 #include "dsp/iir_section.h"
+#include "dsp/sample_peak.h"
 #include "core/stereo_concurrency.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -255,6 +256,7 @@ namespace
 struct OversamplingTaps
 {
     alignas (16) float taps[12][4];
+    alignas (16) float spread[12][4][4]; // each tap in all four lanes, for four outputs at once
 
     OversamplingTaps()
     {
@@ -271,6 +273,10 @@ struct OversamplingTaps
             taps[j][2] = phase1[11 - j];
             taps[j][3] = phase0[11 - j];
         }
+        for (int j = 0; j < 12; ++j)
+            for (int p = 0; p < 4; ++p)
+                for (int lane = 0; lane < 4; ++lane)
+                    spread[j][p][lane] = taps[j][p];
     }
 
     /** The four interpolated magnitudes after the newest of the twelve samples w[0 .. 11]. */
@@ -347,8 +353,26 @@ float oversampledTruePeak (const float* x, int n)
     padded (-11);
     for (int m = 0; m < std::min (n, 11); ++m)
         best = _mm_max_ps (filter.magnitudes (edge + m), best);
-    for (int m = 11; m < n; ++m)
-        best = _mm_max_ps (filter.magnitudes (x + m - 11), best); // a NaN never raises it
+    int m = 11;
+    // Four outputs a step, each phase in its own register: every lane sums the same
+    // products in the same order as magnitudes (), so the maximum is the same.
+    for (; m + 4 <= n; m += 4)
+    {
+        __m128 p0 = _mm_setzero_ps(), p1 = _mm_setzero_ps(), p2 = _mm_setzero_ps(), p3 = _mm_setzero_ps();
+        for (int j = 0; j < 12; ++j)
+        {
+            const __m128 v = _mm_loadu_ps (x + m - j);
+            p0 = _mm_add_ps (p0, _mm_mul_ps (_mm_load_ps (filter.spread[j][0]), v));
+            p1 = _mm_add_ps (p1, _mm_mul_ps (_mm_load_ps (filter.spread[j][1]), v));
+            p2 = _mm_add_ps (p2, _mm_mul_ps (_mm_load_ps (filter.spread[j][2]), v));
+            p3 = _mm_add_ps (p3, _mm_mul_ps (_mm_load_ps (filter.spread[j][3]), v));
+        }
+        const __m128 top
+            = _mm_max_ps (_mm_max_ps (magnitudeOf (p0), magnitudeOf (p1)), _mm_max_ps (magnitudeOf (p2), magnitudeOf (p3)));
+        best = _mm_max_ps (top, best); // a NaN never raises it
+    }
+    for (; m < n; ++m)
+        best = _mm_max_ps (filter.magnitudes (x + m - 11), best);
     padded (n - 22);
     for (int m = n; m < n + 11; ++m)
         best = _mm_max_ps (filter.magnitudes (edge + (m - n + 11)), best);

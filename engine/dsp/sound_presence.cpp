@@ -11,6 +11,10 @@ namespace
     // rather than peak, because one loud sample at a window's edge says nothing about
     // what the window holds.
     constexpr double kSoundBelowLoudest = 1.0e-3;
+    // 15 dB: where a window that read a pause goes instead, well inside the sound.
+    constexpr double kFullBelowLoudest = 0.0316;
+
+    constexpr char kHeard = 1, kFull = 2;
 } // namespace
 
 double probeEnergy (const float* x, int64_t start, int64_t len, int stride) noexcept
@@ -22,7 +26,7 @@ double probeEnergy (const float* x, int64_t start, int64_t len, int stride) noex
     return count > 0 ? sum / static_cast<double> (count) : 0.0;
 }
 
-double soundEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept
+double loudestBlockEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept
 {
     // A short last block counts its missing end as silence: a lone click there must not
     // set the bar for the whole input.
@@ -35,7 +39,12 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride) 
         const double count = static_cast<double> ((part + stride - 1) / stride);
         loudest = std::max (loudest, probeEnergy (x, start, part, stride) * count / static_cast<double> (perBlock));
     }
-    return std::max (kSilentEnergy, loudest * kSoundBelowLoudest);
+    return loudest;
+}
+
+double soundEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept
+{
+    return std::max (kSilentEnergy, loudestBlockEnergy (x, n, sampleRate, len, stride) * kSoundBelowLoudest);
 }
 
 HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate, int length)
@@ -44,12 +53,17 @@ HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate,
 {
     if (x == nullptr || len <= 0 || latest <= 0 || n > INT32_MAX)
         return;
-    sound = soundEnergy (x, static_cast<int> (n), sampleRate, len, stride);
+    const double loudest = loudestBlockEnergy (x, static_cast<int> (n), sampleRate, len, stride);
+    sound = std::max (kSilentEnergy, loudest * kSoundBelowLoudest);
+    full = std::max (kSilentEnergy, loudest * kFullBelowLoudest);
     grid.resize (static_cast<size_t> ((latest + step - 1) / step + 1));
     for (size_t g = 0; g < grid.size(); ++g)
     {
-        grid[g] = heard (std::min (latest, static_cast<int64_t> (g) * step));
-        anyHeard = anyHeard || grid[g] != 0;
+        const int64_t start = std::min (latest, static_cast<int64_t> (g) * step);
+        const double energy = probeEnergy (x, start + len / 4, std::max (1, len / 2), stride);
+        grid[g] = static_cast<char> ((energy >= sound ? kHeard : 0) | (energy >= full ? kFull : 0));
+        anyHeard = anyHeard || (grid[g] & kHeard) != 0;
+        anyFull = anyFull || (grid[g] & kFull) != 0;
     }
 }
 
@@ -62,6 +76,11 @@ int64_t HeardWindows::nearest (int64_t start) const
 {
     if (! anyHeard || start < 0 || start > latest || heard (start))
         return start;
+    return nearestWith (start, anyFull ? kFull : kHeard);
+}
+
+int64_t HeardWindows::nearestWith (int64_t start, char flag) const
+{
     const auto at = [this] (int64_t g) { return std::min (latest, g * step); };
     const int64_t last = static_cast<int64_t> (grid.size()) - 1;
     const int64_t below = start / step;  // the grid start at or before start
@@ -70,11 +89,12 @@ int64_t HeardWindows::nearest (int64_t start) const
         const int64_t after = below + 1 + d, before = below - d;
         const int64_t afterDistance = after <= last ? at (after) - start : INT64_MAX;
         const int64_t beforeDistance = before >= 0 ? start - at (before) : INT64_MAX;
-        if (afterDistance <= beforeDistance && afterDistance != INT64_MAX && grid[static_cast<size_t> (after)])
+        const bool afterHas = afterDistance != INT64_MAX && (grid[static_cast<size_t> (after)] & flag) != 0;
+        if (afterDistance <= beforeDistance && afterHas)
             return at (after);
-        if (beforeDistance != INT64_MAX && grid[static_cast<size_t> (before)])
+        if (beforeDistance != INT64_MAX && (grid[static_cast<size_t> (before)] & flag) != 0)
             return at (before);
-        if (afterDistance > beforeDistance && afterDistance != INT64_MAX && grid[static_cast<size_t> (after)])
+        if (afterDistance > beforeDistance && afterHas)
             return at (after);
     }
     return start;

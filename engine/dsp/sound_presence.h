@@ -16,6 +16,10 @@ inline constexpr double kSilentEnergy = 1.0e-12;
 /** Mean of x[i]^2 over i = start, start + stride, ... below start + len. */
 double probeEnergy (const float* x, int64_t start, int64_t len, int stride) noexcept;
 
+/** The mean square of the loudest block of max (sampleRate, len) samples, measured on the
+    probe grid of a len-sample stretch. */
+double loudestBlockEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept;
+
 /** The mean square a len-sample stretch must reach to count as sound: 30 dB under the
     loudest block of max (sampleRate, len) samples, measured on the same probe grid as
     the stretch; never under kSilentEnergy, so a silent input has no sound at all. */
@@ -23,7 +27,7 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride) 
 
 /** Windows of len samples that may start anywhere in 0 .. n - len: a window is heard
     when its middle half (the part a Hann window reads at full weight) passes the sound
-    test. */
+    test, and full when its middle half comes within 15 dB of the loudest block. */
 class HeardWindows
 {
 public:
@@ -31,17 +35,21 @@ public:
 
     /** start itself when its window is heard, when no window of the input is, or when the
         input leaves no room to move; otherwise the nearest start on a grid of len / 8
-        samples (the later of two equally near ones) whose window is heard. */
+        samples (the later of two equally near ones) whose window is full, or heard when
+        none is. The nearest heard window of a pause is the very edge of the sound around
+        it, a fade or a decay barely above the test: held for seconds, it plays as a
+        near-silent passage. */
     int64_t nearest (int64_t start) const;
 
 private:
     bool heard (int64_t start) const noexcept;
+    int64_t nearestWith (int64_t start, char flag) const;
 
     const float* x;
     int64_t n, latest, step;
     int len, stride;
-    double sound = 0.0;
-    std::vector<char> grid;  // heard flag of start g * step, the last one at latest
-    bool anyHeard = false;
+    double sound = 0.0, full = 0.0;
+    std::vector<char> grid;  // of start g * step, the last one at latest: kHeard, kHeard | kFull, or 0
+    bool anyHeard = false, anyFull = false;
 };
 } // namespace vantelo

@@ -84,9 +84,11 @@ struct BoxReader
 };
 
 /** Calls f (type, body, end) for each box from `begin` to `end`, stopping with false as
-    soon as f returns false. A damaged box ends the walk with true: the demuxer judges it. */
+    soon as f returns false. A damaged box ends the walk with true: the demuxer judges it.
+    With cutShort, a box that runs past `end` (a file cut short) is passed on as far as it
+    goes before the walk ends. */
 template <typename F>
-bool eachBox (const BoxReader& file, int64_t begin, int64_t end, F&& f)
+bool eachBox (const BoxReader& file, int64_t begin, int64_t end, F&& f, bool cutShort = false)
 {
     for (int64_t at = begin; at <= end - 8;)
     {
@@ -105,6 +107,8 @@ bool eachBox (const BoxReader& file, int64_t begin, int64_t end, F&& f)
         }
         else if (size32 == 0)
             size = end - at;
+        if (size > end - at && size >= header && cutShort)
+            return f (std::string_view (type, 4), at + header, end);
         if (size < header || size > end - at)
             return true;
         if (! f (std::string_view (type, 4), at + header, at + size))
@@ -114,76 +118,190 @@ bool eachBox (const BoxReader& file, int64_t begin, int64_t end, F&& f)
     return true;
 }
 
-/** One track's sample table: the samples that stsz, stz2, stts and stsc (over the chunks
-    of stco or co64) claim must fit the file, every sample being at least one byte of it. */
-bool sampleTableFits (const BoxReader& file, int64_t begin, int64_t end)
+/** The bytes of [begin, end) that hold data: a hole of a sparse file reads as zeros and
+    holds no frame. Every byte counts where the file system cannot tell. */
+uint64_t dataBytes (int fd, int64_t begin, int64_t end)
 {
-    const auto fits = [&file] (uint64_t samples) { return samples <= static_cast<uint64_t> (file.size); };
-    uint64_t chunks = 0;
+    uint64_t total = 0;
+    for (int64_t at = begin; at < end;)
+    {
+        const off_t data = ::lseek (fd, static_cast<off_t> (at), SEEK_DATA);
+        if (data < 0)
+            return errno == ENXIO ? total : total + static_cast<uint64_t> (end - at);
+        if (data >= end)
+            break;
+        off_t hole = ::lseek (fd, data, SEEK_HOLE);
+        if (hole < 0)
+            hole = static_cast<off_t> (end);
+        total += static_cast<uint64_t> (std::min<int64_t> (hole, end) - data);
+        at = hole;
+    }
+    return total;
+}
+
+/** No AAC frame is shorter than 4 bytes (a silent mono frame: element, gain and window
+    fields); an ALAC frame's header and one channel's coding fields take 8. Any other
+    track's samples take at least a byte. */
+uint64_t smallestFrameBytes (std::string_view sampleEntry)
+{
+    if (sampleEntry == "mp4a")
+        return 4;
+    if (sampleEntry == "alac")
+        return 8;
+    return 1;
+}
+
+/** What the sample tables of the whole file may claim: every sample of every track and
+    fragment takes its share of the media data, at least its codec's smallest frame. */
+struct MediaBudget
+{
+    uint64_t bytes = 0;      // what the mdat boxes hold
+    uint64_t samples = 0;    // samples claimed so far, all tracks together
+    uint64_t runBytes = 0;   // the smallest frame of the tracks that fragments continue
+
+    bool take (uint64_t count, uint64_t bytesEach)
+    {
+        if (count > kMaxSamples - samples || (count > 0 && bytesEach > bytes / count))
+            return false;
+        bytes -= count * bytesEach;
+        samples += count;
+        return true;
+    }
+
+    /** The demuxer keeps an index entry per sample (about 30 bytes with its tables): past
+        this many it would cost hundreds of megabytes, and at the shortest frame of either
+        codec (480 samples) the stream would be longer than anything the engine keeps. */
+    static constexpr uint64_t kMaxSamples = uint64_t { 1 } << 21;
+};
+
+/** The big-endian 32-bit values of a table, read a block at a time; f (index, value) returns
+    false to stop. */
+template <typename F>
+void eachWord (const BoxReader& file, int64_t from, uint64_t words, F&& f)
+{
+    unsigned char block[64 * 1024];
+    for (uint64_t i = 0; i < words;)
+    {
+        const uint64_t n = std::min<uint64_t> (words - i, sizeof (block) / 4);
+        if (! file.bytes (from + static_cast<int64_t> (i * 4), block, static_cast<size_t> (n * 4)))
+            return;
+        for (uint64_t k = 0; k < n; ++k, ++i)
+        {
+            const unsigned char* w = block + k * 4;
+            if (! f (i, static_cast<uint32_t> (w[0]) << 24 | static_cast<uint32_t> (w[1]) << 16 | static_cast<uint32_t> (w[2]) << 8 | w[3]))
+                return;
+        }
+    }
+}
+
+/** One track's sample table must fit the media data: the samples that stsz, stz2, stts and
+    stsc (over the chunks of stco or co64) claim, each at least its codec's smallest frame or
+    the stated constant size, and no table longer than its samples need. */
+bool sampleTableFits (const BoxReader& file, int64_t begin, int64_t end, MediaBudget& budget)
+{
+    constexpr uint64_t kMany = MediaBudget::kMaxSamples + 1; // any count past the budget
+    uint64_t samples = 0, constantSize = 0, chunks = 0, entries = 0, frameBytes = 1;
     int64_t stsc = -1, stscEnd = -1;
-    const bool counts = eachBox (file, begin, end, [&] (std::string_view type, int64_t body, int64_t boxEnd) {
+    const bool read = eachBox (file, begin, end, [&] (std::string_view type, int64_t body, int64_t boxEnd) {
         uint32_t a = 0, b = 0;
+        const uint64_t words = static_cast<uint64_t> (std::max<int64_t> (boxEnd - body - 8, 0)) / 4;
+        if (type == "stsd" && file.u32 (body + 4, a) && a > 0)
+        {
+            char entry[4];
+            if (file.bytes (body + 12, entry, 4))
+                frameBytes = smallestFrameBytes (std::string_view (entry, 4));
+            budget.runBytes = budget.runBytes == 0 ? frameBytes : std::min (budget.runBytes, frameBytes);
+        }
         if (type == "stsz" && file.u32 (body + 4, a) && file.u32 (body + 8, b))
-            return fits (b) && fits (uint64_t { a } * b);
+        {
+            constantSize = a;
+            samples = std::max<uint64_t> (samples, b);
+        }
         if (type == "stz2" && file.u32 (body + 8, b))
-            return fits (b);
+            samples = std::max<uint64_t> (samples, b);
         if (type == "stts" && file.u32 (body + 4, a))
         {
-            uint64_t samples = 0;
-            for (int64_t i = 0, entry = body + 8; i < a && entry + 8 <= boxEnd; ++i, entry += 8)
-                if (file.u32 (entry, b) && ! fits (samples += b))
-                    return false;
+            uint64_t total = 0;
+            entries = std::max<uint64_t> (entries, a);
+            eachWord (file, body + 8, std::min<uint64_t> (uint64_t { a } * 2, words), [&] (uint64_t i, uint32_t v) {
+                if (i % 2 == 0)
+                    total = std::min (total + v, kMany);
+                return total < kMany;
+            });
+            samples = std::max (samples, total);
         }
         if ((type == "stco" || type == "co64") && file.u32 (body + 4, a))
-            chunks = std::min<uint64_t> (a, static_cast<uint64_t> (boxEnd - body - 8) / (type == "stco" ? 4 : 8));
-        if (type == "stsc")
+        {
+            chunks = std::min<uint64_t> (a, words / (type == "stco" ? 1 : 2));
+            entries = std::max<uint64_t> (entries, a);
+        }
+        if ((type == "ctts" || type == "stss" || type == "stps") && file.u32 (body + 4, a))
+            entries = std::max<uint64_t> (entries, a);
+        if (type == "stsc" && file.u32 (body + 4, a))
         {
             stsc = body;
             stscEnd = boxEnd;
+            entries = std::max<uint64_t> (entries, a);
         }
         return true;
     });
-    uint32_t entries = 0;
-    if (! counts || stsc < 0 || ! file.u32 (stsc + 4, entries))
-        return counts;
-    // Runs of (first chunk, samples per chunk, description); each run lasts until the
-    // next one's first chunk, the last one until the final chunk.
-    uint64_t samples = 0;
-    for (int64_t i = 0, entry = stsc + 8; i < entries && entry + 12 <= stscEnd; ++i, entry += 12)
+    if (! read)
+        return false;
+    uint32_t runs = 0;
+    if (stsc >= 0 && file.u32 (stsc + 4, runs))
     {
-        uint32_t first = 0, perChunk = 0, next = 0;
-        if (! file.u32 (entry, first) || ! file.u32 (entry + 4, perChunk))
-            break;
-        const bool last = i + 1 >= entries || entry + 24 > stscEnd || ! file.u32 (entry + 12, next);
-        const uint64_t until = std::min<uint64_t> (last ? chunks + 1 : next, chunks + 1);
-        if (! fits (perChunk))
-            return false;
-        if (until > first && perChunk > 0)
+        // Runs of (first chunk, samples per chunk, description); each run lasts until the
+        // next one's first chunk, the last one until the final chunk.
+        uint64_t inChunks = 0;
+        for (int64_t i = 0, entry = stsc + 8; i < runs && entry + 12 <= stscEnd && inChunks < kMany; ++i, entry += 12)
         {
-            if (until - first > static_cast<uint64_t> (file.size) / perChunk || ! fits (samples += (until - first) * perChunk))
-                return false;
+            uint32_t first = 0, perChunk = 0, next = 0;
+            if (! file.u32 (entry, first) || ! file.u32 (entry + 4, perChunk))
+                break;
+            const bool last = i + 1 >= runs || entry + 24 > stscEnd || ! file.u32 (entry + 12, next);
+            const uint64_t until = std::min<uint64_t> (last ? chunks + 1 : next, chunks + 1);
+            if (until > first && perChunk > 0)
+                inChunks = (until - first) > kMany / perChunk ? kMany : std::min (inChunks + (until - first) * perChunk, kMany);
         }
+        samples = std::max (samples, inChunks);
     }
-    return true;
+    // A table may not list more entries than there are samples to describe (the demuxer
+    // keeps every entry), and the samples must fit the media data.
+    return entries <= std::max<uint64_t> (samples, 1) && budget.take (samples, std::max (frameBytes, constantSize));
 }
 
-/** Whether every track's sample table (and every fragment's run) fits the file. The
-    demuxer allocates and walks an index entry per claimed sample before a packet is read,
-    so a few kilobytes claiming eighty million samples would cost seconds and gigabytes. */
-bool sampleTablesFit (const BoxReader& file, int64_t begin, int64_t end, int level)
+/** Whether every track's sample table (and every fragment's run) fits the file's media
+    data. The demuxer allocates and walks an index entry per claimed sample before a packet
+    is read, so a few kilobytes claiming eighty million samples, or a file padded to hold
+    them, would cost seconds and gigabytes. */
+bool sampleTablesFit (const BoxReader& file, int64_t begin, int64_t end, int level, MediaBudget& budget)
 {
     return eachBox (file, begin, end, [&] (std::string_view type, int64_t body, int64_t boxEnd) {
         if (type == "stbl")
-            return sampleTableFits (file, body, boxEnd);
+            return sampleTableFits (file, body, boxEnd, budget);
         if (type == "trun")
         {
             uint32_t samples = 0;
-            return ! file.u32 (body + 4, samples) || samples <= static_cast<uint64_t> (file.size);
+            return ! file.u32 (body + 4, samples) || budget.take (samples, std::max<uint64_t> (budget.runBytes, 1));
         }
         if (level < 8 && (type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "moof" || type == "traf"))
-            return sampleTablesFit (file, body, boxEnd, level + 1);
+            return sampleTablesFit (file, body, boxEnd, level + 1, budget);
         return true;
     });
+}
+
+bool sampleTablesFit (const BoxReader& file)
+{
+    MediaBudget budget;
+    eachBox (
+        file, 0, file.size,
+        [&] (std::string_view type, int64_t body, int64_t boxEnd) {
+            if (type == "mdat")
+                budget.bytes += dataBytes (file.fd, body, boxEnd);
+            return true;
+        },
+        true);
+    return sampleTablesFit (file, 0, file.size, 0, budget);
 }
 } // namespace
 
@@ -235,7 +353,7 @@ std::unique_ptr<Mpeg4AudioReader> Mpeg4AudioReader::open (int fd, int64_t fileSi
     const FfmpegLibrary* library = FfmpegLibrary::get();
     if (library == nullptr)
         return nullptr;
-    if (! sampleTablesFit ({ fd, fileSize }, 0, fileSize, 0))
+    if (! sampleTablesFit ({ fd, fileSize }))
         return nullptr;
     std::unique_ptr<Mpeg4AudioReader> reader (new Mpeg4AudioReader (*library, fd, fileSize));
     if (! reader->start())

@@ -224,19 +224,25 @@ bool brickwallMode()
 }
 
 /** Stage 8 (without the brickwall mode) once the linked true peak of more than three
-    samples is known. The cubic estimate can read low, so the oversampled reading a meter
-    takes from the file must end under the ceiling too. The saved file adds a 24-bit
-    dither and rounds, together under two steps a sample, which the interpolation can
-    double: that reading stays that far under -1 dBTP so the file itself reads no higher.
-    Where the estimate's own gain already achieves this, it is the gain applied. */
+    samples is known. The cubic estimate can read low, so what meters read from the file
+    must end under the ceiling too: the four-times interpolator of loudness meters, and a
+    long-filter reconstruction at 192 kHz, which near half the sample rate (a voice at
+    8 kHz) reads up to a dB above both. The saved file adds a 24-bit dither and rounds,
+    together under two steps a sample, which the interpolation can double: the readings
+    stay that far under -1 dBTP so the file itself reads no higher. Each reading lowers the
+    gain only where the gain before it would leave it above; where the estimate's own gain
+    already achieves this, it is the gain applied. */
 void finalCeiling (const StereoSignal& s, float estimate)
 {
     constexpr float fileCeiling = kCeiling - 5.0f / 8388608.0f;
-    const float reading = linkedOversampledTruePeak (s);
-    const float peak = std::max (estimate, reading);
     float g = estimate > kCeiling ? gainToCeiling (estimate) : 1.0f;
-    if (reading * g > fileCeiling)
-        g = gainToCeiling (reading, fileCeiling);
+    const float fourTimes = linkedOversampledTruePeak (s);
+    if (fourTimes * g > fileCeiling)
+        g = gainToCeiling (fourTimes, fileCeiling);
+    const float reconstructed = reconstructedTruePeak (s, fileCeiling / g * 0.9999f);
+    if (reconstructed * g > fileCeiling)
+        g = gainToCeiling (reconstructed, fileCeiling);
+    const float peak = std::max ({ estimate, fourTimes, reconstructed });
     if (g == 1.0f)
     {
         std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <numeric>
 #include <system_error>
+#include <vector>
 
 namespace vantelo
 {
@@ -89,5 +94,236 @@ void TruePeakBehindWriter::readTiles()
     }
     result = peak;
     done = true;
+}
+} // namespace vantelo
+
+namespace vantelo
+{
+namespace
+{
+constexpr int kMeterRate = 192000;
+constexpr int kHalfTaps = 16; // the points between samples k and k + 1 read k - 15 .. k + 16
+constexpr int kTaps = 2 * kHalfTaps;
+constexpr int kRows = 256; // the filter's phases, 1/256 of a sample apart
+constexpr int kBlock = 1024;
+
+/** The long filter, h (t) = sinc (t) I0 (9 sqrt (1 - (t / 16)^2)) / I0 (9) for |t| < 16,
+    at every 1/256 of a sample: the reconstruction between samples k and k + 1 at k + r / 256
+    is the sum over i = 0 .. 31 of x[k - 15 + i] row (r)[i]. */
+class LongFilter
+{
+public:
+    LongFilter() : taps (static_cast<size_t> (kRows + 1) * kTaps, 0.0f)
+    {
+        const double norm = std::cyl_bessel_i (0.0, 9.0);
+        for (int r = 0; r <= kRows; ++r)
+            for (int i = 0; i < kTaps; ++i)
+            {
+                const double t = static_cast<double> (r) / kRows - (i - (kHalfTaps - 1));
+                const double w = t / kHalfTaps;
+                const double sinc = t == 0.0 ? 1.0 : std::sin (M_PI * t) / (M_PI * t);
+                taps[static_cast<size_t> (r) * kTaps + static_cast<size_t> (i)] = static_cast<float> (
+                    sinc * std::cyl_bessel_i (0.0, 9.0 * std::sqrt (std::max (0.0, 1.0 - w * w))) / norm);
+            }
+        for (int r = 0; r <= kRows; ++r)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < kTaps; ++i)
+                sum += std::abs (row (r)[i]);
+            bound = std::max (bound, sum);
+        }
+        bound *= 1.0001f; // the float sums round; a bound must not read low
+        for (int q = 0; q < 3; ++q)
+            for (int i = 0; i < kTaps; ++i)
+                for (int lane = 0; lane < 4; ++lane)
+                    quarters[(i * 3 + q) * 4 + lane] = row ((q + 1) * kRows / 4)[i];
+    }
+
+    const float* row (int r) const noexcept { return taps.data() + static_cast<size_t> (r) * kTaps; }
+
+    /** No point exceeds this times the largest magnitude among the 32 samples it reads. */
+    float gain() const noexcept { return bound; }
+
+    /** The magnitude at k + r / kRows (0 <= r <= kRows), with silence outside the samples. */
+    float at (const float* x, int n, int k, int r) const noexcept
+    {
+        alignas (16) float window[kTaps];
+        const float* w = x + k - (kHalfTaps - 1);
+        if (k < kHalfTaps - 1 || k + kHalfTaps >= n)
+        {
+            for (int i = 0; i < kTaps; ++i)
+            {
+                const int j = k - (kHalfTaps - 1) + i;
+                window[i] = j >= 0 && j < n ? x[j] : 0.0f;
+            }
+            w = window;
+        }
+        const float* c = row (r);
+        __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+        for (int i = 0; i < kTaps; i += 8)
+        {
+            a = _mm_add_ps (a, _mm_mul_ps (_mm_loadu_ps (c + i), _mm_loadu_ps (w + i)));
+            b = _mm_add_ps (b, _mm_mul_ps (_mm_loadu_ps (c + i + 4), _mm_loadu_ps (w + i + 4)));
+        }
+        a = _mm_add_ps (a, b);
+        a = _mm_add_ps (a, _mm_movehl_ps (a, a));
+        return std::abs (_mm_cvtss_f32 (_mm_add_ss (a, _mm_shuffle_ps (a, a, 1))));
+    }
+
+    /** The largest magnitude among samples first .. last - 1 and the points a quarter,
+        a half and three quarters of the way to the next sample, with silence outside. */
+    float quarterPeak (const float* x, int n, int first, int last) const noexcept
+    {
+        __m128 best = _mm_setzero_ps();
+        int k = first;
+        const auto edge = [&] (int j) {
+            float p = std::abs (x[j]);
+            for (int r = kRows / 4; r < kRows; r += kRows / 4)
+                p = std::max (p, at (x, n, j, r));
+            best = _mm_max_ps (_mm_set_ss (p), best);
+        };
+        for (; k < last && k < kHalfTaps - 1; ++k)
+            edge (k);
+        const float* q = quarters; // tap i of quarter point j in all lanes at (i * 3 + j) * 4
+        for (; k + 4 <= last && k + 3 + kHalfTaps < n; k += 4)
+        {
+            // Even and odd taps apart, so that no sum waits long on its own previous step.
+            __m128 a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
+            __m128 b1 = _mm_setzero_ps(), b2 = _mm_setzero_ps(), b3 = _mm_setzero_ps();
+            const float* w = x + k - (kHalfTaps - 1);
+            for (int i = 0; i < kTaps; i += 2)
+            {
+                const __m128 u = _mm_loadu_ps (w + i), v = _mm_loadu_ps (w + i + 1);
+                const float* c = q + i * 12;
+                a1 = _mm_add_ps (a1, _mm_mul_ps (_mm_load_ps (c), u));
+                a2 = _mm_add_ps (a2, _mm_mul_ps (_mm_load_ps (c + 4), u));
+                a3 = _mm_add_ps (a3, _mm_mul_ps (_mm_load_ps (c + 8), u));
+                b1 = _mm_add_ps (b1, _mm_mul_ps (_mm_load_ps (c + 12), v));
+                b2 = _mm_add_ps (b2, _mm_mul_ps (_mm_load_ps (c + 16), v));
+                b3 = _mm_add_ps (b3, _mm_mul_ps (_mm_load_ps (c + 20), v));
+            }
+            const __m128 p = _mm_max_ps (
+                _mm_max_ps (magnitudeOf (_mm_add_ps (a1, b1)), magnitudeOf (_mm_add_ps (a2, b2))),
+                _mm_max_ps (magnitudeOf (_mm_add_ps (a3, b3)), magnitudeOf (_mm_loadu_ps (x + k))));
+            best = _mm_max_ps (p, best); // a NaN never raises it
+        }
+        for (; k < last; ++k)
+            edge (k);
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, best);
+        return std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
+    }
+
+    /** The largest magnitude within an eighth of a sample of k + r / kRows: read every
+        1/32 of a sample, and the top of the parabola through the best and its neighbours. */
+    float peakNear (const float* x, int n, int k, int r) const noexcept
+    {
+        constexpr int step = kRows / 32;
+        const auto value = [&] (int d) {
+            int64_t pos = static_cast<int64_t> (k) * kRows + r + static_cast<int64_t> (d) * step;
+            const int kk = static_cast<int> (pos >= 0 ? pos / kRows : -((-pos + kRows - 1) / kRows));
+            return at (x, n, kk, static_cast<int> (pos - static_cast<int64_t> (kk) * kRows));
+        };
+        float values[11];
+        for (int d = -5; d <= 5; ++d)
+            values[d + 5] = value (d);
+        int best = 5;
+        for (int j = 1; j <= 9; ++j)
+            if (values[j] > values[best])
+                best = j;
+        float peak = values[best];
+        for (int j = 0; j < 11; ++j)
+            peak = std::max (peak, values[j]);
+        if (best >= 1 && best <= 9)
+        {
+            const float l = values[best - 1], c = values[best], rr = values[best + 1];
+            const float curve = l - 2.0f * c + rr;
+            if (curve < 0.0f)
+            {
+                const float p = std::clamp (0.5f * (l - rr) / curve, -0.5f, 0.5f);
+                peak = std::max (peak, c - 0.25f * (l - rr) * p);
+            }
+        }
+        return peak;
+    }
+
+private:
+    std::vector<float> taps;
+    alignas (16) float quarters[kTaps * 3 * 4] = {}; // the quarter points' taps, each in all four lanes
+    float bound = 0.0f;
+};
+
+const LongFilter& longFilter()
+{
+    static const LongFilter filter;
+    return filter;
+}
+
+/** One channel's reading above floor (see reconstructedTruePeak). */
+float channelReconstructedPeak (const float* x, int n, float floor)
+{
+    constexpr int kChunk = 32; // quarter-point peaks are kept per chunk, to look closer only where needed
+    const LongFilter& filter = longFilter();
+    const int blocks = (n + kBlock - 1) / kBlock;
+    std::vector<float> samplePeaks (static_cast<size_t> (blocks));
+    std::vector<float> gridPeaks (static_cast<size_t> ((n + kChunk - 1) / kChunk), 0.0f);
+    float samples = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        samplePeaks[(size_t) b] = peakOf (x + b * kBlock, std::min (kBlock, n - b * kBlock), 0.0f);
+        samples = std::max (samples, samplePeaks[(size_t) b]);
+    }
+    // Quarter points: where a block and its neighbours could rise above the floor.
+    float grid = samples;
+    for (int b = 0; b < blocks; ++b)
+    {
+        float around = samplePeaks[(size_t) b];
+        if (b > 0)
+            around = std::max (around, samplePeaks[(size_t) b - 1]);
+        if (b + 1 < blocks)
+            around = std::max (around, samplePeaks[(size_t) b + 1]);
+        if (around * filter.gain() <= floor)
+            continue;
+        for (int from = b * kBlock; from < std::min (n, (b + 1) * kBlock); from += kChunk)
+        {
+            const float p = filter.quarterPeak (x, n, from, std::min (n, from + kChunk));
+            gridPeaks[(size_t) (from / kChunk)] = p;
+            grid = std::max (grid, p);
+        }
+    }
+    // Between quarter points the reconstruction (all but nothing above 0.6 of the sample
+    // rate) rises at most 1 / cos (0.15 pi), 12 %, over the nearest one: only points read
+    // within that of the top are looked at more closely.
+    constexpr float nearTop = 0.88f;
+    float peak = grid;
+    if (grid / nearTop <= floor)
+        return peak;
+    for (size_t c = 0; c < gridPeaks.size(); ++c)
+    {
+        if (gridPeaks[c] < grid * nearTop)
+            continue;
+        const int from = static_cast<int> (c) * kChunk;
+        for (int k = from; k < std::min (n, from + kChunk); ++k)
+            for (int r = 0; r < kRows; r += kRows / 4)
+            {
+                const float v = r == 0 ? std::abs (x[k]) : filter.at (x, n, k, r);
+                if (v >= grid * nearTop)
+                    peak = std::max (peak, filter.peakNear (x, n, k, r));
+            }
+    }
+    return peak;
+}
+} // namespace
+
+float reconstructedTruePeak (const StereoSignal& s, float floor)
+{
+    if (! present (s))
+        return 0.0f;
+    if (s.sampleRate >= kMeterRate || s.sampleRate <= 0)
+        return samplePeak (s);
+    float peaks[2] = {};
+    forEachChannelConcurrently (
+        s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = channelReconstructedPeak (x, s.numSamples, floor); });
+    return std::max (peaks[0], peaks[1]);
 }
 } // namespace vantelo

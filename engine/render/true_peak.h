@@ -64,6 +64,14 @@ float linkedTruePeak (const StereoSignal& s);
     meter reads from the file. */
 float linkedOversampledTruePeak (const StereoSignal& s);
 
+/** The true peak as a long-filter meter reads it from the file (ffmpeg's ebur128, which
+    resamples to 192 kHz): the largest magnitude of both channels rebuilt by a 32-tap
+    Kaiser-windowed sinc (beta 9, cut off at half the sample rate), found between the
+    samples to a few thousandths of a dB. Rates of 192 kHz and more read their samples.
+    Blocks whose sample peak, times the most the filter can raise it, stays at or under
+    floor are left out: the answer is exact when above floor and at most floor otherwise. */
+float reconstructedTruePeak (const StereoSignal& s, float floor = 0.0f);
+
 /** The linked true peak of both channels (as linkedTruePeak) while another thread
     finishes their samples from the end towards the start: publish (i) says that samples
     i .. n - 1 are final, finish() that the rest are (or that the writer stopped early,

@@ -73,7 +73,7 @@ TEST_F (Catalog, WritesEntriesThenRowsThenTheMode)
     EXPECT_EQ (window().get_module_catalog(), entries); // the same models, changed in place
     EXPECT_EQ (window().get_module_catalog_rows(), rows);
     EXPECT_EQ (rows->row (1).m1_reason, "Already in chain");
-    EXPECT_EQ (rows->row (1).m2_reason, "Conflicts with paulstretch");
+    EXPECT_EQ (rows->row (1).m2_reason, "Conflicts with Dizizezid");
 
     // The same chain and search again change nothing.
     writes.clear();

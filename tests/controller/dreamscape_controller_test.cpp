@@ -437,7 +437,7 @@ TEST (DreamscapeController, UnreadPresetsAreToldOnceAfterTheSplash)
     EXPECT_EQ (std::string ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>()), text);
 }
 
-TEST (DreamscapeController, FailedWritesAreReported)
+TEST (DreamscapeController, ADamagedFileIsKeptAsideAndFailedWritesAreReported)
 {
     Started s ("damaged", { chainPresetDef ("Night", 42, 6.0) });
     const auto path = s.d().presetManager().presetsPath;
@@ -445,14 +445,30 @@ TEST (DreamscapeController, FailedWritesAreReported)
         std::ofstream broken (path, std::ios::trunc);
         broken << "{ this is not json";
     }
+    // The save goes to a new file; the damaged one is kept beside it, and one toast says so.
+    s.w().invoke_save_custom_preset ("Kept", "link", "");
+    EXPECT_EQ (s.w().get_toast_message(),
+               QStringLiteral ("Couldn't read your saved presets — the file is kept as custom-presets-native.json.damaged and a new one is started."));
+    EXPECT_EQ (s.w().get_toast_type(), 3);
+    ASSERT_EQ (s.w().get_custom_presets()->count(), 1);
+    EXPECT_EQ (s.d().customPresets()[0].name, "Kept");
+    std::ifstream aside (path.string() + ".damaged");
+    EXPECT_EQ (std::string ((std::istreambuf_iterator<char> (aside)), std::istreambuf_iterator<char>()), "{ this is not json");
+
+    // A folder that cannot be reached at all: nothing is moved or written, and the save says so.
+    const std::filesystem::path folder = path.parent_path(), moved = folder.string() + ".away";
+    std::filesystem::rename (folder, moved);
+    std::ofstream (folder.string()) << "not a folder";
+    s.w().set_toast_message ("");
     s.w().invoke_save_custom_preset ("Lost", "link", "");
     EXPECT_EQ (s.w().get_toast_message(), QStringLiteral ("Failed to save preset"));
     EXPECT_EQ (s.w().get_toast_type(), 1);
-    EXPECT_TRUE (s.w().get_toast_visible());
     EXPECT_EQ (s.w().get_custom_presets()->count(), 0);  // the list shows what the store reads
     s.w().set_toast_message ("");
     s.w().invoke_delete_custom_preset (0);  // nothing listed: ignored
     EXPECT_TRUE (s.w().get_toast_message().isEmpty());
+    std::filesystem::remove (folder);
+    std::filesystem::rename (moved, folder);
 }
 
 TEST (DreamscapeController, DeletingAsksFirstAndClearsAnAppliedChain)

@@ -141,6 +141,14 @@ protected:
         gen().onExport (row);
         ASSERT_TRUE (waitFor ([&] { return ! controller->fileDialog().isOpen(); }, 15000));
     }
+    /** A Cancel the user asked for is no failure: no error banner, a neutral notice. */
+    void expectCancelNotice()
+    {
+        EXPECT_EQ (window->get_error_message(), "");
+        EXPECT_TRUE (window->get_toast_visible());
+        EXPECT_EQ (window->get_toast_message(), "Generation cancelled");
+        EXPECT_EQ (window->get_toast_type(), int (AppController::toastNeutral));
+    }
     void awaitSaves()
     {
         gen().awaitPendingSave();
@@ -317,10 +325,10 @@ TEST_F (Generation, CancelEndsTheRunWithoutAResult)
     ASSERT_TRUE (waitFor ([&] { return window->get_progress() > 0.0f; }, 60000));
     window->invoke_cancel_clicked();
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
-    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    expectCancelNotice();
     EXPECT_EQ (window->get_result_count(), 0);
 
-    // Cancel before the engine is reached: the early failure.
+    // Cancel before the engine is reached: the early end.
     gen().setRunSources ({
         [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false }; },
         [] (const GenerationController::RunInput&, const std::atomic<bool>& cancel, bool&) {
@@ -329,12 +337,26 @@ TEST_F (Generation, CancelEndsTheRunWithoutAResult)
             return std::optional<SampleRegion>();
         },
         [this] { return chain; } });
-    window->set_error_message ("");
+    window->set_toast_visible (false);
     window->invoke_generate_clicked();
     window->invoke_cancel_clicked();
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
-    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    expectCancelNotice();
     EXPECT_EQ (window->get_result_count(), 0);
+
+    // A preparation that fails without a Cancel is still an error.
+    gen().setRunSources ({
+        [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false }; },
+        [] (const GenerationController::RunInput&, const std::atomic<bool>&, bool& failed) {
+            failed = true;
+            return std::optional<SampleRegion>();
+        },
+        [this] { return chain; } });
+    window->set_toast_visible (false);
+    window->invoke_generate_clicked();
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
+    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    EXPECT_FALSE (window->get_toast_visible());
 }
 
 TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
@@ -350,7 +372,7 @@ TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
     // A correctness bound, not a speed target: a run that ignores Cancel goes on for seconds.
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2));
-    EXPECT_EQ (window->get_error_message(), "Generation failed or was cancelled");
+    expectCancelNotice();
     EXPECT_EQ (window->get_result_count(), 0);
     EXPECT_EQ (vantelo_get_output_num_samples (controller->engine()), 0);
 }
@@ -516,6 +538,27 @@ TEST_F (Generation, BannerHidesAfterFourSeconds)
     window->invoke_delete_undo_clicked(); // the banner is gone: its Undo does nothing
     EXPECT_EQ (window->get_result_count(), 0);
     EXPECT_EQ (history.undoSteps().size(), 1u); // the menu's Undo can still reach it
+}
+
+TEST_F (Generation, BannerStaysWhileThePointerIsOnItAndItsUndoStillAnswers)
+{
+    generate();
+    window->invoke_close_result_clicked (0);
+    window->invoke_delete_undo_hover (1);
+    // Well past the four seconds: the pointer is there, so the strip stays.
+    waitFor ([] { return false; }, 4600);
+    EXPECT_TRUE (window->get_delete_undo_visible());
+    window->invoke_delete_undo_clicked();
+    EXPECT_EQ (window->get_result_count(), 1);
+
+    // Leaving gives the strip its full time again, then it goes.
+    window->invoke_close_result_clicked (0);
+    window->invoke_delete_undo_hover (1);
+    waitFor ([] { return false; }, 3000);
+    window->invoke_delete_undo_hover (0);
+    waitFor ([] { return false; }, 3000);
+    EXPECT_TRUE (window->get_delete_undo_visible());
+    EXPECT_TRUE (waitFor ([&] { return ! window->get_delete_undo_visible(); }, 1500));
 }
 
 TEST_F (Generation, PlaybackFollowsPlayPauseSeekLoopAndEnd)

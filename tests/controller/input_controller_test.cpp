@@ -25,11 +25,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace fs = std::filesystem;
 using vantelo::AppController;
@@ -362,9 +365,37 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
 
     // An open dialog or panel owns drops as it owns keys: the drag is not taken, and the
     // input behind it stays.
+    // A file dialog stays open here until the test answers it.
+    std::mutex answerLock;
+    std::condition_variable answered;
+    std::optional<std::optional<std::string>> answer;
+    input().setOpenDialog ([&] (const std::string&, const std::atomic<bool>* stop) -> std::optional<std::string> {
+        std::unique_lock<std::mutex> lock (answerLock);
+        while (! answer.has_value() && ! (stop != nullptr && stop->load()))
+            answered.wait_for (lock, std::chrono::milliseconds (20));
+        return answer ? *answer : std::nullopt;
+    });
+    const auto answerDialog = [&] (std::optional<std::string> chosen) {
+        {
+            std::lock_guard<std::mutex> lock (answerLock);
+            answer = std::move (chosen);
+        }
+        answered.notify_all();
+        ASSERT_TRUE (runUntil ([&] { return ! controller->fileDialog().isOpen(); }));
+        answer.reset();
+    };
     const std::function<void (bool)> openers[] = {
         [&] (bool open) { w().set_show_settings (open); },
         [&] (bool open) { w().set_show_save_preset_modal (open); },
+        [&] (bool open) { w().set_show_delete_confirm (open); },
+        [&] (bool open) { w().set_show_seed_modal (open); },
+        [&] (bool open) { w().set_showing_catalog (open); },
+        [&] (bool open) {
+            if (open)
+                w().invoke_open_file_clicked();
+            else
+                answerDialog (std::nullopt);  // cancelled
+        },
     };
     for (const auto& setOpen : openers)
     {
@@ -374,9 +405,17 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
         EXPECT_EQ (input().inputPath(), memo);
         setOpen (false);
     }
-    EXPECT_TRUE (drag (urls ({ wav }), true));
+
+    // The Open dialog's answer is what loads, never a file dropped while it was up.
+    w().invoke_open_file_clicked();
+    EXPECT_FALSE (drag (urls ({ memo }), true));
+    answerDialog (wav);
     ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
     EXPECT_EQ (input().inputPath(), wav);
+
+    EXPECT_TRUE (drag (urls ({ memo }), true));
+    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    EXPECT_EQ (input().inputPath(), memo);
 }
 
 TEST_F (InputConcern, ShowsTheSkeletonAndNamesFilesOnOneLine)
@@ -408,6 +447,16 @@ TEST_F (InputConcern, ShowsTheSkeletonAndNamesFilesOnOneLine)
     EXPECT_EQ (w().get_input_elapsed_text(), "0:00");
 }
 
+TEST_F (InputConcern, WholeFileLengthReadsAlikeOnTheCardAndInThePanel)
+{
+    load (tone ("odd", 8000, 1, "6.98"));
+    EXPECT_EQ (w().get_input_duration_text(), "0:07");
+    w().invoke_trim_toggle_clicked();
+    EXPECT_EQ (w().get_trim_range_text(), "0:00 – 0:07");
+    EXPECT_EQ (w().get_trim_length_text(), "(0:07)");
+    EXPECT_EQ (w().get_input_duration_text(), "0:07");
+}
+
 TEST_F (InputConcern, TrimRegionsFollowTheRules)
 {
     load (tone ("twenty", 8000, 1, "20"));
@@ -429,6 +478,17 @@ TEST_F (InputConcern, TrimRegionsFollowTheRules)
     for (const auto& [a, b, length] : { std::tuple { 0.15f, 0.2f, "0:01" }, { 0.3f, 0.35f, "0:01" }, { 0.05f, 0.65f, "0:12" } })
     {
         setSelection (a, b);
+        EXPECT_EQ (w().get_trim_length_text(), QString ("(%1)").arg (length)) << a << " " << b;
+        EXPECT_EQ (w().get_input_duration_text(), QString (length)) << a << " " << b;
+    }
+    // Ends between whole seconds: the card's length is the one the panel prints beside
+    // the range, never a second apart from it.
+    for (const auto& [a, b, range, length] : { std::tuple { 0.17f, 0.519f, "0:03 – 0:10", "0:07" },
+                                               { 0.18f, 0.52f, "0:04 – 0:10", "0:06" },
+                                               { 0.124f, 0.976f, "0:02 – 0:20", "0:18" } })
+    {
+        setSelection (a, b);
+        EXPECT_EQ (w().get_trim_range_text(), range) << a << " " << b;
         EXPECT_EQ (w().get_trim_length_text(), QString ("(%1)").arg (length)) << a << " " << b;
         EXPECT_EQ (w().get_input_duration_text(), QString (length)) << a << " " << b;
     }
@@ -545,9 +605,16 @@ TEST_F (InputConcern, PreviewPositionsAreFractionsOfTheLoadedLength)
     const float kept = input().inputDuration();
     ASSERT_NEAR (kept, 4.5f, 0.05f);
     w().invoke_input_seek (0.5f);
+    QElapsedTimer sinceSeek;
+    sinceSeek.start();
     ASSERT_TRUE (runUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 0.0f; }));
     runFor (100);
-    EXPECT_NEAR (input().previewPlayer().getCursorSeconds(), 0.5f * kept + 0.1f, 0.15f);
+    // Play starts at the seek and moves no faster than the clock: a bound by the time that
+    // really passed, so a loaded machine cannot fail it.
+    const float cursor = input().previewPlayer().getCursorSeconds();
+    const float passed = float (sinceSeek.elapsed()) / 1000.0f;
+    EXPECT_GE (cursor, 0.5f * kept - 0.05f);
+    EXPECT_LE (cursor, 0.5f * kept + passed + 0.1f);
     EXPECT_NEAR (input().previewPlayer().getDurationSeconds(), kept, 0.001f);
     EXPECT_NEAR (w().get_input_playback_progress(), input().previewPlayer().getCursorSeconds() / kept, 0.05f);
 

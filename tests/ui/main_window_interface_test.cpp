@@ -57,7 +57,7 @@ TEST (MainWindowInterface, HasEveryPropertyWithItsQtType)
         { "float", QMetaType::Float }, { "color", QMetaType::QColor }, { "image", QMetaType::QImage },
     };
     EXPECT_EQ (count ("prop"), 103);
-    EXPECT_EQ (count ("cb") + count ("fn"), 76); // 74 callbacks, focus and clear_focus
+    EXPECT_EQ (count ("cb") + count ("fn"), 77); // 75 callbacks, focus and clear_focus
     for (const auto& e : readTable())
     {
         if (e.kind != "prop")

@@ -296,6 +296,27 @@ TEST_F (SettingsPanelScene, TheWheelScrollsADragDoesNotAndReopeningStartsAtTheTo
     EXPECT_EQ (scrollY(), 0);
 }
 
+TEST_F (SettingsPanelScene, AClickSoonAfterTheWheelReachesTheRowUnderThePointer)
+{
+    // The user turns the wheel, lets go and clicks the row where it now stands, before the
+    // view would have coasted to a stop; every click must reach the row.
+    int checks = 0;
+    window->on_check_for_updates_clicked ([&] { ++checks; });
+    const QPointF at = centre (item ("SettingsScroll"));
+    for (int steps : { 1, 2, -2, -1 })
+    {
+        QWheelEvent event (at, window->window()->mapToGlobal (at), QPoint(), QPoint (0, -120 * steps), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent (window->window(), &event);
+        processUntil ([] { return false; }, 60);
+        const double y = scrollY();
+        processUntil ([] { return false; }, 60);
+        EXPECT_EQ (scrollY(), y) << steps << " steps: the view still moves after the wheel";
+        click (centre (item ("UpdateRow")));
+    }
+    EXPECT_EQ (checks, 4);
+}
+
 TEST_F (SettingsPanelScene, FooterTexts)
 {
     EXPECT_EQ (inside (item ("SettingsFooter"), "FooterVersion")->property ("text").toString(), "v1.1.0");

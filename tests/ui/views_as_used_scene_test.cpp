@@ -1,17 +1,23 @@
 // The real window as a user meets it at its smallest and its usual size: Tab in the
 // save dialog, equal buttons on a result card, a settings panel whose end can be reached,
 // a chain-seed error that goes with the text it was about, a toast that keeps its clicks,
-// tooltips that stay beside their controls, and preset grids that show whole rows and
-// scroll by rows with the chain pills kept inside the page.
+// tooltips that stay beside their controls, preset grids that show whole rows and
+// scroll by rows with the chain pills kept inside the page, a chain-seed dialog worked
+// from the keyboard whose code text is drawn as typed, and an undo strip that stays while
+// the pointer is on its way to it.
 
 #include "find_item.h"
+#include "font_registration.h"
 #include "main_window.h"
 #include "record_model.h"
 #include "ui_test_app.h"
 
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -443,4 +449,154 @@ TEST_F (ViewsAsUsed, PresetGridsShowWholeRowsAndScrollByRows)
     QCoreApplication::sendEvent (w, &back);
     settle (400);
     EXPECT_DOUBLE_EQ (view->property ("contentY").toDouble(), pitch);
+}
+
+TEST_F (ViewsAsUsed, TheSeedDialogKeyboardMovesTheFocusAppliesAndCancels)
+{
+    QStringList applied;
+    window->on_seed_modal_apply ([&] (const QString& code) { applied << code; });
+    const auto focusedName = [this] { return w->activeFocusItem() ? w->activeFocusItem()->objectName() : QString(); };
+    for (const auto& [width, height] : windowSizes)
+    {
+        SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
+        resize (width, height);
+        window->set_seed_modal_text ("");
+        window->set_show_seed_modal (true);
+        settle (350);
+        ASSERT_EQ (focusedName(), "SeedCodeEdit");
+        type ("12");
+
+        // Tab goes round the dialog and back to the text; no tab character is typed.
+        const char* const ring[] = { "SeedClearButton", "SeedPasteButton", "SeedCancelButton", "SeedApplyButton",
+                                     "SeedCodeEdit" };
+        for (const char* name : ring)
+        {
+            QTest::keyClick (w, Qt::Key_Tab);
+            settle();
+            EXPECT_EQ (focusedName(), name);
+        }
+        QTest::keyClick (w, Qt::Key_Backtab, Qt::ShiftModifier);
+        settle();
+        EXPECT_EQ (focusedName(), "SeedApplyButton");
+        QTest::keyClick (w, Qt::Key_Backtab, Qt::ShiftModifier);
+        settle();
+        EXPECT_EQ (focusedName(), "SeedCancelButton");
+        EXPECT_EQ (window->get_seed_modal_text(), "12");
+
+        // Control+Return applies from a button, Return from the text; no line break is typed.
+        QTest::keyClick (w, Qt::Key_Return, Qt::ControlModifier);
+        settle();
+        item ("SeedCodeEdit")->forceActiveFocus();
+        type ("3");
+        QTest::keyClick (w, Qt::Key_Return);
+        QTest::keyClick (w, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick (w, Qt::Key_Return, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ (applied, (QStringList { "12", "123", "123", "123" }));
+        applied.clear();
+        EXPECT_TRUE (window->get_show_seed_modal());
+
+        // Space on a focused button presses it: Clear empties the text, Cancel closes.
+        item ("SeedClearButton")->forceActiveFocus();
+        QTest::keyClick (w, Qt::Key_Space);
+        settle();
+        EXPECT_EQ (window->get_seed_modal_text(), "");
+        item ("SeedCancelButton")->forceActiveFocus();
+        QTest::keyClick (w, Qt::Key_Space);
+        settle (50);
+        EXPECT_FALSE (window->get_show_seed_modal());
+
+        // Escape still cancels, from the text and from a button.
+        for (const char* from : { "SeedCodeEdit", "SeedApplyButton" })
+        {
+            window->set_show_seed_modal (true);
+            settle (350);
+            item (from)->forceActiveFocus();
+            QTest::keyClick (w, Qt::Key_Escape);
+            settle (50);
+            EXPECT_FALSE (window->get_show_seed_modal()) << from;
+        }
+    }
+}
+
+namespace
+{
+std::vector<quint32> glyphsOf (const QString& text, const QFont& font)
+{
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<quint32> glyphs;
+    for (const auto& run : layout.glyphRuns())
+        for (const quint32 g : run.glyphIndexes())
+            glyphs.push_back (g);
+    return glyphs;
+}
+
+/** The text shaped as a whole draws the glyphs of its characters shaped one by one. */
+bool drawnAsTyped (const QString& text, const QFont& font)
+{
+    std::vector<quint32> separately;
+    for (const QChar c : text)
+        for (const quint32 g : glyphsOf (QString (c), font))
+            separately.push_back (g);
+    return glyphsOf (text, font) == separately;
+}
+} // namespace
+
+TEST_F (ViewsAsUsed, ChainCodeTextIsDrawnCharacterForCharacter)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 11);
+    window->set_show_seed_modal (true);
+    settle (350);
+    QQuickItem* edit = item ("SeedCodeEdit");
+    ASSERT_NE (edit, nullptr);
+    const QFont codeFont = edit->property ("font").value<QFont>();
+    ASSERT_EQ (QFontInfo (codeFont).family(), "Inter Code");
+    // The program's other faces do substitute here, so the check has something to catch.
+    QFont tabular (codeFont);
+    tabular.setFamily ("Inter Tabular");
+    EXPECT_FALSE (drawnAsTyped ("9x2", tabular));
+    for (const char* text : { "9x2", "1x1", "-->", "a->b", "12:30", "<=>", "0x1F" })
+        EXPECT_TRUE (drawnAsTyped (text, codeFont)) << text;
+    for (const char* name : { "SeedCodeEdit", "SeedPlaceholder" })
+        EXPECT_EQ (item (name)->property ("font").value<QFont>().family(), "Inter Code") << name;
+}
+
+TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
+{
+    std::vector<int> reports;
+    window->on_delete_undo_hover ([&] (int inside) { reports.push_back (inside); });
+    for (const auto& [width, height] : windowSizes)
+    {
+        SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
+        resize (width, height);
+        QTest::mouseMove (w, QPoint (width / 2, height - 20));
+        window->set_delete_undo_visible (true);
+        settle (400);
+        QQuickItem* strip = item ("UndoToast");
+        ASSERT_NE (strip, nullptr);
+        ASSERT_EQ (strip->height(), 40);
+        reports.clear();
+
+        moveOnto (strip);
+        ASSERT_FALSE (reports.empty());
+        EXPECT_EQ (reports.back(), 1);
+        moveOnto (item ("Header"));
+        EXPECT_EQ (reports.back(), 1);
+        // Nothing moves while it is held: the header stays where the strip pushed it.
+        EXPECT_EQ (sceneRect (item ("Header")).top(), sceneRect (strip).bottom());
+        QTest::mouseMove (w, QPoint (width / 2, height - 20));
+        settle();
+        EXPECT_EQ (reports.back(), 0);
+
+        // Hidden by the controller while held: the hold ends with it.
+        moveOnto (strip);
+        EXPECT_EQ (reports.back(), 1);
+        window->set_delete_undo_visible (false);
+        settle (400);
+        EXPECT_EQ (reports.back(), 0);
+        EXPECT_EQ (strip->height(), 0);
+    }
 }

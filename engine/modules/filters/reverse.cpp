@@ -3,9 +3,32 @@
 #include "dsp/dsp_guards.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace vantelo
 {
+namespace
+{
+    /** Reverses out[start .. start + len) and joins it to the audio on either side with an
+        equal-power crossfade of xf samples: reversed and untouched audio are unrelated at
+        the joins, and a plain cut between them steps from one to the other in a sample. */
+    void reverseWithJoins (float* out, int start, int len, int xf)
+    {
+        const int end = start + len;
+        const std::vector<float> head (out + start, out + start + xf), tail (out + end - xf, out + end);
+        std::reverse (out + start, out + end);
+        constexpr float kQuarterTurn = 1.5707964f;
+        for (int j = 0; j < xf; ++j)
+        {
+            const float t = static_cast<float> (j) / static_cast<float> (xf);
+            const float in = std::sin (kQuarterTurn * t), away = std::cos (kQuarterTurn * t);
+            out[start + j] = in * out[start + j] + away * head[static_cast<size_t> (j)];
+            out[end - xf + j] = in * tail[static_cast<size_t> (j)] + away * out[end - xf + j];
+        }
+    }
+} // namespace
+
 ModuleResult ReverseModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                      Rng& rng, const ModuleProgressFn& progress)
 {
@@ -29,7 +52,10 @@ ModuleResult ReverseModule::process (const float* input, int numSamples, int sam
         {
             // The only draw besides the parameter: where the reversed stretch starts.
             const auto start = static_cast<int> (uniformInt (rng, 0, numSamples - len));
-            std::reverse (out.data + start, out.data + start + len);
+            // 10 ms, at most a quarter of the stretch: long enough that even a low hum
+            // moves on smoothly, short against any stretch worth hearing.
+            const int xf = std::max (1, std::min (saturateToInt (0.01f * static_cast<float> (std::max (sampleRate, 0))), len / 4));
+            reverseWithJoins (out.data, start, len, xf);
         }
     }
 

@@ -204,12 +204,12 @@ namespace
             _mm_storeu_ps (dst + i, _mm_mul_ps (_mm_loadu_ps (window + i), _mm_loadu_ps (src + i)));
     }
 
-    /** A frame's drawn phases, uniform floats in [0, 2 pi), from one raw draw per bin;
-        padded is the bin count rounded up to a multiple of four. */
-    void drawnPhases (const uint32_t* raw, float* phase, size_t padded) noexcept
+    /** A frame's drawn phases, uniform floats in [0, 2 pi), from one raw draw per bin
+        (count a multiple of four); raw may be the phases' own memory. */
+    void drawnPhases (const uint32_t* raw, float* phase, size_t count) noexcept
     {
         const __m128 twoPi = _mm_set1_ps (kTwoPi);
-        for (size_t b = 0; b < padded; b += 4)
+        for (size_t b = 0; b < count; b += 4)
             _mm_storeu_ps (phase + b, _mm_mul_ps (twoPi, ssemath::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (raw + b)))));
     }
 
@@ -635,8 +635,7 @@ namespace
               chunkCount ((frames + chunkFrames - 1) / chunkFrames),
               // The phase smoothing in slices of about 512 bins (a multiple of four each).
               sliceCount (static_cast<int> (std::clamp<size_t> (padded / 512, 1, 16))),
-              positions (static_cast<size_t> (frames)),
-              raw (padded, 0u) // the padding draws stay 0
+              positions (static_cast<size_t> (frames))
         {
         }
 
@@ -670,13 +669,16 @@ namespace
                 positions[(size_t) k] = heard.nearest (std::clamp<int64_t> (static_cast<int64_t> (wander.at (t) * amplitude)
                                                                                 + static_cast<int64_t> (k) * inputHop + jitter,
                                                                             0, maxStart));
-                rng.fill (raw.data(), numBins);
-                drawnPhases (raw.data(), slot (i) + static_cast<size_t> (j) * padded, padded);
+                // The raw draws only; smooth turns them into phases, slice by slice.
+                auto* row = reinterpret_cast<uint32_t*> (slot (i) + static_cast<size_t> (j) * padded);
+                rng.fill (row, numBins);
+                std::fill (row + numBins, row + padded, 0u); // the padding draws stay 0
             }
         }
 
-        /** Slice s of chunk i's smoothing, frame after frame from the last phases of
-            chunk i - 1; the very first frame keeps its drawn phases. */
+        /** Slice s of chunk i's phases: the raw draws made uniform phases, then smoothed
+            frame after frame from the last phases of chunk i - 1; the very first frame
+            keeps its drawn phases. */
         void smooth (int i, int s)
         {
             const size_t from = sliceStart (s), count = sliceStart (s + 1) - from;
@@ -684,6 +686,7 @@ namespace
             const float* previous = i > 0 ? slot (i - 1) + static_cast<size_t> (chunkFrames - 1) * padded + from : nullptr;
             for (int j = 0; j < chunkSize (i); ++j, phase += padded)
             {
+                drawnPhases (reinterpret_cast<const uint32_t*> (phase), phase, count);
                 if (previous != nullptr)
                     smoothPhases (previous, phase, count);
                 previous = phase;
@@ -707,7 +710,6 @@ namespace
         const float frameSpan;
         const int frames, chunkFrames, chunkCount, sliceCount;
         std::vector<int64_t> positions;
-        std::vector<uint32_t> raw;
         size_t slotFloats = 0;
         std::unique_ptr<LargePageFloats> scratch;
     };
@@ -807,21 +809,15 @@ bool PaulstretchModule::setupCore (const float*& input,
     return true;
 }
 
-bool PaulstretchModule::paulstretchCore (const float* input,
-                                         int n,
-                                         int sampleRate,
-                                         int windowSize,
-                                         int inputHop,
-                                         int outputHop,
-                                         int numFrames,
-                                         int outputLimit,
-                                         const std::vector<float>& window,
-                                         FastMt19937& phaseRng,
-                                         float* output,
-                                         const ModuleProgressFn& progress,
-                                         int threads,
-                                         const std::atomic<bool>* cancel)
+bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& run, FastMt19937& phaseRng)
 {
+    const float* const input = run.input;
+    const int n = run.n, sampleRate = run.sampleRate, outputLimit = run.outputLimit, threads = run.threads;
+    const int windowSize = core.windowSize, inputHop = core.inputHop, outputHop = core.outputHop, numFrames = core.numFrames;
+    const std::vector<float>& window = core.window;
+    float* const output = run.output;
+    const ModuleProgressFn& progress = run.progress;
+    const std::atomic<bool>* const cancel = run.cancel;
     const int N = windowSize;
     const int numBins = N / 2 + 1;
 
@@ -927,8 +923,8 @@ ModuleResult PaulstretchModule::process (const float* input,
         return ModuleResult::empty (sampleRate);
 
     report (progress, 0.05f, kStageText);
-    if (! paulstretchCore (source, n, sampleRate, core.windowSize, core.inputHop, core.outputHop, core.numFrames,
-                           core.outputLength, core.window, phaseRng, out.data, progress, params.threads, params.cancel))
+    if (! paulstretchCore (core, { source, n, sampleRate, core.outputLength, out.data, progress, params.threads, params.cancel },
+                           phaseRng))
         return ModuleResult::empty (sampleRate);
     limitPeak (out.data, core.outputLength);
     report (progress, 1.0f, "Dizizezid: complete");
@@ -982,8 +978,7 @@ int PaulstretchModule::processInto (float* out,
     const int limit = out != nullptr ? std::clamp (core.outputLength, 0, std::max (0, capacity)) : 0;
 
     report (progress, 0.05f, kStageText);
-    if (! paulstretchCore (source, n, sampleRate, core.windowSize, core.inputHop, core.outputHop, core.numFrames, limit,
-                           core.window, phaseRng, out, progress, params.threads, params.cancel))
+    if (! paulstretchCore (core, { source, n, sampleRate, limit, out, progress, params.threads, params.cancel }, phaseRng))
         return 0;
     limitPeak (out, limit);
     report (progress, 1.0f, "Dizizezid: complete");

@@ -70,27 +70,27 @@ public:
                            CoreParams& core,
                            float maxOutputSec = 1800.0f);
 
-    /** Adds numFrames re-phased frames into output; frames reaching past outputLimit are
-        left out. Every random choice comes from phaseRng, an MT19937 of the stretch's own
-        (seeded from "phase_seed"), on the calling thread; the FFTs may run on up to
-        threads threads, with the same output on any number. outputHop must be a quarter
-        of windowSize (as setupCore plans it), and output must hold zeros where frames go.
-        A frame whose window would read near-silence (HeardWindows) reads the nearest
-        sound instead. Returns false, with the output incomplete, when cancel was set
-        before the last frame was added. */
-    static bool paulstretchCore (const float* input,
-                                 int n,
-                                 int sampleRate,
-                                 int windowSize,
-                                 int inputHop,
-                                 int outputHop,
-                                 int numFrames,
-                                 int outputLimit,
-                                 const std::vector<float>& window,
-                                 FastMt19937& phaseRng,
-                                 float* output,
-                                 const ModuleProgressFn& progress,
-                                 int threads = 1,
-                                 const std::atomic<bool>* cancel = nullptr);
+    /** What one run of the stretch core works on besides its plan. */
+    struct CoreRun
+    {
+        const float* input = nullptr; // the (possibly replaced) source
+        int n = 0; // its length
+        int sampleRate = 0;
+        int outputLimit = 0; // frames reaching past it are left out
+        float* output = nullptr; // holds zeros where frames go
+        ModuleProgressFn progress; // may be empty
+        int threads = 1; // the FFTs may run on up to this many threads
+        const std::atomic<bool>* cancel = nullptr;
+    };
+
+    /** Adds plan.numFrames re-phased frames into run.output; frames reaching past
+        run.outputLimit are left out. Every random choice comes from phaseRng, an MT19937
+        of the stretch's own (seeded from "phase_seed"), on the calling thread; the FFTs may
+        run on up to run.threads threads, with the same output on any number. The plan's
+        outputHop must be a quarter of its windowSize (as setupCore plans it); its
+        outputLength is not read. A frame whose window would read near-silence
+        (HeardWindows) reads the nearest sound instead. Returns false, with the output
+        incomplete, when cancel was set before the last frame was added. */
+    static bool paulstretchCore (const CoreParams& plan, const CoreRun& run, FastMt19937& phaseRng);
 };
 } // namespace vantelo

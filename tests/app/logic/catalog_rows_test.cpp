@@ -140,7 +140,7 @@ TEST (CatalogRows, FullCatalogMarksWhatCannotBeAdded)
 
     EXPECT_EQ (entry (view, "paulstretch")->reason, "Already in chain");
     EXPECT_FALSE (entry (view, "paulstretch")->available);
-    EXPECT_EQ (entry (view, "spectral_freeze")->reason, "Conflicts with paulstretch");
+    EXPECT_EQ (entry (view, "spectral_freeze")->reason, "Conflicts with Dizizezid");
     EXPECT_TRUE (entry (view, "highpass")->available);
     // A card row repeats its entries; the spectral run's last row holds one card.
     EXPECT_EQ (view.rows[1].cards[0], *entry (view, "paulstretch"));
@@ -152,9 +152,36 @@ TEST (CatalogRows, FullCatalogMarksWhatCannotBeAdded)
     EXPECT_EQ (view.rows[23].subtitle, "Fade & reverse");
 
     view = buildCatalogView (chainOf ({ "paulstretch", "lowpass" }), "");
-    EXPECT_EQ (entry (view, "highpass")->reason, "Conflicts with lowpass");
+    EXPECT_EQ (entry (view, "highpass")->reason, "Conflicts with Lowpass");
     view = buildCatalogView (chainOf ({ "paulstretch", "chord_layer", "harmonic_shift" }), "");
-    EXPECT_EQ (entry (view, "pitch")->reason, "Conflicts with chord layer");
+    EXPECT_EQ (entry (view, "pitch")->reason, "Conflicts with Chord Layer");
+}
+
+TEST (CatalogRows, ConflictLineNamesTheModuleAsItsOwnCardDoes)
+{
+    // Every pair of modules that cannot share a chain: the refused card names the module
+    // in the chain by the name that module's card shows, never by its id.
+    int pairs = 0;
+    for (const auto& module : Models::allModules())
+    {
+        for (const auto& other : module.conflicts)
+        {
+            SCOPED_TRACE (module.id + " beside " + other);
+            const auto view = buildCatalogView (chainOf ({ "paulstretch", other.c_str() }), "");
+            const auto* card = entry (view, module.id);
+            if (card == nullptr || module.id == "paulstretch" || other == "paulstretch")
+                continue;
+            ASSERT_FALSE (card->available);
+            const auto* named = entry (view, other);
+            ASSERT_NE (named, nullptr);
+            EXPECT_EQ (card->reason, "Conflicts with " + named->name);
+            ++pairs;
+        }
+    }
+    EXPECT_GT (pairs, 10);
+
+    const auto view = buildCatalogView (chainOf ({ "paulstretch" }), "");
+    EXPECT_EQ (entry (view, "spectral_freeze")->reason, "Conflicts with " + entry (view, "paulstretch")->name);
 }
 
 TEST (CatalogRows, CategoryColours)

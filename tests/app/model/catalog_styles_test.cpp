@@ -1,10 +1,15 @@
 // The Dreamscape styles and factory presets as the user sees them.
 
+#include "generation/dreamscape_plan.h"
+#include "generation/style_tables.h"
+#include "logic/dreamscape_choice.h"
 #include "model/data_models.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace vantelo;
 
@@ -23,7 +28,7 @@ TEST (StyleCatalog, ListsTheStylesInGridOrder)
     EXPECT_TRUE (styles[0].modules.empty());
     EXPECT_EQ (styles[0].name, "Random");
     EXPECT_EQ (styles[0].macroModule, "paulstretch");
-    EXPECT_EQ (styles[10].modules.size(), 9u);
+    EXPECT_EQ (styles[10].modules.size(), 10u);
     EXPECT_EQ (styles[18].name, "Deep Drone");
     EXPECT_EQ (styles[21].description, "Ancient ritual drones - resonator harmonics shaped by vocal formants");
     EXPECT_EQ (&Models::allStyles(), &styles);
@@ -125,4 +130,94 @@ TEST (PresetCatalog, FindsPresetsOnlyByExactId)
     EXPECT_EQ (Models::findPreset ("Dreamy Voice"), nullptr);
     ASSERT_NE (Models::findPreset ("dreamy_voice"), nullptr);
     EXPECT_EQ (Models::findPreset ("dreamy_voice")->styleId, "choral");
+}
+
+// What the window says a style will run (its pills, the Save dialog's count and summary,
+// a legacy seed's chain) must be the chain the engine plans, module for module and in
+// order, whatever the sliders, the input's tone or the seed. The engine's tables decide.
+namespace
+{
+std::string joined (const std::vector<std::string>& ids)
+{
+    std::string out;
+    for (const auto& id : ids)
+        out += (out.empty() ? "" : " -> ") + id;
+    return out;
+}
+
+std::vector<std::string> engineChain (const std::string& styleId, const char* presetId, int chaos, int brightness,
+                                      float minutes, const InputTone& tone)
+{
+    return planDreamscape (styleId.c_str(), presetId, chaos, brightness, 50, minutes, 12345u, tone).chain;
+}
+
+struct RunCase
+{
+    int chaos, brightness;
+    float minutes;
+    InputTone tone;
+};
+
+const RunCase runCases[] = {
+    { 0, 0, 3.0f, {} },
+    { 100, 100, 0.5f, { false, 6000.0f, 18000.0f } },
+    { 50, -100, 30.0f, { true, 200.0f, 900.0f } },
+};
+} // namespace
+
+TEST (StyleCatalog, PreviewOfEveryStyleIsTheChainTheEngineRuns)
+{
+    const auto& styles = Models::allStyles();
+    for (int i = 0; i < static_cast<int> (styles.size()); ++i)
+    {
+        const auto& style = styles[static_cast<size_t> (i)];
+        SCOPED_TRACE (style.id);
+        const auto preview = dreamscape::previewModules (nullptr, i);
+        EXPECT_EQ (preview.isRandom, getStyleData (style.id).isRandom);
+        if (style.isRandom)
+            continue;
+        EXPECT_EQ (preview.modules, style.modules);
+        for (const auto& c : runCases)
+            EXPECT_EQ (joined (preview.modules), joined (engineChain (style.id, nullptr, c.chaos, c.brightness, c.minutes, c.tone)))
+                << "chaos " << c.chaos << " brightness " << c.brightness;
+    }
+}
+
+TEST (PresetCatalog, EveryFactoryPresetPreviewsTheChainTheEngineRunsForIt)
+{
+    // Choosing a preset selects its style; the run passes both ids and the engine may let
+    // its own preset table decide the style.
+    for (const auto& preset : Models::allPresets())
+    {
+        SCOPED_TRACE (preset.id);
+        const auto* style = Models::findStyle (preset.styleId);
+        ASSERT_NE (style, nullptr);
+        if (const char* engineStyle = getFactoryPresetStyle (preset.id))
+        {
+            EXPECT_EQ (preset.styleId, engineStyle);
+        }
+        for (const auto& c : runCases)
+            EXPECT_EQ (joined (style->modules),
+                       joined (engineChain (style->id, preset.id.c_str(), c.chaos, c.brightness, c.minutes, c.tone)));
+    }
+    // Every preset the engine knows is offered, so none of its overrides goes unused.
+    for (const auto& id : getAllFactoryPresetIds())
+        EXPECT_NE (Models::findPreset (id), nullptr) << id;
+}
+
+TEST (StyleCatalog, StretchSliderDrivesTheParameterTheEngineSets)
+{
+    for (const auto& style : Models::allStyles())
+    {
+        SCOPED_TRACE (style.id);
+        const auto engine = getStyleData (style.id);
+        EXPECT_EQ (style.macroModule, engine.intensityModule);
+        EXPECT_EQ (style.macroParam, engine.intensityParam);
+        // A percent slider shows a parameter stored as a fraction.
+        const float scale = style.macroUnit == "%" ? 100.0f : 1.0f;
+        EXPECT_FLOAT_EQ (static_cast<float> (style.macroMin), engine.intensityMin * scale);
+        EXPECT_FLOAT_EQ (static_cast<float> (style.macroMax), engine.intensityMax * scale);
+    }
+    for (const auto& id : getAllStyleNames())
+        EXPECT_NE (Models::findStyle (id), nullptr) << id;
 }

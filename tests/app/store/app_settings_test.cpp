@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -112,6 +113,51 @@ TEST (AppSettings, ADamagedFileIsKeptAsideBeforeANewOneIsWritten)
     // The first damaged file is never written over by the second.
     EXPECT_EQ (ScratchConfig::read (fs::path (file.string() + ".damaged")), R"({"exportFormat":"ogg", trunc)");
     EXPECT_EQ (ScratchConfig::read (fs::path (file.string() + ".damaged-2")), R"({"lastExportDir": 5} tail)");
+}
+
+TEST (AppSettings, AFileThatIsNoUseIsKeptAsideWithoutBeingRead)
+{
+    // Nothing here may block the start or fill its memory: a pipe with no writer, a link to
+    // an endless device, a folder, a huge sparse file, a big file of valid JSON.
+    ScratchConfig scratch ("settings-hostile");
+    const auto file = scratch.configDir() / "app-settings.json";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases {
+        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (file.c_str(), 0600), 0); } },
+        { "a link to /dev/zero", [&] { fs::create_symlink ("/dev/zero", file); } },
+        { "a folder", [&] { fs::create_directories (file); } },
+        { "sparse, 4 GB", [&] {
+              ScratchConfig::write (file, "{");
+              fs::resize_file (file, 4ull << 30);
+          } },
+        { "2 MB of JSON", [&] { ScratchConfig::write (file, R"({"lastInputDir":")" + std::string (2u << 20, 'a') + "\"}"); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fs::create_directories (scratch.configDir());
+        c.make();
+        struct stat before {};
+        ASSERT_EQ (::lstat (file.c_str(), &before), 0);
+        AppSettings s;
+        testing::internal::CaptureStderr();
+        s.load();
+        const auto err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE (err.find ("; it is kept as app-settings.json.damaged"), std::string::npos) << err;
+        EXPECT_TRUE (s.lastInputDir.empty());
+        struct stat aside {};
+        ASSERT_EQ (::lstat ((file.string() + ".damaged").c_str(), &aside), 0);
+        EXPECT_EQ (aside.st_ino, before.st_ino);
+        // The next change writes a plain file in its place.
+        ASSERT_TRUE (s.setExportFormat (vantelo::ExportFormat::ogg));
+        EXPECT_TRUE (fs::is_regular_file (fs::symlink_status (file)));
+        fs::remove_all (scratch.configDir());
+    }
 }
 
 TEST (AppSettings, SavesTheExactTextAndCarriesTheGeometry)

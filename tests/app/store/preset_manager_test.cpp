@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <regex>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -31,10 +34,10 @@ protected:
             *err = text;
         return list;
     }
-    int migrate (std::string* err = nullptr, int* unreadable = nullptr)
+    int migrate (std::string* err = nullptr, PresetManager::MigrationReport* report = nullptr)
     {
         testing::internal::CaptureStderr();
-        const int n = store.migrateLegacyPresetsIfNeeded (unreadable);
+        const int n = store.migrateLegacyPresetsIfNeeded (report);
         const auto text = testing::internal::GetCapturedStderr();
         if (err != nullptr)
             *err = text;
@@ -167,21 +170,98 @@ TEST_F (PresetStore, AParseErrorAtStartUpIsToldOnce)
     EXPECT_TRUE (store.loadCustomPresets (&report).empty());
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_TRUE (report.unreadable);
+    EXPECT_NE (err.find ("; it is kept as custom-presets-native.json.damaged"), std::string::npos) << err;
+    EXPECT_EQ (store.takeKeptAside(), "custom-presets-native.json.damaged");
+    EXPECT_EQ (store.takeKeptAside(), "");  // told once
 }
 
-TEST_F (PresetStore, AFileThatCannotBeReadIsNeverRewritten)
+TEST_F (PresetStore, ADamagedFileIsKeptAsideAndANewOneStarted)
 {
-    for (const char* damaged : { R"({"presets":[{"name":"a"})", R"({"presets":{"name":"a"}})", R"([{"name":"a"}])" })
+    ASSERT_TRUE (store.saveCustomPreset (named ("one", "1")));
+    ASSERT_TRUE (store.saveCustomPreset (named ("two", "2")));
+    const std::string good = ScratchConfig::read (file());
+    const auto nested = [] (int levels) { return std::string (size_t (levels), '[') + std::string (size_t (levels), ']'); };
+    struct Case
     {
-        ScratchConfig::write (file(), damaged);
+        const char* what;
+        std::function<void (const fs::path&)> make;
+    };
+    const auto text = [] (std::string t) { return [t] (const fs::path& p) { ScratchConfig::write (p, t); }; };
+    const std::vector<Case> cases {
+        { "empty", text ("") },
+        { "cut in half", text (good.substr (0, good.size() / 2)) },
+        { "NUL bytes", text (std::string (good.size(), '\0')) },
+        { "a list", text (R"([{"name":"a"}])") },
+        { "presets not a list", text (R"({"presets":{"name":"a"}})") },
+        { "nested too deep", text (R"({"presets":[],"x":)" + nested (100000) + "}") },
+        { "a FIFO", [] (const fs::path& p) { ASSERT_EQ (::mkfifo (p.c_str(), 0600), 0); } },
+        { "a folder", [] (const fs::path& p) { fs::create_directory (p); } },
+        { "a link to /dev/zero", [] (const fs::path& p) { fs::create_symlink ("/dev/zero", p); } },
+        { "sparse, 4 GB", [] (const fs::path& p) {
+              ScratchConfig::write (p, "{");
+              fs::resize_file (p, 4ull << 30);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fs::remove (file());
+        c.make (file());
+        struct stat before {};
+        ASSERT_EQ (::lstat (file().c_str(), &before), 0);
+        const std::string bytes = S_ISREG (before.st_mode) && before.st_size < (1 << 20) ? ScratchConfig::read (file()) : "";
+
         testing::internal::CaptureStderr();
-        EXPECT_FALSE (store.saveCustomPreset (named ("new")));
-        EXPECT_FALSE (store.deleteCustomPreset ("a"));
-        EXPECT_EQ (store.migrateLegacyPresetsIfNeeded(), 0);
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ (ScratchConfig::read (file()), damaged);
+        EXPECT_TRUE (store.saveCustomPreset (named ("new", "n")));
+        const auto err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE (err.find ("; it is kept as custom-presets-native.json.damaged"), std::string::npos) << err;
+
+        // What the user had is beside the new file, as it was; the new file holds the save.
+        const auto aside = store.presetsPath.parent_path() / store.takeKeptAside();
+        struct stat after {};
+        ASSERT_EQ (::lstat (aside.c_str(), &after), 0) << aside;
+        EXPECT_EQ (after.st_ino, before.st_ino);
+        if (! bytes.empty())
+        {
+            EXPECT_EQ (ScratchConfig::read (aside), bytes);
+        }
+        const auto list = store.loadCustomPresets();
+        ASSERT_EQ (list.size(), 1u);
+        EXPECT_EQ (list[0].name, "new");
+        fs::remove_all (aside);
     }
+
+    // An earlier copy is never written over.
+    ScratchConfig::write (file(), "first");
+    ScratchConfig::write (fs::path (file().string() + ".damaged"), "older");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE (store.deleteCustomPreset ("x"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ (store.takeKeptAside(), "custom-presets-native.json.damaged-2");
+    EXPECT_EQ (ScratchConfig::read (fs::path (file().string() + ".damaged")), "older");
+    EXPECT_EQ (ScratchConfig::read (fs::path (file().string() + ".damaged-2")), "first");
+}
+
+TEST_F (PresetStore, AnEntryNestedDeepHidesOnlyItself)
+{
+    const std::string text = R"({"legacy_migrated":true,"presets":[{"name":"a","id":"a"},{"name":"b","id":"b","icon":)"
+                             + std::string (70, '[') + std::string (70, ']') + R"(},{"name":"c","id":"c"}]})";
+    ScratchConfig::write (file(), text);
+    PresetManager::LoadReport report;
+    testing::internal::CaptureStderr();
+    const auto list = store.loadCustomPresets (&report);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_EQ (list[1].name, "c");
+    EXPECT_EQ (report.skipped, 1);
+    // Saving keeps the entry that could not be read.
+    ASSERT_TRUE (store.saveCustomPreset (named ("d", "d")));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (store.loadCustomPresets (&report).size(), 3u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ (report.skipped, 1);
+    EXPECT_EQ (store.takeKeptAside(), "");
 }
 
 TEST_F (PresetStore, SavingAndDeletingKeepWhatCouldNotBeRead)
@@ -289,9 +369,10 @@ TEST_F (PresetStore, DamagedOlderEntriesAreLeftOutAloneAndCounted)
     ASSERT_TRUE (store.saveCustomPreset (named ("Stored")));
     ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"one"},{"name":"two"},{"name":42},{"name":"three"},5]})");
     std::string err;
-    int unreadable = -1;
-    EXPECT_EQ (migrate (&err, &unreadable), 3);
-    EXPECT_EQ (unreadable, 2);
+    PresetManager::MigrationReport report;
+    EXPECT_EQ (migrate (&err, &report), 3);
+    EXPECT_EQ (report.skipped, 2);
+    EXPECT_FALSE (report.fileUnreadable);
     EXPECT_EQ (err, "[Vantelo] Older preset 3 not imported: preset key \"name\" is not a string\n"
                     "[Vantelo] Older preset 5 not imported: it is not an object\n"
                     "[Vantelo] Migrated 3 legacy custom preset(s) from Electron\n");
@@ -299,21 +380,63 @@ TEST_F (PresetStore, DamagedOlderEntriesAreLeftOutAloneAndCounted)
     for (const auto& p : store.loadCustomPresets())
         names.push_back (p.name);
     EXPECT_EQ (names, (std::vector<std::string> { "Stored", "one", "two", "three" }));
-    EXPECT_EQ (migrate (nullptr, &unreadable), 0);  // only once, and nothing to tell again
-    EXPECT_EQ (unreadable, 0);
+    EXPECT_EQ (migrate (nullptr, &report), 0);  // only once, and nothing to tell again
+    EXPECT_EQ (report.skipped, 0);
 }
 
-TEST_F (PresetStore, AnOlderFileThatDoesNotParseImportsNothingButMarksTheStore)
+TEST_F (PresetStore, AnOlderFileThatCannotBeReadIsTriedAgainAndToldEachTime)
 {
-    ASSERT_TRUE (store.saveCustomPreset (named ("Stored")));
-    ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"first"},)");
-    std::string err;
-    EXPECT_EQ (migrate (&err), 0);
-    EXPECT_EQ (err.rfind ("[Vantelo] Legacy preset migration failed: ", 0), 0u);
-    const auto list = store.loadCustomPresets();
-    ASSERT_EQ (list.size(), 1u);
-    EXPECT_EQ (list[0].name, "Stored");
+    ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"first"},{"name":"second"}]})");
+    const std::string good = ScratchConfig::read (legacyFile());
+    struct Case
+    {
+        const char* what;
+        std::function<void (const fs::path&)> make;
+    };
+    const auto text = [] (std::string t) { return [t] (const fs::path& p) { ScratchConfig::write (p, t); }; };
+    const std::vector<Case> cases {
+        { "empty", text ("") },
+        { "cut short", text (good.substr (0, good.size() / 2)) },
+        { "NUL bytes", text (std::string (good.size(), '\0')) },
+        { "nested too deep", text (R"({"presets":[{"name":"a","x":)" + std::string (100000, '[') + std::string (100000, ']') + "}]}") },
+        { "a FIFO", [] (const fs::path& p) { ASSERT_EQ (::mkfifo (p.c_str(), 0600), 0); } },
+        { "a link to /dev/zero", [] (const fs::path& p) { fs::create_symlink ("/dev/zero", p); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        fs::remove (file());
+        fs::remove (legacyFile());
+        c.make (legacyFile());
+        const auto kind = fs::symlink_status (legacyFile()).type();
+        std::string err;
+        PresetManager::MigrationReport report;
+        EXPECT_EQ (migrate (&err, &report), 0);
+        EXPECT_TRUE (report.fileUnreadable);
+        EXPECT_EQ (err.rfind ("[Vantelo] Legacy preset migration failed: ", 0), 0u) << err;
+        EXPECT_FALSE (fs::exists (file()));  // not marked done
+        EXPECT_EQ (fs::symlink_status (legacyFile()).type(), kind);  // and the older file untouched
+    }
+
+    // Once it reads, the next start imports it.
+    fs::remove (legacyFile());
+    ScratchConfig::write (legacyFile(), good);
+    PresetManager::MigrationReport report;
+    EXPECT_EQ (migrate (nullptr, &report), 2);
+    EXPECT_FALSE (report.fileUnreadable);
     EXPECT_NE (ScratchConfig::read (file()).find ("\"legacy_migrated\": true"), std::string::npos);
+}
+
+TEST_F (PresetStore, AnOlderEntryNestedDeepIsLeftOutAlone)
+{
+    ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"one"},{"name":"deep","chaos":)" + std::string (70, '[')
+                                            + std::string (70, ']') + R"(},{"name":"two"}]})");
+    PresetManager::MigrationReport report;
+    EXPECT_EQ (migrate (nullptr, &report), 2);
+    EXPECT_EQ (report.skipped, 1);
+    const auto list = store.loadCustomPresets();
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_EQ (list[1].name, "two");
 }
 
 TEST_F (PresetStore, DurationThatJsonCannotHoldDoesNotLockTheStore)
@@ -351,7 +474,7 @@ TEST_F (PresetStore, LegacyFileThatCannotBeCheckedIsTriedAgainLater)
     EXPECT_FALSE (fs::exists (unsure.presetsPath));
 }
 
-TEST_F (PresetStore, AFileTooDeepOrTooLargeIsRefusedAndKept)
+TEST_F (PresetStore, AFileTooDeepOrTooLargeIsRefusedAndKeptAside)
 {
     const auto nested = [] (int levels) {
         std::string text = R"({"legacy_migrated":true,"presets":[],"x":)";
@@ -365,8 +488,8 @@ TEST_F (PresetStore, AFileTooDeepOrTooLargeIsRefusedAndKept)
         const char* reason;
     };
     const std::vector<Case> cases {
-        { nested (100000), "nests deeper than 64 levels" },
-        { nested (64), "nests deeper than 64 levels" },  // with the outer object, one level too many
+        { nested (100000), "nests deeper than 512 levels" },
+        { nested (512), "nests deeper than 512 levels" },  // with the outer object, one level too many
         { R"({"presets":[]})" + std::string ((64u << 20) + 1, ' '), "is larger than 64 MB" },
     };
     for (const auto& c : cases)
@@ -374,25 +497,19 @@ TEST_F (PresetStore, AFileTooDeepOrTooLargeIsRefusedAndKept)
         ScratchConfig::write (file(), c.text);
         std::string err;
         EXPECT_EQ (migrate (&err), 0);
-        const auto list = loadQuietly (&err);
-        EXPECT_TRUE (list.empty());
-        EXPECT_NE (err.find (std::string ("[Vantelo] Failed to load custom presets: the file ") + c.reason), std::string::npos) << err;
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE (store.saveCustomPreset (named ("new")));
-        testing::internal::GetCapturedStderr();
-        EXPECT_TRUE (ScratchConfig::read (file()) == c.text) << c.reason;
+        EXPECT_NE (err.find (std::string ("[Vantelo] Failed to load custom presets: the file ") + c.reason
+                             + "; it is kept as custom-presets-native.json.damaged"),
+                   std::string::npos)
+            << err;
+        const auto aside = store.presetsPath.parent_path() / store.takeKeptAside();
+        EXPECT_TRUE (ScratchConfig::read (aside) == c.text) << c.reason;
+        EXPECT_TRUE (loadQuietly().empty());
+        fs::remove (aside);
     }
 
     // Up to the limit a file loads and saves; brackets inside names do not count.
-    ScratchConfig::write (file(), nested (63));
+    ScratchConfig::write (file(), nested (511));
     ASSERT_TRUE (store.saveCustomPreset (named (std::string (200, '[') + std::string (200, '{'))));
     EXPECT_EQ (store.loadCustomPresets().size(), 1u);
-
-    // A legacy file nested too deep imports nothing and marks the store done.
-    fs::remove (file());
-    ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"a","x":)" + std::string (100000, '[') + std::string (100000, ']') + "}]}");
-    std::string err;
-    EXPECT_EQ (migrate (&err), 0);
-    EXPECT_NE (err.find ("[Vantelo] Legacy preset migration failed: the file nests deeper than 64 levels"), std::string::npos) << err;
-    EXPECT_NE (ScratchConfig::read (file()).find ("\"legacy_migrated\": true"), std::string::npos);
+    EXPECT_EQ (store.takeKeptAside(), "");
 }

@@ -24,6 +24,18 @@ protected:
         if (! havePaulstretch())
             GTEST_SKIP() << "no paulstretch module in this build";
     }
+
+    /** Loads the samples exactly as both channels of a stereo input. */
+    void loadStereo (const std::vector<float>& samples, int rate)
+    {
+        std::vector<float> interleaved (2 * samples.size());
+        for (size_t i = 0; i < samples.size(); ++i)
+            interleaved[2 * i] = interleaved[2 * i + 1] = samples[i];
+        const std::string path = folder + "/stereo" + std::to_string (loads++) + ".wav";
+        fixtures::writeWavWithClaim (path, rate, 2, interleaved, static_cast<unsigned> (samples.size()));
+        ASSERT_EQ (engine.loadAudio (path.c_str()), 0);
+        ASSERT_EQ (engine.getNumSamples(), static_cast<int64_t> (samples.size()));
+    }
 };
 
 /** A steady tone with a quieter stretch of `quietBlocks` half-second blocks at `from`. */
@@ -59,7 +71,8 @@ void sCurve (float* x, int n, int f)
 
 TEST_F (ChainEnd, OnlyOutputsMoreThanFivePercentOffTheTargetChangeLength)
 {
-    // 100 s at 10 kHz: a target of exactly 1,000,000 samples.
+    // 100 s at 10 kHz: a target of exactly 1,000,000 samples. One channel of a stereo
+    // input: the stereo road cuts both channels to the target afterwards.
     constexpr int rate = 10000;
     const float minutes = 100.0f / 60.0f;
     ASSERT_TRUE (targetIs (minutes, rate, 1000000));
@@ -77,7 +90,7 @@ TEST_F (ChainEnd, OnlyOutputsMoreThanFivePercentOffTheTargetChangeLength)
     };
     for (const auto& c : cases)
     {
-        load (toneSamples (rate, 1, c.n), rate);
+        loadStereo (toneSamples (rate, 1, c.n), rate);
         engine.clearOutputBuffer();
         const std::string log = run ({ "micro_drift" }, {}, minutes);
         EXPECT_EQ (engine.getOutputNumSamples(), c.expected) << c.n;
@@ -222,25 +235,27 @@ TEST_F (ChainEnd, FinaliserDrawsFromAnUnmixedSeedTextPerChannelUnlessTheChainHas
     EXPECT_EQ (output(), limited);
 }
 
-TEST_F (ChainEnd, AMonoResultThatNeedsNoCorrectionFadesInAndOutAlongTheSCurve)
+TEST_F (ChainEnd, AMonoResultThatNeedsNoCorrectionFadesInAndOutAlongTheSCurveAndLastsTheTarget)
 {
     // Nothing else follows the chain end on one channel, so a result the correction did
-    // not fade gets the same S-curve here: at the target, within the band, or cut to it
-    // (where the S-curve replaces the cut's straight fade-out).
+    // not fade gets the same S-curve here, and the exact length asked for: at the target,
+    // cut to it from within the band or beyond it (where the S-curve replaces the cut's
+    // straight fade-out), or padded with silence from within the band.
     const int T = 45000;
     const float minutes = 0.09375f;
     ASSERT_TRUE (targetIs (minutes, kRate, T));
     const ScopedEnv noFinaliser ("VANTELO_BYPASS_MODULE", "micro_drift");
-    for (const int n : { T, 47000, 60000 })
+    for (const int n : { T, 47000, 60000, 43000 })
     {
         const auto input = toneSamples (kRate, 1, n);
         load (input, kRate);
         engine.clearOutputBuffer();
         run ({ "micro_drift" }, {}, minutes);
-        const int length = n > 47250 ? T : n;
+        const int length = std::min (n, T);
         std::vector<float> expected (input.begin(), input.begin() + length);
         sCurve (expected.data(), length, std::min (length / 4, 28000));
         vantelo::softLimit (expected.data(), length, kRate);
+        expected.resize (static_cast<size_t> (T), 0.0f);
         const auto out = output();
         ASSERT_EQ (out.size(), expected.size()) << n;
         for (size_t i = 0; i < out.size(); ++i)

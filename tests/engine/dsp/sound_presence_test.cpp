@@ -84,3 +84,27 @@ TEST (HeardWindows, NothingMovesWithoutSoundOrRoom)
     const HeardWindows one (x.data(), kLength, kRate, kLength);
     EXPECT_EQ (one.nearest (0), 0);
 }
+
+TEST (HeardWindows, AWindowInAPauseMovesIntoTheSoundNotOntoItsFaintEdge)
+{
+    // A tone that swells in from 60 dB down over 1.5 s after 2 s of silence, and holds.
+    // The first heard window only grazes the swell; a window moved out of the silence
+    // must read the tone within 15 dB of its full level.
+    std::vector<float> x (6 * kRate, 0.0f);
+    for (size_t i = 2 * kRate; i < x.size(); ++i)
+    {
+        const double t = static_cast<double> (i) / kRate;
+        const double db = t < 3.5 ? -60.0 * (3.5 - t) / 1.5 : 0.0;
+        x[i] = static_cast<float> (0.5 * std::pow (10.0, db / 20.0) * std::sin (2.0 * M_PI * 330.0 * t));
+    }
+    const HeardWindows windows (x.data(), static_cast<int64_t> (x.size()), kRate, kLength);
+    const double full = 0.125;  // mean square of the held tone
+    for (const double t : { 0.1, 1.0, 1.8 })
+    {
+        const int64_t moved = windows.nearest (at (t));
+        double sum = 0.0;
+        for (int64_t i = moved + kLength / 4; i < moved + 3 * kLength / 4; ++i)
+            sum += static_cast<double> (x[static_cast<size_t> (i)]) * x[static_cast<size_t> (i)];
+        EXPECT_GT (10.0 * std::log10 (sum / (kLength / 2) / full), -15.0) << t;
+    }
+}

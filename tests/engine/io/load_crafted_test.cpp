@@ -7,7 +7,9 @@
 #include "engine/support/engine_test_util.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -54,6 +56,52 @@ size_t find (const std::vector<unsigned char>& bytes, const char* tag)
 {
     const auto it = std::search (bytes.begin(), bytes.end(), tag, tag + std::strlen (tag));
     return static_cast<size_t> (it - bytes.begin());
+}
+
+void put32 (std::vector<unsigned char>& b, size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        b[at + static_cast<size_t> (k)] = static_cast<unsigned char> (v >> (24 - 8 * k));
+}
+
+uint32_t be32 (const std::vector<unsigned char>& b, size_t at)
+{
+    return static_cast<uint32_t> (b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
+}
+
+/** Every sample of the MPEG-4 file's table `samples` samples long, each `size` bytes, all
+    in every chunk. Offsets from each box's type: stsz has its sample size at +8 and count
+    at +12; stsc has its entry count at +8 and entries from +12. */
+void claimSamples (std::vector<unsigned char>& b, uint32_t samples, uint32_t size)
+{
+    const size_t stsz = find (b, "stsz"), stsc = find (b, "stsc");
+    ASSERT_LT (stsc + 24, b.size());
+    put32 (b, stsz + 8, size);
+    put32 (b, stsz + 12, samples);
+    for (uint32_t i = 0; i < be32 (b, stsc + 8); ++i)
+        put32 (b, stsc + 16 + 12 * i, samples);
+}
+
+/** Adds delta to the size of every box that holds offset `at` (the file's boxes are all
+    32-bit sized). */
+void growBoxesAround (std::vector<unsigned char>& b, size_t at, int64_t delta, size_t begin = 0, size_t end = SIZE_MAX)
+{
+    end = std::min (end, b.size());
+    for (size_t box = begin; box + 8 <= end;)
+    {
+        const size_t size = be32 (b, box);
+        if (size < 8)
+            return;
+        const std::string type (reinterpret_cast<const char*> (&b[box + 4]), 4);
+        if (at > box && at < box + size)
+        {
+            put32 (b, box, static_cast<uint32_t> (static_cast<int64_t> (size) + delta));
+            if (type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "stbl")
+                growBoxesAround (b, at, delta, box + 8, box + size);
+            return;
+        }
+        box += size;
+    }
 }
 
 /** Offsets of the MPEG-1 Layer III frames of a lame file. */
@@ -252,25 +300,11 @@ TEST (CraftedInput, SampleTablesClaimingMoreThanTheFileHoldsFailBounded)
     const auto dir = fixtures::freshFolder ("crafted_tables");
     const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 0.6);
     ASSERT_FALSE (m4a.empty());
-    const auto put32 = [] (std::vector<unsigned char>& b, size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            b[at + static_cast<size_t> (k)] = static_cast<unsigned char> (v >> (24 - 8 * k));
-    };
-    const auto be32 = [] (const std::vector<unsigned char>& b, size_t at) {
-        return static_cast<uint32_t> (b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
-    };
     constexpr uint32_t kClaim = 80000000;
     // Offsets from each box's type: stsz has its sample size at +8 and count at +12; stts
     // and stsc have their entry count at +8 and entries from +12.
     const std::string constantSize = dir + "/constant-size.m4a", longRun = dir + "/long-run.m4a", fullChunks = dir + "/full-chunks.m4a";
-    patchedCopy (m4a, constantSize, [&] (std::vector<unsigned char>& b) {
-        const size_t stsz = find (b, "stsz"), stsc = find (b, "stsc");
-        ASSERT_LT (stsc + 24, b.size());
-        put32 (b, stsz + 8, 1);  // every sample one byte long, and eighty million of them
-        put32 (b, stsz + 12, kClaim);
-        for (uint32_t i = 0; i < be32 (b, stsc + 8); ++i)
-            put32 (b, stsc + 16 + 12 * i, kClaim);  // all in every chunk
-    });
+    patchedCopy (m4a, constantSize, [&] (std::vector<unsigned char>& b) { claimSamples (b, kClaim, 1); });
     patchedCopy (m4a, longRun, [&] (std::vector<unsigned char>& b) { put32 (b, find (b, "stts") + 12, kClaim); });
     patchedCopy (m4a, fullChunks, [&] (std::vector<unsigned char>& b) { put32 (b, find (b, "stsc") + 16, kClaim); });
 
@@ -285,6 +319,95 @@ TEST (CraftedInput, SampleTablesClaimingMoreThanTheFileHoldsFailBounded)
         bool loads;
     };
     for (const auto& c : std::vector<Case> { { constantSize, false }, { longRun, false }, { fullChunks, false }, { fragmented, true }, { m4a, true } })
+    {
+        SCOPED_TRACE (c.path);
+        testing::internal::CaptureStderr();
+        const Outcome o = load (c.path);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ (o.result, c.loads ? 0 : -2);
+        EXPECT_NEAR (o.seconds, c.loads ? 0.6 : 0.0, 0.05);
+        EXPECT_LT (o.growthMb, 100);
+    }
+}
+
+TEST (CraftedInput, SampleTablesMustFitTheMediaDataNotThePadding)
+{
+    // Each claims more samples than its media data holds, made to pass a bound by the
+    // file's size: padding in a free box (real or a sparse hole), padding inside the media
+    // data itself, the claim split over several tracks, 64-bit chunk offsets.
+    const auto dir = fixtures::freshFolder ("crafted_padding");
+    const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 0.6), alac = fixtures::encoded (Format::Alac, 44100, 2, 0.6);
+    ASSERT_FALSE (m4a.empty() || alac.empty());
+    constexpr uint32_t kPad = 8u << 20;
+    const auto padWithFree = [] (std::vector<unsigned char>& b) {
+        const size_t at = b.size();
+        b.resize (at + 8 + kPad);
+        put32 (b, at, 8 + kPad);
+        std::memcpy (&b[at + 4], "free", 4);
+    };
+    const auto toCo64 = [] (std::vector<unsigned char>& b) {
+        const size_t stco = find (b, "stco") - 4;
+        const uint32_t n = be32 (b, stco + 12);
+        std::vector<unsigned char> co64 (16 + 8 * size_t (n));
+        put32 (co64, 0, static_cast<uint32_t> (co64.size()));
+        std::memcpy (&co64[4], "co64", 4);
+        put32 (co64, 12, n);
+        for (uint32_t i = 0; i < n; ++i)
+            put32 (co64, 16 + 8 * i + 4, be32 (b, stco + 16 + 4 * i));
+        growBoxesAround (b, stco, static_cast<int64_t> (co64.size()) - static_cast<int64_t> (be32 (b, stco)));
+        b.erase (b.begin() + std::ptrdiff_t (stco), b.begin() + std::ptrdiff_t (stco + 16 + 4 * size_t (n)));
+        b.insert (b.begin() + std::ptrdiff_t (stco), co64.begin(), co64.end());
+    };
+    // The encoder writes the tables after the media data, so the patches move no sample.
+    ASSERT_LT (find (fixtures::readBytes (m4a), "mdat"), find (fixtures::readBytes (m4a), "moov"));
+
+    const std::string free = dir + "/free.m4a", sparse = dir + "/sparse.m4a", insideMedia = dir + "/inside-media.m4a",
+                      tracks = dir + "/tracks.m4a", co64 = dir + "/co64.m4a", co64Claims = dir + "/co64-claims.m4a";
+    patchedCopy (m4a, free, [&] (std::vector<unsigned char>& b) {
+        claimSamples (b, kPad, 1);
+        padWithFree (b);
+    });
+    {
+        auto b = patchedCopy (m4a, sparse, [&] (std::vector<unsigned char>& b) {
+            claimSamples (b, kPad, 1);
+            padWithFree (b);
+            b.resize (b.size() - kPad);
+        });
+        std::filesystem::resize_file (sparse, b.size() + kPad);  // the padding is a hole
+    }
+    patchedCopy (m4a, insideMedia, [&] (std::vector<unsigned char>& b) {
+        // Four-byte frames over sixteen megabytes of zeros in the media data itself.
+        claimSamples (b, 4u << 20, 4);
+        const size_t mdat = find (b, "mdat") - 4, grow = 16u << 20;
+        put32 (b, mdat, be32 (b, mdat) + static_cast<uint32_t> (grow));
+        b.insert (b.begin() + std::ptrdiff_t (mdat + be32 (b, mdat) - grow), grow, 0);
+    });
+    patchedCopy (m4a, tracks, [&] (std::vector<unsigned char>& b) {
+        // Eight tracks of a million samples: each alone passes a bound by the file's size.
+        claimSamples (b, 1u << 20, 1);
+        const size_t trak = find (b, "trak") - 4, size = be32 (b, trak);
+        const std::vector<unsigned char> copy (b.begin() + std::ptrdiff_t (trak), b.begin() + std::ptrdiff_t (trak + size));
+        for (int k = 0; k < 7; ++k)
+        {
+            growBoxesAround (b, trak, static_cast<int64_t> (size));
+            b.insert (b.begin() + std::ptrdiff_t (trak), copy.begin(), copy.end());
+        }
+        padWithFree (b);
+    });
+    patchedCopy (m4a, co64, toCo64);
+    patchedCopy (m4a, co64Claims, [&] (std::vector<unsigned char>& b) {
+        toCo64 (b);
+        claimSamples (b, kPad, 1);
+        padWithFree (b);
+    });
+
+    struct Case
+    {
+        std::string path;
+        bool loads;
+    };
+    for (const auto& c : std::vector<Case> { { free, false }, { sparse, false }, { insideMedia, false }, { tracks, false },
+                                             { co64Claims, false }, { co64, true }, { alac, true } })
     {
         SCOPED_TRACE (c.path);
         testing::internal::CaptureStderr();

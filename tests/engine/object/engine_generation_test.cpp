@@ -59,15 +59,18 @@ protected:
 };
 } // namespace
 
-TEST_F (MonoRoad, ChainOutputNearTheTargetKeepsItsLengthAndTooLongIsCut)
+TEST_F (MonoRoad, ChainOutputNearTheTargetOrTooLongLastsExactlyTheTarget)
 {
+    // A mono result has nothing after the chain end to bring it to the target, so the
+    // chain end does: within 5 % it is cut or padded with silence, beyond that cut.
     struct Case
     {
         int target;
         int64_t expected;
     } cases[] = {
-        { 2 * kRate, 2 * kRate },          // within 5 %: unchanged
-        { 15300, 2 * kRate },              // 16000 <= 1.05 x 15300
+        { 2 * kRate, 2 * kRate },          // at the target
+        { 15300, 15300 },                  // 16000 <= 1.05 x 15300: cut
+        { 16500, 16500 },                  // 16000 >= 0.95 x 16500: padded
         { 9600, 9600 },                    // too long: cut to the target
         { 0, 2 * kRate },                  // no target: 5 minutes for Custom, so see the next test
     };
@@ -75,8 +78,11 @@ TEST_F (MonoRoad, ChainOutputNearTheTargetKeepsItsLengthAndTooLongIsCut)
     {
         if (c.target == 0)
             continue;
-        ASSERT_EQ (generateChain (engine, {}, minutesFor (c.target)), 0);
-        EXPECT_EQ (vantelo_get_output_num_samples (engine), c.expected) << c.target;
+        const float minutes = minutesFor (c.target);
+        ASSERT_EQ (generateChain (engine, {}, minutes), 0);
+        // The target as the engine counts it, in single precision.
+        const auto asked = static_cast<int64_t> (minutes * 60.0f * static_cast<float> (kRate));
+        EXPECT_EQ (vantelo_get_output_num_samples (engine), c.expected == c.target ? asked : c.expected) << c.target;
         EXPECT_EQ (vantelo_get_output_num_channels (engine), 1);
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/render/mastering_stages.h"
 #include "engine/render/mastering_test_support.h"
 #include "dsp/signal_analysis.h"
+#include "render/true_peak.h"
 
 #include <cstdlib>
 #include <deque>
@@ -253,7 +254,10 @@ TEST (MasterCeiling, ScalesAnInterSamplePeakDownToTheCeiling)
         ASSERT_LE (peakOf (s.left), kCeiling);
         const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
         EXPECT_NE (log.find ("→ scaled by"), std::string::npos) << amplitude << log;
-        EXPECT_NEAR (oversampledTruePeak (s.left.data(), 4800), kCeiling, 1e-6f) << amplitude;
+        // The sine starts and ends with a step, which a long filter reads ringing above
+        // the four-times interpolator: that reading sets the gain.
+        EXPECT_NEAR (reconstructedTruePeak (s.signal()), kCeiling, 2e-6f) << amplitude;
+        EXPECT_LE (oversampledTruePeak (s.left.data(), 4800), kCeiling) << amplitude;
         const double gain = static_cast<double> (s.left[100]) / original[100];
         EXPECT_LE (amplitude * gain, kCeiling) << amplitude;
     }
@@ -265,6 +269,115 @@ TEST (MasterCeiling, ScalesAnInterSamplePeakDownToTheCeiling)
     // Only the exact value "brickwall" selects the limiter.
     ScopedEnv env ("VANTELO_LIMITER_MODE", "Brickwall");
     EXPECT_EQ (stderrOf ([&] { stereoFinalCeiling (s.signal()); }).find ("Brickwall"), std::string::npos);
+}
+
+namespace
+{
+/** Raised-cosine fades of len samples at both ends: no step where the signal starts. */
+void fadeEnds (std::vector<float>& x, int len)
+{
+    const int n = static_cast<int> (x.size());
+    for (int i = 0; i < len; ++i)
+    {
+        const float w = static_cast<float> (0.5 - 0.5 * std::cos (M_PI * i / len));
+        x[static_cast<size_t> (i)] *= w;
+        x[static_cast<size_t> (n - 1 - i)] *= w;
+    }
+}
+
+/** The largest magnitude of x rebuilt by the long filter (a 32-tap Kaiser-windowed sinc,
+    beta 9), read at every 1/64 of a sample in double precision, tap by tap from its formula. */
+double reconstructedByFormula (const std::vector<float>& x)
+{
+    const auto h = [] (double t) {
+        const double w = t / 16.0;
+        const double sinc = t == 0.0 ? 1.0 : std::sin (M_PI * t) / (M_PI * t);
+        return sinc * std::cyl_bessel_i (0.0, 9.0 * std::sqrt (std::max (0.0, 1.0 - w * w))) / std::cyl_bessel_i (0.0, 9.0);
+    };
+    std::vector<double> taps (64 * 32);
+    for (int r = 0; r < 64; ++r)
+        for (int i = 0; i < 32; ++i)
+            taps[static_cast<size_t> (r * 32 + i)] = h (r / 64.0 - (i - 15));
+    const int n = static_cast<int> (x.size());
+    double peak = 0.0;
+    for (int k = 0; k < n; ++k)
+        for (int r = 0; r < 64; ++r)
+        {
+            double y = 0.0;
+            for (int i = 0; i < 32; ++i)
+                if (k - 15 + i >= 0 && k - 15 + i < n)
+                    y += taps[static_cast<size_t> (r * 32 + i)] * x[static_cast<size_t> (k - 15 + i)];
+            peak = std::max (peak, std::abs (y));
+        }
+    return peak;
+}
+} // namespace
+
+TEST (MasterCeiling, HoldsTheCeilingAsALongFilterReadsItNearHalfTheSampleRate)
+{
+    // A low tone and an equal one at 0.45 of the sample rate (a voice's hiss at 3.6 kHz
+    // when recorded at 8 kHz): the cubic estimate and the four-times interpolator read it
+    // 0.8 dB under what a long filter (and ffmpeg's meter) reads, so the old ceiling left
+    // it at -0.3 dBTP. The ceiling must bring the rebuilt signal itself under -1 dBTP,
+    // without taking more than a few hundredths of a dB.
+    constexpr float fileCeiling = kCeiling - 5.0f / 8388608.0f;
+    std::vector<float> original (2000);
+    for (size_t k = 0; k < original.size(); ++k)
+        original[k] = static_cast<float> (0.5 * std::sin (2.0 * M_PI * 0.05 * k) + 0.5 * std::sin (2.0 * M_PI * 0.45 * k + 1.309));
+    fadeEnds (original, 300);
+    const float oldReading = std::max (estimateTruePeak (original.data(), 2000), oversampledTruePeak (original.data(), 2000));
+    for (float& v : original)
+        v *= 0.88f / oldReading;
+    const double rebuilt = reconstructedByFormula (original);
+    ASSERT_GT (db (rebuilt / kCeiling), 0.6);
+
+    for (const int rate : { 8000, 44100 })
+    {
+        Stereo s { original, original, rate }; // dual mono
+        ASSERT_LE (std::max (estimateTruePeak (s.left.data(), 2000), oversampledTruePeak (s.left.data(), 2000)), fileCeiling);
+        const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
+        const double gain = static_cast<double> (s.left[1000]) / original[1000];
+        EXPECT_LE (rebuilt * gain, kCeiling) << rate << log;
+        EXPECT_GT (db (rebuilt * gain / kCeiling), -0.02) << rate << log;
+    }
+}
+
+TEST (MasterCeiling, LongFilterMeterReadsTheCrestOfASineAtEveryRate)
+{
+    // Faded sines in the pass band at a frequency that does not divide the rate: over a
+    // second the rebuilt curve comes as close to the amplitude as it gets. At 192 kHz and
+    // above a meter reads the samples, which here fall off the crests.
+    for (const int rate : { 8000, 44100, 96000, 192000 })
+    {
+        const double freq = 0.2987 * rate;
+        Stereo s { sine (rate, rate, freq, 0.5, 0.3), sine (rate, rate, freq, 0.25, 1.1), rate };
+        fadeEnds (s.left, rate / 50);
+        fadeEnds (s.right, rate / 50);
+        const float reading = reconstructedTruePeak (s.signal());
+        const float samples = std::max (peakOf (s.left), peakOf (s.right));
+        if (rate >= 192000)
+            EXPECT_EQ (reading, samples);
+        else
+            EXPECT_NEAR (db (reading / 0.5), 0.0, 0.02) << rate;
+
+        // A floor above the reading leaves the filter unrun; one below it changes nothing.
+        EXPECT_LE (reconstructedTruePeak (s.signal(), 0.6f), 0.6f) << rate;
+        EXPECT_EQ (reconstructedTruePeak (s.signal(), 0.4f), reading) << rate;
+    }
+
+    // The meter against the formula where the curve leaves the samples far behind.
+    std::vector<float> x (3000);
+    for (size_t k = 0; k < x.size(); ++k)
+        x[k] = static_cast<float> (0.4 * std::sin (2.0 * M_PI * 0.11 * k) + 0.4 * std::sin (2.0 * M_PI * 0.47 * k + 0.5));
+    fadeEnds (x, 300);
+    Stereo near { x, std::vector<float> (3000, 0.0f), 44100 };
+    EXPECT_NEAR (db (reconstructedTruePeak (near.signal()) / reconstructedByFormula (x)), 0.0, 0.002);
+
+    // Silence and a lone click: the click rings through the filter's taps, no more.
+    Stereo silent { std::vector<float> (1000, 0.0f), std::vector<float> (1000, 0.0f), 44100 };
+    EXPECT_EQ (reconstructedTruePeak (silent.signal()), 0.0f);
+    silent.left[500] = 0.5f;
+    EXPECT_EQ (reconstructedTruePeak (silent.signal()), 0.5f);
 }
 
 TEST (MasterLimiter, LeavesQuietAudioAloneAndHoldsLoudAudioUnderTheCeiling)

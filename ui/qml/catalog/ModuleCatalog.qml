@@ -177,6 +177,7 @@ Item {
             contentHeight: Math.max(height, row_list.height)
             boundsBehavior: Flickable.StopAtBounds
             flickableDirection: Flickable.VerticalFlick
+            WheelScroll { view: list_area }
 
             // 20 above the rows; 20 for the end spacer and 20 below it.
             Column {

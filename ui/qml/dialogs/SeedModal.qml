@@ -32,6 +32,15 @@ Item {
         function onSeed_modal_textChanged() { MainWindow.seed_modal_error = "" }
     }
 
+    // Control+Return applies wherever the focus is in the dialog; a focused button takes
+    // a plain Return, Enter or Space for itself.
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
+            dialog.apply()
+            event.accepted = true
+        }
+    }
+
     Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.6) }
     // A left press outside the card closes; a press on the card's edge or inside does not.
     MouseArea {
@@ -117,7 +126,7 @@ Item {
                 visible: !dialog.live
                 x: 15; y: 12
                 text: "Chain code or numeric seed"; textFormat: Text.PlainText
-                font.family: "Inter Tabular"; font.pixelSize: 12
+                font.family: "Inter Code"; font.pixelSize: 12
                 color: Theme.text_muted
             }
             Flickable {
@@ -143,7 +152,9 @@ Item {
                     text: MainWindow.seed_modal_text
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
-                    font.family: "Inter Tabular"; font.pixelSize: 12
+                    // A code must look like itself: this face has no contextual alternates,
+                    // so "9x2" is not drawn as a multiplication and "-->" not as an arrow.
+                    font.family: "Inter Code"; font.pixelSize: 12
                     color: Theme.text
                     selectionColor: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.35)
                     selectedTextColor: Theme.background
@@ -151,12 +162,24 @@ Item {
                     onTextChanged: if (text !== MainWindow.seed_modal_text) MainWindow.seed_modal_text = text
                     onCursorRectangleChanged: code_view.follow(cursorRectangle)
                     // Select all: Control or Meta with A (the key's text is then "\x01", so
-                    // the key code is tested). Every other key, Escape included, is left to
-                    // the text and to the window.
+                    // the key code is tested). A code holds no tab and no line break, so Tab
+                    // and Shift+Tab move the focus through the dialog and Enter applies, with
+                    // or without Control. Every other key, Escape included, is left to the
+                    // text and to the window.
+                    activeFocusOnTab: true
                     Keys.onPressed: event => {
                         const mods = event.modifiers
                         if (event.key === Qt.Key_A && (mods & (Qt.ControlModifier | Qt.MetaModifier)) && !(mods & Qt.ShiftModifier)) {
                             code_edit.selectAll()
+                            event.accepted = true
+                        } else if (event.key === Qt.Key_Tab && !(mods & Qt.ShiftModifier)) {
+                            clear_button.forceActiveFocus(Qt.TabFocusReason)
+                            event.accepted = true
+                        } else if (event.key === Qt.Key_Backtab || event.key === Qt.Key_Tab) {
+                            apply_button.forceActiveFocus(Qt.BacktabFocusReason)
+                            event.accepted = true
+                        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            dialog.apply()
                             event.accepted = true
                         } else {
                             event.accepted = false
@@ -175,6 +198,8 @@ Item {
                 objectName: "SeedClearButton"
                 x: paste_button.x - 8 - width
                 caption: "Clear"
+                KeyNavigation.tab: paste_button
+                KeyNavigation.backtab: code_edit
                 onActivated: {
                     MainWindow.seed_modal_text = ""
                     code_edit.forceActiveFocus()
@@ -186,6 +211,8 @@ Item {
                 x: parent.width - width
                 caption: "Paste"
                 icon_name: "clipboard"
+                KeyNavigation.tab: cancel_button
+                KeyNavigation.backtab: clear_button
                 onActivated: {
                     code_edit.forceActiveFocus()
                     code_edit.paste()
@@ -215,7 +242,10 @@ Item {
             x: 28; y: 460 - 24 - 40
             width: 504; height: 40
             SeedPillButton {
+                id: cancel_button
                 objectName: "SeedCancelButton"
+                KeyNavigation.tab: apply_button
+                KeyNavigation.backtab: paste_button
                 x: parent.width - 120 - 12 - width
                 width: 100; height: 40; radius: 20
                 caption: "Cancel"; caption_size: 13
@@ -228,6 +258,15 @@ Item {
                 width: 120; height: 40
                 readonly property bool hovered: apply_area.containsMouse && !pressed
                 readonly property bool pressed: (apply_area.pressedButtons & Qt.LeftButton) !== 0
+                activeFocusOnTab: true
+                KeyNavigation.tab: code_edit
+                KeyNavigation.backtab: cancel_button
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        dialog.apply()
+                        event.accepted = true
+                    }
+                }
                 opacity: pressed && dialog.live ? 0.9 : 1
                 layer.enabled: opacity < 1
 
@@ -268,6 +307,13 @@ Item {
                         visible: dialog.live
                         anchors.fill: parent; radius: 20
                         brush: Recipes.cta_edge()
+                    }
+                    Rectangle {
+                        objectName: "SeedApplyFocusRing"
+                        visible: apply_button.activeFocus
+                        anchors.fill: parent; anchors.margins: -3; radius: 23
+                        color: "transparent"
+                        border.width: 2; border.color: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.5)
                     }
                     Text {
                         x: (120 - width) / 2; y: (40 - height) / 2

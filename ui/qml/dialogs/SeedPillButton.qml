@@ -2,7 +2,7 @@ import QtQuick
 import Vantelo
 
 // A dark, rounded button of the chain-seed dialog (Clear, Paste, Cancel). It acts on the
-// release of the left button only.
+// release of the left button only, or on Space, Return or Enter while it has the focus.
 Rectangle {
     id: button
     property string caption
@@ -15,8 +15,17 @@ Rectangle {
     height: 32
     radius: 16
     color: Qt.rgba(0, 0, 0, pressed ? 0.35 : area.containsMouse ? 0.30 : 0.25)
-    border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0x23 / 255)
+    border.width: activeFocus ? 2 : 1
+    border.color: activeFocus ? Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.5) : Qt.rgba(1, 1, 1, 0x23 / 255)
+    // Reached with Tab; Space, Return and Enter act like a click.
+    activeFocusOnTab: true
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                && !(event.modifiers & Qt.ControlModifier)) {
+            button.activated()
+            event.accepted = true
+        }
+    }
 
     MouseArea {
         id: area

@@ -53,6 +53,7 @@ Item {
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            WheelScroll { view: scroller }
 
             Column {
                 id: cards

@@ -111,6 +111,7 @@ Item {
                 width: scroll.availableWidth
                 implicitHeight: column.implicitHeight
                 height: Math.max(implicitHeight, scroll.availableHeight)
+                WheelScroll { view: scroll.contentItem as Flickable }
 
                 ColumnLayout {
                     id: column

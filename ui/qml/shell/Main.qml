@@ -193,7 +193,14 @@ Window {
                     onClose_clicked: MainWindow.invoke_delete_undo_dismissed()
                 }
                 Rectangle { width: parent.width; height: 1; y: parent.height - 1; color: Qt.rgba(1, 1, 1, 0.14) }
+                HoverHandler { id: undo_strip_hover }
             }
+
+            // While the undo strip is open and the pointer is on it or on the header below
+            // it, the controller keeps the strip: closing it would slide the header up under
+            // the pointer, and a click meant for Undo would open what came up instead.
+            readonly property bool undo_strip_held: MainWindow.delete_undo_visible && (undo_strip_hover.hovered || header_hover.hovered)
+            onUndo_strip_heldChanged: MainWindow.invoke_delete_undo_hover(undo_strip_held ? 1 : 0)
 
             // Header
             Item {
@@ -201,6 +208,7 @@ Window {
                 objectName: "Header"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
+                HoverHandler { id: header_hover }
                 BoxShadow { shape: header_bg; blur: 4; offset_y: 2; color: Qt.rgba(0, 0, 0, 0.15) }
                 Rectangle { id: header_bg; anchors.fill: parent; color: Qt.rgba(0x10 / 255, 0x0D / 255, 0x1B / 255, 0.70) }
 

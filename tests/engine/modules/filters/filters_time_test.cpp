@@ -51,11 +51,46 @@ TEST (Reverse, PartialReversesOneStretchAtTheDrawnStart)
 
     const auto start = static_cast<size_t> (uniformInt (twin, 0, 70));
     EXPECT_EQ (rng(), twin()) << "exactly one draw for the start";
+    // The joins crossfade over a quarter of the 30 samples; between them the stretch
+    // runs backwards, and outside it nothing moves.
+    const size_t xf = 7;
     for (size_t i = 0; i < 100; ++i)
     {
         const bool inside = i >= start && i < start + 30;
-        const float expected = inside ? in[start + (start + 29 - i)] : in[i];
-        ASSERT_EQ (out[i], expected) << i;
+        if (! inside)
+        {
+            ASSERT_EQ (out[i], in[i]) << i;
+        }
+        else if (i >= start + xf && i < start + 30 - xf)
+        {
+            ASSERT_EQ (out[i], in[start + (start + 29 - i)]) << i;
+        }
+    }
+    EXPECT_EQ (out[start], in[start]) << "the join starts from the untouched audio";
+}
+
+TEST (Reverse, PartialStretchJoinsWithoutASteepStep)
+{
+    // A swelling 110 Hz tone: reversed, its stretch meets the audio around it at another
+    // phase and level, which a plain cut turns into a step of a large part of full scale.
+    constexpr int rate = 44100, n = 3 * rate;
+    std::vector<float> in ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        in[(size_t) i] = (0.1f + 0.8f * (float) i / (float) n) * std::sin (6.2831855f * 110.0f * (float) i / (float) rate);
+    const auto largestStep = [] (const std::vector<float>& x) {
+        float step = 0.0f;
+        for (size_t i = 1; i < x.size(); ++i)
+            step = std::max (step, std::abs (x[i] - x[i - 1]));
+        return step;
+    };
+    for (const uint32_t seed : { 1u, 2u, 3u, 4u })
+    {
+        ReverseModule module;
+        auto p = paramsWith ({ { "partial", 0.4f } });
+        Rng rng (seed);
+        const auto out = runModule (module, in, rate, p, rng).samples;
+        ASSERT_EQ (out.size(), in.size());
+        EXPECT_LT (largestStep (out), 3.0f * largestStep (in)) << seed;
     }
 }
 

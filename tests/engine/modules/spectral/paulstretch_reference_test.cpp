@@ -114,8 +114,19 @@ TEST (PaulstretchReference, CoreFollowsTheDrawByDrawModel)
 
         std::vector<float> out (static_cast<size_t> (limit), 0.0f);
         FastMt19937 phaseRng (4242u);
-        PaulstretchModule::paulstretchCore (in.data(), c.n, 8000, N, c.inputHop, outputHop, c.numFrames, limit, window,
-                                            phaseRng, out.data(), {});
+        PaulstretchModule::CoreParams plan;
+        plan.windowSize = N;
+        plan.inputHop = c.inputHop;
+        plan.outputHop = outputHop;
+        plan.numFrames = c.numFrames;
+        plan.window = window;
+        PaulstretchModule::CoreRun run;
+        run.input = in.data();
+        run.n = c.n;
+        run.sampleRate = 8000;
+        run.outputLimit = limit;
+        run.output = out.data();
+        PaulstretchModule::paulstretchCore (plan, run, phaseRng);
         float peak = 0.0f, maxError = 0.0f;
         for (size_t i = 0; i < out.size(); ++i)
         {

@@ -650,3 +650,25 @@ TEST (PaulstretchOutput, APauseInTheSourceIsNotStretchedIntoSilence)
     ASSERT_GT (samples.size(), 12u * rate);
     EXPECT_LT (spectraltest::longestQuietSeconds (samples, rate, 4096, samples.size() - 4096), 0.5);
 }
+
+TEST (PaulstretchOutput, AVoiceWithALongPauseHoldsSoundThroughTheStretch)
+{
+    // The frames that would read the pause read the words instead, not their faint edges
+    // (which pass as sound, 30 dB down, and held for seconds play as a hole). Whole or in
+    // segments, over several seeds.
+    constexpr int rate = 8000;
+    const std::vector<float> input = spectraltest::pausedWords (rate, 6.0);
+    for (const bool whole : { true, false })
+        for (const uint32_t seed : { 3u, 23u, 41u })
+        {
+            PaulstretchModule stretch;
+            Rng rng (seed);
+            ModuleParams params = stretchParams (8.0f, whole);
+            params.values["phase_seed"] = static_cast<float> (seed);
+            Output out { stretch.process (input.data(), (int) input.size(), rate, params, rng, {}) };
+            const auto samples = out.samples();
+            ASSERT_GT (samples.size(), 15u * rate);
+            EXPECT_LT (spectraltest::longestQuietSeconds (samples, rate, 4096, samples.size() - 4096, 20.0), 1.2)
+                << (whole ? "whole" : "segments") << ", seed " << seed;
+        }
+}

@@ -53,6 +53,25 @@ inline double longestQuietSeconds (const std::vector<float>& x, int sampleRate, 
     return static_cast<double> (longest * window) / sampleRate;
 }
 
+/** Two spoken-like words around a long pause, as a slow speaker leaves one between two
+    sentences: 0.9-s tones that swell in over 0.15 s and die away over 0.4 s (each edge
+    60 dB deep, as a voice's are), the first at 0.2 s, the second after `pauseSeconds` of
+    a floor 90 dB down. */
+inline std::vector<float> pausedWords (int sampleRate, double pauseSeconds)
+{
+    const double word = 0.9, attack = 0.15, decay = 0.4, total = 0.2 + word + pauseSeconds + word + 0.2;
+    std::vector<float> x = moduletest::noise (static_cast<int> (total * sampleRate), 3e-5f);
+    for (const double start : { 0.2, 0.2 + word + pauseSeconds })
+        for (int i = static_cast<int> (start * sampleRate); i < static_cast<int> ((start + word) * sampleRate); ++i)
+        {
+            const double t = static_cast<double> (i) / sampleRate - start;
+            const double db = t < attack ? -60.0 * (1.0 - t / attack) : (t > word - decay ? -60.0 * (t - (word - decay)) / decay : 0.0);
+            x[static_cast<size_t> (i)] += static_cast<float> (0.5 * std::pow (10.0, db / 20.0)
+                                                              * (std::sin (2.0 * M_PI * 220.0 * t) + 0.4 * std::sin (2.0 * M_PI * 660.0 * t)));
+        }
+    return x;
+}
+
 inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input, int sampleRate, const Values& values, uint32_t seed = 1)
 {
     ModuleParams params = paramsWith (values);
