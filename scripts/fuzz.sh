@@ -2,7 +2,7 @@
 # Runs every fuzz target (libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer)
 # for the given seconds each, default 60:
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-# Needs clang; without it there is nothing to run. The seed corpora are made afresh by
+# Needs clang; without it nothing can run and the script fails. The seed corpora are made afresh by
 # sox, lame and the program's own writers; what a target adds is kept in
 # <build>/fuzz/corpus/<target>, a crashing input in <build>/fuzz/findings/.
 set -euo pipefail
@@ -11,8 +11,8 @@ seconds=${1:-60}
 shift || true
 BUILD_DIR=${VANTELO_SANITIZE_BUILD_DIR:-build-sanitize}
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "[fuzz] clang is not installed: no fuzz targets to run" >&2
-  exit 0
+  echo "[fuzz] clang is not installed: the fuzz targets cannot be built" >&2
+  exit 1
 fi
 bash scripts/sanitize.sh build
 

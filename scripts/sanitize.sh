@@ -6,11 +6,37 @@
 #   scripts/sanitize.sh test    builds, then runs the tests; those that limit the address
 #                               space (label address_space) cannot run beside the
 #                               sanitizers' shadow memory and are left out
+#   scripts/sanitize.sh threads the controller tests (most of the program's threads: the
+#                               generation, input, settings and backdrop workers) under
+#                               ThreadSanitizer, in build-tsan
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-test}
-BUILD_DIR=${VANTELO_SANITIZE_BUILD_DIR:-build-sanitize}
 JOBS=${VANTELO_JOBS:-$(nproc)}
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+# JUCE stays uninstrumented: link the plain build's library when there is one.
+juce=()
+plain=${VANTELO_BUILD_DIR:-build}
+if [ -f "$plain/libvantelo_juce.a" ]; then
+  juce=(-DVANTELO_JUCE_LIBRARY="$(cd "$plain" && pwd)/libvantelo_juce.a")
+fi
+
+if [ "$mode" = threads ]; then
+  TSAN_DIR=${VANTELO_TSAN_BUILD_DIR:-build-tsan}
+  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${juce[@]}" "${launcher[@]}" \
+    -DVANTELO_TSAN=ON -DVANTELO_BUILD_BENCH=OFF ${VANTELO_WERROR:+-DVANTELO_WERROR=ON} >/dev/null
+  cmake --build "$TSAN_DIR" -j "$JOBS" --target controller_tests shutdown_probe
+  # Qt's own libraries are not instrumented: what they synchronise inside (queued
+  # signals, posted events) is declared in the suppressions, each with its reason.
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizer/tsan.supp}
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+  ctest --test-dir "$TSAN_DIR" --output-on-failure -j "$JOBS" -L '^controller_tests$'
+  exit 0
+fi
+BUILD_DIR=${VANTELO_SANITIZE_BUILD_DIR:-build-sanitize}
 
 compilers=()
 fuzz=OFF
@@ -19,17 +45,6 @@ if command -v clang++ >/dev/null 2>&1 && command -v clang >/dev/null 2>&1; then
   compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   fuzz=ON
 fi
-# JUCE stays uninstrumented: link the plain build's library when there is one.
-juce=()
-plain=${VANTELO_BUILD_DIR:-build}
-if [ -f "$plain/libvantelo_juce.a" ]; then
-  juce=(-DVANTELO_JUCE_LIBRARY="$(cd "$plain" && pwd)/libvantelo_juce.a")
-fi
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${compilers[@]}" "${juce[@]}" "${launcher[@]}" \
   -DVANTELO_SANITIZE=ON -DVANTELO_FUZZ="$fuzz" -DVANTELO_BUILD_BENCH=OFF >/dev/null
 targets=(engine_tests app_tests)

@@ -20,8 +20,10 @@ configured() {
     && grep -qxF 'CMAKE_BUILD_TYPE:STRING=Release' "$cache" \
     && grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$(pwd -P)" "$cache"
 }
-if ! configured; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# VANTELO_WERROR=1 (the CI) makes every warning an error; it is always passed on, so a
+# folder configured without it takes it.
+if ! configured || [ -n "${VANTELO_WERROR:-}" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release ${VANTELO_WERROR:+-DVANTELO_WERROR=ON}
 fi
 cmake --build "$BUILD_DIR" -j "$JOBS"
 

@@ -311,9 +311,9 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
             }
             decodedPath = path;
             // The row may have moved meanwhile (a newer result on top).
-            const int row = app.generation().indexForPath (path);
-            if (row >= 0)
-                onReady (row);
+            const int movedTo = app.generation().indexForPath (path);
+            if (movedTo >= 0)
+                onReady (movedTo);
         });
     });
 }

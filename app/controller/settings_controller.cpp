@@ -239,8 +239,10 @@ void SettingsController::onTestModules()
         }
         selfTestActive = false;
         poster.post ([this, code, modules] {
-            app.window().set_test_result (code == 0 ? QString ("All %1 modules PASSED").arg (modules)
-                                                    : QString ("Module test FAILED (code %1)").arg (code));
+            // A positive result counts the modules that failed; a negative one is a code.
+            app.window().set_test_result (code == 0  ? QString ("All %1 modules PASSED").arg (modules)
+                                          : code > 0 ? QString ("Module test FAILED (%1 of %2 modules)").arg (code).arg (modules)
+                                                     : QString ("Module test FAILED (code %1)").arg (code));
         });
     });
 }

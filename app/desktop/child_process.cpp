@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -130,9 +131,11 @@ namespace
         return *children;
     }
 
-    /** Reaps what has ended; the caller holds childrenMutex. */
-    int reapLocked()
+    /** Reaps what has ended; the caller holds childrenMutex (the lock shows it). */
+    int reapLocked (const std::unique_lock<std::mutex>& lock)
     {
+        assert (lock.owns_lock() && lock.mutex() == &childrenMutex());
+        (void) lock;
         auto& children = startedChildren();
         children.erase (std::remove_if (children.begin(), children.end(),
                                         [] (pid_t pid) {
@@ -299,8 +302,8 @@ bool startWithoutWaiting (const std::vector<std::string>& args)
 {
     if (args.empty())
         return false;
-    std::lock_guard<std::mutex> lock (childrenMutex());
-    reapLocked();
+    std::unique_lock<std::mutex> lock (childrenMutex());
+    reapLocked (lock);
     const auto pid = spawn (args, nullptr);
     if (pid)
         startedChildren().push_back (*pid);
@@ -309,8 +312,8 @@ bool startWithoutWaiting (const std::vector<std::string>& args)
 
 int reapFinishedChildren()
 {
-    std::lock_guard<std::mutex> lock (childrenMutex());
-    return reapLocked();
+    std::unique_lock<std::mutex> lock (childrenMutex());
+    return reapLocked (lock);
 }
 
 std::string trimLineBreaks (std::string text)

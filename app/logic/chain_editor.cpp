@@ -21,7 +21,7 @@ namespace
     reacting to its rows) cannot start another one halfway through. */
 struct ChainEditor::Running
 {
-    explicit Running (bool& flag) : flag (flag) { flag = true; }
+    explicit Running (bool& running) : flag (running) { flag = true; }
     ~Running() { flag = false; }
     bool& flag;
 };

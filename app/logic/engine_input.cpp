@@ -3,6 +3,7 @@
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
 
+#include <cassert>
 #include <filesystem>
 
 namespace vantelo
@@ -23,8 +24,11 @@ EngineInput::EngineInput (std::mutex& lock, LoadFunction load)
 {
 }
 
-int EngineInput::loadLocked (const std::string& file, double maxSeconds, double* length)
+int EngineInput::loadLocked (const std::unique_lock<std::mutex>& lock, const std::string& file, double maxSeconds,
+                             double* length)
 {
+    assert (lock.owns_lock() && lock.mutex() == &engineLock);
+    (void) lock;
     const int result = loadFunction (engine, file.c_str(), maxSeconds, length);
     std::lock_guard<std::mutex> guard (engineInputMutex);
     if (result < 0)
@@ -36,10 +40,10 @@ int EngineInput::loadLocked (const std::string& file, double maxSeconds, double*
 
 EngineInput::Loaded EngineInput::loadInputFile (const std::string& path, double maxSeconds)
 {
-    std::lock_guard<std::mutex> lock (engineLock);
+    std::unique_lock<std::mutex> lock (engineLock);
     Loaded out;
     double refusedLength = 0.0;
-    out.result = loadLocked (path, maxSeconds, &refusedLength);
+    out.result = loadLocked (lock, path, maxSeconds, &refusedLength);
     if (out.result == VANTELO_ERROR_TOO_LONG)
         out.duration = static_cast<float> (refusedLength);
     if (out.result >= 0)
@@ -58,8 +62,8 @@ bool EngineInput::load (const std::string& file)
         if (engineInputPath == file)
             return true;
     }
-    std::lock_guard<std::mutex> lock (engineLock);
-    return loadLocked (file) >= 0;
+    std::unique_lock<std::mutex> lock (engineLock);
+    return loadLocked (lock, file) >= 0;
 }
 
 std::optional<SampleRegion> EngineInput::prepareEngineInput (const std::string& path,

@@ -71,7 +71,10 @@ public:
     std::optional<SampleRegion> cropRegion;     // the region cropPath was cut from
 
 private:
-    int loadLocked (const std::string& file, double maxSeconds = 0.0, double* length = nullptr);
+    /** Loads file into the engine; lock must hold engineLock (the engine is not to be
+        touched by two threads at once). */
+    int loadLocked (const std::unique_lock<std::mutex>& lock, const std::string& file, double maxSeconds = 0.0,
+                    double* length = nullptr);
 
     VanteloEngine* engine = nullptr;
     std::mutex& engineLock;

@@ -2,8 +2,10 @@
 
 #include "logic/controller_utils.h"
 
+#include "vantelo/param_order.h"
 #include "vantelo_engine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -33,6 +35,35 @@ MemoryPlan planMemory (int sampleRate, int channels, float minutes)
     return plan;
 }
 
+namespace
+{
+    /** The item's parameter names as a fresh item gains them: the module's parameters in
+        catalog order, then their right-channel values in the same order, then any name the
+        catalog does not list, sorted. How the item's own map was filled (a new item, a
+        loaded preset, a pasted code) does not enter. */
+    std::vector<std::string> namesAsAdded (const ChainItem& item)
+    {
+        std::vector<std::string> names;
+        names.reserve (item.params.size());
+        if (const auto* module = Models::findModule (item.module))
+        {
+            for (const auto& def : module->params)
+                if (item.params.count (def.id) != 0)
+                    names.push_back (def.id);
+            for (const auto& def : module->params)
+                if (item.params.count (def.id + "@1") != 0)
+                    names.push_back (def.id + "@1");
+        }
+        std::vector<std::string> others;
+        for (const auto& entry : item.params)
+            if (std::find (names.begin(), names.end(), entry.first) == names.end())
+                others.push_back (entry.first);
+        std::sort (others.begin(), others.end());
+        names.insert (names.end(), others.begin(), others.end());
+        return names;
+    }
+} // namespace
+
 CustomRunModules customRunModules (const std::vector<ChainItem>& chain)
 {
     CustomRunModules run;
@@ -41,8 +72,11 @@ CustomRunModules customRunModules (const std::vector<ChainItem>& chain)
         if (item.bypassed)
             continue;
         run.modules.push_back (item.module);
-        for (const auto& [name, value] : item.params)
-            run.overrides.push_back ({ item.module, name, value });
+        // The engine places a name its table lacks by the order it arrives in, and draws in
+        // the table's order: the values go in the engine's own pinned order, never in the
+        // iteration order of this item's hash map.
+        for (const auto& name : paramTableOrder (namesAsAdded (item)))
+            run.overrides.push_back ({ item.module, name, item.params.at (name) });
     }
     return run;
 }

@@ -37,7 +37,9 @@ struct ParamOverride
 };
 
 /** The engine arguments of a Custom chain: the modules that are not bypassed, in chain
-    order, and each one's parameters (right-channel values included). */
+    order, and each one's parameters (right-channel values included), in the order the
+    engine's parameter table lists them when they are added as a new item gains them (so
+    a chain draws alike however its items were made, and on any standard library). */
 struct CustomRunModules
 {
     std::vector<std::string> modules;

@@ -2,6 +2,7 @@
 
 #include "store/own_files.h"
 #include "store/region_crop.h"
+#include "vantelo/staged_file.h"
 #include "vantelo_engine.h"
 
 #include <fcntl.h>
@@ -248,33 +249,22 @@ void StagingJournal::noteEnd (const std::string& stagedPath)
 
 int StagingJournal::createNotedFile (const std::string& prefix, std::string& path, int mode)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 names { std::random_device {}() };
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        path = prefix;
-        for (int i = 0; i < 6; ++i)
-            path += letters[names() % (sizeof (letters) - 1)];
-        noteBegin (path);
-        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t> (mode));
-        if (fd >= 0)
-        {
-            noteMade (path, fd);
-            return fd;
-        }
-        const int reason = errno;
-        noteEnd (path);
-        errno = reason;
-        if (reason != EEXIST)
-            break;
-    }
-    path.clear();
-    return -1;
+    return vantelo::createStagedName (
+        prefix, path,
+        [] (const std::string& staged, vantelo::StagedStep step, int fd) {
+            if (step == vantelo::StagedStep::begin)
+                noteBegin (staged);
+            else if (step == vantelo::StagedStep::made)
+                noteMade (staged, fd);
+            else
+                noteEnd (staged);
+        },
+        mode);
 }
 
 std::string StagingJournal::stagedTargetName (const std::string& name)
 {
-    constexpr size_t randomLength = 6;
+    constexpr size_t randomLength = kStagedNameRandomLength;
     if (name.size() < 2 + randomLength || name[0] != '.')
         return {};
     const std::string tail = name.substr (name.size() - randomLength);
@@ -290,7 +280,7 @@ std::string StagingJournal::stagedTargetName (const std::string& name)
 bool StagingJournal::isMarkedStagedName (const std::string& name)
 {
     const std::string marker = stagingMarker;
-    constexpr size_t randomLength = 6;
+    constexpr size_t randomLength = kStagedNameRandomLength;
     return ! stagedTargetName (name).empty() && name.size() > marker.size() + randomLength
            && name.compare (name.size() - randomLength - marker.size(), marker.size(), marker) == 0;
 }

@@ -11,6 +11,7 @@
 #include "vantelo/saturate.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,9 @@ struct ResultHolder
 /** The working buffer takes over a module's output mapping. */
 void adopt (MmapVector& work, ModuleResult& result)
 {
+    // The working buffer is read up to its size: the mapping must hold that many samples.
+    assert (result.data != nullptr && result.numSamples > 0);
+    assert (result.mappedBytes >= static_cast<uint64_t> (result.numSamples) * sizeof (float));
     work.reset();
     work.data = result.data;
     work.size = result.numSamples;
@@ -171,6 +175,15 @@ struct ChainRun
     bool cancelled() const noexcept { return host.cancel->load(); }
     int outputIndex() const noexcept { return std::min (ch, host.output.numChannels - 1); }
     float* outputChannel() const noexcept { return host.output.channel (outputIndex()); }
+
+    /** This run's output channel, to be written up to samples: it must be mapped and at
+        least that long, or the write lands past the mapping. */
+    float* outputFor (int samples) const noexcept
+    {
+        float* out = outputChannel();
+        assert (out != nullptr && samples >= 0 && samples <= host.output.numSamples);
+        return out;
+    }
 };
 
 int finishChain (ChainRun& run);
@@ -311,6 +324,8 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     if (progress != nullptr)
         adapter = [=] (float f, const char* text) { progress (start + f * span, text, userData); };
 
+    // Every module reads run.n samples of its input.
+    assert (run.work.data != nullptr && run.n > 0 && run.n <= run.work.size);
     ResultHolder out { module.process (run.work.data, run.n, run.sr, params, rng, adapter) };
     if (run.cancelled())
         return VANTELO_GENERATE_CANCELLED;
@@ -621,7 +636,7 @@ int finishCorrected (ChainRun& run, int N, int stretchedFrom)
                   seconds (N, run.sr), static_cast<int> ((static_cast<int64_t> (stretchedFrom) * 4) >> 20));
     if (run.cancelled())
         return VANTELO_GENERATE_CANCELLED;
-    float* out = run.outputChannel();
+    float* out = run.outputFor (N);
     if (N > 0 && ! chainHas (run.chain, "micro_drift"))
         if (auto drift = ModuleRegistry::create ("micro_drift"))
             if (auto* inPlace = dynamic_cast<InPlaceProcessor*> (drift.get()))
@@ -660,7 +675,7 @@ int writeUncorrected (ChainRun& run, int T, float targetSec)
         return VANTELO_ERROR_INTERNAL;
     // Never past the channel's end, whoever allocated it.
     const int limit = std::min (T, outputBuffer.numSamples);
-    float* out = run.outputChannel();
+    float* out = run.outputFor (limit);
     const int copied = std::min (run.n, limit);
     std::memcpy (out, run.work.data, static_cast<size_t> (copied) * sizeof (float));
     std::fill (out + copied, out + limit, 0.0f);
@@ -676,7 +691,7 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
     MmapAudioBuffer& outputBuffer = run.host.output;
     const auto allocateOutput = [&run] (int samples, bool mayUseTempDirectory = true)
     { return run.host.allocateOutput (samples, mayUseTempDirectory); };
-    const auto outputChannel = [&run] { return run.outputChannel(); };
+    const auto outputChannel = [&run] (int samples) { return run.outputFor (samples); };
     const float sr = static_cast<float> (run.sr);
 
     // Each of these passes over the whole buffer: look between them.
@@ -737,7 +752,7 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
             // both before either runs) already reads as zeros: writing them would
             // only fault every page in before the stretch writes it anyway.
             const bool untouched = outputBuffer.untouched (run.outputIndex());
-            float* out = outputChannel();
+            float* out = outputChannel (capacity);
             if (! untouched)
                 std::fill (out, out + capacity, 0.0f);
             const int N = stretchInto (*stretch, out, capacity, inputCopy.data, copied, run.sr, bundle, correctionRng, adjusting);
@@ -811,7 +826,7 @@ int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade, int lengt
             if (! run.host.allocateOutput (L, true))
                 return VANTELO_ERROR_INTERNAL;
         }
-        float* out = run.outputChannel();
+        float* out = run.outputFor (L);
         if (L < run.n)
         {
             const int fade = std::min ({ saturateToInt (0.5f * sr), run.n - L + 1, L });

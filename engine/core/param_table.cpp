@@ -1,5 +1,7 @@
 #include "core/param_table.h"
 
+#include "vantelo/param_order.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -167,5 +169,17 @@ ParamTable channelTable (const ParamTable& moduleRanges, int ch)
             if (rightOnly (name))
                 table[name.substr (0, name.size() - 2)] = range;
     return table;
+}
+
+std::vector<std::string> paramTableOrder (const std::vector<std::string>& insertionOrder)
+{
+    ParamTable table;
+    for (const auto& name : insertionOrder)
+        table.try_emplace (name, {});
+    std::vector<std::string> names;
+    names.reserve (table.size());
+    for (const auto& entry : table)
+        names.push_back (entry.first);
+    return names;
 }
 } // namespace vantelo

@@ -5,9 +5,27 @@
 // The chain runner draws a module's parameters in this table's iteration order, so that
 // order is part of every seed's sound. It used to be whatever std::unordered_map gave,
 // which a different standard library (or a new version of one) is free to change. This
-// table fixes it in code of its own: it places each name exactly as the hash table the
-// engine has always used (64-bit libstdc++) did, with that table's hash, bucket counts
-// and insertion rule, so every seed keeps its sound on any library and compiler.
+// table fixes it in code of its own, recorded from the 64-bit libstdc++ of GCC 12 (Debian
+// 12), which the engine was built with when the orders were first heard:
+//   - the hash: std::hash<std::string>, MurmurHash2-64 with seed 0xc70f6907 (hashOf);
+//   - the buckets: the prime rehash policy at maximum load factor 1, growing to at least
+//     twice the count once the size passes it, through its table for small counts and the
+//     start of its prime list (growForOneMore, kSmallBuckets and kPrimes in the .cpp);
+//   - the insertion rule: a name goes first in its bucket's run when the bucket holds one,
+//     else to the front of the whole list; a regrowth re-places every name in the old order.
+// The tests pin the result by recorded data only, never against the library they are built
+// with: the hashes, 400 random fillings (tests/engine/core), and every style's, factory
+// preset's and Custom chain's draw order (tests/engine/generation/draw_orders.txt and the
+// app's Custom test).
+//
+// Adding a parameter: a new name draws wherever its hash places it, and every parameter
+// drawn after it (and, through the shared generator, the module's own random choices)
+// moves; a growth of the bucket count can reorder the rest. So a parameter that seeds made
+// before it must not change is not added to a style's, preset's or brightness table: the
+// module reads it with its default, or the chain runner draws it after the table's loop,
+// as it does phase_seed. Run the draw-order record test after any table change: it names
+// each order that moved. A change that is meant to move seeds records anew
+// (VANTELO_RECORD_DRAW_ORDERS=file) and says so.
 
 #include <cstddef>
 #include <cstdint>

@@ -154,8 +154,8 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
         }
     }
     double sums[12];
-    for (int k = 0; k < 6; ++k)
-        _mm_storeu_pd (sums + 2 * k, sumPairs[k]);
+    for (int pair = 0; pair < 6; ++pair)
+        _mm_storeu_pd (sums + 2 * pair, sumPairs[pair]);
     float energy[10] = {};
     for (int p = 0; p < used; ++p)
         energy[probeOf[p]] = static_cast<float> (std::sqrt (sums[p] / (static_cast<double> (w) * numChannels)));
@@ -214,12 +214,10 @@ float estimateTruePeak (const float* x, int n)
     // Four samples or intervals per step on SSE; every lane does the scalar arithmetic in
     // the same order, and a maximum does not depend on the order it is taken in, so the
     // estimate is the same as one computed sample by sample. A NaN never raises it.
-    const __m128 sign = _mm_set1_ps (-0.0f);
-    const auto magnitude = [sign] (__m128 v) { return _mm_andnot_ps (sign, v); };
     __m128 best = _mm_setzero_ps();
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        best = _mm_max_ps (magnitude (_mm_loadu_ps (x + i)), best);
+        best = _mm_max_ps (magnitudeOf (_mm_loadu_ps (x + i)), best);
     float peak = 0.0f;
     for (; i < n; ++i)
         peak = std::max (peak, std::abs (x[i]));
@@ -237,9 +235,9 @@ float estimateTruePeak (const float* x, int n)
             const __m128 x1 = _mm_loadu_ps (x + k + 1), x2 = _mm_loadu_ps (x + k + 2);
             const __m128 m0 = _mm_mul_ps (_mm_sub_ps (x1, xm), half);
             const __m128 m1 = _mm_mul_ps (_mm_sub_ps (x2, x0), half);
-            best = _mm_max_ps (magnitude (hermite (x0, m0, x1, m1, 0.84375f, 0.140625f, 0.15625f, 0.046875f)), best);
-            best = _mm_max_ps (magnitude (hermite (x0, m0, x1, m1, 0.5f, 0.125f, 0.5f, 0.125f)), best);
-            best = _mm_max_ps (magnitude (hermite (x0, m0, x1, m1, 0.15625f, 0.046875f, 0.84375f, 0.140625f)), best);
+            best = _mm_max_ps (magnitudeOf (hermite (x0, m0, x1, m1, 0.84375f, 0.140625f, 0.15625f, 0.046875f)), best);
+            best = _mm_max_ps (magnitudeOf (hermite (x0, m0, x1, m1, 0.5f, 0.125f, 0.5f, 0.125f)), best);
+            best = _mm_max_ps (magnitudeOf (hermite (x0, m0, x1, m1, 0.15625f, 0.046875f, 0.84375f, 0.140625f)), best);
         }
         for (; k <= n - 3; ++k)
             peak = std::max (peak, hermiteIntervalPeak (x, k));
@@ -374,8 +372,8 @@ float oversampledTruePeak (const float* x, int n)
     for (; m < n; ++m)
         best = _mm_max_ps (filter.magnitudes (x + m - 11), best);
     padded (n - 22);
-    for (int m = n; m < n + 11; ++m)
-        best = _mm_max_ps (filter.magnitudes (edge + (m - n + 11)), best);
+    for (int t = n; t < n + 11; ++t)
+        best = _mm_max_ps (filter.magnitudes (edge + (t - n + 11)), best);
     float lanes[4];
     _mm_storeu_ps (lanes, best);
     return std::max ({ samplePeak, lanes[0], lanes[1], lanes[2], lanes[3] });

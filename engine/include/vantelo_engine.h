@@ -167,8 +167,9 @@ int vantelo_get_factory_preset_count (void);
 const char* vantelo_get_factory_preset_id (int index);
 int vantelo_get_style_count (void);
 const char* vantelo_get_style_name (int index);
-/** VANTELO_OK when every module passes, VANTELO_GENERATE_NO_INPUT without input, otherwise
-    minus the number of modules that failed or could not be created. */
+/** VANTELO_OK when every module passes; a positive number, the count of modules that failed
+    or could not be created, when some did not; VANTELO_GENERATE_NO_INPUT without input, or
+    VANTELO_ERROR_INTERNAL. A count is never negative, so it cannot read as a code. */
 int vantelo_test_all_modules (VanteloEngine* engine, EngineProgressCallback progress, void* userData);
 
 #ifdef __cplusplus

@@ -1,5 +1,7 @@
 #include "io/audio_file_writer.h"
 
+#include "vantelo/staged_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <random>
 #include <set>
 #include <vector>
 
@@ -107,26 +108,10 @@ void tellStagingHook (const std::string& stagedPath, int begin)
     again once it exists. The descriptor, or -1 with path empty. */
 int createStagedFile (const std::string& prefix, std::string& path)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 names { std::random_device {}() };
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        path = prefix;
-        for (int i = 0; i < 6; ++i)
-            path += letters[names() % (sizeof (letters) - 1)];
-        tellStagingHook (path, 1);
-        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0)
-        {
-            tellStagingHook (path, 2);
-            return fd;
-        }
-        tellStagingHook (path, 0);
-        if (errno != EEXIST)
-            break;
-    }
-    path.clear();
-    return -1;
+    // The hook's steps: 1 the name is about to be made, 2 the file exists, 0 abandoned.
+    return createStagedName (prefix, path, [] (const std::string& staged, StagedStep step, int) {
+        tellStagingHook (staged, step == StagedStep::begin ? 1 : step == StagedStep::made ? 2 : 0);
+    });
 }
 
 juce::File fileFromPath (const std::string& path)

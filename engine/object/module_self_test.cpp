@@ -438,7 +438,7 @@ int runModuleSelfTest (const std::vector<std::string>& ids, const ModuleFactory&
     std::fprintf (stderr, "[Vantelo:Test] RESULTS: %d PASS, %d FAIL, %d ERROR (total %d)\n", passed, failed, errors, count);
     std::fprintf (stderr, "%s\n", kRule);
     progressTo (callback, 1.0f, "Test complete", userData);
-    return -(failed + errors);
+    return failed + errors;
 }
 
 int VanteloEngineImpl::testAllModules (EngineProgressCallback callback, void* userData)

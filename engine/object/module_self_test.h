@@ -22,8 +22,9 @@ using ModuleFactory = std::function<std::unique_ptr<ModuleBase> (std::string_vie
 /** Runs each id through the module the factory makes for it and prints one verdict line
     per id between the report's frame. An id without a module, or whose module throws,
     counts as an error; an empty, non-finite or silent result, or one that misses the id's check,
-    as a failure. Returns 0 when all pass, else minus the failures and errors (-1 without
-    printing anything for a rate that is not positive). */
+    as a failure. Returns how many ids failed or erred (0 when all pass), a count and never
+    one of the negative result codes; VANTELO_GENERATE_NO_INPUT without printing anything
+    for a rate that is not positive. */
 int runModuleSelfTest (const std::vector<std::string>& ids, const ModuleFactory& create, int sampleRate,
                        EngineProgressCallback callback, void* userData);
 } // namespace vantelo

@@ -9,6 +9,7 @@
 
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -372,6 +373,8 @@ void stereoFinalCeiling (const StereoSignal& s)
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
                    float inputLoudness)
 {
+    // Every unit reads and writes numSamples of each present channel, at a real rate.
+    assert (s.numSamples >= 0 && (s.numSamples == 0 || s.sampleRate > 0));
     const auto report = [&hooks] (float fraction, const char* stage) {
         if (hooks.report)
             hooks.report (fraction, stage);

@@ -3,6 +3,7 @@
 #include "render/true_peak.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +90,9 @@ public:
           first (s.left != nullptr ? s.left : s.right),
           second (s.left != nullptr && s.right != nullptr ? s.right : nullptr)
     {
+        // A span is whole chunks: each chunk's all-one flag covers exactly its targets.
+        assert (span % chunk == 0 && span >= chunk);
+        assert (n <= 0 || first != nullptr);
     }
 
     /** Limits the whole signal (up to a cancel) and returns the sample peak of the result. */

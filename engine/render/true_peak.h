@@ -6,6 +6,7 @@
 #include "render/stereo_signal.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <condition_variable>
 #include <future>
@@ -38,6 +39,8 @@ inline float linkedTruePeakAt (const StereoSignal& s, int k)
 inline void linkedTruePeaks (const StereoSignal& s, int start, int len, float* t)
 {
     const int n = s.numSamples;
+    // The four-at-once loop loads x[start + j] .. x[start + j + 3] unchecked.
+    assert (start >= 0 && len >= 0 && start + len <= n);
     int j = 0;
     for (; j < len && start + j < 1; ++j)
         t[j] = stereo::linkedTruePeakAt (s, start + j);

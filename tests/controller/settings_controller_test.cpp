@@ -355,7 +355,7 @@ TEST_F (SettingsConcern, SelfTestShowsTestingThenTheVerdictAndRunsAlone)
         ++runs;
         while (! release)
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        return -2;
+        return 2;
     });
     window->set_has_input_file (true);
     window->invoke_test_modules();
@@ -374,11 +374,33 @@ TEST_F (SettingsConcern, SelfTestShowsTestingThenTheVerdictAndRunsAlone)
     EXPECT_EQ (window->get_test_result(), "Testing...");
     release = true;
     ASSERT_TRUE (processEventsUntil ([&] { return window->get_test_result() != "Testing..."; }));
-    EXPECT_EQ (window->get_test_result(), "Module test FAILED (code -2)");
+    EXPECT_EQ (window->get_test_result(), "Module test FAILED (2 of 38 modules)");
     EXPECT_FALSE (concern.selfTestRunning());
     window->set_toast_visible (false);
     EXPECT_FALSE (concern.refuseWhileSelfTestRuns());
     EXPECT_FALSE (window->get_toast_visible());
+}
+
+// A count of failing modules and a result code read apart, also where their numbers meet.
+TEST_F (SettingsConcern, SelfTestVerdictTellsACountFromACode)
+{
+    auto& concern = start();
+    std::atomic<int> code { 0 };
+    concern.setSelfTestForTesting ([&] (VanteloEngine*) { return code.load(); });
+    window->set_has_input_file (true);
+    const std::pair<int, const char*> cases[] = { { 0, "All 38 modules PASSED" },
+                                                  { 1, "Module test FAILED (1 of 38 modules)" },
+                                                  { 9, "Module test FAILED (9 of 38 modules)" },
+                                                  { -1, "Module test FAILED (code -1)" },
+                                                  { -9, "Module test FAILED (code -9)" } };
+    for (const auto& [result, text] : cases)
+    {
+        code = result;
+        window->invoke_test_modules();
+        ASSERT_TRUE (processEventsUntil ([&] { return window->get_test_result() != "Testing..."; })) << result;
+        EXPECT_EQ (window->get_test_result(), text);
+        ASSERT_TRUE (processEventsUntil ([&] { return ! concern.selfTestRunning(); })) << result;
+    }
 }
 
 TEST_F (SettingsConcern, SelfTestOfTheRealEnginePasses)

@@ -10,6 +10,7 @@ if [ -z "${VANTELO_E2E_INNER:-}" ]; then
   exec env VANTELO_E2E_INNER=1 xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$APP" "$SOURCE"
 fi
 
+HERE=$(cd "$(dirname "$0")" && pwd)
 S=$(mktemp -d /tmp/vantelo-drop.XXXXXX)
 APP_PID=""
 cleanup() {
@@ -27,19 +28,25 @@ HOME="$S/home" XDG_CONFIG_HOME="$S/config" TMPDIR="$S/tmp" \
 APP_PID=$!
 
 fail() { echo "FAIL: $*"; tail -20 "$S/stderr.log"; exit 1; }
-WID=$(xdotool search --sync --name '^Vantelo$' | head -1) || fail "no window"
-sleep 4   # past the splash
+. "$HERE/e2e_lib.sh"
+WID=$(find_window '^Vantelo$' 60) || fail "no window"
+wait_until 60 viewable "$WID" || fail "the window was never shown"
 
-"$SOURCE" "$WID" "file://$S/voice.wav" XdndActionMove > "$S/answers.txt" || fail "no answer: $(cat "$S/answers.txt")"
-cat "$S/answers.txt"
+# A drag that gets no answer at all (the scene still loading on a busy machine) is made
+# again until a deadline; any answer that is not "copy" fails at once.
 expected=$'status 1 XdndActionCopy\nstatus 1 XdndActionCopy\nstatus 1 XdndActionCopy\nfinished 1 XdndActionCopy'
+deadline=$((SECONDS + 90))
+while :; do
+  "$SOURCE" "$WID" "file://$S/voice.wav" XdndActionMove > "$S/answers.txt" || true
+  grep -q ' none$' "$S/answers.txt" || break
+  [ "$SECONDS" -lt "$deadline" ] || fail "no answer: $(cat "$S/answers.txt")"
+  kill -0 "$APP_PID" 2> /dev/null || fail "the program ended"
+  sleep 1
+done
+cat "$S/answers.txt"
 [ "$(cat "$S/answers.txt")" = "$expected" ] || fail "answered other than copy"
 
-for _ in $(seq 1 20); do
-  grep -q '^\[Vantelo:Input\]' "$S/stderr.log" && break
-  sleep 0.5
-done
-grep -q '^\[Vantelo:Input\]' "$S/stderr.log" || fail "the dropped recording was not loaded"
+wait_until 60 grep -q '^\[Vantelo:Input\]' "$S/stderr.log" || fail "the dropped recording was not loaded"
 [ -f "$S/voice.wav" ] || fail "the dropped file is gone"
 
 kill -TERM "$APP_PID"

@@ -9,6 +9,7 @@ if [ -z "${VANTELO_E2E_INNER:-}" ]; then
   exec env VANTELO_E2E_INNER=1 xvfb-run -a -s "-screen 0 1400x900x24" bash "$0" "$APP"
 fi
 
+HERE=$(cd "$(dirname "$0")" && pwd)
 S=$(mktemp -d /tmp/vantelo-e2e.XXXXXX)
 APP_PID=""
 cleanup() {
@@ -29,19 +30,7 @@ HOME="$S/home" XDG_CONFIG_HOME="$S/config" TMPDIR="$S/tmp" PATH="$S/bin:$PATH" \
 APP_PID=$!
 
 fail() { echo "FAIL: $*"; tail -20 "$S/stderr.log"; exit 1; }
-# One search at a time until a deadline: a search reads every window's properties, and a
-# window that goes away meanwhile (a splash, a tooltip) makes that search fail with
-# BadWindow; --sync would give up there instead of looking again.
-find_window() {
-  local deadline=$((SECONDS + $2)) id
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    id=$(xdotool search --name "$1" 2> /dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$APP_PID" 2> /dev/null || return 1
-    sleep 0.5
-  done
-  return 1
-}
+. "$HERE/e2e_lib.sh"
 WID=$(find_window '^Vantelo$' 60) || fail "no window"
 sleep 4   # past the splash
 xdotool windowactivate --sync "$WID" 2> /dev/null || true

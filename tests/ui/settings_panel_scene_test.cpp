@@ -342,7 +342,8 @@ TEST_F (SettingsPanelScene, SelfTestResultRowTellsAFailureApart)
         const char* colour;
     };
     for (const Case c : { Case { "Testing...", "check", "#48bb78" }, Case { "All 38 modules PASSED", "check", "#48bb78" },
-                          Case { "Module test FAILED (code -2)", "close", "#f87171" }, Case { " ", "check", "#48bb78" } })
+                          Case { "Module test FAILED (code -2)", "close", "#f87171" },
+                          Case { "Module test FAILED (2 of 38 modules)", "close", "#f87171" }, Case { " ", "check", "#48bb78" } })
     {
         window->set_test_result (c.text);
         settle();

@@ -14,14 +14,15 @@ using Rng = std::mt19937;
 // The uniform draws work on any MT19937-compatible generator (Rng, or a faster engine with
 // the same sequence); each rule below is the same for all of them.
 
-/** Uniform float in [0, 1): one raw draw times 2^-32, kept below 1. */
-/** The uniform float in [0, 1) that one raw draw stands for (see below). */
+/** The uniform float in [0, 1) that one raw draw stands for: the draw times 2^-32, where
+    rounding to 1 gives the largest float below 1. */
 inline float unitFloat (uint32_t draw) noexcept
 {
     const float u = static_cast<float> (draw) * 2.3283064365386963e-10f;
     return u >= 1.0f ? 0.99999994f : u;
 }
 
+/** Uniform float in [0, 1) from one draw. */
 template <typename Generator>
 inline float uniformFloat (Generator& rng) noexcept
 {

@@ -90,8 +90,8 @@ void phaseRun (double& phase, double step, double* args, int count) noexcept
 class DriftPair
 {
 public:
-    DriftPair (float rateA, float phaseA, float weightA, float rateB, float phaseB, float weightB, int sampleRate)
-        : phaseA (phaseA), phaseB (phaseB), stepA (step (rateA, sampleRate)), stepB (step (rateB, sampleRate)), wa (weightA),
+    DriftPair (float rateA, float startA, float weightA, float rateB, float startB, float weightB, int sampleRate)
+        : phaseA (startA), phaseB (startB), stepA (step (rateA, sampleRate)), stepB (step (rateB, sampleRate)), wa (weightA),
           wb (weightB)
     {
     }

@@ -91,11 +91,11 @@ void modulatedDiffuser (Allpass& ap, float* x, const float* sine, int count, flo
         const int i = static_cast<int> (d);
         const float t = d - static_cast<float> (i);
         const int p0 = newestSlot (index, i), p1 = older (p0), p2 = older (p1), p3 = older (p2);
-        const float v = catmullRom (b[p0], b[p1], b[p2], b[p3], t);
-        const float w = x[j] + g * v;
+        const float read = catmullRom (b[p0], b[p1], b[p2], b[p3], t);
+        const float w = x[j] + g * read;
         b[index] = w;
         index = index + 1 == len ? 0 : index + 1;
-        x[j] = v - g * w;
+        x[j] = read - g * w;
     };
 
     int j = 0;
@@ -124,12 +124,12 @@ void modulatedDiffuser (Allpass& ap, float* x, const float* sine, int count, flo
             p2[q] = b[s2];
             p3[q] = b[s3];
         }
-        const Float4 v = catmullRom (p0, p1, p2, p3, t);
+        const Float4 read = catmullRom (p0, p1, p2, p3, t);
         Float4 in;
         std::memcpy (&in, x + j, sizeof (in));
-        const Float4 w = in + g * v;
+        const Float4 w = in + g * read;
         std::memcpy (b + index, &w, sizeof (w));
-        const Float4 out = v - g * w;
+        const Float4 out = read - g * w;
         std::memcpy (x + j, &out, sizeof (out));
         index = index + 4 == len ? 0 : index + 4;
     }
@@ -182,14 +182,14 @@ void mixTaps (const float* a, const float* b, const float* c, const float* d, fl
 class TankHalf
 {
 public:
-    TankHalf (Allpass& allpass, DelayLine& delay, DattorroPlate::OnePole& damping, DattorroPlate::DcBlocker& dc) noexcept
-        : allpass (allpass), delay (delay), damping (damping), dc (dc),
-          ap (allpass.buffer.data()), apIndex (allpass.writeIndex), apLength (allpass.length),
-          apCoefficient (allpass.coefficient), line (delay.buffer.data()), lineIndex (delay.writeIndex),
-          lineLength (delay.length), halfLength (static_cast<float> (delay.length) / 2.0f),
-          longest (static_cast<float> (delay.length - 1)), dampState (damping.state),
-          dampCoefficient (damping.coefficient), dcInput (dc.previousInput), dcOutput (dc.previousOutput),
-          dcCoefficient (dc.coefficient)
+    TankHalf (Allpass& diffuser, DelayLine& line_, DattorroPlate::OnePole& lowpass, DattorroPlate::DcBlocker& blocker) noexcept
+        : allpass (diffuser), delay (line_), damping (lowpass), dc (blocker),
+          ap (diffuser.buffer.data()), apIndex (diffuser.writeIndex), apLength (diffuser.length),
+          apCoefficient (diffuser.coefficient), line (line_.buffer.data()), lineIndex (line_.writeIndex),
+          lineLength (line_.length), halfLength (static_cast<float> (line_.length) / 2.0f),
+          longest (static_cast<float> (line_.length - 1)), dampState (lowpass.state),
+          dampCoefficient (lowpass.coefficient), dcInput (blocker.previousInput), dcOutput (blocker.previousOutput),
+          dcCoefficient (blocker.coefficient)
     {
     }
 

@@ -579,8 +579,8 @@ namespace
         if (peak > 1.0f)
         {
             const float gain = 0.95f / peak;
-            for (int i = 0; i < n; ++i)
-                x[i] *= gain;
+            for (int k = 0; k < n; ++k)
+                x[k] *= gain;
         }
     }
 
@@ -616,7 +616,7 @@ namespace
     class FramePlan
     {
     public:
-        FramePlan (const float* input, int n, int sampleRate, int N, int inputHop, int numFrames, int frames, FastMt19937& phaseRng)
+        FramePlan (const float* input, int n, int sampleRate, int N, int hop, int numFrames, int frameCount, FastMt19937& phaseRng)
             : rng (phaseRng),
               wander (phaseRng),
               numBins (N / 2 + 1),
@@ -627,10 +627,10 @@ namespace
               // sound instead: stretched, it would become seconds of near-silence. Heard
               // frames keep their place, and no draw depends on the move.
               heard (input, n, sampleRate, N),
-              inputHop (inputHop),
-              jitterBound (inputHop > 39 ? inputHop / 20 : 1),
+              inputHop (hop),
+              jitterBound (hop > 39 ? hop / 20 : 1),
               frameSpan (static_cast<float> (std::max (1, numFrames - 1))),
-              frames (frames),
+              frames (frameCount),
               chunkFrames (static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 18) / padded, 16, 512))),
               chunkCount ((frames + chunkFrames - 1) / chunkFrames),
               // The phase smoothing in slices of about 512 bins (a multiple of four each).

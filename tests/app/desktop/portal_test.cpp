@@ -45,7 +45,7 @@ enum class Answer
 class TestPortal
 {
 public:
-    explicit TestPortal (const std::string& address) : address (address) {}
+    explicit TestPortal (const std::string& busAddress) : address (busAddress) {}
     ~TestPortal() { stop(); }
 
     void start()

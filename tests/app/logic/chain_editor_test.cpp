@@ -94,7 +94,7 @@ ChainItem itemOf (const char* module, int id = 0)
 
 struct FakeClose final : ClosedResultStep
 {
-    explicit FakeClose (std::vector<std::string>& log, std::string name) : log (log), name (std::move (name)) {}
+    explicit FakeClose (std::vector<std::string>& calls, std::string label) : log (calls), name (std::move (label)) {}
     void reopen() override { log.push_back ("reopen " + name); }
     void closeAgain() override { log.push_back ("close " + name); }
     std::vector<std::string>& log;

@@ -19,7 +19,7 @@ using dreamscape_test::lineAfter;
 /** Sets an environment variable for one scope and removes it afterwards. */
 struct ScopedEnv
 {
-    ScopedEnv (const char* name, const char* value) : name (name) { setenv (name, value, 1); }
+    ScopedEnv (const char* variable, const char* value) : name (variable) { setenv (name, value, 1); }
     ~ScopedEnv() { unsetenv (name); }
     const char* name;
 };

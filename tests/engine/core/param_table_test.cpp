@@ -1,13 +1,15 @@
-// The parameter table keeps its own iteration order (the chain runner's draw order): on
-// libstdc++ it must equal std::unordered_map's, under every way the engine fills a table.
+// The parameter table keeps its own iteration order (the chain runner's draw order), the
+// order recorded from 64-bit libstdc++ 12's std::unordered_map, under every way the engine
+// fills a table. Every expectation is recorded data: none compares with the standard
+// library the tests are built with, which is free to order its own maps differently.
 
 #include "core/param_table.h"
+#include "vantelo/fnv1a.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 using namespace vantelo;
@@ -21,27 +23,25 @@ std::vector<std::string> namesOf (const ParamTable& table)
         names.push_back (name);
     return names;
 }
-
-template <typename Map>
-std::vector<std::string> namesOfMap (const Map& map)
-{
-    std::vector<std::string> names;
-    for (const auto& [name, range] : map)
-        names.push_back (name);
-    return names;
-}
 } // namespace
 
 TEST (ParamTable, HashesStringsAsTheOrderWasRecordedWith)
 {
     // Values of the 64-bit string hash the recorded orders were made with.
-    EXPECT_EQ (ParamTable::hashOf (""), 0x553e93901e462a6eull);
+    const std::pair<const char*, uint64_t> recorded[] = {
+        { "", 0x553e93901e462a6eull },
+        { "a", 0x454ddee488c1ed6bull },
+        { "wet", 0xf6e717dc6232ca72ull },
+        { "cutoff", 0x7ee089c725708bbcull },
+        { "room_size", 0x1230ec07c8c0283full },
+        { "freeze_duration", 0xf3c38ccca74ba8c6ull },
+        { "feedback_lfo_enabled", 0x67cdcd082eedd68full },
+        { "x@1", 0x31f31620803fce9aull },
+        { "spectral_smoothing_and_more_than_sixteen", 0x8ed6e3e8e194a486ull },
+    };
+    for (const auto& [name, hash] : recorded)
+        EXPECT_EQ (ParamTable::hashOf (name), hash) << name;
     EXPECT_EQ (ParamTable::hashOf ("wet"), ParamTable::hashOf (std::string ("wet")));
-#if defined(__GLIBCXX__) && __SIZEOF_SIZE_T__ == 8
-    for (const char* name : { "", "a", "wet", "cutoff", "room_size", "freeze_duration", "feedback_lfo_enabled", "x@1",
-                              "spectral_smoothing_and_more_than_sixteen" })
-        EXPECT_EQ (ParamTable::hashOf (name), std::hash<std::string> {}(name)) << name;
-#endif
 }
 
 TEST (ParamTable, LooksUpAddsAndComparesByContent)
@@ -69,13 +69,24 @@ TEST (ParamTable, LooksUpAddsAndComparesByContent)
     EXPECT_NE (a, (ParamTable { { "x", { 1, 2 } } }));
 }
 
-#if defined(__GLIBCXX__) && __SIZEOF_SIZE_T__ == 8
-TEST (ParamTable, IteratesAsTheStandardHashMapItWasRecordedFrom)
+TEST (ParamTable, IteratesInTheRecordedOrder)
 {
     // Random insertion sequences of random lengths (through every regrowth up to ~100
-    // names), with repeats, built both entry by entry and from a list, then copied.
+    // names), with repeats, built both entry by entry and from a list, then copied. The
+    // orders of all 400 rounds are folded into one FNV-1a value, recorded when the table
+    // was checked name by name against the map it copies; the first rounds are spelled out.
     std::mt19937 gen (20261214);
     const char* words[] = { "wet", "mix", "rate", "depth", "cutoff", "order", "room", "damp", "width", "drive", "tilt", "seed" };
+    Fnv1a all;
+    const auto fold = [&all] (const std::vector<std::string>& names) {
+        for (const auto& name : names)
+        {
+            all.addBytes (name);
+            all.addByte (0);
+        }
+        all.addByte (1);
+    };
+    std::vector<std::vector<std::string>> firstRounds;
     for (int round = 0; round < 400; ++round)
     {
         const int n = std::uniform_int_distribution<int> (0, round < 300 ? 20 : 120) (gen);
@@ -84,32 +95,29 @@ TEST (ParamTable, IteratesAsTheStandardHashMapItWasRecordedFrom)
             names.push_back (std::string (words[gen() % std::size (words)]) + (gen() % 3 == 0 ? "@1" : "")
                              + std::to_string (gen() % 40));
 
-        std::unordered_map<std::string, ParamRange> reference;
         ParamTable table;
         for (const auto& name : names)
-        {
-            reference[name] = { 1, 2 };
             table[name] = { 1, 2 };
-        }
-        ASSERT_EQ (namesOf (table), namesOfMap (reference)) << "round " << round;
+        fold (namesOf (table));
+        if (round < 3)
+            firstRounds.push_back (namesOf (table));
 
-        std::unordered_map<std::string, ParamRange> copiedReference;
-        copiedReference = reference;
         ParamTable copied;
         copied = table;
-        copiedReference.try_emplace ("late", ParamRange {});
         copied.try_emplace ("late", ParamRange {});
-        ASSERT_EQ (namesOf (copied), namesOfMap (copiedReference)) << "round " << round;
+        fold (namesOf (copied));
 
         if (names.size() >= 3)
-        {
-            const std::unordered_map<std::string, ParamRange> listReference { { names[0], {} }, { names[1], {} }, { names[2], {} } };
-            ParamTable listTable { { names[0], {} }, { names[1], {} }, { names[2], {} } };
-            ASSERT_EQ (namesOf (listTable), namesOfMap (listReference)) << "round " << round;
-        }
+            fold (namesOf (ParamTable { { names[0], {} }, { names[1], {} }, { names[2], {} } }));
     }
+    const std::vector<std::vector<std::string>> recordedFirstRounds {
+        { "room29", "drive@112", "order14", "rate@111" },
+        { "damp34", "cutoff18", "seed27", "cutoff4", "room20", "tilt20", "room4", "wet21", "seed34", "wet31" },
+        { "cutoff@123", "cutoff@120", "drive6", "depth17", "wet22" },
+    };
+    EXPECT_EQ (firstRounds, recordedFirstRounds);
+    EXPECT_EQ (all.hash, 0xe766c67du);
 }
-#endif
 
 TEST (ParamTable, ChannelTablesDrawPlainNamesAndOnChannelOneTheRightValues)
 {

@@ -368,12 +368,12 @@ TEST (CraftedInput, SampleTablesMustFitTheMediaDataNotThePadding)
         padWithFree (b);
     });
     {
-        auto b = patchedCopy (m4a, sparse, [&] (std::vector<unsigned char>& b) {
+        auto written = patchedCopy (m4a, sparse, [&] (std::vector<unsigned char>& b) {
             claimSamples (b, kPad, 1);
             padWithFree (b);
             b.resize (b.size() - kPad);
         });
-        std::filesystem::resize_file (sparse, b.size() + kPad);  // the padding is a hole
+        std::filesystem::resize_file (sparse, written.size() + kPad);  // the padding is a hole
     }
     patchedCopy (m4a, insideMedia, [&] (std::vector<unsigned char>& b) {
         // Four-byte frames over sixteen megabytes of zeros in the media data itself.

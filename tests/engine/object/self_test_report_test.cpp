@@ -196,7 +196,7 @@ TEST (ModuleSelfTest, CountsMissingThrowingEmptyAndSilentModulesAndGoesOn)
     };
     const auto [result, report] =
         runCaptured ({ "missing", "empty", "throws", "silent", "throws_int", "stereo_width", "eq_parametric" }, factory, 8000);
-    EXPECT_EQ (result, -6);
+    EXPECT_EQ (result, 6);
     EXPECT_NE (report.find ("[Vantelo:Test] missing                 ERROR  registry failure\n"), std::string::npos);
     EXPECT_NE (report.find ("[Vantelo:Test] empty                   FAIL   empty output\n"), std::string::npos);
     EXPECT_NE (report.find ("[Vantelo:Test] throws                  ERROR  exception: boom\n"), std::string::npos);
@@ -206,7 +206,14 @@ TEST (ModuleSelfTest, CountsMissingThrowingEmptyAndSilentModulesAndGoesOn)
     EXPECT_NE (report.find ("[Vantelo:Test] eq_parametric           PASS   corr=1.0000 peak=0.8500\n"), std::string::npos);
     EXPECT_NE (report.find ("RESULTS: 1 PASS, 3 FAIL, 3 ERROR (total 7)"), std::string::npos);
 
-    EXPECT_EQ (runCaptured ({ "missing", "empty" }, factory, 8000).first, -2);
+    EXPECT_EQ (runCaptured ({ "missing", "empty" }, factory, 8000).first, 2);
+    // Counts stay apart from the result codes however many modules fail: one is not
+    // "no input" (-1), nine are not "internal error" (-9).
+    for (const int failing : { 1, 9 })
+    {
+        const std::vector<std::string> ids (static_cast<size_t> (failing), "empty");
+        EXPECT_EQ (runCaptured (ids, factory, 8000).first, failing);
+    }
 }
 
 // A module that hands its input back unchanged must fail every check that looks for an
@@ -241,7 +248,7 @@ TEST (ModuleSelfTest, ChecksJudgeAnUnchangedSignal)
     {
         SCOPED_TRACE (c.id);
         const auto [result, report] = runCaptured ({ c.id }, fakes (Behaviour::Copy), 8000);
-        EXPECT_EQ (result, std::strcmp (c.verdict, "PASS") == 0 ? 0 : -1);
+        EXPECT_EQ (result, std::strcmp (c.verdict, "PASS") == 0 ? 0 : 1);
         char head[96];
         std::snprintf (head, sizeof (head), "[Vantelo:Test] %-22s  %s   %s", c.id, c.verdict, c.detail);
         EXPECT_NE (report.find (head), std::string::npos) << report;

@@ -1,0 +1,59 @@
+#pragma once
+// New private files under a random name: the engine's staged outputs and the app's staged
+// copies and saves share the name's form (prefix and six letters or digits), which the
+// journal that cleans up after a kill recognises.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+
+namespace vantelo
+{
+/** Letters and digits a staged name ends with. */
+constexpr int kStagedNameRandomLength = 6;
+
+/** What a staged name's note is told: the name is about to be made, the file now exists,
+    or the name could not be used. */
+enum class StagedStep
+{
+    begin,
+    made,
+    abandoned
+};
+
+/** Makes a new file at prefix followed by six random letters or digits, with the given
+    permission bits, never through a link. note (path, StagedStep::begin, -1) is called
+    before the file is made (so that no kill can leave it unnoted), note (path,
+    StagedStep::made, fd) once it exists, and note (path, StagedStep::abandoned, -1) when
+    that name could not be used. The descriptor, or -1 with path empty and errno kept. */
+template <typename Note>
+int createStagedName (const std::string& prefix, std::string& path, Note&& note, int mode = 0600)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 names { std::random_device {}() };
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        path = prefix;
+        for (int i = 0; i < kStagedNameRandomLength; ++i)
+            path += letters[names() % (sizeof (letters) - 1)];
+        note (path, StagedStep::begin, -1);
+        const int fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t> (mode));
+        if (fd >= 0)
+        {
+            note (path, StagedStep::made, fd);
+            return fd;
+        }
+        error = errno;
+        note (path, StagedStep::abandoned, -1);
+        if (error != EEXIST)
+            break;
+    }
+    path.clear();
+    errno = error;
+    return -1;
+}
+} // namespace vantelo
