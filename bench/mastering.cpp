@@ -17,6 +17,7 @@
 #include "render/mastering.h"
 #include "dsp/signal_analysis.h"
 #include "engine/render/mastering_stages.h"
+#include "fnv1a64.h"
 #include "sox_input.h"
 
 #include <unistd.h>
@@ -27,7 +28,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,18 +70,11 @@ bool render (const std::string& input, float minutes, uint64_t seed, Pair& out)
 
 uint64_t hashOf (const Pair& p)
 {
+    // Its own starting value, kept so that recorded figures still compare; the samples'
+    // bytes in memory order, as the shifts by byte read them on this little-endian machine.
     uint64_t h = 1469598103934665603ull;
     for (const auto* channel : { &p.left, &p.right })
-        for (float v : *channel)
-        {
-            uint32_t bits;
-            std::memcpy (&bits, &v, 4);
-            for (int k = 0; k < 4; ++k)
-            {
-                h ^= (bits >> (8 * k)) & 0xffu;
-                h *= 1099511628211ull;
-            }
-        }
+        h = bench::fnv1a64 (h, channel->data(), channel->size() * sizeof (float));
     return h;
 }
 

@@ -8,6 +8,7 @@
 // 64-bit FNV-1a hash of its length and float samples, channel after channel.
 // Run by hand: build/bench/bench_render_probe [folder for the two inputs]
 
+#include "fnv1a64.h"
 #include "vantelo_engine.h"
 
 #include <sndfile.h>
@@ -74,21 +75,14 @@ bool writeInput (const std::string& path, const std::vector<std::vector<float>>&
     return sf_close (file) == 0 && ok;
 }
 
-uint64_t fnv1a (uint64_t hash, const void* data, size_t bytes)
-{
-    const auto* p = static_cast<const unsigned char*> (data);
-    for (size_t i = 0; i < bytes; ++i)
-        hash = (hash ^ p[i]) * 1099511628211ull;
-    return hash;
-}
-
 uint64_t outputHash (VanteloEngine* engine)
 {
-    uint64_t hash = 14695981039346656037ull;
+    using bench::fnv1a64;
+    uint64_t hash = bench::fnv1a64Basis;
     const int64_t length = vantelo_get_output_num_samples (engine);
-    hash = fnv1a (hash, &length, sizeof length);
+    hash = fnv1a64 (hash, &length, sizeof length);
     for (int c = 0; c < vantelo_get_output_num_channels (engine); ++c)
-        hash = fnv1a (hash, vantelo_get_output_channel_data (engine, c), static_cast<size_t> (length) * sizeof (float));
+        hash = fnv1a64 (hash, vantelo_get_output_channel_data (engine, c), static_cast<size_t> (length) * sizeof (float));
     return hash;
 }
 } // namespace

@@ -16,8 +16,8 @@ namespace vantelo
 class LatestJobWorker
 {
 public:
-    /** task names the work in the line a failed job prints. */
-    explicit LatestJobWorker (std::string task) : task (std::move (task)) {}
+    /** taskName names the work in the line a failed job prints. */
+    explicit LatestJobWorker (std::string taskName) : task (std::move (taskName)) {}
     ~LatestJobWorker() { stop(); }
     LatestJobWorker (const LatestJobWorker&) = delete;
     LatestJobWorker& operator= (const LatestJobWorker&) = delete;

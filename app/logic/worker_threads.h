@@ -16,8 +16,8 @@ namespace vantelo
 class WorkerThreads
 {
 public:
-    /** task names the threads' work in the line a failure prints. */
-    explicit WorkerThreads (std::string task) : task (std::move (task)) {}
+    /** taskName names the threads' work in the line a failure prints. */
+    explicit WorkerThreads (std::string taskName) : task (std::move (taskName)) {}
     ~WorkerThreads() { joinAll(); }
     WorkerThreads (const WorkerThreads&) = delete;
     WorkerThreads& operator= (const WorkerThreads&) = delete;

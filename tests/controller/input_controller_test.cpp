@@ -283,11 +283,11 @@ TEST (DroppedFiles, TheFirstFileOfThisMachineIsTaken)
 TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
 {
     // Real drag events through the window to its drop area, as a file manager sends them.
-    QQuickWindow* window = w().window();
-    ASSERT_NE (window, nullptr);
+    QQuickWindow* dropWindow = w().window();
+    ASSERT_NE (dropWindow, nullptr);
     w().show();  // items get their size once the window is shown
-    ASSERT_TRUE (runUntil ([&] { return window->contentItem()->width() > 0; }));
-    const QPoint over (window->width() / 4, window->height() / 2);
+    ASSERT_TRUE (runUntil ([&] { return dropWindow->contentItem()->width() > 0; }));
+    const QPoint over (dropWindow->width() / 4, dropWindow->height() / 2);
     auto urls = [] (const std::vector<std::string>& files)
     {
         QList<QUrl> list;
@@ -303,19 +303,19 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
         data.setUrls (list);
         QDragEnterEvent enter (over, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         enter.setDropAction (Qt::MoveAction);
-        QCoreApplication::sendEvent (window, &enter);
+        QCoreApplication::sendEvent (dropWindow, &enter);
         const bool taken = w().get_is_drag_hovering();
         if (drop)
         {
             QDropEvent dropped (over, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
             dropped.setDropAction (Qt::MoveAction);
-            QCoreApplication::sendEvent (window, &dropped);
+            QCoreApplication::sendEvent (dropWindow, &dropped);
             EXPECT_EQ (dropped.isAccepted() && dropped.dropAction() == Qt::CopyAction, taken);
         }
         else
         {
             QDragLeaveEvent leave;
-            QCoreApplication::sendEvent (window, &leave);
+            QCoreApplication::sendEvent (dropWindow, &leave);
         }
         EXPECT_FALSE (w().get_is_drag_hovering());
         return taken;

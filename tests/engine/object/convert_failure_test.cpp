@@ -114,4 +114,4 @@ TEST_P (ConvertOnAFullDisk, FailsWithMinus7AndKeepsTheOldFile)
 INSTANTIATE_TEST_SUITE_P (Convert,
                           ConvertOnAFullDisk,
                           ::testing::Values (DiskCase { Wav, 24 }, DiskCase { Flac, 24 }, DiskCase { Ogg, 16 }, DiskCase { Aiff, 16 }),
-                          [] (const ::testing::TestParamInfo<DiskCase>& info) { return std::string (extension (info.param.format)); });
+                          [] (const ::testing::TestParamInfo<DiskCase>& c) { return std::string (extension (c.param.format)); });

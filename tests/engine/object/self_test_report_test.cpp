@@ -150,8 +150,8 @@ TEST (ModuleSelfTest, ReportsEveryRegistryModuleInFrameWithProgressAndRepeatsExa
     EXPECT_EQ (vantelo_test_all_modules (engine, &Reload::callback, &reload), 0);
     // The load itself reports the new input's tone; the test's own report is unchanged.
     std::string withoutLoad = testing::internal::GetCapturedStderr();
-    if (const auto at = withoutLoad.find ("[Vantelo:Input]"); at != std::string::npos)
-        withoutLoad.erase (at, withoutLoad.find ('\n', at) + 1 - at);
+    if (const auto line = withoutLoad.find ("[Vantelo:Input]"); line != std::string::npos)
+        withoutLoad.erase (line, withoutLoad.find ('\n', line) + 1 - line);
     EXPECT_EQ (withoutLoad, report);
     EXPECT_EQ (vantelo_get_sample_rate (engine), 16000);
 }

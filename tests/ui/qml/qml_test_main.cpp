@@ -22,9 +22,9 @@ namespace
 using namespace vantelo::ui;
 
 template <typename T> T fromVariant (const QVariant& v) { return v.value<T>(); }
-template <> float fromVariant<float> (const QVariant& v) { return float (v.toDouble()); }
+template <> [[maybe_unused]] float fromVariant<float> (const QVariant& v) { return float (v.toDouble()); }
 template <> QColor fromVariant<QColor> (const QVariant& v) { return v.typeId() == QMetaType::QString ? QColor (v.toString()) : v.value<QColor>(); }
-template <> PeakList fromVariant<PeakList> (const QVariant&) { return {}; }
+template <> [[maybe_unused]] PeakList fromVariant<PeakList> (const QVariant&) { return {}; }
 
 #define FIXTURE_ASSIGN(type, name) \
     if (m.contains (#name))        \
