@@ -92,8 +92,14 @@ TEST (ParamTable, IteratesInTheRecordedOrder)
         const int n = std::uniform_int_distribution<int> (0, round < 300 ? 20 : 120) (gen);
         std::vector<std::string> names;
         for (int i = 0; i < n; ++i)
-            names.push_back (std::string (words[gen() % std::size (words)]) + (gen() % 3 == 0 ? "@1" : "")
-                             + std::to_string (gen() % 40));
+        {
+            // The draws in a fixed order (number, channel mark, word), as recorded: the
+            // operands of one expression are evaluated in an order each compiler chooses.
+            const auto number = gen() % 40;
+            const bool onRight = gen() % 3 == 0;
+            const auto word = gen() % std::size (words);
+            names.push_back (std::string (words[word]) + (onRight ? "@1" : "") + std::to_string (number));
+        }
 
         ParamTable table;
         for (const auto& name : names)
