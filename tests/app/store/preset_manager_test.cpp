@@ -55,6 +55,18 @@ CustomPresetDef named (const std::string& name, const std::string& id = "")
     p.targetDuration = 2.5;
     return p;
 }
+/** One way a file on disk can be damaged: what it is, and how the test makes it. */
+struct DamageCase
+{
+    const char* what;
+    std::function<void (const fs::path&)> make;
+};
+
+/** Makes the file with exactly this text. */
+std::function<void (const fs::path&)> text (std::string t)
+{
+    return [t] (const fs::path& p) { ScratchConfig::write (p, t); };
+}
 } // namespace
 
 TEST_F (PresetStore, WritesTheExactText)
@@ -181,13 +193,7 @@ TEST_F (PresetStore, ADamagedFileIsKeptAsideAndANewOneStarted)
     ASSERT_TRUE (store.saveCustomPreset (named ("two", "2")));
     const std::string good = ScratchConfig::read (file());
     const auto nested = [] (int levels) { return std::string (size_t (levels), '[') + std::string (size_t (levels), ']'); };
-    struct Case
-    {
-        const char* what;
-        std::function<void (const fs::path&)> make;
-    };
-    const auto text = [] (std::string t) { return [t] (const fs::path& p) { ScratchConfig::write (p, t); }; };
-    const std::vector<Case> cases {
+    const std::vector<DamageCase> cases {
         { "empty", text ("") },
         { "cut in half", text (good.substr (0, good.size() / 2)) },
         { "NUL bytes", text (std::string (good.size(), '\0')) },
@@ -388,13 +394,7 @@ TEST_F (PresetStore, AnOlderFileThatCannotBeReadIsTriedAgainAndToldEachTime)
 {
     ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"first"},{"name":"second"}]})");
     const std::string good = ScratchConfig::read (legacyFile());
-    struct Case
-    {
-        const char* what;
-        std::function<void (const fs::path&)> make;
-    };
-    const auto text = [] (std::string t) { return [t] (const fs::path& p) { ScratchConfig::write (p, t); }; };
-    const std::vector<Case> cases {
+    const std::vector<DamageCase> cases {
         { "empty", text ("") },
         { "cut short", text (good.substr (0, good.size() / 2)) },
         { "NUL bytes", text (std::string (good.size(), '\0')) },

@@ -141,6 +141,28 @@ Outcome load (const std::string& path)
     o.growthMb = probe.growthMb();
     return o;
 }
+/** A crafted or real file and whether it must load. */
+struct LoadCase
+{
+    std::string path;
+    bool loads;
+};
+
+/** Each file loads (in about 0.6 s of audio) or fails at once, and neither grows memory by
+    100 MB or more. */
+void expectLoadsOrFailsCheaply (const std::vector<LoadCase>& cases)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        testing::internal::CaptureStderr();
+        const Outcome o = load (c.path);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ (o.result, c.loads ? 0 : -2);
+        EXPECT_NEAR (o.seconds, c.loads ? 0.6 : 0.0, 0.05);
+        EXPECT_LT (o.growthMb, 100);
+    }
+}
 } // namespace
 
 TEST (CraftedInput, InflatedLengthsLoadWhatTheFileHolds)
@@ -313,21 +335,7 @@ TEST (CraftedInput, SampleTablesClaimingMoreThanTheFileHoldsFailBounded)
     ASSERT_TRUE (fixtures::run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", m4a, "-c", "copy", "-movflags",
                                   "frag_keyframe+empty_moov", fragmented }));
 
-    struct Case
-    {
-        std::string path;
-        bool loads;
-    };
-    for (const auto& c : std::vector<Case> { { constantSize, false }, { longRun, false }, { fullChunks, false }, { fragmented, true }, { m4a, true } })
-    {
-        SCOPED_TRACE (c.path);
-        testing::internal::CaptureStderr();
-        const Outcome o = load (c.path);
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ (o.result, c.loads ? 0 : -2);
-        EXPECT_NEAR (o.seconds, c.loads ? 0.6 : 0.0, 0.05);
-        EXPECT_LT (o.growthMb, 100);
-    }
+    expectLoadsOrFailsCheaply ({ { constantSize, false }, { longRun, false }, { fullChunks, false }, { fragmented, true }, { m4a, true } });
 }
 
 TEST (CraftedInput, SampleTablesMustFitTheMediaDataNotThePadding)
@@ -401,20 +409,6 @@ TEST (CraftedInput, SampleTablesMustFitTheMediaDataNotThePadding)
         padWithFree (b);
     });
 
-    struct Case
-    {
-        std::string path;
-        bool loads;
-    };
-    for (const auto& c : std::vector<Case> { { free, false }, { sparse, false }, { insideMedia, false }, { tracks, false },
-                                             { co64Claims, false }, { co64, true }, { alac, true } })
-    {
-        SCOPED_TRACE (c.path);
-        testing::internal::CaptureStderr();
-        const Outcome o = load (c.path);
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ (o.result, c.loads ? 0 : -2);
-        EXPECT_NEAR (o.seconds, c.loads ? 0.6 : 0.0, 0.05);
-        EXPECT_LT (o.growthMb, 100);
-    }
+    expectLoadsOrFailsCheaply ({ { free, false }, { sparse, false }, { insideMedia, false }, { tracks, false },
+                                             { co64Claims, false }, { co64, true }, { alac, true } });
 }
