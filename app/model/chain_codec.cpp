@@ -386,11 +386,15 @@ std::optional<DecodeResult> decode (std::string_view text)
                 return std::nullopt;
             const auto& name = names[paramIndex];
             // A value that is not finite is not carried, exactly as chain JSON drops it.
-            if (const auto left = finiteFromBits (in.readBits (32)))
+            // A right value rides along with its parameter: when the left one is dropped,
+            // so is the right, or the decoded chain would hold a right value alone, which
+            // no code can carry and a shared copy would silently lose.
+            const auto left = finiteFromBits (in.readBits (32));
+            const auto right = in.readBits (1) != 0 ? finiteFromBits (in.readBits (32)) : std::nullopt;
+            if (left)
                 item.params[name] = *left;
-            if (in.readBits (1) != 0)
-                if (const auto right = finiteFromBits (in.readBits (32)))
-                    item.params[name + "@1"] = *right;
+            if (left && right)
+                item.params[name + "@1"] = *right;
         }
         if (in.failed)
             return std::nullopt; // never a partial chain

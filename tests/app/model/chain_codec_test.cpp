@@ -300,8 +300,25 @@ TEST (ChainCodec, DoesNotPassOnNonFiniteValues)
                                       { "room_size", -INFINITY } });
     const auto decoded = ChainCodec::decode (ChainCodec::encode ({ odd }, 3));
     ASSERT_TRUE (decoded.has_value());
-    EXPECT_EQ (decoded->items[0].params,
-               (std::unordered_map<std::string, float> { { "wet@1", 0.6f }, { "damping", 0.4f } }));
+    // The right value of a dropped parameter goes with it: alone it could not be shared on.
+    EXPECT_EQ (decoded->items[0].params, (std::unordered_map<std::string, float> { { "damping", 0.4f } }));
+
+    // What decodes encodes back to the same chain, also when a pasted code held a value
+    // that is not finite (this one was found by fuzzing).
+    const std::string pasted[] = {
+        "IsBVJHDIWnbAgmGo1Zn8QEOBQnNfycPWT7CgzSQula5NBCNNlT3elJMSQXhRqQv0R8ot8XtDtoOCpxI8zidQ9Zo1Zn8QEOBQnNfy"
+        "cPWT7CgzSQula5NBCNNlTHdiAn1YeQaxcKIBBUkYeQa8cKIBBUJ4",
+        ChainCodec::encode ({ odd }, 3).c_str(),
+    };
+    for (const auto& text : pasted)
+    {
+        const auto first = ChainCodec::decode (text);
+        ASSERT_TRUE (first.has_value()) << text;
+        const auto second = ChainCodec::decode (ChainCodec::encode (first->items, first->seed));
+        ASSERT_TRUE (second.has_value()) << text;
+        for (size_t i = 0; i < first->items.size(); ++i)
+            EXPECT_EQ (second->items[i].params, first->items[i].params) << text << " item " << i;
+    }
 }
 
 TEST (ChainCodec, SurvivesRandomGarbage)
