@@ -14,23 +14,25 @@ bool DialogWorker::start (Ask ask, const WorkerPoster& poster, std::function<voi
     if (open)
         return false;
     if (thread.joinable())
-        thread.join();  // the last dialog's thread, already past its answer
+        thread.join(); // the last dialog's thread, already past its answer
     std::promise<void> finished;
     ended = finished.get_future();
     open = true;
     stop = std::make_shared<std::atomic<bool>> (false);
-    thread = startGuardedThread ("file dialog", [this, ask = std::move (ask), poster, done = std::move (done), finished = std::move (finished), stop = stop]() mutable {
-        // A dialog that fails gives no answer, as a cancelled one does; the window is told.
-        Answer answer;
-        runGuarded ("file dialog", [&] { answer = ask (*stop); });
-        // Posted before the thread counts as ended: once finish has seen the end, nothing
-        // of this thread is left to run but its return.
-        poster.post ([this, answer, done = std::move (done)] {
-            open = false;
-            done (answer);
+    thread = startGuardedThread (
+        "file dialog",
+        [this, ask = std::move (ask), poster, done = std::move (done), finished = std::move (finished), stop = stop]() mutable {
+            // A dialog that fails gives no answer, as a cancelled one does; the window is told.
+            Answer answer;
+            runGuarded ("file dialog", [&] { answer = ask (*stop); });
+            // Posted before the thread counts as ended: once finish has seen the end, nothing
+            // of this thread is left to run but its return.
+            poster.post ([this, answer, done = std::move (done)] {
+                open = false;
+                done (answer);
+            });
+            finished.set_value();
         });
-        finished.set_value();
-    });
     return true;
 }
 
