@@ -1,6 +1,7 @@
 #include "controller/ending_signals.h"
 
 #include "generation/export_target.h"
+#include "store/staging_journal.h"
 #include "vantelo_engine.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,9 @@ void quitOnEndingSignals (ShutdownSignals& watcher)
         [] (int signal) {
             vantelo_abandon_file_writes();
             abandonStagedCopies();
+            // What those lists do not hold yet (a file just made, not yet listed) or
+            // never hold (a conversion's intermediate file), the journal does.
+            StagingJournal::removeAllNotedBeforeEnding();
             std::_Exit (128 + signal);
         });
 }

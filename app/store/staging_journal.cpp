@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -110,7 +111,10 @@ bool StagingJournal::begin (const std::string& stagedPath)
     const std::string absolute = (std::string (parent) == "/" ? std::string() : std::string (parent)) + "/" + leaf;
     std::free (parent);
 
-    std::lock_guard<std::mutex> lock (mutex);
+    std::unique_lock<std::mutex> lock (mutex);
+    // The process is ending: a file begun now could outlive the sweep that removes the
+    // others, so this write waits for the end instead.
+    changed.wait (lock, [this] { return ! ending; });
     if (folderFd < 0)
     {
         std::error_code ec;
@@ -135,7 +139,7 @@ bool StagingJournal::begin (const std::string& stagedPath)
         ::unlinkat (folderFd, draft.c_str(), 0);
         return false;
     }
-    open[stagedPath] = { fd, note, absolute };
+    open[stagedPath] = { fd, note, absolute, std::nullopt };
     return true;
 }
 
@@ -157,6 +161,8 @@ void StagingJournal::made (const std::string& stagedPath, int fd)
             ::close (dir);
         }
     }
+    it->second.identity = identity;
+    changed.notify_all();
     if (identity)
     {
         const std::string text = std::string (1, '\0') + identity->toText();
@@ -177,6 +183,29 @@ void StagingJournal::end (const std::string& stagedPath)
     ::unlinkat (folderFd, it->second.name.c_str(), 0);
     ::close (it->second.fd);
     open.erase (it);
+    changed.notify_all();
+}
+
+int StagingJournal::removeAllBeforeEnding()
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    ending = true;
+    // A file whose note is written is made within moments (or its making fails and the
+    // note ends); a writer stuck longer than this leaves its file to the next start.
+    changed.wait_for (lock, std::chrono::milliseconds (250), [this] {
+        return std::all_of (open.begin(), open.end(), [] (const auto& entry) { return entry.second.identity.has_value(); });
+    });
+    int removed = 0;
+    for (auto& [staged, note] : open)
+    {
+        if (! note.identity || ! own_files::removeIdentifiedFile (note.absolute, *note.identity))
+            continue;
+        ++removed;
+        ::unlinkat (folderFd, note.name.c_str(), 0);
+    }
+    // Held to the end: no note may change, nor any new file begin, after this sweep.
+    static_cast<void> (lock.release());
+    return removed;
 }
 
 int StagingJournal::removeAbandoned (std::FILE* log)
@@ -247,6 +276,12 @@ void StagingJournal::noteEnd (const std::string& stagedPath)
 {
     if (StagingJournal* journal = installed.load())
         journal->end (stagedPath);
+}
+
+int StagingJournal::removeAllNotedBeforeEnding()
+{
+    StagingJournal* journal = installed.load();
+    return journal != nullptr ? journal->removeAllBeforeEnding() : 0;
 }
 
 int StagingJournal::createNotedFile (const std::string& prefix, std::string& path, int mode)

@@ -7,9 +7,13 @@
 // the file by its absolute path without links, and once the file exists, by its identity
 // too: a start removes a file only while it is still the very file that was noted.
 
+#include "store/own_files.h"
+
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace vantelo
@@ -39,11 +43,20 @@ public:
         number of temporary files removed. */
     int removeAbandoned (std::FILE* log);
 
+    /** For a process that ends at once, without letting its writes finish: from now on no
+        temporary file is begun (a thread about to begin one waits for the end), a file
+        already noted but not yet made is waited for a moment, and every noted file that
+        is still the very file made is removed with its note. The journal stays held: call
+        it only right before the process ends. The number of files removed. */
+    int removeAllBeforeEnding();
+
     /** The journal that begin/end below and the engine's writes use, or none. */
     static void install (StagingJournal* journal);
     static bool noteBegin (const std::string& stagedPath);
     static void noteMade (const std::string& stagedPath, int fd = -1);
     static void noteEnd (const std::string& stagedPath);
+    /** removeAllBeforeEnding() of the installed journal; 0 without one. */
+    static int removeAllNotedBeforeEnding();
     /** Makes a new file (with mode, less the umask) at prefix followed by six letters or
         digits, noted before it exists; its descriptor, or -1 with path empty.
         noteEnd(path) once it is gone. prefix should end in stagingMarker. */
@@ -63,9 +76,12 @@ private:
         int fd = -1;
         std::string name;      // in the folder
         std::string absolute;  // the staged file's path without links
+        std::optional<own_files::FileIdentity> identity; // once the file is made
     };
     std::string folder;
     std::mutex mutex;
+    std::condition_variable changed; // a note was made or ended
+    bool ending = false;
     int folderFd = -1;
     std::map<std::string, Note> open; // staged path as given -> its note
     unsigned counter = 0;

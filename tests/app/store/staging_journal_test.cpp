@@ -19,11 +19,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using vantelo::StagingJournal;
@@ -125,6 +127,40 @@ TEST (StagingJournal, AStartRemovesOnlyWhatAKilledWriterLeft)
     EXPECT_TRUE (names (notes).empty());
     EXPECT_EQ (startUp (next), "");
     StagingJournal::install (nullptr);
+}
+
+// A second signal ends the process at once: every temporary file it made goes first, also
+// one that no save or copy has listed yet, and none is begun after that sweep.
+TEST (StagingJournal, AnEndingProcessRemovesWhatItMadeAndBeginsNothingMore)
+{
+    Scratch s;
+    const auto notes = (s.root / "data" / "staging").string();
+    const auto music = s.root / "music";
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        StagingJournal journal (notes);
+        StagingJournal::install (&journal);
+        std::string made, replaced;
+        ::close (StagingJournal::createNotedFile ((music / ".a.wav.vantelo-").string(), made));
+        ::close (StagingJournal::createNotedFile ((music / ".b.wav.vantelo-").string(), replaced));
+        // Another file now sits at the second name: it is not what was made, so it stays.
+        std::ofstream (music / "other") << "not the noted file";
+        fs::rename (music / "other", replaced);
+        const int removed = StagingJournal::removeAllNotedBeforeEnding();
+        std::thread ([music] {
+            std::string late;
+            ::close (StagingJournal::createNotedFile ((music / ".c.wav.vantelo-").string(), late));
+        }).detach();
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        ::_exit (removed != 1 ? 1 : fs::exists (made) ? 2 : ! fs::exists (replaced) ? 3 : names (music).size() != 1 ? 4 : 0);
+    }
+    int status = -1;
+    ::waitpid (child, &status, 0);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0); // 1 wrong count, 2 made file kept, 3 other file removed, 4 a file begun late
+    EXPECT_EQ (names (music).size(), 1u); // only the file that took the second name
 }
 
 TEST (StagingJournal, FinishedAndFailedWritesLeaveNoNotes)
