@@ -6,11 +6,11 @@
 // the engine. Everything here runs on the UI thread unless a function says otherwise.
 
 #include "controller/backdrop_worker.h"
-#include "logic/backdrop_render.h"
-#include "logic/dialog_worker.h"
-#include "logic/output_folder.h"
-#include "logic/spring_animator.h"
-#include "logic/worker_poster.h"
+#include "look/backdrop_render.h"
+#include "threads/dialog_worker.h"
+#include "generation/output_folder.h"
+#include "look/spring_animator.h"
+#include "threads/worker_poster.h"
 #include "store/staging_journal.h"
 
 #include <QString>
@@ -32,6 +32,7 @@ namespace ui
 }
 
 class InputController;
+class ResultsList;
 class GenerationController;
 class PlaybackController;
 class DreamscapeController;
@@ -109,6 +110,7 @@ public:
 
     // --- the concerns ---------------------------------------------------------------
     InputController& input() { return *inputConcern; }
+    ResultsList& results() { return *resultsConcern; }
     GenerationController& generation() { return *generationConcern; }
     PlaybackController& playback() { return *playbackConcern; }
     DreamscapeController& dreamscape() { return *dreamscapeConcern; }
@@ -146,6 +148,7 @@ private:
     // The concerns. Settings come first: the others borrow its preferences.
     std::unique_ptr<SettingsController> settingsConcern;
     std::unique_ptr<InputController> inputConcern;
+    std::unique_ptr<ResultsList> resultsConcern;
     std::unique_ptr<GenerationController> generationConcern;
     std::unique_ptr<PlaybackController> playbackConcern;
     std::unique_ptr<DreamscapeController> dreamscapeConcern;

@@ -4,7 +4,7 @@
 // event-loop turn, in the order they were posted. Destroy it before the QGuiApplication;
 // from then on posts are dropped.
 
-#include "desktop/ui_poster.h"
+#include "threads/ui_poster.h"
 
 #include <QObject>
 

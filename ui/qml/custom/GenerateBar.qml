@@ -94,9 +94,8 @@ Item {
             Loader {
                 objectName: "GenerateStaticRing"
                 active: bar.is_generating && Platform.reduce_motion
+                anchors.fill: parent
                 sourceComponent: Rectangle {
-                    width: bar.button_width // qmllint disable unqualified
-                    height: bar.button_height // qmllint disable unqualified
                     radius: 22
                     color: "transparent"
                     border.width: 1.5

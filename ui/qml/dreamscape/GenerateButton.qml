@@ -87,10 +87,10 @@ Item {
         }
         Loader {
             active: button.is_generating && Platform.reduce_motion
+            anchors.fill: parent
             sourceComponent: Component {
                 Rectangle {
                     objectName: "GeneratingRingStatic"
-                    width: button.width; height: button.height // qmllint disable unqualified
                     radius: 22
                     color: "transparent"
                     border.width: 1.5

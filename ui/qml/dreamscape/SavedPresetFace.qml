@@ -1,0 +1,109 @@
+import QtQuick
+import Vantelo
+
+// The face of a Saved grid tile, made by the tile only while it is in view: the gradient,
+// border, icon, badge, name, description and delete button, all drawn from `tile`, to which
+// it reports its pointer state.
+Item {
+    id: face
+    objectName: "SavedPresetFace"
+    required property SavedPresetTile tile
+    readonly property color glow: Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.3)
+
+    width: tile.width; height: tile.height
+    // The border's two stops, each moving over 200 ms like the background.
+    property color edge_top: tile.active ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.2)
+    property color edge_bottom: tile.active ? Qt.rgba(1, 1, 1, 0.15) : Recipes.with_alpha(Theme.border, 0.1)
+    Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+    Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
+    // Each Loader below hands its component what it reads on one marked line: Qt 6.4's Loader
+    // cannot create components bound to this file ("pragma ComponentBehavior: Bound").
+    Loader {
+        active: face.tile.active
+        sourceComponent: BoxShadow { shape: body; corner_radius: 10; blur: 8; color: face.glow } // qmllint disable unqualified
+    }
+    Rectangle {
+        id: body
+        objectName: "CardBody"
+        width: face.tile.width; height: face.tile.height
+        radius: 10
+        gradient: Gradient {
+            GradientStop { position: 0; color: face.tile.top_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
+            GradientStop { position: 1; color: face.tile.bottom_color; Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } } }
+        }
+        GradientBorder {
+            objectName: "CardBorder"
+            anchors.fill: parent; radius: 10
+            // Diagonal on the active card, top to bottom on the others.
+            brush: ({ angle: face.tile.active ? 135 : 180, stops: [[face.edge_top, 0], [face.edge_bottom, 1]] })
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: face.tile.clicked()
+        }
+        // Back to false when the face goes.
+        Binding { target: face.tile; property: "pressed"; value: area.pressed }
+        Binding { target: face.tile; property: "hovered"; value: area.containsMouse }
+        Icon {
+            objectName: "CardIcon"
+            x: 12; y: 12; width: 16; height: 16
+            name: face.tile.has_chain && face.tile.icon !== "" ? CustomIcons.icon(face.tile.icon) : StyleIcons.icon(face.tile.style_id)
+            tint: face.tile.active ? Theme.text_bright : face.tile.has_chain ? face.tile.seed_c1 : StyleGradients.style_icon_color(face.tile.style_id)
+        }
+        Loader {
+            x: 12 + 16 + 6; y: 12
+            active: face.tile.has_chain && face.tile.module_count > 0
+            sourceComponent: ChainLinkBadge { module_count: face.tile.module_count; active: face.tile.active; accent: face.tile.accent } // qmllint disable unqualified
+        }
+        Loader {
+            x: 12 + 16 + 6; y: 12
+            active: face.tile.has_seed && !face.tile.has_chain
+            sourceComponent: CustomTag { active: face.tile.active } // qmllint disable unqualified
+        }
+        Text {
+            id: title
+            objectName: "CardTitle"
+            x: 12; y: 34; width: face.tile.width - 24
+            text: face.tile.name; textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font.pixelSize: 12; font.weight: 700
+            color: face.tile.active ? Theme.text_bright : Theme.text
+        }
+        Text {
+            objectName: "CardDescription"
+            x: 12; y: title.y + title.height + 6
+            width: face.tile.width - 24; height: face.tile.height - 12 - y
+            // Only whole lines: a short card drops the lines it has no room for.
+            visible: height >= 14
+            text: face.tile.description !== "" ? face.tile.description : face.tile.date; textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            elide: Text.ElideRight
+            font.pixelSize: 11; font.weight: 600
+            color: face.tile.active ? Theme.ink_soft : Theme.text_secondary
+        }
+        Item {
+            objectName: "DeleteButton"
+            x: face.tile.width - 26; y: 6; width: 22; height: 22
+            MouseArea {
+                id: delete_area
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: face.tile.delete_clicked()
+            }
+            Icon {
+                x: 5; y: 5; width: 12; height: 12
+                name: "trash"; tint: face.tile.active ? Theme.background : Theme.text_muted
+            }
+            // Made only while hovered: a long list would otherwise carry a popup per card.
+            Loader {
+                active: delete_area.containsMouse
+                sourceComponent: HoverTip { objectName: "DeleteTip"; area: delete_area; text: "Delete preset"; y: -height - 6 } // qmllint disable unqualified
+            }
+        }
+    }
+}
