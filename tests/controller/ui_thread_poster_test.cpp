@@ -52,7 +52,7 @@ TEST (UiThreadPoster, TasksBuiltOnWorkersArriveWholeAndInOrderWhileTheUiThreadRu
         threads.emplace_back ([&, w] {
             for (int i = 0; i < tasksEach; ++i)
             {
-                std::vector<int> payload (64, i);  // written here, read on the UI thread
+                std::vector<int> payload (64, i); // written here, read on the UI thread
                 vantelo::UiPoster::post ([&, w, i, payload = std::move (payload)] {
                     if (QThread::currentThread() != qApp->thread() || payload != std::vector<int> (64, i))
                         ++wrong;
@@ -60,7 +60,8 @@ TEST (UiThreadPoster, TasksBuiltOnWorkersArriveWholeAndInOrderWhileTheUiThreadRu
                 });
             }
         });
-    const bool all = processEventsUntil ([&] { return seen[0].size() + seen[1].size() == static_cast<size_t> (workers * tasksEach); });
+    const bool all = processEventsUntil (
+        [&] { return seen[0].size() + seen[1].size() == static_cast<size_t> (workers * tasksEach); });
     for (auto& t : threads)
         t.join();
     QCoreApplication::processEvents();
