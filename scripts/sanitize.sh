@@ -26,7 +26,12 @@ fi
 
 if [ "$mode" = threads ]; then
   TSAN_DIR=${VANTELO_TSAN_BUILD_DIR:-build-tsan}
-  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${juce[@]}" "${launcher[@]}" \
+  # clang's ThreadSanitizer when it is installed (CI installs it for the fuzzing).
+  tsan_compilers=()
+  if command -v clang++ >/dev/null 2>&1 && command -v clang >/dev/null 2>&1; then
+    tsan_compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  fi
+  cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${tsan_compilers[@]}" "${juce[@]}" "${launcher[@]}" \
     -DVANTELO_TSAN=ON -DVANTELO_BUILD_BENCH=OFF ${VANTELO_WERROR:+-DVANTELO_WERROR=ON} >/dev/null
   cmake --build "$TSAN_DIR" -j "$JOBS" --target controller_tests shutdown_probe
   # Qt's own libraries are not instrumented: what they synchronise inside (queued

@@ -352,10 +352,16 @@ void DreamscapeController::settlePresetSprings()
     std::vector<std::pair<std::string, float>> running;
     for (const auto& [key, spring] : presetSprings)
         running.emplace_back (key, spring.target);
-    for (const auto& [key, target] : running)
+    // Named members, not a structured binding: clang 14 (the thread-sanitizer build) cannot
+    // capture a binding in a lambda.
+    for (const auto& entry : running)
+    {
+        const std::string& key = entry.first;
+        const float target = entry.second;
         app.springs().animate (
             key, target, target, SpringPresets::standard, [this, key] (float x) { writeSlider (key, x); },
             [this, key] { presetSprings.erase (key); });
+    }
 }
 
 void DreamscapeController::onModeChanged (int mode)

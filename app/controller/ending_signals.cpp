@@ -15,8 +15,11 @@ void quitOnEndingSignals (ShutdownSignals& watcher)
 {
     watcher.watch (
         [] {
+            // By the slot's name: the queued call is then built and freed inside Qt alone,
+            // where a functor would be made on this thread and destroyed on the UI thread
+            // with only Qt's own lock (which ThreadSanitizer cannot see) between them.
             if (auto* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod (app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod (app, "quit", Qt::QueuedConnection);
         },
         [] (int signal) {
             vantelo_abandon_file_writes();

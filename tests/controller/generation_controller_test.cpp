@@ -673,8 +673,11 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
 
     // Save writes the audio still in memory, as a plain 24-bit WAV and converted.
     setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    for (const auto& [name, format] : { std::pair { "out.wav", ExportFormat::wav }, std::pair { "out.flac", ExportFormat::flac } })
+    // Named members, not a structured binding: clang 14 cannot capture one in a lambda.
+    for (const auto& file : { std::pair { "out.wav", ExportFormat::wav }, std::pair { "out.flac", ExportFormat::flac } })
     {
+        const std::string name = file.first;
+        const ExportFormat format = file.second;
         StubCommands stubs;
         stubs.install ("zenity", { (env.root / name).string() + "\n" });
         controller->settings().setExportFormat (format);

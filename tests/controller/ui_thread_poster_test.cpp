@@ -36,3 +36,41 @@ TEST (UiThreadPoster, RunsWorkerTasksOnTheUiThreadUntilDestroyed)
     EXPECT_EQ (ranOnUiThread.size(), 1u);
     EXPECT_FALSE (vantelo::UiPoster::post ([] {}));
 }
+
+// Workers hand over what they built while the UI thread is busy taking earlier tasks: under
+// ThreadSanitizer this checks that the hand-over itself orders the two threads, and in any
+// build that no task is lost, run twice or run out of its worker's order.
+TEST (UiThreadPoster, TasksBuiltOnWorkersArriveWholeAndInOrderWhileTheUiThreadRuns)
+{
+    controllerTestApp();
+    constexpr int workers = 2, tasksEach = 300;
+    std::vector<std::vector<int>> seen (workers);
+    int wrong = 0;
+    vantelo::ui::UiThreadPoster poster;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back ([&, w] {
+            for (int i = 0; i < tasksEach; ++i)
+            {
+                std::vector<int> payload (64, i); // written here, read on the UI thread
+                vantelo::UiPoster::post ([&, w, i, payload = std::move (payload)] {
+                    if (QThread::currentThread() != qApp->thread() || payload != std::vector<int> (64, i))
+                        ++wrong;
+                    seen[static_cast<size_t> (w)].push_back (i);
+                });
+            }
+        });
+    const bool all = processEventsUntil (
+        [&] { return seen[0].size() + seen[1].size() == static_cast<size_t> (workers * tasksEach); });
+    for (auto& t : threads)
+        t.join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE (all);
+    EXPECT_EQ (wrong, 0);
+    for (const auto& order : seen)
+    {
+        ASSERT_EQ (order.size(), static_cast<size_t> (tasksEach));
+        for (int i = 0; i < tasksEach; ++i)
+            EXPECT_EQ (order[static_cast<size_t> (i)], i);
+    }
+}
