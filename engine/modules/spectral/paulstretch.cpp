@@ -316,6 +316,45 @@ namespace
     // than the FFTs.
     constexpr uintptr_t kLargePage = uintptr_t { 2 } << 20;
 
+    /** Makes the output's pages resident ahead of the frames on a thread of its own, one
+        large page at a time from the front: the first store into a fresh page is slow on
+        a virtual machine, and as a task of the rounds it held every round that had it up
+        (the rounds wait for their slowest task). Frames that catch up with it fault their
+        pages themselves, the same zeros; stop ends it at the next page. */
+    class OutputPager
+    {
+    public:
+        OutputPager (float* from, float* to)
+        {
+            if (to <= from)
+                return;
+            try
+            {
+                pager = std::thread ([this, from, to] { run (from, to); });
+            }
+            catch (const std::system_error&)
+            {
+                // No thread: the frames fault their pages as they reach them.
+            }
+        }
+
+        ~OutputPager()
+        {
+            stop.store (true, std::memory_order_relaxed);
+            if (pager.joinable())
+                pager.join();
+        }
+
+        OutputPager (const OutputPager&) = delete;
+        OutputPager& operator= (const OutputPager&) = delete;
+
+    private:
+        void run (float* from, float* to) noexcept;
+
+        std::atomic<bool> stop { false };
+        std::thread pager;
+    };
+
     /** Asks for large pages over the whole large pages inside [from, to). Pages already
         resident stay as they are; a refusal changes nothing but the speed. */
     void adviseLargePages (float* from, float* to) noexcept
@@ -324,6 +363,13 @@ namespace
         const uintptr_t end = reinterpret_cast<uintptr_t> (to) & ~(kLargePage - 1);
         if (end > begin)
             madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
+    }
+
+    void OutputPager::run (float* from, float* to) noexcept
+    {
+        constexpr size_t step = kLargePage / sizeof (float);
+        for (float* p = from; p < to && ! stop.load (std::memory_order_relaxed); p += std::min<size_t> (step, to - p))
+            prefault (p, p + std::min<size_t> (step, to - p));
     }
 
     /** Zeroed floats in a page mapping of their own that starts on a large-page boundary
@@ -848,16 +894,22 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
     int groupCount = 0;
 
     const FrameContext context { input, plan.readPositions(), N, outputHop, numBins, window.data(), output, cancel };
+    float* const outputEnd = frames > 0 ? output + static_cast<int64_t> (frames - 1) * outputHop + N : output;
     if (frames > 0)
     {
-        adviseLargePages (output, output + static_cast<int64_t> (frames - 1) * outputHop + N);
+        adviseLargePages (output, outputEnd);
         plan.draw (0);
     }
+    // On one thread the rounds make the next chunk's pages resident; on more, a thread of
+    // its own does, ahead of them.
+    const bool pagesInRounds = workers.threads() == 1;
+    const OutputPager pager (pagesInRounds ? output : output + plan.chunkSize (0) * static_cast<int64_t> (outputHop),
+                             pagesInRounds ? output : outputEnd);
     // Round r makes chunk r's frames and prepares chunk r + 1: its output pages and phases.
     for (int r = -1; r < chunkCount; ++r)
     {
         const int next = r + 1;
-        const int pageTasks = next < chunkCount ? 1 : 0;
+        const int pageTasks = next < chunkCount && (pagesInRounds || next == 0) ? 1 : 0;
         const int phaseTasks = next < chunkCount ? plan.slices() : 0;
         groupCount = r >= 0 ? planGroups (groups.get(), r * chunkFrames, plan.chunkSize (r), groupFrames, heads, headFloats) : 0;
 
