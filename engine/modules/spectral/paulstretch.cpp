@@ -316,61 +316,6 @@ namespace
     // than the FFTs.
     constexpr uintptr_t kLargePage = uintptr_t { 2 } << 20;
 
-    /** Makes the output's pages resident ahead of the frames on a thread of its own, one
-        large page at a time from the front: the first store into a fresh page is slow on
-        a virtual machine, and as a task of the rounds it held every round that had it up
-        (the rounds wait for their slowest task). It keeps within two large pages of where
-        the frames are (reached), so that memory is not taken much sooner than the frames
-        take it; frames that catch up with it fault their pages themselves, the same
-        zeros. Its destructor ends it at the next page. */
-    class OutputPager
-    {
-    public:
-        OutputPager (float* base, int64_t from, int64_t to) : output (base)
-        {
-            if (to <= from)
-                return;
-            try
-            {
-                pager = std::thread ([this, from, to] { run (from, to); });
-            }
-            catch (const std::system_error&)
-            {
-                // No thread: the frames fault their pages as they reach them.
-            }
-        }
-
-        ~OutputPager()
-        {
-            stop.store (true, std::memory_order_relaxed);
-            frontier.store (-1, std::memory_order_release);
-            frontier.notify_all();
-            if (pager.joinable())
-                pager.join();
-        }
-
-        OutputPager (const OutputPager&) = delete;
-        OutputPager& operator= (const OutputPager&) = delete;
-
-        /** The frames have reached output + at. */
-        void reached (int64_t at) noexcept
-        {
-            if (pager.joinable())
-            {
-                frontier.store (at, std::memory_order_release);
-                frontier.notify_one();
-            }
-        }
-
-    private:
-        void run (int64_t from, int64_t to) noexcept;
-
-        float* const output;
-        std::atomic<bool> stop { false };
-        std::atomic<int64_t> frontier { 0 };
-        std::thread pager;
-    };
-
     /** Asks for large pages over the whole large pages inside [from, to). Pages already
         resident stay as they are; a refusal changes nothing but the speed. */
     void adviseLargePages (float* from, float* to) noexcept
@@ -379,21 +324,6 @@ namespace
         const uintptr_t end = reinterpret_cast<uintptr_t> (to) & ~(kLargePage - 1);
         if (end > begin)
             madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
-    }
-
-    void OutputPager::run (int64_t from, int64_t to) noexcept
-    {
-        constexpr int64_t step = kLargePage / sizeof (float), ahead = 2 * step;
-        for (int64_t at = from; at < to; at += step)
-        {
-            const int64_t end = std::min (to, at + step);
-            for (int64_t f = frontier.load (std::memory_order_acquire); f >= 0 && end > f + ahead;
-                 f = frontier.load (std::memory_order_acquire))
-                frontier.wait (f, std::memory_order_acquire);
-            if (stop.load (std::memory_order_relaxed))
-                return;
-            prefault (output + at, output + end);
-        }
     }
 
     /** Zeroed floats in a page mapping of their own that starts on a large-page boundary
@@ -918,26 +848,18 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
     int groupCount = 0;
 
     const FrameContext context { input, plan.readPositions(), N, outputHop, numBins, window.data(), output, cancel };
-    float* const outputEnd = frames > 0 ? output + static_cast<int64_t> (frames - 1) * outputHop + N : output;
     if (frames > 0)
     {
-        adviseLargePages (output, outputEnd);
+        adviseLargePages (output, output + static_cast<int64_t> (frames - 1) * outputHop + N);
         plan.draw (0);
     }
-    // On one thread the rounds make the next chunk's pages resident; on more, a thread of
-    // its own does, ahead of them.
-    const bool pagesInRounds = workers.threads() == 1;
-    OutputPager pager (output, pagesInRounds ? 0 : plan.chunkSize (0) * static_cast<int64_t> (outputHop),
-                       pagesInRounds ? 0 : outputEnd - output);
     // Round r makes chunk r's frames and prepares chunk r + 1: its output pages and phases.
     for (int r = -1; r < chunkCount; ++r)
     {
         const int next = r + 1;
-        const int pageTasks = next < chunkCount && (pagesInRounds || next == 0) ? 1 : 0;
+        const int pageTasks = next < chunkCount ? 1 : 0;
         const int phaseTasks = next < chunkCount ? plan.slices() : 0;
         groupCount = r >= 0 ? planGroups (groups.get(), r * chunkFrames, plan.chunkSize (r), groupFrames, heads, headFloats) : 0;
-        if (r >= 0)
-            pager.reached (static_cast<int64_t> (r) * chunkFrames * outputHop);
 
         const RoundWorkers::Task task = [&] (int t, int thread) {
             if (t < pageTasks)
