@@ -1,7 +1,7 @@
 // The program: banner, fonts, window, controller, event loop.
 
 #include "controller/app_controller.h"
-#include "logic/heap_policy.h"
+#include "generation/heap_policy.h"
 #include "controller/ending_signals.h"
 #include "drops_as_copies.h"
 #include "font_registration.h"

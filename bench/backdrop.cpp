@@ -3,7 +3,7 @@
 // Run by hand, e.g.: QT_QPA_PLATFORM=offscreen build/bench/bench_backdrop
 
 #include "controller/app_controller.h"
-#include "logic/backdrop_render.h"
+#include "look/backdrop_render.h"
 #include "main_window.h"
 #include "controller/ui_thread_poster.h"
 

@@ -4,7 +4,7 @@
 // resident memory after each engine conversion (flat when the conversion streams).
 // Run by hand: build/bench/bench_export [WORK_FOLDER]   (sox and cp on the path)
 
-#include "logic/export_target.h"
+#include "generation/export_target.h"
 #include "vantelo_engine.h"
 
 #include "sox_input.h"

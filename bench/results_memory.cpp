@@ -9,7 +9,7 @@
 #include "controller/app_controller.h"
 #include "file_runs.h"
 #include "controller/generation_controller.h"
-#include "logic/heap_policy.h"
+#include "generation/heap_policy.h"
 #include "main_window.h"
 #include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"

@@ -1,6 +1,6 @@
 #include "style_palette.h"
 
-#include "logic/theme.h"
+#include "look/theme.h"
 
 namespace vantelo::ui
 {

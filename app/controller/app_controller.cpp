@@ -1,5 +1,5 @@
 #include "controller/app_controller.h"
-#include "logic/guarded_thread.h"
+#include "threads/guarded_thread.h"
 
 #include "controller/catalog_controller.h"
 #include "controller/chain_editor_controller.h"
@@ -11,7 +11,7 @@
 #include "controller/settings_controller.h"
 
 #include "desktop/child_process.h"
-#include "logic/theme.h"
+#include "look/theme.h"
 #include "main_window.h"
 #include "model/data_models.h"
 #include "store/path_utf8.h"

@@ -6,11 +6,11 @@
 // the engine. Everything here runs on the UI thread unless a function says otherwise.
 
 #include "controller/backdrop_worker.h"
-#include "logic/backdrop_render.h"
-#include "logic/dialog_worker.h"
-#include "logic/output_folder.h"
-#include "logic/spring_animator.h"
-#include "logic/worker_poster.h"
+#include "look/backdrop_render.h"
+#include "threads/dialog_worker.h"
+#include "generation/output_folder.h"
+#include "look/spring_animator.h"
+#include "threads/worker_poster.h"
 #include "store/staging_journal.h"
 
 #include <QString>

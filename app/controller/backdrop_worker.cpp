@@ -1,6 +1,6 @@
 #include "controller/backdrop_worker.h"
 
-#include "logic/guarded_thread.h"
+#include "threads/guarded_thread.h"
 
 namespace vantelo
 {

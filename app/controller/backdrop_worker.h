@@ -3,8 +3,8 @@
 // each other (only the newest waiting one is rendered), and a picture reaches the window
 // only while no newer request has been made since it was asked for.
 
-#include "logic/backdrop_render.h"
-#include "logic/worker_poster.h"
+#include "look/backdrop_render.h"
+#include "threads/worker_poster.h"
 
 #include <QImage>
 

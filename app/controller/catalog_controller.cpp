@@ -2,7 +2,7 @@
 
 #include "controller/app_controller.h"
 #include "controller/chain_editor_controller.h"
-#include "logic/catalog_rows.h"
+#include "pages/catalog_rows.h"
 
 #include "main_window.h"
 

@@ -8,7 +8,7 @@
 
 #include "main_window.h"
 
-#include "logic/controller_utils.h"
+#include "model/controller_utils.h"
 
 namespace vantelo
 {

@@ -1,12 +1,12 @@
 #pragma once
 // The Custom chain concern: the chain editor behind the Custom page's callbacks, the rows
 // it publishes, the chain hash shown as the seed, and the one undo history (chain edits
-// and closed results). The chain logic itself lives in core/chain_editor; this class wires
+// and closed results). The chain logic itself lives in pages/chain_editor; this class wires
 // it to the window, and serves as the results list's history of closed results, so that
 // the menu's Undo and Redo step through chain edits and closes alike.
 
 #include "controller/generation_result.h"
-#include "logic/chain_editor.h"
+#include "pages/chain_editor.h"
 #include "model/data_models.h"
 
 #include <functional>

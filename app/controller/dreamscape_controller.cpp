@@ -3,10 +3,10 @@
 #include "controller/app_controller.h"
 #include "controller/chain_editor_controller.h"
 
-#include "logic/catalog_rows.h"
-#include "logic/controller_utils.h"
+#include "pages/catalog_rows.h"
+#include "model/controller_utils.h"
 #include "vantelo/saturate.h"
-#include "logic/theme.h"
+#include "look/theme.h"
 #include "main_window.h"
 #include "record_model.h"
 

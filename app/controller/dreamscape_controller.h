@@ -3,7 +3,7 @@
 // store), the chain preview and the four sliders, the save and delete dialogs, and the
 // Dreamscape state kept aside while the user works in Custom mode.
 
-#include "logic/dreamscape_choice.h"
+#include "pages/dreamscape_choice.h"
 #include "store/preset_manager.h"
 
 #include <QString>

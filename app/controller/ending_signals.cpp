@@ -1,6 +1,6 @@
 #include "controller/ending_signals.h"
 
-#include "logic/export_target.h"
+#include "generation/export_target.h"
 #include "vantelo_engine.h"
 
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 // Everything here runs on the UI thread unless a comment names a worker.
 
 #include "controller/generation_result.h"
-#include "logic/generation_plan.h"
-#include "logic/pending_saves.h"
-#include "logic/worker_threads.h"
+#include "generation/generation_plan.h"
+#include "threads/pending_saves.h"
+#include "threads/worker_threads.h"
 #include "model/export_formats.h"
 #include "record_model.h"
 

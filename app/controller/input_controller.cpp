@@ -4,7 +4,7 @@
 #include "controller/generation_controller.h"
 #include "controller/settings_controller.h"
 
-#include "logic/controller_utils.h"
+#include "model/controller_utils.h"
 #include "desktop/file_dialogs.h"
 #include "main_window.h"
 #include "store/app_settings.h"

@@ -9,8 +9,8 @@
 // cap), so the playhead, the region and the sound always agree.
 
 #include "audio/pcm_player.h"
-#include "logic/engine_input.h"
-#include "logic/latest_job_worker.h"
+#include "generation/engine_input.h"
+#include "threads/latest_job_worker.h"
 #include "store/region_utils.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "controller/playback_controller.h"
 
-#include "logic/guarded_thread.h"
+#include "threads/guarded_thread.h"
 #include "controller/app_controller.h"
 #include "controller/generation_controller.h"
 #include "controller/input_controller.h"

@@ -7,7 +7,7 @@
 #include "controller/dreamscape_controller.h"
 #include "controller/generation_controller.h"
 #include "controller/input_controller.h"
-#include "logic/controller_utils.h"
+#include "model/controller_utils.h"
 #include "model/chain_codec.h"
 
 #include "main_window.h"

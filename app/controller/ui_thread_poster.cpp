@@ -1,6 +1,6 @@
 #include "controller/ui_thread_poster.h"
 
-#include "desktop/ui_poster.h"
+#include "threads/ui_poster.h"
 
 #include <QMetaObject>
 

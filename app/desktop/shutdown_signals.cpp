@@ -1,6 +1,6 @@
 #include "desktop/shutdown_signals.h"
 
-#include "logic/guarded_thread.h"
+#include "threads/guarded_thread.h"
 
 #include <poll.h>
 #include <pthread.h>

@@ -1,9 +1,9 @@
 #include "desktop/update_checker.h"
 
-#include "logic/guarded_thread.h"
+#include "threads/guarded_thread.h"
 #include "store/app_settings.h"
 #include "desktop/child_process.h"
-#include "desktop/ui_poster.h"
+#include "threads/ui_poster.h"
 
 #include <curl/curl.h>
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
 #include "store/serial_file_writer.h"
 
-#include "logic/guarded_thread.h"
+#include "threads/guarded_thread.h"
 #include "store/json_file.h"
 
 namespace vantelo

@@ -26,60 +26,61 @@ namespace vantelo
 {
 namespace
 {
-    std::atomic<StagingJournal*> installed { nullptr };
-    constexpr const char* noteSuffix = ".staged";
-    constexpr const char* draftSuffix = ".draft";
+std::atomic<StagingJournal*> installed { nullptr };
+constexpr const char* noteSuffix = ".staged";
+constexpr const char* draftSuffix = ".draft";
 
-    bool writeAll (int fd, const std::string& text)
+bool writeAll (int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size())
     {
-        size_t done = 0;
-        while (done < text.size())
-        {
-            const ssize_t n = ::write (fd, text.data() + done, text.size() - done);
-            if (n <= 0)
-                return false;
-            done += size_t (n);
-        }
-        return true;
-    }
-
-    std::string readAll (int fd)
-    {
-        std::string text;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read (fd, buffer, sizeof buffer)) > 0 && text.size() < 65536)
-            text.append (buffer, size_t (n));
-        return text;
-    }
-
-    void engineHook (const char* stagedPath, int begin, void*)
-    {
-        if (stagedPath == nullptr)
-            return;
-        if (begin == 2)
-            StagingJournal::noteMade (stagedPath);
-        else if (begin != 0)
-            StagingJournal::noteBegin (stagedPath);
-        else
-            StagingJournal::noteEnd (stagedPath);
-    }
-
-    /** "<digits>-<digits><suffix>": the names begin() gives notes. */
-    bool isNoteName (const std::string& name, const std::string& suffix)
-    {
-        if (name.size() <= suffix.size() || name.compare (name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        const ssize_t n = ::write (fd, text.data() + done, text.size() - done);
+        if (n <= 0)
             return false;
-        const std::string stem = name.substr (0, name.size() - suffix.size());
-        const size_t dash = stem.find ('-');
-        const auto digits = [] (const std::string& s) {
-            return ! s.empty() && s.size() <= 10 && std::all_of (s.begin(), s.end(), [] (char c) { return c >= '0' && c <= '9'; });
-        };
-        return dash != std::string::npos && digits (stem.substr (0, dash)) && digits (stem.substr (dash + 1));
+        done += size_t (n);
     }
+    return true;
+}
+
+std::string readAll (int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read (fd, buffer, sizeof buffer)) > 0 && text.size() < 65536)
+        text.append (buffer, size_t (n));
+    return text;
+}
+
+void engineHook (const char* stagedPath, int begin, void*)
+{
+    if (stagedPath == nullptr)
+        return;
+    if (begin == 2)
+        StagingJournal::noteMade (stagedPath);
+    else if (begin != 0)
+        StagingJournal::noteBegin (stagedPath);
+    else
+        StagingJournal::noteEnd (stagedPath);
+}
+
+/** "<digits>-<digits><suffix>": the names begin() gives notes. */
+bool isNoteName (const std::string& name, const std::string& suffix)
+{
+    if (name.size() <= suffix.size() || name.compare (name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string stem = name.substr (0, name.size() - suffix.size());
+    const size_t dash = stem.find ('-');
+    const auto digits = [] (const std::string& s) {
+        return ! s.empty() && s.size() <= 10 && std::all_of (s.begin(), s.end(), [] (char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash != std::string::npos && digits (stem.substr (0, dash)) && digits (stem.substr (dash + 1));
+}
 } // namespace
 
-StagingJournal::StagingJournal (std::string f) : folder (std::move (f)) {}
+StagingJournal::StagingJournal (std::string f) : folder (std::move (f))
+{}
 
 StagingJournal::~StagingJournal()
 {
@@ -180,9 +181,9 @@ void StagingJournal::end (const std::string& stagedPath)
 
 int StagingJournal::removeAbandoned (std::FILE* log)
 {
-    struct stat there {};
+    struct stat there = {};
     if (folder.empty() || ::lstat (folder.c_str(), &there) != 0)
-        return 0;  // nothing was ever noted
+        return 0; // nothing was ever noted
     const int dir = own_files::openOwnDirectory (folder, true);
     if (dir < 0)
     {
@@ -197,10 +198,10 @@ int StagingJournal::removeAbandoned (std::FILE* log)
         const int fd = ::openat (dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
-        struct stat st {};
+        struct stat st = {};
         if (::fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode) || st.st_uid != ::geteuid() || ::flock (fd, LOCK_EX | LOCK_NB) != 0)
         {
-            ::close (fd);  // a write still under way in a running instance, or not a note
+            ::close (fd); // a write still under way in a running instance, or not a note
             continue;
         }
         if (isNoteName (name, noteSuffix))
@@ -208,7 +209,8 @@ int StagingJournal::removeAbandoned (std::FILE* log)
             const std::string text = readAll (fd);
             const size_t split = text.find ('\0');
             const std::string staged = text.substr (0, split);
-            const auto identity = split == std::string::npos ? std::nullopt : own_files::FileIdentity::fromText (text.substr (split + 1));
+            const auto identity = split == std::string::npos ? std::nullopt
+                                                             : own_files::FileIdentity::fromText (text.substr (split + 1));
             // Only the very file that was noted, by an absolute path of a temporary name.
             if (identity && isMarkedStagedName (fs::path (staged).filename().string())
                 && own_files::removeIdentifiedFile (staged, *identity))
@@ -282,6 +284,6 @@ bool StagingJournal::isMarkedStagedName (const std::string& name)
     const std::string marker = stagingMarker;
     constexpr size_t randomLength = kStagedNameRandomLength;
     return ! stagedTargetName (name).empty() && name.size() > marker.size() + randomLength
-           && name.compare (name.size() - randomLength - marker.size(), marker.size(), marker) == 0;
+        && name.compare (name.size() - randomLength - marker.size(), marker.size(), marker) == 0;
 }
 } // namespace vantelo

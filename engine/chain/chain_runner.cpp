@@ -32,8 +32,8 @@ double seconds (int64_t samples, int sampleRate) noexcept
 
 bool isSpatial (const std::string& id)
 {
-    return id == "reverb" || id == "shimmer_reverb" || id == "delay" || id == "chorus" || id == "stereo_width"
-           || id == "phaser" || id == "micro_drift";
+    return id == "reverb" || id == "shimmer_reverb" || id == "delay" || id == "chorus" || id == "stereo_width" || id == "phaser"
+        || id == "micro_drift";
 }
 
 float progressWeight (const std::string& id)
@@ -57,8 +57,8 @@ float progressWeight (const std::string& id)
 /** Modules whose level change is the effect itself (stretches, freezes, normalisers). */
 bool skipsLevelCompensation (const std::string& id)
 {
-    return id == "paulstretch" || id == "spectral_freeze" || id == "spectral_morph" || id == "reverse"
-           || id == "stutter" || id == "glitch" || id == "normalize";
+    return id == "paulstretch" || id == "spectral_freeze" || id == "spectral_morph" || id == "reverse" || id == "stutter"
+        || id == "glitch" || id == "normalize";
 }
 
 /** The position of a symmetric Beta draw in [0, 1], exactly as getParamValue draws it:
@@ -149,8 +149,8 @@ std::unordered_set<std::string> bypassedModules()
 
 /** Stretches in into out (at most capacity samples) when the module is Paulstretch;
     -1 when it cannot stretch into a caller's buffer. */
-int stretchInto (ModuleBase& module, float* out, int capacity, const float* in, int n, int sr, ModuleParams& params,
-                 Rng& rng, const ModuleProgressFn& progress)
+int stretchInto (ModuleBase& module, float* out, int capacity, const float* in, int n, int sr, ModuleParams& params, Rng& rng,
+                 const ModuleProgressFn& progress)
 {
     if (auto* stretch = dynamic_cast<PaulstretchModule*> (&module))
         return stretch->processInto (out, capacity, in, n, sr, params, rng, progress);
@@ -190,8 +190,7 @@ int finishChain (ChainRun& run);
 
 /** The module's parameters: the caller's ranges for this channel drawn from the module's
     own generator, then the values Paulstretch and Spectral Freeze always need. */
-ModuleParams drawModuleParams (const ChainRun& run, const ChainRequest& request, const std::string& id, bool spatial,
-                               Rng& rng)
+ModuleParams drawModuleParams (const ChainRun& run, const ChainRequest& request, const std::string& id, bool spatial, Rng& rng)
 {
     const int chaos = request.chaos;
     const int ch = run.ch;
@@ -227,7 +226,8 @@ ModuleParams drawModuleParams (const ChainRun& run, const ChainRequest& request,
     {
         const float value = std::round (drawUnit (rng, chaos) * 999999.0f);
         params.values["phase_seed"] = value;
-        std::fprintf (stderr, "[Vantelo:Chain]   param %s.phase_seed = %.0f (auto-sampled)\n", id.c_str(), static_cast<double> (value));
+        std::fprintf (stderr, "[Vantelo:Chain]   param %s.phase_seed = %.0f (auto-sampled)\n", id.c_str(),
+                      static_cast<double> (value));
     }
     if (id == "paulstretch")
     {
@@ -361,8 +361,8 @@ void logChainStart (const ChainRun& run, const ChainRequest& request)
 {
     const auto& chain = request.chain;
     const int count = static_cast<int> (chain.size());
-    std::fprintf (stderr, "[Vantelo:Chain] === CHAIN START === ch=%d, %d modules, rngSeed=%u, chaos=%d, brightness=%d\n",
-                  run.ch, count, static_cast<uint32_t> (request.rngSeed), request.chaos, request.brightness);
+    std::fprintf (stderr, "[Vantelo:Chain] === CHAIN START === ch=%d, %d modules, rngSeed=%u, chaos=%d, brightness=%d\n", run.ch,
+                  count, static_cast<uint32_t> (request.rngSeed), request.chaos, request.brightness);
     std::string modules = "[Vantelo:Chain] Modules: ";
     for (int i = 0; i < count; ++i)
         modules += chain[static_cast<size_t> (i)] + (i + 1 < count ? " -> " : "");
@@ -380,8 +380,10 @@ int runChain (ChainHost& host, const ChainRequest& request)
 {
     const auto& chain = request.chain;
     const int inputLength = host.inputLength;
+    // clang-format off
     ChainRun run { host, chain, request.targetMinutes, request.rngSeed, request.progress, request.userData, request.ch, {},
                    inputLength, host.sampleRate, host.threads };
+    // clang-format on
     run.work.allocate (inputLength);
     if (run.work.data == nullptr)
         return VANTELO_ERROR_INTERNAL;
@@ -527,15 +529,16 @@ void levelIntro (float* x, int n, int sr)
         {
             const int k = std::min (static_cast<int> (std::floor (pos)), j - 1);
             const float frac = pos - static_cast<float> (k);
-            gain = (1.0f - frac) * smoothed[static_cast<size_t> (k)] + frac * smoothed[static_cast<size_t> (std::min (k + 1, j - 1))];
+            gain = (1.0f - frac) * smoothed[static_cast<size_t> (k)]
+                + frac * smoothed[static_cast<size_t> (std::min (k + 1, j - 1))];
         }
         x[i] *= gain;
         if (gain > 1.05f)
             ++boosted;
     }
-    std::fprintf (stderr,
-                  "[Vantelo:Chain] DURATION: intro leveler — body@%.1fs, %.1f%% boosted (offline 2-pass, max +12dB, asymmetric)\n",
-                  seconds (end, sr), boosted * 100.0 / end);
+    std::fprintf (
+        stderr, "[Vantelo:Chain] DURATION: intro leveler — body@%.1fs, %.1f%% boosted (offline 2-pass, max +12dB, asymmetric)\n",
+        seconds (end, sr), boosted * 100.0 / end);
 }
 
 /** Softens loud swells: a 2:1 reduction of a slow power envelope above 1.5 x its mean. */
@@ -611,7 +614,7 @@ void sCurveFade (float* x, int n, int f)
     for (int k = 0; k < f; ++k)
     {
         const float g = (1.0f / (1.0f + std::exp (-(12.0f * static_cast<float> (k) / static_cast<float> (f) - 6.0f))) - 0.002472623f)
-                        / 0.9950548f;
+            / 0.9950548f;
         x[k] *= g;
         x[n - 1 - k] *= g;
     }
@@ -689,8 +692,9 @@ int writeUncorrected (ChainRun& run, int T, float targetSec)
 std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
 {
     MmapAudioBuffer& outputBuffer = run.host.output;
-    const auto allocateOutput = [&run] (int samples, bool mayUseTempDirectory = true)
-    { return run.host.allocateOutput (samples, mayUseTempDirectory); };
+    const auto allocateOutput = [&run] (int samples, bool mayUseTempDirectory = true) {
+        return run.host.allocateOutput (samples, mayUseTempDirectory);
+    };
     const auto outputChannel = [&run] (int samples) { return run.outputFor (samples); };
     const float sr = static_cast<float> (run.sr);
 
@@ -714,8 +718,8 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
         const int xf = std::min (run.n / 4, saturateToInt (3.5f * sr));
         if (! preLoop (run.work, run.n, lp, xf))
             return VANTELO_ERROR_INTERNAL;
-        std::fprintf (stderr, "[Vantelo:Chain] DURATION: pre-looped to %.2fs, correction now %.2fx\n",
-                      seconds (lp, run.sr), static_cast<double> (static_cast<float> (T) / static_cast<float> (lp)));
+        std::fprintf (stderr, "[Vantelo:Chain] DURATION: pre-looped to %.2fs, correction now %.2fx\n", seconds (lp, run.sr),
+                      static_cast<double> (static_cast<float> (T) / static_cast<float> (lp)));
     }
 
     ModuleParams bundle;
@@ -778,8 +782,7 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
             }
             else
                 run.n = M;
-            std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (fallback)\n",
-                          seconds (run.n, run.sr));
+            std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (fallback)\n", seconds (run.n, run.sr));
         }
         else
             std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction failed, keeping %.2fs\n",

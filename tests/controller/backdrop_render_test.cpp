@@ -2,8 +2,8 @@
 // sizes, and the optimised renderer (bands of rows drawn on several threads) against a plain
 // per-pixel one, byte for byte.
 
-#include "logic/backdrop_render.h"
-#include "logic/theme.h"
+#include "look/backdrop_render.h"
+#include "look/theme.h"
 
 #include <gtest/gtest.h>
 

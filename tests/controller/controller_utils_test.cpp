@@ -1,7 +1,7 @@
 // Names, texts, sizes and the Custom chain's fingerprint, including values that would
 // overflow or are not numbers.
 
-#include "logic/controller_utils.h"
+#include "model/controller_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // be used.
 
 #include "controller_test_app.h"
-#include "logic/output_folder.h"
+#include "generation/output_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "controller/seed_controller.h"
 #include "shared_controller.h"
 
-#include "logic/controller_utils.h"
+#include "model/controller_utils.h"
 #include "model/chain_codec.h"
 #include "support/stub_commands.h"
 #include "vantelo_engine.h"

@@ -1,7 +1,7 @@
 // Spring steps: settling times of both presets, no overshoot, replacing an animation, the
 // immediate path, and callbacks that start or replace animations during a step.
 
-#include "logic/spring_animator.h"
+#include "look/spring_animator.h"
 
 #include <gtest/gtest.h>
 

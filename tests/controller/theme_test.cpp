@@ -1,6 +1,6 @@
 // The style table, the OKLCH constructor, the legibility lift and the seed colours.
 
-#include "logic/theme.h"
+#include "look/theme.h"
 
 #include <gtest/gtest.h>
 

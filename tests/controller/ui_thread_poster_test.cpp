@@ -1,7 +1,7 @@
 // Tasks posted from worker threads run on the UI thread while the poster lives, and are
 // dropped once it is gone.
 
-#include "desktop/ui_poster.h"
+#include "threads/ui_poster.h"
 #include "controller_test_app.h"
 #include "controller/ui_thread_poster.h"
 

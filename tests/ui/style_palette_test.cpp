@@ -2,7 +2,7 @@
 // id that is not one), the card colours StyleGradients paints and the accent the controller
 // tints backdrops and results with are the same.
 
-#include "logic/theme.h"
+#include "look/theme.h"
 #include "main_window.h"
 #include "ui_test_app.h"
 

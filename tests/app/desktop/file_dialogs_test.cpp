@@ -1,4 +1,5 @@
 #include "desktop/file_dialogs.h"
+#include "support/session_bus.h"
 #include "support/stub_commands.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,11 @@ protected:
     {
         const char* bus = std::getenv ("DBUS_SESSION_BUS_ADDRESS");
         oldBus = bus != nullptr ? bus : "";
-        setenv ("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (stubs.root / "no-bus").string()).c_str(), 1);
+        vantelo::test::pointSessionBusAt ("unix:path=" + (stubs.root / "no-bus").string());
         folder = stubs.root / "it's a \"$(touch pwned)\" folder";
         fs::create_directories (folder);
     }
-    void TearDown() override { setenv ("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1); }
+    void TearDown() override { vantelo::test::pointSessionBusAt (oldBus); }
 
     StubCommands stubs;
     fs::path folder;

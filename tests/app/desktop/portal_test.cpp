@@ -3,6 +3,7 @@
 
 #include "desktop/file_dialogs.h"
 #include "desktop/file_dialogs_portal.h"
+#include "support/session_bus.h"
 #include "support/stub_commands.h"
 
 #include <dbus/dbus.h>
@@ -272,11 +273,11 @@ protected:
         ASSERT_FALSE (busAddress.empty());
         const char* old = std::getenv ("DBUS_SESSION_BUS_ADDRESS");
         oldAddress = old != nullptr ? old : "";
-        setenv ("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+        vantelo::test::pointSessionBusAt (busAddress);
     }
     static void TearDownTestSuite()
     {
-        setenv ("DBUS_SESSION_BUS_ADDRESS", oldAddress.c_str(), 1);
+        vantelo::test::pointSessionBusAt (oldAddress);
         kill (daemonPid, SIGTERM);
         waitpid (daemonPid, nullptr, 0);
     }

@@ -4,7 +4,7 @@
 #include "support/config_scratch.h"
 #include "support/stub_commands.h"
 #include "support/update_server.h"
-#include "desktop/ui_poster.h"
+#include "threads/ui_poster.h"
 #include "desktop/update_checker.h"
 
 #include <gtest/gtest.h>

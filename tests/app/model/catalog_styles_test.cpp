@@ -2,7 +2,7 @@
 
 #include "generation/dreamscape_plan.h"
 #include "generation/style_tables.h"
-#include "logic/dreamscape_choice.h"
+#include "pages/dreamscape_choice.h"
 #include "model/data_models.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // nothing without a temporary file's name, nothing but the very file noted, and nothing
 // at all in a staging folder that is not a private folder of this user.
 
-#include "logic/export_target.h"
+#include "generation/export_target.h"
 #include "store/json_file.h"
 #include "store/own_files.h"
 #include "store/staging_journal.h"

@@ -4,10 +4,10 @@
 
 #include "../find_item.h"
 #include "animation_clock.h"
-#include "logic/backdrop_render.h"
-#include "logic/theme.h"
+#include "look/backdrop_render.h"
+#include "look/theme.h"
 #include "controller/catalog_controller.h"
-#include "logic/catalog_rows.h"
+#include "pages/catalog_rows.h"
 #include "icon_provider.h"
 #include "main_window.h"
 #include "model/data_models.h"

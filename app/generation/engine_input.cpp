@@ -1,0 +1,132 @@
+#include "generation/engine_input.h"
+
+#include "store/path_utf8.h"
+#include "store/region_crop.h"
+
+#include <cassert>
+#include <filesystem>
+
+namespace vantelo
+{
+namespace
+{
+    constexpr int kPeakCount = 80;
+
+    void removeQuietly (const std::string& file)
+    {
+        std::error_code ec;
+        std::filesystem::remove (utf8ToPath (file), ec);
+    }
+} // namespace
+
+EngineInput::EngineInput (std::mutex& lock, LoadFunction load)
+    : engineLock (lock), loadFunction (std::move (load))
+{
+}
+
+int EngineInput::loadLocked (const std::unique_lock<std::mutex>& lock, const std::string& file, double maxSeconds,
+                             double* length)
+{
+    assert (lock.owns_lock() && lock.mutex() == &engineLock);
+    (void) lock;
+    const int result = loadFunction (engine, file.c_str(), maxSeconds, length);
+    std::lock_guard<std::mutex> guard (engineInputMutex);
+    if (result < 0)
+        engineInputPath.clear();
+    else
+        engineInputPath = file;
+    return result;
+}
+
+EngineInput::Loaded EngineInput::loadInputFile (const std::string& path, double maxSeconds)
+{
+    std::unique_lock<std::mutex> lock (engineLock);
+    Loaded out;
+    double refusedLength = 0.0;
+    out.result = loadLocked (lock, path, maxSeconds, &refusedLength);
+    if (out.result == VANTELO_ERROR_TOO_LONG)
+        out.duration = static_cast<float> (refusedLength);
+    if (out.result >= 0)
+    {
+        out.duration = vantelo_get_duration (engine);
+        out.peaks.assign (kPeakCount, 0.0f);
+        vantelo_get_waveform_peaks (engine, out.peaks.data(), kPeakCount);
+    }
+    return out;
+}
+
+bool EngineInput::load (const std::string& file)
+{
+    {
+        std::lock_guard<std::mutex> guard (engineInputMutex);
+        if (engineInputPath == file)
+            return true;
+    }
+    std::unique_lock<std::mutex> lock (engineLock);
+    return loadLocked (lock, file) >= 0;
+}
+
+std::optional<SampleRegion> EngineInput::prepareEngineInput (const std::string& path,
+                                                             double duration,
+                                                             const std::optional<SampleRegion>& region,
+                                                             const std::atomic<bool>* cancel,
+                                                             bool& failed)
+{
+    failed = false;
+    if (! region || duration <= 0.0 || region->isFullFile (duration, 0.05))
+    {
+        failed = ! load (path);
+        return std::nullopt;
+    }
+
+    std::string cached;
+    {
+        std::lock_guard<std::mutex> guard (engineInputMutex);
+        if (cropRegion && cropRegion->start == region->start && cropRegion->end == region->end)
+            cached = cropPath;
+    }
+    if (! cached.empty())
+    {
+        std::error_code ec;
+        if (std::filesystem::exists (utf8ToPath (cached), ec) && ! ec && load (cached))
+            return region;
+    }
+
+    if (const std::string fresh = vantelo_crop::newCropPath(); ! fresh.empty())
+    {
+        if (vantelo_crop::writeCroppedWavF32 (path, fresh, region->start, region->end, cancel) && load (fresh))
+        {
+            std::string old;
+            {
+                std::lock_guard<std::mutex> guard (engineInputMutex);
+                old = cropPath;
+                cropPath = fresh;
+                cropRegion = region;
+            }
+            if (! old.empty() && old != fresh)
+                removeQuietly (old);
+            return region;
+        }
+        removeQuietly (fresh);
+    }
+
+    if (cancel != nullptr && cancel->load())
+        return std::nullopt;
+    if (onCropFallback)
+        onCropFallback();
+    failed = ! load (path);
+    return std::nullopt;
+}
+
+void EngineInput::forgetCrop (bool generating)
+{
+    {
+        std::lock_guard<std::mutex> guard (engineInputMutex);
+        cropRegion.reset();
+        if (! generating)
+            cropPath.clear();
+    }
+    if (! generating)
+        vantelo_crop::cleanupCropFiles();
+}
+} // namespace vantelo

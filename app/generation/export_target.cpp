@@ -1,0 +1,210 @@
+#include "generation/export_target.h"
+
+#include "store/staging_journal.h"
+#include "vantelo_engine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace vantelo
+{
+namespace
+{
+    fs::path normalised (const std::string& p)
+    {
+        std::error_code ec;
+        const fs::path canonical = fs::weakly_canonical (fs::path (p), ec);
+        return ec ? fs::absolute (fs::path (p), ec).lexically_normal() : canonical.lexically_normal();
+    }
+
+    struct StagedFile;
+    // The staged copies under way. A staged path is removed, or renamed over its target,
+    // only under this lock, so that abandoning and finishing never both act on it.
+    std::mutex stagedMutex;
+    std::set<StagedFile*> stagedCopies;
+
+    /** Closes a descriptor and unlinks a staged file unless released. */
+    struct StagedFile
+    {
+        int fd = -1;
+        std::string path;
+        bool keep = false;
+        bool abandoned = false; // guarded by stagedMutex
+        std::string noted;      // the path the staging journal holds a note of
+        ~StagedFile()
+        {
+            if (fd >= 0)
+                ::close (fd);
+            {
+                std::lock_guard<std::mutex> lock (stagedMutex);
+                stagedCopies.erase (this);
+                if (! keep && ! abandoned && ! path.empty())
+                    ::unlink (path.c_str());
+            }
+            if (! noted.empty())
+                StagingJournal::noteEnd (noted);
+        }
+        void track (std::string staged)
+        {
+            std::lock_guard<std::mutex> lock (stagedMutex);
+            path = std::move (staged);
+            stagedCopies.insert (this);
+        }
+        /** Moves the staged file over dst unless it was abandoned. */
+        bool publish (const std::string& dst)
+        {
+            std::lock_guard<std::mutex> lock (stagedMutex);
+            if (abandoned || std::rename (path.c_str(), dst.c_str()) != 0)
+                return false;
+            keep = true;
+            return true;
+        }
+    };
+
+    /** Copies the whole of in to out: in the kernel where it can, else through a buffer. */
+    bool copyContents (int in, int out, off_t size)
+    {
+        off_t done = 0;
+        while (done < size)
+        {
+            const ssize_t n = ::copy_file_range (in, nullptr, out, nullptr, size_t (size - done), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        if (done == size)
+            return true;
+        // Not supported between these file systems (or a short copy): finish by hand.
+        static constexpr size_t chunk = 1 << 20;
+        std::vector<char> buffer (chunk);
+        while (true)
+        {
+            const ssize_t r = ::pread (in, buffer.data(), chunk, done);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return false;
+            if (r == 0)
+                break;
+            if (::pwrite (out, buffer.data(), size_t (r), done) != r)
+                return false;
+            done += r;
+        }
+        return done == size;
+    }
+} // namespace
+
+bool sameFile (const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    const bool same = fs::equivalent (fs::path (a), fs::path (b), ec);
+    if (! ec)
+        return same;
+    return normalised (a) == normalised (b);
+}
+
+bool exportTargetAllowed (const std::string& src, const std::string& dst, const std::vector<std::string>& held)
+{
+    if (sameFile (src, dst))
+        return false;
+    for (const auto& p : held)
+        if (sameFile (p, dst))
+            return false;
+    return true;
+}
+
+bool copyFileStaged (const std::string& src, const std::string& dst)
+{
+    const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    StagedFile source { in, {}, true, false, {} };
+    struct stat info {};
+    if (::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    // Only a regular file (or nothing) may sit at the destination; a file there keeps its
+    // permissions, a new one gets the usual ones.
+    struct stat target {};
+    mode_t mode = 0644;
+    if (::stat (dst.c_str(), &target) == 0)
+    {
+        if (! S_ISREG (target.st_mode))
+            return false;
+        mode = target.st_mode & 07777;
+    }
+
+    const fs::path to (dst);
+    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path (".");
+    std::string stagedPath;
+    StagedFile staged;
+    staged.fd = StagingJournal::createNotedFile ((folder / ("." + to.filename().string() + ".vantelo-")).string(), stagedPath);
+    if (staged.fd < 0)
+        return false;
+    staged.noted = stagedPath;
+    staged.track (stagedPath);
+    ::fchmod (staged.fd, mode);
+
+    if (! copyContents (in, staged.fd, info.st_size))
+        return false;
+    struct stat written {};
+    if (::fstat (staged.fd, &written) != 0 || written.st_size != info.st_size)
+        return false;
+    const int fd = staged.fd;
+    staged.fd = -1;
+    if (::close (fd) != 0)
+        return false;
+    return staged.publish (dst);
+}
+
+bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int format, int bits)
+{
+    if (engine == nullptr || dst.empty())
+        return false;
+    if (format == 0 && bits == 24)
+        return vantelo_save_audio (engine, dst.c_str()) == 0;
+    // The converter reads a file: the 24-bit result goes beside dst first, noted like any
+    // other temporary file, and is removed whatever the conversion does.
+    const fs::path to (dst);
+    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path (".");
+    std::string wav;
+    const int fd = StagingJournal::createNotedFile ((folder / ("." + to.filename().string() + StagingJournal::stagingMarker)).string(), wav);
+    if (fd < 0)
+        return false;
+    ::close (fd);
+    const bool saved = vantelo_save_audio (engine, wav.c_str()) == 0;
+    if (saved)
+        StagingJournal::noteMade (wav);  // the save put a new file in its place
+    const bool ok = saved && vantelo_convert_file (wav.c_str(), dst.c_str(), format, bits, nullptr, nullptr) == 0;
+    ::unlink (wav.c_str());
+    StagingJournal::noteEnd (wav);
+    return ok;
+}
+
+int abandonStagedCopies()
+{
+    std::lock_guard<std::mutex> lock (stagedMutex);
+    int ended = 0;
+    for (auto* staged : stagedCopies)
+        if (! staged->abandoned && ! staged->keep)
+        {
+            staged->abandoned = true;
+            ::unlink (staged->path.c_str());
+            ++ended;
+        }
+    return ended;
+}
+} // namespace vantelo

@@ -1,0 +1,253 @@
+#include "generation/output_folder.h"
+
+#include "model/controller_utils.h"
+#include "store/own_files.h"
+#include "store/path_utf8.h"
+#include "store/region_crop.h"
+#include "store/staging_journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace vantelo
+{
+namespace
+{
+    std::atomic<int32_t> outputCounter { 0 };
+
+    std::string chooseFolder()
+    {
+        if (const char* home = std::getenv ("HOME"); home != nullptr && *home != '\0')
+            return pathToUtf8 (fs::path (home) / ".local" / "share" / "vantelo");
+        // Without a home the folder lies in the shared temporary folder, where another
+        // user could have made it first: only a private folder of ours is used.
+        std::error_code ec;
+        fs::path tmp = fs::temp_directory_path (ec);
+        if (ec || tmp.empty())
+            tmp = "/tmp";
+        for (const auto& name : { std::string ("vantelo"), "vantelo-" + std::to_string (geteuid()) })
+        {
+            const auto dir = tmp / name;
+            if (vantelo_crop::makePrivateDirectory (pathToUtf8 (dir)))
+                return pathToUtf8 (dir);
+        }
+        return {};
+    }
+
+    bool isDigits (const std::string& s, size_t from, size_t to)
+    {
+        if (from < to && s[from] == '-')
+            ++from;
+        if (from >= to)
+            return false;
+        for (size_t i = from; i < to; ++i)
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+        return true;
+    }
+
+    constexpr const char* lockFileName = ".instance.lock";
+
+    int openLockFile (const std::string& dir)
+    {
+        const auto lockPath = utf8ToPath (dir) / lockFileName;
+        return ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+
+    /** Takes fd's lock shared. Another instance holds it alone only while it cleans up at
+        its start, so this waits a little for that, never for ever. */
+    bool lockShared (int fd)
+    {
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            if (::flock (fd, LOCK_SH | LOCK_NB) == 0)
+                return true;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+        return false;
+    }
+
+    /** Removes the regular files of this user (links not followed) of dir that
+        shouldRemove accepts, when dir is a folder of this user and not a link. */
+    template <typename Predicate>
+    int removeFiles (const std::string& dir, Predicate shouldRemove)
+    {
+        const int fd = own_files::openOwnDirectory (dir, false);
+        if (fd < 0)
+            return 0;
+        const int removed = own_files::removeOwnFiles (fd, shouldRemove);
+        ::close (fd);
+        return removed;
+    }
+} // namespace
+
+OutputFolder::OutputFolder() : folder (chooseFolder()) {}
+
+OutputFolder::OutputFolder (std::string f) : folder (std::move (f)) {}
+
+OutputFolder::~OutputFolder()
+{
+    if (lockFd >= 0)
+        ::close (lockFd);  // closing releases the lock
+}
+
+std::string OutputFolder::directory() const
+{
+    if (folder.empty())
+        return {};
+    std::error_code ec;
+    fs::create_directories (utf8ToPath (folder), ec);
+    if (ec || ! fs::is_directory (utf8ToPath (folder), ec))
+        return {};
+    if (wantsLock)
+    {
+        std::lock_guard<std::mutex> lock (lockMutex);
+        keepLockLocked();
+    }
+    return folder;
+}
+
+bool OutputFolder::holdsLock() const
+{
+    std::lock_guard<std::mutex> lock (lockMutex);
+    return lockFd >= 0;
+}
+
+void OutputFolder::keepLockLocked() const
+{
+    // The lock lives on the lock file's inode: a folder removed and made again has a new
+    // lock file that nobody holds, and a later start would clean up our listed results.
+    struct stat held {}, current {};
+    const auto lockPath = utf8ToPath (folder) / lockFileName;
+    if (lockFd >= 0 && ::fstat (lockFd, &held) == 0 && ::lstat (lockPath.c_str(), &current) == 0
+        && held.st_dev == current.st_dev && held.st_ino == current.st_ino)
+        return;
+    if (lockFd >= 0)
+        ::close (lockFd);
+    lockFd = openLockFile (folder);
+    if (lockFd >= 0 && ! lockShared (lockFd))
+    {
+        ::close (lockFd);
+        lockFd = -1;
+    }
+}
+
+std::string OutputFolder::previewCacheDirectory() const
+{
+    return folder.empty() ? std::string() : pathToUtf8 (utf8ToPath (folder) / "preview_cache");
+}
+
+std::string OutputFolder::tempOutputPath() const
+{
+    const auto dir = directory();
+    if (dir.empty())
+        return {};
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
+    const int counter = outputCounter.fetch_add (1);
+    return pathToUtf8 (utf8ToPath (dir) / ControllerUtils::tempOutputFilename (ms, counter));
+}
+
+std::string OutputFolder::saveRefusal (uint64_t resultBytes) const
+{
+    const auto dir = directory();
+    if (dir.empty())
+        return {};
+    // access() also tells a folder on a read-only file system from a writable one.
+    if (::access (utf8ToPath (dir).c_str(), W_OK) != 0)
+        return "Cannot save results in " + dir + ": the folder is not writable (" + std::strerror (errno) + ")";
+    std::error_code ec;
+    const auto space = fs::space (utf8ToPath (dir), ec);
+    if (ec || space.available >= resultBytes + saveMargin)
+        return {};
+    const auto megabytes = [] (uint64_t bytes) { return std::to_string ((bytes + (1u << 20) - 1) >> 20); };
+    return "Cannot save results in " + dir + ": the disk is full (" + megabytes (resultBytes + saveMargin) + " MB needed, "
+           + megabytes (space.available) + " MB free)";
+}
+
+bool OutputFolder::isResultFileName (const std::string& name)
+{
+    const std::string prefix = "vantelo_", suffix = ".wav";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare (0, prefix.size(), prefix) != 0
+        || name.compare (name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const size_t first = prefix.size(), last = name.size() - suffix.size();
+    const size_t sep = name.find ('_', first);
+    if (sep == std::string::npos || sep >= last)
+        return false;
+    return isDigits (name, first, sep) && isDigits (name, sep + 1, last);
+}
+
+bool OutputFolder::isStagedResultFileName (const std::string& name)
+{
+    return isResultFileName (StagingJournal::stagedTargetName (name));
+}
+
+void OutputFolder::cleanUpAtStartup (std::FILE* log)
+{
+    const auto dir = directory();
+    if (dir.empty())
+    {
+        std::fputs ("[Vantelo] No usable output folder; results cannot be saved\n", log);
+        return;
+    }
+    std::lock_guard<std::mutex> lock (lockMutex);
+    wantsLock = true;
+    if (lockFd >= 0)
+        ::close (lockFd);
+    lockFd = openLockFile (dir);
+    if (lockFd < 0)
+    {
+        std::fputs ("[Vantelo] The output folder cannot be locked; old results are kept\n", log);
+        return;
+    }
+    // Every running instance holds the lock shared, so having it alone means no instance
+    // lists a file here. Downgrading is not atomic, but nothing of ours is listed yet.
+    if (::flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+        std::fputs ("[Vantelo] Another instance uses the output folder; old results are kept\n", log);
+    else if (struct stat st {}; ::lstat (utf8ToPath (dir).c_str(), &st) == 0 && ! S_ISDIR (st.st_mode))
+        // A link in the folder's place may lead to any folder of the user's.
+        std::fprintf (log, "[Vantelo] The output folder %s is a link; old results there are kept\n", dir.c_str());
+    else
+    {
+        if (const int n = removeStaleResults(); n != 0)
+            std::fprintf (log, "[Vantelo] Cleaned up %d orphan file(s)\n", n);
+        if (const int n = removePreviewCacheWavs(); n != 0)
+            std::fprintf (log, "[Vantelo] Cleaned up %d preview cache file(s)\n", n);
+    }
+    if (! lockShared (lockFd))
+    {
+        ::close (lockFd);
+        lockFd = -1;
+    }
+}
+
+int OutputFolder::removeStaleResults() const
+{
+    return removeFiles (folder, [] (const std::string& name) { return isResultFileName (name) || isStagedResultFileName (name); });
+}
+
+int OutputFolder::removePreviewCacheWavs() const
+{
+    // The cache folder itself must not be a link planted to lead the removal elsewhere.
+    return removeFiles (previewCacheDirectory(), [] (const std::string& name) {
+        return name.size() > 4 && name.compare (name.size() - 4, 4, ".wav") == 0;
+    });
+}
+} // namespace vantelo

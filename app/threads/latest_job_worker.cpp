@@ -1,0 +1,48 @@
+#include "threads/latest_job_worker.h"
+
+#include "threads/guarded_thread.h"
+
+namespace vantelo
+{
+void LatestJobWorker::submit (std::function<void()> job)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        pending = std::move (job);
+        stopping = false;
+    }
+    if (! thread.joinable())
+        thread = startGuardedThread (task, [this] { run(); });
+    wake.notify_one();
+}
+
+void LatestJobWorker::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+        pending.reset();
+    }
+    wake.notify_one();
+    if (thread.joinable())
+        thread.join();
+}
+
+void LatestJobWorker::run()
+{
+    for (;;)
+    {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            wake.wait (lock, [this] { return stopping || pending.has_value(); });
+            if (stopping)
+                return;
+            job = std::move (*pending);
+            pending.reset();
+        }
+        // A job that throws ends itself, not the worker: later jobs still run.
+        runGuarded (task, job);
+    }
+}
+} // namespace vantelo
