@@ -610,18 +610,13 @@ namespace
 
     /** Where every frame reads and the phases it gets, chunk by chunk: the serial draws
         (draw), then the smoothing in slices that tasks can share (smooth). About 1 MB of
-        phases per chunk on up to two threads, 4 MB on more (a few hundred short frames or
-        a few dozen long ones). At 4 MB a chunk's output spans a large page, so every round
-        makes one large page resident beside frames enough for all threads; with smaller
-        chunks on many threads, the rounds that met a fresh large page waited for it with
-        the other threads idle. Chunk i's
+        phases per chunk (a few hundred short frames or a few dozen long ones); chunk i's
         phases live in slot i % 3, so that the caller draws chunk i + 2 while tasks smooth
         chunk i + 1 and make chunk i's frames. Rows are padded to a multiple of four. */
     class FramePlan
     {
     public:
-        FramePlan (const float* input, int n, int sampleRate, int N, int hop, int numFrames, int frameCount, int threads,
-                   FastMt19937& phaseRng)
+        FramePlan (const float* input, int n, int sampleRate, int N, int hop, int numFrames, int frameCount, FastMt19937& phaseRng)
             : rng (phaseRng),
               wander (phaseRng),
               numBins (N / 2 + 1),
@@ -636,7 +631,7 @@ namespace
               jitterBound (hop > 39 ? hop / 20 : 1),
               frameSpan (static_cast<float> (std::max (1, numFrames - 1))),
               frames (frameCount),
-              chunkFrames (static_cast<int> (std::clamp<size_t> ((size_t { 1 } << (threads > 2 ? 20 : 18)) / padded, 16, 512))),
+              chunkFrames (static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 18) / padded, 16, 512))),
               chunkCount ((frames + chunkFrames - 1) / chunkFrames),
               // The phase smoothing in slices of about 512 bins (a multiple of four each).
               sliceCount (static_cast<int> (std::clamp<size_t> (padded / 512, 1, 16))),
@@ -830,8 +825,7 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
     // draws would come from the private phase generator only, so they change nothing heard.
     const int64_t fitting = outputLimit >= N ? (static_cast<int64_t> (outputLimit) - N) / outputHop + 1 : 0;
     const int frames = static_cast<int> (std::clamp<int64_t> (fitting, 0, numFrames));
-    const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
-    FramePlan plan (input, n, sampleRate, N, inputHop, numFrames, frames, workerCount, phaseRng);
+    FramePlan plan (input, n, sampleRate, N, inputHop, numFrames, frames, phaseRng);
     const int chunkFrames = plan.framesPerChunk(), chunkCount = plan.chunks();
 
     auto reportFrame = [&] (int k) {
@@ -839,6 +833,7 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
     };
     const auto cancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
 
+    const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
     RoundWorkers workers (workerCount);
     std::vector<std::unique_ptr<simd::FftReal>> ffts;
     for (int t = 0; t < workers.threads(); ++t)
