@@ -9,6 +9,7 @@
 #include "controller/app_controller.h"
 #include "file_runs.h"
 #include "controller/generation_controller.h"
+#include "controller/results_list.h"
 #include "generation/heap_policy.h"
 #include "main_window.h"
 #include "controller/ui_thread_poster.h"
@@ -87,6 +88,7 @@ int main (int argc, char** argv)
     vantelo::AppController controller (window);
     controller.initialize();
     auto& gen = controller.generation();
+    const auto& results = controller.results();
     bench::runPaulstretchOn (controller, input);
     window->set_pro_duration (3.0f);
     window->set_splash_visible (false);
@@ -102,7 +104,7 @@ int main (int argc, char** argv)
     {
         window->invoke_generate_pro_clicked();
         spin ([&] { return ! window->get_is_generating(); });
-        const std::string path = gen.pathAt (0);
+        const std::string path = results.pathAt (0);
         spin ([&] { return ! gen.saveRunning (path); });
         settle (300);
         const double now = residentMb();

@@ -9,6 +9,7 @@
 #include "controller/app_controller.h"
 #include "file_runs.h"
 #include "controller/generation_controller.h"
+#include "controller/results_list.h"
 #include "main_window.h"
 #include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
@@ -73,6 +74,7 @@ int main (int argc, char** argv)
     vantelo::AppController controller (window);
     controller.initialize();
     auto& gen = controller.generation();
+    const auto& results = controller.results();
     bench::runPaulstretchOn (controller, input);
     window->set_pro_duration (10.0f);
 
@@ -112,7 +114,7 @@ int main (int argc, char** argv)
         spin ([&] { return ! window->get_is_generating(); });
         // The completion has just run on the UI thread; the save starts with it.
         const auto saveStart = std::chrono::steady_clock::now();
-        const std::string path = gen.pathAt (0);
+        const std::string path = results.pathAt (0);
         last = clock.nsecsElapsed();
         start = last;
         worst = 0;

@@ -7,6 +7,7 @@
 #include "controller/generation_controller.h"
 #include "controller/input_controller.h"
 #include "controller/playback_controller.h"
+#include "controller/results_list.h"
 #include "controller/seed_controller.h"
 #include "controller/settings_controller.h"
 
@@ -45,6 +46,7 @@ AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
       backdropWorker ([this] (const QImage& image) { window().set_backdrop_front (image); }),
       settingsConcern (std::make_unique<SettingsController> (*this)),
       inputConcern (std::make_unique<InputController> (*this)),
+      resultsConcern (std::make_unique<ResultsList> (*this)),
       generationConcern (std::make_unique<GenerationController> (*this)),
       playbackConcern (std::make_unique<PlaybackController> (*this)),
       dreamscapeConcern (std::make_unique<DreamscapeController> (*this)),
@@ -118,15 +120,16 @@ void AppController::initialize()
     }
     inputConcern->cleanupStaleCrops();
     // 2-4. Models, saved presets, settings.
-    generationConcern->initResultsModel();
+    resultsConcern->initModel();
     dreamscapeConcern->loadSavedPresets();
     settingsConcern->loadSettings();
     // 5. Callbacks other than the menu's.
     connectCoreCallbacks();
     // Closed results share the one undo history with the chain edits.
-    generationConcern->setHistory (chainEditorConcern.get());
+    resultsConcern->setHistory (chainEditorConcern.get());
     inputConcern->connect();
     generationConcern->connect();
+    resultsConcern->connect();
     playbackConcern->connect();
     dreamscapeConcern->connect();
     chainEditorConcern->connect();

@@ -32,6 +32,7 @@ namespace ui
 }
 
 class InputController;
+class ResultsList;
 class GenerationController;
 class PlaybackController;
 class DreamscapeController;
@@ -109,6 +110,7 @@ public:
 
     // --- the concerns ---------------------------------------------------------------
     InputController& input() { return *inputConcern; }
+    ResultsList& results() { return *resultsConcern; }
     GenerationController& generation() { return *generationConcern; }
     PlaybackController& playback() { return *playbackConcern; }
     DreamscapeController& dreamscape() { return *dreamscapeConcern; }
@@ -146,6 +148,7 @@ private:
     // The concerns. Settings come first: the others borrow its preferences.
     std::unique_ptr<SettingsController> settingsConcern;
     std::unique_ptr<InputController> inputConcern;
+    std::unique_ptr<ResultsList> resultsConcern;
     std::unique_ptr<GenerationController> generationConcern;
     std::unique_ptr<PlaybackController> playbackConcern;
     std::unique_ptr<DreamscapeController> dreamscapeConcern;

@@ -3,7 +3,7 @@
 #include "controller/app_controller.h"
 #include "controller/catalog_controller.h"
 #include "controller/chain_rows.h"
-#include "controller/generation_controller.h"
+#include "controller/results_list.h"
 #include "controller/seed_controller.h"
 
 #include "main_window.h"
@@ -24,8 +24,8 @@ namespace
     {
     public:
         ClosedResultEntry (AppController& owner, ClosedResultSnapshot s) : app (owner), snapshot (std::move (s)) {}
-        void reopen() override { app.generation().restoreClosedResultSnapshot (snapshot); }
-        void closeAgain() override { app.generation().redeleteResultSnapshot (snapshot); }
+        void reopen() override { app.results().restoreClosedResultSnapshot (snapshot); }
+        void closeAgain() override { app.results().redeleteResultSnapshot (snapshot); }
 
         AppController& app;
         const ClosedResultSnapshot snapshot;

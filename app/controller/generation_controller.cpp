@@ -5,6 +5,7 @@
 #include "controller/dreamscape_controller.h"
 #include "controller/input_controller.h"
 #include "controller/playback_controller.h"
+#include "controller/results_list.h"
 #include "controller/seed_controller.h"
 #include "controller/settings_controller.h"
 #include "model/controller_utils.h"
@@ -106,9 +107,6 @@ GenerationController::GenerationController (AppController& owner) : app (owner)
     progressTimer.setInterval (100);
     QObject::connect (&progressTimer, &QTimer::timeout, [this] { onProgressTick(); });
     appearTimer.setSingleShot (true);
-    undoBannerTimer.setSingleShot (true);
-    undoBannerTimer.setInterval (4000);
-    QObject::connect (&undoBannerTimer, &QTimer::timeout, [this] { hideDeleteUndoBanner(); });
     heapReleaseTimer.setSingleShot (true);
     heapReleaseTimer.setInterval (1000);
     QObject::connect (&heapReleaseTimer, &QTimer::timeout, [this] {
@@ -138,22 +136,7 @@ void GenerationController::connect()
     w.on_generate_pro_clicked ([this] { onGeneratePro(); });
     w.on_cancel_clicked ([this] { onCancel(); });
     w.on_export_clicked ([this] (int row) { onExport (row); });
-    w.on_close_result_clicked ([this] (int row) { onCloseResult (row); });
-    w.on_delete_undo_clicked ([this] { onUndoCloseResult(); });
-    w.on_delete_undo_dismissed ([this] { onDeleteUndoDismissed(); });
-    w.on_delete_undo_hover ([this] (int inside) { onDeleteUndoHover (inside != 0); });
     w.on_clear_library ([this] { onClearLibrary(); });
-}
-
-void GenerationController::initResultsModel()
-{
-    resultsModel = std::make_shared<ui::RecordModel<ui::ResultData>>();
-    app.window().set_results (resultsModel);
-}
-
-void GenerationController::setHistory (ClosedResultHistory* h)
-{
-    history = h;
 }
 
 // --- runs ----------------------------------------------------------------------------
@@ -517,7 +500,7 @@ void GenerationController::onCompletion (Outcome out)
     w.set_result_wave_progress (0.0f);
     // A paused result further down keeps its place: its time and its playhead still agree,
     // and Play resumes there.
-    insertResult (0, std::move (row), out.outputPath, &record);
+    app.results().insert (0, std::move (row), out.outputPath, &record);
 
     memoryResultPath = out.outputPath;
     memoryResultEpoch = out.epoch;
@@ -656,87 +639,11 @@ void GenerationController::joinExports()
     exportThreads.joinAll();
 }
 
-// --- the results list ------------------------------------------------------------------
-
-int GenerationController::resultCount() const
-{
-    return resultsModel ? resultsModel->rowCount() : 0;
-}
-
-std::string GenerationController::pathAt (int row) const
-{
-    return row >= 0 && row < int (resultPaths.size()) ? resultPaths[size_t (row)] : std::string();
-}
-
-int GenerationController::indexForPath (const std::string& path) const
-{
-    if (path.empty())
-        return -1;
-    const auto it = std::find (resultPaths.begin(), resultPaths.end(), path);
-    return it == resultPaths.end() ? -1 : int (it - resultPaths.begin());
-}
-
-const GenerationResult* GenerationController::recordAt (int row) const
-{
-    return row >= 0 && row < int (resultRecords.size()) ? &resultRecords[size_t (row)] : nullptr;
-}
-
-std::optional<ui::ResultData> GenerationController::rowAt (int row) const
-{
-    if (! resultsModel || row < 0 || row >= resultsModel->rowCount())
-        return std::nullopt;
-    return resultsModel->row (row);
-}
-
-void GenerationController::setRow (int row, ui::ResultData data)
-{
-    if (resultsModel)
-        resultsModel->setRow (row, std::move (data));
-}
-
-void GenerationController::insertResult (int pos, ui::ResultData row, const std::string& path, const GenerationResult* record)
-{
-    pos = std::clamp (pos, 0, resultCount());
-    app.playback().rowInserted (pos);
-    resultsModel->insertRow (pos, std::move (row));
-    resultPaths.insert (resultPaths.begin() + std::min (pos, int (resultPaths.size())), path);
-    if (record != nullptr)
-        resultRecords.insert (resultRecords.begin() + std::min (pos, int (resultRecords.size())), *record);
-    publishCounts();
-}
-
-void GenerationController::removeResult (int row)
-{
-    resultsModel->removeRow (row);
-    if (row < int (resultPaths.size()))
-        resultPaths.erase (resultPaths.begin() + row);
-    if (row < int (resultRecords.size()))
-        resultRecords.erase (resultRecords.begin() + row);
-    publishCounts();
-}
-
-void GenerationController::publishCounts()
-{
-    const int n = resultCount();
-    app.window().set_result_count (n);
-    app.window().set_library_count (n);
-    publishExportMark();
-    app.playback().publishLoadingMark();
-}
-
-void GenerationController::publishExportMark()
-{
-    app.window().set_exporting_result_index (markedExportSource.empty() ? -1 : indexForPath (markedExportSource));
-}
-
 // --- export ----------------------------------------------------------------------------
 
 std::vector<std::string> GenerationController::heldPaths() const
 {
-    std::vector<std::string> held = resultPaths;
-    const ClosedResultHistory* h = history != nullptr ? history : ownHistory.get();
-    if (h != nullptr)
-        h->forEachClosedResult ([&] (const ClosedResultSnapshot& s) { held.push_back (s.outputPath); });
+    std::vector<std::string> held = app.results().heldPaths();
     for (const auto& path : saves.runningPaths())
         held.push_back (path);
     for (const auto& [id, e] : runningExports)
@@ -752,18 +659,19 @@ std::vector<std::string> GenerationController::heldPaths() const
 
 void GenerationController::onExport (int row)
 {
-    if (row < 0 || row >= int (resultPaths.size()))
+    const auto& results = app.results();
+    if (row < 0 || row >= int (results.paths().size()))
         return;
     auto& settings = app.settings();
     const ExportFormat format = settings.exportFormat;
     const int bits = int (settings.exportBitDepth);
-    const std::string src = resultPaths[size_t (row)];
+    const std::string src = results.paths()[size_t (row)];
     // One export of a result at a time, copy or conversion.
     for (const auto& [id, e] : runningExports)
         if (e.source == src)
             return;
 
-    const auto rowData = rowAt (row);
+    const auto rowData = results.rowAt (row);
     const std::string suggested = (rowData ? rowData->title.toStdString() : std::string ("result")) + "."
                                   + ExportFormats::extension (format);
     // The window keeps painting while the dialog is up; the answer is taken in
@@ -781,7 +689,7 @@ void GenerationController::onExport (int row)
 void GenerationController::exportChosen (const std::string& src, const std::string& dst, ExportFormat format, int bits)
 {
     // The result may have been deleted, or its export started, while the dialog was up.
-    if (indexForPath (src) < 0)
+    if (app.results().indexForPath (src) < 0)
         return;
     for (const auto& [id, e] : runningExports)
         if (e.source == src)
@@ -830,15 +738,14 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             if (markedExportId == *id)
             {
                 markedExportId = 0;
-                markedExportSource.clear();
-                publishExportMark();
+                app.results().setExportMark ({});
             }
             if (! ok)
             {
                 app.window().set_error_message (gone ? unsavedGoneMessage : exportFailedMessage);
                 return;
             }
-            markResultSaved (indexForPath (src));
+            app.results().markSaved (app.results().indexForPath (src));
             if (fromMemory && app.window().get_error_message() == saveFailedMessage)
                 app.window().set_error_message ("");  // the result is kept after all
         });
@@ -847,8 +754,7 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     if (conversion)
     {
         markedExportId = *id;
-        markedExportSource = src;
-        publishExportMark();
+        app.results().setExportMark (src);
     }
 }
 
@@ -857,130 +763,21 @@ void GenerationController::onMenuExport()
     const int playing = app.playback().playingIndex();
     if (playing >= 0)
         onExport (playing);
-    else if (resultCount() > 0)
+    else if (app.results().count() > 0)
         onExport (0);
 }
 
-void GenerationController::markResultSaved (int row)
-{
-    if (auto data = rowAt (row))
-    {
-        data->saved = true;
-        setRow (row, std::move (*data));
-    }
-}
-
-// --- closing and clearing ----------------------------------------------------------------
-
-void GenerationController::onCloseResult (int row)
-{
-    const auto data = rowAt (row);
-    if (! data)
-        return;
-    ClosedResultSnapshot s;
-    s.index = row;
-    s.row = *data;
-    if (const GenerationResult* r = recordAt (row))
-    {
-        s.result = *r;
-        s.hasResult = true;
-    }
-    s.outputPath = pathAt (row);
-    s.id = nextClosedResultId++;
-    undoBannerVisible = true;
-    undoBannerResultId = s.id;
-    if (history == nullptr && ! ownHistory)
-        ownHistory = std::make_unique<ClosedResultStack>();
-    (history != nullptr ? history : ownHistory.get())->pushClosedResult (s);
-
-    app.playback().rowClosing (row);
-    removeResult (row);
-    showDeleteUndoBanner();
-}
-
-void GenerationController::showDeleteUndoBanner()
-{
-    app.window().set_delete_undo_visible (true);
-    if (undoBannerHovered)
-        undoBannerTimer.stop();
-    else
-        undoBannerTimer.start();
-}
-
-void GenerationController::onDeleteUndoHover (bool inside)
-{
-    undoBannerHovered = inside;
-    if (! undoBannerVisible)
-        return;
-    if (inside)
-        undoBannerTimer.stop();
-    else
-        undoBannerTimer.start();
-}
-
-void GenerationController::hideDeleteUndoBanner()
-{
-    undoBannerTimer.stop();
-    app.window().set_delete_undo_visible (false);
-    undoBannerVisible = false;
-}
-
-void GenerationController::onDeleteUndoDismissed()
-{
-    hideDeleteUndoBanner();
-}
-
-void GenerationController::onUndoCloseResult()
-{
-    undoBannerTimer.stop();
-    app.window().set_delete_undo_visible (false);
-    if (! undoBannerVisible)
-        return;
-    undoBannerVisible = false;
-    ClosedResultHistory* h = history != nullptr ? history : ownHistory.get();
-    if (h == nullptr)
-        return;
-    if (auto s = h->takeClosedResult (undoBannerResultId))
-        restoreClosedResultSnapshot (*s);
-}
-
-void GenerationController::restoreClosedResultSnapshot (const ClosedResultSnapshot& s)
-{
-    const int pos = std::min (s.index, resultCount());
-    insertResult (pos, s.row, s.outputPath, s.hasResult ? &s.result : nullptr);
-}
-
-void GenerationController::redeleteResultSnapshot (const ClosedResultSnapshot& s)
-{
-    // By path: after an undo and a newer result the old index names another row.
-    const int row = indexForPath (s.outputPath);
-    if (row < 0)
-        return;
-    app.playback().rowClosing (row);
-    removeResult (row);
-}
+// --- clearing --------------------------------------------------------------------------
 
 void GenerationController::onClearLibrary()
 {
     if (generating.load())
         return;
-    const std::vector<std::string> cleared = resultPaths;
+    const std::vector<std::string> cleared = app.results().paths();
     // The engine's buffer is freed now only when no save still reads it; otherwise the
     // save's release decision frees it.
     app.playback().clearing (! saves.anyRunning());
-
-    while (resultCount() > 0)
-        resultsModel->removeRow (resultCount() - 1);
-    resultPaths.clear();
-    resultRecords.clear();
-    publishCounts();
-
-    // Closed results whose file goes now can no longer come back.
-    ClosedResultHistory* h = history != nullptr ? history : ownHistory.get();
-    if (h != nullptr)
-        h->dropClosedResults ([&] (const ClosedResultSnapshot& s) {
-            return std::find (cleared.begin(), cleared.end(), s.outputPath) != cleared.end();
-        });
+    app.results().clear();
 
     // The files go on a worker, each once its save is done: only regular files in the
     // output folder, never what a link points to.

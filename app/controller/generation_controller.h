@@ -1,15 +1,14 @@
 #pragma once
-// The generation concern: Dreamscape and Custom runs with progress and cancel, the
-// results list (three lists kept in step: the window's rows, the output paths and the
-// records), saving each new result, export, closing with undo and clearing the library.
-// Everything here runs on the UI thread unless a comment names a worker.
+// The generation concern: Dreamscape and Custom runs with progress and cancel, listing
+// and saving each new result, export, and clearing the library with its files. The list
+// itself is the results list's. Everything here runs on the UI thread unless a comment
+// names a worker.
 
 #include "controller/generation_result.h"
 #include "generation/generation_plan.h"
 #include "threads/pending_saves.h"
 #include "threads/worker_threads.h"
 #include "model/export_formats.h"
-#include "record_model.h"
 
 #include <QTimer>
 
@@ -37,8 +36,6 @@ public:
 
     /** Installs the handlers of this concern's window callbacks. */
     void connect();
-    /** Start-up: creates the results model and hands it to the window. */
-    void initResultsModel();
 
     // --- runs -----------------------------------------------------------------------
     /** The input a run starts from, as the input concern holds it. */
@@ -67,16 +64,7 @@ public:
     void onCancel();
     bool isGenerating() const { return generating.load(); }
 
-    // --- the results list (read by the other concerns) ----------------------------------
-    int resultCount() const;
-    /** The output path of a row; empty for a row out of range. */
-    std::string pathAt (int row) const;
-    /** The first row holding that output path, -1 when none. */
-    int indexForPath (const std::string& path) const;
-    const GenerationResult* recordAt (int row) const;
-    std::optional<ui::ResultData> rowAt (int row) const;
-    /** Writes a row back (the window's card follows); ignored out of range. */
-    void setRow (int row, ui::ResultData data);
+    // --- the results' files and buffer --------------------------------------------------
     /** Frees the engine's output buffer on a worker (unmapping a long result takes a
         while); the next generation waits for it. Call once nothing reads the buffer. */
     void freeEngineOutput();
@@ -88,25 +76,10 @@ public:
     void onExport (int row);
     /** The menu's export: the playing result, else the newest, else nothing. */
     void onMenuExport();
-    void markResultSaved (int row);
 
-    // --- closing and clearing -------------------------------------------------------
-    void onCloseResult (int row);
-    void onUndoCloseResult();
-    void onDeleteUndoDismissed();
-    /** The pointer entered (true) or left the undo strip or the header below it. While it
-        is there the strip stays: hiding it would slide the header and the content up
-        under the pointer, and a click aimed at Undo would land on what came up. Leaving
-        starts the strip's full time again. */
-    void onDeleteUndoHover (bool inside);
+    // --- clearing -------------------------------------------------------------------
+    /** Empties the results list, then removes each listed file once its save has ended. */
     void onClearLibrary();
-    /** Undo of a close: lists the result again where it was. */
-    void restoreClosedResultSnapshot (const ClosedResultSnapshot& snapshot);
-    /** Redo of a close: closes it again, found by its path; ignored when not listed. */
-    void redeleteResultSnapshot (const ClosedResultSnapshot& snapshot);
-    /** The shared undo history; without one, closes are kept in a history of this
-        concern's own (the banner's Undo works either way). */
-    void setHistory (ClosedResultHistory* history);
 
     // --- shutdown -------------------------------------------------------------------
     /** Cancels a running generation and joins its thread. */
@@ -150,24 +123,12 @@ private:
     void reportUnsaved();
     void onProgressTick();
 
-    // The list.
-    void insertResult (int pos, ui::ResultData row, const std::string& path, const GenerationResult* record);
-    void removeResult (int row);
-    void publishCounts();
-    /** Brings the export mark to its result's current row. */
-    void publishExportMark();
+    /** Every file an export must not write over: the list's, those being saved or
+        exported to, and the input's. */
     std::vector<std::string> heldPaths() const;
-
-    // Closing.
-    void showDeleteUndoBanner();
-    void hideDeleteUndoBanner();
 
     AppController& app;
     RunSources sources;
-
-    std::shared_ptr<ui::RecordModel<ui::ResultData>> resultsModel;
-    std::vector<std::string> resultPaths;
-    std::vector<GenerationResult> resultRecords;
 
     std::atomic<bool> generating { false };
     std::atomic<bool> cancelRequested { false };
@@ -191,16 +152,7 @@ private:
     std::atomic<bool> abandoning { false };   // shutdown gave up waiting: start no more writes
     WorkerThreads exportThreads { "export" };
     std::map<uint64_t, RunningExport> runningExports;
-    std::string markedExportSource; // the newest conversion still running
-    uint64_t markedExportId = 0;
-
-    ClosedResultHistory* history = nullptr;
-    std::unique_ptr<ClosedResultHistory> ownHistory;
-    uint64_t nextClosedResultId = 1;
-    bool undoBannerVisible = false;
-    bool undoBannerHovered = false;
-    uint64_t undoBannerResultId = 0;
-    QTimer undoBannerTimer;
+    uint64_t markedExportId = 0; // the newest conversion still running, whose row is marked
     // After a clear, once the window has let go of the cards, their heap pages go back.
     QTimer heapReleaseTimer;
 };

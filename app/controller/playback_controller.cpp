@@ -3,6 +3,7 @@
 #include "threads/guarded_thread.h"
 #include "controller/app_controller.h"
 #include "controller/generation_controller.h"
+#include "controller/results_list.h"
 #include "controller/input_controller.h"
 #include "main_window.h"
 #include "vantelo_engine.h"
@@ -47,19 +48,19 @@ void PlaybackController::connect()
 
 float PlaybackController::resultVolume (int row) const
 {
-    const auto data = app.generation().rowAt (row);
+    const auto data = app.results().rowAt (row);
     return data ? data->volume : 1.0f;
 }
 
 bool PlaybackController::resultLoopEnabled (int row) const
 {
-    const auto data = app.generation().rowAt (row);
+    const auto data = app.results().rowAt (row);
     return data ? data->loop_enabled : true;
 }
 
 bool PlaybackController::isBufferOwner (int row) const
 {
-    return bufferPlayer.isActive() && ! bufferOwner.empty() && app.generation().pathAt (row) == bufferOwner;
+    return bufferPlayer.isActive() && ! bufferOwner.empty() && app.results().pathAt (row) == bufferOwner;
 }
 
 void PlaybackController::publishPlaying()
@@ -69,14 +70,14 @@ void PlaybackController::publishPlaying()
 
 void PlaybackController::publishLoadingMark()
 {
-    app.window().set_loading_result_index (decodingPath.empty() ? -1 : app.generation().indexForPath (decodingPath));
+    app.window().set_loading_result_index (decodingPath.empty() ? -1 : app.results().indexForPath (decodingPath));
 }
 
 // --- handlers --------------------------------------------------------------------------
 
 void PlaybackController::onPlay (int row)
 {
-    if (row < 0 || row >= app.generation().resultCount())
+    if (row < 0 || row >= app.results().count())
         return;
     const bool owner = isBufferOwner (row);
     if (row == playing && activePlayer().isPaused())
@@ -115,7 +116,7 @@ void PlaybackController::onStop (int)
 
 void PlaybackController::onOutputSeek (int row, float fraction)
 {
-    if (row < 0 || row >= app.generation().resultCount())
+    if (row < 0 || row >= app.results().count())
         return;
     const bool owner = isBufferOwner (row);
     if (row == playing)
@@ -135,7 +136,7 @@ void PlaybackController::onOutputSeek (int row, float fraction)
             return;
         }
     }
-    if (! decodedPath.empty() && decodedPath == app.generation().pathAt (row))
+    if (! decodedPath.empty() && decodedPath == app.results().pathAt (row))
         seekOutputNow (row, false, fraction);
     else
         ensureFileDecodedAsync (row, [this, fraction] (int ready) { seekOutputNow (ready, false, fraction); });
@@ -143,11 +144,11 @@ void PlaybackController::onOutputSeek (int row, float fraction)
 
 void PlaybackController::onOutputVolumeChanged (int row, float volume)
 {
-    auto data = app.generation().rowAt (row);
+    auto data = app.results().rowAt (row);
     if (! data)
         return;
     data->volume = volume;
-    app.generation().setRow (row, std::move (*data));
+    app.results().setRow (row, std::move (*data));
     lastVolume = volume;
     if (row == playing)
         activePlayer().setVolume (app.window().get_master_volume() * volume);
@@ -155,12 +156,12 @@ void PlaybackController::onOutputVolumeChanged (int row, float volume)
 
 void PlaybackController::onOutputLoopToggled (int row)
 {
-    auto data = app.generation().rowAt (row);
+    auto data = app.results().rowAt (row);
     if (! data)
         return;
     data->loop_enabled = ! data->loop_enabled;
     const bool loop = data->loop_enabled;
-    app.generation().setRow (row, std::move (*data));
+    app.results().setRow (row, std::move (*data));
     if (row == playing)
         activePlayer().setLoop (loop);
 }
@@ -276,7 +277,7 @@ void PlaybackController::onOutputTick()
 
 void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (int)> onReady)
 {
-    const std::string path = app.generation().pathAt (row);
+    const std::string path = app.results().pathAt (row);
     if (path.empty())
         return;
     if (path == decodedPath)
@@ -311,7 +312,7 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
             }
             decodedPath = path;
             // The row may have moved meanwhile (a newer result on top).
-            const int movedTo = app.generation().indexForPath (path);
+            const int movedTo = app.results().indexForPath (path);
             if (movedTo >= 0)
                 onReady (movedTo);
         });
@@ -333,7 +334,7 @@ void PlaybackController::rowInserted (int pos)
 
 void PlaybackController::rowClosing (int row)
 {
-    const std::string path = app.generation().pathAt (row);
+    const std::string path = app.results().pathAt (row);
     if (row == playing)
         stopPlayingRow();
     else
@@ -373,7 +374,7 @@ void PlaybackController::releaseDecision (const std::string& path, bool saved)
 {
     // A result whose file could not be written keeps playing from the buffer until the
     // next generation; its export reports the missing file.
-    if (! saved && path == bufferOwner && app.generation().indexForPath (path) >= 0)
+    if (! saved && path == bufferOwner && app.results().indexForPath (path) >= 0)
         return;
     if (! bufferPlayerLoaded || (! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused()))
         releaseEngineOutputBuffer();

@@ -7,6 +7,7 @@
 #include "controller/dreamscape_controller.h"
 #include "controller/generation_controller.h"
 #include "controller/input_controller.h"
+#include "controller/results_list.h"
 #include "model/controller_utils.h"
 #include "model/chain_codec.h"
 
@@ -88,11 +89,11 @@ SeedController::SeedController (AppController& owner) : app (owner)
     use.generatePro = [&a] { a.generation().onGeneratePro(); };
     use.ambientSeedRandom = [&a] { a.dreamscape().onAmbientSeedRandom(); };
     use.result = [&a] (int row) -> std::optional<ReusableResult> {
-        const auto data = a.generation().rowAt (row);
+        const auto data = a.results().rowAt (row);
         if (! data)
             return std::nullopt;
         ReusableResult result { data->seed_text.toStdString(), data->style_id.toStdString(), std::nullopt };
-        if (const GenerationResult* r = a.generation().recordAt (row))
+        if (const GenerationResult* r = a.results().recordAt (row))
         {
             result.record = ReusableResult::Record { r->seed, r->minutes, r->durationSeconds, r->resolvedParams, r->chain, r->inputPath,
                                                      r->hasRegion ? std::optional<SampleRegion> (r->region) : std::nullopt };

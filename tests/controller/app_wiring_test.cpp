@@ -5,6 +5,7 @@
 #include "controller/chain_editor_controller.h"
 #include "controller/generation_controller.h"
 #include "controller/input_controller.h"
+#include "controller/results_list.h"
 #include "controller/seed_controller.h"
 #include "controller/settings_controller.h"
 #include "controller_test_app.h"
@@ -58,6 +59,7 @@ protected:
     }
 
     static GenerationController& gen() { return controller->generation(); }
+    static ResultsList& results() { return controller->results(); }
     static ChainEditorController& chain() { return controller->chainEditor(); }
 
     /** Lists a result at the top without running a generation. */
@@ -70,13 +72,13 @@ protected:
         record.outputPath = s.outputPath;
         s.result = std::move (record);
         s.hasResult = true;
-        gen().restoreClosedResultSnapshot (s);
+        results().restoreClosedResultSnapshot (s);
     }
     static std::vector<std::string> titles()
     {
         std::vector<std::string> out;
-        for (int i = 0; i < gen().resultCount(); ++i)
-            out.push_back (gen().rowAt (i)->title.toStdString());
+        for (int i = 0; i < results().count(); ++i)
+            out.push_back (results().rowAt (i)->title.toStdString());
         return out;
     }
     static std::vector<std::string> modules()

@@ -7,6 +7,7 @@
 #include "controller/generation_controller.h"
 #include "controller/input_controller.h"
 #include "controller/playback_controller.h"
+#include "controller/results_list.h"
 #include "controller_test_app.h"
 #include "main_window.h"
 #include "model/data_models.h"
@@ -102,7 +103,7 @@ protected:
         window = MainWindow::create();
         controller = std::make_unique<AppController> (window);
         controller->initialize();
-        gen().setHistory (&history);
+        results().setHistory (&history);
         gen().setRunSources ({
             [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false }; },
             [this] (const GenerationController::RunInput& in, const std::atomic<bool>& cancel, bool& failed) {
@@ -124,6 +125,7 @@ protected:
     }
 
     GenerationController& gen() { return controller->generation(); }
+    ResultsList& results() { return controller->results(); }
     fs::path outputFolder() const { return env.home() / ".local" / "share" / "vantelo"; }
     /** Runs a Dreamscape (or Custom) generation to its end. */
     void generate (bool custom = false)
@@ -184,9 +186,9 @@ TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
     EXPECT_EQ (window->get_progress_stage(), "Complete!");
     EXPECT_FLOAT_EQ (window->get_progress(), 1.0f);
 
-    const auto* record = gen().recordAt (0);
+    const auto* record = results().recordAt (0);
     ASSERT_NE (record, nullptr);
-    const auto row = *gen().rowAt (0);
+    const auto row = *results().rowAt (0);
     EXPECT_EQ (record->styleId, style);
     EXPECT_NE (record->seed, 12345u); // every Dreamscape run draws a fresh seed
     EXPECT_EQ (window->get_seed_text().toStdString(), std::to_string (record->seed));
@@ -205,7 +207,7 @@ TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
     EXPECT_EQ (row.duration_text, "0:30");
 
     awaitSaves();
-    const std::string path = gen().pathAt (0);
+    const std::string path = results().pathAt (0);
     EXPECT_EQ (fs::path (path).parent_path(), outputFolder());
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-b", path }), "24");
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-c", path }), "2");
@@ -236,7 +238,7 @@ TEST_F (Generation, GenerateDuringAPresetsSpringsRunsTheValuesItEndsAt)
     EXPECT_FLOAT_EQ (window->get_target_duration(), 0.5f);
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
     ASSERT_EQ (window->get_result_count(), 1) << window->get_error_message().toStdString();
-    const auto* record = gen().recordAt (0);
+    const auto* record = results().recordAt (0);
     EXPECT_EQ (record->chaos, 60);
     EXPECT_EQ (record->brightness, -30);
     EXPECT_EQ (record->stretchIntensity, 25);
@@ -253,8 +255,8 @@ TEST_F (Generation, CustomResultDescribesTheChainThatRanNotTheEditedOne)
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
     ASSERT_EQ (window->get_result_count(), 1) << window->get_error_message().toStdString();
 
-    const auto* record = gen().recordAt (0);
-    const auto row = *gen().rowAt (0);
+    const auto* record = results().recordAt (0);
+    const auto row = *results().rowAt (0);
     EXPECT_EQ (record->styleId, "custom");
     ASSERT_EQ (record->chain.size(), ran.size());
     EXPECT_EQ (record->chain[1].module, "reverb");
@@ -380,7 +382,7 @@ TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
 TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
 {
     generate();
-    const std::string src = gen().pathAt (0);
+    const std::string src = results().pathAt (0);
     const auto exported = env.root / "exports";
     fs::create_directories (exported);
     const std::string wav = (exported / "copy.wav").string();
@@ -395,7 +397,7 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     // WAV at 24 bit: a byte copy, started right away even while the result is saved.
     exportRow (0);
     EXPECT_EQ (window->get_exporting_result_index(), -1);
-    ASSERT_TRUE (waitFor ([&] { return gen().rowAt (0)->saved; }));
+    ASSERT_TRUE (waitFor ([&] { return results().rowAt (0)->saved; }));
     awaitSaves();
     EXPECT_EQ (read (wav), read (src));
     EXPECT_EQ (controller->settings().lastExportDir, exported.string());
@@ -403,15 +405,15 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     // FLAC: a conversion with the busy mark on its card; a second click meanwhile is ignored.
     controller->settings().setExportFormat (ExportFormat::flac);
     controller->settings().setExportBitDepth (ExportBitDepth::bits16);
-    auto row = *gen().rowAt (0);
+    auto row = *results().rowAt (0);
     row.saved = false;
-    gen().setRow (0, row);
+    results().setRow (0, row);
     exportRow (0);
     EXPECT_EQ (window->get_exporting_result_index(), 0);
     exportRow (0); // ignored: the dialog is not even asked
     EXPECT_FALSE (stubs.ran ("zenity", 2));
     ASSERT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
-    EXPECT_TRUE (gen().rowAt (0)->saved);
+    EXPECT_TRUE (results().rowAt (0)->saved);
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-t", flac }), "flac");
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-b", flac }), "16");
 
@@ -474,7 +476,7 @@ TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
         window->set_error_message ("");
         exportRow (0);
         if (c.allowed)
-            EXPECT_TRUE (waitFor ([&] { return read (mine) == read (gen().pathAt (0)); })) << c.name;
+            EXPECT_TRUE (waitFor ([&] { return read (mine) == read (results().pathAt (0)); })) << c.name;
         else
             EXPECT_EQ (window->get_error_message(), "Failed to export file") << c.name;
         EXPECT_EQ (read (input), inputBytes) << c.name;
@@ -491,7 +493,7 @@ TEST_F (Generation, ClosingUndoingAndClearingKeepTheRightRowsAndFiles)
     generate(); // A
     generate(); // B
     awaitSaves();
-    const std::string a = gen().pathAt (1), b = gen().pathAt (0);
+    const std::string a = results().pathAt (1), b = results().pathAt (0);
 
     // Close B: the banner for 4 s; its Undo brings B back to the top.
     window->invoke_close_result_clicked (0);
@@ -500,21 +502,21 @@ TEST_F (Generation, ClosingUndoingAndClearingKeepTheRightRowsAndFiles)
     EXPECT_TRUE (fs::exists (b)); // a close keeps the file
     window->invoke_delete_undo_clicked();
     EXPECT_FALSE (window->get_delete_undo_visible());
-    ASSERT_EQ (gen().pathAt (0), b);
+    ASSERT_EQ (results().pathAt (0), b);
     ASSERT_EQ (history.redoSteps().size(), 1u);
 
     // Redo of that close after a newer result: the step finds B by its path, not its row.
     generate(); // C on top, B at row 1
-    gen().redeleteResultSnapshot (history.redoSteps().back());
+    results().redeleteResultSnapshot (history.redoSteps().back());
     EXPECT_EQ (window->get_result_count(), 2);
-    EXPECT_EQ (gen().indexForPath (b), -1);
-    EXPECT_NE (gen().pathAt (0), b);
-    gen().redeleteResultSnapshot (history.redoSteps().back()); // not listed any more: ignored
+    EXPECT_EQ (results().indexForPath (b), -1);
+    EXPECT_NE (results().pathAt (0), b);
+    results().redeleteResultSnapshot (history.redoSteps().back()); // not listed any more: ignored
     EXPECT_EQ (window->get_result_count(), 2);
 
     // Close A, then clear: the listed files go, A keeps its own and can come back.
-    window->invoke_close_result_clicked (gen().indexForPath (a));
-    const std::string c = gen().pathAt (0);
+    window->invoke_close_result_clicked (results().indexForPath (a));
+    const std::string c = results().pathAt (0);
     awaitSaves();
     window->invoke_clear_library();
     EXPECT_EQ (window->get_result_count(), 0);
@@ -526,7 +528,7 @@ TEST_F (Generation, ClosingUndoingAndClearingKeepTheRightRowsAndFiles)
     // No history step is left that would list a file the clear deleted.
     history.forEachClosedResult ([&] (const ClosedResultSnapshot& s) { EXPECT_NE (s.outputPath, c); });
     window->invoke_delete_undo_clicked();
-    EXPECT_EQ (gen().pathAt (0), a);
+    EXPECT_EQ (results().pathAt (0), a);
 }
 
 TEST_F (Generation, BannerHidesAfterFourSeconds)
@@ -585,10 +587,10 @@ TEST_F (Generation, PlaybackFollowsPlayPauseSeekLoopAndEnd)
 
     // Volume and loop live in the row; the next result starts with the last volume.
     window->invoke_output_volume_changed (1, 0.25f);
-    EXPECT_FLOAT_EQ (gen().rowAt (1)->volume, 0.25f);
+    EXPECT_FLOAT_EQ (results().rowAt (1)->volume, 0.25f);
     EXPECT_FLOAT_EQ (play.lastOutputVolume(), 0.25f);
     window->invoke_output_loop_toggled (1);
-    EXPECT_FALSE (gen().rowAt (1)->loop_enabled);
+    EXPECT_FALSE (results().rowAt (1)->loop_enabled);
 
     // A new result on top moves the playing mark with its row. A paused row keeps its
     // place there: its time and its playhead still agree, and Play resumes where it was.
@@ -601,7 +603,7 @@ TEST_F (Generation, PlaybackFollowsPlayPauseSeekLoopAndEnd)
     EXPECT_TRUE (window->get_is_paused());
     EXPECT_FLOAT_EQ (window->get_output_playback_progress(), pausedAt);
     EXPECT_EQ (window->get_output_elapsed_text(), pausedText);
-    EXPECT_FLOAT_EQ (gen().rowAt (0)->volume, 0.25f);
+    EXPECT_FLOAT_EQ (results().rowAt (0)->volume, 0.25f);
     window->invoke_play_clicked (2);
     EXPECT_FALSE (window->get_is_paused());
     ASSERT_TRUE (waitFor ([&] { return window->get_output_playback_progress() != pausedAt; }, 3000));
@@ -634,7 +636,7 @@ TEST_F (Generation, NewestResultPlaysFromTheBufferUntilItsPlaybackEnds)
     EXPECT_EQ (window->get_loading_result_index(), -1);
     awaitSaves();
     // The save ended while the buffer plays: the buffer stays until playback ends.
-    EXPECT_EQ (controller->playback().bufferOwnerPath(), gen().pathAt (0));
+    EXPECT_EQ (controller->playback().bufferOwnerPath(), results().pathAt (0));
     EXPECT_GT (vantelo_get_output_num_samples (controller->engine()), 0);
     window->invoke_output_loop_toggled (0);
     window->invoke_output_seek (0, 0.995f);
@@ -663,7 +665,7 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
     EXPECT_EQ (window->get_error_message(), "Failed to save audio file. Check available disk space.");
     EXPECT_EQ (window->get_toast_message(), "The result is kept in memory until the next generation: Save it to a disk with room");
     ASSERT_EQ (window->get_result_count(), 1);
-    EXPECT_FALSE (fs::exists (gen().pathAt (0)));
+    EXPECT_FALSE (fs::exists (results().pathAt (0)));
     EXPECT_GT (vantelo_get_output_num_samples (controller->engine()), 0);
     window->invoke_play_clicked (0); // from the buffer, no decode of a missing file
     EXPECT_EQ (window->get_playing_index(), 0);
@@ -682,7 +684,7 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
             for (const auto& e : fs::directory_iterator (env.root))
                 if (e.path().filename().string().starts_with ("."))
                     return false;
-            return fs::exists (env.root / name) && window->get_exporting_result_index() == -1 && gen().rowAt (0)->saved;
+            return fs::exists (env.root / name) && window->get_exporting_result_index() == -1 && results().rowAt (0)->saved;
         };
         const auto failed = [&] {
             return ! window->get_error_message().isEmpty()

@@ -1,0 +1,241 @@
+#include "controller/results_list.h"
+
+#include "controller/app_controller.h"
+#include "controller/playback_controller.h"
+#include "main_window.h"
+
+#include <algorithm>
+
+namespace vantelo
+{
+ResultsList::ResultsList (AppController& owner) : app (owner)
+{
+    undoBannerTimer.setSingleShot (true);
+    undoBannerTimer.setInterval (4000);
+    QObject::connect (&undoBannerTimer, &QTimer::timeout, [this] { hideDeleteUndoBanner(); });
+}
+
+void ResultsList::connect()
+{
+    auto& w = app.window();
+    w.on_close_result_clicked ([this] (int row) { onCloseResult (row); });
+    w.on_delete_undo_clicked ([this] { onUndoCloseResult(); });
+    w.on_delete_undo_dismissed ([this] { onDeleteUndoDismissed(); });
+    w.on_delete_undo_hover ([this] (int inside) { onDeleteUndoHover (inside != 0); });
+}
+
+void ResultsList::initModel()
+{
+    resultsModel = std::make_shared<ui::RecordModel<ui::ResultData>>();
+    app.window().set_results (resultsModel);
+}
+
+void ResultsList::setHistory (ClosedResultHistory* h)
+{
+    history = h;
+}
+
+// --- reading and writing rows --------------------------------------------------------
+
+int ResultsList::count() const
+{
+    return resultsModel ? resultsModel->rowCount() : 0;
+}
+
+std::string ResultsList::pathAt (int row) const
+{
+    return row >= 0 && row < int (resultPaths.size()) ? resultPaths[size_t (row)] : std::string();
+}
+
+int ResultsList::indexForPath (const std::string& path) const
+{
+    if (path.empty())
+        return -1;
+    const auto it = std::find (resultPaths.begin(), resultPaths.end(), path);
+    return it == resultPaths.end() ? -1 : int (it - resultPaths.begin());
+}
+
+const GenerationResult* ResultsList::recordAt (int row) const
+{
+    return row >= 0 && row < int (resultRecords.size()) ? &resultRecords[size_t (row)] : nullptr;
+}
+
+std::optional<ui::ResultData> ResultsList::rowAt (int row) const
+{
+    if (! resultsModel || row < 0 || row >= resultsModel->rowCount())
+        return std::nullopt;
+    return resultsModel->row (row);
+}
+
+void ResultsList::setRow (int row, ui::ResultData data)
+{
+    if (resultsModel)
+        resultsModel->setRow (row, std::move (data));
+}
+
+void ResultsList::markSaved (int row)
+{
+    if (auto data = rowAt (row))
+    {
+        data->saved = true;
+        setRow (row, std::move (*data));
+    }
+}
+
+std::vector<std::string> ResultsList::heldPaths() const
+{
+    std::vector<std::string> held = resultPaths;
+    if (const ClosedResultHistory* h = closedHistory())
+        h->forEachClosedResult ([&] (const ClosedResultSnapshot& s) { held.push_back (s.outputPath); });
+    return held;
+}
+
+// --- changing the list ---------------------------------------------------------------
+
+void ResultsList::insert (int pos, ui::ResultData row, const std::string& path, const GenerationResult* record)
+{
+    pos = std::clamp (pos, 0, count());
+    app.playback().rowInserted (pos);
+    resultsModel->insertRow (pos, std::move (row));
+    resultPaths.insert (resultPaths.begin() + std::min (pos, int (resultPaths.size())), path);
+    if (record != nullptr)
+        resultRecords.insert (resultRecords.begin() + std::min (pos, int (resultRecords.size())), *record);
+    publishCounts();
+}
+
+void ResultsList::remove (int row)
+{
+    resultsModel->removeRow (row);
+    if (row < int (resultPaths.size()))
+        resultPaths.erase (resultPaths.begin() + row);
+    if (row < int (resultRecords.size()))
+        resultRecords.erase (resultRecords.begin() + row);
+    publishCounts();
+}
+
+void ResultsList::clear()
+{
+    const std::vector<std::string> cleared = resultPaths;
+    while (count() > 0)
+        resultsModel->removeRow (count() - 1);
+    resultPaths.clear();
+    resultRecords.clear();
+    publishCounts();
+
+    // Closed results whose file goes now can no longer come back.
+    if (ClosedResultHistory* h = closedHistory())
+        h->dropClosedResults ([&] (const ClosedResultSnapshot& s) {
+            return std::find (cleared.begin(), cleared.end(), s.outputPath) != cleared.end();
+        });
+}
+
+void ResultsList::setExportMark (const std::string& path)
+{
+    exportMarkPath = path;
+    publishExportMark();
+}
+
+void ResultsList::publishCounts()
+{
+    const int n = count();
+    app.window().set_result_count (n);
+    app.window().set_library_count (n);
+    publishExportMark();
+    app.playback().publishLoadingMark();
+}
+
+void ResultsList::publishExportMark()
+{
+    app.window().set_exporting_result_index (exportMarkPath.empty() ? -1 : indexForPath (exportMarkPath));
+}
+
+// --- closing ---------------------------------------------------------------------------
+
+void ResultsList::onCloseResult (int row)
+{
+    const auto data = rowAt (row);
+    if (! data)
+        return;
+    ClosedResultSnapshot s;
+    s.index = row;
+    s.row = *data;
+    if (const GenerationResult* r = recordAt (row))
+    {
+        s.result = *r;
+        s.hasResult = true;
+    }
+    s.outputPath = pathAt (row);
+    s.id = nextClosedResultId++;
+    undoBannerVisible = true;
+    undoBannerResultId = s.id;
+    if (history == nullptr && ! ownHistory)
+        ownHistory = std::make_unique<ClosedResultStack>();
+    closedHistory()->pushClosedResult (s);
+
+    app.playback().rowClosing (row);
+    remove (row);
+    showDeleteUndoBanner();
+}
+
+void ResultsList::showDeleteUndoBanner()
+{
+    app.window().set_delete_undo_visible (true);
+    if (undoBannerHovered)
+        undoBannerTimer.stop();
+    else
+        undoBannerTimer.start();
+}
+
+void ResultsList::onDeleteUndoHover (bool inside)
+{
+    undoBannerHovered = inside;
+    if (! undoBannerVisible)
+        return;
+    if (inside)
+        undoBannerTimer.stop();
+    else
+        undoBannerTimer.start();
+}
+
+void ResultsList::hideDeleteUndoBanner()
+{
+    undoBannerTimer.stop();
+    app.window().set_delete_undo_visible (false);
+    undoBannerVisible = false;
+}
+
+void ResultsList::onDeleteUndoDismissed()
+{
+    hideDeleteUndoBanner();
+}
+
+void ResultsList::onUndoCloseResult()
+{
+    undoBannerTimer.stop();
+    app.window().set_delete_undo_visible (false);
+    if (! undoBannerVisible)
+        return;
+    undoBannerVisible = false;
+    ClosedResultHistory* h = closedHistory();
+    if (h == nullptr)
+        return;
+    if (auto s = h->takeClosedResult (undoBannerResultId))
+        restoreClosedResultSnapshot (*s);
+}
+
+void ResultsList::restoreClosedResultSnapshot (const ClosedResultSnapshot& s)
+{
+    const int pos = std::min (s.index, count());
+    insert (pos, s.row, s.outputPath, s.hasResult ? &s.result : nullptr);
+}
+
+void ResultsList::redeleteResultSnapshot (const ClosedResultSnapshot& s)
+{
+    // By path: after an undo and a newer result the old index names another row.
+    const int row = indexForPath (s.outputPath);
+    if (row < 0)
+        return;
+    app.playback().rowClosing (row);
+    remove (row);
+}
+} // namespace vantelo
