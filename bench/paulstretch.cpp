@@ -12,8 +12,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <emmintrin.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vantelo;
@@ -122,6 +126,72 @@ void fftShare (int N)
 }
 } // namespace
 
+/** x as JUCE's float-to-16-bit WAV path writes it (its float writer scales by 2^31 - 1,
+    rounds half to even and keeps the upper 16 bits), two samples at a time. */
+inline void sixteenBit (const float* x, int16_t* out, int n) noexcept
+{
+    const __m128d lo = _mm_set1_pd (-1.0), hi = _mm_set1_pd (1.0), full = _mm_set1_pd (2147483647.0);
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d v = _mm_min_pd (_mm_max_pd (_mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x + i))) ), lo), hi);
+        const __m128i whole = _mm_srai_epi32 (_mm_cvtpd_epi32 (_mm_mul_pd (v, full)), 16);
+        out[i] = static_cast<int16_t> (_mm_cvtsi128_si32 (whole));
+        out[i + 1] = static_cast<int16_t> (_mm_cvtsi128_si32 (_mm_srli_si128 (whole, 4)));
+    }
+    for (; i < n; ++i)
+        out[i] = static_cast<int16_t> (_mm_cvtsi128_si32 (_mm_srai_epi32 (_mm_cvtpd_epi32 (_mm_mul_pd (_mm_min_pd (_mm_max_pd (_mm_set_sd (x[i]), lo), hi), full)), 16)));
+}
+
+/** Writes x as a 16-bit mono WAV file laid out as JUCE's writer lays one out (a JUNK chunk
+    kept for a 64-bit header, then fmt and data): the samples are converted and written
+    by up to threads threads, each its own stretch of the file. */
+bool writeWav16 (const char* path, const float* x, int n, int sampleRate, int threads)
+{
+    const uint32_t dataBytes = 2u * static_cast<uint32_t> (n);
+    unsigned char header[104] = {};
+    const auto put32 = [&header] (int at, uint32_t v) { for (int b = 0; b < 4; ++b) header[at + b] = static_cast<unsigned char> (v >> (8 * b)); };
+    std::memcpy (header, "RIFF", 4);
+    put32 (4, static_cast<uint32_t> (sizeof (header)) - 8 + dataBytes);
+    std::memcpy (header + 8, "WAVEJUNK", 8);
+    put32 (16, 52);
+    std::memcpy (header + 72, "fmt ", 4);
+    put32 (76, 16);
+    put32 (80, 0x00010001u); // PCM, one channel
+    put32 (84, static_cast<uint32_t> (sampleRate));
+    put32 (88, 2u * static_cast<uint32_t> (sampleRate));
+    put32 (92, 0x00100002u); // two bytes a frame, 16 bits
+    std::memcpy (header + 96, "data", 4);
+    put32 (100, dataBytes);
+
+    const int fd = ::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::pwrite (fd, header, sizeof (header), 0) == static_cast<ssize_t> (sizeof (header));
+    std::vector<char> fine (static_cast<size_t> (std::max (1, threads)), 1);
+    const auto part = [&] (int t) {
+        constexpr int kBlock = 65536;
+        std::vector<int16_t> pcm (kBlock);
+        const int64_t from = static_cast<int64_t> (n) * t / threads, to = static_cast<int64_t> (n) * (t + 1) / threads;
+        for (int64_t i = from; i < to && fine[(size_t) t]; i += kBlock)
+        {
+            const int count = static_cast<int> (std::min<int64_t> (kBlock, to - i));
+            sixteenBit (x + i, pcm.data(), count);
+            const auto bytes = static_cast<ssize_t> (2 * count);
+            fine[(size_t) t] = ::pwrite (fd, pcm.data(), static_cast<size_t> (bytes), static_cast<off_t> (sizeof (header) + 2 * i)) == bytes;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back (part, t);
+    part (0);
+    for (auto& h : helpers)
+        h.join();
+    for (char f : fine)
+        ok = ok && f;
+    return ::close (fd) == 0 && ok;
+}
+
 /** The whole job as a user would run it: read, stretch, write 16-bit. */
 int job (const char* inputPath, const char* outputPath, int threads)
 {
@@ -136,24 +206,13 @@ int job (const char* inputPath, const char* outputPath, int threads)
     ModuleParams params = stretchParams (true, threads);
     Rng rng (7);
     ModuleResult result = module.process (input.data, input.size, sampleRate, params, rng, {});
-
-    juce::File file (juce::String::fromUTF8 (outputPath));
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        stream != nullptr ? wav.createWriterFor (stream.get(), sampleRate, 1, 16, {}, 0) : nullptr);
-    if (writer == nullptr)
+    const bool written = writeWav16 (outputPath, result.data, result.numSamples, sampleRate, threads);
+    result.release();
+    if (! written)
     {
         std::fprintf (stderr, "[Vantelo] Could not write the output file\n");
-        result.release();
         return 1;
     }
-    stream.release(); // the writer owns it now
-    const float* channels[] = { result.data };
-    writer->writeFromFloatArrays (channels, 1, result.numSamples);
-    writer.reset();
-    result.release();
     return 0;
 }
 
