@@ -14,22 +14,28 @@ if ! command -v clang-format >/dev/null 2>&1; then
 fi
 pending=scripts/format-pending.txt
 
-follows() { clang-format --dry-run --Werror "$1" >/dev/null 2>&1; }
+# One clang-format run over the whole tree: it names each file it would change.
+unformatted() {
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run 2>&1 \
+    | sed -n 's/^\([^ :]*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u
+}
 
 if [ "${1:-}" = --list ]; then
-  git ls-files '*.cpp' '*.h' | while read -r f; do follows "$f" || echo "$f"; done
+  unformatted
   exit 0
 fi
 
+declare -A drifted=() skip=()
+while read -r f; do drifted[$f]=1; done < <(unformatted)
+
 failed=0
-declare -A skip=()
 while read -r f; do
   [ -n "$f" ] || continue
   skip[$f]=1
   if [ ! -f "$f" ]; then
     echo "[format] $pending names $f, which is gone: take it off the list" >&2
     failed=1
-  elif follows "$f"; then
+  elif [ -z "${drifted[$f]:-}" ]; then
     echo "[format] $f now follows the format: take it off $pending" >&2
     failed=1
   fi
@@ -39,7 +45,7 @@ checked=0
 while read -r f; do
   [ -z "${skip[$f]:-}" ] || continue
   checked=$((checked + 1))
-  if ! follows "$f"; then
+  if [ -n "${drifted[$f]:-}" ]; then
     echo "[format] $f does not follow .clang-format (clang-format -i $f shows the change)" >&2
     failed=1
   fi
