@@ -333,6 +333,10 @@ TEST_F (SettingsPanelScene, SelfTestResultRowTellsAFailureApart)
     window->set_is_dev_build (true);
     settle();
     auto* card = inside (item ("SettingsDiagnostics"), "SettingsSectionCard");
+    ASSERT_NE (card, nullptr);
+    // The card is laid out on a later frame: wait for it, within a bound, not a fixed time.
+    const auto laidOut = [card] (double height) { processUntil ([card, height] { return card->height() == height; }); };
+    laidOut (48);
     EXPECT_EQ (card->height(), 48);
     EXPECT_EQ (textOf ("TestModulesButton", "SettingsButtonHint"), "Load audio first");
     struct Case
@@ -347,6 +351,7 @@ TEST_F (SettingsPanelScene, SelfTestResultRowTellsAFailureApart)
     {
         window->set_test_result (c.text);
         settle();
+        laidOut (85);
         EXPECT_EQ (card->height(), 85) << c.text;
         EXPECT_EQ (item ("TestResultRow")->height(), 37) << c.text;
         auto* icon = item ("TestResultIcon");
