@@ -171,13 +171,15 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     // get, so that the user's mask holds for saved and exported files.
     fchmod (fd, 0644 & ~currentUmask());
     close (fd);
+    // The stream opens the file by its name, creating it when missing: it must be open
+    // before the file is listed, or an abandonAll() in between would remove the file and
+    // the stream make a new one there that nothing removes.
+    auto fileStream = std::make_unique<juce::FileOutputStream> (juce::File (juce::String::fromUTF8 (staged.c_str())), 16384);
     {
         std::lock_guard<std::mutex> lock (stagedMutex);
         path = staged;
         stagedFiles.insert (this);
     }
-
-    auto fileStream = std::make_unique<juce::FileOutputStream> (file(), 16384);
     if (fileStream->failedToOpen())
         return;
     stream = std::make_unique<TrackedStream> (std::move (fileStream), record);
