@@ -2,7 +2,6 @@
 
 #include "generation/export_target.h"
 #include "store/staging_journal.h"
-#include "vantelo_engine.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -22,9 +21,8 @@ void quitOnEndingSignals (ShutdownSignals& watcher)
                 QMetaObject::invokeMethod (app, "quit", Qt::QueuedConnection);
         },
         [] (int signal) {
-            vantelo_abandon_file_writes();
-            abandonStagedCopies();
-            // What those lists do not hold yet (a file just made, not yet listed) or
+            abandonFileWork();
+            // What the lists of writes do not hold yet (a file just made, not yet listed) or
             // never hold (a conversion's intermediate file), the journal does.
             StagingJournal::removeAllNotedBeforeEnding();
             std::_Exit (128 + signal);

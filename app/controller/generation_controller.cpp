@@ -610,12 +610,8 @@ bool GenerationController::finishFileWork (std::chrono::milliseconds budget)
         return true;
     // Too slow to wait for: whatever is still being written is dropped, and the files at
     // its destinations stay as they were.
-    const auto abandonAll = [] {
-        vantelo_abandon_file_writes();
-        abandonStagedCopies();
-    };
     abandoning.store (true);
-    abandonAll();
+    abandonFileWork();
     std::fputs ("[Vantelo] A save or export could not finish in time and was discarded\n", stderr);
     // A job that passed its start check just before the flag was set makes its temporary
     // file after that sweep: sweep again until every job has ended, or it would write its
@@ -624,7 +620,7 @@ bool GenerationController::finishFileWork (std::chrono::milliseconds budget)
     while (fileWork.load() > 0 && Clock::now() < deadline)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        abandonAll();
+        abandonFileWork();
     }
     return fileWork.load() == 0;
 }

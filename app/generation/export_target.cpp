@@ -207,4 +207,10 @@ int abandonStagedCopies()
         }
     return ended;
 }
+
+void abandonFileWork()
+{
+    vantelo_abandon_file_writes();
+    abandonStagedCopies();
+}
 } // namespace vantelo

@@ -35,4 +35,7 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
     and the copy fails, leaving its target as it was. For a program that must end before
     the copies could finish; the number ended. */
 int abandonStagedCopies();
+
+/** Ends every save, conversion and staged copy under way (the engine's and the app's). */
+void abandonFileWork();
 } // namespace vantelo

@@ -174,7 +174,7 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     // The stream opens the file by its name, creating it when missing: it must be open
     // before the file is listed, or an abandonAll() in between would remove the file and
     // the stream make a new one there that nothing removes.
-    auto fileStream = std::make_unique<juce::FileOutputStream> (juce::File (juce::String::fromUTF8 (staged.c_str())), 16384);
+    auto fileStream = std::make_unique<juce::FileOutputStream> (fileFromPath (staged), 16384);
     {
         std::lock_guard<std::mutex> lock (stagedMutex);
         path = staged;
