@@ -334,11 +334,18 @@ void softClip (float* x, int n)
 
 float oversampledTruePeak (const float* x, int n)
 {
+    return oversampledTruePeak (x, n, 0, n);
+}
+
+float oversampledTruePeak (const float* x, int n, int first, int last)
+{
     static const OversamplingTaps filter;
-    if (n <= 0)
+    first = std::max (0, first);
+    last = std::min (n, last);
+    if (n <= 0 || first >= last)
         return 0.0f;
     float samplePeak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    for (int i = first; i < last; ++i)
         samplePeak = std::max (samplePeak, std::abs (x[i]));
     // Each output reads the newest sample m and the eleven before it, for m = 0 .. n + 10:
     // the first and last eleven read through a zero-padded copy of the edge.
@@ -348,13 +355,16 @@ float oversampledTruePeak (const float* x, int n)
         for (int k = 0; k < 33; ++k)
             edge[k] = (from + k >= 0 && from + k < n) ? x[from + k] : 0.0f;
     };
-    padded (-11);
-    for (int m = 0; m < std::min (n, 11); ++m)
-        best = _mm_max_ps (filter.magnitudes (edge + m), best);
-    int m = 11;
+    int m = first;
+    if (m < 11)
+    {
+        padded (-11);
+        for (; m < std::min (last, 11); ++m)
+            best = _mm_max_ps (filter.magnitudes (edge + m), best);
+    }
     // Four outputs a step, each phase in its own register: every lane sums the same
     // products in the same order as magnitudes (), so the maximum is the same.
-    for (; m + 4 <= n; m += 4)
+    for (; m + 4 <= last; m += 4)
     {
         __m128 p0 = _mm_setzero_ps(), p1 = _mm_setzero_ps(), p2 = _mm_setzero_ps(), p3 = _mm_setzero_ps();
         for (int j = 0; j < 12; ++j)
@@ -369,11 +379,14 @@ float oversampledTruePeak (const float* x, int n)
             = _mm_max_ps (_mm_max_ps (magnitudeOf (p0), magnitudeOf (p1)), _mm_max_ps (magnitudeOf (p2), magnitudeOf (p3)));
         best = _mm_max_ps (top, best); // a NaN never raises it
     }
-    for (; m < n; ++m)
+    for (; m < last; ++m)
         best = _mm_max_ps (filter.magnitudes (x + m - 11), best);
-    padded (n - 22);
-    for (int t = n; t < n + 11; ++t)
-        best = _mm_max_ps (filter.magnitudes (edge + (t - n + 11)), best);
+    if (last == n)
+    {
+        padded (n - 22);
+        for (int t = n; t < n + 11; ++t)
+            best = _mm_max_ps (filter.magnitudes (edge + (t - n + 11)), best);
+    }
     float lanes[4];
     _mm_storeu_ps (lanes, best);
     return std::max ({ samplePeak, lanes[0], lanes[1], lanes[2], lanes[3] });

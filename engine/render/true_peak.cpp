@@ -22,9 +22,10 @@ float linkedTruePeak (const StereoSignal& s)
 
 float linkedOversampledTruePeak (const StereoSignal& s)
 {
-    float peaks[2] = {};
-    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = oversampledTruePeak (x, s.numSamples); });
-    return std::max (peaks[0], peaks[1]);
+    float parts[4] = {};
+    forChannelHalves (s, s.numSamples,
+                      [&] (const float* x, int part, int from, int to) { parts[part] = oversampledTruePeak (x, s.numSamples, from, to); });
+    return largestOf (parts);
 }
 
 TruePeakBehindWriter::TruePeakBehindWriter (const StereoSignal& s) : signal (s), finishedFrom (s.numSamples)
@@ -259,60 +260,98 @@ const LongFilter& longFilter()
     return filter;
 }
 
-/** One channel's reading above floor (see reconstructedTruePeak). */
-float channelReconstructedPeak (const float* x, int n, float floor)
+/** One channel's reading above floor (see reconstructedTruePeak), in three steps that each
+    take any part of the channel on its own: the blocks' sample peaks, the quarter points
+    near blocks that could rise above the floor, and a closer look near the top of those.
+    Each step's answer is the largest of its parts' (a maximum does not depend on how it
+    is split), and each part keeps to its own blocks or chunks. */
+class ChannelReconstruction
 {
-    constexpr int kChunk = 32; // quarter-point peaks are kept per chunk, to look closer only where needed
-    const LongFilter& filter = longFilter();
-    const int blocks = (n + kBlock - 1) / kBlock;
-    std::vector<float> samplePeaks (static_cast<size_t> (blocks));
-    std::vector<float> gridPeaks (static_cast<size_t> ((n + kChunk - 1) / kChunk), 0.0f);
-    float samples = 0.0f;
-    for (int b = 0; b < blocks; ++b)
+public:
+    static constexpr int kChunk = 32; // quarter-point peaks are kept per chunk, to look closer only where needed
+
+    ChannelReconstruction (const float* samples, int count)
+        : x (samples),
+          n (count),
+          samplePeaks (static_cast<size_t> ((n + kBlock - 1) / kBlock)),
+          gridPeaks (static_cast<size_t> ((n + kChunk - 1) / kChunk), 0.0f)
     {
-        samplePeaks[(size_t) b] = peakOf (x + b * kBlock, std::min (kBlock, n - b * kBlock), 0.0f);
-        samples = std::max (samples, samplePeaks[(size_t) b]);
     }
-    // Quarter points: where a block and its neighbours could rise above the floor.
-    float grid = samples;
-    for (int b = 0; b < blocks; ++b)
+
+    int blocks() const noexcept { return static_cast<int> (samplePeaks.size()); }
+    int chunks() const noexcept { return static_cast<int> (gridPeaks.size()); }
+
+    /** The sample peaks of blocks from .. to - 1; their largest. */
+    float readSamplePeaks (int from, int to)
     {
-        float around = samplePeaks[(size_t) b];
-        if (b > 0)
-            around = std::max (around, samplePeaks[(size_t) b - 1]);
-        if (b + 1 < blocks)
-            around = std::max (around, samplePeaks[(size_t) b + 1]);
-        if (around * filter.gain() <= floor)
-            continue;
-        for (int from = b * kBlock; from < std::min (n, (b + 1) * kBlock); from += kChunk)
+        float samples = 0.0f;
+        for (int b = from; b < to; ++b)
         {
-            const float p = filter.quarterPeak (x, n, from, std::min (n, from + kChunk));
-            gridPeaks[(size_t) (from / kChunk)] = p;
-            grid = std::max (grid, p);
+            samplePeaks[(size_t) b] = peakOf (x + b * kBlock, std::min (kBlock, n - b * kBlock), 0.0f);
+            samples = std::max (samples, samplePeaks[(size_t) b]);
         }
+        return samples;
     }
+
+    /** Quarter points of blocks from .. to - 1 where a block and its neighbours could rise
+        above the floor (every block's sample peak read); the largest of them, 0 for none. */
+    float readQuarterPoints (int from, int to, float floor)
+    {
+        const LongFilter& filter = longFilter();
+        const int count = blocks();
+        float grid = 0.0f;
+        for (int b = from; b < to; ++b)
+        {
+            float around = samplePeaks[(size_t) b];
+            if (b > 0)
+                around = std::max (around, samplePeaks[(size_t) b - 1]);
+            if (b + 1 < count)
+                around = std::max (around, samplePeaks[(size_t) b + 1]);
+            if (around * filter.gain() <= floor)
+                continue;
+            for (int start = b * kBlock; start < std::min (n, (b + 1) * kBlock); start += kChunk)
+            {
+                const float p = filter.quarterPeak (x, n, start, std::min (n, start + kChunk));
+                gridPeaks[(size_t) (start / kChunk)] = p;
+                grid = std::max (grid, p);
+            }
+        }
+        return grid;
+    }
+
+    /** The closer look at chunks from .. to - 1 whose quarter points came within nearTop of
+        grid (the channel's largest quarter point or sample); the largest of grid and what
+        it finds. */
+    float lookCloser (int from, int to, float grid) const
+    {
+        const LongFilter& filter = longFilter();
+        float peak = grid;
+        for (int c = from; c < to; ++c)
+        {
+            if (gridPeaks[(size_t) c] < grid * kNearTop)
+                continue;
+            const int start = c * kChunk;
+            for (int k = start; k < std::min (n, start + kChunk); ++k)
+                for (int r = 0; r < kRows; r += kRows / 4)
+                {
+                    const float v = r == 0 ? std::abs (x[k]) : filter.at (x, n, k, r);
+                    if (v >= grid * kNearTop)
+                        peak = std::max (peak, filter.peakNear (x, n, k, r));
+                }
+        }
+        return peak;
+    }
+
     // Between quarter points the reconstruction (all but nothing above 0.6 of the sample
     // rate) rises at most 1 / cos (0.15 pi), 12 %, over the nearest one: only points read
     // within that of the top are looked at more closely.
-    constexpr float nearTop = 0.88f;
-    float peak = grid;
-    if (grid / nearTop <= floor)
-        return peak;
-    for (size_t c = 0; c < gridPeaks.size(); ++c)
-    {
-        if (gridPeaks[c] < grid * nearTop)
-            continue;
-        const int from = static_cast<int> (c) * kChunk;
-        for (int k = from; k < std::min (n, from + kChunk); ++k)
-            for (int r = 0; r < kRows; r += kRows / 4)
-            {
-                const float v = r == 0 ? std::abs (x[k]) : filter.at (x, n, k, r);
-                if (v >= grid * nearTop)
-                    peak = std::max (peak, filter.peakNear (x, n, k, r));
-            }
-    }
-    return peak;
-}
+    static constexpr float kNearTop = 0.88f;
+
+private:
+    const float* x;
+    int n;
+    std::vector<float> samplePeaks, gridPeaks;
+};
 } // namespace
 
 float reconstructedTruePeak (const StereoSignal& s, float floor)
@@ -321,9 +360,39 @@ float reconstructedTruePeak (const StereoSignal& s, float floor)
         return 0.0f;
     if (s.sampleRate >= kMeterRate || s.sampleRate <= 0)
         return samplePeak (s);
-    float peaks[2] = {};
-    forEachChannelConcurrently (
-        s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = channelReconstructedPeak (x, s.numSamples, floor); });
-    return std::max (peaks[0], peaks[1]);
+    // Every channel's steps one after the other, each step on both channels' halves at once.
+    ChannelReconstruction left (s.left, s.left != nullptr ? s.numSamples : 0), right (s.right, s.right != nullptr ? s.numSamples : 0);
+    const auto channel = [&] (const float* x) -> ChannelReconstruction& { return x == s.left ? left : right; };
+    const int blocks = left.blocks() > 0 ? left.blocks() : right.blocks();
+    float samples[4] = {}, grid[4] = {}, closer[4] = {};
+    forChannelHalves (s, blocks, [&] (const float* x, int part, int from, int to) { samples[part] = channel (x).readSamplePeaks (from, to); });
+    // The blocks near the ceiling, and the chunks near the top, can sit in one stretch of
+    // the signal: each half of a channel's work takes every other group of them instead
+    // of one half of the signal (forChannelHalves over 0 .. 2 hands each the parity of its
+    // groups as from).
+    constexpr int groupBlocks = 16;
+    forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
+        for (int b = parity * groupBlocks; b < blocks; b += 2 * groupBlocks)
+            grid[part] = std::max (grid[part], channel (x).readQuarterPoints (b, std::min (blocks, b + groupBlocks), floor));
+    });
+    // Each channel's own largest, as its closer look measures against it.
+    const float channelGrid[2] = { std::max ({ samples[0], samples[1], grid[0], grid[1] }),
+                                   std::max ({ samples[2], samples[3], grid[2], grid[3] }) };
+    const bool closerLeft = channelGrid[0] / ChannelReconstruction::kNearTop > floor;
+    const bool closerRight = channelGrid[1] / ChannelReconstruction::kNearTop > floor;
+    for (int part = 0; part < 4; ++part)
+        closer[part] = channelGrid[part / 2];
+    if (closerLeft || closerRight)
+    {
+        const int chunks = left.chunks() > 0 ? left.chunks() : right.chunks();
+        constexpr int groupChunks = groupBlocks * kBlock / ChannelReconstruction::kChunk;
+        forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
+            if (! (part < 2 ? closerLeft : closerRight))
+                return;
+            for (int c = parity * groupChunks; c < chunks; c += 2 * groupChunks)
+                closer[part] = std::max (closer[part], channel (x).lookCloser (c, std::min (chunks, c + groupChunks), channelGrid[part / 2]));
+        });
+    }
+    return largestOf (closer);
 }
 } // namespace vantelo

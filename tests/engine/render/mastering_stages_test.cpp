@@ -404,6 +404,34 @@ TEST (MasterCeiling, LongFilterMeterReadsTheCrestOfASineAtEveryRate)
     EXPECT_EQ (reconstructedTruePeak (silent.signal()), 0.5f);
 }
 
+TEST (MasterCeiling, LongFilterMeterReadsTheSameWhereverItsWorkIsCut)
+{
+    // A long signal is read in parts at once (halves, and groups of blocks taken in turn):
+    // a burst in silence reads what the same burst reads in a short excerpt read whole,
+    // bit for bit, wherever it falls against the cuts, and in either channel.
+    const int n = 200000, rate = 44100;
+    std::vector<float> burst (600);
+    for (size_t k = 0; k < burst.size(); ++k)
+        burst[k] = static_cast<float> (0.7 * std::sin (2.0 * M_PI * 0.37 * static_cast<double> (k)) * std::sin (M_PI * static_cast<double> (k) / 600.0));
+    // Each excerpt starts on a block of the long signal (1024 samples), so the two are
+    // worked through alike; the burst keeps more than the filter's reach from its ends.
+    for (const int at : { 1024 * 16 - 300, n / 2 - 300, 1024 * 97 + 5, n - 700 })
+        for (const bool leftChannel : { true, false })
+        {
+            Stereo whole { std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f), rate };
+            std::copy (burst.begin(), burst.end(), (leftChannel ? whole.left : whole.right).begin() + at);
+            const int from = at / 1024 * 1024;
+            Stereo excerpt { std::vector<float> (whole.left.begin() + from, whole.left.end()),
+                             std::vector<float> (whole.right.begin() + from, whole.right.end()), rate };
+            excerpt.left.resize (std::min<size_t> (excerpt.left.size(), 4096));
+            excerpt.right.resize (excerpt.left.size());
+            for (const float floor : { 0.0f, 0.5f, 0.69f })
+                EXPECT_EQ (reconstructedTruePeak (whole.signal(), floor), reconstructedTruePeak (excerpt.signal(), floor))
+                    << at << (leftChannel ? " left" : " right") << " floor " << floor;
+            EXPECT_EQ (linkedOversampledTruePeak (whole.signal()), linkedOversampledTruePeak (excerpt.signal())) << at;
+        }
+}
+
 TEST (MasterLimiter, LeavesQuietAudioAloneAndHoldsLoudAudioUnderTheCeiling)
 {
     ScopedEnv env ("VANTELO_LIMITER_MODE", "brickwall");
