@@ -28,74 +28,6 @@ float linkedOversampledTruePeak (const StereoSignal& s)
     return largestOf (parts);
 }
 
-TruePeakBehindWriter::TruePeakBehindWriter (const StereoSignal& s) : signal (s), finishedFrom (s.numSamples)
-{
-    try
-    {
-        reader = std::async (std::launch::async, [this] { readTiles(); });
-    }
-    catch (const std::system_error&)
-    {
-    }
-}
-
-TruePeakBehindWriter::~TruePeakBehindWriter()
-{
-    finish (false);
-}
-
-void TruePeakBehindWriter::publish (int first)
-{
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        finishedFrom = first;
-    }
-    ready.notify_one();
-}
-
-bool TruePeakBehindWriter::finish (bool complete, float* peak)
-{
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        if (complete)
-            finishedFrom = 0;
-        else
-            stopped = true;
-    }
-    ready.notify_one();
-    if (reader.valid())
-        reader.get();
-    else if (complete && ! stopped)
-        readTiles(); // no thread could be started: read here, after the writer
-    if (peak != nullptr)
-        *peak = result;
-    return complete && done;
-}
-
-/** Tile by tile from the end: the interval peaks of k in [lo, hi) need samples
-    lo - 1 .. hi + 1, which estimateTruePeak over them reads (with their magnitudes); the
-    tiles cover k = 1 .. n - 3 and so every sample. */
-void TruePeakBehindWriter::readTiles()
-{
-    constexpr int tile = 1 << 15;
-    const int n = signal.numSamples;
-    float peak = 0.0f;
-    for (int hi = n - 2; hi > 1;)
-    {
-        const int lo = std::max (1, hi - tile);
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            ready.wait (lock, [&] { return stopped || finishedFrom <= lo - 1; });
-            if (stopped)
-                return;
-        }
-        for (const float* x : { signal.left, signal.right })
-            peak = std::max (peak, estimateTruePeak (x + lo - 1, hi - lo + 3));
-        hi = lo;
-    }
-    result = peak;
-    done = true;
-}
 } // namespace vantelo
 
 namespace vantelo
@@ -319,6 +251,60 @@ public:
         return grid;
     }
 
+    /** readSamplePeaks and readQuarterPoints of blocks from .. to - 1 in one go, the
+        neighbours' sample peaks taken from the samples so that no other part need be read
+        first; quarter points where a block could rise above lowestFloor (for keepAbove). */
+    void readBlocksAlone (int from, int to, float lowestFloor)
+    {
+        const LongFilter& filter = longFilter();
+        const int count = blocks();
+        const auto blockPeak = [this] (int b) { return peakOf (x + b * kBlock, std::min (kBlock, n - b * kBlock), 0.0f); };
+        float before = from > 0 ? blockPeak (from - 1) : 0.0f;
+        float current = from < to ? blockPeak (from) : 0.0f;
+        for (int b = from; b < to; ++b)
+        {
+            const float after = b + 1 < count ? blockPeak (b + 1) : 0.0f;
+            samplePeaks[(size_t) b] = current;
+            float around = current;
+            if (b > 0)
+                around = std::max (around, before);
+            if (b + 1 < count)
+                around = std::max (around, after);
+            before = current;
+            current = after;
+            if (around * filter.gain() <= lowestFloor)
+                continue;
+            for (int start = b * kBlock; start < std::min (n, (b + 1) * kBlock); start += kChunk)
+                gridPeaks[(size_t) (start / kChunk)] = filter.quarterPeak (x, n, start, std::min (n, start + kChunk));
+        }
+    }
+
+    /** After readBlocksAlone over every block with a lowest floor at or under floor: drops
+        the quarter points of the blocks that could not rise above floor, as if they had
+        never been read, and returns the largest sample or quarter point left. */
+    float keepAbove (float floor)
+    {
+        const LongFilter& filter = longFilter();
+        const int count = blocks();
+        float grid = 0.0f;
+        for (int b = 0; b < count; ++b)
+        {
+            grid = std::max (grid, samplePeaks[(size_t) b]);
+            float around = samplePeaks[(size_t) b];
+            if (b > 0)
+                around = std::max (around, samplePeaks[(size_t) b - 1]);
+            if (b + 1 < count)
+                around = std::max (around, samplePeaks[(size_t) b + 1]);
+            const size_t first = (size_t) (b * kBlock / kChunk), last = (size_t) std::min (chunks(), ((b + 1) * kBlock + kChunk - 1) / kChunk);
+            if (around * filter.gain() <= floor)
+                std::fill (gridPeaks.begin() + (std::ptrdiff_t) first, gridPeaks.begin() + (std::ptrdiff_t) last, 0.0f);
+            else
+                for (size_t c = first; c < last; ++c)
+                    grid = std::max (grid, gridPeaks[c]);
+        }
+        return grid;
+    }
+
     /** The closer look at chunks from .. to - 1 whose quarter points came within nearTop of
         grid (the channel's largest quarter point or sample); the largest of grid and what
         it finds. */
@@ -352,6 +338,33 @@ private:
     int n;
     std::vector<float> samplePeaks, gridPeaks;
 };
+
+constexpr int kGroupBlocks = 16;
+
+/** The closer look of reconstructedTruePeak at both channels, given each one's largest
+    sample or quarter point: where one came within nearTop of the floor. */
+float lookCloserAtBoth (const StereoSignal& s, const ChannelReconstruction& left, const ChannelReconstruction& right,
+                        const float (&channelGrid)[2], float floor)
+{
+    float closer[4] = {};
+    const bool closerLeft = channelGrid[0] / ChannelReconstruction::kNearTop > floor;
+    const bool closerRight = channelGrid[1] / ChannelReconstruction::kNearTop > floor;
+    for (int part = 0; part < 4; ++part)
+        closer[part] = channelGrid[part / 2];
+    if (closerLeft || closerRight)
+    {
+        const int chunks = left.chunks() > 0 ? left.chunks() : right.chunks();
+        constexpr int groupChunks = kGroupBlocks * kBlock / ChannelReconstruction::kChunk;
+        forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
+            if (! (part < 2 ? closerLeft : closerRight))
+                return;
+            const ChannelReconstruction& channel = x == s.left ? left : right;
+            for (int c = parity * groupChunks; c < chunks; c += 2 * groupChunks)
+                closer[part] = std::max (closer[part], channel.lookCloser (c, std::min (chunks, c + groupChunks), channelGrid[part / 2]));
+        });
+    }
+    return largestOf (closer);
+}
 } // namespace
 
 float reconstructedTruePeak (const StereoSignal& s, float floor)
@@ -364,35 +377,166 @@ float reconstructedTruePeak (const StereoSignal& s, float floor)
     ChannelReconstruction left (s.left, s.left != nullptr ? s.numSamples : 0), right (s.right, s.right != nullptr ? s.numSamples : 0);
     const auto channel = [&] (const float* x) -> ChannelReconstruction& { return x == s.left ? left : right; };
     const int blocks = left.blocks() > 0 ? left.blocks() : right.blocks();
-    float samples[4] = {}, grid[4] = {}, closer[4] = {};
+    float samples[4] = {}, grid[4] = {};
     forChannelHalves (s, blocks, [&] (const float* x, int part, int from, int to) { samples[part] = channel (x).readSamplePeaks (from, to); });
     // The blocks near the ceiling, and the chunks near the top, can sit in one stretch of
     // the signal: each half of a channel's work takes every other group of them instead
     // of one half of the signal (forChannelHalves over 0 .. 2 hands each the parity of its
     // groups as from).
-    constexpr int groupBlocks = 16;
     forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
-        for (int b = parity * groupBlocks; b < blocks; b += 2 * groupBlocks)
-            grid[part] = std::max (grid[part], channel (x).readQuarterPoints (b, std::min (blocks, b + groupBlocks), floor));
+        for (int b = parity * kGroupBlocks; b < blocks; b += 2 * kGroupBlocks)
+            grid[part] = std::max (grid[part], channel (x).readQuarterPoints (b, std::min (blocks, b + kGroupBlocks), floor));
     });
     // Each channel's own largest, as its closer look measures against it.
     const float channelGrid[2] = { std::max ({ samples[0], samples[1], grid[0], grid[1] }),
                                    std::max ({ samples[2], samples[3], grid[2], grid[3] }) };
-    const bool closerLeft = channelGrid[0] / ChannelReconstruction::kNearTop > floor;
-    const bool closerRight = channelGrid[1] / ChannelReconstruction::kNearTop > floor;
-    for (int part = 0; part < 4; ++part)
-        closer[part] = channelGrid[part / 2];
-    if (closerLeft || closerRight)
+    return lookCloserAtBoth (s, left, right, channelGrid, floor);
+}
+
+/** The long-filter meter's work on both channels read block by block (by any number of
+    threads, each on blocks of its own) for every floor from a lowest one up, and finished
+    for the floor once it is known. */
+class LongFilterReading
+{
+public:
+    explicit LongFilterReading (const StereoSignal& s)
+        : signal (s), left (s.left, s.left != nullptr ? s.numSamples : 0), right (s.right, s.right != nullptr ? s.numSamples : 0)
     {
-        const int chunks = left.chunks() > 0 ? left.chunks() : right.chunks();
-        constexpr int groupChunks = groupBlocks * kBlock / ChannelReconstruction::kChunk;
-        forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
-            if (! (part < 2 ? closerLeft : closerRight))
-                return;
-            for (int c = parity * groupChunks; c < chunks; c += 2 * groupChunks)
-                closer[part] = std::max (closer[part], channel (x).lookCloser (c, std::min (chunks, c + groupChunks), channelGrid[part / 2]));
-        });
     }
-    return largestOf (closer);
+
+    /** False where the meter reads the samples themselves. */
+    bool filters() const noexcept { return signal.sampleRate < kMeterRate && signal.sampleRate > 0; }
+
+    void readBlocks (const float* x, int from, int to, float lowestFloor)
+    {
+        ChannelReconstruction& channel = x == signal.left ? left : right;
+        channel.readBlocksAlone (from, std::min (to, channel.blocks()), lowestFloor);
+    }
+
+    /** reconstructedTruePeak (signal, floor), once every block was read with a lowest floor
+        at or under floor. */
+    float finish (float floor)
+    {
+        if (! present (signal))
+            return 0.0f;
+        if (! filters())
+            return samplePeak (signal);
+        const float channelGrid[2] = { left.keepAbove (floor), right.keepAbove (floor) };
+        return lookCloserAtBoth (signal, left, right, channelGrid, floor);
+    }
+
+private:
+    const StereoSignal& signal;
+    ChannelReconstruction left, right;
+};
+
+namespace
+{
+constexpr int kTile = 1 << 15; // whole blocks of the long filter
+}
+
+TruePeakBehindWriter::TruePeakBehindWriter (const StereoSignal& s, float lowest)
+    : signal (s),
+      lowestFloor (lowest),
+      longFilter (std::make_unique<LongFilterReading> (s)),
+      finishedFrom (s.numSamples),
+      nextTile ((s.numSamples + kTile - 1) / kTile - 1)
+{
+    // The writer keeps a core of its own: it is what the ceiling waits for.
+    const int count = std::clamp (availableCores() - 1, 1, 3);
+    for (int r = 0; r < count; ++r)
+    {
+        try
+        {
+            readers.push_back (std::async (std::launch::async, [this] { readTiles(); }));
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+}
+
+TruePeakBehindWriter::~TruePeakBehindWriter()
+{
+    finish (false);
+}
+
+void TruePeakBehindWriter::publish (int first)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        finishedFrom = first;
+    }
+    ready.notify_all();
+}
+
+bool TruePeakBehindWriter::finish (bool complete)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        if (complete)
+            finishedFrom = 0;
+        else
+            stopped = true;
+    }
+    ready.notify_all();
+    for (auto& reader : readers)
+        if (reader.valid())
+            reader.get();
+    if (readers.empty() && complete && ! stopped && readersDone == 0)
+        readTiles(); // no thread could be started: read here, after the writer
+    return complete && ! stopped && readersDone > 0;
+}
+
+float TruePeakBehindWriter::reconstructed (float floor)
+{
+    if (! (floor >= lowestFloor)) // not read for so low a floor
+        return reconstructedTruePeak (signal, floor);
+    return longFilter->finish (floor);
+}
+
+/** Tile by tile from the end, each tile taken by the first reader free. A tile of samples
+    lo .. hi - 1 reads the cubic intervals k in lo .. hi - 1 (1 <= k <= n - 3), which
+    estimateTruePeak over samples k - 1 .. k + 2 gives with their magnitudes; the four-times
+    outputs whose newest sample is in the tile (reading eleven samples back); and the long
+    filter's blocks in it (reading the block before). The tiles cover every interval,
+    output, sample and block once. */
+void TruePeakBehindWriter::readTiles()
+{
+    const int n = signal.numSamples;
+    const bool filters = longFilter->filters();
+    float estimate = 0.0f, fourTimes = 0.0f;
+    for (;;)
+    {
+        int lo = 0;
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            if (stopped)
+                return;
+            if (nextTile < 0)
+                break;
+            lo = nextTile-- * kTile;
+            ready.wait (lock, [&] { return stopped || finishedFrom <= std::max (0, lo - kBlock); });
+            if (stopped)
+                return;
+        }
+        const int hi = std::min (n, lo + kTile);
+        const int klo = std::max (1, lo), khi = std::min (hi, n - 2);
+        for (const float* x : { signal.left, signal.right })
+        {
+            if (x == nullptr)
+                continue;
+            if (khi > klo)
+                estimate = std::max (estimate, estimateTruePeak (x + klo - 1, khi - klo + 3));
+            fourTimes = std::max (fourTimes, oversampledTruePeak (x, n, lo, hi));
+            if (filters)
+                longFilter->readBlocks (x, lo / kBlock, (hi + kBlock - 1) / kBlock, lowestFloor);
+        }
+    }
+    std::lock_guard<std::mutex> lock (mutex);
+    cubic = std::max (cubic, estimate);
+    oversampled = std::max (oversampled, fourTimes);
+    ++readersDone;
 }
 } // namespace vantelo

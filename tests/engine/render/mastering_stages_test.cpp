@@ -519,8 +519,8 @@ TEST (MasterSequence, SharedPassesMatchTheStagesOneByOne)
 {
     // The sequence shares passes between stages; each case steers a different road through
     // them (limiter and safety net, the mid-boost, a trim without the safety net, a short
-    // output, a near-silent one, a low rate, and one long enough for the helper threads and
-    // several limiter spans). Samples and log lines must be exactly the stages' own.
+    // output, a near-silent one, a low rate, and long ones for the helper threads, several
+    // limiter spans and the ceiling's tiles). Samples and log lines must be exactly the stages' own.
     struct Case
     {
         const char* name;
@@ -538,6 +538,9 @@ TEST (MasterSequence, SharedPassesMatchTheStagesOneByOne)
         { "near silent", 16000, 2 * 16000, 2e-6, 2e-6, 0.0, 0, 0.0f },
         { "low rate", 8000, 3 * 8000, 0.6, 0.6, 0.3, 100, 0.0f },
         { "long", 16000, 150000, 0.02, 0.02, 0.6, 0, 0.9f },
+        // Loud and long: the ceiling's meters, read in tiles behind bass mono by several
+        // threads, find peaks above the ceiling and look closer at them.
+        { "long and loud", 48000, 300000, 0.9, 0.6, 0.2, 0, 1.0f },
     };
     SpectralProfile input;
     input.high = -30.0f; // HF gate on
