@@ -1,5 +1,9 @@
 #include "render/true_peak.h"
 
+#include "dsp/wide_simd.h"
+
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -118,6 +122,8 @@ public:
         for (; k < last && k < kHalfTaps - 1; ++k)
             edge (k);
         const float* q = quarters; // tap i of quarter point j in all lanes at (i * 3 + j) * 4
+        if (hasWideFloatLanes())
+            best = _mm_max_ps (quarterPeaksEightAtATime (x, n, k, last), best);
         for (; k + 4 <= last && k + 3 + kHalfTaps < n; k += 4)
         {
             // Even and odd taps apart, so that no sum waits long on its own previous step.
@@ -145,6 +151,39 @@ public:
         alignas (16) float lanes[4];
         _mm_store_ps (lanes, best);
         return std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
+    }
+
+    /** quarterPeak's four-at-a-time loop eight positions a step from k while k + 8 <= last
+        and k + 7 + kHalfTaps < n, on a processor with eight-lane floats: every lane does
+        that loop's arithmetic in the same order. Returns the maxima folded to four lanes
+        (none NaN) and leaves k at the first position not read, where the four-at-a-time
+        loop goes on: the positions each loop reads are the ones it reads alone. */
+    __attribute__ ((target ("avx2"))) __m128 quarterPeaksEightAtATime (const float* x, int n, int& k, int last) const noexcept
+    {
+        __m256 best = _mm256_setzero_ps();
+        const __m256 sign = _mm256_set1_ps (-0.0f);
+        for (; k + 8 <= last && k + 7 + kHalfTaps < n; k += 8)
+        {
+            __m256 a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+            __m256 b1 = _mm256_setzero_ps(), b2 = _mm256_setzero_ps(), b3 = _mm256_setzero_ps();
+            const float* w = x + k - (kHalfTaps - 1);
+            for (int i = 0; i < kTaps; i += 2)
+            {
+                const __m256 u = _mm256_loadu_ps (w + i), v = _mm256_loadu_ps (w + i + 1);
+                const float* c = quarters + i * 12;
+                a1 = _mm256_add_ps (a1, _mm256_mul_ps (_mm256_set1_ps (c[0]), u));
+                a2 = _mm256_add_ps (a2, _mm256_mul_ps (_mm256_set1_ps (c[4]), u));
+                a3 = _mm256_add_ps (a3, _mm256_mul_ps (_mm256_set1_ps (c[8]), u));
+                b1 = _mm256_add_ps (b1, _mm256_mul_ps (_mm256_set1_ps (c[12]), v));
+                b2 = _mm256_add_ps (b2, _mm256_mul_ps (_mm256_set1_ps (c[16]), v));
+                b3 = _mm256_add_ps (b3, _mm256_mul_ps (_mm256_set1_ps (c[20]), v));
+            }
+            const __m256 p = _mm256_max_ps (
+                _mm256_max_ps (_mm256_andnot_ps (sign, _mm256_add_ps (a1, b1)), _mm256_andnot_ps (sign, _mm256_add_ps (a2, b2))),
+                _mm256_max_ps (_mm256_andnot_ps (sign, _mm256_add_ps (a3, b3)), _mm256_andnot_ps (sign, _mm256_loadu_ps (x + k))));
+            best = _mm256_max_ps (p, best); // a NaN never raises it
+        }
+        return _mm_max_ps (_mm256_castps256_ps128 (best), _mm256_extractf128_ps (best, 1));
     }
 
     /** The largest magnitude within an eighth of a sample of k + r / kRows: read every
