@@ -138,7 +138,8 @@ TEST (SignalAnalysis, OversampledTruePeakOfAnySplitIsTheWholeReading)
         for (int cut = 0; cut <= n; ++cut)
             for (const int second : { cut, (cut + n) / 2, n })
             {
-                const float parts = std::max ({ oversampledTruePeak (x.data(), n, 0, cut), oversampledTruePeak (x.data(), n, cut, second),
+                const float parts = std::max ({ oversampledTruePeak (x.data(), n, 0, cut),
+                                                oversampledTruePeak (x.data(), n, cut, second),
                                                 oversampledTruePeak (x.data(), n, second, n) });
                 ASSERT_EQ (parts, whole) << n << " cut at " << cut << " and " << second;
             }
