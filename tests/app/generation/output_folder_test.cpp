@@ -2,8 +2,8 @@
 // names, never through links, never while another instance runs), and folders that cannot
 // be used.
 
-#include "controller_test_app.h"
 #include "generation/output_folder.h"
+#include "support/scratch_environment.h"
 
 #include <gtest/gtest.h>
 
