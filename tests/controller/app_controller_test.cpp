@@ -106,7 +106,7 @@ TEST (AppController, BackdropFollowsTheShellAndFallsBackTo1400By900)
     find (window->window()->contentItem());
     ASSERT_NE (shell, nullptr);
     window->show();
-    EXPECT_TRUE (settleLayout (window->window()));
+    EXPECT_TRUE (settleLayouts());
 
     // A request for the shell's size in device pixels goes to the thread; the same params
     // again queues nothing.

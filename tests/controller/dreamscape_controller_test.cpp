@@ -586,7 +586,7 @@ TEST (DreamscapeController, ReadoutsShowTheNumbersThatAreSavedAndRun)
     w.set_has_input_file (true);
     s.window->show();
     s.window->window()->resize (1400, 900);
-    EXPECT_TRUE (settleLayout (s.window->window()));
+    EXPECT_TRUE (settleLayouts());
     EXPECT_TRUE (s.trackersCaughtUp());
     QQuickItem* root = s.window->window()->contentItem();
 

@@ -6,11 +6,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QtQuickTest/quicktest.h>
 
 /** Runs the event loop until `done` holds; false when `limitMs` passed first. */
-template <typename Condition> bool processEventsUntil (Condition done, int limitMs = 15000)
+template <typename Condition>
+bool processEventsUntil (Condition done, int limitMs = 15000)
 {
     QElapsedTimer t;
     t.start();
@@ -35,11 +37,27 @@ inline void processEventsFor (int ms)
     while (t.elapsed() < ms);
 }
 
-/** Delivers the calls already posted, then runs the loop until the window has laid out its
-    items (no polish pending), within a bound: positions and sizes read next are the solved ones. */
-inline bool settleLayout (QQuickWindow* window, int limitMs = 15000)
+/** Delivers the calls already posted, then runs the loop until every shown Quick window has
+    laid out its items (no polish pending), within a bound: positions and sizes read next are
+    the solved ones. A window that is not shown lays nothing out and is not waited for. */
+inline bool settleLayouts (int limitMs = 15000)
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    return processEventsUntil ([window] { return window == nullptr || ! QQuickTest::qIsPolishScheduled (window); }, limitMs);
+    return processEventsUntil (
+        [] {
+            for (QWindow* window : QGuiApplication::topLevelWindows())
+                if (auto* quick = qobject_cast<QQuickWindow*> (window);
+                    quick != nullptr && quick->isExposed() && QQuickTest::qIsPolishScheduled (quick))
+                    return false;
+            return true;
+        },
+        limitMs);
+}
+
+/** Runs the loop until `object`'s property `name` reads `value` (an animation's end, say),
+    within a bound; false when it never did. */
+inline bool processEventsUntilProperty (const QObject* object, const char* name, const QVariant& value, int limitMs = 15000)
+{
+    return processEventsUntil ([object, name, &value] { return object != nullptr && object->property (name) == value; }, limitMs);
 }

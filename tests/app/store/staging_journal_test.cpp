@@ -153,7 +153,7 @@ TEST (StagingJournal, AnEndingProcessRemovesWhatItMadeAndBeginsNothingMore)
             std::string late;
             ::close (StagingJournal::createNotedFile ((music / ".c.wav.vantelo-").string(), late));
         }).detach();
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));  // on purpose: no late file may appear within it
         ::_exit (removed != 1 ? 1 : fs::exists (made) ? 2 : ! fs::exists (replaced) ? 3 : names (music).size() != 1 ? 4 : 0);
     }
     int status = -1;
