@@ -37,22 +37,42 @@ inline void processEventsFor (int ms)
     while (t.elapsed() < ms);
 }
 
-/** Delivers the calls already posted, then runs the loop until every shown Quick window has
-    laid out its items (no polish pending), within a bound: positions and sizes read next are
-    the solved ones. A window that is not shown lays nothing out and is not waited for. */
+/** True when no shown Quick window has a layout waiting for its next frame. */
+inline bool noLayoutPending()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (auto* quick = qobject_cast<QQuickWindow*> (window);
+            quick != nullptr && quick->isExposed() && QQuickTest::qIsPolishScheduled (quick))
+            return false;
+    return true;
+}
+
+/** Runs the loop until every call posted so far has been delivered, those they post in turn
+    included (a mark posted behind them at the lowest priority has arrived), within a bound. */
+inline bool deliverPostedCalls (int limitMs = 15000)
+{
+    struct Mark : QObject
+    {
+        bool reached = false;
+        bool event (QEvent* e) override
+        {
+            if (e->type() != QEvent::User)
+                return QObject::event (e);
+            reached = true;
+            return true;
+        }
+    } mark;
+    QCoreApplication::postEvent (&mark, new QEvent (QEvent::User), Qt::LowEventPriority);
+    return processEventsUntil ([&mark] { return mark.reached; }, limitMs);
+}
+
+/** Runs the loop until the posted calls have been delivered and every shown Quick window has
+    laid out its items (its next frame solved them), then delivers what that posted, within a
+    bound: positions, sizes and reports read next are the settled ones. A window that is not
+    shown lays nothing out and is not waited for. */
 inline bool settleLayouts (int limitMs = 15000)
 {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    return processEventsUntil (
-        [] {
-            for (QWindow* window : QGuiApplication::topLevelWindows())
-                if (auto* quick = qobject_cast<QQuickWindow*> (window);
-                    quick != nullptr && quick->isExposed() && QQuickTest::qIsPolishScheduled (quick))
-                    return false;
-            return true;
-        },
-        limitMs);
+    return deliverPostedCalls (limitMs) && processEventsUntil (noLayoutPending, limitMs) && deliverPostedCalls (limitMs);
 }
 
 /** Runs the loop until `object`'s property `name` reads `value` (an animation's end, say),
