@@ -48,7 +48,8 @@ inline bool noLayoutPending()
 }
 
 /** Runs the loop until every call posted so far has been delivered, those they post in turn
-    included (a mark posted behind them at the lowest priority has arrived), within a bound. */
+    included (a mark posted behind them at the lowest priority has arrived), and the objects
+    given up meanwhile are deleted, within a bound. */
 inline bool deliverPostedCalls (int limitMs = 15000)
 {
     struct Mark : QObject
@@ -63,7 +64,11 @@ inline bool deliverPostedCalls (int limitMs = 15000)
         }
     } mark;
     QCoreApplication::postEvent (&mark, new QEvent (QEvent::User), Qt::LowEventPriority);
-    return processEventsUntil ([&mark] { return mark.reached; }, limitMs);
+    const bool delivered = processEventsUntil ([&mark] { return mark.reached; }, limitMs);
+    // Outside a running loop the objects given up with deleteLater() (a Loader's old item, a
+    // view's removed delegates) go only when asked: gone is part of the state to wait for.
+    QCoreApplication::sendPostedEvents (nullptr, QEvent::DeferredDelete);
+    return delivered;
 }
 
 /** Runs the loop until the posted calls have been delivered and every shown Quick window has
