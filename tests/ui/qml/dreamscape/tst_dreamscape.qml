@@ -572,13 +572,13 @@ Item {
             // A bar too narrow for the names shortens the longest ones: every pill stays in it.
             const old_width = view.width
             view.width = 230
-            wait(50)
+            verify(Fixture.settle())
             const row = findChild(bar, "PillRow")
             verify(row.label_cap < 1e9)
             for (const b of bodies)
                 verify(b.mapToItem(bar, b.width, 0).x <= bar.width + 0.5, "pill past the bar's end")
             view.width = old_width
-            wait(50)
+            verify(Fixture.settle())
             compare(row.label_cap, 1e9)
             view.preview_is_random = true
             verify(Fixture.settle())
