@@ -186,8 +186,10 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
         return false;
     ::close (fd);
     const bool saved = vantelo_save_audio (engine, wav.c_str()) == 0;
+    // The save told the journal of the new file it put in wav's place as it moved it
+    // there; told again here for a path the journal keeps under another spelling.
     if (saved)
-        StagingJournal::noteMade (wav);  // the save put a new file in its place
+        StagingJournal::noteMade (wav);
     const bool ok = saved && vantelo_convert_file (wav.c_str(), dst.c_str(), format, bits, nullptr, nullptr) == 0;
     ::unlink (wav.c_str());
     StagingJournal::noteEnd (wav);

@@ -154,7 +154,11 @@ int vantelo_abandon_file_writes (void);
 /** Told, on the writing thread, the path of each temporary file a save or conversion is
     about to make beside its destination (begin = 1, before the file exists), once it
     exists (begin = 2), and when that file is gone again, renamed or removed (begin = 0).
-    Its name ends in ".vantelo-" and six letters or digits. Null for none; set before writes. */
+    Its name ends in ".vantelo-" and six letters or digits. Also told the destination's
+    path (begin = 2) once a save or conversion has put its file there, before
+    vantelo_abandon_file_writes() could return: a destination that is itself a temporary
+    file of the caller's is then known by the file now there. Null for none; set before
+    writes. */
 typedef void (*VanteloStagingHook) (const char* stagedPath, int begin, void* userData);
 void vantelo_set_staging_hook (VanteloStagingHook hook, void* userData);
 uint64_t vantelo_encode_seed (int chaos, int brightness, int intensity, uint32_t generatorSeed);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -42,48 +43,89 @@ bool writeRoundedToDepth (juce::AudioFormatWriter& writer, const juce::AudioBuff
     return writer.write (pointers.data(), n);
 }
 
-/** Forwards to a JUCE file stream and notes every failed write and the furthest byte
-    written. JUCE's writers ignore the results of their last writes, seeks and flushes
-    (done in their destructors), so a disk that fills up near the end would otherwise
-    go unnoticed. */
+/** Writes the staged file through the descriptor it was made with, buffered as JUCE's file
+    stream is, and notes every failed write, seek or sync and the furthest byte written.
+    The file is never opened again by its name: a name reached again may by then be a new
+    file, made after the temporary one was removed by an abandon or by the last sweep of a
+    process that is ending, and nothing would remove that one. JUCE's writers ignore the
+    results of their last writes, seeks and flushes (done in their destructors), so a disk
+    that fills up near the end would otherwise go unnoticed. */
 class StagedAudioFile::TrackedStream : public juce::OutputStream
 {
 public:
-    TrackedStream (std::unique_ptr<juce::FileOutputStream> fileStream, WriteRecord& writeRecord)
-        : inner (std::move (fileStream)), record (writeRecord)
-    {
-    }
+    TrackedStream (int descriptor, WriteRecord& writeRecord) : fd (descriptor), record (writeRecord), buffer (16384) {}
 
     ~TrackedStream() override
     {
-        inner->flush(); // also syncs, so a failure of delayed allocation shows here
-        if (inner->getStatus().failed())
+        flush(); // also syncs, so a failure of delayed allocation shows here
+        if (::close (fd) != 0)
             record.failed = true;
     }
 
-    void flush() override { inner->flush(); }
+    void flush() override
+    {
+        if (! flushBuffer() || ::fsync (fd) != 0)
+            record.failed = true;
+    }
 
     bool setPosition (juce::int64 newPosition) override
     {
-        if (! inner->setPosition (newPosition))
-            record.failed = true;
+        if (newPosition != position)
+        {
+            if (! flushBuffer() || ::lseek (fd, static_cast<off_t> (newPosition), SEEK_SET) != newPosition)
+                record.failed = true;
+            else
+                position = newPosition;
+        }
         return ! record.failed;
     }
 
-    juce::int64 getPosition() override { return inner->getPosition(); }
+    juce::int64 getPosition() override { return position; }
 
     bool write (const void* data, size_t numBytes) override
     {
-        const juce::int64 start = inner->getPosition();
-        if (! inner->write (data, numBytes))
+        if (used + numBytes > buffer.size() && ! flushBuffer())
             record.failed = true;
-        record.end = std::max<int64_t> (record.end, start + static_cast<juce::int64> (numBytes));
+        else if (numBytes >= buffer.size())
+            record.failed = record.failed || ! writeAll (static_cast<const char*> (data), numBytes);
+        else
+        {
+            std::memcpy (buffer.data() + used, data, numBytes);
+            used += numBytes;
+        }
+        position += static_cast<juce::int64> (numBytes);
+        record.end = std::max<int64_t> (record.end, position);
         return ! record.failed;
     }
 
 private:
-    std::unique_ptr<juce::FileOutputStream> inner;
+    bool writeAll (const char* data, size_t numBytes)
+    {
+        while (numBytes > 0)
+        {
+            const ssize_t n = ::write (fd, data, numBytes);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            numBytes -= static_cast<size_t> (n);
+        }
+        return true;
+    }
+
+    bool flushBuffer()
+    {
+        const bool ok = writeAll (buffer.data(), used);
+        used = 0;
+        return ok;
+    }
+
+    int fd;
     WriteRecord& record;
+    std::vector<char> buffer;
+    size_t used = 0;
+    juce::int64 position = 0;
 };
 
 namespace
@@ -170,19 +212,12 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     // The file was made private; give it the permissions a newly created file would
     // get, so that the user's mask holds for saved and exported files.
     fchmod (fd, 0644 & ~currentUmask());
-    close (fd);
-    // The stream opens the file by its name, creating it when missing: it must be open
-    // before the file is listed, or an abandonAll() in between would remove the file and
-    // the stream make a new one there that nothing removes.
-    auto fileStream = std::make_unique<juce::FileOutputStream> (fileFromPath (staged), 16384);
+    stream = std::make_unique<TrackedStream> (fd, record);
     {
         std::lock_guard<std::mutex> lock (stagedMutex);
         path = staged;
         stagedFiles.insert (this);
     }
-    if (fileStream->failedToOpen())
-        return;
-    stream = std::make_unique<TrackedStream> (std::move (fileStream), record);
     opened = true;
 }
 
@@ -247,6 +282,9 @@ bool StagedAudioFile::commit (int64_t minimumBytes)
     if (complete && std::rename (path.c_str(), destination.c_str()) == 0)
     {
         path.clear();
+        // Told under the lock, so that a program ending at once (abandonAll() first, then
+        // its own sweep) sees either the old file at the destination or the new one noted.
+        tellStagingHook (destination, 2);
         return true;
     }
     unlink (path.c_str());

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <fstream>
@@ -130,30 +131,45 @@ TEST (StagingJournal, AnEndingProcessRemovesWhatItMadeAndBeginsNothingMore)
     Scratch s;
     const auto notes = (s.root / "data" / "staging").string();
     const auto music = s.root / "music";
+    const auto input = s.root / "tone.wav";
+    ASSERT_EQ (std::system (("sox -n -r 8000 -c 1 '" + input.string() + "' synth 0.2 sine 440").c_str()), 0);
     const pid_t child = ::fork();
     ASSERT_GE (child, 0);
     if (child == 0)
     {
         StagingJournal journal (notes);
         StagingJournal::install (&journal);
-        std::string made, replaced;
+        std::string made, replaced, saved;
         ::close (StagingJournal::createNotedFile ((music / ".a.wav.vantelo-").string(), made));
         ::close (StagingJournal::createNotedFile ((music / ".b.wav.vantelo-").string(), replaced));
         // Another file now sits at the second name: it is not what was made, so it stays.
         std::ofstream (music / "other") << "not the noted file";
         fs::rename (music / "other", replaced);
+        // A save put its own new file at the third name: the journal knows that one from
+        // the save itself, with no word from the caller.
+        ::close (StagingJournal::createNotedFile ((music / ".d.wav.vantelo-").string(), saved));
+        VanteloEngine* engine = vantelo_engine_create();
+        if (vantelo_load_audio (engine, input.c_str()) != 0 || vantelo_save_audio (engine, saved.c_str()) != 0)
+            ::_exit (5);
         const int removed = StagingJournal::removeAllNotedBeforeEnding();
         std::thread ([music] {
             std::string late;
             ::close (StagingJournal::createNotedFile ((music / ".c.wav.vantelo-").string(), late));
         }).detach();
         std::this_thread::sleep_for (std::chrono::milliseconds (300));  // on purpose: no late file may appear within it
-        ::_exit (removed != 1 ? 1 : fs::exists (made) ? 2 : ! fs::exists (replaced) ? 3 : names (music).size() != 1 ? 4 : 0);
+        ::_exit (removed != 2                  ? 1
+                 : fs::exists (made)           ? 2
+                 : ! fs::exists (replaced)     ? 3
+                 : fs::exists (saved)          ? 6
+                 : names (music).size() != 1 ? 4
+                                               : 0);
     }
     int status = -1;
     ::waitpid (child, &status, 0);
     ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0); // 1 wrong count, 2 made file kept, 3 other file removed, 4 a file begun late
+    // 1 wrong count, 2 made file kept, 3 other file removed, 4 a file begun late, 5 the save
+    // failed, 6 the saved file kept
+    EXPECT_EQ (WEXITSTATUS (status), 0);
     EXPECT_EQ (names (music).size(), 1u); // only the file that took the second name
 }
 

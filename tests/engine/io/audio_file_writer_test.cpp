@@ -148,3 +148,42 @@ TEST (StagedAudioFile, AbandonedWritesStopRemoveTheirTemporaryFileAndKeepTheDest
     EXPECT_EQ (vantelo_abandon_file_writes(), 0);
     EXPECT_EQ (vantelo_save_audio (engine, keep.c_str()), 0);
 }
+
+TEST (StagedAudioFile, ATemporaryFileRemovedOnceMadeIsNeverMadeAgainByItsName)
+{
+    // A process that ends at once removes every temporary file it made, then exits: a write
+    // that reached its file again by name would make a new one there that nobody removes.
+    const auto dir = fixtures::freshFolder ("staged_removed");
+    ScopedEngine engine;
+    const std::string tone = loadTone (engine, dir, 48000, 2, 48000);
+    const std::string keep = dir + "/keep.wav";
+    fixtures::writeWav16 (keep, 8000, 1, std::vector<float> (100, 0.25f));
+    const auto keepBytes = fixtures::readBytes (keep);
+    const auto before = folderEntries (dir);
+
+    struct Removed
+    {
+        std::string destination;
+        std::vector<std::string> removed;
+    } seen { keep, {} };
+    vantelo_set_staging_hook (
+        [] (const char* path, int begin, void* data) {
+            auto& s = *static_cast<Removed*> (data);
+            if (begin == 2 && s.destination != path && ::unlink (path) == 0)
+                s.removed.push_back (path);
+        },
+        &seen);
+    for (const bool save : { true, false })
+    {
+        SCOPED_TRACE (save ? "save" : "conversion");
+        seen.removed.clear();
+        const int rc = save ? vantelo_save_audio (engine, keep.c_str())
+                            : vantelo_convert_file (tone.c_str(), keep.c_str(), convert_test::Flac, 16, nullptr, nullptr);
+        EXPECT_LT (rc, 0);
+        EXPECT_EQ (seen.removed.size(), 1u);
+        EXPECT_EQ (fixtures::readBytes (keep), keepBytes);
+        EXPECT_EQ (folderEntries (dir), before);
+    }
+    vantelo_set_staging_hook (nullptr, nullptr);
+    EXPECT_EQ (vantelo_save_audio (engine, keep.c_str()), 0);
+}
