@@ -6,7 +6,8 @@
 #include <string>
 
 /** Runs `write` on a memory stream and returns what it printed there. */
-template <typename Write> std::string printedBy (Write write)
+template <typename Write>
+std::string printedBy (Write write)
 {
     char* text = nullptr;
     size_t size = 0;
