@@ -5,8 +5,11 @@
 // Prints per mode: real-time factor, the mastering time alone and its share, and peak
 // resident memory against input + output; then the parallel speed-up. On a busy machine
 // a count of rounds after the input (or "-" for the made-up one) runs both modes that
-// many times, in turn, and keeps each mode's fastest round.
-// Run by hand: build/bench/bench_stereo_road [input|-] [rounds]
+// many times, in turn, and keeps each mode's fastest round. A path prefix after the rounds
+// writes each mode's result as raw 32-bit floats, left then right, to PREFIX.sequential and
+// PREFIX.parallel, for a byte-by-byte comparison of two builds.
+// With --road, only the parallel mode runs, once, in this process, to be timed from outside.
+// Run by hand: build/bench/bench_stereo_road [--road] [input|-] [rounds] [prefix]
 
 #include "core/module_registry.h"
 #include "sox_input.h"
@@ -65,8 +68,22 @@ struct Figures
     double inputMb = 0.0, outputMb = 0.0, baselineMb = 0.0, peakMb = 0.0, peakBeforeMasteringMb = 0.0;
 };
 
-/** One generation in this process; returns its figures. */
-Figures renderOnce (const std::string& input, bool sequential)
+/** Writes both output channels as raw floats, left then right; false when it could not. */
+bool saveOutput (VanteloEngine* engine, const std::string& path)
+{
+    FILE* file = std::fopen (path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const auto n = static_cast<size_t> (vantelo_get_output_num_samples (engine));
+    bool ok = true;
+    for (int c = 0; c < vantelo_get_output_num_channels (engine); ++c)
+        ok = ok && std::fwrite (vantelo_get_output_channel_data (engine, c), sizeof (float), n, file) == n;
+    return std::fclose (file) == 0 && ok;
+}
+
+/** One generation in this process; returns its figures. With a save path, also writes the
+    result there (after the figures are taken). */
+Figures renderOnce (const std::string& input, bool sequential, const std::string& savePath)
 {
     Figures f;
     VanteloEngine* engine = vantelo_engine_create();
@@ -98,12 +115,17 @@ Figures renderOnce (const std::string& input, bool sequential)
     f.outputMb = static_cast<double> (outputSamples) * vantelo_get_output_num_channels (engine) * 4.0 / 1048576.0;
     f.peakMb = peakResidentKb() / 1024.0;
     f.peakBeforeMasteringMb = timing.peakBeforeMasteringKb / 1024.0;
+    if (! savePath.empty() && ! saveOutput (engine, savePath))
+    {
+        std::fprintf (stderr, "could not write %s\n", savePath.c_str());
+        f.result = -1;
+    }
     vantelo_engine_destroy (engine);
     return f;
 }
 
 /** Runs renderOnce in a child and reads its figures back through a pipe. */
-bool renderInChild (const std::string& input, bool sequential, Figures& f)
+bool renderInChild (const std::string& input, bool sequential, const std::string& savePath, Figures& f)
 {
     int fds[2];
     if (pipe (fds) != 0)
@@ -115,7 +137,7 @@ bool renderInChild (const std::string& input, bool sequential, Figures& f)
     if (child == 0)
     {
         close (fds[0]);
-        const Figures mine = renderOnce (input, sequential);
+        const Figures mine = renderOnce (input, sequential, savePath);
         const bool written = write (fds[1], &mine, sizeof (mine)) == static_cast<ssize_t> (sizeof (mine));
         _exit (written ? 0 : 1);
     }
@@ -146,8 +168,16 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "this build has no paulstretch module\n");
         return 1;
     }
+    const bool roadOnly = argc > 1 && std::strcmp (argv[1], "--road") == 0;
+    if (roadOnly)
+    {
+        --argc;
+        ++argv;
+    }
     const bool made = argc <= 1 || std::strcmp (argv[1], "-") == 0;
     const int rounds = argc > 2 ? std::max (1, std::atoi (argv[2])) : 1;
+    const std::string prefix = argc > 3 ? argv[3] : "";
+    const auto savePath = [&prefix] (const char* mode) { return prefix.empty() ? prefix : prefix + "." + mode; };
     const std::string input = ! made ? argv[1] : "/tmp/vantelo_bench_stereo_" + std::to_string (getpid()) + ".wav";
     if (made && ! bench::makeStereoInput (input))
     {
@@ -158,10 +188,18 @@ int main (int argc, char** argv)
 
     Figures sequential, parallel;
     bool ok = true;
+    if (roadOnly)
+    {
+        parallel = renderOnce (input, false, savePath ("parallel"));
+        print ("parallel", parallel);
+        if (made)
+            unlink (input.c_str());
+        return parallel.result == 0 ? 0 : 1;
+    }
     for (int round = 0; round < rounds && ok; ++round)
     {
         Figures s, p;
-        ok = renderInChild (input, true, s) && renderInChild (input, false, p);
+        ok = renderInChild (input, true, savePath ("sequential"), s) && renderInChild (input, false, savePath ("parallel"), p);
         if (round == 0 || s.renderSeconds < sequential.renderSeconds)
             sequential = s;
         if (round == 0 || p.renderSeconds < parallel.renderSeconds)

@@ -5,6 +5,7 @@
 #include "chain/chain_runner.h"
 
 #include "core/module_registry.h"
+#include "core/stereo_concurrency.h"
 #include "dsp/dsp_guards.h"
 #include "dsp/signal_analysis.h"
 #include "modules/spectral/paulstretch.h"
@@ -647,7 +648,12 @@ int finishCorrected (ChainRun& run, int N, int stretchedFrom)
                 ModuleParams params;
                 params.chaos = 50;
                 params.cancel = run.host.cancel;
-                params.threads = run.threads;
+                // Its three stages follow one another through the samples, each on a thread
+                // of its own where it may have one (the same samples on any number). The two
+                // light ones mostly wait on the pitch wander, so where there is a third core
+                // a third thread takes the delay wander off the end of the pass for little
+                // more processor time, also when the channel's share of the cores is two.
+                params.threads = std::max (run.threads, std::min (3, availableCores()));
                 Rng rng = finaliserRng (run.rngSeed, run.ch);
                 inPlace->processInPlace (out, N, run.sr, params, rng, {});
                 std::fprintf (stderr, "[Vantelo:Chain] Applied micro_drift finalizer in-place (position 99)\n");

@@ -2,11 +2,13 @@
 
 #include "dsp/iir_section.h"
 #include "dsp/sample_peak.h"
+#include "dsp/wide_simd.h"
 #include "core/stereo_concurrency.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -287,6 +289,32 @@ struct OversamplingTaps
     }
 };
 
+/** The four-at-a-time loop of oversampledTruePeak eight outputs a step from m while
+    m + 8 <= last (needs m >= 11), on a processor with eight-lane floats: the same
+    products summed in the same order in every lane. Returns the maxima folded to four
+    lanes (none NaN) and leaves m at the first output not read. */
+__attribute__ ((target ("avx2"))) __m128 oversampledEightAtATime (const OversamplingTaps& filter, const float* x, int& m, int last) noexcept
+{
+    __m256 best = _mm256_setzero_ps();
+    for (; m + 8 <= last; m += 8)
+    {
+        __m256 p0 = _mm256_setzero_ps(), p1 = _mm256_setzero_ps(), p2 = _mm256_setzero_ps(), p3 = _mm256_setzero_ps();
+        for (int j = 0; j < 12; ++j)
+        {
+            const __m256 v = _mm256_loadu_ps (x + m - j);
+            p0 = _mm256_add_ps (p0, _mm256_mul_ps (_mm256_set1_ps (filter.taps[j][0]), v));
+            p1 = _mm256_add_ps (p1, _mm256_mul_ps (_mm256_set1_ps (filter.taps[j][1]), v));
+            p2 = _mm256_add_ps (p2, _mm256_mul_ps (_mm256_set1_ps (filter.taps[j][2]), v));
+            p3 = _mm256_add_ps (p3, _mm256_mul_ps (_mm256_set1_ps (filter.taps[j][3]), v));
+        }
+        const __m256 sign = _mm256_set1_ps (-0.0f);
+        const __m256 top = _mm256_max_ps (_mm256_max_ps (_mm256_andnot_ps (sign, p0), _mm256_andnot_ps (sign, p1)),
+                                          _mm256_max_ps (_mm256_andnot_ps (sign, p2), _mm256_andnot_ps (sign, p3)));
+        best = _mm256_max_ps (top, best); // a NaN never raises it
+    }
+    return _mm_max_ps (_mm256_castps256_ps128 (best), _mm256_extractf128_ps (best, 1));
+}
+
 /** Second-order Butterworth high-pass at 25 Hz; states in double precision so that the
     very low corner stays stable at high sample rates. */
 void highPass25 (float* x, int n, int sr, CancelFlag cancel)
@@ -334,11 +362,18 @@ void softClip (float* x, int n)
 
 float oversampledTruePeak (const float* x, int n)
 {
+    return oversampledTruePeak (x, n, 0, n);
+}
+
+float oversampledTruePeak (const float* x, int n, int first, int last)
+{
     static const OversamplingTaps filter;
-    if (n <= 0)
+    first = std::max (0, first);
+    last = std::min (n, last);
+    if (n <= 0 || first >= last)
         return 0.0f;
     float samplePeak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    for (int i = first; i < last; ++i)
         samplePeak = std::max (samplePeak, std::abs (x[i]));
     // Each output reads the newest sample m and the eleven before it, for m = 0 .. n + 10:
     // the first and last eleven read through a zero-padded copy of the edge.
@@ -348,13 +383,18 @@ float oversampledTruePeak (const float* x, int n)
         for (int k = 0; k < 33; ++k)
             edge[k] = (from + k >= 0 && from + k < n) ? x[from + k] : 0.0f;
     };
-    padded (-11);
-    for (int m = 0; m < std::min (n, 11); ++m)
-        best = _mm_max_ps (filter.magnitudes (edge + m), best);
-    int m = 11;
-    // Four outputs a step, each phase in its own register: every lane sums the same
-    // products in the same order as magnitudes (), so the maximum is the same.
-    for (; m + 4 <= n; m += 4)
+    int m = first;
+    if (m < 11)
+    {
+        padded (-11);
+        for (; m < std::min (last, 11); ++m)
+            best = _mm_max_ps (filter.magnitudes (edge + m), best);
+    }
+    // Four (or eight) outputs a step, each phase in its own register: every lane sums the
+    // same products in the same order as magnitudes (), so the maximum is the same.
+    if (m >= 11 && hasWideFloatLanes())
+        best = _mm_max_ps (oversampledEightAtATime (filter, x, m, last), best);
+    for (; m + 4 <= last; m += 4)
     {
         __m128 p0 = _mm_setzero_ps(), p1 = _mm_setzero_ps(), p2 = _mm_setzero_ps(), p3 = _mm_setzero_ps();
         for (int j = 0; j < 12; ++j)
@@ -369,11 +409,14 @@ float oversampledTruePeak (const float* x, int n)
             = _mm_max_ps (_mm_max_ps (magnitudeOf (p0), magnitudeOf (p1)), _mm_max_ps (magnitudeOf (p2), magnitudeOf (p3)));
         best = _mm_max_ps (top, best); // a NaN never raises it
     }
-    for (; m < n; ++m)
+    for (; m < last; ++m)
         best = _mm_max_ps (filter.magnitudes (x + m - 11), best);
-    padded (n - 22);
-    for (int t = n; t < n + 11; ++t)
-        best = _mm_max_ps (filter.magnitudes (edge + (t - n + 11)), best);
+    if (last == n)
+    {
+        padded (n - 22);
+        for (int t = n; t < n + 11; ++t)
+            best = _mm_max_ps (filter.magnitudes (edge + (t - n + 11)), best);
+    }
     float lanes[4];
     _mm_storeu_ps (lanes, best);
     return std::max ({ samplePeak, lanes[0], lanes[1], lanes[2], lanes[3] });

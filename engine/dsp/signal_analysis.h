@@ -84,6 +84,12 @@ float estimateTruePeak (const float* samples, int count);
     estimate above reads up to a few tenths of a dB low on content near Nyquist. */
 float oversampledTruePeak (const float* samples, int count);
 
+/** The part of oversampledTruePeak read from samples first .. last - 1: those samples and
+    the outputs whose newest sample is one of them (with last == count also the eleven
+    outputs after the end). A maximum does not depend on how it is split, so the largest
+    of the parts of any split of 0 .. count is oversampledTruePeak itself. */
+float oversampledTruePeak (const float* samples, int count, int first, int last);
+
 /** The chain end's finish: 25 Hz high-pass, resonance taming, soft clip above 0.9 and a
     true-peak ceiling at kCeiling, in place. Once cancel is set it stops between blocks or
     passes, leaving the samples part-done. */

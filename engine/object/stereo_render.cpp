@@ -89,7 +89,20 @@ double restoreInputBalance (float* left, float* right, int64_t n, const float* i
     };
     if (left == nullptr || right == nullptr || inputLeft == nullptr || inputRight == nullptr)
         return 0.0;
-    const double l = rms (left, n), r = rms (right, n), inL = rms (inputLeft, inputLength), inR = rms (inputRight, inputLength);
+    // Four sums that never meet, each in its own order: the output's channels on two
+    // threads, the shorter input's two one after the other on a third.
+    double l = 0.0, r = 0.0, inL = 0.0, inR = 0.0;
+    const bool worthIt = n >= (1 << 16);
+    bothAtOnce (
+        worthIt, [&] { l = rms (left, n); },
+        [&] {
+            bothAtOnce (
+                worthIt, [&] { r = rms (right, n); },
+                [&] {
+                    inL = rms (inputLeft, inputLength);
+                    inR = rms (inputRight, inputLength);
+                });
+        });
     if (! (l > 1e-6 && r > 1e-6 && inL > 1e-6 && inR > 1e-6))
         return 0.0;
     const double lean = 20.0 * std::log10 (l / r), inputLean = 20.0 * std::log10 (inL / inR);
@@ -251,9 +264,15 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
     heard.low += gainDb;
     heard.mid += gainDb;
     heard.high += gainDb;
-    float inputLoudness = -100.0f;
-    for (int c = 0; c < std::min (2, inputBuffer.getNumChannels()); ++c)
-        inputLoudness = std::max (inputLoudness, measureChannelLoudness (inputBuffer.getReadPointer (c), inputBuffer.getNumSamples(), sampleRate));
+    float inputLoudness = -100.0f, channelLoudness[2] = { -100.0f, -100.0f };
+    const int inputChannels = std::min (2, inputBuffer.getNumChannels());
+    const auto measureInput = [&] (int c) {
+        if (c < inputChannels)
+            channelLoudness[c] = measureChannelLoudness (inputBuffer.getReadPointer (c), inputBuffer.getNumSamples(), sampleRate);
+    };
+    bothAtOnce (inputChannels == 2 && inputBuffer.getNumSamples() >= (1 << 16), [&] { measureInput (0); }, [&] { measureInput (1); });
+    for (int c = 0; c < inputChannels; ++c)
+        inputLoudness = std::max (inputLoudness, channelLoudness[c]);
     if (inputLoudness > -100.0f)
         inputLoudness += gainDb;
     return masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate },

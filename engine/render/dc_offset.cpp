@@ -16,15 +16,19 @@ bool removeMasterDc (const StereoSignal& s)
     constexpr float cornerHz = 10.0f;
     if (s.numSamples <= 0 || ! designableBelowNyquist (cornerHz, s.sampleRate))
         return false;
-    double worst = 0.0;
-    forEachChannel (s, [&] (float* x) {
+    // Each channel's mean (its sum in its own order) on a thread of its own; the worst is
+    // then taken left first, as one channel after the other would.
+    double means[2] = {};
+    forEachChannelConcurrently (s, [&] (float* x) {
         double sum = 0.0;
         for (int i = 0; i < s.numSamples; ++i)
             sum += x[i];
-        const double mean = sum / s.numSamples;
+        means[x == s.left ? 0 : 1] = sum / s.numSamples;
+    });
+    double worst = 0.0;
+    for (const double mean : means)
         if (std::abs (mean) > std::abs (worst))
             worst = mean;
-    });
     if (! (std::abs (worst) > kMaxMasterDc))
         return false;
     // Not a subtracted mean: the offset sits where the limiter worked, mostly under the

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace vantelo
 {
@@ -168,11 +169,19 @@ BalanceTrim balanceTrimFor (const StereoSignal& s, double sl, double sr)
     return { std::pow (10.0f, trimL / 20.0f), std::pow (10.0f, trimR / 20.0f), true };
 }
 
+/** What stage 8 holds its result to: the ceiling less what the saved file's 24-bit dither
+    and rounding can add (see finalCeiling). */
+constexpr float kFileCeiling = kCeiling - 5.0f / 8388608.0f;
+
+/** The lowest floor stage 8 reads the long-filter meter with: its gain is never above 1. */
+constexpr float kLowestLongFilterFloor = kFileCeiling * 0.9999f;
+
 /** Stage 7 on the channels as stage 6's trim leaves them (the trim is applied on the way,
-    in the same pass). With truePeak (and more than three samples), also the linked true
-    peak of its result for stage 8, read while the backward pass is still running; false
-    when it was not made that way (then stage 8 measures as usual). */
-bool bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel = nullptr, float* truePeak = nullptr)
+    in the same pass). With readings (and more than three samples), also stage 8's meters
+    of its result, read while the backward pass is still running; false when they were not
+    made that way (then stage 8 measures as usual). */
+bool bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel = nullptr,
+               std::unique_ptr<TruePeakBehindWriter>* readings = nullptr)
 {
     if (! bothPresent (s))
         return false;
@@ -207,12 +216,12 @@ bool bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel
             s.left[i] = mid + sideHigh;
             s.right[i] = mid - sideHigh;
         };
-        if (truePeak == nullptr || n <= 3)
+        if (readings == nullptr || n <= 3)
             backward.runUnlessCancelled (n, input, output, cancel); // backwards through the side, then back to left/right
         else
         {
-            // The same pass in blocks, each handed to the true-peak reader once written.
-            TruePeakBehindWriter reader (s);
+            // The same pass in blocks, each handed to the meters' readers once written.
+            TruePeakBehindWriter& reader = *(*readings = std::make_unique<TruePeakBehindWriter> (s, kLowestLongFilterFloor));
             bool complete = true;
             for (int start = 0; start < n; start += kCancelCheckInterval)
             {
@@ -225,7 +234,7 @@ bool bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel
                 }
                 reader.publish (n - start - count);
             }
-            measured = reader.finish (complete, truePeak);
+            measured = reader.finish (complete);
         }
     }
     else if (trim.needed)
@@ -254,14 +263,15 @@ bool brickwallMode()
     stay that far under -1 dBTP so the file itself reads no higher. Each reading lowers the
     gain only where the gain before it would leave it above; where the estimate's own gain
     already achieves this, it is the gain applied. */
-void finalCeiling (const StereoSignal& s, float estimate)
+void finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter* readings = nullptr)
 {
-    constexpr float fileCeiling = kCeiling - 5.0f / 8388608.0f;
+    constexpr float fileCeiling = kFileCeiling;
     float g = estimate > kCeiling ? gainToCeiling (estimate) : 1.0f;
-    const float fourTimes = linkedOversampledTruePeak (s);
+    const float fourTimes = readings != nullptr ? readings->fourTimes() : linkedOversampledTruePeak (s);
     if (fourTimes * g > fileCeiling)
         g = gainToCeiling (fourTimes, fileCeiling);
-    const float reconstructed = reconstructedTruePeak (s, fileCeiling / g * 0.9999f);
+    const float floor = fileCeiling / g * 0.9999f;
+    const float reconstructed = readings != nullptr ? readings->reconstructed (floor) : reconstructedTruePeak (s, floor);
     if (reconstructed * g > fileCeiling)
         g = gainToCeiling (reconstructed, fileCeiling);
     const float peak = std::max ({ estimate, fourTimes, reconstructed });
@@ -432,16 +442,17 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     if (cancelled())
         return false;
     flush();
-    // The ceiling's true peak is read behind bass mono's last pass, on another thread.
-    float truePeak = 0.0f;
-    const bool peakKnown = bassMono (s, trim, hooks.cancel, brickwallMode() ? nullptr : &truePeak);
+    // The ceiling's meters read behind bass mono's last pass, on other threads.
+    std::unique_ptr<TruePeakBehindWriter> readings;
+    const bool peakKnown = bassMono (s, trim, hooks.cancel, brickwallMode() ? nullptr : &readings);
     if (cancelled())
         return false;
     flush();
     if (peakKnown)
-        finalCeiling (s, truePeak);
+        finalCeiling (s, readings->estimate(), readings.get());
     else
         stereoFinalCeiling (s);
+    readings.reset();
     if (cancelled())
         return false;
     flush();

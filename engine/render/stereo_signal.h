@@ -110,6 +110,27 @@ void splitInTwo (int count, bool worthIt, F&& f)
     bothAtOnce (worthIt, [&f, half] { f (0, half); }, [&f, half, count] { f (half, count); });
 }
 
+/** For the readings that only take maxima, whose result does not depend on how the work
+    is split: calls f (x, part, from, to) for the first and second half of 0 .. count of
+    each present channel x, part 0 and 1 for the left channel's halves and 2 and 3 for the
+    right's; all at once where there are cores and samples enough, else in turn here. */
+template <typename F>
+void forChannelHalves (const StereoSignal& s, int count, F&& f)
+{
+    const bool worthIt = count >= 2 && s.numSamples >= (1 << 16) && availableCores() > 2;
+    forEachChannelConcurrently (s, [&] (float* x) {
+        const int part = x == s.left ? 0 : 2;
+        const int half = count / 2;
+        bothAtOnce (worthIt, [&] { f (x, part, 0, half); }, [&] { f (x, part + 1, half, count); });
+    });
+}
+
+/** The largest of four parts' maxima, none of them NaN. */
+inline float largestOf (const float (&parts)[4]) noexcept
+{
+    return std::max ({ parts[0], parts[1], parts[2], parts[3] });
+}
+
 /** For printf, which takes floats as doubles. */
 inline double dbl (float v) noexcept
 {

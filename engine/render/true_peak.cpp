@@ -1,5 +1,9 @@
 #include "render/true_peak.h"
 
+#include "dsp/wide_simd.h"
+
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,79 +26,12 @@ float linkedTruePeak (const StereoSignal& s)
 
 float linkedOversampledTruePeak (const StereoSignal& s)
 {
-    float peaks[2] = {};
-    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = oversampledTruePeak (x, s.numSamples); });
-    return std::max (peaks[0], peaks[1]);
+    float parts[4] = {};
+    forChannelHalves (s, s.numSamples,
+                      [&] (const float* x, int part, int from, int to) { parts[part] = oversampledTruePeak (x, s.numSamples, from, to); });
+    return largestOf (parts);
 }
 
-TruePeakBehindWriter::TruePeakBehindWriter (const StereoSignal& s) : signal (s), finishedFrom (s.numSamples)
-{
-    try
-    {
-        reader = std::async (std::launch::async, [this] { readTiles(); });
-    }
-    catch (const std::system_error&)
-    {
-    }
-}
-
-TruePeakBehindWriter::~TruePeakBehindWriter()
-{
-    finish (false);
-}
-
-void TruePeakBehindWriter::publish (int first)
-{
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        finishedFrom = first;
-    }
-    ready.notify_one();
-}
-
-bool TruePeakBehindWriter::finish (bool complete, float* peak)
-{
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        if (complete)
-            finishedFrom = 0;
-        else
-            stopped = true;
-    }
-    ready.notify_one();
-    if (reader.valid())
-        reader.get();
-    else if (complete && ! stopped)
-        readTiles(); // no thread could be started: read here, after the writer
-    if (peak != nullptr)
-        *peak = result;
-    return complete && done;
-}
-
-/** Tile by tile from the end: the interval peaks of k in [lo, hi) need samples
-    lo - 1 .. hi + 1, which estimateTruePeak over them reads (with their magnitudes); the
-    tiles cover k = 1 .. n - 3 and so every sample. */
-void TruePeakBehindWriter::readTiles()
-{
-    constexpr int tile = 1 << 15;
-    const int n = signal.numSamples;
-    float peak = 0.0f;
-    for (int hi = n - 2; hi > 1;)
-    {
-        const int lo = std::max (1, hi - tile);
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            ready.wait (lock, [&] { return stopped || finishedFrom <= lo - 1; });
-            if (stopped)
-                return;
-        }
-        for (const float* x : { signal.left, signal.right })
-            peak = std::max (peak, estimateTruePeak (x + lo - 1, hi - lo + 3));
-        hi = lo;
-    }
-    result = peak;
-    done = true;
-}
 } // namespace vantelo
 
 namespace vantelo
@@ -185,6 +122,8 @@ public:
         for (; k < last && k < kHalfTaps - 1; ++k)
             edge (k);
         const float* q = quarters; // tap i of quarter point j in all lanes at (i * 3 + j) * 4
+        if (hasWideFloatLanes())
+            best = _mm_max_ps (quarterPeaksEightAtATime (x, n, k, last), best);
         for (; k + 4 <= last && k + 3 + kHalfTaps < n; k += 4)
         {
             // Even and odd taps apart, so that no sum waits long on its own previous step.
@@ -212,6 +151,39 @@ public:
         alignas (16) float lanes[4];
         _mm_store_ps (lanes, best);
         return std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
+    }
+
+    /** quarterPeak's four-at-a-time loop eight positions a step from k while k + 8 <= last
+        and k + 7 + kHalfTaps < n, on a processor with eight-lane floats: every lane does
+        that loop's arithmetic in the same order. Returns the maxima folded to four lanes
+        (none NaN) and leaves k at the first position not read, where the four-at-a-time
+        loop goes on: the positions each loop reads are the ones it reads alone. */
+    __attribute__ ((target ("avx2"))) __m128 quarterPeaksEightAtATime (const float* x, int n, int& k, int last) const noexcept
+    {
+        __m256 best = _mm256_setzero_ps();
+        const __m256 sign = _mm256_set1_ps (-0.0f);
+        for (; k + 8 <= last && k + 7 + kHalfTaps < n; k += 8)
+        {
+            __m256 a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+            __m256 b1 = _mm256_setzero_ps(), b2 = _mm256_setzero_ps(), b3 = _mm256_setzero_ps();
+            const float* w = x + k - (kHalfTaps - 1);
+            for (int i = 0; i < kTaps; i += 2)
+            {
+                const __m256 u = _mm256_loadu_ps (w + i), v = _mm256_loadu_ps (w + i + 1);
+                const float* c = quarters + i * 12;
+                a1 = _mm256_add_ps (a1, _mm256_mul_ps (_mm256_set1_ps (c[0]), u));
+                a2 = _mm256_add_ps (a2, _mm256_mul_ps (_mm256_set1_ps (c[4]), u));
+                a3 = _mm256_add_ps (a3, _mm256_mul_ps (_mm256_set1_ps (c[8]), u));
+                b1 = _mm256_add_ps (b1, _mm256_mul_ps (_mm256_set1_ps (c[12]), v));
+                b2 = _mm256_add_ps (b2, _mm256_mul_ps (_mm256_set1_ps (c[16]), v));
+                b3 = _mm256_add_ps (b3, _mm256_mul_ps (_mm256_set1_ps (c[20]), v));
+            }
+            const __m256 p = _mm256_max_ps (
+                _mm256_max_ps (_mm256_andnot_ps (sign, _mm256_add_ps (a1, b1)), _mm256_andnot_ps (sign, _mm256_add_ps (a2, b2))),
+                _mm256_max_ps (_mm256_andnot_ps (sign, _mm256_add_ps (a3, b3)), _mm256_andnot_ps (sign, _mm256_loadu_ps (x + k))));
+            best = _mm256_max_ps (p, best); // a NaN never raises it
+        }
+        return _mm_max_ps (_mm256_castps256_ps128 (best), _mm256_extractf128_ps (best, 1));
     }
 
     /** The largest magnitude within an eighth of a sample of k + r / kRows: read every
@@ -259,59 +231,178 @@ const LongFilter& longFilter()
     return filter;
 }
 
-/** One channel's reading above floor (see reconstructedTruePeak). */
-float channelReconstructedPeak (const float* x, int n, float floor)
+/** One channel's reading above floor (see reconstructedTruePeak), in three steps that each
+    take any part of the channel on its own: the blocks' sample peaks, the quarter points
+    near blocks that could rise above the floor, and a closer look near the top of those.
+    Each step's answer is the largest of its parts' (a maximum does not depend on how it
+    is split), and each part keeps to its own blocks or chunks. */
+class ChannelReconstruction
 {
-    constexpr int kChunk = 32; // quarter-point peaks are kept per chunk, to look closer only where needed
-    const LongFilter& filter = longFilter();
-    const int blocks = (n + kBlock - 1) / kBlock;
-    std::vector<float> samplePeaks (static_cast<size_t> (blocks));
-    std::vector<float> gridPeaks (static_cast<size_t> ((n + kChunk - 1) / kChunk), 0.0f);
-    float samples = 0.0f;
-    for (int b = 0; b < blocks; ++b)
+public:
+    static constexpr int kChunk = 32; // quarter-point peaks are kept per chunk, to look closer only where needed
+
+    ChannelReconstruction (const float* samples, int count)
+        : x (samples),
+          n (count),
+          samplePeaks (static_cast<size_t> ((n + kBlock - 1) / kBlock)),
+          gridPeaks (static_cast<size_t> ((n + kChunk - 1) / kChunk), 0.0f)
     {
-        samplePeaks[(size_t) b] = peakOf (x + b * kBlock, std::min (kBlock, n - b * kBlock), 0.0f);
-        samples = std::max (samples, samplePeaks[(size_t) b]);
     }
-    // Quarter points: where a block and its neighbours could rise above the floor.
-    float grid = samples;
-    for (int b = 0; b < blocks; ++b)
+
+    int blocks() const noexcept { return static_cast<int> (samplePeaks.size()); }
+    int chunks() const noexcept { return static_cast<int> (gridPeaks.size()); }
+
+    /** The sample peaks of blocks from .. to - 1; their largest. */
+    float readSamplePeaks (int from, int to)
     {
-        float around = samplePeaks[(size_t) b];
-        if (b > 0)
-            around = std::max (around, samplePeaks[(size_t) b - 1]);
-        if (b + 1 < blocks)
-            around = std::max (around, samplePeaks[(size_t) b + 1]);
-        if (around * filter.gain() <= floor)
-            continue;
-        for (int from = b * kBlock; from < std::min (n, (b + 1) * kBlock); from += kChunk)
+        float samples = 0.0f;
+        for (int b = from; b < to; ++b)
         {
-            const float p = filter.quarterPeak (x, n, from, std::min (n, from + kChunk));
-            gridPeaks[(size_t) (from / kChunk)] = p;
-            grid = std::max (grid, p);
+            samplePeaks[(size_t) b] = peakOf (x + b * kBlock, std::min (kBlock, n - b * kBlock), 0.0f);
+            samples = std::max (samples, samplePeaks[(size_t) b]);
+        }
+        return samples;
+    }
+
+    /** Quarter points of blocks from .. to - 1 where a block and its neighbours could rise
+        above the floor (every block's sample peak read); the largest of them, 0 for none. */
+    float readQuarterPoints (int from, int to, float floor)
+    {
+        const LongFilter& filter = longFilter();
+        const int count = blocks();
+        float grid = 0.0f;
+        for (int b = from; b < to; ++b)
+        {
+            float around = samplePeaks[(size_t) b];
+            if (b > 0)
+                around = std::max (around, samplePeaks[(size_t) b - 1]);
+            if (b + 1 < count)
+                around = std::max (around, samplePeaks[(size_t) b + 1]);
+            if (around * filter.gain() <= floor)
+                continue;
+            for (int start = b * kBlock; start < std::min (n, (b + 1) * kBlock); start += kChunk)
+            {
+                const float p = filter.quarterPeak (x, n, start, std::min (n, start + kChunk));
+                gridPeaks[(size_t) (start / kChunk)] = p;
+                grid = std::max (grid, p);
+            }
+        }
+        return grid;
+    }
+
+    /** readSamplePeaks and readQuarterPoints of blocks from .. to - 1 in one go, the
+        neighbours' sample peaks taken from the samples so that no other part need be read
+        first; quarter points where a block could rise above lowestFloor (for keepAbove). */
+    void readBlocksAlone (int from, int to, float lowestFloor)
+    {
+        const LongFilter& filter = longFilter();
+        const int count = blocks();
+        const auto blockPeak = [this] (int b) { return peakOf (x + b * kBlock, std::min (kBlock, n - b * kBlock), 0.0f); };
+        float before = from > 0 ? blockPeak (from - 1) : 0.0f;
+        float current = from < to ? blockPeak (from) : 0.0f;
+        for (int b = from; b < to; ++b)
+        {
+            const float after = b + 1 < count ? blockPeak (b + 1) : 0.0f;
+            samplePeaks[(size_t) b] = current;
+            float around = current;
+            if (b > 0)
+                around = std::max (around, before);
+            if (b + 1 < count)
+                around = std::max (around, after);
+            before = current;
+            current = after;
+            if (around * filter.gain() <= lowestFloor)
+                continue;
+            for (int start = b * kBlock; start < std::min (n, (b + 1) * kBlock); start += kChunk)
+                gridPeaks[(size_t) (start / kChunk)] = filter.quarterPeak (x, n, start, std::min (n, start + kChunk));
         }
     }
+
+    /** After readBlocksAlone over every block with a lowest floor at or under floor: drops
+        the quarter points of the blocks that could not rise above floor, as if they had
+        never been read, and returns the largest sample or quarter point left. */
+    float keepAbove (float floor)
+    {
+        const LongFilter& filter = longFilter();
+        const int count = blocks();
+        float grid = 0.0f;
+        for (int b = 0; b < count; ++b)
+        {
+            grid = std::max (grid, samplePeaks[(size_t) b]);
+            float around = samplePeaks[(size_t) b];
+            if (b > 0)
+                around = std::max (around, samplePeaks[(size_t) b - 1]);
+            if (b + 1 < count)
+                around = std::max (around, samplePeaks[(size_t) b + 1]);
+            const size_t first = (size_t) (b * kBlock / kChunk), last = (size_t) std::min (chunks(), ((b + 1) * kBlock + kChunk - 1) / kChunk);
+            if (around * filter.gain() <= floor)
+                std::fill (gridPeaks.begin() + (std::ptrdiff_t) first, gridPeaks.begin() + (std::ptrdiff_t) last, 0.0f);
+            else
+                for (size_t c = first; c < last; ++c)
+                    grid = std::max (grid, gridPeaks[c]);
+        }
+        return grid;
+    }
+
+    /** The closer look at chunks from .. to - 1 whose quarter points came within nearTop of
+        grid (the channel's largest quarter point or sample); the largest of grid and what
+        it finds. */
+    float lookCloser (int from, int to, float grid) const
+    {
+        const LongFilter& filter = longFilter();
+        float peak = grid;
+        for (int c = from; c < to; ++c)
+        {
+            if (gridPeaks[(size_t) c] < grid * kNearTop)
+                continue;
+            const int start = c * kChunk;
+            for (int k = start; k < std::min (n, start + kChunk); ++k)
+                for (int r = 0; r < kRows; r += kRows / 4)
+                {
+                    const float v = r == 0 ? std::abs (x[k]) : filter.at (x, n, k, r);
+                    if (v >= grid * kNearTop)
+                        peak = std::max (peak, filter.peakNear (x, n, k, r));
+                }
+        }
+        return peak;
+    }
+
     // Between quarter points the reconstruction (all but nothing above 0.6 of the sample
     // rate) rises at most 1 / cos (0.15 pi), 12 %, over the nearest one: only points read
     // within that of the top are looked at more closely.
-    constexpr float nearTop = 0.88f;
-    float peak = grid;
-    if (grid / nearTop <= floor)
-        return peak;
-    for (size_t c = 0; c < gridPeaks.size(); ++c)
+    static constexpr float kNearTop = 0.88f;
+
+private:
+    const float* x;
+    int n;
+    std::vector<float> samplePeaks, gridPeaks;
+};
+
+constexpr int kGroupBlocks = 16;
+
+/** The closer look of reconstructedTruePeak at both channels, given each one's largest
+    sample or quarter point: where one came within nearTop of the floor. */
+float lookCloserAtBoth (const StereoSignal& s, const ChannelReconstruction& left, const ChannelReconstruction& right,
+                        const float (&channelGrid)[2], float floor)
+{
+    float closer[4] = {};
+    const bool closerLeft = channelGrid[0] / ChannelReconstruction::kNearTop > floor;
+    const bool closerRight = channelGrid[1] / ChannelReconstruction::kNearTop > floor;
+    for (int part = 0; part < 4; ++part)
+        closer[part] = channelGrid[part / 2];
+    if (closerLeft || closerRight)
     {
-        if (gridPeaks[c] < grid * nearTop)
-            continue;
-        const int from = static_cast<int> (c) * kChunk;
-        for (int k = from; k < std::min (n, from + kChunk); ++k)
-            for (int r = 0; r < kRows; r += kRows / 4)
-            {
-                const float v = r == 0 ? std::abs (x[k]) : filter.at (x, n, k, r);
-                if (v >= grid * nearTop)
-                    peak = std::max (peak, filter.peakNear (x, n, k, r));
-            }
+        const int chunks = left.chunks() > 0 ? left.chunks() : right.chunks();
+        constexpr int groupChunks = kGroupBlocks * kBlock / ChannelReconstruction::kChunk;
+        forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
+            if (! (part < 2 ? closerLeft : closerRight))
+                return;
+            const ChannelReconstruction& channel = x == s.left ? left : right;
+            for (int c = parity * groupChunks; c < chunks; c += 2 * groupChunks)
+                closer[part] = std::max (closer[part], channel.lookCloser (c, std::min (chunks, c + groupChunks), channelGrid[part / 2]));
+        });
     }
-    return peak;
+    return largestOf (closer);
 }
 } // namespace
 
@@ -321,9 +412,170 @@ float reconstructedTruePeak (const StereoSignal& s, float floor)
         return 0.0f;
     if (s.sampleRate >= kMeterRate || s.sampleRate <= 0)
         return samplePeak (s);
-    float peaks[2] = {};
-    forEachChannelConcurrently (
-        s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = channelReconstructedPeak (x, s.numSamples, floor); });
-    return std::max (peaks[0], peaks[1]);
+    // Every channel's steps one after the other, each step on both channels' halves at once.
+    ChannelReconstruction left (s.left, s.left != nullptr ? s.numSamples : 0), right (s.right, s.right != nullptr ? s.numSamples : 0);
+    const auto channel = [&] (const float* x) -> ChannelReconstruction& { return x == s.left ? left : right; };
+    const int blocks = left.blocks() > 0 ? left.blocks() : right.blocks();
+    float samples[4] = {}, grid[4] = {};
+    forChannelHalves (s, blocks, [&] (const float* x, int part, int from, int to) { samples[part] = channel (x).readSamplePeaks (from, to); });
+    // The blocks near the ceiling, and the chunks near the top, can sit in one stretch of
+    // the signal: each half of a channel's work takes every other group of them instead
+    // of one half of the signal (forChannelHalves over 0 .. 2 hands each the parity of its
+    // groups as from).
+    forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
+        for (int b = parity * kGroupBlocks; b < blocks; b += 2 * kGroupBlocks)
+            grid[part] = std::max (grid[part], channel (x).readQuarterPoints (b, std::min (blocks, b + kGroupBlocks), floor));
+    });
+    // Each channel's own largest, as its closer look measures against it.
+    const float channelGrid[2] = { std::max ({ samples[0], samples[1], grid[0], grid[1] }),
+                                   std::max ({ samples[2], samples[3], grid[2], grid[3] }) };
+    return lookCloserAtBoth (s, left, right, channelGrid, floor);
+}
+
+/** The long-filter meter's work on both channels read block by block (by any number of
+    threads, each on blocks of its own) for every floor from a lowest one up, and finished
+    for the floor once it is known. */
+class LongFilterReading
+{
+public:
+    explicit LongFilterReading (const StereoSignal& s)
+        : signal (s), left (s.left, s.left != nullptr ? s.numSamples : 0), right (s.right, s.right != nullptr ? s.numSamples : 0)
+    {
+    }
+
+    /** False where the meter reads the samples themselves. */
+    bool filters() const noexcept { return signal.sampleRate < kMeterRate && signal.sampleRate > 0; }
+
+    void readBlocks (const float* x, int from, int to, float lowestFloor)
+    {
+        ChannelReconstruction& channel = x == signal.left ? left : right;
+        channel.readBlocksAlone (from, std::min (to, channel.blocks()), lowestFloor);
+    }
+
+    /** reconstructedTruePeak (signal, floor), once every block was read with a lowest floor
+        at or under floor. */
+    float finish (float floor)
+    {
+        if (! present (signal))
+            return 0.0f;
+        if (! filters())
+            return samplePeak (signal);
+        const float channelGrid[2] = { left.keepAbove (floor), right.keepAbove (floor) };
+        return lookCloserAtBoth (signal, left, right, channelGrid, floor);
+    }
+
+private:
+    const StereoSignal& signal;
+    ChannelReconstruction left, right;
+};
+
+namespace
+{
+constexpr int kTile = 1 << 15; // whole blocks of the long filter
+}
+
+TruePeakBehindWriter::TruePeakBehindWriter (const StereoSignal& s, float lowest)
+    : signal (s),
+      lowestFloor (lowest),
+      longFilter (std::make_unique<LongFilterReading> (s)),
+      finishedFrom (s.numSamples),
+      nextTile ((s.numSamples + kTile - 1) / kTile - 1)
+{
+    // The writer keeps a core of its own: it is what the ceiling waits for.
+    const int count = std::clamp (availableCores() - 1, 1, 3);
+    for (int r = 0; r < count; ++r)
+    {
+        try
+        {
+            readers.push_back (std::async (std::launch::async, [this] { readTiles(); }));
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+}
+
+TruePeakBehindWriter::~TruePeakBehindWriter()
+{
+    finish (false);
+}
+
+void TruePeakBehindWriter::publish (int first)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        finishedFrom = first;
+    }
+    ready.notify_all();
+}
+
+bool TruePeakBehindWriter::finish (bool complete)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        if (complete)
+            finishedFrom = 0;
+        else
+            stopped = true;
+    }
+    ready.notify_all();
+    for (auto& reader : readers)
+        if (reader.valid())
+            reader.get();
+    if (readers.empty() && complete && ! stopped && readersDone == 0)
+        readTiles(); // no thread could be started: read here, after the writer
+    return complete && ! stopped && readersDone > 0;
+}
+
+float TruePeakBehindWriter::reconstructed (float floor)
+{
+    if (! (floor >= lowestFloor)) // not read for so low a floor
+        return reconstructedTruePeak (signal, floor);
+    return longFilter->finish (floor);
+}
+
+/** Tile by tile from the end, each tile taken by the first reader free. A tile of samples
+    lo .. hi - 1 reads the cubic intervals k in lo .. hi - 1 (1 <= k <= n - 3), which
+    estimateTruePeak over samples k - 1 .. k + 2 gives with their magnitudes; the four-times
+    outputs whose newest sample is in the tile (reading eleven samples back); and the long
+    filter's blocks in it (reading the block before). The tiles cover every interval,
+    output, sample and block once. */
+void TruePeakBehindWriter::readTiles()
+{
+    const int n = signal.numSamples;
+    const bool filters = longFilter->filters();
+    float estimate = 0.0f, fourTimes = 0.0f;
+    for (;;)
+    {
+        int lo = 0;
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            if (stopped)
+                return;
+            if (nextTile < 0)
+                break;
+            lo = nextTile-- * kTile;
+            ready.wait (lock, [&] { return stopped || finishedFrom <= std::max (0, lo - kBlock); });
+            if (stopped)
+                return;
+        }
+        const int hi = std::min (n, lo + kTile);
+        const int klo = std::max (1, lo), khi = std::min (hi, n - 2);
+        for (const float* x : { signal.left, signal.right })
+        {
+            if (x == nullptr)
+                continue;
+            if (khi > klo)
+                estimate = std::max (estimate, estimateTruePeak (x + klo - 1, khi - klo + 3));
+            fourTimes = std::max (fourTimes, oversampledTruePeak (x, n, lo, hi));
+            if (filters)
+                longFilter->readBlocks (x, lo / kBlock, (hi + kBlock - 1) / kBlock, lowestFloor);
+        }
+    }
+    std::lock_guard<std::mutex> lock (mutex);
+    cubic = std::max (cubic, estimate);
+    oversampled = std::max (oversampled, fourTimes);
+    ++readersDone;
 }
 } // namespace vantelo

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <future>
+#include <memory>
+#include <vector>
 #include <mutex>
 
 namespace vantelo
@@ -72,33 +74,48 @@ float linkedOversampledTruePeak (const StereoSignal& s);
     floor are left out: the answer is exact when above floor and at most floor otherwise. */
 float reconstructedTruePeak (const StereoSignal& s, float floor = 0.0f);
 
-/** The linked true peak of both channels (as linkedTruePeak) while another thread
-    finishes their samples from the end towards the start: publish (i) says that samples
-    i .. n - 1 are final, finish() that the rest are (or that the writer stopped early,
-    which leaves the estimate unused). The peak is read in tiles as soon as each tile's
-    samples are final; a maximum does not depend on the order its values are taken in, so
-    the tiles give what one pass over the finished channels gives. */
+class LongFilterReading;
+
+/** What the ceiling reads of both channels, taken while another thread finishes their
+    samples from the end towards the start: publish (i) says that samples i .. n - 1 are
+    final, finish() that the rest are (or that the writer stopped early, which leaves the
+    readings unused). Up to three reader threads (one fewer than the cores) take the
+    signal in tiles, from the end, as soon as each tile's samples are final: the cubic
+    estimate (linkedTruePeak), the four-times interpolator (linkedOversampledTruePeak)
+    and the long-filter meter's work for every floor from lowestFloor up. A maximum does
+    not depend on the order its values are taken in, so the tiles give what one pass over
+    the finished channels gives. */
 class TruePeakBehindWriter
 {
 public:
-    explicit TruePeakBehindWriter (const StereoSignal& s);
+    TruePeakBehindWriter (const StereoSignal& s, float lowestFloor);
     ~TruePeakBehindWriter();
 
     void publish (int first);
 
-    /** Waits for the reader; true with the estimate in peak when every sample was final. */
-    bool finish (bool complete, float* peak = nullptr);
+    /** Waits for the readers; true when every sample was final and read. */
+    bool finish (bool complete);
+
+    float estimate() const noexcept { return cubic; }
+    float fourTimes() const noexcept { return oversampled; }
+
+    /** reconstructedTruePeak (s, floor) for a floor of at least lowestFloor, from what the
+        readers gathered (only after finish() returned true). */
+    float reconstructed (float floor);
 
 private:
     void readTiles();
 
     const StereoSignal& signal;
+    const float lowestFloor;
+    std::unique_ptr<LongFilterReading> longFilter;
     std::mutex mutex;
     std::condition_variable ready;
     int finishedFrom;
+    int nextTile;
     bool stopped = false;
-    float result = 0.0f;
-    bool done = false;
-    std::future<void> reader;
+    float cubic = 0.0f, oversampled = 0.0f;
+    int readersDone = 0;
+    std::vector<std::future<void>> readers;
 };
 } // namespace vantelo

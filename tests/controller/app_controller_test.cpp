@@ -23,17 +23,6 @@
 using vantelo::AppController;
 using vantelo::ui::MainWindow;
 
-namespace
-{
-void runEventsFor (int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
-}
-} // namespace
-
 TEST (AppController, ConstructsInitializesAndShutsDown)
 {
     controllerTestApp();
@@ -50,8 +39,10 @@ TEST (AppController, ConstructsInitializesAndShutsDown)
         // The menu handlers arrive only once the loop has run for 200 ms.
         window->invoke_menu_settings();
         EXPECT_FALSE (window->get_show_settings());
-        runEventsFor (350);
-        window->invoke_menu_settings();
+        processEventsUntil ([&window] {
+            window->invoke_menu_settings();
+            return window->get_show_settings();
+        });
         EXPECT_TRUE (window->get_show_settings());
         window->invoke_menu_mode (1);  // the open panel owns the menu
         EXPECT_EQ (window->get_selected_mode(), 0);
@@ -59,8 +50,9 @@ TEST (AppController, ConstructsInitializesAndShutsDown)
         window->invoke_menu_mode (1);
         EXPECT_EQ (window->get_selected_mode(), 1);
     }
-    // The window outlives the controller: its handlers may stay, but nothing runs late.
-    runEventsFor (50);
+    // The window outlives the controller: its handlers may stay, but nothing runs late (a fixed
+    // time on purpose: nothing may happen within it).
+    processEventsFor (50);
 }
 
 TEST (AppController, ReducedMotionIsReadOnceAtStartUp)
@@ -114,7 +106,7 @@ TEST (AppController, BackdropFollowsTheShellAndFallsBackTo1400By900)
     find (window->window()->contentItem());
     ASSERT_NE (shell, nullptr);
     window->show();
-    runEventsFor (50);
+    EXPECT_TRUE (settleLayouts());
 
     // A request for the shell's size in device pixels goes to the thread; the same params
     // again queues nothing.
@@ -125,10 +117,7 @@ TEST (AppController, BackdropFollowsTheShellAndFallsBackTo1400By900)
     const auto serial = controller.backdropSerial();
     controller.updateBackdrop();
     EXPECT_EQ (controller.backdropSerial(), serial);
-    QElapsedTimer t;
-    t.start();
-    while (window->get_backdrop_front().height() != static_cast<int> (requested.height) && t.elapsed() < 10000)
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
+    processEventsUntil ([&] { return window->get_backdrop_front().height() == static_cast<int> (requested.height); });
     EXPECT_EQ (window->get_backdrop_front().width(), static_cast<int> (requested.width));
     EXPECT_EQ (window->get_backdrop_front().height(), static_cast<int> (requested.height));
     window->hide();
@@ -157,10 +146,7 @@ TEST (AppController, SplashStepsAndToastHide)
     EXPECT_EQ (window->get_toast_message(), "Saved");
     EXPECT_EQ (window->get_toast_type(), 0);
     // Until the last step (the toast hiding after 4 s), with room for a slow machine.
-    QElapsedTimer waited;
-    waited.start();
-    while ((window->get_toast_visible() || window->get_splash_visible()) && waited.elapsed() < 15000)
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
+    processEventsUntil ([&] { return ! window->get_toast_visible() && ! window->get_splash_visible(); }, 15000);
 
     std::vector<std::string> order;
     for (const auto& [what, at] : steps)
@@ -200,15 +186,21 @@ TEST (AppController, SpringTimerStartsOnceAndStopsWhenAllSettled)
     controller.startSpringTimer();
     controller.springs().animate ("b", 0.0f, 1.0f, vantelo::SpringPresets::waveformBar, [&] (float v) { b = v; });
     controller.startSpringTimer();  // already running: nothing printed
-    QElapsedTimer t;
-    t.start();
-    while (! controller.springs().empty() && t.elapsed() < 10000)
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
-    runEventsFor (100);
+    // The timer stops on the tick after the last spring settles: wait for it to say so.
+    const auto stops = [&logPath] {
+        std::fflush (stderr);
+        std::ifstream in (logPath);
+        int n = 0;
+        for (std::string line; std::getline (in, line);)
+            n += line.rfind ("[Vantelo:Spring] Timer STOP", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_TRUE (processEventsUntil ([&] { return stops() == 1; }));
+    EXPECT_TRUE (controller.springs().empty());
     // The immediate path on an idle timer: started, then stopped by the next tick.
     controller.springs().animate ("c", 2.0f, 2.0f, vantelo::SpringPresets::standard, [] (float) {});
     controller.startSpringTimer();
-    runEventsFor (150);
+    EXPECT_TRUE (processEventsUntil ([&] { return stops() == 2; }));
 
     std::fflush (stderr);
     dup2 (saved, 2);

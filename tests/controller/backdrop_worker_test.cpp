@@ -7,7 +7,6 @@
 #include "controller/ui_thread_poster.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +19,6 @@ using vantelo::WorkerPoster;
 
 namespace
 {
-/** Runs the event loop until done() or a generous limit. */
-template <typename Done>
-void runEventsUntil (Done done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (! done() && t.elapsed() < 10000)
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
-}
-
 BackdropParams paramsOfWidth (uint32_t w)
 {
     return BackdropParams { w, 10, 1.0f };
@@ -58,10 +47,8 @@ TEST (BackdropWorker, OnlyTheNewestOfTwoQuickRequestsIsShown)
         std::this_thread::yield();
     worker.request (paramsOfWidth (2), WorkerPoster (token));  // arrives while the first renders
     releaseFirst = true;
-    runEventsUntil ([&] { return ! shown.empty(); });
-    QElapsedTimer more;
-    more.start();
-    runEventsUntil ([&] { return more.elapsed() > 200; });  // a stale first picture would be in by now
+    processEventsUntil ([&] { return ! shown.empty(); });
+    processEventsFor (200);  // a fixed time on purpose: a stale first picture would be in by now
     EXPECT_EQ (shown, std::vector<int> { 2 });
     worker.stop();
 }
@@ -107,14 +94,14 @@ TEST (WorkerPoster, PostsRunOnlyWhileTheTokenLives)
     });
     worker.join();
     token.reset();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE (deliverPostedCalls());
     EXPECT_EQ (ran, 0);
 
     // With the token alive they run; a default poster's never do.
     auto live = std::make_shared<int> (1);
     WorkerPoster (live).post ([&] { ++ran; });
     WorkerPoster().post ([&] { ran += 100; });
-    QCoreApplication::processEvents();
+    EXPECT_TRUE (deliverPostedCalls());
     EXPECT_EQ (ran, 1);
 }
 
@@ -138,11 +125,11 @@ TEST (WorkerPoster, ManyWorkersPostingWhileTheTokenIsDropped)
                 });
         });
     go = true;
-    QCoreApplication::processEvents();
-    token.reset();  // on the UI thread, while the workers still post
+    QCoreApplication::processEvents();  // one pass on purpose: run some posts while the rest still come
+    token.reset();                      // on the UI thread, while the workers still post
     dropped = true;
     for (auto& t : workers)
         t.join();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE (deliverPostedCalls());
     EXPECT_EQ (ranAfterDrop.load(), 0);
 }

@@ -42,6 +42,18 @@ CustomPresetDef chainPresetDef (const std::string& name, uint32_t seed, double m
     return p;
 }
 
+/** Runs the loop until the window has reported its mode and size to the controller (the
+    window's trackers do so from the loop, after the change); false after the bound. */
+bool windowTrackersCaughtUp (MainWindow& w)
+{
+    QObject* shell = w.window();
+    return processEventsUntil ([&w, shell] {
+        return shell->property ("seen_mode").toInt() == w.get_selected_mode()
+               && shell->property ("seen_backdrop_w") == shell->property ("backdrop_w")
+               && shell->property ("seen_backdrop_h") == shell->property ("backdrop_h");
+    });
+}
+
 /** A started controller in scratch folders; presets given here are in the store first. */
 struct Started
 {
@@ -58,22 +70,32 @@ struct Started
     }
     ~Started()
     {
-        // The window's trackers report mode changes from the loop: let them run while the
+        // The window's trackers report changes from the loop: let them run while the
         // handlers' owner still exists.
-        processEventsFor (30);
+        EXPECT_TRUE (trackersCaughtUp());
         controller.reset();
         window.reset();
     }
     DreamscapeController& d() { return controller->dreamscape(); }
     MainWindow& w() { return *window; }
-    /** Runs the loop until every spring has settled (or 3 s). */
+    /** Runs the loop until every spring has settled and the window's trackers have
+        reported what changed (within a bound). */
     void settle()
     {
-        QElapsedTimer t;
-        t.start();
-        while (! controller->springs().empty() && t.elapsed() < 3000)
-            QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
-        processEventsFor (40);
+        EXPECT_TRUE (processEventsUntil ([this] { return controller->springs().empty(); }, 3000));
+        EXPECT_TRUE (trackersCaughtUp());
+    }
+    bool trackersCaughtUp() { return windowTrackersCaughtUp (*window); }
+    /** Selects a mode and runs the loop until the controller has been told. */
+    void selectMode (int mode)
+    {
+        window->set_selected_mode (mode);
+        EXPECT_TRUE (trackersCaughtUp());
+    }
+    /** Runs the loop until a preset's spring has moved the Variation slider off `from`. */
+    void springMoved (float from)
+    {
+        EXPECT_TRUE (processEventsUntil ([this, from] { return window->get_chaos() != from; }, 3000));
     }
     int markedPresets()
     {
@@ -164,11 +186,9 @@ TEST (DreamscapeController, StylesPresetsAndModes)
     ASSERT_TRUE (s.d().activeChainPreset().has_value());
     s.settle();
     w.set_chaos (12.5f);  // a value set by hand on the window, kept through the trip
-    w.set_selected_mode (1);
-    processEventsFor (30);
+    s.selectMode (1);
     w.set_brightness (-70.0f);  // Custom mode does not touch the Dreamscape values …
-    w.set_selected_mode (0);
-    processEventsFor (30);
+    s.selectMode (0);
     EXPECT_FLOAT_EQ (w.get_chaos(), 12.5f);
     EXPECT_FLOAT_EQ (w.get_brightness(), 20.0f);  // … the saved ones return
     ASSERT_TRUE (s.d().activeChainPreset().has_value());
@@ -201,7 +221,7 @@ TEST (DreamscapeController, PresetSpringsYieldToTheUserAndEndBeforeCustomMode)
     EXPECT_FLOAT_EQ (w.get_target_duration(), target.targetDuration);
     EXPECT_FALSE (s.controller->springs().isRunning ("preset-duration"));
     EXPECT_TRUE (s.controller->springs().isRunning ("preset-chaos"));
-    processEventsFor (70);
+    s.springMoved (w.get_chaos());
     w.set_chaos (5.0f);
     w.invoke_ambient_param_changed();
     s.settle();
@@ -210,14 +230,12 @@ TEST (DreamscapeController, PresetSpringsYieldToTheUserAndEndBeforeCustomMode)
 
     // Leaving mid-spring: the targets are reached first and saved, and come back.
     w.invoke_preset_selected (presetRowOf ("dreamy_voice"));
-    processEventsFor (40);
-    w.set_selected_mode (1);
-    processEventsFor (30);
+    s.springMoved (5.0f);
+    s.selectMode (1);
     EXPECT_TRUE (s.controller->springs().empty());
     EXPECT_FLOAT_EQ (w.get_chaos(), 40.0f);
     w.set_chaos (77.0f);
-    w.set_selected_mode (0);
-    processEventsFor (30);
+    s.selectMode (0);
     EXPECT_FLOAT_EQ (w.get_chaos(), 40.0f);
     EXPECT_EQ (s.markedPresets(), 1);
 }
@@ -358,8 +376,7 @@ TEST (DreamscapeController, SavingInBothModesAndWithAChainPreset)
     EXPECT_EQ (Models::countModules (copy.chainJSON), 3);
 
     // Custom mode: the chain (empty here), the seed parsed from its text, its duration.
-    w.set_selected_mode (1);
-    processEventsFor (30);
+    s.selectMode (1);
     w.set_pro_seed_text ("not a number");
     w.set_pro_duration (12.0f);
     w.invoke_open_save_preset_modal();
@@ -381,8 +398,14 @@ TEST (DreamscapeController, SavingInBothModesAndWithAChainPreset)
 TEST (DreamscapeController, TheSaveDialogSavesWhatItListsAndOwnsTheMenu)
 {
     Started s ("save-listed");
-    processEventsFor (250);  // the menu's handlers are connected once the loop runs
     auto& w = s.w();
+    // The menu's handlers are connected from the loop, a moment after start: wait until the
+    // menu works (it opens the settings), so that what it does not do below means something.
+    ASSERT_TRUE (processEventsUntil ([&w] {
+        w.invoke_menu_settings();
+        return w.get_show_settings();
+    }));
+    w.set_show_settings (false);
     w.invoke_style_selected (styleIndexOf ("nuage"));
     s.settle();
     w.set_chaos (20.0f);
@@ -396,8 +419,7 @@ TEST (DreamscapeController, TheSaveDialogSavesWhatItListsAndOwnsTheMenu)
     w.invoke_menu_settings();
     EXPECT_EQ (w.get_selected_mode(), 0);
     EXPECT_FALSE (w.get_show_settings());
-    w.set_selected_mode (1);
-    processEventsFor (30);
+    s.selectMode (1);
     w.invoke_save_custom_preset ("Listed", "moon", "");
     ASSERT_EQ (s.d().customPresets().size(), 1u);
     const auto& saved = s.d().customPresets()[0];
@@ -435,7 +457,9 @@ TEST (DreamscapeController, UnreadPresetsAreToldOnceAfterTheSplash)
     ASSERT_TRUE (processEventsUntil ([&] { return window->get_toast_visible(); }, 5000));
     EXPECT_EQ (window->get_toast_message(), QStringLiteral ("Couldn't read 2 saved presets — they are kept in the file but not shown."));
     EXPECT_EQ (window->get_toast_type(), 3);
-    processEventsFor (30);
+    // The window's trackers report changes from the loop: let them run while the handlers'
+    // owner still exists.
+    EXPECT_TRUE (windowTrackersCaughtUp (*window));
     controller.reset();
     window.reset();
     std::ifstream in (file);
@@ -547,9 +571,8 @@ TEST (DreamscapeController, RunArgumentsAndTheChainPresetHandOver)
     w.invoke_open_chain_seed_in_custom();
     EXPECT_EQ (w.get_selected_mode(), 1);
     EXPECT_FLOAT_EQ (w.get_pro_duration(), 2.0f);
-    processEventsFor (30);
-    w.set_selected_mode (0);
-    processEventsFor (30);
+    EXPECT_TRUE (s.trackersCaughtUp());
+    s.selectMode (0);
     EXPECT_EQ (w.get_active_chain_preset_name(), QStringLiteral ("Night"));
 }
 
@@ -563,7 +586,8 @@ TEST (DreamscapeController, ReadoutsShowTheNumbersThatAreSavedAndRun)
     w.set_has_input_file (true);
     s.window->show();
     s.window->window()->resize (1400, 900);
-    processEventsFor (100);
+    EXPECT_TRUE (settleLayouts());
+    EXPECT_TRUE (s.trackersCaughtUp());
     QQuickItem* root = s.window->window()->contentItem();
 
     struct Row
@@ -595,20 +619,24 @@ TEST (DreamscapeController, ReadoutsShowTheNumbersThatAreSavedAndRun)
                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
                 QGuiApplication::sendEvent (s.window->window(), &event);
             }
-            processEventsFor (5);
-            QString shown = readout->property ("text").toString();
-            shown.remove (QLatin1Char ('+'));
-            shown.remove (QStringLiteral (" x"));
             const auto run = s.d().dreamscapeRunArguments();
             ASSERT_TRUE (run.has_value());
-            EXPECT_EQ (shown.toStdString(), std::to_string ((*run).*row.ran)) << row.name << " at " << f;
+            const auto readoutText = [readout] {
+                QString text = readout->property ("text").toString();
+                text.remove (QLatin1Char ('+'));
+                text.remove (QStringLiteral (" x"));
+                return text.toStdString();
+            };
+            processEventsUntil ([&] { return readoutText() == std::to_string ((*run).*row.ran); }, 2000);
+            const std::string shown = readoutText();
+            EXPECT_EQ (shown, std::to_string ((*run).*row.ran)) << row.name << " at " << f;
 
             const QString name = QStringLiteral ("R%1").arg (++saves);
             w.invoke_save_custom_preset (name, "moon", "");
             const auto& stored = s.d().customPresets();
             const auto it = std::find_if (stored.begin(), stored.end(), [&] (const CustomPresetDef& p) { return p.name == name.toStdString(); });
             ASSERT_NE (it, stored.end());
-            EXPECT_EQ (shown.toStdString(), std::to_string ((*it).*row.saved)) << row.name << " at " << f;
+            EXPECT_EQ (shown, std::to_string ((*it).*row.saved)) << row.name << " at " << f;
         }
     }
 }

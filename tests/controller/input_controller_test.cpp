@@ -41,23 +41,6 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-bool runUntil (const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (! done() && t.elapsed() < ms)
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
-    return done();
-}
-
-void runFor (int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents (QEventLoop::AllEvents, 10);
-}
-
 std::string tone (const std::string& name, int rate, int channels, const std::string& seconds)
 {
     return soundfiles::sox (name, "wav", { "-r", std::to_string (rate), "-c", std::to_string (channels), "-b", "16" },
@@ -96,7 +79,7 @@ protected:
     void openDialog()
     {
         w().invoke_open_file_clicked();
-        ASSERT_TRUE (runUntil ([&] { return ! controller->fileDialog().isOpen(); }));
+        ASSERT_TRUE (processEventsUntil ([&] { return ! controller->fileDialog().isOpen(); }));
     }
 
     /** Loads through the dialog and waits for the outcome. */
@@ -104,7 +87,7 @@ protected:
     {
         nextChoice = file;
         openDialog();
-        ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+        ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_loading_input(); }));
     }
 
     void setSelection (float a, float b)
@@ -164,7 +147,7 @@ TEST_F (InputConcern, LoadsWithinTheLimitsAndRejectsTheRest)
             EXPECT_EQ (input().inputPath(), c.file);
             EXPECT_EQ (w().get_input_file_name(), QString::fromStdString (fs::path (c.file).filename().string()));
             EXPECT_EQ (w().get_input_peaks().size(), 80);
-            EXPECT_TRUE (runUntil ([&] { return w().get_input_wave_progress() == 1.0f; }));
+            EXPECT_TRUE (processEventsUntil ([&] { return w().get_input_wave_progress() == 1.0f; }));
         }
     }
     // The last refusal came after a success: nothing is loaded, the old peaks stay shown.
@@ -183,15 +166,15 @@ TEST_F (InputConcern, ALaterLoadWinsAndTheFolderIsRemembered)
     openDialog();
     EXPECT_TRUE (w().get_is_loading_input());
     EXPECT_EQ (w().get_input_file_name(), "second.wav");
-    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
-    runFor (200);
+    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_loading_input(); }));
+    processEventsFor (200);  // a fixed time on purpose: the first load must not land late within it
     EXPECT_EQ (input().inputPath(), second);
     EXPECT_EQ (w().get_input_file_name(), "second.wav");
     EXPECT_EQ (w().get_input_duration_text(), "0:02");
     EXPECT_EQ (controller->settings().lastInputDir, fs::path (second).parent_path().string());
     openDialog();
     EXPECT_EQ (dialogStarts.back(), fs::path (second).parent_path().string());
-    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_loading_input(); }));
 
     // A cancelled dialog changes nothing.
     nextChoice.reset();
@@ -207,11 +190,11 @@ TEST_F (InputConcern, ALoadWaitsForTheEngineOffTheUiThread)
     nextChoice = file;
     openDialog();  // returns although the lock is held
     EXPECT_TRUE (w().get_is_loading_input());
-    runFor (300);
+    processEventsFor (300);  // a fixed time on purpose: the load may not end within it
     EXPECT_TRUE (w().get_is_loading_input());
     EXPECT_GT (w().get_skeleton_phase(), 0.0f);
     saving.unlock();
-    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_loading_input(); }));
     EXPECT_TRUE (w().get_has_input_file());
 
     // Clearing while a load runs does not stop it: its outcome still arrives.
@@ -222,7 +205,7 @@ TEST_F (InputConcern, ALoadWaitsForTheEngineOffTheUiThread)
     EXPECT_FALSE (w().get_has_input_file());
     EXPECT_TRUE (input().inputPath().empty());
     saving.unlock();
-    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_loading_input(); }));
     EXPECT_TRUE (w().get_has_input_file());
     EXPECT_EQ (input().inputPath(), file);
 }
@@ -286,7 +269,7 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
     QQuickWindow* dropWindow = w().window();
     ASSERT_NE (dropWindow, nullptr);
     w().show();  // items get their size once the window is shown
-    ASSERT_TRUE (runUntil ([&] { return dropWindow->contentItem()->width() > 0; }));
+    ASSERT_TRUE (processEventsUntil ([&] { return dropWindow->contentItem()->width() > 0; }));
     const QPoint over (dropWindow->width() / 4, dropWindow->height() / 2);
     auto urls = [] (const std::vector<std::string>& files)
     {
@@ -333,17 +316,17 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
     const auto memo = soundfiles::tone ("voice-memo", "m4a", 44100, 1, 2.0, { "-b", "16" }, soundfiles::Encoder::aac);
     ASSERT_FALSE (memo.empty());
     EXPECT_TRUE (drag (urls ({ wav }), true));
-    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_loading_input(); }));
     EXPECT_EQ (input().inputPath(), wav);
 
     EXPECT_TRUE (drag (urls ({ memo, wav }), true));
     EXPECT_TRUE (w().get_is_loading_input());
-    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_loading_input(); }));
     EXPECT_EQ (input().inputPath(), memo);
     EXPECT_NEAR (input().inputDuration(), 2.0f, 1024.0f / 44100.0f);
     w().invoke_input_play_clicked();
     EXPECT_TRUE (w().get_is_playing_input());
-    EXPECT_TRUE (runUntil ([&] { return w().get_input_playback_progress() > 0.02f; }));
+    EXPECT_TRUE (processEventsUntil ([&] { return w().get_input_playback_progress() > 0.02f; }));
     std::atomic<bool> cancel { false };
     bool failed = true;
     EXPECT_EQ (input().prepareEngineInput (memo, input().inputDuration(), SampleRegion { 0.5, 1.5 }, cancel, failed),
@@ -381,7 +364,7 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
             answer = std::move (chosen);
         }
         answered.notify_all();
-        ASSERT_TRUE (runUntil ([&] { return ! controller->fileDialog().isOpen(); }));
+        ASSERT_TRUE (processEventsUntil ([&] { return ! controller->fileDialog().isOpen(); }));
         answer.reset();
     };
     const std::function<void (bool)> openers[] = {
@@ -410,11 +393,11 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
     w().invoke_open_file_clicked();
     EXPECT_FALSE (drag (urls ({ memo }), true));
     answerDialog (wav);
-    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_loading_input(); }));
     EXPECT_EQ (input().inputPath(), wav);
 
     EXPECT_TRUE (drag (urls ({ memo }), true));
-    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_loading_input(); }));
+    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_loading_input(); }));
     EXPECT_EQ (input().inputPath(), memo);
 }
 
@@ -552,15 +535,21 @@ TEST_F (InputConcern, PreviewPlaysPausesSeeksAndStaysInTheRegion)
     load (tone ("preview", 8000, 2, "5"));
     w().invoke_input_play_clicked();
     EXPECT_TRUE (w().get_is_playing_input());
-    ASSERT_TRUE (runUntil ([&] { return w().get_input_playback_progress() > 0.02f; }));
+    ASSERT_TRUE (processEventsUntil ([&] { return w().get_input_playback_progress() > 0.02f; }));
     w().invoke_input_play_clicked();  // pause
     EXPECT_FALSE (w().get_is_playing_input());
-    runFor (100);
+    // The pause fades out on the audio thread first: wait until the cursor has stood still
+    // for 100 ms (within a bound), then it must stay (a fixed time on purpose).
+    ASSERT_TRUE (processEventsUntil ([&] {
+        const float before = input().previewPlayer().getCursorSeconds();
+        processEventsFor (100);
+        return input().previewPlayer().getCursorSeconds() == before;
+    }));
     const float paused = input().previewPlayer().getCursorSeconds();
-    runFor (100);
+    processEventsFor (100);
     EXPECT_EQ (input().previewPlayer().getCursorSeconds(), paused);
     w().invoke_input_play_clicked();  // resume where it paused
-    runFor (50);
+    processEventsUntil ([&] { return input().previewPlayer().getCursorSeconds() > paused; });
     EXPECT_GE (input().previewPlayer().getCursorSeconds(), paused);
     EXPECT_TRUE (w().get_is_playing_input());
 
@@ -570,7 +559,7 @@ TEST_F (InputConcern, PreviewPlaysPausesSeeksAndStaysInTheRegion)
     EXPECT_TRUE (w().get_is_playing_input());
     EXPECT_FLOAT_EQ (w().get_input_playback_progress(), 0.5f);
     EXPECT_EQ (w().get_input_elapsed_text(), "0:02");
-    ASSERT_TRUE (runUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 2.5f; }));
+    ASSERT_TRUE (processEventsUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 2.5f; }));
 
     // With a region from 40 % to 60 % (2 s to 3 s) a seek beyond it lands just inside its end.
     w().invoke_trim_toggle_clicked();
@@ -580,19 +569,19 @@ TEST_F (InputConcern, PreviewPlaysPausesSeeksAndStaysInTheRegion)
     EXPECT_EQ (w().get_input_elapsed_text(), "0:00");  // counted from the region's start
 
     // Played up to the region's end, the preview stops by itself.
-    ASSERT_TRUE (runUntil ([&] { return ! w().get_is_playing_input(); }, 5000));
+    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_playing_input(); }, 5000));
     EXPECT_EQ (w().get_input_playback_progress(), -1.0f);
     EXPECT_EQ (w().get_input_elapsed_text(), "0:00");
 
     // From a stopped player, play starts at the region's start.
     w().invoke_input_play_clicked();
-    ASSERT_TRUE (runUntil ([&] { return w().get_input_playback_progress() >= 0.4f; }));
+    ASSERT_TRUE (processEventsUntil ([&] { return w().get_input_playback_progress() >= 0.4f; }));
     EXPECT_LT (w().get_input_playback_progress(), 0.6f);
 
     // A region moved away from the playing playhead makes it jump to the new start.
     setSelection (0.0f, 0.3f);
     ASSERT_TRUE (input().trimRegion());
-    ASSERT_TRUE (runUntil ([&] { return w().get_input_playback_progress() >= 0.0f && w().get_input_playback_progress() < 0.3f; }, 3000));
+    ASSERT_TRUE (processEventsUntil ([&] { return w().get_input_playback_progress() >= 0.0f && w().get_input_playback_progress() < 0.3f; }, 3000));
     EXPECT_TRUE (w().get_is_playing_input());
 }
 
@@ -607,10 +596,10 @@ TEST_F (InputConcern, PreviewPositionsAreFractionsOfTheLoadedLength)
     w().invoke_input_seek (0.5f);
     QElapsedTimer sinceSeek;
     sinceSeek.start();
-    ASSERT_TRUE (runUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 0.0f; }));
-    runFor (100);
+    ASSERT_TRUE (processEventsUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 0.0f; }));
+    processEventsFor (100);
     // Play starts at the seek and moves no faster than the clock: a bound by the time that
-    // really passed, so a loaded machine cannot fail it.
+    // really passed (the fixed time above only lets it play), so a loaded machine cannot fail it.
     const float cursor = input().previewPlayer().getCursorSeconds();
     const float passed = float (sinceSeek.elapsed()) / 1000.0f;
     EXPECT_GE (cursor, 0.5f * kept - 0.05f);

@@ -153,9 +153,8 @@ TEST_F (SettingsConcern, AFailedWriteIsReportedOnceAndTheValueStays)
     EXPECT_EQ (err, line + line);
     EXPECT_EQ (window->get_export_format(), "flac");
     EXPECT_EQ (window->get_export_bitdepth(), 16);
-    // The window says so too, not only the terminal.
-    QCoreApplication::processEvents();
-    EXPECT_TRUE (window->get_toast_visible());
+    // The window says so too, not only the terminal (the writer's report comes through the loop).
+    EXPECT_TRUE (processEventsUntil ([this] { return window->get_toast_visible(); }));
     EXPECT_EQ (window->get_toast_message(), "Couldn't save your settings");
 }
 
@@ -175,8 +174,7 @@ TEST_F (SettingsConcern, ARememberedFolderThatCannotBeSavedIsReported)
         concern.settings().flushBackgroundWrites();
         EXPECT_EQ (testing::internal::GetCapturedStderr(), line);
         EXPECT_EQ (concern.settings().*field, "/music/ü");
-        QCoreApplication::processEvents();
-        EXPECT_TRUE (window->get_toast_visible());
+        EXPECT_TRUE (processEventsUntil ([this] { return window->get_toast_visible(); }));
         EXPECT_EQ (window->get_toast_message(), "Couldn't save your settings");
     }
 }
@@ -268,6 +266,7 @@ TEST_F (SettingsConcern, ShuttingDownAbandonsAWaitingCheck)
     controller.reset();
     // The check's own time-out is 5 s; abandoned, it ends within about a second.
     EXPECT_LT (steady_clock::now() - before, seconds (3));
+    // A fixed time on purpose: nothing may show up within it.
     processEventsFor (300);
     EXPECT_FALSE (window->get_toast_visible());
     EXPECT_TRUE (window->get_checking_for_updates()) << "no outcome ran after the shutdown";
@@ -342,7 +341,7 @@ TEST_F (SettingsConcern, SelfTestNeedsAnIdleEngineWithInput)
         EXPECT_EQ (window->get_test_result(), "");
         EXPECT_FALSE (concern.selfTestRunning());
     }
-    processEventsFor (50);
+    processEventsFor (50);  // a fixed time on purpose: no run may start within it
     EXPECT_EQ (runs, 0);
 }
 
@@ -369,7 +368,7 @@ TEST_F (SettingsConcern, SelfTestShowsTestingThenTheVerdictAndRunsAlone)
     EXPECT_TRUE (window->get_toast_visible());
     // A second click while it runs starts nothing and leaves the text.
     window->invoke_test_modules();
-    processEventsFor (50);
+    processEventsFor (50);  // a fixed time on purpose: no second run may start within it
     EXPECT_EQ (runs, 1);
     EXPECT_EQ (window->get_test_result(), "Testing...");
     release = true;
@@ -436,6 +435,6 @@ TEST_F (SettingsConcern, ShutdownWaitsForARunningSelfTest)
     ASSERT_TRUE (processEventsUntil ([&] { return started.load(); }));
     controller.reset();
     EXPECT_TRUE (finished);
-    processEventsFor (100);
+    processEventsFor (100);  // a fixed time on purpose: no verdict may arrive within it
     EXPECT_EQ (window->get_test_result(), "Testing...") << "the verdict is not shown after the shutdown";
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <poll.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -201,11 +203,16 @@ TEST (ShutdownOnSignal, AnOpenFileDialogEndsWithTheProgram)
     Child child ({ VANTELO_SHUTDOWN_PROBE, "-", "dialog", "0" });
     ASSERT_EQ (child.line(), "dialog");
     const auto start = std::chrono::steady_clock::now();
-    while (! fs::exists (pidFile) && std::chrono::steady_clock::now() - start < std::chrono::seconds (30))
+    // The file is made before its line is written: wait for the whole line, not a fixed time.
+    const auto pidLine = [&pidFile] {
+        std::ifstream in (pidFile);
+        return std::string (std::istreambuf_iterator<char> (in), {});
+    };
+    while ((pidLine().empty() || pidLine().back() != '\n') && std::chrono::steady_clock::now() - start < std::chrono::seconds (30))
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    ASSERT_TRUE (fs::exists (pidFile));
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    const pid_t dialog = std::stoi (run ("/bin/cat '" + pidFile.string() + "'"));
+    const std::string line = pidLine();
+    ASSERT_TRUE (! line.empty() && line.back() == '\n') << line;
+    const pid_t dialog = std::stoi (line);
 
     kill (child.pid, SIGTERM);
     EXPECT_EQ (child.line(), "ending");

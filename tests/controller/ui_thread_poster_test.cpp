@@ -25,14 +25,14 @@ TEST (UiThreadPoster, RunsWorkerTasksOnTheUiThreadUntilDestroyed)
         worker.join();
         EXPECT_TRUE (posted);
         EXPECT_TRUE (ranOnUiThread.empty()); // queued, not run on the worker
-        QCoreApplication::processEvents();
+        EXPECT_TRUE (deliverPostedCalls());
         ASSERT_EQ (ranOnUiThread.size(), 1u);
         EXPECT_TRUE (ranOnUiThread[0]);
 
         // Queued but never run: dropped with the poster.
         vantelo::UiPoster::post ([&] { ranOnUiThread.push_back (true); });
     }
-    QCoreApplication::processEvents();
+    EXPECT_TRUE (deliverPostedCalls());
     EXPECT_EQ (ranOnUiThread.size(), 1u);
     EXPECT_FALSE (vantelo::UiPoster::post ([] {}));
 }
@@ -64,7 +64,7 @@ TEST (UiThreadPoster, TasksBuiltOnWorkersArriveWholeAndInOrderWhileTheUiThreadRu
         [&] { return seen[0].size() + seen[1].size() == static_cast<size_t> (workers * tasksEach); });
     for (auto& t : threads)
         t.join();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE (deliverPostedCalls());
     EXPECT_TRUE (all);
     EXPECT_EQ (wrong, 0);
     for (const auto& order : seen)

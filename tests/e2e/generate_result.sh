@@ -32,12 +32,21 @@ APP_PID=$!
 fail() { echo "FAIL: $*"; tail -20 "$S/stderr.log"; exit 1; }
 . "$HERE/e2e_lib.sh"
 WID=$(find_window '^Vantelo$' 60) || fail "no window"
-sleep 4   # past the splash
-xdotool windowactivate --sync "$WID" 2> /dev/null || true
+wait_until 60 viewable "$WID" || fail "the window was never shown"
+xdotool windowactivate "$WID" 2> /dev/null || true
 xdotool mousemove 1000 600 click 1
 import -window root "$S/before.png"
 
-xdotool key ctrl+o
+# Open until the recording has loaded: a press made while the splash still covers the window
+# or before the keys are connected is lost, so press again rather than wait a fixed time.
+loaded() { grep -q '^\[Vantelo:Input\]' "$S/stderr.log"; }
+open_and_check() {
+  loaded && return 0
+  xdotool key ctrl+o
+  sleep 1
+  loaded
+}
+wait_until 90 open_and_check || fail "the recording was not loaded"
 # Generate until a run starts (the input loads on a worker first); later presses are
 # ignored while the run goes on, so press until the result's file exists.
 for _ in $(seq 1 90); do
@@ -52,11 +61,15 @@ WAV=$(ls "$OUT"/*.wav 2>/dev/null | head -1)
 LEN=$(soxi -D "$WAV")
 awk -v l="$LEN" 'BEGIN { exit !(l > 170 && l < 190) }' || fail "length $LEN s, not the default 3 minutes"
 
-sleep 2   # the card fades in
-import -window root "$S/after.png"
-# The card appears in the left column below the input card.
-DIFF=$(compare -metric AE -crop 660x260+16+280 "$S/before.png" "$S/after.png" null: 2>&1 || true)
-[ "${DIFF%% *}" -gt 1000 ] 2>/dev/null || fail "the results column did not change ($DIFF pixels)"
+# The card appears (fading in) in the left column below the input card: look again until
+# it has, within a bound.
+DIFF=""
+card_shown() {
+  import -window root "$S/after.png"
+  DIFF=$(compare -metric AE -crop 660x260+16+280 "$S/before.png" "$S/after.png" null: 2>&1 || true)
+  [ "${DIFF%% *}" -gt 1000 ] 2> /dev/null
+}
+wait_until 30 card_shown || fail "the results column did not change ($DIFF pixels)"
 
 kill -TERM "$APP_PID"
 wait "$APP_PID" || true

@@ -3,11 +3,11 @@
 // handlers, and the window's size constraints.
 
 #include "main_window.h"
+#include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
 #include <QMouseEvent>
 #include <QQuickItem>
-#include <QThread>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -44,16 +44,18 @@ protected:
     std::set<std::string> children()
     {
         settle();
+        return childrenNow();
+    }
+    /** The items there are now, without running the loop. */
+    std::set<std::string> childrenNow()
+    {
         std::set<std::string> names;
         byName.clear();
         collect (window->window()->contentItem(), names, byName);
         return names;
     }
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
+    /** Posted calls delivered and every layout solved, within a bound. */
+    static void settle() { EXPECT_TRUE (settleLayouts()); }
     bool has (const char* name) { return children().count (name) == 1; }
     /** Present and shown: a page once visited stays, hidden, while the other mode is on. */
     bool shown (const char* name)
@@ -268,6 +270,7 @@ TEST_F (Scene, FocusFunctionsMoveTheKeyScopeFocus)
 {
     window->show();
     window->window()->requestActivate();
+    EXPECT_TRUE (processEventsUntil ([this] { return window->window()->isActive(); }));
     children();
     auto* scope = byName["KeyScope"];
     ASSERT_NE (scope, nullptr);
@@ -286,12 +289,12 @@ TEST_F (Scene, FocusFunctionsMoveTheKeyScopeFocus)
     window->on_toast_dismissed ([&] { toastClosed = true; });
     window->set_toast_message ("x");
     window->set_toast_visible (true);
-    for (int i = 0; i < 100 && byName["Toast"]->y() < 16; ++i)
-    {
-        QThread::msleep (10);
-        children();
-    }
+    children();
     auto* toast = byName["Toast"];
+    ASSERT_NE (toast, nullptr);
+    // It slides in past its place and back: its close button is where it rests.
+    EXPECT_TRUE (processEventsUntil ([toast] { return toast->y() == 16 && toast->opacity() == 1; }));
+    settle();
     const QPointF close = toast->mapToScene (QPointF (toast->width() - 16 - 10, 22));
     for (auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease })
     {
@@ -339,13 +342,13 @@ TEST_F (Scene, BannerCellsStartSixBelowTheStripTop)
 
 TEST_F (Scene, DialogsFadeInAfreshOnEveryOpening)
 {
+    // Read at once: running the loop first would let the fade-in run on.
     auto revealOf = [this] (const char* name) {
-        children();
+        childrenNow();
         return byName.count (name) ? byName[name]->property ("reveal").toDouble() : -1.0;
     };
     auto settleReveal = [&] (const char* name) {
-        for (int i = 0; i < 200 && revealOf (name) != 1.0; ++i)
-            QThread::msleep (10);
+        processEventsUntil ([&] { return revealOf (name) == 1.0; });
         return revealOf (name);
     };
     struct Case

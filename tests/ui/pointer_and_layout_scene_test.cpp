@@ -6,6 +6,7 @@
 #include "find_item.h"
 #include "main_window.h"
 #include "record_model.h"
+#include "scene_waits.h"
 #include "ui_test_app.h"
 
 #include <QQuickItem>
@@ -23,12 +24,10 @@ using vantelo::ui::MainWindow;
 namespace
 {
 
-void settle (int ms = 0)
+/** Posted calls delivered and every layout solved, within a bound. */
+void settle()
 {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    if (ms > 0)
-        QTest::qWait (ms);
+    EXPECT_TRUE (settleLayouts());
 }
 
 void collect (QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
@@ -114,7 +113,7 @@ TEST_F (PointerAndLayout, DreamscapeBlocksNeverOverlapFromTheMinimumSizeUp)
     for (const bool generating : { false, true })
     {
         window->set_is_generating (generating);
-        settle (500); // the generate area's height animates over 400 ms
+        EXPECT_TRUE (generateAreaAtRest (w->contentItem(), generating));
         for (const bool chain : { false, true })
         {
             window->set_active_chain_preset_id (chain ? QStringLiteral ("0") : QString());
@@ -123,7 +122,7 @@ TEST_F (PointerAndLayout, DreamscapeBlocksNeverOverlapFromTheMinimumSizeUp)
             for (const int height : { 700, 720, 732, 760, 796, 820, 900 })
             {
                 w->resize (1100, height);
-                settle (30);
+                settle();
                 const std::string where = std::to_string (height) + (chain ? " chain" : "") + (generating ? " generating" : "");
                 ASSERT_EQ (w->height(), height) << where;
                 const QRectF view = sceneRect (item ("RightColumn"));
@@ -150,9 +149,9 @@ TEST_F (PointerAndLayout, DreamscapeBlocksNeverOverlapFromTheMinimumSizeUp)
     // At the smallest size with a chain applied, the card's header takes no click for a
     // saved card that the grid has scrolled out of sight.
     window->set_is_generating (false);
-    settle (500);
+    EXPECT_TRUE (generateAreaAtRest (w->contentItem(), false));
     w->resize (1100, 700);
-    settle (30);
+    settle();
     const QRectF card = sceneRect (item ("ParametersCard"));
     QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, QPoint (int (card.x() + 40), int (card.y() + 20)));
     settle();
@@ -201,7 +200,7 @@ TEST_F (PointerAndLayout, DialogBackdropsTakeTheHoverOfWhatTheyCover)
     window->set_has_input_file (true);
     window->set_custom_presets (savedPresets (3));
     window->set_preset_grid_mode (2);
-    settle (30);
+    settle();
     QQuickItem* card = nullptr;
     std::vector<QQuickItem*> cards;
     collect (w->contentItem(), QStringLiteral ("SavedPresetCard"), cards);
@@ -234,10 +233,13 @@ TEST_F (PointerAndLayout, DialogBackdropsTakeTheHoverOfWhatTheyCover)
     };
     for (const auto& overlay : overlays)
     {
+        // The dialogs fade in, and out again: wait until the card's hover has gone, and after
+        // the close until it answers again, so no overlay is judged by the one before.
         overlay.open (true);
-        settle (350); // the dialogs fade in
+        processEventsUntil ([&] { return hoverState (over) == "idle"; });
         EXPECT_EQ (hoverState (over), "idle") << overlay.name;
         overlay.open (false);
-        settle();
+        processEventsUntil ([&] { return hoverState (over) == "hovered"; });
+        EXPECT_EQ (hoverState (over), "hovered") << overlay.name;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "find_item.h"
 #include "main_window.h"
+#include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
 #include <QQuickItem>
@@ -19,10 +20,10 @@ using vantelo::ui::MainWindow;
 namespace
 {
 
+/** Posted calls delivered and every layout solved, within a bound. */
 void settle()
 {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    EXPECT_TRUE (settleLayouts());
 }
 
 void clickCentre (QQuickWindow* w, QQuickItem* item)

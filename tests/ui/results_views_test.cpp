@@ -4,6 +4,7 @@
 
 #include "main_window.h"
 #include "record_model.h"
+#include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
 #include <QQuickItem>
@@ -60,11 +61,8 @@ protected:
         settle();
     }
     void TearDown() override { window->hide(); }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
+    /** Posted calls delivered and every layout solved, within a bound. */
+    static void settle() { EXPECT_TRUE (settleLayouts()); }
     QQuickItem* root() { return window->window()->contentItem(); }
     void add (int pos, ResultData r)
     {

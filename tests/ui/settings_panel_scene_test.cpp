@@ -5,9 +5,9 @@
 
 #include "find_item.h"
 #include "main_window.h"
+#include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -45,19 +45,13 @@ protected:
         window.reset();
     }
 
-    static void processUntil (const std::function<bool()>& done, int limitMs = 3000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (! done() && t.elapsed() < limitMs)
-            QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
-    }
-    static void settle() { processUntil ([] { return false; }, 30); }
+    /** Posted calls delivered and every layout solved, within a bound. */
+    static void settle() { EXPECT_TRUE (settleLayouts()); }
 
     void open()
     {
         window->set_show_settings (true);
-        processUntil ([this] { return item ("SettingsPanel") && item ("SettingsPanel")->property ("reveal").toDouble() == 1.0; });
+        processEventsUntil ([this] { return item ("SettingsPanel") && item ("SettingsPanel")->property ("reveal").toDouble() == 1.0; });
         ASSERT_NE (item ("SettingsPanel"), nullptr);
     }
 
@@ -91,7 +85,7 @@ protected:
         QWheelEvent event (at, window->window()->mapToGlobal (at), QPoint(), QPoint (0, -120 * steps), Qt::NoButton,
                            Qt::NoModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent (window->window(), &event);
-        processUntil ([] { return false; }, 600);
+        settle();  // the wheel moves the view at once: no coasting to wait for
     }
     Qt::CursorShape cursor() { return window->window()->cursor().shape(); }
     double scrollY()
@@ -285,7 +279,7 @@ TEST_F (SettingsPanelScene, TheWheelScrollsADragDoesNotAndReopeningStartsAtTheTo
     for (int dy = 10; dy <= 200; dy += 10)
         mouse (QEvent::MouseMove, at - QPointF (0, dy), Qt::LeftButton);
     mouse (QEvent::MouseButtonRelease, at - QPointF (0, 200), Qt::NoButton, Qt::LeftButton);
-    processUntil ([] { return false; }, 300);
+    processEventsFor (300);  // a fixed time on purpose: the view may not coast within it
     EXPECT_EQ (scrollY(), 0);
 
     wheel (at, 3);
@@ -308,9 +302,10 @@ TEST_F (SettingsPanelScene, AClickSoonAfterTheWheelReachesTheRowUnderThePointer)
         QWheelEvent event (at, window->window()->mapToGlobal (at), QPoint(), QPoint (0, -120 * steps), Qt::NoButton,
                            Qt::NoModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent (window->window(), &event);
-        processUntil ([] { return false; }, 60);
+        // Fixed times on purpose: the view may not move on within them.
+        processEventsFor (60);
         const double y = scrollY();
-        processUntil ([] { return false; }, 60);
+        processEventsFor (60);
         EXPECT_EQ (scrollY(), y) << steps << " steps: the view still moves after the wheel";
         click (centre (item ("UpdateRow")));
     }
@@ -335,7 +330,7 @@ TEST_F (SettingsPanelScene, SelfTestResultRowTellsAFailureApart)
     auto* card = inside (item ("SettingsDiagnostics"), "SettingsSectionCard");
     ASSERT_NE (card, nullptr);
     // The card is laid out on a later frame: wait for it, within a bound, not a fixed time.
-    const auto laidOut = [card] (double height) { processUntil ([card, height] { return card->height() == height; }); };
+    const auto laidOut = [card] (double height) { processEventsUntil ([card, height] { return card->height() == height; }); };
     laidOut (48);
     EXPECT_EQ (card->height(), 48);
     EXPECT_EQ (textOf ("TestModulesButton", "SettingsButtonHint"), "Load audio first");

@@ -5,10 +5,10 @@
 #include "animation_clock.h"
 #include "image_item.h"
 #include "main_window.h"
+#include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQmlComponent>
@@ -39,7 +39,8 @@ protected:
         ASSERT_NE (qw, nullptr);
         qw->show();
         qw->requestActivate();
-        settle (50);
+        EXPECT_TRUE (processEventsUntil ([this] { return qw->isExposed() && qw->isActive(); }));
+        settle();
         record();
     }
     void TearDown() override
@@ -48,14 +49,8 @@ protected:
         qw->hide();
     }
 
-    static void settle (int ms = 0)
-    {
-        QElapsedTimer t;
-        t.start();
-        do
-            QCoreApplication::processEvents (QEventLoop::AllEvents, 5);
-        while (t.elapsed() < ms);
-    }
+    /** Posted calls delivered and every layout solved, within a bound. */
+    static void settle() { EXPECT_TRUE (settleLayouts()); }
 
     QQuickItem* item (const QString& name)
     {
@@ -308,7 +303,8 @@ TEST_F (Chrome, MenuBarHoldsTheFourMenus)
     // A menu that closes hands the keys back to the window.
     QQmlExpression openAndClose (qmlContext (bar), bar, "menuAt(0).open(); menuAt(0).close()");
     openAndClose.evaluate();
-    settle (50);
+    processEventsUntil ([this] { return item ("KeyScope")->hasActiveFocus(); });
+    settle();
     events.clear();
     press (Qt::Key_2, Qt::ControlModifier);
     settle();
@@ -446,14 +442,17 @@ TEST_F (Chrome, ShellAndSplashShowOneTexturePerPicture)
     const int before = vantelo::ui::ImageItem::uploads();
     window->set_backdrop_front (picture);
     qw->requestUpdate();
-    QElapsedTimer t;
-    t.start();
-    while (vantelo::ui::ImageItem::uploads() == before && t.elapsed() < 5000)
-        settle (10);
-    settle (100);  // a second texture would have been made by now
+    processEventsUntil ([before] { return vantelo::ui::ImageItem::uploads() != before; });
+    processEventsFor (100);  // a fixed time on purpose: a second texture would have been made within it
     EXPECT_EQ (vantelo::ui::ImageItem::uploads() - before, 1);
-    qw->resize (1300, 880);  // a resize scales the texture, it makes no new one
-    settle (200);
+    // A resize scales the texture, it makes no new one: wait for a frame drawn at the new
+    // size, then a while more (on purpose) for a texture that must not come.
+    int frames = 0;
+    const auto counter = QObject::connect (qw, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    qw->resize (1300, 880);
+    EXPECT_TRUE (processEventsUntil ([&frames] { return frames > 0; }));
+    QObject::disconnect (counter);
+    processEventsFor (100);
     EXPECT_EQ (vantelo::ui::ImageItem::uploads() - before, 1);
 }
 
@@ -461,7 +460,7 @@ TEST_F (Chrome, ErrorBannerSitsInTheLeftColumn)
 {
     qw->resize (1281, 900);
     window->set_error_message (" ");
-    settle (20);
+    settle();
     auto* card = item ("ErrorBannerCard");
     ASSERT_NE (card, nullptr);
     EXPECT_EQ (card->width(), 608);
@@ -477,11 +476,9 @@ TEST_F (Chrome, ErrorBannerSitsInTheLeftColumn)
 
 TEST_F (Chrome, ModeHostsFadeInAndKeepTheirValuesInTheWindow)
 {
-    const auto waitReveal = [this] (QQuickItem* host) {
-        QElapsedTimer t;
-        t.start();
-        while (host->property ("reveal").toDouble() < 1.0 && t.elapsed() < 5000)
-            settle (10);
+    const auto waitReveal = [] (QQuickItem* host) {
+        processEventsUntil ([host] { return host->property ("reveal").toDouble() >= 1.0; });
+        settle();
     };
     auto* host = item ("DreamscapeHost");
     ASSERT_NE (host, nullptr);

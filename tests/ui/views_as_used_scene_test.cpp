@@ -10,6 +10,8 @@
 #include "font_registration.h"
 #include "main_window.h"
 #include "record_model.h"
+#include "scene_waits.h"
+#include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
 #include <QFontInfo>
@@ -29,12 +31,10 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-void settle (int ms = 0)
+/** Posted calls delivered and every layout solved, within a bound. */
+void settle()
 {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    if (ms > 0)
-        QTest::qWait (ms);
+    EXPECT_TRUE (settleLayouts());
 }
 
 QRectF sceneRect (QQuickItem* item)
@@ -96,12 +96,32 @@ protected:
     void resize (int width, int height)
     {
         w->resize (width, height);
-        settle (30);
+        settle();
     }
     void type (const std::string& text)
     {
         for (const char c : text)
             QTest::keyClick (w, c);
+        settle();
+    }
+    /** Runs the loop until the settings panel has faded fully in (1) or out (0). */
+    void settingsRevealed (double reveal)
+    {
+        EXPECT_TRUE (processEventsUntil ([this, reveal] {
+            QQuickItem* panel = item ("SettingsPanel");
+            return panel != nullptr ? panel->property ("reveal").toDouble() == reveal : reveal == 0.0;
+        }));
+        settle();
+    }
+    /** Opens the seed dialog and runs the loop until it has faded in and handed the focus to its text. */
+    void openSeedDialog()
+    {
+        window->set_show_seed_modal (true);
+        EXPECT_TRUE (processEventsUntil ([this] {
+            QQuickItem* dialog = item ("SeedModal");
+            return dialog != nullptr && dialog->property ("reveal").toDouble() == 1.0 && w->activeFocusItem() != nullptr
+                   && w->activeFocusItem()->objectName() == "SeedCodeEdit";
+        }));
         settle();
     }
     /** A pointer that comes onto `target` the way a hand moves it: two steps inside. */
@@ -200,7 +220,7 @@ TEST_F (ViewsAsUsed, SettingsShowTheirScrollBarAndScrollToTheFooter)
     {
         resize (width, height);
         window->set_show_settings (true);
-        settle (400);
+        settingsRevealed (1.0);
         QQuickItem* scroll = item ("SettingsScroll");
         QQuickItem* footer = item ("SettingsFooter");
         QQuickItem* bar = item ("SettingsScrollBar");
@@ -222,7 +242,8 @@ TEST_F (ViewsAsUsed, SettingsShowTheirScrollBarAndScrollToTheFooter)
         QWheelEvent wheel (view.center(), w->mapToGlobal (view.center()), QPoint(), QPoint (0, -120), Qt::NoButton,
                            Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent (w, &wheel);
-        settle (400);
+        processEventsUntil ([&] { return sceneRect (footer).top() < before; });
+        settle();
         EXPECT_LT (sceneRect (footer).top(), before);
         bar->setProperty ("position", 1.0 - bar->property ("size").toDouble());
         settle();
@@ -256,9 +277,11 @@ TEST_F (ViewsAsUsed, AShownToastKeepsItsClicks)
     window->set_toast_message ("Seed copied to clipboard");
     window->set_toast_type (0);
     window->set_toast_visible (true);
-    settle (600);
+    settle();
     QQuickItem* toast = item ("Toast");
     ASSERT_NE (toast, nullptr);
+    // It slides and fades in: its body is where it rests once both end.
+    EXPECT_TRUE (processEventsUntil ([toast] { return toast->y() == 16 && toast->opacity() == 1; }));
     // Its body lies over the mode tabs; a click there stays in the toast.
     const QRectF body = sceneRect (toast);
     const QPoint overTabs (int (body.left() + 8), int (body.center().y()));
@@ -273,7 +296,7 @@ TEST_F (ViewsAsUsed, AShownToastKeepsItsClicks)
     EXPECT_TRUE (window->get_toast_visible());
     // Once hidden it takes nothing.
     window->set_toast_visible (false);
-    settle (600);
+    processEventsUntil ([toast] { return ! toast->isEnabled(); });
     EXPECT_FALSE (toast->isEnabled());
 }
 
@@ -305,17 +328,17 @@ TEST_F (ViewsAsUsed, TooltipsStayBesideTheirControlsAndNeedAMovedPointer)
 
     // A pointer resting where a control appears (an overlay closed over it) brings no tip.
     window->set_show_settings (true);
-    settle (400);
+    settingsRevealed (1.0);
     QTest::mouseMove (w, centre (master));
     settle();
     window->set_show_settings (false);
-    settle (50);
+    settingsRevealed (0.0);
     EXPECT_FALSE (tip->property ("wanted").toBool());
     QTest::mouseMove (w, centre (master) + QPoint (2, 1));
     QTest::mouseMove (w, centre (master) + QPoint (3, 2));
     settle();
     EXPECT_TRUE (tip->property ("wanted").toBool());
-    settle (700);
+    processEventsUntilProperty (tip, "visible", true);  // after its delay
     EXPECT_TRUE (tip->property ("visible").toBool());
     const double tipY = tip->property ("y").toDouble();
     EXPECT_GE (tipY, master->height()) << "below its button, never over it";
@@ -388,7 +411,7 @@ TEST_F (ViewsAsUsed, PresetGridsShowWholeRowsAndScrollByRows)
         {
             window->set_is_generating (generating);
             resize (width, height);
-            settle (500);
+            EXPECT_TRUE (generateAreaAtRest (w->contentItem(), generating));
             const std::string where = std::to_string (width) + "x" + std::to_string (height) + (generating ? " generating" : "");
             QQuickItem* grid = item ("PresetGrid");
             ASSERT_NE (grid, nullptr) << where;
@@ -430,7 +453,7 @@ TEST_F (ViewsAsUsed, PresetGridsShowWholeRowsAndScrollByRows)
 
     // One wheel notch moves exactly one row, and the view comes to rest on a row.
     resize (1100, 700);
-    settle (500);
+    EXPECT_TRUE (generateAreaAtRest (w->contentItem(), false));
     QQuickItem* grid = item ("PresetGrid");
     QQuickItem* view = findItem (grid, "GridView");
     const double pitch = grid->property ("row_pitch").toDouble();
@@ -441,13 +464,15 @@ TEST_F (ViewsAsUsed, PresetGridsShowWholeRowsAndScrollByRows)
         QWheelEvent wheel (over, w->mapToGlobal (over), QPoint(), QPoint (0, -120), Qt::NoButton, Qt::NoModifier,
                            Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent (w, &wheel);
-        settle (400);
+        processEventsUntil ([&] { return view->property ("contentY").toDouble() == notch * pitch; });
+        settle();
         EXPECT_DOUBLE_EQ (view->property ("contentY").toDouble(), notch * pitch);
     }
     QWheelEvent back (over, w->mapToGlobal (over), QPoint(), QPoint (0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent (w, &back);
-    settle (400);
+    processEventsUntil ([&] { return view->property ("contentY").toDouble() == pitch; });
+    settle();
     EXPECT_DOUBLE_EQ (view->property ("contentY").toDouble(), pitch);
 }
 
@@ -461,8 +486,7 @@ TEST_F (ViewsAsUsed, TheSeedDialogKeyboardMovesTheFocusAppliesAndCancels)
         SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
         resize (width, height);
         window->set_seed_modal_text ("");
-        window->set_show_seed_modal (true);
-        settle (350);
+        openSeedDialog();
         ASSERT_EQ (focusedName(), "SeedCodeEdit");
         type ("12");
 
@@ -503,17 +527,16 @@ TEST_F (ViewsAsUsed, TheSeedDialogKeyboardMovesTheFocusAppliesAndCancels)
         EXPECT_EQ (window->get_seed_modal_text(), "");
         item ("SeedCancelButton")->forceActiveFocus();
         QTest::keyClick (w, Qt::Key_Space);
-        settle (50);
+        processEventsUntil ([this] { return ! window->get_show_seed_modal(); });
         EXPECT_FALSE (window->get_show_seed_modal());
 
         // Escape still cancels, from the text and from a button.
         for (const char* from : { "SeedCodeEdit", "SeedApplyButton" })
         {
-            window->set_show_seed_modal (true);
-            settle (350);
+            openSeedDialog();
             item (from)->forceActiveFocus();
             QTest::keyClick (w, Qt::Key_Escape);
-            settle (50);
+            processEventsUntil ([this] { return ! window->get_show_seed_modal(); });
             EXPECT_FALSE (window->get_show_seed_modal()) << from;
         }
     }
@@ -548,8 +571,7 @@ bool drawnAsTyped (const QString& text, const QFont& font)
 TEST_F (ViewsAsUsed, ChainCodeTextIsDrawnCharacterForCharacter)
 {
     ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 11);
-    window->set_show_seed_modal (true);
-    settle (350);
+    openSeedDialog();
     QQuickItem* edit = item ("SeedCodeEdit");
     ASSERT_NE (edit, nullptr);
     const QFont codeFont = edit->property ("font").value<QFont>();
@@ -574,9 +596,10 @@ TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
         resize (width, height);
         QTest::mouseMove (w, QPoint (width / 2, height - 20));
         window->set_delete_undo_visible (true);
-        settle (400);
+        settle();
         QQuickItem* strip = item ("UndoToast");
         ASSERT_NE (strip, nullptr);
+        processEventsUntil ([strip] { return strip->height() == 40; });  // it opens over 250 ms
         ASSERT_EQ (strip->height(), 40);
         reports.clear();
 
@@ -595,7 +618,7 @@ TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
         moveOnto (strip);
         EXPECT_EQ (reports.back(), 1);
         window->set_delete_undo_visible (false);
-        settle (400);
+        processEventsUntil ([&] { return strip->height() == 0 && reports.back() == 0; });
         EXPECT_EQ (reports.back(), 0);
         EXPECT_EQ (strip->height(), 0);
     }

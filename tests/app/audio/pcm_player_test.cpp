@@ -139,8 +139,14 @@ TEST (PcmPlayer, PlaysFadedSamplesTimesTheVolumeAndSilenceWhenPaused)
         player.play();
         waitFor ([&] { return player.getCursorSeconds() > 0.2f; });
         player.pause();
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        const float at = player.getCursorSeconds();
+        // The pause fades out on the audio thread first: wait until the cursor has stood
+        // still for 100 ms (within a bound), then it must stay (a fixed time on purpose).
+        float at = -1.0f;
+        waitFor ([&] {
+            at = player.getCursorSeconds();
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            return player.getCursorSeconds() == at;
+        });
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         EXPECT_EQ (player.getCursorSeconds(), at);
         player.teardown();

@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -56,6 +58,7 @@ public:
         dbus_error_init (&err);
         dbus_bus_request_name (conn, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE, &err);
         ASSERT_FALSE (dbus_error_is_set (&err)) << err.message;
+        watchBus();
         worker = std::thread ([this] { run(); });
     }
 
@@ -64,12 +67,13 @@ public:
         running = false;
         if (worker.joinable())
             worker.join();
-        if (conn != nullptr)
-        {
-            dbus_connection_close (conn);
-            dbus_connection_unref (conn);
-            conn = nullptr;
-        }
+        for (DBusConnection** c : { &conn, &monitor })
+            if (*c != nullptr)
+            {
+                dbus_connection_close (*c);
+                dbus_connection_unref (*c);
+                *c = nullptr;
+            }
     }
 
     Answer answer = Answer::Uris;
@@ -88,6 +92,64 @@ private:
         dbus_bus_register (c, &err);
         dbus_connection_set_exit_on_disconnect (c, false);
         return c;
+    }
+
+    // The client listens on the path it was answered with only once the reply is in: a
+    // Response sent before would be lost. A monitor of the bus sees the client's AddMatch
+    // calls (the bus puts each rule in place before it handles a later message) and the
+    // Responses it routes, so the stand-in answers when the client can hear it, not after a
+    // fixed time.
+    void watchBus()
+    {
+        monitor = connect();
+        DBusMessage* call = dbus_message_new_method_call ("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                          "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
+        DBusMessageIter it, rules;
+        dbus_message_iter_init_append (call, &it);
+        dbus_message_iter_open_container (&it, DBUS_TYPE_ARRAY, "s", &rules);
+        for (const char* rule : { "type='method_call',interface='org.freedesktop.DBus',member='AddMatch'",
+                                  "type='signal',interface='org.freedesktop.portal.Request',member='Response'" })
+            dbus_message_iter_append_basic (&rules, DBUS_TYPE_STRING, &rule);
+        dbus_message_iter_close_container (&it, &rules);
+        const uint32_t flags = 0;
+        dbus_message_iter_append_basic (&it, DBUS_TYPE_UINT32, &flags);
+        DBusError err;
+        dbus_error_init (&err);
+        DBusMessage* reply = dbus_connection_send_with_reply_and_block (monitor, call, 10000, &err);
+        dbus_message_unref (call);
+        EXPECT_NE (reply, nullptr) << (dbus_error_is_set (&err) ? err.message : "");
+        if (reply != nullptr)
+            dbus_message_unref (reply);
+        dbus_error_free (&err);
+    }
+
+    /** Reads the monitor until an AddMatch rule or a routed Response ("Response <sender>
+        <path>") satisfies `wanted`, within a bound. */
+    template <typename Wanted> bool seenOnBus (Wanted wanted)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (15);
+        while (std::find_if (seen.begin(), seen.end(), wanted) == seen.end())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            dbus_connection_read_write (monitor, 50);
+            while (DBusMessage* msg = dbus_connection_pop_message (monitor))
+            {
+                const char* text = nullptr;
+                if (dbus_message_is_method_call (msg, "org.freedesktop.DBus", "AddMatch")
+                    && dbus_message_get_args (msg, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
+                    seen.push_back (text);
+                else if (dbus_message_is_signal (msg, "org.freedesktop.portal.Request", "Response"))
+                    seen.push_back (std::string ("Response ") + dbus_message_get_sender (msg) + " " + dbus_message_get_path (msg));
+                dbus_message_unref (msg);
+            }
+        }
+        return true;
+    }
+    bool clientListensOn (const std::string& path)
+    {
+        const std::string part = "path='" + path + "'";
+        return seenOnBus ([&part] (const std::string& rule) { return rule.find (part) != std::string::npos; });
     }
 
     static Request parse (DBusMessage* msg)
@@ -228,14 +290,16 @@ private:
                 conn = nullptr;
                 return;
             }
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            EXPECT_TRUE (clientListensOn (answer == Answer::OtherHandleAnswerExpected ? expected : handle));
             if (answer == Answer::Forged)
             {
+                // The forged Response goes first: wait until the bus has routed it.
                 DBusConnection* forger = connect();
+                const std::string forgery = std::string ("Response ") + dbus_bus_get_unique_name (forger) + " " + expected;
                 sendResponse (forger, expected, 0, { "file:///tmp/forged.wav" });
+                EXPECT_TRUE (seenOnBus ([&forgery] (const std::string& line) { return line == forgery; }));
                 dbus_connection_close (forger);
                 dbus_connection_unref (forger);
-                std::this_thread::sleep_for (std::chrono::milliseconds (100));
             }
             // Noise on the same interface and another path first.
             sendResponse (conn, "/org/freedesktop/portal/desktop/request/x/y", 0, { "file:///tmp/wrong.wav" });
@@ -245,6 +309,8 @@ private:
 
     std::string address;
     DBusConnection* conn = nullptr;
+    DBusConnection* monitor = nullptr;
+    std::vector<std::string> seen;  // by the monitor, on the worker thread only
     std::thread worker;
     std::atomic<bool> running { true };
 };

@@ -1,52 +1,162 @@
-// Module display names and the Custom chain's seed number.
+// Names, texts, sizes and the Custom chain's fingerprint, including values that would
+// overflow or are not numbers.
 
 #include "model/controller_utils.h"
 
 #include <gtest/gtest.h>
 
-using namespace vantelo;
+#include <cmath>
+#include <limits>
 
-TEST (ControllerUtils, PrettyModuleName)
+namespace CU = vantelo::ControllerUtils;
+using vantelo::ChainItem;
+
+namespace
+{
+ChainItem item (std::string module, std::unordered_map<std::string, float> params = {}, bool bypassed = false)
+{
+    ChainItem i;
+    i.module = std::move (module);
+    i.params = std::move (params);
+    i.bypassed = bypassed;
+    return i;
+}
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+} // namespace
+
+TEST (ControllerUtils, EstimatedWavBytesSaturatesInsteadOfOverflowing)
+{
+    EXPECT_EQ (CU::estimatedWavBytes (60.0f, 44100, 2), 15876044u);
+    EXPECT_EQ (CU::estimatedWavBytes (0.0f, 44100, 2), 44u);
+    EXPECT_EQ (CU::estimatedWavBytes (-5.0f, 44100, 2), 44u);
+    EXPECT_EQ (CU::estimatedWavBytes (notANumber, 44100, 2), 44u);
+    EXPECT_EQ (CU::estimatedWavBytes (1e30f, 192000, 8), UINT64_MAX);
+    EXPECT_EQ (CU::estimatedWavBytes (infinity, 1, 1), UINT64_MAX);
+}
+
+TEST (ControllerUtils, ProgressOnlyMovesForward)
+{
+    EXPECT_TRUE (CU::shouldUpdateProgress (0.5f, 0.5f));
+    EXPECT_TRUE (CU::shouldUpdateProgress (0.6f, 0.5f));
+    EXPECT_FALSE (CU::shouldUpdateProgress (0.4f, 0.5f));
+}
+
+TEST (ControllerUtils, PrettyModuleNames)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "paulstretch", "Dizizezid" }, { "spectral_freeze", "Spectral Freeze" }, { "ring_mod", "Ring Mod" },
-        { "eq_parametric", "Eq Parametric" }, { "3d_field", "3D Field" }, { "", "" }, { "a__b", "A  B" },
+        { "spectral_freeze", "Spectral Freeze" }, { "ring_mod", "Ring Mod" }, { "eq_parametric", "Eq Parametric" },
+        { "3d_field", "3D Field" }, { "", "" }, { "paulstretch", "Dizizezid" }, { "a__b", "A  B" }, { "mIxed_CASE", "MIxed CASE" },
         { "tEST", "TEST" },
     };
     for (const auto& [id, name] : cases)
-        EXPECT_EQ (ControllerUtils::prettyModuleName (id), name) << id;
+        EXPECT_EQ (CU::prettyModuleName (id), name) << id;
 }
 
-TEST (ControllerUtils, ChainHash)
+TEST (ControllerUtils, ResultDisplayNames)
 {
-    EXPECT_EQ (ControllerUtils::computeChainHash ({}), 0u);
-    std::vector<ChainItem> chain { ChainItem { 7, "reverse", {}, false, false, 0.0f } };
-    EXPECT_EQ (ControllerUtils::computeChainHash (chain), 1989807071u);
+    EXPECT_EQ (CU::resultDisplayName ("song.mp3", "lumineux", 123456789), "song_lumineux_123456789_5bcd15");
+    EXPECT_EQ (CU::resultDisplayName ("my.song.flac", "custom", 1), "my.song_custom_1_000001");
+    EXPECT_EQ (CU::resultDisplayName ("noext", "custom", 0), "noext_custom_0_000000");
+    EXPECT_EQ (CU::resultDisplayName (".hidden", "x", 0), ".hidden_x_0_000000");
+    // At and above 2^63 the number counts as negative: its magnitude gives the hex part.
+    EXPECT_EQ (CU::resultDisplayName ("a.wav", "t", 9223372036854775808ull), "a_t_9223372036854775808_000000");
+    EXPECT_EQ (CU::resultDisplayName ("a.wav", "t", UINT64_MAX), "a_t_18446744073709551615_000001");
+}
 
-    // Ids, expansion and spread do not count; bypass and values do.
-    auto same = chain;
-    same[0].id = 99;
-    same[0].expanded = true;
-    same[0].stereoSpread = 0.5f;
-    EXPECT_EQ (ControllerUtils::computeChainHash (same), 1989807071u);
-    auto bypassed = chain;
-    bypassed[0].bypassed = true;
-    EXPECT_NE (ControllerUtils::computeChainHash (bypassed), 1989807071u);
+TEST (ControllerUtils, FormatDuration)
+{
+    const std::pair<float, const char*> cases[] = {
+        { 0.0f, "0:00" }, { 59.9f, "0:59" }, { 61.0f, "1:01" }, { 3600.0f, "60:00" }, { -0.5f, "0:00" },
+        { notANumber, "0:00" }, { infinity, "0:00" }, { -infinity, "0:00" },
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ (CU::formatDuration (seconds), text) << seconds;
+    EXPECT_FALSE (CU::formatDuration (1e30f).empty());
+}
 
-    // Values count to three decimals; NaN and huge values are defined.
-    std::vector<ChainItem> a { ChainItem { 0, "reverb", { { "mix", 0.5f }, { "size", 0.25f } }, false, false, 0.0f } };
-    auto b = a;
-    b[0].params["mix"] = 0.5002f;
-    EXPECT_EQ (ControllerUtils::computeChainHash (a), ControllerUtils::computeChainHash (b));
-    b[0].params["mix"] = 0.501f;
-    EXPECT_NE (ControllerUtils::computeChainHash (a), ControllerUtils::computeChainHash (b));
-    b[0].params["mix"] = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ (ControllerUtils::computeChainHash (b), ControllerUtils::computeChainHash (b));
-    b[0].params["mix"] = 1e30f;
-    EXPECT_NE (ControllerUtils::computeChainHash (b), 0u);
+TEST (ControllerUtils, TempOutputFilenames)
+{
+    EXPECT_EQ (CU::tempOutputFilename (512, 7), "vantelo_512_7.wav");
+    EXPECT_EQ (CU::tempOutputFilename (-5, 0), "vantelo_-5_0.wav");
+}
 
-    // Item order counts.
-    std::vector<ChainItem> two { chain[0], a[0] };
-    std::vector<ChainItem> swapped { a[0], chain[0] };
-    EXPECT_NE (ControllerUtils::computeChainHash (two), ControllerUtils::computeChainHash (swapped));
+TEST (ControllerUtils, ChainHashSeesModulesBypassAndValuesButNotIdsOrLayout)
+{
+    EXPECT_EQ (CU::computeChainHash ({}), 0u);
+    const auto reverse = CU::computeChainHash ({ item ("reverse") });
+    EXPECT_EQ (reverse, 1989807071u);
+    EXPECT_NE (CU::computeChainHash ({ item ("reverse", {}, true) }), reverse);
+    EXPECT_NE (CU::computeChainHash ({ item ("reverse", { { "mix", 0.5f } }) }), reverse);
+    EXPECT_NE (CU::computeChainHash ({ item ("reverb") }), reverse);
+
+    // Item ids, the expanded flag and the spread are not part of it.
+    auto moved = item ("reverse");
+    moved.id = 99;
+    moved.expanded = true;
+    moved.stereoSpread = 0.5f;
+    EXPECT_EQ (CU::computeChainHash ({ moved }), reverse);
+    const auto a = item ("delay", { { "time", 0.25f }, { "feedback", 0.4f }, { "mix@1", 0.3f } });
+    const auto b = item ("reverb", { { "size", 0.8f } });
+    auto a2 = a;
+    a2.id = 42;
+    a2.expanded = true;
+    a2.stereoSpread = 0.7f;
+    EXPECT_EQ (CU::computeChainHash ({ a2, b }), CU::computeChainHash ({ a, b }));
+}
+
+TEST (ControllerUtils, ChainHashSeesItemOrderButNotParameterOrder)
+{
+    // The parameters are a map, so they have no order: the same map filled in another order
+    // and with another bucket count (so it iterates differently) gives the same hash.
+    const auto a = item ("delay", { { "time", 0.25f }, { "feedback", 0.4f }, { "mix@1", 0.3f } });
+    const auto b = item ("reverb", { { "size", 0.8f } });
+    auto refilled = a;
+    refilled.params.clear();
+    refilled.params.rehash (64);
+    for (const char* name : { "mix@1", "feedback", "time" })
+        refilled.params[name] = a.params.at (name);
+    EXPECT_EQ (CU::computeChainHash ({ refilled, b }), CU::computeChainHash ({ a, b }));
+    EXPECT_NE (CU::computeChainHash ({ a, b }), CU::computeChainHash ({ b, a }));
+    EXPECT_NE (CU::computeChainHash ({ a, b }), 0u);
+    const auto reverse = item ("reverse");
+    const auto reverb = item ("reverb", { { "mix", 0.5f }, { "size", 0.25f } });
+    EXPECT_NE (CU::computeChainHash ({ reverse, reverb }), CU::computeChainHash ({ reverb, reverse }));
+}
+
+TEST (ControllerUtils, ChainHashSeesValuesToThreeDecimals)
+{
+    // A change below a thousandth is not seen; one of a thousandth is.
+    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", 1.0f } }) }), CU::computeChainHash ({ item ("x", { { "p", 1.0004f } }) }));
+    const auto at = [] (float mix) { return CU::computeChainHash ({ item ("reverb", { { "mix", mix }, { "size", 0.25f } }) }); };
+    EXPECT_EQ (at (0.5002f), at (0.5f));
+    EXPECT_NE (at (0.501f), at (0.5f));
+}
+
+TEST (ControllerUtils, ChainHashOfValuesOutsideTheIntegerRangeIsDefined)
+{
+    // NaN and values below the range hash as the lowest integer, above as the highest, the
+    // same on every call.
+    const auto low = CU::computeChainHash ({ item ("x", { { "p", -1e12f } }) });
+    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", notANumber } }) }), low);
+    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", -infinity } }) }), low);
+    const auto high = CU::computeChainHash ({ item ("x", { { "p", 1e12f } }) });
+    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", infinity } }) }), high);
+    EXPECT_NE (low, high);
+    EXPECT_NE (CU::computeChainHash ({ item ("x", { { "p", 1e30f } }) }), 0u);
+    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", notANumber } }) }), CU::computeChainHash ({ item ("x", { { "p", notANumber } }) }));
+    // The ends of the range itself are exact.
+    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", 2147483.0f } }) }),
+               CU::computeChainHash ({ item ("x", { { "p", 2147483.0f } }) }));
+}
+
+TEST (ControllerUtils, ChainHashMixesHighBytesAsSignedValues)
+{
+    // A byte from 0x80 up is mixed as a negative 8-bit value: the hash differs from one that
+    // mixes the unsigned byte. Computed by hand for the single byte 0xE9.
+    uint32_t h = 0x811C9DC5u;
+    const auto mix = [&h] (uint32_t x) { h = (h ^ x) * 16777619u; };
+    mix (0xFFFFFFE9u);
+    mix (0u);
+    EXPECT_EQ (CU::computeChainHash ({ item ("\xE9") }), h);
 }

@@ -7,6 +7,7 @@
 #include "store/json_file.h"
 #include "store/own_files.h"
 #include "store/staging_journal.h"
+#include "support/printed_text.h"
 #include "vantelo_engine.h"
 
 #include <gtest/gtest.h>
@@ -75,14 +76,7 @@ void killedAfter (Work work)
 
 std::string startUp (StagingJournal& journal)
 {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* log = open_memstream (&text, &size);
-    journal.removeAbandoned (log);
-    std::fclose (log);
-    std::string out (text, size);
-    std::free (text);
-    return out;
+    return printedBy ([&journal] (std::FILE* log) { journal.removeAbandoned (log); });
 }
 } // namespace
 
@@ -162,7 +156,7 @@ TEST (StagingJournal, AnEndingProcessRemovesWhatItMadeAndBeginsNothingMore)
             std::string late;
             ::close (StagingJournal::createNotedFile ((music / ".c.wav.vantelo-").string(), late));
         }).detach();
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));  // on purpose: no late file may appear within it
         ::_exit (removed != 2                  ? 1
                  : fs::exists (made)           ? 2
                  : ! fs::exists (replaced)     ? 3

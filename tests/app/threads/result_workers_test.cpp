@@ -36,8 +36,8 @@ TEST (PendingSaves, WorkersWaitForTheSaveOfTheirFile)
     std::atomic<int> seen { -1 };
     WorkerThreads workers { "test work" };
     const auto id = workers.start ([f = saves.of ("a.wav"), &seen] { seen = PendingSaves::await (f) ? 1 : 0; });
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    EXPECT_EQ (seen.load(), -1); // still waiting
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));  // on purpose: it may not end within it
+    EXPECT_EQ (seen.load(), -1);                                    // still waiting
     a->set_value (false);        // the save failed
     workers.join (id);
     EXPECT_EQ (seen.load(), 0);
@@ -147,8 +147,13 @@ TEST (GuardedThreads, WorkersGoOnAfterAJobThatThrew)
     std::promise<void> ran;
     {
         LatestJobWorker worker ("test loader");
-        worker.submit ([] { throw std::bad_alloc(); });
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        // The next job would replace this one were it still queued: wait until it has begun.
+        std::promise<void> begun;
+        worker.submit ([&begun] {
+            begun.set_value();
+            throw std::bad_alloc();
+        });
+        ASSERT_EQ (begun.get_future().wait_for (std::chrono::seconds (15)), std::future_status::ready);
         worker.submit ([&] { ran.set_value(); });
         EXPECT_EQ (ran.get_future().wait_for (std::chrono::seconds (5)), std::future_status::ready);
     }

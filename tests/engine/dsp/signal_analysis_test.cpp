@@ -119,3 +119,29 @@ TEST (SignalAnalysis, OversampledTruePeakReadsTheCurveBetweenSamples)
     EXPECT_FALSE (std::isnan (reading));
     EXPECT_LE (reading, oversampledTruePeak (slow.data(), 4800));
 }
+
+TEST (SignalAnalysis, OversampledTruePeakOfAnySplitIsTheWholeReading)
+{
+    // The meter's parts read the samples of their stretch and the outputs whose newest
+    // sample is there: the largest part of a split is the whole reading, bit for bit, also
+    // where the cut falls inside the first or last eleven outputs or leaves a part empty.
+    for (const int n : { 1, 5, 11, 12, 23, 64, 257 })
+    {
+        std::vector<float> x (static_cast<size_t> (n));
+        uint32_t state = static_cast<uint32_t> (n) * 2654435761u;
+        for (float& v : x)
+        {
+            state = state * 1664525u + 1013904223u;
+            v = static_cast<float> (static_cast<double> (state) / 4294967296.0 - 0.5);
+        }
+        const float whole = oversampledTruePeak (x.data(), n);
+        for (int cut = 0; cut <= n; ++cut)
+            for (const int second : { cut, (cut + n) / 2, n })
+            {
+                const float parts = std::max ({ oversampledTruePeak (x.data(), n, 0, cut),
+                                                oversampledTruePeak (x.data(), n, cut, second),
+                                                oversampledTruePeak (x.data(), n, second, n) });
+                ASSERT_EQ (parts, whole) << n << " cut at " << cut << " and " << second;
+            }
+    }
+}

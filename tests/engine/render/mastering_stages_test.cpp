@@ -404,6 +404,34 @@ TEST (MasterCeiling, LongFilterMeterReadsTheCrestOfASineAtEveryRate)
     EXPECT_EQ (reconstructedTruePeak (silent.signal()), 0.5f);
 }
 
+TEST (MasterCeiling, LongFilterMeterReadsTheSameWhereverItsWorkIsCut)
+{
+    // A long signal is read in parts at once (halves, and groups of blocks taken in turn):
+    // a burst in silence reads what the same burst reads in a short excerpt read whole,
+    // bit for bit, wherever it falls against the cuts, and in either channel.
+    const int n = 200000, rate = 44100;
+    std::vector<float> burst (600);
+    for (size_t k = 0; k < burst.size(); ++k)
+        burst[k] = static_cast<float> (0.7 * std::sin (2.0 * M_PI * 0.37 * static_cast<double> (k)) * std::sin (M_PI * static_cast<double> (k) / 600.0));
+    // Each excerpt starts on a block of the long signal (1024 samples), so the two are
+    // worked through alike; the burst keeps more than the filter's reach from its ends.
+    for (const int at : { 1024 * 16 - 300, n / 2 - 300, 1024 * 97 + 5, n - 700 })
+        for (const bool leftChannel : { true, false })
+        {
+            Stereo whole { std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f), rate };
+            std::copy (burst.begin(), burst.end(), (leftChannel ? whole.left : whole.right).begin() + at);
+            const int from = at / 1024 * 1024;
+            Stereo excerpt { std::vector<float> (whole.left.begin() + from, whole.left.end()),
+                             std::vector<float> (whole.right.begin() + from, whole.right.end()), rate };
+            excerpt.left.resize (std::min<size_t> (excerpt.left.size(), 4096));
+            excerpt.right.resize (excerpt.left.size());
+            for (const float floor : { 0.0f, 0.5f, 0.69f })
+                EXPECT_EQ (reconstructedTruePeak (whole.signal(), floor), reconstructedTruePeak (excerpt.signal(), floor))
+                    << at << (leftChannel ? " left" : " right") << " floor " << floor;
+            EXPECT_EQ (linkedOversampledTruePeak (whole.signal()), linkedOversampledTruePeak (excerpt.signal())) << at;
+        }
+}
+
 TEST (MasterLimiter, LeavesQuietAudioAloneAndHoldsLoudAudioUnderTheCeiling)
 {
     ScopedEnv env ("VANTELO_LIMITER_MODE", "brickwall");
@@ -491,8 +519,8 @@ TEST (MasterSequence, SharedPassesMatchTheStagesOneByOne)
 {
     // The sequence shares passes between stages; each case steers a different road through
     // them (limiter and safety net, the mid-boost, a trim without the safety net, a short
-    // output, a near-silent one, a low rate, and one long enough for the helper threads and
-    // several limiter spans). Samples and log lines must be exactly the stages' own.
+    // output, a near-silent one, a low rate, and long ones for the helper threads, several
+    // limiter spans and the ceiling's tiles). Samples and log lines must be exactly the stages' own.
     struct Case
     {
         const char* name;
@@ -510,6 +538,9 @@ TEST (MasterSequence, SharedPassesMatchTheStagesOneByOne)
         { "near silent", 16000, 2 * 16000, 2e-6, 2e-6, 0.0, 0, 0.0f },
         { "low rate", 8000, 3 * 8000, 0.6, 0.6, 0.3, 100, 0.0f },
         { "long", 16000, 150000, 0.02, 0.02, 0.6, 0, 0.9f },
+        // Loud and long: the ceiling's meters, read in tiles behind bass mono by several
+        // threads, find peaks above the ceiling and look closer at them.
+        { "long and loud", 48000, 300000, 0.9, 0.6, 0.2, 0, 1.0f },
     };
     SpectralProfile input;
     input.high = -30.0f; // HF gate on

@@ -5,6 +5,7 @@
 // the program.
 #include "main_window.h"
 #include "record_model.h"
+#include "support/event_loop_wait.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -127,6 +128,9 @@ public:
     }
     Q_INVOKABLE QStringList calls() const { return log; }
     Q_INVOKABLE void clear() { log.clear(); }
+    /** Runs the loop until the posted calls are delivered and the layouts solved (delegates
+        made, items placed), within a bound; false when the bound passed first. */
+    Q_INVOKABLE bool settle() { return settleLayouts(); }
 
 private:
     template <typename Record> std::shared_ptr<RecordModel<Record>> make (std::vector<Record> rows)

@@ -124,7 +124,7 @@ Item {
             verify(lines >= 1 && lines <= 2)
             for (const available of [false, true]) {
                 Fixtures.set_catalog_rows(MainWindow, [header("SPECTRAL", "", "#8B5CF6"), row_with(available)])
-                wait(0)
+                verify(Fixture.settle())
             }
             verify(cards_of(rows_of(false)[0])[0] === card)
             compare(note.text, long_text)

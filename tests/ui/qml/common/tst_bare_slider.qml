@@ -96,7 +96,7 @@ Item {
 
         function test_value_outside_range_is_kept_until_user_acts() {
             slider.value = 150
-            wait(10)
+            wait(10)                                    // on purpose: nothing may clamp it within it
             compare(slider.value, 150)
         }
 

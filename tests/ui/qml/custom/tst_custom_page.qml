@@ -178,6 +178,16 @@ Item {
             return null
         }
         function card_top(index) { return findChild(row_at(index), "ShiftLayer").mapToItem(builder(), 0, 0).y }
+        // True once every row's make-room shift has slid to where it goes.
+        function shifts_settled() {
+            const rows = findChild(builder(), "ChainRows")
+            for (let i = 0; i < rows.children.length; ++i) {
+                const row = rows.children[i]
+                if (row.hold_place !== undefined && findChild(row, "ShiftLayer").y !== row.shift_y)
+                    return false
+            }
+            return true
+        }
 
         function test_a_drop_settles_rows_from_where_they_were_drawn() {
             // The second row of the run is open, so real row heights differ from the 68 px
@@ -194,7 +204,7 @@ Item {
             mouseMove(grip, 12, 30)
             mouseMove(grip, 12, 18 + 40)
             compare(builder().drop_index, 2)
-            wait(300)                                   // the make-room shift has ended
+            tryVerify(shifts_settled)                   // the make-room shift has ended
             const ghost_top = builder().ghost_y
             const open_top = card_top(2)
             const dropped = row_at(1), opened = row_at(2)
@@ -209,8 +219,8 @@ Item {
             fuzzyCompare(opened.laid_y + opened.settle_from, open_top, 1)
             verify(dropped.settle_t > 0)
             // ...and ends in the card's new place.
-            tryCompare(dropped, "settle_t", 0, 400)
-            wait(50)
+            tryCompare(dropped, "settle_t", 0)
+            tryVerify(() => card_top(2) === dropped.laid_y && card_top(1) === opened.laid_y)
             compare(card_top(2), dropped.laid_y)
             compare(card_top(1), opened.laid_y)
         }
@@ -314,7 +324,7 @@ Item {
             compare(bar.size, view.height / view.contentHeight)
             mouseWheel(view, view.width / 2, view.height / 2, 0, -120)
             verify(view.contentY > 0)
-            wait(1500)
+            wait(1500)                                  // on purpose: the handle may not hide within it
             verify(handle_shown(bar))
             view.contentY = view.contentHeight - view.height
             const duration = child("DurationRow")
@@ -341,7 +351,7 @@ Item {
             chain_model.setProperty(0, "expanded", true)
             tryVerify(() => view.contentHeight > view.height)
             tryVerify(() => handle_shown(bar))
-            wait(1500)
+            wait(1500)                                  // on purpose: the handle may not hide within it
             verify(handle_shown(bar))
             chain_model.setProperty(0, "expanded", false)
             tryVerify(() => view.contentHeight <= view.height)

@@ -24,7 +24,7 @@ Item {
         function open_save() {
             MainWindow.show_save_preset_modal = true
             save_slot.active = true
-            wait(0)
+            verify(Fixture.settle())
             return save_slot.item
         }
         function close_all() { save_slot.active = false; delete_slot.active = false }
@@ -38,7 +38,7 @@ Item {
             Fixture.setWindowRows(MainWindow, "save_modal_chain", [
                 { module_id: "paulstretch", name: "Dizizezid", color: "#4FD1C5" },
                 { module_id: "x", name: "", color: "#A0AEC0" }])
-            wait(0)
+            verify(Fixture.settle())
             const card = findChild(d, "SaveCard")
             compare(card.height, 560)
             compare(card.y, (top.height - 560) / 2)
@@ -132,7 +132,7 @@ Item {
             MainWindow.delete_confirm_preset_name = "Night Drive"
             MainWindow.show_delete_confirm = true
             delete_slot.active = true
-            wait(0)
+            verify(Fixture.settle())
             const d = delete_slot.item
             compare(d.message, "Are you sure you want to delete \"Night Drive\"? This cannot be undone.")
             mouseClick(findChild(d, "ConfirmDelete"))

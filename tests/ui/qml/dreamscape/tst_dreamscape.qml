@@ -74,7 +74,7 @@ Item {
             view.preset_grid_mode = 0
             view.chaos = 35; view.brightness = 0; view.stretch_intensity = 30; view.target_duration = 3
             Platform.reduce_motion = false
-            wait(0)
+            verify(Fixture.settle())
         }
         function page() { return findChild(view, "AmbientPage") }
         function row(name) { return findChild(view, name) }
@@ -83,13 +83,13 @@ Item {
 
         function test_faces_follow_the_input() {
             view.has_input_file = false
-            wait(0)
+            verify(Fixture.settle())
             verify(findChild(view, "ImportPrompt") !== null)
             verify(page() === null)
             mouseClick(findChild(view, "ImportButton"))
             compare(top.log, ["open_file_clicked"])
             view.has_input_file = true
-            wait(0)
+            verify(Fixture.settle())
             verify(findChild(view, "ImportPrompt") === null)
             verify(page() !== null)
         }
@@ -155,7 +155,7 @@ Item {
             view.active_chain_preset_id = "x"
             view.active_chain_preset_name = "Night Drive"
             view.active_chain_seed = "4294967295"
-            wait(0)
+            verify(Fixture.settle())
             const slider = findChild(row("BrightnessRow"), "RowSlider")
             mouseClick(slider, slider.width * 0.9, 11)
             compare(top.log, [])
@@ -172,7 +172,7 @@ Item {
             view.active_chain_preset_id = "x"
             view.active_chain_preset_name = "Short"
             view.active_chain_seed = "4294967295"
-            wait(0)
+            verify(Fixture.settle())
             const banner = findChild(view, "ChainBanner")
             const name = findChild(banner, "BannerName")
             const close = findChild(banner, "BannerClose")
@@ -185,19 +185,19 @@ Item {
             compare(findChild(banner, "SeedChipText").text, "4294967295")
             // A name too long for the row elides, and the close button reaches the right edge.
             view.active_chain_preset_name = "A very long preset name ".repeat(12)
-            wait(0)
+            verify(Fixture.settle())
             compare(close.x + 20, banner.width - 24)
             verify(name.truncated)
             // No seed: no chip, the close button follows the name.
             view.active_chain_seed = ""
             view.active_chain_preset_name = "Short"
-            wait(0)
+            verify(Fixture.settle())
             verify(findChild(banner, "SeedChip") === null)
             compare(close.x, name.x + name.width + 8)
             mouseClick(close)
             compare(top.log, ["clear_chain_preset"])
             view.active_chain_seed = "12"
-            wait(0)
+            verify(Fixture.settle())
             mouseClick(findChild(banner, "SeedChip"))
             compare(top.log, ["clear_chain_preset", "open_chain_seed_in_custom"])
         }
@@ -219,7 +219,7 @@ Item {
         function test_reduced_motion_shows_the_still_ring() {
             Platform.reduce_motion = true
             view.is_generating = true
-            wait(0)
+            verify(Fixture.settle())
             verify(findChild(view, "GeneratingRing") === null)
             verify(findChild(view, "GeneratingRingStatic") !== null)
             verify(findChild(view, "ProgressShimmer") === null)
@@ -240,7 +240,7 @@ Item {
             view.is_generating = true
             view.progress_stage = data.stage
             view.progress = data.p
-            wait(0)
+            verify(Fixture.settle())
             compare(findChild(view, "ProgressStatus").text, data.status)
             compare(findChild(view, "ProgressLabel") !== null, data.label)
             compare(findChild(view, "ProgressPercent").text, data.percent)
@@ -303,13 +303,13 @@ Item {
 
         function test_cards_report_their_rows() {
             view.preset_grid_mode = 1
-            wait(0)
+            verify(Fixture.settle())
             const grid = findChild(view, "StyleGrid")
             const cards = grid.children[0].contentItem.children[0].children
             mouseClick(cards[2])
             compare(top.log, ["style_selected(2)"])
             view.preset_grid_mode = 0
-            wait(0)
+            verify(Fixture.settle())
             const preset_cards = findChild(view, "PresetGrid").children[0].contentItem.children[0].children
             mouseClick(preset_cards[0])                    // the selected card still reports
             compare(top.log, ["style_selected(2)", "preset_selected(0)"])
@@ -370,7 +370,7 @@ Item {
             ]
             for (const c of cases) {
                 view.preset_grid_mode = c.grid        // each grid exists only while shown
-                wait(0)
+                verify(Fixture.settle())
                 const card = cards_of[c.grid]()[c.card]
                 const got = corner_stops(card), want = c.stops(card)
                 verify(card.width > card.height + 10, c.tag)   // a square would hide a wrong angle
@@ -381,7 +381,7 @@ Item {
 
         function test_saved_grid_slots_badges_and_delete() {
             view.preset_grid_mode = 2
-            wait(0)
+            verify(Fixture.settle())
             const grid = findChild(view, "SavedPresetGrid")
             const panel = findChild(view, "PresetPanel")
             const content = grid.children[0].contentItem.children[0]
@@ -416,7 +416,7 @@ Item {
             const old = view.custom_presets
             view.custom_presets = model
             view.preset_grid_mode = 2
-            wait(0)
+            verify(Fixture.settle())
             const content = findChild(view, "SavedPresetGrid").children[0].contentItem.children[0]
             let button = null
             for (let i = 0; i < content.children.length; ++i)
@@ -452,7 +452,7 @@ Item {
             const old = view.custom_presets
             view.custom_presets = Fixture.model("CustomPresetData", rows)
             view.preset_grid_mode = 2
-            wait(0)
+            verify(Fixture.settle())
             const grid = findChild(view, "SavedPresetGrid")
             const content = grid.children[0].contentItem.children[0]
             const faced = () => {
@@ -468,7 +468,7 @@ Item {
             verify(shown.length > 0 && shown.length < 40, shown.length)   // a few rows, not 300 cards
             verify(shown.indexOf(0) >= 0 && shown.indexOf(299) < 0)
             grid.jump_to(grid.height)                                       // to the end
-            wait(0)
+            verify(Fixture.settle())
             shown = faced()
             verify(shown.indexOf(299) >= 0 && shown.indexOf(0) < 0)
             verify(shown.length < 40, shown.length)
@@ -482,7 +482,7 @@ Item {
             const old_styles = view.styles
             view.styles = Fixture.model("StyleData", many)
             view.preset_grid_mode = 1
-            wait(0)
+            verify(Fixture.settle())
             const grid = findChild(view, "StyleGrid")
             const flick = findChild(grid, "GridView")
             verify(grid.overflows)
@@ -524,7 +524,7 @@ Item {
             const old_height = view.height
             for (const h of [600, 570, 540]) {
                 view.height = h
-                wait(0)
+                verify(Fixture.settle())
                 const grid = findChild(view, "PresetGrid")
                 verify(grid.height < 115, "grid " + grid.height)
                 compare(grid.card_height, Math.max(56, grid.height))
@@ -546,7 +546,7 @@ Item {
 
         function test_content_that_fits_passes_the_wheel() {
             view.preset_grid_mode = 0
-            wait(0)
+            verify(Fixture.settle())
             const grid = findChild(view, "PresetGrid")
             verify(!grid.overflows)
             verify(!grid.wheel(-120))
@@ -572,16 +572,16 @@ Item {
             // A bar too narrow for the names shortens the longest ones: every pill stays in it.
             const old_width = view.width
             view.width = 230
-            wait(50)
+            verify(Fixture.settle())
             const row = findChild(bar, "PillRow")
             verify(row.label_cap < 1e9)
             for (const b of bodies)
                 verify(b.mapToItem(bar, b.width, 0).x <= bar.width + 0.5, "pill past the bar's end")
             view.width = old_width
-            wait(50)
+            verify(Fixture.settle())
             compare(row.label_cap, 1e9)
             view.preview_is_random = true
-            wait(0)
+            verify(Fixture.settle())
             verify(findChild(bar, "RandomChainNote") !== null)
             verify(findChild(bar, "PillRow") === null)
             view.preview_is_random = false

@@ -2,8 +2,9 @@
 // names, never through links, never while another instance runs), and folders that cannot
 // be used.
 
-#include "controller_test_app.h"
 #include "generation/output_folder.h"
+#include "support/printed_text.h"
+#include "support/scratch_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,7 @@ void touch (const fs::path& p)
 /** What cleanUpAtStartup printed. */
 std::string cleanUp (OutputFolder& folder)
 {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* log = open_memstream (&text, &size);
-    folder.cleanUpAtStartup (log);
-    std::fclose (log);
-    std::string out (text, size);
-    std::free (text);
-    return out;
+    return printedBy ([&folder] (std::FILE* log) { folder.cleanUpAtStartup (log); });
 }
 
 /** The clean-up of a folder that cannot be used says so in exactly one line. */
