@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import Vantelo
 import "chain_drag.js" as Drag
@@ -129,20 +125,23 @@ Item {
         spacing: 8
         Repeater {
             model: chain_list.chain
+            // A row sits in the column `rows`, which sits in the builder.
             ModuleRow {
-                builder: chain_list // qmllint disable unqualified
+                builder: parent.parent as ChainBuilder
             }
         }
     }
 
-    Loader {
+    HostLoader {
         id: ghost
         objectName: "DragGhost"
         active: chain_list.drag_index >= 0 && chain_list.chain !== null && chain_list.drag_index < chain_list.chain.count
+        host: chain_list
         sourceComponent: DragGhost {
-            width: chain_list.width // qmllint disable unqualified
-            y: chain_list.ghost_y // qmllint disable unqualified
-            item: chain_list.chain.get(chain_list.drag_index) // qmllint disable unqualified
+            readonly property ChainBuilder host: (parent as HostLoader).host as ChainBuilder
+            width: host.width
+            y: host.ghost_y
+            item: host.chain.get(host.drag_index)
         }
     }
 }

@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -68,15 +64,17 @@ Item {
                 }
                 GradientBorder { anchors.fill: parent; radius: 22; brush: Recipes.cta_edge() }
             }
-            Loader {
+            HostLoader {
                 objectName: "GeneratePulse"
                 active: bar.is_generating && !Platform.reduce_motion
+                host: bar
                 sourceComponent: Item {
                     id: pulse
-                    property real phase: bar.gen_pulse_phase ? 1 : 0 // qmllint disable unqualified
+                    readonly property GenerateBar host: (parent as HostLoader).host as GenerateBar
+                    property real phase: host.gen_pulse_phase ? 1 : 0
                     Behavior on phase { NumberAnimation { duration: 1200; easing.type: Easing.InOutQuad } }
-                    readonly property real w: bar.button_width // qmllint disable unqualified
-                    readonly property real h: bar.button_height // qmllint disable unqualified
+                    readonly property real w: host.button_width
+                    readonly property real h: host.button_height
                     x: -0.01 * w * phase
                     y: -0.01 * h * phase
                     width: w * (1 + 0.02 * phase)
@@ -132,16 +130,18 @@ Item {
             }
             // Laid out for the grown button: while it still grows (the first frames of a
             // run) whatever does not fit yet stays inside it.
-            Loader {
+            HostLoader {
                 objectName: "GenerateBusyContent"
                 active: bar.is_generating
+                host: bar
                 anchors.fill: parent
                 clip: true
                 sourceComponent: GenerateBusyContent {
-                    progress: bar.progress // qmllint disable unqualified
-                    progress_stage: bar.progress_stage // qmllint disable unqualified
-                    button_width: bar.button_width // qmllint disable unqualified
-                    button_height: bar.button_height // qmllint disable unqualified
+                    readonly property GenerateBar host: (parent as HostLoader).host as GenerateBar
+                    progress: host.progress
+                    progress_stage: host.progress_stage
+                    button_width: host.button_width
+                    button_height: host.button_height
                 }
             }
         }

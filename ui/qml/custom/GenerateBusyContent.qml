@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -19,6 +15,8 @@ Item {
     readonly property bool saving: progress_stage === "Saving..."
     readonly property real track_width: button_width - 32
     readonly property real fill_width: Math.max(6, Math.min(Math.max(progress, 0), 1) * track_width)
+    // The fill as drawn: its width follows fill_width through an animation.
+    readonly property real drawn_fill_width: fill.width
 
     // Animation clock of the wave (ms within its 1200 ms period) and of the sweep (0..1).
     property real wave_t: 0
@@ -35,18 +33,20 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 12
-            Item {
+            HostItem {
+                host: busy
                 Layout.preferredWidth: 16; Layout.preferredHeight: 24
                 Layout.alignment: Qt.AlignTop
                 Repeater {
                     model: [[1, 9, 6, 0], [4, 5, 14, 72], [7, 7, 10, 144], [10, 9, 6, 216], [13, 8, 8, 288]]
                     Rectangle {
                         required property var modelData
+                        readonly property GenerateBusyContent host: (parent as HostItem).host as GenerateBusyContent
                         x: modelData[0]; y: modelData[1]
                         width: 2; height: modelData[2]
                         radius: 1
-                        color: Qt.rgba(1, 1, 1, busy.motion // qmllint disable unqualified
-                                       ? 0.3 + 0.35 * (1 + Math.sin((360 * busy.wave_t / 1200 + modelData[3]) * Math.PI / 180))
+                        color: Qt.rgba(1, 1, 1, host.motion
+                                       ? 0.3 + 0.35 * (1 + Math.sin((360 * host.wave_t / 1200 + modelData[3]) * Math.PI / 180))
                                        : 0.65)
                     }
                 }
@@ -101,11 +101,13 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.95)
                 clip: true
                 Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.Linear } }
-                Loader {
+                HostLoader {
                     active: busy.motion
+                    host: busy
                     sourceComponent: Rectangle {
-                        x: 1.5 * fill.width * busy.sweep - 0.5 * fill.width // qmllint disable unqualified
-                        width: fill.width / 2 // qmllint disable unqualified
+                        readonly property GenerateBusyContent host: (parent as HostLoader).host as GenerateBusyContent
+                        x: 1.5 * host.drawn_fill_width * host.sweep - 0.5 * host.drawn_fill_width
+                        width: host.drawn_fill_width / 2
                         height: 6
                         gradient: Gradient {
                             orientation: Gradient.Horizontal

@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -58,15 +54,17 @@ Column {
         duration: 150; easing.type: Easing.Bezier; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1]
     }
 
-    Loader {
+    HostLoader {
         active: row.opens_tier
         visible: active
+        host: row
         width: row.list_width
         height: active ? 28 : 0
         sourceComponent: TierHeader {
-            width: row.list_width // qmllint disable unqualified
-            title: ModuleIcons.tier_label(row.model.tier) // qmllint disable unqualified
-            tier_color: row.tier_color // qmllint disable unqualified
+            readonly property ModuleRow host: (parent as HostLoader).host as ModuleRow
+            width: host.list_width
+            title: ModuleIcons.tier_label(host.model.tier)
+            tier_color: host.tier_color
         }
     }
 
@@ -126,17 +124,19 @@ Column {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 36
                         spacing: 0
-                        Loader {
+                        HostLoader {
                             active: row.can_reorder || row.is_dragged
                             visible: active
+                            host: row
                             Layout.preferredWidth: 24
                             Layout.preferredHeight: 36
                             sourceComponent: DragGrip {
-                                tier_count: row.model.tier_count || 0 // qmllint disable unqualified
-                                is_dragged: row.is_dragged // qmllint disable unqualified
-                                onDrag_started: pointer_y => row.builder && row.builder.begin_drag(row.index, pointer_y)
-                                onDrag_moved: (offset_y, pointer_y) => row.builder && row.builder.move_drag(offset_y, pointer_y)
-                                onDrag_ended: row.builder && row.builder.end_drag() // qmllint disable unqualified
+                                readonly property ModuleRow host: (parent as HostLoader).host as ModuleRow
+                                tier_count: host.model.tier_count || 0
+                                is_dragged: host.is_dragged
+                                onDrag_started: pointer_y => host.builder && host.builder.begin_drag(host.index, pointer_y)
+                                onDrag_moved: (offset_y, pointer_y) => host.builder && host.builder.move_drag(offset_y, pointer_y)
+                                onDrag_ended: host.builder && host.builder.end_drag()
                             }
                         }
                         Item {
@@ -185,15 +185,17 @@ Column {
                         Layout.preferredHeight: 36
                         spacing: 2
                         Item { Layout.fillWidth: true }
-                        Loader {
+                        HostLoader {
                             active: row.param_count > 0
                             visible: active
+                            host: row
                             Layout.preferredWidth: 46; Layout.preferredHeight: 36
                             sourceComponent: ExpandPill {
-                                param_count: row.param_count // qmllint disable unqualified
-                                tier_color: row.tier_color // qmllint disable unqualified
-                                expanded: row.model.expanded // qmllint disable unqualified
-                                onClicked: row.builder && row.builder.toggle_expand(row.index) // qmllint disable unqualified
+                                readonly property ModuleRow host: (parent as HostLoader).host as ModuleRow
+                                param_count: host.param_count
+                                tier_color: host.tier_color
+                                expanded: host.model.expanded
+                                onClicked: host.builder && host.builder.toggle_expand(host.index)
                             }
                         }
                         ModuleRowButton {
@@ -227,14 +229,16 @@ Column {
                     color: Recipes.with_alpha(Theme.border, 0.3)
                 }
 
-                Loader {
+                HostLoader {
                     id: panel
                     active: row.model.expanded && row.param_count > 0
                     visible: active
+                    host: row
                     width: parent.width
                     sourceComponent: ParamPanel {
-                        width: row.list_width - 16 // qmllint disable unqualified
-                        row_item: row // qmllint disable unqualified
+                        readonly property ModuleRow host: (parent as HostLoader).host as ModuleRow
+                        width: host.list_width - 16
+                        row_item: host
                     }
                 }
             }

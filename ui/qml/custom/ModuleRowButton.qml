@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -21,6 +17,7 @@ Item {
     property string tooltip
     readonly property bool hovered: touch.containsMouse
     readonly property bool pressed: touch.pressed
+    readonly property MouseArea touch_area: touch
     signal clicked()
 
     Rectangle {
@@ -43,12 +40,14 @@ Item {
         onClicked: button.clicked()
     }
     // Made only while hovered: a long chain would otherwise carry two popups per row.
-    Loader {
+    HostLoader {
         active: touch.containsMouse && button.tooltip !== ""
+        host: button
         sourceComponent: HoverTip {
-            area: touch // qmllint disable unqualified
-            text: button.tooltip // qmllint disable unqualified
-            y: button.height + 8 // qmllint disable unqualified
+            readonly property ModuleRowButton host: (parent as HostLoader).host as ModuleRowButton
+            area: host.touch_area
+            text: host.tooltip
+            y: host.height + 8
         }
     }
 }

@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -17,21 +13,25 @@ Column {
     bottomPadding: 4
     spacing: 12
 
-    Loader {
+    HostLoader {
         active: panel.row_item !== null && panel.row_item.model.is_spatial
         visible: active
+        host: panel
         width: panel.row_width
         sourceComponent: StereoSpreadRow {
-            width: panel.row_width // qmllint disable unqualified
-            spread: panel.row_item.model.stereo_spread // qmllint disable unqualified
-            onChanged: value => panel.row_item.builder && panel.row_item.builder.stereo_spread_changed(panel.row_item.index, value)
+            readonly property ParamPanel host: (parent as HostLoader).host as ParamPanel
+            width: host.row_width
+            spread: host.row_item.model.stereo_spread
+            onChanged: value => host.row_item.builder && host.row_item.builder.stereo_spread_changed(host.row_item.index, value)
         }
     }
     Repeater {
         model: panel.row_item ? panel.row_item.params : null
+        // A row sits in the panel itself.
         ParamRow {
-            width: panel.row_width // qmllint disable unqualified
-            row_item: panel.row_item // qmllint disable unqualified
+            readonly property ParamPanel host: parent as ParamPanel
+            width: host.row_width
+            row_item: host.row_item
         }
     }
 }

@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -40,14 +36,16 @@ ColumnLayout {
             verticalAlignment: Text.AlignVCenter
         }
         Item { Layout.fillWidth: true }
-        Loader {
+        HostLoader {
+            host: param_row
             objectName: "SwitchEditor"
             active: param_row.param.is_toggle
             visible: active
             Layout.preferredWidth: 60; Layout.preferredHeight: 26
             sourceComponent: ParamSwitch {
-                value: param_row.param.value // qmllint disable unqualified
-                onChanged: value => param_row.send(value)
+                readonly property ParamRow host: (parent as HostLoader).host as ParamRow
+                value: host.param.value
+                onChanged: value => host.send(value)
             }
         }
         Text {
@@ -61,46 +59,53 @@ ColumnLayout {
             Layout.fillHeight: true
             verticalAlignment: Text.AlignVCenter
         }
-        Loader {
+        HostLoader {
+            host: param_row
             objectName: "ReadoutEditor"
             active: param_row.is_number && !param_row.is_phase_seed
             visible: active
             Layout.fillHeight: true
-            sourceComponent: ParamReadout { param: param_row.param } // qmllint disable unqualified
+            sourceComponent: ParamReadout { param: ((parent as HostLoader).host as ParamRow).param }
         }
     }
-    Loader {
+    HostLoader {
+        host: param_row
         objectName: "PhaseSeedEditor"
         active: param_row.is_phase_seed
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: 32
         sourceComponent: PhaseSeedEditor {
-            value: param_row.param.value // qmllint disable unqualified
-            onChanged: value => param_row.send(value)
-            onRoll: param_row.roll() // qmllint disable unqualified
+            readonly property ParamRow host: (parent as HostLoader).host as ParamRow
+            value: host.param.value
+            onChanged: value => host.send(value)
+            onRoll: host.roll()
         }
     }
-    Loader {
+    HostLoader {
+        host: param_row
         objectName: "OptionButtons"
         active: param_row.param.option_count > 0 && param_row.param.option_count <= 6
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: 26
         sourceComponent: EnumButtonRow {
-            param: param_row.param // qmllint disable unqualified
-            onChosen: value => param_row.send(value)
+            readonly property ParamRow host: (parent as HostLoader).host as ParamRow
+            param: host.param
+            onChosen: value => host.send(value)
         }
     }
-    Loader {
+    HostLoader {
+        host: param_row
         objectName: "EnumDropdown"
         active: param_row.param.option_count > 6
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: 26
         sourceComponent: EnumDropdown {
-            param: param_row.param // qmllint disable unqualified
-            onChosen: value => param_row.send(value)
+            readonly property ParamRow host: (parent as HostLoader).host as ParamRow
+            param: host.param
+            onChosen: value => host.send(value)
         }
     }
     Text {
@@ -112,17 +117,19 @@ ColumnLayout {
         color: Theme.text_muted
         Layout.fillWidth: true
     }
-    Loader {
+    HostLoader {
+        host: param_row
         objectName: "SliderEditor"
         active: param_row.is_number && param_row.param.max > param_row.param.min && !param_row.is_phase_seed
         visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: 20
         sourceComponent: ParamSlider {
-            value: param_row.param.value // qmllint disable unqualified
-            minimum: param_row.param.min // qmllint disable unqualified
-            maximum: param_row.param.max // qmllint disable unqualified
-            onChanged: value => param_row.send(value)
+            readonly property ParamRow host: (parent as HostLoader).host as ParamRow
+            value: host.param.value
+            minimum: host.param.min
+            maximum: host.param.max
+            onChanged: value => host.send(value)
         }
     }
 }

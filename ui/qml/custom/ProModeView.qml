@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -48,6 +44,10 @@ Rectangle {
     readonly property bool show_generate_hint: has_chain && (!has_input_file || needs_source)
     readonly property string generate_hint_text: has_input_file ? "Add a source module to generate"
                                                                 : "Import an audio file to generate"
+    // What the chain builder reads of the scroll view it sits in.
+    readonly property real chain_column_width: chain_column.width
+    readonly property real chain_visible_top: chain_view.contentY - chain_column.y - chain_host.y
+    readonly property real chain_view_height: chain_view.height
 
     ColumnLayout {
         id: pro_body
@@ -66,11 +66,15 @@ Rectangle {
                 anchors.bottomMargin: 13
                 spacing: 10
                 Item { Layout.preferredWidth: 0 }
-                Loader {
+                HostLoader {
                     objectName: "CopySeedButton"
                     active: page.has_chain
                     visible: active
-                    sourceComponent: CopySeedButton { onActivated: page.copy_pro_seed_clicked() } // qmllint disable unqualified
+                    host: page
+                    sourceComponent: CopySeedButton {
+                        readonly property ProModeView host: (parent as HostLoader).host as ProModeView
+                        onActivated: host.copy_pro_seed_clicked()
+                    }
                 }
                 SeedPill {
                     objectName: "EditSeedButton"
@@ -84,28 +88,32 @@ Rectangle {
                     tooltip: "Roll a random seed"
                     onActivated: page.pro_seed_random()
                 }
-                Loader {
+                HostLoader {
                     objectName: "SaveChainButton"
                     active: page.has_chain
                     visible: active
+                    host: page
                     sourceComponent: SeedToolButton {
+                        readonly property ProModeView host: (parent as HostLoader).host as ProModeView
                         icon_name: "download_tray"; icon_size: 18; tint: Theme.text
                         tooltip: "Save chain as preset"
-                        onActivated: page.open_save_preset_modal() // qmllint disable unqualified
+                        onActivated: host.open_save_preset_modal()
                     }
                 }
-                Loader {
+                HostLoader {
                     objectName: "ClearChainButton"
                     active: page.pro_seed_text !== ""
                     visible: active
+                    host: page
                     sourceComponent: SeedToolButton {
+                        readonly property ProModeView host: (parent as HostLoader).host as ProModeView
                         icon_name: "close"; icon_size: 16
                         tint: hovered ? Theme.danger : Theme.text_muted
                         animate_tint: true
                         hover_color: Recipes.with_alpha(Theme.text_muted, 0.12)
                         press_color: Recipes.with_alpha(Theme.text_muted, 0.2)
                         tooltip: "Clear seed and chain"
-                        onActivated: page.pro_seed_clear() // qmllint disable unqualified
+                        onActivated: host.pro_seed_clear()
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -148,57 +156,67 @@ Rectangle {
                 // Only the empty-chain card stretches; a chain's cells stack from the top.
                 height: page.has_chain ? implicitHeight : Math.max(implicitHeight, chain_view.height - 32)
                 spacing: 16
-                Loader {
+                HostLoader {
                     id: chain_host
                     objectName: "ChainHost"
                     active: page.has_chain
+                    host: page
                     visible: active
                     Layout.fillWidth: true
                     Layout.preferredHeight: item ? item.implicitHeight : 0
                     sourceComponent: ChainBuilder {
-                        width: chain_column.width // qmllint disable unqualified
-                        chain: page.chain // qmllint disable unqualified
-                        chain_params: page.chain_params // qmllint disable unqualified
-                        visible_top: chain_view.contentY - chain_column.y - chain_host.y // qmllint disable unqualified
-                        visible_bottom: visible_top + chain_view.height // qmllint disable unqualified
-                        onMove_item: (from_index, to_index) => page.pro_move_item(from_index, to_index)
-                        onParam_changed: (item_index, param_index, value) => page.pro_param_changed(item_index, param_index, value)
-                        onRemove_item: item_index => page.pro_remove_item(item_index)
-                        onRoll_phase_seed: (item_index, param_index) => page.pro_roll_phase_seed(item_index, param_index)
-                        onStereo_spread_changed: (item_index, value) => page.pro_stereo_spread_changed(item_index, value)
-                        onToggle_bypass: item_index => page.pro_toggle_bypass(item_index)
-                        onToggle_expand: item_index => page.pro_toggle_expand(item_index)
+                        readonly property ProModeView host: (parent as HostLoader).host as ProModeView
+                        width: host.chain_column_width
+                        chain: host.chain
+                        chain_params: host.chain_params
+                        visible_top: host.chain_visible_top
+                        visible_bottom: visible_top + host.chain_view_height
+                        onMove_item: (from_index, to_index) => host.pro_move_item(from_index, to_index)
+                        onParam_changed: (item_index, param_index, value) => host.pro_param_changed(item_index, param_index, value)
+                        onRemove_item: item_index => host.pro_remove_item(item_index)
+                        onRoll_phase_seed: (item_index, param_index) => host.pro_roll_phase_seed(item_index, param_index)
+                        onStereo_spread_changed: (item_index, value) => host.pro_stereo_spread_changed(item_index, value)
+                        onToggle_bypass: item_index => host.pro_toggle_bypass(item_index)
+                        onToggle_expand: item_index => host.pro_toggle_expand(item_index)
                     }
                 }
-                Loader {
+                HostLoader {
                     objectName: "EmptyChainCard"
                     active: !page.has_chain
+                    host: page
                     visible: active
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.minimumHeight: item ? item.implicitHeight : 0
                     sourceComponent: EmptyChainCard {
-                        onRoll_seed: page.pro_roll_seed() // qmllint disable unqualified
-                        onAdd_manually: page.showing_catalog = true // qmllint disable unqualified
+                        readonly property ProModeView host: (parent as HostLoader).host as ProModeView
+                        onRoll_seed: host.pro_roll_seed()
+                        onAdd_manually: host.showing_catalog = true
                     }
                 }
-                Loader {
+                HostLoader {
                     objectName: "AddModuleRow"
                     active: page.has_chain
                     visible: active
+                    host: page
                     Layout.fillWidth: true
                     Layout.preferredHeight: 44
-                    sourceComponent: AddModuleRow { onToggled: page.showing_catalog = !page.showing_catalog } // qmllint disable unqualified
+                    sourceComponent: AddModuleRow {
+                        readonly property ProModeView host: (parent as HostLoader).host as ProModeView
+                        onToggled: host.showing_catalog = !host.showing_catalog
+                    }
                 }
-                Loader {
+                HostLoader {
                     objectName: "DurationRow"
                     active: page.has_chain
                     visible: active
+                    host: page
                     Layout.fillWidth: true
                     Layout.preferredHeight: 56
                     sourceComponent: DurationRow {
-                        duration: page.pro_duration // qmllint disable unqualified
-                        onDuration_changed: value => page.pro_duration = value
+                        readonly property ProModeView host: (parent as HostLoader).host as ProModeView
+                        duration: host.pro_duration
+                        onDuration_changed: value => host.pro_duration = value
                     }
                 }
                 Item { Layout.preferredHeight: 16 }
@@ -212,30 +230,33 @@ Rectangle {
             Layout.preferredHeight: 1
             color: Theme.border
         }
-        Loader {
+        HostLoader {
             objectName: "GenerateHintChip"
             active: page.show_generate_hint
             visible: active
+            host: page
             Layout.fillWidth: true
             Layout.preferredHeight: 28
-            sourceComponent: GenerateHintChip { text: page.generate_hint_text } // qmllint disable unqualified
+            sourceComponent: GenerateHintChip { text: ((parent as HostLoader).host as ProModeView).generate_hint_text }
         }
-        Loader {
+        HostLoader {
             objectName: "GenerateBar"
             active: page.has_chain
             visible: active
+            host: page
             Layout.fillWidth: true
             Layout.preferredHeight: item ? item.bar_height : 0
             sourceComponent: GenerateBar {
-                page_width: page.width // qmllint disable unqualified
-                is_generating: page.is_generating // qmllint disable unqualified
-                has_input_file: page.has_input_file // qmllint disable unqualified
-                needs_source: page.needs_source // qmllint disable unqualified
-                progress: page.progress // qmllint disable unqualified
-                progress_stage: page.progress_stage // qmllint disable unqualified
-                gen_pulse_phase: page.gen_pulse_phase // qmllint disable unqualified
-                onGenerate: page.generate_pro_clicked() // qmllint disable unqualified
-                onCancel: page.cancel_clicked() // qmllint disable unqualified
+                readonly property ProModeView host: (parent as HostLoader).host as ProModeView
+                page_width: host.width
+                is_generating: host.is_generating
+                has_input_file: host.has_input_file
+                needs_source: host.needs_source
+                progress: host.progress
+                progress_stage: host.progress_stage
+                gen_pulse_phase: host.gen_pulse_phase
+                onGenerate: host.generate_pro_clicked()
+                onCancel: host.cancel_clicked()
             }
         }
     }

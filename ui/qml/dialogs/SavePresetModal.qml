@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import QtQuick.Window
 import Vantelo
@@ -153,13 +149,15 @@ Rectangle {
                     onEdited: t => dialog.set_field("description", t)
                 }
             }
-            Loader {
+            HostLoader {
                 active: dialog.module_count > 0
+                host: dialog
                 sourceComponent: Component {
                     ChainSummary {
-                        saved_chain: dialog.saved_chain // qmllint disable unqualified
-                        module_count: dialog.module_count // qmllint disable unqualified
-                        duration: dialog.duration // qmllint disable unqualified
+                        readonly property SavePresetModal host: (parent as HostLoader).host as SavePresetModal
+                        saved_chain: host.saved_chain
+                        module_count: host.module_count
+                        duration: host.duration
                     }
                 }
             }

@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -101,18 +97,20 @@ Item {
                         font.pixelSize: 11; font.weight: 600; font.letterSpacing: 1.2
                         color: Theme.text_subtle
                     }
-                    Loader {
+                    HostLoader {
                         objectName: "BannerSlot"
                         active: page.chain_active
                         visible: active
+                        host: page
                         Layout.fillWidth: true
                         Layout.preferredHeight: active ? 52 : 0
                         sourceComponent: Component {
                             ChainBanner {
-                                preset_name: page.view.active_chain_preset_name // qmllint disable unqualified
-                                seed: page.view.active_chain_seed // qmllint disable unqualified
-                                onClear_clicked: page.view.clear_chain_preset() // qmllint disable unqualified
-                                onSeed_clicked: page.view.open_chain_seed_in_custom() // qmllint disable unqualified
+                                readonly property AmbientPage host: (parent as HostLoader).host as AmbientPage
+                                preset_name: host.view.active_chain_preset_name
+                                seed: host.view.active_chain_seed
+                                onClear_clicked: host.view.clear_chain_preset()
+                                onSeed_clicked: host.view.open_chain_seed_in_custom()
                             }
                         }
                     }

@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -49,16 +45,20 @@ Item {
     signal ambient_slider_changed()
     signal style_selected(int index)
 
-    Loader {
+    HostLoader {
         objectName: "PromptSlot"
         anchors.fill: parent
         active: !ambient.has_input_file
-        sourceComponent: Component { ImportPrompt { onImport_clicked: ambient.open_file_clicked() } } // qmllint disable unqualified
+        host: ambient
+        sourceComponent: Component {
+            ImportPrompt { onImport_clicked: ((parent as HostLoader).host as AmbientView).open_file_clicked() }
+        }
     }
-    Loader {
+    HostLoader {
         objectName: "PageSlot"
         anchors.fill: parent
         active: ambient.has_input_file
-        sourceComponent: Component { AmbientPage { view: ambient } } // qmllint disable unqualified
+        host: ambient
+        sourceComponent: Component { AmbientPage { view: (parent as HostLoader).host } }
     }
 }

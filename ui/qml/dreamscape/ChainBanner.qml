@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -52,13 +48,17 @@ Rectangle {
             font.pixelSize: 12; font.weight: 600; color: Theme.text
             verticalAlignment: Text.AlignVCenter
         }
-        Loader {
+        HostLoader {
             id: chip_slot
             objectName: "BannerChipSlot"
             active: banner.seed !== ""
+            host: banner
             x: name.x + name.width + 8; y: 0
             sourceComponent: Component {
-                SeedChip { seed: banner.seed; onClicked: banner.seed_clicked() } // qmllint disable unqualified
+                SeedChip {
+                    readonly property ChainBanner host: (parent as HostLoader).host as ChainBanner
+                    seed: host.seed; onClicked: host.seed_clicked()
+                }
             }
         }
         Rectangle {

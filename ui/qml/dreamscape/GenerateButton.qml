@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -61,19 +57,21 @@ Item {
             }
             GradientBorder { anchors.fill: parent; radius: 22; brush: Recipes.cta_edge() }
         }
-        Loader {
+        HostLoader {
             objectName: "GeneratingRingSlot"
             active: button.is_generating && !Platform.reduce_motion
+            host: button
             sourceComponent: Component {
                 Item {
                     id: ring
                     objectName: "GeneratingRing"
-                    property real pulse: button.gen_pulse_phase ? 1 : 0 // qmllint disable unqualified
+                    readonly property GenerateButton host: (parent as HostLoader).host as GenerateButton
+                    property real pulse: host.gen_pulse_phase ? 1 : 0
                     Behavior on pulse { NumberAnimation { duration: 1200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_in_out } }
-                    x: -0.01 * pulse * button.width // qmllint disable unqualified
-                    y: -0.01 * pulse * button.height // qmllint disable unqualified
-                    width: button.width * (1 + 0.02 * pulse) // qmllint disable unqualified
-                    height: button.height * (1 + 0.02 * pulse) // qmllint disable unqualified
+                    x: -0.01 * pulse * host.width
+                    y: -0.01 * pulse * host.height
+                    width: host.width * (1 + 0.02 * pulse)
+                    height: host.height * (1 + 0.02 * pulse)
                     opacity: 0.8 - 0.6 * pulse
                     Rectangle {
                         anchors.fill: parent
@@ -122,15 +120,17 @@ Item {
         }
         // The progress is laid out for the grown button; while the button still grows
         // (the first frames of a run) whatever does not fit yet stays inside it.
-        Loader {
+        HostLoader {
             objectName: "GenerateProgressSlot"
             active: button.is_generating
+            host: button
             anchors.fill: parent
             clip: true
             sourceComponent: Component {
                 GenerateProgress {
-                    progress: button.progress // qmllint disable unqualified
-                    progress_stage: button.progress_stage // qmllint disable unqualified
+                    readonly property GenerateButton host: (parent as HostLoader).host as GenerateButton
+                    progress: host.progress
+                    progress_stage: host.progress_stage
                 }
             }
         }

@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -40,16 +36,18 @@ Item {
     // The row takes what the track and the paddings leave (42 at the full 80).
     readonly property real row_height: Math.max(24, texts.height, height - 38)
 
-    Item {
+    HostItem {
         id: bars
         objectName: "ActivityBars"
+        host: content
         x: 16; y: 12; width: 16; height: 24
         Repeater {
             model: [[1, 9, 6, 0], [4, 5, 14, 72], [7, 7, 10, 144], [10, 9, 6, 216], [13, 8, 8, 288]]
             Rectangle {
                 required property var modelData
+                readonly property GenerateProgress host: (parent as HostItem).host as GenerateProgress
                 x: modelData[0]; y: modelData[1]; width: 2; height: modelData[2]; radius: 1
-                color: Qt.rgba(1, 1, 1, content.bar_alpha(modelData[3])) // qmllint disable unqualified
+                color: Qt.rgba(1, 1, 1, host.bar_alpha(modelData[3]))
             }
         }
     }
@@ -65,12 +63,14 @@ Item {
             maximumLineCount: 1
             font.pixelSize: 17; font.weight: 600; color: Theme.text_bright
         }
-        Loader {
+        HostLoader {
             active: content.show_stage
+            host: content
             sourceComponent: Component {
                 Text {
                     objectName: "ProgressLabel"
-                    text: content.progress_stage; textFormat: Text.PlainText // qmllint disable unqualified
+                    readonly property GenerateProgress host: (parent as HostLoader).host as GenerateProgress
+                    text: host.progress_stage; textFormat: Text.PlainText
                     maximumLineCount: 1
                     font.pixelSize: 11; color: Theme.ink_soft
                 }
@@ -100,13 +100,15 @@ Item {
             width: content.fill_width; height: 6; radius: 3
             color: Qt.rgba(1, 1, 1, 0.95)
             clip: true
-            Loader {
+            HostLoader {
                 active: !Platform.reduce_motion
+                host: content
                 sourceComponent: Component {
                     Rectangle {
                         objectName: "ProgressShimmer"
-                        width: 0.5 * content.fill_width; height: 6 // qmllint disable unqualified
-                        x: 1.5 * content.fill_width * ((content.clock % 1500) / 1500) - 0.5 * content.fill_width // qmllint disable unqualified
+                        readonly property GenerateProgress host: (parent as HostLoader).host as GenerateProgress
+                        width: 0.5 * host.fill_width; height: 6
+                        x: 1.5 * host.fill_width * ((host.clock % 1500) / 1500) - 0.5 * host.fill_width
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
                             GradientStop { position: 0; color: "transparent" }

@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import Vantelo
 
@@ -43,10 +39,11 @@ Item {
     Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     layer.enabled: opacity < 1
 
-    Loader {
+    HostLoader {
         active: card.selected
+        host: body
         sourceComponent: Component {
-            BoxShadow { shape: body; corner_radius: 10; blur: 8; color: Recipes.with_alpha(Theme.glow_violet, 0.3) } // qmllint disable unqualified
+            BoxShadow { shape: (parent as HostLoader).host; corner_radius: 10; blur: 8; color: Recipes.with_alpha(Theme.glow_violet, 0.3) }
         }
     }
     Rectangle {

@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
@@ -64,13 +60,14 @@ Item {
             color: Theme.text
             verticalAlignment: Text.AlignVCenter
         }
-        Loader {
+        HostLoader {
             id: chip
             objectName: "RowChip"
             active: row.word !== ""
+            host: row
             x: header.width - 4 - (item ? item.width : 0)
             y: (header.height - 18) / 2
-            sourceComponent: Component { ValueWordChip { word: row.word } } // qmllint disable unqualified
+            sourceComponent: Component { ValueWordChip { word: ((parent as HostLoader).host as ParameterRow).word } }
         }
     }
     BareSlider {

@@ -37,9 +37,10 @@ Item {
     }
 
     // One grid at a time, created afresh (scrolled to the top) on each visit of its tab.
-    Loader {
+    HostLoader {
         id: grid_slot
         objectName: "GridSlot"
+        host: panel
         y: 32 + 12
         width: panel.width; height: Math.max(0, panel.height - y)
         sourceComponent: panel.preset_grid_mode === 0 ? preset_grid
@@ -47,14 +48,13 @@ Item {
                        : panel.preset_grid_mode === 2 ? saved_grid : null
     }
 
-    // Qt 6.4's Loader cannot create components bound to this file ("pragma ComponentBehavior:
-    // Bound"), so each grid is handed the panel's rows, layout and callbacks on marked lines.
     Component {
         id: preset_grid
         PanelCardGrid {
             objectName: "PresetGrid"
-            entries: panel.presets; onPicked: index => panel.preset_selected(index) // qmllint disable unqualified
-            card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns // qmllint disable unqualified
+            readonly property PresetPanel host: (parent as HostLoader).host as PresetPanel
+            entries: host.presets; onPicked: index => host.preset_selected(index)
+            card_width: host.card_width; column_step: host.column_step; columns: host.columns
         }
     }
     Component {
@@ -62,17 +62,19 @@ Item {
         PanelCardGrid {
             objectName: "StyleGrid"
             style_role: "id"
-            entries: panel.styles; onPicked: index => panel.style_selected(index) // qmllint disable unqualified
-            card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns // qmllint disable unqualified
+            readonly property PresetPanel host: (parent as HostLoader).host as PresetPanel
+            entries: host.styles; onPicked: index => host.style_selected(index)
+            card_width: host.card_width; column_step: host.column_step; columns: host.columns
         }
     }
     Component {
         id: saved_grid
         SavedPresetGrid {
-            entries: panel.custom_presets; onPicked: index => panel.custom_preset_selected(index) // qmllint disable unqualified
-            onDelete_requested: index => panel.request_delete_custom_preset(index) // qmllint disable unqualified
-            onSave_current: panel.open_save_preset_modal() // qmllint disable unqualified
-            card_width: panel.card_width; column_step: panel.column_step; columns: panel.columns // qmllint disable unqualified
+            readonly property PresetPanel host: (parent as HostLoader).host as PresetPanel
+            entries: host.custom_presets; onPicked: index => host.custom_preset_selected(index)
+            onDelete_requested: index => host.request_delete_custom_preset(index)
+            onSave_current: host.open_save_preset_modal()
+            card_width: host.card_width; column_step: host.column_step; columns: host.columns
         }
     }
 }

@@ -9,11 +9,10 @@ SavedPresetTile {
     id: card
     objectName: "SavedPresetCard"
 
-    Loader {
+    HostLoader {
         objectName: "CardFace"
         active: card.in_view
-        // Qt 6.4's Loader cannot create a component bound to this file, so the face is handed
-        // its tile on this one marked line.
-        sourceComponent: SavedPresetFace { tile: card } // qmllint disable unqualified
+        host: card
+        sourceComponent: SavedPresetFace { tile: (parent as HostLoader).host as SavedPresetTile }
     }
 }

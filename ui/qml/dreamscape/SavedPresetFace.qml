@@ -16,11 +16,14 @@ Item {
     property color edge_bottom: tile.active ? Qt.rgba(1, 1, 1, 0.15) : Recipes.with_alpha(Theme.border, 0.1)
     Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
-    // Each Loader below hands its component what it reads on one marked line: Qt 6.4's Loader
-    // cannot create components bound to this file ("pragma ComponentBehavior: Bound").
-    Loader {
+    readonly property Item card_body: body
+    HostLoader {
         active: face.tile.active
-        sourceComponent: BoxShadow { shape: body; corner_radius: 10; blur: 8; color: face.glow } // qmllint disable unqualified
+        host: face
+        sourceComponent: BoxShadow {
+            readonly property SavedPresetFace host: (parent as HostLoader).host as SavedPresetFace
+            shape: host.card_body; corner_radius: 10; blur: 8; color: host.glow
+        }
     }
     Rectangle {
         id: body
@@ -53,15 +56,20 @@ Item {
             name: face.tile.has_chain && face.tile.icon !== "" ? CustomIcons.icon(face.tile.icon) : StyleIcons.icon(face.tile.style_id)
             tint: face.tile.active ? Theme.text_bright : face.tile.has_chain ? face.tile.seed_c1 : StyleGradients.style_icon_color(face.tile.style_id)
         }
-        Loader {
+        HostLoader {
             x: 12 + 16 + 6; y: 12
             active: face.tile.has_chain && face.tile.module_count > 0
-            sourceComponent: ChainLinkBadge { module_count: face.tile.module_count; active: face.tile.active; accent: face.tile.accent } // qmllint disable unqualified
+            host: face
+            sourceComponent: ChainLinkBadge {
+                readonly property SavedPresetTile tile: ((parent as HostLoader).host as SavedPresetFace).tile
+                module_count: tile.module_count; active: tile.active; accent: tile.accent
+            }
         }
-        Loader {
+        HostLoader {
             x: 12 + 16 + 6; y: 12
             active: face.tile.has_seed && !face.tile.has_chain
-            sourceComponent: CustomTag { active: face.tile.active } // qmllint disable unqualified
+            host: face
+            sourceComponent: CustomTag { active: ((parent as HostLoader).host as SavedPresetFace).tile.active }
         }
         Text {
             id: title
@@ -100,9 +108,13 @@ Item {
                 name: "trash"; tint: face.tile.active ? Theme.background : Theme.text_muted
             }
             // Made only while hovered: a long list would otherwise carry a popup per card.
-            Loader {
+            HostLoader {
                 active: delete_area.containsMouse
-                sourceComponent: HoverTip { objectName: "DeleteTip"; area: delete_area; text: "Delete preset"; y: -height - 6 } // qmllint disable unqualified
+                host: delete_area
+                sourceComponent: HoverTip {
+                    objectName: "DeleteTip"; text: "Delete preset"; y: -height - 6
+                    area: (parent as HostLoader).host as MouseArea
+                }
             }
         }
     }

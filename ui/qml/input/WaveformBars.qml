@@ -18,22 +18,23 @@ Item {
         width: bars.wave.inner_width; height: bars.wave.inner_height
         wave: bars.wave
     }
-    // Above the bars and their touch area, in the same place. Qt 6.4's Loader cannot create
-    // components bound to this file, so each is handed what it reads on a marked line.
+    // Above the bars and their touch area, in the same place.
     Item {
         x: area.x; y: area.y; width: area.width; height: area.height
-        Loader {
+        HostLoader {
             objectName: "Playhead"
             active: bars.wave.play_progress >= 0
+            host: bars
             x: WaveMath.playheadX(bars.wave.play_progress, area.width, bars.wave.trim_editing)
             width: 2; height: area.height
-            sourceComponent: Rectangle { radius: 1; color: bars.playhead_color } // qmllint disable unqualified
+            sourceComponent: Rectangle { radius: 1; color: ((parent as HostLoader).host as WaveformBars).playhead_color }
         }
-        Loader {
+        HostLoader {
             objectName: "TrimOverlayHost"
             anchors.fill: parent
             active: bars.wave.trim_editing
-            sourceComponent: TrimOverlay { host: bars.wave } // qmllint disable unqualified
+            host: bars.wave
+            sourceComponent: TrimOverlay { host: (parent as HostLoader).host }
         }
     }
 }

@@ -26,12 +26,11 @@ WaveformBase {
         }
     }
 
-    Loader {
+    HostLoader {
         objectName: "WaveformSeekArea"
         anchors.fill: parent
         active: view.count > 0
-        // Qt 6.4's Loader cannot create a component bound to this file, so the bars are handed
-        // their view on this one marked line.
-        sourceComponent: WaveformBars { wave: view } // qmllint disable unqualified
+        host: view
+        sourceComponent: WaveformBars { wave: (parent as HostLoader).host as WaveformBase }
     }
 }

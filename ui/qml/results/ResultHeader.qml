@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import Vantelo
 

@@ -1,7 +1,3 @@
-// Components in this file read its ids. "pragma ComponentBehavior: Bound" would declare
-// that, but it binds every component of the file and Qt 6.4's Loader cannot create bound
-// components, so each line that reads an id from inside a component, and only that line,
-// is marked for qmllint.
 import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
@@ -89,8 +85,10 @@ Item {
             anchors.fill: parent
             visible: panel.has_result && panel.in_view
             layer.enabled: visible
+            // The effect is placed in the decoration's parent, the body.
             layer.effect: OpacityMask {
-                maskSource: Rectangle { width: body.width; height: body.height; radius: 16 } // qmllint disable unqualified
+                id: mask
+                maskSource: Rectangle { width: mask.parent.width; height: mask.parent.height; radius: 16 }
             }
             Rectangle {
                 objectName: "CardTint"
@@ -140,40 +138,45 @@ Item {
             // graph, which then holds no geometry for them.
             opacity: panel.in_view ? 1 : 0
 
-            Loader {
+            HostLoader {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 40
                 active: panel.has_result
                 visible: active
-                sourceComponent: ResultHeader { card: panel } // qmllint disable unqualified
+                host: panel
+                sourceComponent: ResultHeader { card: (parent as HostLoader).host }
             }
-            Loader {
+            HostLoader {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 80
                 active: panel.has_result
                 visible: active
-                sourceComponent: ResultPlayer { card: panel } // qmllint disable unqualified
+                host: panel
+                sourceComponent: ResultPlayer { card: (parent as HostLoader).host }
             }
-            Loader {
+            HostLoader {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 28
                 active: panel.has_result && panel.show_volume
                 visible: active
-                sourceComponent: ResultVolumePopover { card: panel } // qmllint disable unqualified
+                host: panel
+                sourceComponent: ResultVolumePopover { card: (parent as HostLoader).host }
             }
-            Loader {
+            HostLoader {
                 Layout.fillWidth: true
                 Layout.preferredHeight: item ? item.implicitHeight : 0
                 active: panel.has_result
                 visible: active
-                sourceComponent: ResultStyleChip { card: panel } // qmllint disable unqualified
+                host: panel
+                sourceComponent: ResultStyleChip { card: (parent as HostLoader).host }
             }
-            Loader {
+            HostLoader {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 40
                 active: panel.has_result
                 visible: active
-                sourceComponent: ResultSaveRow { card: panel } // qmllint disable unqualified
+                host: panel
+                sourceComponent: ResultSaveRow { card: (parent as HostLoader).host }
             }
         }
     }

@@ -85,7 +85,7 @@ Item {
         use_gradient: true
         gradient_start: player.card.wave_color_1
         gradient_end: player.card.wave_color_2
-        onSeek: (fraction) => card.seek(card.result_index, fraction)
+        onSeek: (fraction) => player.card.seek(player.card.result_index, fraction)
     }
 
     Text {

@@ -66,8 +66,8 @@ Item {
                 id: slider_area
                 anchors.fill: parent
                 cursorShape: Platform.is_windows ? Qt.PointingHandCursor : pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
-                onClicked: (mouse) => card.volume_changed(card.result_index, popover.volume_at(mouse.x))
-                onPositionChanged: (mouse) => { if (pressed) card.volume_changed(card.result_index, popover.volume_at(mouse.x)) }
+                onClicked: (mouse) => popover.card.volume_changed(popover.card.result_index, popover.volume_at(mouse.x))
+                onPositionChanged: (mouse) => { if (pressed) popover.card.volume_changed(popover.card.result_index, popover.volume_at(mouse.x)) }
             }
         }
 
