@@ -208,16 +208,34 @@ Item {
             const ghost_top = builder().ghost_y
             const open_top = card_top(2)
             const dropped = row_at(1), opened = row_at(2)
+            // Where each card's glide puts it when the move relays the rows out. The glide may
+            // have begun by then (a slow frame): the card must still be where the glide from
+            // its drawn place at the release had brought it, not jump with the relayout.
+            const relaid = []
+            const watch = (row, drawn_at_release) => {
+                const laid_before = row.laid_y
+                row.laid_yChanged.connect(() => {
+                    if (relaid.some(r => r.row === row))
+                        return
+                    relaid.push({ row: row, t: row.settle_t, drawn: row.laid_y + row.settle_from * row.settle_t,
+                                  glide: laid_before + (drawn_at_release - laid_before) * row.settle_t })
+                })
+            }
+            watch(dropped, ghost_top)
+            watch(opened, open_top)
             mouseRelease(grip, 12, 18 + 40)
             compare(move_spy.count, 1)
             waitForItemPolished(findChild(builder(), "ChainRows"))
             compare(dropped.index, 2)
             compare(opened.index, 1)
             verify(dropped.laid_y - ghost_top > 40)
-            // Each glide starts where the card was drawn at the release...
-            fuzzyCompare(dropped.laid_y + dropped.settle_from, ghost_top, 1)
-            fuzzyCompare(opened.laid_y + opened.settle_from, open_top, 1)
-            verify(dropped.settle_t > 0)
+            // Each glide starts where the card was drawn at the release and goes on through
+            // the relayout...
+            compare(relaid.length, 2)
+            for (const r of relaid) {
+                verify(r.t > 0)
+                fuzzyCompare(r.drawn, r.glide, 1)
+            }
             // ...and ends in the card's new place.
             tryCompare(dropped, "settle_t", 0)
             tryVerify(() => card_top(2) === dropped.laid_y && card_top(1) === opened.laid_y)
