@@ -16,9 +16,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -144,9 +146,9 @@ inline void sixteenBit (const float* x, int16_t* out, int n) noexcept
 }
 
 /** Writes x as a 16-bit mono WAV file laid out as JUCE's writer lays one out (a JUNK chunk
-    kept for a 64-bit header, then fmt and data): the samples are converted and written
-    by up to threads threads, each its own stretch of the file. */
-bool writeWav16 (const char* path, const float* x, int n, int sampleRate, int threads)
+    kept for a 64-bit header, then fmt and data): the samples are converted by up to threads
+    threads, each its own stretch, in place (x holds no floats afterwards). */
+bool writeWav16 (const char* path, float* x, int n, int sampleRate, int threads)
 {
     const uint32_t dataBytes = 2u * static_cast<uint32_t> (n);
     unsigned char header[104] = {};
@@ -167,19 +169,25 @@ bool writeWav16 (const char* path, const float* x, int n, int sampleRate, int th
     const int fd = ::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    bool ok = ::pwrite (fd, header, sizeof (header), 0) == static_cast<ssize_t> (sizeof (header));
-    std::vector<char> fine (static_cast<size_t> (std::max (1, threads)), 1);
+    // Each thread converts its stretch into the front of that stretch's own floats, a block
+    // at a time (a block's 16-bit samples land on floats already converted), and one call
+    // writes every stretch: writers of one file queue for its lock, so the writing itself
+    // is one thread's work anyway.
+    auto* place = reinterpret_cast<unsigned char*> (x);
+    std::vector<iovec> pieces (static_cast<size_t> (threads) + 1);
+    pieces[0] = { header, sizeof (header) };
     const auto part = [&] (int t) {
         constexpr int kBlock = 65536;
-        std::vector<int16_t> pcm (kBlock);
+        int16_t pcm[kBlock];
         const int64_t from = static_cast<int64_t> (n) * t / threads, to = static_cast<int64_t> (n) * (t + 1) / threads;
-        for (int64_t i = from; i < to && fine[(size_t) t]; i += kBlock)
+        unsigned char* const front = place + 4 * from;
+        for (int64_t i = from; i < to; i += kBlock)
         {
             const int count = static_cast<int> (std::min<int64_t> (kBlock, to - i));
-            sixteenBit (x + i, pcm.data(), count);
-            const auto bytes = static_cast<ssize_t> (2 * count);
-            fine[(size_t) t] = ::pwrite (fd, pcm.data(), static_cast<size_t> (bytes), static_cast<off_t> (sizeof (header) + 2 * i)) == bytes;
+            sixteenBit (x + i, pcm, count);
+            std::memcpy (front + 2 * (i - from), pcm, static_cast<size_t> (2 * count));
         }
+        pieces[(size_t) t + 1] = { front, static_cast<size_t> (2 * (to - from)) };
     };
     std::vector<std::thread> helpers;
     for (int t = 1; t < threads; ++t)
@@ -187,8 +195,25 @@ bool writeWav16 (const char* path, const float* x, int n, int sampleRate, int th
     part (0);
     for (auto& h : helpers)
         h.join();
-    for (char f : fine)
-        ok = ok && f;
+    bool ok = true;
+    for (size_t first = 0; ok && first < pieces.size();)
+    {
+        const ssize_t wrote = ::writev (fd, pieces.data() + first, static_cast<int> (std::min<size_t> (pieces.size() - first, IOV_MAX)));
+        ok = wrote > 0;
+        // A short write goes on from where it stopped.
+        for (auto done = static_cast<size_t> (std::max<ssize_t> (wrote, 0)); ok && done > 0;)
+        {
+            iovec& piece = pieces[first];
+            const size_t taken = std::min (done, piece.iov_len);
+            piece.iov_base = static_cast<unsigned char*> (piece.iov_base) + taken;
+            piece.iov_len -= taken;
+            done -= taken;
+            if (piece.iov_len == 0)
+                ++first;
+        }
+        while (first < pieces.size() && pieces[first].iov_len == 0)
+            ++first;
+    }
     return ::close (fd) == 0 && ok;
 }
 

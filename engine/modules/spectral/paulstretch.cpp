@@ -869,12 +869,13 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
                 return;
             }
             t -= pageTasks;
-            if (t < phaseTasks)
+            // The long tasks first, the short smoothing slices last: they fill the round's
+            // end, where threads would otherwise wait for the last group.
+            if (t >= groupCount)
             {
-                plan.smooth (next, t);
+                plan.smooth (next, t - groupCount);
                 return;
             }
-            t -= phaseTasks;
             runGroup (context, groups[(size_t) t], plan.slot (r), plan.rowFloats(), r * chunkFrames, *ffts[(size_t) thread]);
             // A head goes in once its group and the one before have finished; the first
             // group's predecessor finished in an earlier round.
