@@ -7,8 +7,12 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -228,7 +232,70 @@ void masterLowCut (float* x, int n, int sr)
         x[i] = lowCut (x[i]);
 }
 
-float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel)
+namespace
+{
+/** Waits until the count of final samples has passed seen; returns the new count. Out of
+    line, so that the meter's loop keeps its filter states in registers. */
+[[gnu::noinline]] int waitForMore (std::atomic<int>& count, int seen) noexcept
+{
+    int now = count.load (std::memory_order_acquire);
+    while (now == seen)
+    {
+        count.wait (seen, std::memory_order_acquire);
+        now = count.load (std::memory_order_acquire);
+    }
+    return now;
+}
+
+/** lowCutAndMeasureLoudness with the meter on a thread of its own: the low-cut here, in
+    steps, and the meter behind it over what is already filtered. Each runs its own
+    recursions sample by sample as the stages one by one do, so the two overlap while the
+    result stays the same to the bit. Nothing when no thread could be started. */
+std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, int hop, CancelFlag cancel)
+{
+    constexpr int step = 1 << 14;
+    std::atomic<int> filtered { 0 }; // samples before this are final
+    std::future<std::vector<double>> meter;
+    try
+    {
+        meter = std::async (std::launch::async, [&] {
+            KWeighting k (sr);
+            int i = 0, ready = 0;
+            return kWeightedBlockPowers (
+                n, block, hop,
+                [&] {
+                    if (i == ready) [[unlikely]]
+                        ready = waitForMore (filtered, ready);
+                    return k.process (x[i++]);
+                },
+                cancel);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        return std::nullopt;
+    }
+    LowCut lowCut (sr);
+    for (int start = 0; start < n; start += step)
+    {
+        if (cancelRequested (cancel)) // the meter stops too; what it reads then does not count
+            break;
+        const int end = std::min (n, start + step);
+        for (int i = start; i < end; ++i)
+            x[i] = lowCut (x[i]);
+        filtered.store (end, std::memory_order_release);
+        filtered.notify_one();
+    }
+    filtered.store (n, std::memory_order_release);
+    filtered.notify_one();
+    const auto z = meter.get();
+    if (cancelRequested (cancel))
+        return -100.0f;
+    return gatedLoudness (z);
+}
+} // namespace
+
+float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel, bool meterBeside)
 {
     LowCut lowCut (sr);
     const int block = sr > 0 ? static_cast<int> (sr * 0.4) : 0;
@@ -239,6 +306,9 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel)
         return measureChannelLoudness (x, n, sr);
     }
     const int hop = std::max (1, static_cast<int> (sr * 0.1));
+    if (meterBeside)
+        if (const auto level = lowCutWithMeterBeside (x, n, sr, block, hop, cancel))
+            return *level;
     KWeighting k (sr);
     if (! k.withShelf || n < 4) // three sections, or too short for the cascade: one by one
     {

@@ -14,7 +14,9 @@ float measureChannelLoudness (const float* x, int numSamples, int sampleRate);
 void masterLowCut (float* x, int numSamples, int sampleRate);
 
 /** masterLowCut over one channel, then its loudness (as measureChannelLoudness); one pass
-    over a channel long enough to be measured in blocks. Once cancel is set it stops
-    part-way and measures nothing (-100). */
-float lowCutAndMeasureLoudness (float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
+    over a channel long enough to be measured in blocks. With meterBeside the meter runs on
+    a thread of its own right behind the low-cut (the same result, in about half the time
+    where a core is free for it). Once cancel is set it stops part-way and measures
+    nothing (-100). */
+float lowCutAndMeasureLoudness (float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr, bool meterBeside = false);
 } // namespace vantelo
