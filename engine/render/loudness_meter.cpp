@@ -212,7 +212,7 @@ float gatedLoudness (const std::vector<double>& z)
 }
 } // namespace
 
-float measureChannelLoudness (const float* x, int n, int sr)
+float measureChannelLoudness (const float* x, int n, int sr, CancelFlag cancel)
 {
     if (x == nullptr || n <= 0 || sr <= 0)
         return -100.0f;
@@ -222,7 +222,8 @@ float measureChannelLoudness (const float* x, int n, int sr)
     const int hop = std::max (1, static_cast<int> (sr * 0.1));
     KWeighting k (sr);
     int i = 0;
-    return gatedLoudness (kWeightedBlockPowers (n, block, hop, [&] { return k.process (x[i++]); }));
+    const auto z = kWeightedBlockPowers (n, block, hop, [&] { return k.process (x[i++]); }, cancel);
+    return cancelRequested (cancel) ? -100.0f : gatedLoudness (z);
 }
 
 void masterLowCut (float* x, int n, int sr)

@@ -7,8 +7,9 @@
 namespace vantelo
 {
 /** K-weighted, gated integrated loudness of one channel in LUFS. When no 400 ms block
-    reaches the -70 LUFS gate, the level of all blocks; -100 when silent. */
-float measureChannelLoudness (const float* x, int numSamples, int sampleRate);
+    reaches the -70 LUFS gate, the level of all blocks; -100 when silent. Once cancel is
+    set it stops part-way and measures nothing (-100). */
+float measureChannelLoudness (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
 
 /** The master low-cut (50 Hz, fourth-order Butterworth) over one channel, in place. */
 void masterLowCut (float* x, int numSamples, int sampleRate);
