@@ -1,5 +1,6 @@
 #include "render/loudness_meter.h"
 
+#include "core/stereo_concurrency.h"
 #include "dsp/iir_design.h"
 #include "dsp/iir_section.h"
 #include "dsp/signal_analysis.h"
@@ -235,19 +236,6 @@ void masterLowCut (float* x, int n, int sr)
 
 namespace
 {
-/** Waits until the count of final samples has passed seen; returns the new count. Out of
-    line, so that the meter's loop keeps its filter states in registers. */
-[[gnu::noinline]] int waitForMore (std::atomic<int>& count, int seen) noexcept
-{
-    int now = count.load (std::memory_order_acquire);
-    while (now == seen)
-    {
-        count.wait (seen, std::memory_order_acquire);
-        now = count.load (std::memory_order_acquire);
-    }
-    return now;
-}
-
 /** lowCutAndMeasureLoudness with the meter on a thread of its own: the low-cut here, in
     steps, and the meter behind it over what is already filtered. Each runs its own
     recursions sample by sample as the stages one by one do, so the two overlap while the
@@ -266,7 +254,7 @@ std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, 
                 n, block, hop,
                 [&] {
                     if (i == ready) [[unlikely]]
-                        ready = waitForMore (filtered, ready);
+                        ready = waitBeyond (filtered, ready);
                     return k.process (x[i++]);
                 },
                 cancel);
