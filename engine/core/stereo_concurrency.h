@@ -28,6 +28,25 @@ namespace vantelo
     return now;
 }
 
+/** Runs write (from, to) over 0 .. n in steps of `step`, raising count to the end of each
+    step once it is written, for a reader behind it (see waitBeyond); a write that returns
+    false ends the run. The count ends at n either way, so that a reader never waits on a
+    writer that stopped. */
+template <typename Write>
+void writeInSteps (std::atomic<int>& count, int n, int step, Write&& write)
+{
+    for (int from = 0; from < n; from += step)
+    {
+        const int to = std::min (n, from + step);
+        if (! write (from, to))
+            break;
+        count.store (to, std::memory_order_release);
+        count.notify_one();
+    }
+    count.store (n, std::memory_order_release);
+    count.notify_one();
+}
+
 /** Cores this process may run on (its affinity mask, so taskset is honoured), at least 1. */
 inline int availableCores() noexcept
 {

@@ -532,17 +532,8 @@ bool softLimitBeside (float* x, int n, int sr, CancelFlag cancel)
         return false;
     }
     HighPass25 highPass (sr);
-    for (int from = 0; from < n; from += step)
-    {
-        const int to = std::min (n, from + step);
-        if (! highPass.run (x, from, to, cancel))
-            break; // the helper stops too
-        filtered.store (to, std::memory_order_release);
-        filtered.notify_one();
-    }
-    filtered.store (n, std::memory_order_release);
-    filtered.notify_one();
-    const float tp = rest.get();
+    writeInSteps (filtered, n, step, [&] (int from, int to) { return highPass.run (x, from, to, cancel); });
+    const float tp = rest.get(); // once cancelled, the helper stops too
     if (cancelRequested (cancel))
         return true;
     if (tp > kCeiling)

@@ -265,18 +265,13 @@ std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, 
         return std::nullopt;
     }
     LowCut lowCut (sr);
-    for (int start = 0; start < n; start += step)
-    {
+    writeInSteps (filtered, n, step, [&] (int from, int to) {
         if (cancelRequested (cancel)) // the meter stops too; what it reads then does not count
-            break;
-        const int end = std::min (n, start + step);
-        for (int i = start; i < end; ++i)
+            return false;
+        for (int i = from; i < to; ++i)
             x[i] = lowCut (x[i]);
-        filtered.store (end, std::memory_order_release);
-        filtered.notify_one();
-    }
-    filtered.store (n, std::memory_order_release);
-    filtered.notify_one();
+        return true;
+    });
     const auto z = meter.get();
     if (cancelRequested (cancel))
         return -100.0f;
