@@ -661,8 +661,8 @@ int finishCorrected (ChainRun& run, int N, int stretchedFrom)
     sCurveFade (out, N, std::min (N / 4, saturateToInt (3.5f * static_cast<float> (run.sr))));
     if (run.cancelled())
         return VANTELO_GENERATE_CANCELLED;
-    if (N > 0)
-        softLimit (out, N, run.host.sampleRate, run.host.cancel);
+    if (N > 0) // what follows its high-pass on a second thread where the channel has one
+        softLimit (out, N, run.host.sampleRate, run.host.cancel, run.threads >= 2);
     if (run.cancelled()) // the limit stops part-way when cancelled
         return VANTELO_GENERATE_CANCELLED;
     std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE (direct-to-mmap) === %d samples (%.2fs) ch=%d\n", N,
@@ -825,7 +825,7 @@ int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade, int lengt
         return VANTELO_GENERATE_CANCELLED;
     if (run.n > 0)
     {
-        softLimit (run.work.data, run.n, run.host.sampleRate, run.host.cancel);
+        softLimit (run.work.data, run.n, run.host.sampleRate, run.host.cancel, run.threads >= 2);
         if (run.cancelled()) // the limit stops part-way when cancelled
             return VANTELO_GENERATE_CANCELLED;
         int L = outputBuffer.numSamples;

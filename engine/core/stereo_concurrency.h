@@ -1,17 +1,52 @@
 #pragma once
 // Work on two channels that never meet, done at the same time: the first channel on a
 // helper thread, the second on the caller's. Each channel's work is exactly what it
-// would be in turn, so the result does not depend on it.
+// would be in turn, so the result does not depend on it. Also the hand-over of a count of
+// finished samples from a thread that writes them to one that reads behind it.
 
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <system_error>
 #include <thread>
 
 namespace vantelo
 {
+/** Waits until a count of finished items, raised by another thread (a release store and
+    a notify), has passed seen; returns the new count. Out of line, so that a reader's loop
+    that calls it only when it has caught up keeps its own state in registers. */
+[[gnu::noinline]] inline int waitBeyond (std::atomic<int>& count, int seen) noexcept
+{
+    int now = count.load (std::memory_order_acquire);
+    while (now <= seen)
+    {
+        count.wait (now, std::memory_order_acquire);
+        now = count.load (std::memory_order_acquire);
+    }
+    return now;
+}
+
+/** Runs write (from, to) over 0 .. n in steps of `step`, raising count to the end of each
+    step once it is written, for a reader behind it (see waitBeyond); a write that returns
+    false ends the run. The count ends at n either way, so that a reader never waits on a
+    writer that stopped. */
+template <typename Write>
+void writeInSteps (std::atomic<int>& count, int n, int step, Write&& write)
+{
+    for (int from = 0; from < n; from += step)
+    {
+        const int to = std::min (n, from + step);
+        if (! write (from, to))
+            break;
+        count.store (to, std::memory_order_release);
+        count.notify_one();
+    }
+    count.store (n, std::memory_order_release);
+    count.notify_one();
+}
+
 /** Cores this process may run on (its affinity mask, so taskset is honoured), at least 1. */
 inline int availableCores() noexcept
 {

@@ -11,7 +11,10 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -100,15 +103,37 @@ float computeBlockRmsVariance (const float* samples, int count, int blockSize)
     return mean > 1e-8f ? v / static_cast<float> (blocks) / (mean * mean) : 0.0f;
 }
 
-void tameResonances (float* const* channels, int numChannels, int numSamples, int sampleRate, float k,
-                     const ResonanceCutFn& onCut, CancelFlag cancel)
+namespace
+{
+/** The bands the resonance tamer cuts, each with its filter (its state carried from one
+    stretch of a channel to the next) and the depth of its cut. */
+struct ResonanceCuts
+{
+    std::vector<IirSection<float>> filters;
+    std::vector<float> depths;
+};
+
+/** The part of tameResonances' measurement that lies in: the centred 30 s of the
+    channels, from start on for w samples. */
+struct ResonanceWindow
+{
+    int start, w;
+};
+
+ResonanceWindow resonanceWindow (int numSamples, int sampleRate) noexcept
+{
+    const int w = static_cast<int> (std::min<int64_t> (numSamples, int64_t { 30 } * sampleRate));
+    return { (numSamples - w) / 2, w };
+}
+
+/** tameResonances' measurement and decisions (with their onCut calls); reads only the
+    window. Needs numSamples, numChannels and sampleRate above 0. */
+ResonanceCuts findResonances (const float* const* channels, int numChannels, int numSamples, int sampleRate, float k,
+                              const ResonanceCutFn& onCut)
 {
     static constexpr float probes[10] = { 100.0f, 200.0f, 400.0f, 630.0f, 1000.0f, 1500.0f, 2500.0f, 5000.0f, 8000.0f, 12000.0f };
-    if (numSamples <= 0 || numChannels <= 0 || sampleRate <= 0)
-        return;
     const double sr = sampleRate;
-    const int w = static_cast<int> (std::min<int64_t> (numSamples, int64_t { 30 } * sampleRate));
-    const int start = (numSamples - w) / 2;
+    const auto [start, w] = resonanceWindow (numSamples, sampleRate);
 
     // All probes in one pass over each channel, four probes to a register: lane p does
     // exactly the scalar section's arithmetic, and each probe's sum still adds channel
@@ -166,11 +191,7 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
         mean += e;
     mean /= 10.0f;
 
-    // The cuts, band after band. Each band's filter is causal and fed the sample as the
-    // bands before left it, so every sample can pass all bands in turn in one pass over
-    // the channel; the channels never meet and are cut at the same time.
-    std::vector<IirSection<float>> cutFilters;
-    std::vector<float> cuts;
+    ResonanceCuts found;
     for (int b = 0; b < 10; ++b)
     {
         if (! (mean > 1e-8f && energy[b] > k * mean))
@@ -178,30 +199,51 @@ void tameResonances (float* const* channels, int numChannels, int numSamples, in
         const float cut = 1.0f - std::max (0.5f, 2.0f * mean / energy[b]);
         if (onCut)
             onCut (probes[b], energy[b], mean, cut);
-        cutFilters.emplace_back (iir::bandPass (static_cast<double> (sr), probes[b], 4.0f));
-        cuts.push_back (cut);
+        found.filters.emplace_back (iir::bandPass (static_cast<double> (sr), probes[b], 4.0f));
+        found.depths.push_back (cut);
     }
-    if (cuts.empty())
+    return found;
+}
+
+/** The cuts, band after band, over samples from .. to - 1 of one channel, the filters'
+    states carried on from the stretch before. Each band's filter is causal and fed the
+    sample as the bands before left it, so every sample can pass all bands in turn in one
+    pass. False once cancel was seen (the rest left uncut). */
+bool cutResonances (ResonanceCuts& cuts, float* x, int from, int to, CancelFlag cancel)
+{
+    const size_t bands = cuts.depths.size();
+    if (bands == 1) // the usual case, with the filter's state kept in registers
+    {
+        const float cut = cuts.depths[0];
+        float* const at = x + from;
+        return cuts.filters[0].runUnlessCancelled (
+            to - from, [at] (int i) { return at[i]; }, [at, cut] (int i, float y) { at[i] -= cut * y; }, cancel);
+    }
+    for (int i = from; i < to; ++i)
+    {
+        if (cancelRequestedAt (i, cancel))
+            return false;
+        float v = x[i];
+        for (size_t b = 0; b < bands; ++b)
+            v -= cuts.depths[b] * cuts.filters[b].process (v);
+        x[i] = v;
+    }
+    return true;
+}
+} // namespace
+
+void tameResonances (float* const* channels, int numChannels, int numSamples, int sampleRate, float k,
+                     const ResonanceCutFn& onCut, CancelFlag cancel)
+{
+    if (numSamples <= 0 || numChannels <= 0 || sampleRate <= 0)
         return;
+    const ResonanceCuts found = findResonances (channels, numChannels, numSamples, sampleRate, k, onCut);
+    if (found.depths.empty())
+        return;
+    // The channels never meet and are cut at the same time, each from fresh states.
     const auto cutChannel = [&] (float* x) {
-        std::vector<IirSection<float>> filters = cutFilters; // fresh states per channel
-        const size_t bands = cuts.size();
-        if (bands == 1) // the usual case, with the filter's state kept in registers
-        {
-            const float cut = cuts[0];
-            filters[0].runUnlessCancelled (numSamples, [x] (int i) { return x[i]; }, [x, cut] (int i, float y) { x[i] -= cut * y; },
-                                           cancel);
-            return;
-        }
-        for (int i = 0; i < numSamples; ++i)
-        {
-            if (cancelRequestedAt (i, cancel))
-                return;
-            float v = x[i];
-            for (size_t b = 0; b < bands; ++b)
-                v -= cuts[b] * filters[b].process (v);
-            x[i] = v;
-        }
+        ResonanceCuts cuts = found;
+        cutResonances (cuts, x, 0, numSamples, cancel);
     };
     if (numChannels == 2)
         forBothChannels (channels[0], channels[1], numSamples, cutChannel);
@@ -316,27 +358,46 @@ __attribute__ ((target ("avx2"))) __m128 oversampledEightAtATime (const Oversamp
 }
 
 /** Second-order Butterworth high-pass at 25 Hz; states in double precision so that the
-    very low corner stays stable at high sample rates. */
+    very low corner stays stable at high sample rates. Runs over a channel in one go or in
+    stretches, the states carried on. */
+class HighPass25
+{
+public:
+    explicit HighPass25 (int sr) noexcept
+    {
+        const double K = std::tan (juce::MathConstants<double>::pi * 25.0 / sr);
+        const double G = 1.0 + std::sqrt (2.0) * K + K * K;
+        b0 = 1.0 / G, b1 = -2.0 / G, b2 = 1.0 / G;
+        a1 = 2.0 * (K * K - 1.0) / G;
+        a2 = (1.0 - std::sqrt (2.0) * K + K * K) / G;
+    }
+
+    /** Samples from .. to - 1; false once cancel was seen (the rest left unfiltered). */
+    bool run (float* x, int from, int to, CancelFlag cancel) noexcept
+    {
+        for (int i = from; i < to; ++i)
+        {
+            if (cancelRequestedAt (i, cancel))
+                return false;
+            const double in = x[i];
+            const double y = b0 * in + s1;
+            s1 = b1 * in - a1 * y + s2;
+            s2 = b2 * in - a2 * y;
+            x[i] = static_cast<float> (y);
+        }
+        return true;
+    }
+
+private:
+    double b0, b1, b2, a1, a2;
+    double s1 = 0.0, s2 = 0.0;
+};
+
 void highPass25 (float* x, int n, int sr, CancelFlag cancel)
 {
     if (sr < 1)
         return;
-    const double K = std::tan (juce::MathConstants<double>::pi * 25.0 / sr);
-    const double G = 1.0 + std::sqrt (2.0) * K + K * K;
-    const double b0 = 1.0 / G, b1 = -2.0 / G, b2 = 1.0 / G;
-    const double a1 = 2.0 * (K * K - 1.0) / G;
-    const double a2 = (1.0 - std::sqrt (2.0) * K + K * K) / G;
-    double s1 = 0.0, s2 = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-        if (cancelRequestedAt (i, cancel))
-            return;
-        const double in = x[i];
-        const double y = b0 * in + s1;
-        s1 = b1 * in - a1 * y + s2;
-        s2 = b2 * in - a2 * y;
-        x[i] = static_cast<float> (y);
-    }
+    HighPass25 (sr).run (x, 0, n, cancel);
 }
 
 void softClip (float* x, int n)
@@ -422,9 +483,74 @@ float oversampledTruePeak (const float* x, int n, int first, int last)
     return std::max ({ samplePeak, lanes[0], lanes[1], lanes[2], lanes[3] });
 }
 
-void softLimit (float* samples, int count, int sampleRate, CancelFlag cancel)
+namespace
+{
+/** softLimit with everything after the high-pass on a thread of its own, right behind it:
+    the resonance measurement once the high-pass has passed its window, then the cuts, the
+    soft clip and the true-peak estimate stretch by stretch as the high-pass hands them on.
+    Every recursion runs sample by sample in its order and the estimate is the largest of
+    the same values, so the samples are softLimit's to the bit. False (nothing done) when
+    no thread could be started. */
+bool softLimitBeside (float* x, int n, int sr, CancelFlag cancel)
+{
+    constexpr int step = 1 << 14;
+    std::atomic<int> filtered { 0 }; // samples before this are high-passed
+    std::future<float> rest;
+    try
+    {
+        rest = std::async (std::launch::async, [&]() -> float {
+            const auto [start, w] = resonanceWindow (n, sr);
+            int ready = waitBeyond (filtered, start + w - 1);
+            if (cancelRequested (cancel))
+                return 0.0f;
+            const float* const channels[1] = { x };
+            ResonanceCuts cuts = findResonances (channels, 1, n, sr, 3.0f, {});
+            float peak = 0.0f;
+            int done = 0, intervals = 1; // estimated: the samples before done - 2, the intervals before this
+            while (done < n)
+            {
+                if (ready <= done)
+                    ready = waitBeyond (filtered, done);
+                if (cancelRequested (cancel) || (! cuts.depths.empty() && ! cutResonances (cuts, x, done, ready, cancel)))
+                    return 0.0f;
+                softClip (x + done, ready - done);
+                done = ready;
+                // The intervals whose four samples are all clipped: estimateTruePeak over
+                // them also reads each of their samples' magnitudes.
+                const int upTo = std::min (done - 2, n - 2);
+                if (upTo > intervals)
+                {
+                    peak = std::max (peak, estimateTruePeak (x + intervals - 1, upTo - intervals + 3));
+                    intervals = upTo;
+                }
+            }
+            return peak;
+        });
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+    HighPass25 highPass (sr);
+    writeInSteps (filtered, n, step, [&] (int from, int to) { return highPass.run (x, from, to, cancel); });
+    const float tp = rest.get(); // once cancelled, the helper stops too
+    if (cancelRequested (cancel))
+        return true;
+    if (tp > kCeiling)
+    {
+        const float g = kCeiling / tp;
+        for (int i = 0; i < n; ++i)
+            x[i] *= g;
+    }
+    return true;
+}
+} // namespace
+
+void softLimit (float* samples, int count, int sampleRate, CancelFlag cancel, bool beside)
 {
     if (count <= 0)
+        return;
+    if (beside && count >= (1 << 16) && sampleRate > 0 && softLimitBeside (samples, count, sampleRate, cancel))
         return;
     highPass25 (samples, count, sampleRate, cancel);
     tameResonances (&samples, 1, count, sampleRate, 3.0f, {}, cancel);

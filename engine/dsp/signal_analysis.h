@@ -91,7 +91,9 @@ float oversampledTruePeak (const float* samples, int count);
 float oversampledTruePeak (const float* samples, int count, int first, int last);
 
 /** The chain end's finish: 25 Hz high-pass, resonance taming, soft clip above 0.9 and a
-    true-peak ceiling at kCeiling, in place. Once cancel is set it stops between blocks or
-    passes, leaving the samples part-done. */
-void softLimit (float* samples, int count, int sampleRate, CancelFlag cancel = nullptr);
+    true-peak ceiling at kCeiling, in place. With beside, what follows the high-pass runs
+    on a thread of its own right behind it (the same samples, sooner where a core is free
+    for it). Once cancel is set it stops between blocks or passes, leaving the samples
+    part-done. */
+void softLimit (float* samples, int count, int sampleRate, CancelFlag cancel = nullptr, bool beside = false);
 } // namespace vantelo

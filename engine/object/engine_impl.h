@@ -119,6 +119,14 @@ private:
     int brightness = 0;
     SpectralProfile inputProfile; // of the loaded input: the master tone EQ's reference
     float workingGain = 1.0f;     // of the stereo generation under way: a quiet take's raise before the chain
+    // The loudness of the input's first two channels, read beside the stereo chains for the
+    // mastering that follows them; measured is false until then (and once it was used).
+    struct InputLoudness
+    {
+        float channels[2] = { -100.0f, -100.0f };
+        bool measured = false;
+    } inputLoudness;
+    void measureInputLoudness();
     std::mutex resolvedParamsMutex;
     std::mutex progressMutex;
 };

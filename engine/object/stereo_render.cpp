@@ -178,6 +178,19 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     workingGain = workingLevelGain (inputBuffer.getReadPointer (0), inputBuffer.getReadPointer (std::min (1, inputBuffer.getNumChannels() - 1)),
                                     inputBuffer.getNumSamples());
 
+    // The mastering needs the input's loudness: it is read on a core the chains leave idle
+    // while they work on their short signals (joined on every way out of here).
+    inputLoudness.measured = false;
+    std::future<void> inputMeter;
+    try
+    {
+        inputMeter = std::async (std::launch::async, [this] { measureInputLoudness(); });
+    }
+    catch (const std::system_error&)
+    {
+        // the mastering measures it itself
+    }
+
     StereoProgressContext leftContext { progress, userData, 0.0f, 0.5f, &progressMutex };
     StereoProgressContext rightContext { progress, userData, 0.5f, 0.5f, &progressMutex };
     const auto runChannel = [&] (StereoProgressContext& context, int ch) {
@@ -249,6 +262,17 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     return 0;
 }
 
+void VanteloEngineImpl::measureInputLoudness()
+{
+    const int inputChannels = std::min (2, inputBuffer.getNumChannels());
+    for (int c = 0; c < 2; ++c)
+        inputLoudness.channels[c] = c < inputChannels ? measureChannelLoudness (inputBuffer.getReadPointer (c),
+                                                                                inputBuffer.getNumSamples(), sampleRate, &cancelFlag)
+                                                      : -100.0f;
+    // A cancelled reading is no reading (a generation that goes on measures again).
+    inputLoudness.measured = ! cancelRequested (&cancelFlag);
+}
+
 bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, void* userData)
 {
     MasteringHooks hooks;
@@ -264,18 +288,13 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
     heard.low += gainDb;
     heard.mid += gainDb;
     heard.high += gainDb;
-    float inputLoudness = -100.0f, channelLoudness[2] = { -100.0f, -100.0f };
-    const int inputChannels = std::min (2, inputBuffer.getNumChannels());
-    const auto measureInput = [&] (int c) {
-        if (c < inputChannels)
-            channelLoudness[c] = measureChannelLoudness (inputBuffer.getReadPointer (c), inputBuffer.getNumSamples(), sampleRate);
-    };
-    bothAtOnce (inputChannels == 2 && inputBuffer.getNumSamples() >= (1 << 16), [&] { measureInput (0); }, [&] { measureInput (1); });
-    for (int c = 0; c < inputChannels; ++c)
-        inputLoudness = std::max (inputLoudness, channelLoudness[c]);
-    if (inputLoudness > -100.0f)
-        inputLoudness += gainDb;
+    if (! inputLoudness.measured)
+        measureInputLoudness();
+    inputLoudness.measured = false; // the next generation reads it again
+    float loudest = std::max ({ -100.0f, inputLoudness.channels[0], inputLoudness.channels[1] });
+    if (loudest > -100.0f)
+        loudest += gainDb;
     return masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate },
-                         workingGain == 1.0f ? inputProfile : heard, brightness, hooks, inputLoudness);
+                         workingGain == 1.0f ? inputProfile : heard, brightness, hooks, loudest);
 }
 } // namespace vantelo

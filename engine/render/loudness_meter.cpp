@@ -1,5 +1,6 @@
 #include "render/loudness_meter.h"
 
+#include "core/stereo_concurrency.h"
 #include "dsp/iir_design.h"
 #include "dsp/iir_section.h"
 #include "dsp/signal_analysis.h"
@@ -7,8 +8,12 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -208,7 +213,7 @@ float gatedLoudness (const std::vector<double>& z)
 }
 } // namespace
 
-float measureChannelLoudness (const float* x, int n, int sr)
+float measureChannelLoudness (const float* x, int n, int sr, CancelFlag cancel)
 {
     if (x == nullptr || n <= 0 || sr <= 0)
         return -100.0f;
@@ -218,7 +223,8 @@ float measureChannelLoudness (const float* x, int n, int sr)
     const int hop = std::max (1, static_cast<int> (sr * 0.1));
     KWeighting k (sr);
     int i = 0;
-    return gatedLoudness (kWeightedBlockPowers (n, block, hop, [&] { return k.process (x[i++]); }));
+    const auto z = kWeightedBlockPowers (n, block, hop, [&] { return k.process (x[i++]); }, cancel);
+    return cancelRequested (cancel) ? -100.0f : gatedLoudness (z);
 }
 
 void masterLowCut (float* x, int n, int sr)
@@ -228,7 +234,52 @@ void masterLowCut (float* x, int n, int sr)
         x[i] = lowCut (x[i]);
 }
 
-float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel)
+namespace
+{
+/** lowCutAndMeasureLoudness with the meter on a thread of its own: the low-cut here, in
+    steps, and the meter behind it over what is already filtered. Each runs its own
+    recursions sample by sample as the stages one by one do, so the two overlap while the
+    result stays the same to the bit. Nothing when no thread could be started. */
+std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, int hop, CancelFlag cancel)
+{
+    constexpr int step = 1 << 14;
+    std::atomic<int> filtered { 0 }; // samples before this are final
+    std::future<std::vector<double>> meter;
+    try
+    {
+        meter = std::async (std::launch::async, [&] {
+            KWeighting k (sr);
+            int i = 0, ready = 0;
+            return kWeightedBlockPowers (
+                n, block, hop,
+                [&] {
+                    if (i == ready) [[unlikely]]
+                        ready = waitBeyond (filtered, ready);
+                    return k.process (x[i++]);
+                },
+                cancel);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        return std::nullopt;
+    }
+    LowCut lowCut (sr);
+    writeInSteps (filtered, n, step, [&] (int from, int to) {
+        if (cancelRequested (cancel)) // the meter stops too; what it reads then does not count
+            return false;
+        for (int i = from; i < to; ++i)
+            x[i] = lowCut (x[i]);
+        return true;
+    });
+    const auto z = meter.get();
+    if (cancelRequested (cancel))
+        return -100.0f;
+    return gatedLoudness (z);
+}
+} // namespace
+
+float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel, bool meterBeside)
 {
     LowCut lowCut (sr);
     const int block = sr > 0 ? static_cast<int> (sr * 0.4) : 0;
@@ -239,6 +290,9 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel)
         return measureChannelLoudness (x, n, sr);
     }
     const int hop = std::max (1, static_cast<int> (sr * 0.1));
+    if (meterBeside)
+        if (const auto level = lowCutWithMeterBeside (x, n, sr, block, hop, cancel))
+            return *level;
     KWeighting k (sr);
     if (! k.withShelf || n < 4) // three sections, or too short for the cascade: one by one
     {

@@ -7,14 +7,17 @@
 namespace vantelo
 {
 /** K-weighted, gated integrated loudness of one channel in LUFS. When no 400 ms block
-    reaches the -70 LUFS gate, the level of all blocks; -100 when silent. */
-float measureChannelLoudness (const float* x, int numSamples, int sampleRate);
+    reaches the -70 LUFS gate, the level of all blocks; -100 when silent. Once cancel is
+    set it stops part-way and measures nothing (-100). */
+float measureChannelLoudness (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
 
 /** The master low-cut (50 Hz, fourth-order Butterworth) over one channel, in place. */
 void masterLowCut (float* x, int numSamples, int sampleRate);
 
 /** masterLowCut over one channel, then its loudness (as measureChannelLoudness); one pass
-    over a channel long enough to be measured in blocks. Once cancel is set it stops
-    part-way and measures nothing (-100). */
-float lowCutAndMeasureLoudness (float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
+    over a channel long enough to be measured in blocks. With meterBeside the meter runs on
+    a thread of its own right behind the low-cut (the same result, in about half the time
+    where a core is free for it). Once cancel is set it stops part-way and measures
+    nothing (-100). */
+float lowCutAndMeasureLoudness (float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr, bool meterBeside = false);
 } // namespace vantelo

@@ -416,9 +416,11 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     // and log line comes out as the stages one by one make them.
     report (0.945f, "Master low-cut...");
     float levels[2] = { -100.0f, -100.0f };
+    // Each channel's meter follows its low-cut on a core of its own where there are enough.
+    const bool meterBeside = s.numSamples >= (1 << 16) && availableCores() >= (bothPresent (s) ? 4 : 2);
     if (s.numSamples > 0)
         forEachChannelConcurrently (s, [&] (float* x) {
-            levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate, hooks.cancel);
+            levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate, hooks.cancel, meterBeside);
         });
     logLowCut();
     if (cancelled())

@@ -1,8 +1,10 @@
 #include "modules/modulation/chorus.h"
 #include "dsp/catmull_rom.h"
 #include "modules/modulation/modulation_dsp.h"
+#include "core/stereo_concurrency.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vantelo
@@ -50,21 +52,33 @@ ModuleResult ChorusModule::process (const float* input,
     const float omega = rate * 6.2831855f;
     const float swing = sr * depth;
     const float maxDelay = static_cast<float> (n - 1);
+    // A sample's voices are added to its wet sum in turn, and no sample reads another's
+    // sum: with a second thread each takes half of the samples, voice by voice.
+    const bool halves = params.threads >= 2 && n >= (1 << 16);
     for (int v = 0; v < numVoices; ++v)
     {
         const float voicePhase = 2.0f * static_cast<float> (v) * 3.1415927f / static_cast<float> (numVoices);
         const float share = 1.0f / static_cast<float> (numVoices);
-        for (int i = 0; i < n; ++i)
-        {
-            if (cancelRequestedAt (i, params))
-                return ModuleResult::empty (sampleRate);
-            const float lfo = std::sin (static_cast<float> (i) / sr * omega + voicePhase);
-            const float d = std::min ((lfo + 1.0f) * swing, maxDelay);
-            // In double: past 2^24 samples a float position could not hold the fraction,
-            // and the read would jump in whole-sample steps.
-            const double p = d > 0.0f ? static_cast<double> (i) - static_cast<double> (d) : static_cast<double> (i);
-            wetSum.data[i] += catmullRomAt (x, n, p) * share;
-        }
+        std::atomic<bool> cancelled { false };
+        const auto voice = [&] (int from, int to) {
+            for (int i = from; i < to; ++i)
+            {
+                if (cancelRequestedAt (i, params))
+                {
+                    cancelled = true;
+                    return;
+                }
+                const float lfo = std::sin (static_cast<float> (i) / sr * omega + voicePhase);
+                const float d = std::min ((lfo + 1.0f) * swing, maxDelay);
+                // In double: past 2^24 samples a float position could not hold the fraction,
+                // and the read would jump in whole-sample steps.
+                const double p = d > 0.0f ? static_cast<double> (i) - static_cast<double> (d) : static_cast<double> (i);
+                wetSum.data[i] += catmullRomAt (x, n, p) * share;
+            }
+        };
+        bothAtOnce (halves, [&] { voice (0, n / 2); }, [&] { voice (n / 2, n); });
+        if (cancelled)
+            return ModuleResult::empty (sampleRate);
         report (progress, 0.8f * static_cast<float> (v + 1) / static_cast<float> (numVoices), "Chorus: processing");
     }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -46,6 +47,51 @@ TEST (SoftLimit, QuietSignalKeepsItsLevelAndDcDecays)
     std::vector<float> dc (8000, 0.5f);
     softLimit (dc.data(), 8000, 8000);
     EXPECT_LT (std::abs (dc.back()), 0.01f);
+}
+
+TEST (SoftLimit, BesideItsHighPassIsTheSameToTheBit)
+{
+    // What follows the high-pass on a second thread, handed on in stretches of 16384
+    // samples, must give exactly the one-thread samples: noise with no band cut, one band
+    // cut (the usual path) and three, loud enough to clip and be scaled to the ceiling;
+    // lengths on and just off the stretches; a rate whose resonance window is the whole
+    // signal; and a cancel set before the start, which leaves nothing hanging.
+    struct Case
+    {
+        const char* name;
+        int rate, n;
+        double noiseAmp;
+        std::vector<double> tones; // Hz, each at amplitude 0.6
+    };
+    const Case cases[] = {
+        { "noise", 48000, 1 << 16, 0.3, {} },
+        { "one band, loud", 48000, 5 * 16384 + 1, 0.1, { 1000.0 } },
+        { "three bands", 44100, 7 * 16384 - 1, 0.05, { 200.0, 1000.0, 5000.0 } },
+        { "window is everything", 3000, 70001, 0.2, { 400.0 } },
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> x (static_cast<size_t> (c.n));
+        uint32_t state = static_cast<uint32_t> (c.n);
+        for (int i = 0; i < c.n; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            double v = c.noiseAmp * (static_cast<double> (state) / 2147483648.0 - 1.0);
+            for (const double hz : c.tones)
+                v += 0.6 * std::sin (2.0 * M_PI * hz * i / c.rate);
+            x[static_cast<size_t> (i)] = static_cast<float> (v);
+        }
+        auto alone = x, beside = x;
+        softLimit (alone.data(), c.n, c.rate);
+        softLimit (beside.data(), c.n, c.rate, nullptr, true);
+        EXPECT_TRUE (beside == alone) << c.name;
+        EXPECT_NE (alone, x) << c.name;
+
+        std::atomic<bool> cancel { true };
+        auto cancelled = x;
+        softLimit (cancelled.data(), c.n, c.rate, &cancel, true);
+        EXPECT_TRUE (cancelled == x) << c.name; // stopped before its first stretch
+    }
 }
 
 TEST (SignalAnalysis, EmptyAndSilentInputs)

@@ -104,3 +104,41 @@ TEST (QuietTakes, AQuietChimeReachesTheTargetAsLoudAsAHotterTake)
         EXPECT_NEAR (loudness[1], loudness[0], 1.0f) << "seed " << seed;
     }
 }
+
+TEST (QuietTakes, AGenerationAfterACancelledOneMakesUpTheSameLoss)
+{
+    // The input's loudness, which sets how much of a chain's loss the mastering makes up, is
+    // read beside the chains: a generation cancelled while it was being read leaves nothing
+    // behind that the next one uses. Cancelled at the first report of the chains, or of the
+    // mastering, the next generation of the quiet chime comes out bit for bit as before.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string path = fixtures::freshFolder ("quiet_take_cancel") + "/chime.wav";
+    fixtures::writeWav16 (path, kRate, 2, chime (-25.0));
+    ScopedEngine engine;
+    ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+    const uint64_t seed = vantelo_encode_seed (35, 0, 20, 22u);
+    const auto run = [&] (EngineProgressCallback progress, void* user) {
+        return vantelo_generate (engine, "choral", nullptr, 35, 0, 20, 0.25f, seed, progress, user);
+    };
+    ASSERT_EQ (run (nullptr, nullptr), 0);
+    const auto left = outputChannel (engine, 0), right = outputChannel (engine, 1);
+    struct Cancel
+    {
+        VanteloEngine* engine;
+        float from;
+        static void at (float f, const char*, void* user)
+        {
+            auto* c = static_cast<Cancel*> (user);
+            if (f >= c->from)
+                vantelo_cancel (c->engine);
+        }
+    };
+    for (const float from : { 0.01f, 0.93f })
+    {
+        Cancel cancel { engine, from };
+        EXPECT_EQ (run (Cancel::at, &cancel), -3) << from;
+        ASSERT_EQ (run (nullptr, nullptr), 0) << from;
+        EXPECT_TRUE (outputChannel (engine, 0) == left && outputChannel (engine, 1) == right) << from;
+    }
+}

@@ -7,6 +7,7 @@
 #include "render/dc_offset.h"
 #include "render/true_peak.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 
@@ -807,6 +808,34 @@ TEST (MasterLoudness, MatchesThePlainGatedMeasurement)
             EXPECT_NEAR (measureChannelLoudness (x.data(), c.n, c.rate), referenceLoudness (x, c.rate), 1e-4f)
                 << c.rate << " scale " << scale;
         }
+}
+
+TEST (MasterLoudness, LowCutWithTheMeterBesideIsTheLowCutThenTheMeter)
+{
+    // The meter on a thread of its own behind the low-cut, the one-pass cascade and the two
+    // stages one after the other must agree to the bit: lengths on and just off the steps
+    // the low-cut hands over in (16384 samples) and the meter's blocks, and a rate too low
+    // for the shelf. A cancel set before the start ends both threads and measures nothing.
+    struct Case
+    {
+        int rate, n;
+    };
+    for (const Case c : { Case { 48000, 1 << 16 }, Case { 48000, 7 * 16384 + 1 }, Case { 44100, 9 * 16384 - 1 },
+                          Case { 8000, 5 * 16384 }, Case { 3000, 70001 } })
+    {
+        const auto input = noise (c.n, 0.4, static_cast<uint32_t> (c.n));
+        auto staged = input, cascade = input, beside = input;
+        masterLowCut (staged.data(), c.n, c.rate);
+        const float expected = measureChannelLoudness (staged.data(), c.n, c.rate);
+        EXPECT_EQ (lowCutAndMeasureLoudness (cascade.data(), c.n, c.rate, nullptr, false), expected) << c.rate << " " << c.n;
+        EXPECT_EQ (lowCutAndMeasureLoudness (beside.data(), c.n, c.rate, nullptr, true), expected) << c.rate << " " << c.n;
+        EXPECT_TRUE (cascade == staged) << c.rate << " " << c.n;
+        EXPECT_TRUE (beside == staged) << c.rate << " " << c.n;
+
+        std::atomic<bool> cancel { true };
+        auto cancelled = input;
+        EXPECT_EQ (lowCutAndMeasureLoudness (cancelled.data(), c.n, c.rate, &cancel, true), -100.0f) << c.rate << " " << c.n;
+    }
 }
 
 TEST (MasterFade, TailExtensionNeedsMoreThanEightWholeSeconds)

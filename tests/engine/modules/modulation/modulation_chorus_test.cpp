@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace vantelo;
 using namespace modtest;
 
@@ -132,4 +134,33 @@ TEST (Chorus, SameSeedSameOutputAndChaosOnlyShapesDraws)
     low.chaos = 0;
     high.chaos = 100;
     EXPECT_EQ (runModule (m, in, 8000, low, 1).samples, runModule (m, in, 8000, high, 2).samples);
+}
+
+TEST (Chorus, TwoThreadsGiveTheOneThreadSamplesAndProgress)
+{
+    // With a second thread each half of the samples takes the voices in turn: the samples,
+    // the progress and a cancel must be what one thread gives, for even and odd lengths,
+    // few and many voices, and a depth that reaches back across the halves' border.
+    struct Case
+    {
+        int n;
+        float voices, depth;
+    };
+    for (const Case c : { Case { 1 << 16, 2.0f, 0.01f }, Case { 100001, 5.0f, 0.03f }, Case { 70001, 6.0f, 0.001f } })
+    {
+        ChorusModule m;
+        const auto in = sine (c.n, 8000, 220.0);
+        ModuleParams one = chorusParams (c.voices, 0.6f, c.depth), two = chorusParams (c.voices, 0.6f, c.depth);
+        one.threads = 1;
+        two.threads = 2;
+        const ModuleRun alone = runModule (m, in, 8000, one, 7), split = runModule (m, in, 8000, two, 7);
+        EXPECT_TRUE (split.samples == alone.samples) << c.n;
+        EXPECT_EQ (split.progress, alone.progress) << c.n;
+
+        std::atomic<bool> cancel { true };
+        ModuleParams cancelled = chorusParams (c.voices, 0.6f, c.depth);
+        cancelled.threads = 2;
+        cancelled.cancel = &cancel;
+        EXPECT_TRUE (runModule (m, in, 8000, cancelled, 7).empty()) << c.n;
+    }
 }
