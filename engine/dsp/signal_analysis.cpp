@@ -485,6 +485,16 @@ float oversampledTruePeak (const float* x, int n, int first, int last)
 
 namespace
 {
+/** Brings x down to the ceiling when its estimated true peak tp lies above it. */
+void scaleUnderCeiling (float* x, int n, float tp) noexcept
+{
+    if (! (tp > kCeiling)) // a reading that is not a number leaves x as it is
+        return;
+    const float g = kCeiling / tp;
+    for (int i = 0; i < n; ++i)
+        x[i] *= g;
+}
+
 /** softLimit with everything after the high-pass on a thread of its own, right behind it:
     the resonance measurement once the high-pass has passed its window, then the cuts, the
     soft clip and the true-peak estimate stretch by stretch as the high-pass hands them on.
@@ -534,14 +544,8 @@ bool softLimitBeside (float* x, int n, int sr, CancelFlag cancel)
     HighPass25 highPass (sr);
     writeInSteps (filtered, n, step, [&] (int from, int to) { return highPass.run (x, from, to, cancel); });
     const float tp = rest.get(); // once cancelled, the helper stops too
-    if (cancelRequested (cancel))
-        return true;
-    if (tp > kCeiling)
-    {
-        const float g = kCeiling / tp;
-        for (int i = 0; i < n; ++i)
-            x[i] *= g;
-    }
+    if (! cancelRequested (cancel))
+        scaleUnderCeiling (x, n, tp);
     return true;
 }
 } // namespace
@@ -560,14 +564,6 @@ void softLimit (float* samples, int count, int sampleRate, CancelFlag cancel, bo
     if (cancelRequested (cancel))
         return;
     if (count > 3)
-    {
-        const float tp = estimateTruePeak (samples, count);
-        if (tp > kCeiling)
-        {
-            const float g = kCeiling / tp;
-            for (int i = 0; i < count; ++i)
-                samples[i] *= g;
-        }
-    }
+        scaleUnderCeiling (samples, count, estimateTruePeak (samples, count));
 }
 } // namespace vantelo
