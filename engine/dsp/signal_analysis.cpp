@@ -26,15 +26,20 @@ void analyzeAudio (const float* samples, int count, float& peak, float& rms, int
     nonZero = 0;
     if (count <= 0)
         return;
+    // The running figures in locals: written through the references, which the compiler
+    // must assume may point into the samples, every sample would wait on a store and a load.
     double sum = 0.0;
+    float largest = 0.0f;
+    int heard = 0;
     for (int i = 0; i < count; ++i)
     {
         const float a = std::abs (samples[i]);
-        peak = std::max (peak, a);
+        largest = std::max (largest, a);
         sum += static_cast<double> (samples[i]) * samples[i];
-        if (a > 1e-4f)
-            ++nonZero;
+        heard += a > 1e-4f ? 1 : 0;
     }
+    peak = largest;
+    nonZero = heard;
     rms = static_cast<float> (std::sqrt (sum / count));
 }
 
