@@ -6,7 +6,9 @@
 // another float; otherwise (near zero crossings, a tiny share of calls) it asks the
 // library. The result is always the float the library sine gives.
 
-#include <emmintrin.h>
+#include "dsp/wide_simd.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +176,45 @@ inline void sinesOfStretch (const double* x, float* out, int n) noexcept
     detail::sinesAroundAnchor (x, out, n, anchorSin, anchorCos);
 }
 
+namespace detail
+{
+/** The cubic step of sinesOfNarrowStretch for the arguments of its block, eight at a
+    time, from 0 up to where fewer than eight are left; returns that index. Every lane does
+    the two-lane loop's multiplies and adds in the same order (never fused) and keeps its
+    value on the same condition, so the sines are the same bits on any processor. */
+__attribute__ ((target ("avx2"))) inline int narrowCubicsEightAtATime (const double* x, float* out, int n, double anchor,
+                                                                        double anchorSin, double anchorCos, double bound,
+                                                                        double maxStep) noexcept
+{
+    const __m256d a = _mm256_set1_pd (anchor), c0 = _mm256_set1_pd (anchorSin), c1 = _mm256_set1_pd (anchorCos);
+    const __m256d c2 = _mm256_set1_pd (-anchorSin / 2.0), c3 = _mm256_set1_pd (-anchorCos / 6.0);
+    const __m256d margin = _mm256_set1_pd (bound), limit = _mm256_set1_pd (maxStep);
+    const __m256d absMask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        const __m256d d0 = _mm256_sub_pd (_mm256_loadu_pd (x + j), a);
+        const __m256d d1 = _mm256_sub_pd (_mm256_loadu_pd (x + j + 4), a);
+        const __m256d s0 = _mm256_add_pd (
+            _mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (c3, d0), c2), d0), c1), d0), c0);
+        const __m256d s1 = _mm256_add_pd (
+            _mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (c3, d1), c2), d1), c1), d1), c0);
+        const __m256 lo = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (s1, margin)), _mm256_cvtpd_ps (_mm256_sub_pd (s0, margin)));
+        const __m256 hi = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_add_pd (s1, margin)), _mm256_cvtpd_ps (_mm256_add_pd (s0, margin)));
+        const int sure = _mm256_movemask_ps (_mm256_cmp_ps (lo, hi, _CMP_EQ_OQ));
+        const int near = _mm256_movemask_pd (_mm256_cmp_pd (_mm256_and_pd (d0, absMask), limit, _CMP_LE_OQ))
+                         | (_mm256_movemask_pd (_mm256_cmp_pd (_mm256_and_pd (d1, absMask), limit, _CMP_LE_OQ)) << 4);
+        _mm256_storeu_ps (out + j, lo);
+        if ((sure & near) == 255)
+            continue;
+        for (int lane = 0; lane < 8; ++lane)
+            if (! (((sure & near) >> lane) & 1))
+                out[j + lane] = ((near >> lane) & 1) ? static_cast<float> (std::sin (x[j + lane])) : sinAsFloat (x[j + lane]);
+    }
+    return j;
+}
+} // namespace detail
+
 /** The sines of up to 256 arguments close together, as sinesOfStretch gives them: exactly
     static_cast<float> (std::sin (x[j])). When every argument lies within 2e-3 rad of the
     middle one (a slow oscillator's block), a cubic around that middle is enough and one
@@ -197,7 +238,7 @@ inline void sinesOfNarrowStretch (const double* x, float* out, int n) noexcept
     const __m128d c2 = _mm_set1_pd (-anchorSin / 2.0), c3 = _mm_set1_pd (-anchorCos / 6.0);
     const __m128d margin = _mm_set1_pd (bound), limit = _mm_set1_pd (maxStep);
     const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-    int j = 0;
+    int j = hasWideFloatLanes() ? detail::narrowCubicsEightAtATime (x, out, n, x[mid], anchorSin, anchorCos, bound, maxStep) : 0;
     for (; j + 4 <= n; j += 4)
     {
         const __m128d d0 = _mm_sub_pd (_mm_loadu_pd (x + j), a);

@@ -26,15 +26,20 @@ void analyzeAudio (const float* samples, int count, float& peak, float& rms, int
     nonZero = 0;
     if (count <= 0)
         return;
+    // The running figures in locals: written through the references, which the compiler
+    // must assume may point into the samples, every sample would wait on a store and a load.
     double sum = 0.0;
+    float largest = 0.0f;
+    int heard = 0;
     for (int i = 0; i < count; ++i)
     {
         const float a = std::abs (samples[i]);
-        peak = std::max (peak, a);
+        largest = std::max (largest, a);
         sum += static_cast<double> (samples[i]) * samples[i];
-        if (a > 1e-4f)
-            ++nonZero;
+        heard += a > 1e-4f ? 1 : 0;
     }
+    peak = largest;
+    nonZero = heard;
     rms = static_cast<float> (std::sqrt (sum / count));
 }
 
@@ -126,6 +131,52 @@ ResonanceWindow resonanceWindow (int numSamples, int sampleRate) noexcept
     return { (numSamples - w) / 2, w };
 }
 
+/** The coefficients of the resonance probes, four probes to a register. */
+struct ProbeBank
+{
+    const __m128 *B0, *B1, *B2, *A1, *A2;
+};
+
+/** Adds the squares of every probe's output over x[0 .. w - 1] (each probe from rest) to
+    sumPairs, sample after sample. Lane p does exactly the scalar section's arithmetic. */
+[[gnu::always_inline]] inline void addProbeSums (const ProbeBank& bank, const float* x, int w, __m128d (&sumPairs)[6]) noexcept
+{
+    __m128 B0[3], B1[3], B2[3], A1[3], A2[3];
+    for (int v = 0; v < 3; ++v)
+        B0[v] = bank.B0[v], B1[v] = bank.B1[v], B2[v] = bank.B2[v], A1[v] = bank.A1[v], A2[v] = bank.A2[v];
+    __m128d sums[6];
+    for (int pair = 0; pair < 6; ++pair)
+        sums[pair] = sumPairs[pair];
+    __m128 S1[3] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+    __m128 S2[3] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+    for (int i = 0; i < w; ++i)
+    {
+        const __m128 in = _mm_set1_ps (x[i]);
+#pragma GCC unroll 3
+        for (int v = 0; v < 3; ++v)
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (B0[v], in), S1[v]);
+            S1[v] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (B1[v], in), _mm_mul_ps (A1[v], y)), S2[v]);
+            S2[v] = _mm_sub_ps (_mm_mul_ps (B2[v], in), _mm_mul_ps (A2[v], y));
+            const __m128d low = _mm_cvtps_pd (y), high = _mm_cvtps_pd (_mm_movehl_ps (y, y));
+            sums[2 * v] = _mm_add_pd (sums[2 * v], _mm_mul_pd (low, low));
+            sums[2 * v + 1] = _mm_add_pd (sums[2 * v + 1], _mm_mul_pd (high, high));
+        }
+    }
+    for (int pair = 0; pair < 6; ++pair)
+        sumPairs[pair] = sums[pair];
+}
+
+/** addProbeSums with the same four-lane instructions in their longer encoding, which
+    reaches twice as many vector registers: the coefficients, states and sums of twelve
+    probes all fit, where with sixteen registers the states and sums go through memory
+    every sample and each sample's recursion waits on a store and a load. */
+__attribute__ ((target ("avx512f,avx512vl"))) void addProbeSumsInRegisters (const ProbeBank& bank, const float* x, int w,
+                                                                           __m128d (&sumPairs)[6]) noexcept
+{
+    addProbeSums (bank, x, w, sumPairs);
+}
+
 /** tameResonances' measurement and decisions (with their onCut calls); reads only the
     window. Needs numSamples, numChannels and sampleRate above 0. */
 ResonanceCuts findResonances (const float* const* channels, int numChannels, int numSamples, int sampleRate, float k,
@@ -159,27 +210,15 @@ ResonanceCuts findResonances (const float* const* channels, int numChannels, int
         A2[v] = _mm_loadu_ps (coefficients[4] + 4 * v);
     }
     __m128d sumPairs[6] = { _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd() };
+    const ProbeBank bank { B0, B1, B2, A1, A2 };
     for (int c = 0; c < numChannels; ++c)
-    {
-        if (channels[c] == nullptr)
-            continue;
-        __m128 S1[3] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
-        __m128 S2[3] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
-        const float* x = channels[c] + start;
-        for (int i = 0; i < w; ++i)
+        if (channels[c] != nullptr)
         {
-            const __m128 in = _mm_set1_ps (x[i]);
-            for (int v = 0; v < 3; ++v)
-            {
-                const __m128 y = _mm_add_ps (_mm_mul_ps (B0[v], in), S1[v]);
-                S1[v] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (B1[v], in), _mm_mul_ps (A1[v], y)), S2[v]);
-                S2[v] = _mm_sub_ps (_mm_mul_ps (B2[v], in), _mm_mul_ps (A2[v], y));
-                const __m128d low = _mm_cvtps_pd (y), high = _mm_cvtps_pd (_mm_movehl_ps (y, y));
-                sumPairs[2 * v] = _mm_add_pd (sumPairs[2 * v], _mm_mul_pd (low, low));
-                sumPairs[2 * v + 1] = _mm_add_pd (sumPairs[2 * v + 1], _mm_mul_pd (high, high));
-            }
+            if (hasManyVectorRegisters())
+                addProbeSumsInRegisters (bank, channels[c] + start, w, sumPairs);
+            else
+                addProbeSums (bank, channels[c] + start, w, sumPairs);
         }
-    }
     double sums[12];
     for (int pair = 0; pair < 6; ++pair)
         _mm_storeu_pd (sums + 2 * pair, sumPairs[pair]);

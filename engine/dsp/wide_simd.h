@@ -11,4 +11,12 @@ inline bool hasWideFloatLanes() noexcept
     static const bool wide = __builtin_cpu_supports ("avx2") != 0;
     return wide;
 }
+
+/** Whether this processor has the longer vector encoding (AVX-512 with its four- and
+    eight-lane forms), which reaches thirty-two vector registers instead of sixteen. */
+inline bool hasManyVectorRegisters() noexcept
+{
+    static const bool many = __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
+    return many;
+}
 } // namespace vantelo

@@ -7,6 +7,7 @@
 #include "object/engine_impl.h"
 #include "render/mastering.h"
 #include "core/stereo_concurrency.h"
+#include "dsp/sample_peak.h"
 #include "vantelo/saturate.h"
 
 #include <sys/mman.h>
@@ -126,8 +127,7 @@ float workingLevelGain (const float* left, const float* right, int64_t n) noexce
     float peak = 0.0f;
     for (const float* x : { left, right })
         if (x != nullptr)
-            for (int64_t i = 0; i < n; ++i)
-                peak = std::max (peak, std::abs (x[i]));
+            peak = peakOf (x, n, peak);
     if (! (peak > 0.0f) || peak >= kWorkingPeak)
         return 1.0f;
     return std::min (kWorkingPeak / peak, std::pow (10.0f, kMaxWorkingGainDb / 20.0f));

@@ -203,18 +203,24 @@ private:
     {
         int j = 0;
         bool settled = false;
-        for (; j < len && g < 0.9999f; ++j)
         {
-            const float next = release * (g - 1.0f) + 1.0f;
-            if (next == g)
+            // g and its smallest value in locals (as in followTargets).
+            float* const out = gains.data();
+            float gain = g, least = gMin;
+            for (; j < len && gain < 0.9999f; ++j)
             {
-                settled = true;
-                break;
+                const float next = release * (gain - 1.0f) + 1.0f;
+                if (next == gain)
+                {
+                    settled = true;
+                    break;
+                }
+                gain = next;
+                const float applied = gain < 0.9999f ? gain : 1.0f;
+                out[j] = applied;
+                least = std::min (least, applied);
             }
-            g = next;
-            const float applied = g < 0.9999f ? g : 1.0f;
-            gains[static_cast<size_t> (j)] = applied;
-            gMin = std::min (gMin, applied);
+            g = gain, gMin = least;
         }
         applyGains (c0, j);
         if (settled) // g < 0.9999 here, applied as it is to the rest of the chunk
@@ -238,20 +244,26 @@ private:
         is, which a factor of 1 does exactly. */
     void followTargets (int c0, int len, const float* targets)
     {
+        // g and its smallest value in locals: kept in the members, every gain written (a
+        // float the compiler must assume could be one of them) would send g's recursion
+        // through a store and a load.
+        float* const out = gains.data();
+        float gain = g, least = gMin;
         for (int j = 0; j < len; ++j)
         {
             const float T = targets[j];
-            if (! (T == 1.0f && g == 1.0f)) // otherwise the update would leave g at exactly 1
+            if (! (T == 1.0f && gain == 1.0f)) // otherwise the update would leave g at exactly 1
             {
                 // Both candidates, then the choice: the comparison is off g's own chain.
-                const float d = g - T;
+                const float d = gain - T;
                 const float attacked = attack * d + T, released = release * d + T;
-                g = T < g ? attacked : released;
+                gain = T < gain ? attacked : released;
             }
-            const float applied = g < 0.9999f ? g : 1.0f;
-            gains[static_cast<size_t> (j)] = applied;
-            gMin = std::min (gMin, applied);
+            const float applied = gain < 0.9999f ? gain : 1.0f;
+            out[j] = applied;
+            least = std::min (least, applied);
         }
+        g = gain, gMin = least;
         applyGains (c0, len);
     }
 

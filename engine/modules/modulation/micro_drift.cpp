@@ -203,6 +203,21 @@ inline float readAt (const float* buffer, int last, double p) noexcept
     return (1.0f - f) * buffer[k] + f * buffer[std::min (k + 1, last)];
 }
 
+/** The read positions of count samples from index start, stepping an offset that grows by
+    each ratio less 1; returns the offset after them. Its own function so that the offset
+    stays in a register: inlined, the compiler keeps it in memory across the block's other
+    calls, and the running sum, the loop's only chain, then waits on a store and a load
+    every sample. */
+[[gnu::noinline]] double readPositions (const float* ratio, int start, int count, double offset, double* position) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        offset += static_cast<double> (ratio[j] - 1.0f);
+        position[j] = static_cast<double> (start + j) + offset;
+    }
+    return offset;
+}
+
 /** How far one stage has got while the stages run at once, each on a thread of its own:
     every sample below the front is final for the stage after it. */
 class StageFront
@@ -307,11 +322,7 @@ public:
             pow2sAsFloat (ratio, count);
 
             const double offsetBefore = offset;
-            for (j = 0; j < count; ++j)
-            {
-                offset += static_cast<double> (ratio[j] - 1.0f);
-                position[j] = static_cast<double> (start + j) + offset;
-            }
+            offset = readPositions (ratio, start, count, offset, position);
             bool rising = position[0] >= reached;
             for (j = 1; j < count; ++j)
                 rising &= position[j] >= position[j - 1];
