@@ -16,9 +16,9 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -145,9 +145,28 @@ inline void sixteenBit (const float* x, int16_t* out, int n) noexcept
         out[i] = static_cast<int16_t> (_mm_cvtsi128_si32 (_mm_srai_epi32 (_mm_cvtpd_epi32 (_mm_mul_pd (_mm_min_pd (_mm_max_pd (_mm_set_sd (x[i]), lo), hi), full)), 16)));
 }
 
+/** Writes all of count bytes at the file's current offset; false on an error. */
+bool writeAll (int fd, const unsigned char* bytes, size_t count)
+{
+    while (count > 0)
+    {
+        const ssize_t wrote = ::write (fd, bytes, count);
+        if (wrote <= 0)
+            return false;
+        bytes += wrote;
+        count -= static_cast<size_t> (wrote);
+    }
+    return true;
+}
+
 /** Writes x as a 16-bit mono WAV file laid out as JUCE's writer lays one out (a JUNK chunk
-    kept for a 64-bit header, then fmt and data): the samples are converted by up to threads
-    threads, each its own stretch, in place (x holds no floats afterwards). */
+    kept for a 64-bit header, then fmt and data). The samples are converted in blocks by up
+    to threads threads, each block in place into the front of its own floats (x holds no
+    floats afterwards), and every block is written as soon as it and those before it are
+    converted: writers of one file queue for its lock, so the writing is one thread's work,
+    done while the others convert. An earlier file of that name is written over and then
+    cut to length: emptying it first would make the kernel free its pages and disk blocks
+    only to take new ones for the same bytes. */
 bool writeWav16 (const char* path, float* x, int n, int sampleRate, int threads)
 {
     const uint32_t dataBytes = 2u * static_cast<uint32_t> (n);
@@ -166,55 +185,59 @@ bool writeWav16 (const char* path, float* x, int n, int sampleRate, int threads)
     std::memcpy (header + 96, "data", 4);
     put32 (100, dataBytes);
 
-    const int fd = ::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open (path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    // Each thread converts its stretch into the front of that stretch's own floats, a block
-    // at a time (a block's 16-bit samples land on floats already converted), and one call
-    // writes every stretch: writers of one file queue for its lock, so the writing itself
-    // is one thread's work anyway.
+    constexpr int kBlock = 1 << 18;
+    const int blocks = (n + kBlock - 1) / kBlock;
     auto* place = reinterpret_cast<unsigned char*> (x);
-    std::vector<iovec> pieces (static_cast<size_t> (threads) + 1);
-    pieces[0] = { header, sizeof (header) };
-    const auto part = [&] (int t) {
-        constexpr int kBlock = 65536;
-        int16_t pcm[kBlock];
-        const int64_t from = static_cast<int64_t> (n) * t / threads, to = static_cast<int64_t> (n) * (t + 1) / threads;
-        unsigned char* const front = place + 4 * from;
-        for (int64_t i = from; i < to; i += kBlock)
+    std::unique_ptr<std::atomic<int>[]> converted (new std::atomic<int>[(size_t) std::max (1, blocks)]);
+    for (int b = 0; b < blocks; ++b)
+        converted[(size_t) b].store (0, std::memory_order_relaxed);
+    std::atomic<int> claimed { 0 };
+    const auto convert = [&] (int b) {
+        constexpr int kStep = 65536;
+        int16_t pcm[kStep];
+        const int64_t from = static_cast<int64_t> (b) * kBlock, to = std::min<int64_t> (from + kBlock, n);
+        for (int64_t i = from; i < to; i += kStep)
         {
-            const int count = static_cast<int> (std::min<int64_t> (kBlock, to - i));
+            const int count = static_cast<int> (std::min<int64_t> (kStep, to - i));
             sixteenBit (x + i, pcm, count);
-            std::memcpy (front + 2 * (i - from), pcm, static_cast<size_t> (2 * count));
+            std::memcpy (place + 4 * from + 2 * (i - from), pcm, static_cast<size_t> (2 * count));
         }
-        pieces[(size_t) t + 1] = { front, static_cast<size_t> (2 * (to - from)) };
+        converted[(size_t) b].store (1, std::memory_order_release);
+        converted[(size_t) b].notify_one();
     };
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back (part, t);
-    part (0);
+    for (int t = 1; t < std::min (threads, blocks); ++t)
+        helpers.emplace_back ([&] {
+            for (int b; (b = claimed.fetch_add (1)) < blocks;)
+                convert (b);
+        });
+    bool ok = writeAll (fd, header, sizeof (header));
+    int64_t written = ok ? static_cast<int64_t> (sizeof (header)) : 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        // Converts blocks of its own while the next one to write is not ready.
+        while (converted[(size_t) b].load (std::memory_order_acquire) == 0)
+        {
+            int mine = claimed.load();
+            if (mine >= blocks)
+                converted[(size_t) b].wait (0, std::memory_order_acquire);
+            else if (claimed.compare_exchange_strong (mine, mine + 1))
+                convert (mine);
+        }
+        const int64_t from = static_cast<int64_t> (b) * kBlock, to = std::min<int64_t> (from + kBlock, n);
+        if (ok && writeAll (fd, place + 4 * from, static_cast<size_t> (2 * (to - from))))
+            written += 2 * (to - from);
+        else
+            ok = false;
+    }
     for (auto& h : helpers)
         h.join();
-    bool ok = true;
-    for (size_t first = 0; ok && first < pieces.size();)
-    {
-        const ssize_t wrote = ::writev (fd, pieces.data() + first, static_cast<int> (std::min<size_t> (pieces.size() - first, IOV_MAX)));
-        ok = wrote > 0;
-        // A short write goes on from where it stopped.
-        for (auto done = static_cast<size_t> (std::max<ssize_t> (wrote, 0)); ok && done > 0;)
-        {
-            iovec& piece = pieces[first];
-            const size_t taken = std::min (done, piece.iov_len);
-            piece.iov_base = static_cast<unsigned char*> (piece.iov_base) + taken;
-            piece.iov_len -= taken;
-            done -= taken;
-            if (piece.iov_len == 0)
-                ++first;
-        }
-        while (first < pieces.size() && pieces[first].iov_len == 0)
-            ++first;
-    }
-    return ::close (fd) == 0 && ok;
+    // A failed write leaves what was written, not the earlier file's rest behind it.
+    const bool cut = ::ftruncate (fd, static_cast<off_t> (written)) == 0;
+    return ::close (fd) == 0 && ok && cut;
 }
 
 /** The whole job as a user would run it: read, stretch, write 16-bit. */

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -371,16 +372,17 @@ namespace
     // ---------------------------------------------------------------------------------
     // Frames on several threads
     //
-    // The random draws (jitter and one phase per bin) form a serial chain: the caller's
-    // thread takes them frame by frame, in their order, two chunks of frames ahead. The
-    // rest runs as tasks on any thread, one round per chunk: making the next chunk's
-    // output pages resident, the next chunk's phase smoothing (serial from frame to frame
-    // but independent from bin to bin, so it goes in slices of bins), and the FFTs and
-    // overlap-add of this chunk's frames in groups of consecutive frames. Output samples
-    // receive their frames' windows in frame order, as on one thread: a group adds
-    // straight into the output from the point where no earlier group reaches (three hops
-    // in), keeps its first frames' parts before that point aside, and those are added once
-    // the group before it has finished. So the sound is the same on any number of threads.
+    // The random draws (jitter and one phase per bin) form a serial chain: they are taken
+    // chunk by chunk, in their order, by whichever thread is free. The rest runs as tasks
+    // on any thread: a chunk's phase smoothing (serial from frame to frame but independent
+    // from bin to bin, so it goes in slices of bins), its output pages made resident, and
+    // the FFTs and overlap-add of its frames in groups of consecutive frames. Chunks follow
+    // each other without a pause: a thread takes the next chunk's groups as soon as that
+    // chunk's phases are ready, while others finish the chunk before. Output samples
+    // receive their frames' windows in frame order, as on one thread: a group adds straight
+    // into the output from the point where no earlier group reaches (three hops in), keeps
+    // its first frames' parts before that point aside, and those are added once the group
+    // before it has finished. So the sound is the same on any number of threads.
 
     constexpr int kHeadHops = 3; // a frame spans four hops: it reaches three into the next group
 
@@ -391,115 +393,212 @@ namespace
         std::atomic<int> finished { 0 }; // of this group and the one before: the second to finish adds the head
     };
 
-    /** Runs rounds of numbered tasks on the caller's thread and up to threads - 1 helpers.
-        A round ends when its last task is done: a helper that wakes late (on a busy
-        machine) holds nobody up, it just finds the tasks taken. */
-    class RoundWorkers
+    /** Runs a stretch's tasks on the caller's thread and up to threads - 1 helpers, each
+        thread taking whatever is ready: the next chunk's draws first (the serial chain),
+        then smoothing slices, output pages and groups, the lowest chunk first. A chunk's
+        phases are smoothed once it is drawn and the chunk before is smoothed (its last
+        row is their start); its groups run once it is smoothed. A phase slot takes a new
+        chunk's draws once the chunk in it has had its groups and the chunk after it its
+        smoothing, and a head space is taken again once its head was added. */
+    class FrameTasks
     {
     public:
-        using Task = std::function<void (int task, int thread)>;
-
-        explicit RoundWorkers (int threads)
+        struct Steps
         {
-            helpers.reserve (static_cast<size_t> (std::max (0, threads - 1)));
-            for (int t = 1; t < std::max (1, threads); ++t)
+            std::function<void (int chunk)> draw, page;
+            std::function<void (int chunk, int slice)> smooth;
+            /** Runs a group; returns the heads it added: 1 its own, 2 the next group's. */
+            std::function<int (int group, int thread)> group;
+            /** Called on the caller's thread for every chunk in order once its groups ran. */
+            std::function<void (int chunk)> chunkDone;
+        };
+
+        /** groupStarts: the first group of every chunk and the group count after them;
+            heads: how many head spaces the groups take in turn. */
+        FrameTasks (int threads, int slots, int slices, std::vector<int> groupStarts, int heads)
+            : wanted (std::max (1, threads)),
+              slotCount (slots),
+              sliceCount (slices),
+              chunkCount (static_cast<int> (groupStarts.size()) - 1),
+              headCount (heads),
+              firstGroup (std::move (groupStarts)),
+              groupTotal (firstGroup.back()),
+              slicesTaken ((size_t) chunkCount, 0),
+              slicesDone ((size_t) chunkCount, 0),
+              groupsRun ((size_t) chunkCount, 0),
+              headAdded ((size_t) groupTotal, 0)
+        {
+        }
+
+        int threads() const noexcept { return wanted; }
+
+        /** Runs every task; false when cancel was set first. */
+        bool run (const Steps& work, const std::atomic<bool>* cancelFlag)
+        {
+            steps = &work;
+            cancel = cancelFlag;
+            std::vector<std::thread> helpers;
+            for (int t = 1; t < wanted; ++t)
             {
                 try
                 {
-                    helpers.emplace_back ([this, t] { helperLoop (t); });
+                    helpers.emplace_back ([this, t] { loop (t); });
                 }
                 catch (const std::system_error&)
                 {
                     break; // fewer helpers: the same sound, later
                 }
             }
-        }
-
-        ~RoundWorkers()
-        {
-            {
-                std::lock_guard<std::mutex> lock (mutex);
-                quit = true;
-            }
-            wake.notify_all();
+            loop (0);
             for (auto& h : helpers)
                 h.join();
-        }
-
-        int threads() const noexcept { return static_cast<int> (helpers.size()) + 1; }
-
-        /** Hands tasks 0 .. count - 1 (at most 65535) to the helpers, lowest first; the
-            caller joins in with finish. task must stay alive until then. */
-        void start (int count, const Task& task)
-        {
-            current = &task;
-            pending.store (count, std::memory_order_relaxed);
-            {
-                std::lock_guard<std::mutex> lock (mutex);
-                ++round;
-                claims.store ((static_cast<uint64_t> (round) << 32) | (static_cast<uint64_t> (count) << 16),
-                              std::memory_order_release);
-            }
-            wake.notify_all();
-        }
-
-        /** Works on the round's tasks until none is left to take, then waits until the
-            last one is done. */
-        void finish()
-        {
-            work (0);
-            std::unique_lock<std::mutex> lock (mutex);
-            done.wait (lock, [this] { return pending.load (std::memory_order_acquire) == 0; });
+            return ! stopped;
         }
 
     private:
-        void helperLoop (int t)
+        enum class Kind { none, draw, smooth, page, group };
+        struct Task
         {
-            uint32_t seen = 0;
-            for (;;)
+            Kind kind = Kind::none;
+            int index = 0, part = 0;
+        };
+
+        int groupCountOf (int c) const noexcept { return firstGroup[(size_t) c + 1] - firstGroup[(size_t) c]; }
+        bool smoothed (int c) const noexcept { return slicesDone[(size_t) c] == sliceCount; }
+
+        /** Chunk c's slot is free once the chunk slots before it had its groups run and
+            the chunk after that one was smoothed from its last row. */
+        bool slotFree (int c) const noexcept
+        {
+            const int old = c - slotCount;
+            return old < 0 || (groupsRun[(size_t) old] == groupCountOf (old) && smoothed (old + 1));
+        }
+
+        Task take() noexcept
+        {
+            if (! drawing && drawn < chunkCount && slotFree (drawn))
             {
+                drawing = true;
+                return { Kind::draw, drawn };
+            }
+            while (smoothing < chunkCount && slicesTaken[(size_t) smoothing] == sliceCount)
+                ++smoothing;
+            if (smoothing < drawn && (smoothing == 0 || smoothed (smoothing - 1)))
+                return { Kind::smooth, smoothing, slicesTaken[(size_t) smoothing]++ };
+            if (paged < drawn)
+                return { Kind::page, paged++ };
+            if (nextGroup < groupTotal)
+            {
+                const int c = groupChunk;
+                const int reused = nextGroup - headCount;
+                if (smoothed (c) && (reused < 0 || headAdded[(size_t) reused] != 0))
                 {
-                    std::unique_lock<std::mutex> lock (mutex);
-                    wake.wait (lock, [&] { return quit || round != seen; });
-                    if (quit)
-                        return;
-                    seen = round;
+                    const Task t { Kind::group, nextGroup++ };
+                    if (nextGroup == firstGroup[(size_t) c + 1])
+                        ++groupChunk;
+                    return t;
                 }
-                work (t);
+            }
+            return {};
+        }
+
+        int execute (const Task& t, int thread)
+        {
+            switch (t.kind)
+            {
+                case Kind::draw: steps->draw (t.index); break;
+                case Kind::smooth: steps->smooth (t.index, t.part); break;
+                case Kind::page: steps->page (t.index); break;
+                case Kind::group: return steps->group (t.index, thread);
+                case Kind::none: break;
+            }
+            return 0;
+        }
+
+        void complete (const Task& t, int heads) noexcept
+        {
+            switch (t.kind)
+            {
+                case Kind::draw:
+                    drawing = false;
+                    ++drawn;
+                    break;
+                case Kind::smooth: ++slicesDone[(size_t) t.index]; break;
+                case Kind::group:
+                {
+                    const auto c = std::upper_bound (firstGroup.begin(), firstGroup.end(), t.index) - firstGroup.begin() - 1;
+                    ++groupsRun[(size_t) c];
+                    if ((heads & 1) != 0)
+                        headAdded[(size_t) t.index] = 1;
+                    if ((heads & 2) != 0)
+                        headAdded[(size_t) t.index + 1] = 1;
+                    break;
+                }
+                case Kind::page:
+                case Kind::none: break;
             }
         }
 
-        // A task is taken by advancing the claim word, which names its round: a helper
-        // still looking at a finished round cannot take a task of the next one by mistake.
-        // The round cannot end while a taken task runs, so current is still its task.
-        void work (int t)
+        void loop (int thread)
         {
-            uint64_t c = claims.load (std::memory_order_acquire);
+            std::unique_lock<std::mutex> lock (mutex);
             for (;;)
             {
-                const int next = static_cast<int> (c & 0xffffu);
-                if (next >= static_cast<int> ((c >> 16) & 0xffffu))
-                    return;
-                if (! claims.compare_exchange_weak (c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                if (! stopped && cancel != nullptr && cancel->load (std::memory_order_relaxed))
+                {
+                    stopped = true;
+                    wake.notify_all();
+                }
+                if (thread == 0)
+                    reportChunks (lock);
+                const Task t = stopped ? Task {} : take();
+                if (t.kind == Kind::none)
+                {
+                    if (stopped || groupsFinished == groupTotal)
+                        break;
+                    ++sleepers;
+                    wake.wait (lock);
+                    --sleepers;
                     continue;
-                (*current) (next, t);
-                if (pending.fetch_sub (1, std::memory_order_acq_rel) == 1)
-                {
-                    std::lock_guard<std::mutex> lock (mutex);
-                    done.notify_all();
                 }
-                c = claims.load (std::memory_order_acquire);
+                lock.unlock();
+                const int heads = execute (t, thread);
+                lock.lock();
+                complete (t, heads);
+                if (t.kind == Kind::group)
+                    ++groupsFinished;
+                if (sleepers > 0)
+                    wake.notify_all();
+            }
+            if (thread == 0 && ! stopped)
+                reportChunks (lock);
+        }
+
+        /** The caller's progress, chunk by chunk in order, outside the lock. */
+        void reportChunks (std::unique_lock<std::mutex>& lock)
+        {
+            while (reported < chunkCount && groupsRun[(size_t) reported] == groupCountOf (reported))
+            {
+                const int c = reported++;
+                lock.unlock();
+                steps->chunkDone (c);
+                lock.lock();
             }
         }
 
-        std::vector<std::thread> helpers;
+        const int wanted, slotCount, sliceCount, chunkCount, headCount;
+        const std::vector<int> firstGroup;
+        const int groupTotal;
+        const Steps* steps = nullptr;
+        const std::atomic<bool>* cancel = nullptr;
+
         std::mutex mutex;
-        std::condition_variable wake, done;
-        bool quit = false;
-        uint32_t round = 0;
-        std::atomic<uint64_t> claims { 0 }; // round (32 bits), task count (16), next task (16)
-        std::atomic<int> pending { 0 };     // tasks of the round not yet done
-        const Task* current = nullptr;
+        std::condition_variable wake;
+        int sleepers = 0;
+        bool stopped = false, drawing = false;
+        int drawn = 0, smoothing = 0, paged = 0, nextGroup = 0, groupChunk = 0, groupsFinished = 0, reported = 0;
+        std::vector<int> slicesTaken, slicesDone, groupsRun;
+        std::vector<char> headAdded;
     };
 
     /** The FFTs and overlap-add of frames: what every group needs. */
@@ -611,11 +710,14 @@ namespace
     /** Where every frame reads and the phases it gets, chunk by chunk: the serial draws
         (draw), then the smoothing in slices that tasks can share (smooth). About 1 MB of
         phases per chunk (a few hundred short frames or a few dozen long ones); chunk i's
-        phases live in slot i % 3, so that the caller draws chunk i + 2 while tasks smooth
-        chunk i + 1 and make chunk i's frames. Rows are padded to a multiple of four. */
+        phases live in slot i % kSlots, so that one chunk is drawn while the next older is
+        smoothed and the frames of the older ones are made. Rows are padded to a multiple
+        of four. */
     class FramePlan
     {
     public:
+        static constexpr int kSlots = 3;
+
         FramePlan (const float* input, int n, int sampleRate, int N, int hop, int numFrames, int frameCount, FastMt19937& phaseRng)
             : rng (phaseRng),
               wander (phaseRng),
@@ -643,10 +745,10 @@ namespace
         float* allocate (size_t extraFloats)
         {
             slotFloats = static_cast<size_t> (chunkFrames) * padded;
-            scratch = std::make_unique<LargePageFloats> (3 * slotFloats + extraFloats);
+            scratch = std::make_unique<LargePageFloats> (kSlots * slotFloats + extraFloats);
             if (scratch->data == nullptr)
                 throw std::bad_alloc();
-            return scratch->data + 3 * slotFloats;
+            return scratch->data + kSlots * slotFloats;
         }
 
         int framesPerChunk() const noexcept { return chunkFrames; }
@@ -654,7 +756,7 @@ namespace
         int slices() const noexcept { return sliceCount; }
         size_t rowFloats() const noexcept { return padded; }
         int chunkSize (int i) const noexcept { return std::min (chunkFrames, frames - i * chunkFrames); }
-        float* slot (int i) const noexcept { return scratch->data + static_cast<size_t> (i % 3) * slotFloats; }
+        float* slot (int i) const noexcept { return scratch->data + static_cast<size_t> (i % kSlots) * slotFloats; }
         const int64_t* readPositions() const noexcept { return positions.data(); }
 
         /** The serial part of chunk i, in the order of draws: per frame the jitter, then
@@ -714,18 +816,16 @@ namespace
         std::unique_ptr<LargePageFloats> scratch;
     };
 
-    /** Cuts count frames from first into groups of groupFrames (the last takes the rest),
-        each with its head space; returns how many. */
-    int planGroups (Group* groups, int first, int count, int groupFrames, float* heads, size_t headFloats) noexcept
+    /** Cuts count frames from first into groups of groupFrames (the last takes the rest)
+        and adds them to groups; returns how many. */
+    int planGroups (std::deque<Group>& groups, int first, int count, int groupFrames)
     {
         const int groupCount = std::max (1, count / groupFrames);
         for (int i = 0; i < groupCount; ++i)
         {
-            Group& g = groups[(size_t) i];
+            Group& g = groups.emplace_back();
             g.first = first + i * groupFrames;
             g.count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
-            g.head = heads + static_cast<size_t> (i) * headFloats;
-            g.finished.store (0, std::memory_order_relaxed);
         }
         return groupCount;
     }
@@ -831,72 +931,63 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
     auto reportFrame = [&] (int k) {
         report (progress, static_cast<float> (k + 1) * 0.9f / static_cast<float> (numFrames) + 0.05f, kStageText);
     };
-    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load (std::memory_order_relaxed); };
-
     const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
-    RoundWorkers workers (workerCount);
-    std::vector<std::unique_ptr<simd::FftReal>> ffts;
-    for (int t = 0; t < workers.threads(); ++t)
-        ffts.push_back (std::make_unique<simd::FftReal> (N));
-    // Several groups per thread and chunk, so that no thread waits long at a chunk's end;
-    // every group but the last of all spans at least kHeadHops frames.
-    const int groupFrames = std::max (kHeadHops + 1, chunkFrames / (4 * workers.threads()));
-    const int maxGroups = std::max (1, chunkFrames / groupFrames);
+    // Several groups per thread and chunk, so that the threads share a chunk evenly; every
+    // group but the last of all spans at least kHeadHops frames.
+    const int groupFrames = std::max (kHeadHops + 1, chunkFrames / (4 * workerCount));
+    std::deque<Group> groups;
+    std::vector<int> groupStarts (1, 0);
+    for (int c = 0; c < chunkCount; ++c)
+        groupStarts.push_back (groupStarts.back() + planGroups (groups, c * chunkFrames, plan.chunkSize (c), groupFrames));
+    // Head spaces taken in turn: a chunk's worth, and one more per thread for groups of
+    // the next chunk begun while the last of this one still run.
+    const int headSpaces = std::max (1, chunkFrames / groupFrames) + workerCount - 1;
     const size_t headFloats = static_cast<size_t> (kHeadHops * (kHeadHops + 1) / 2) * static_cast<size_t> (outputHop);
-    float* const heads = plan.allocate (static_cast<size_t> (maxGroups) * headFloats);
-    std::unique_ptr<Group[]> groups (new Group[(size_t) maxGroups]);
-    int groupCount = 0;
+    float* const heads = plan.allocate (static_cast<size_t> (headSpaces) * headFloats);
+    for (size_t g = 0; g < groups.size(); ++g)
+        groups[g].head = heads + (g % static_cast<size_t> (headSpaces)) * headFloats;
+
+    FrameTasks tasks (workerCount, FramePlan::kSlots, plan.slices(), std::move (groupStarts), headSpaces);
+    std::vector<std::unique_ptr<simd::FftReal>> ffts;
+    for (int t = 0; t < tasks.threads(); ++t)
+        ffts.push_back (std::make_unique<simd::FftReal> (N));
 
     const FrameContext context { input, plan.readPositions(), N, outputHop, numBins, window.data(), output, cancel };
     if (frames > 0)
-    {
         adviseLargePages (output, output + static_cast<int64_t> (frames - 1) * outputHop + N);
-        plan.draw (0);
-    }
-    // Round r makes chunk r's frames and prepares chunk r + 1: its output pages and phases.
-    for (int r = -1; r < chunkCount; ++r)
-    {
-        const int next = r + 1;
-        const int pageTasks = next < chunkCount ? 1 : 0;
-        const int phaseTasks = next < chunkCount ? plan.slices() : 0;
-        groupCount = r >= 0 ? planGroups (groups.get(), r * chunkFrames, plan.chunkSize (r), groupFrames, heads, headFloats) : 0;
-
-        const RoundWorkers::Task task = [&] (int t, int thread) {
-            if (t < pageTasks)
-            {
-                const int64_t first = static_cast<int64_t> (next) * chunkFrames;
-                prefault (output + first * outputHop, output + (first + plan.chunkSize (next) - 1) * outputHop + N);
-                return;
-            }
-            t -= pageTasks;
-            // The long tasks first, the short smoothing slices last: they fill the round's
-            // end, where threads would otherwise wait for the last group.
-            if (t >= groupCount)
-            {
-                plan.smooth (next, t - groupCount);
-                return;
-            }
-            runGroup (context, groups[(size_t) t], plan.slot (r), plan.rowFloats(), r * chunkFrames, *ffts[(size_t) thread]);
-            // A head goes in once its group and the one before have finished; the first
-            // group's predecessor finished in an earlier round.
-            if (t == 0 || groups[(size_t) t].finished.fetch_add (1, std::memory_order_acq_rel) == 1)
-                addHead (context, groups[(size_t) t]);
-            if (t + 1 < groupCount && groups[(size_t) t + 1].finished.fetch_add (1, std::memory_order_acq_rel) == 1)
-                addHead (context, groups[(size_t) t + 1]);
-        };
-        workers.start (pageTasks + phaseTasks + groupCount, task);
-        // Chunk r + 2's draws while the helpers work.
-        if (r + 2 < chunkCount && ! cancelled())
-            plan.draw (r + 2);
-        workers.finish();
-        if (cancelled())
-            return false;
-        if (r < 0)
-            continue;
-        for (int k = r * chunkFrames; k < r * chunkFrames + plan.chunkSize (r); ++k)
+    FrameTasks::Steps steps;
+    steps.draw = [&] (int c) { plan.draw (c); };
+    steps.smooth = [&] (int c, int slice) { plan.smooth (c, slice); };
+    steps.page = [&] (int c) {
+        const int64_t first = static_cast<int64_t> (c) * chunkFrames;
+        prefault (output + first * outputHop, output + (first + plan.chunkSize (c) - 1) * outputHop + N);
+    };
+    steps.group = [&] (int t, int thread) {
+        Group& g = groups[(size_t) t];
+        const int c = g.first / chunkFrames;
+        runGroup (context, g, plan.slot (c), plan.rowFloats(), c * chunkFrames, *ffts[(size_t) thread]);
+        // A head goes in once its group and the one before have finished; the very first
+        // group has none before it.
+        int added = 0;
+        if (t == 0 || g.finished.fetch_add (1, std::memory_order_acq_rel) == 1)
+        {
+            addHead (context, g);
+            added |= 1;
+        }
+        if (static_cast<size_t> (t) + 1 < groups.size() && groups[(size_t) t + 1].finished.fetch_add (1, std::memory_order_acq_rel) == 1)
+        {
+            addHead (context, groups[(size_t) t + 1]);
+            added |= 2;
+        }
+        return added;
+    };
+    steps.chunkDone = [&] (int c) {
+        for (int k = c * chunkFrames; k < c * chunkFrames + plan.chunkSize (c); ++k)
             if (k % 500 == 0 || k == numFrames - 1)
                 reportFrame (k);
-    }
+    };
+    if (! tasks.run (steps, cancel))
+        return false;
     if (frames < numFrames)
         reportFrame (numFrames - 1);
     return true;

@@ -85,10 +85,10 @@ public:
 
     /** Adds plan.numFrames re-phased frames into run.output; frames reaching past
         run.outputLimit are left out. Every random choice comes from phaseRng, an MT19937
-        of the stretch's own (seeded from "phase_seed"), on the calling thread; the FFTs may
-        run on up to run.threads threads, with the same output on any number. The plan's
-        outputHop must be a quarter of its windowSize (as setupCore plans it); its
-        outputLength is not read. A frame whose window would read near-silence
+        of the stretch's own (seeded from "phase_seed"), taken in order by one thread at a
+        time; the work may run on up to run.threads threads, with the same output on any
+        number. The plan's outputHop must be a quarter of its windowSize (as setupCore
+        plans it); its outputLength is not read. A frame whose window would read near-silence
         (HeardWindows) reads the nearest sound instead. Returns false, with the output
         incomplete, when cancel was set before the last frame was added. */
     static bool paulstretchCore (const CoreParams& plan, const CoreRun& run, FastMt19937& phaseRng);
