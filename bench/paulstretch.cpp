@@ -164,9 +164,9 @@ bool writeAll (int fd, const unsigned char* bytes, size_t count)
     to threads threads, each block in place into the front of its own floats (x holds no
     floats afterwards), and every block is written as soon as it and those before it are
     converted: writers of one file queue for its lock, so the writing is one thread's work,
-    done while the others convert. An earlier file of that name is written over and then
-    cut to length: emptying it first would make the kernel free its pages and disk blocks
-    only to take new ones for the same bytes. */
+    done while the others convert. An earlier file of that name is emptied first, as any
+    program writing a new result would: written over in place it would cost the kernel less
+    when the same job runs again and again, which times the benchmark, not the job. */
 bool writeWav16 (const char* path, float* x, int n, int sampleRate, int threads)
 {
     const uint32_t dataBytes = 2u * static_cast<uint32_t> (n);
@@ -185,7 +185,7 @@ bool writeWav16 (const char* path, float* x, int n, int sampleRate, int threads)
     std::memcpy (header + 96, "data", 4);
     put32 (100, dataBytes);
 
-    const int fd = ::open (path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     constexpr int kBlock = 1 << 18;
@@ -215,7 +215,6 @@ bool writeWav16 (const char* path, float* x, int n, int sampleRate, int threads)
                 convert (b);
         });
     bool ok = writeAll (fd, header, sizeof (header));
-    int64_t written = ok ? static_cast<int64_t> (sizeof (header)) : 0;
     for (int b = 0; b < blocks; ++b)
     {
         // Converts blocks of its own while the next one to write is not ready.
@@ -228,16 +227,11 @@ bool writeWav16 (const char* path, float* x, int n, int sampleRate, int threads)
                 convert (mine);
         }
         const int64_t from = static_cast<int64_t> (b) * kBlock, to = std::min<int64_t> (from + kBlock, n);
-        if (ok && writeAll (fd, place + 4 * from, static_cast<size_t> (2 * (to - from))))
-            written += 2 * (to - from);
-        else
-            ok = false;
+        ok = ok && writeAll (fd, place + 4 * from, static_cast<size_t> (2 * (to - from)));
     }
     for (auto& h : helpers)
         h.join();
-    // A failed write leaves what was written, not the earlier file's rest behind it.
-    const bool cut = ::ftruncate (fd, static_cast<off_t> (written)) == 0;
-    return ::close (fd) == 0 && ok && cut;
+    return ::close (fd) == 0 && ok;
 }
 
 /** The whole job as a user would run it: read, stretch, write 16-bit. */
