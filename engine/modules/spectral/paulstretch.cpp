@@ -199,10 +199,35 @@ namespace
     // ---------------------------------------------------------------------------------
     // Stretch core
 
+    /** The frame loops below, eight samples a step while eight are left (AVX2 only);
+        each returns how many samples it did. Every lane does the four-lane operations in
+        the same order, so the samples are the same bits. */
+    __attribute__ ((target ("avx2"))) int windowEight (float* dst, const float* src, const float* window, int count) noexcept
+    {
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            _mm256_storeu_ps (dst + i, _mm256_mul_ps (_mm256_loadu_ps (window + i), _mm256_loadu_ps (src + i)));
+        return i;
+    }
+
+    /** out + window x (frame x scale) into out, or, with fresh, 0 + that (see overlapStoreScaled). */
+    __attribute__ ((target ("avx2"))) int overlapEight (float* out, const float* frame, const float* window, float scale, int count,
+                                                        bool fresh) noexcept
+    {
+        const __m256 s = _mm256_set1_ps (scale);
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256 w = _mm256_mul_ps (_mm256_loadu_ps (window + i), _mm256_mul_ps (_mm256_loadu_ps (frame + i), s));
+            _mm256_storeu_ps (out + i, _mm256_add_ps (fresh ? _mm256_setzero_ps() : _mm256_loadu_ps (out + i), w));
+        }
+        return i;
+    }
+
     /** Windowed copy of N input samples into the FFT buffer. */
     void windowInto (float* dst, const float* src, const float* window, int N) noexcept
     {
-        for (int i = 0; i < N; i += 4)
+        for (int i = hasWideFloatLanes() ? windowEight (dst, src, window, N) : 0; i < N; i += 4)
             _mm_storeu_ps (dst + i, _mm_mul_ps (_mm_loadu_ps (window + i), _mm_loadu_ps (src + i)));
     }
 
@@ -330,7 +355,7 @@ namespace
     void overlapAddScaled (float* out, const float* frame, const float* window, float scale, int count) noexcept
     {
         const __m128 s = _mm_set1_ps (scale);
-        int i = 0;
+        int i = hasWideFloatLanes() ? overlapEight (out, frame, window, scale, count, false) : 0;
         for (; i + 4 <= count; i += 4)
         {
             const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_mul_ps (_mm_loadu_ps (frame + i), s));
@@ -347,7 +372,7 @@ namespace
     {
         const __m128 s = _mm_set1_ps (scale);
         const __m128 zero = _mm_setzero_ps();
-        int i = 0;
+        int i = hasWideFloatLanes() ? overlapEight (out, frame, window, scale, count, true) : 0;
         for (; i + 4 <= count; i += 4)
         {
             const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_mul_ps (_mm_loadu_ps (frame + i), s));
