@@ -1,10 +1,13 @@
 #pragma once
 // MT19937 with exactly the sequence of std::mt19937 (same seeding, same outputs), for code
 // that takes millions of draws from a generator of its own: the state is refreshed four
-// words at a time on SSE2, and draws can be taken in blocks.
+// words at a time on SSE2 (eight on AVX2), and draws can be taken in blocks.
 
-#include <emmintrin.h>
+#include "dsp/wide_simd.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cstdint>
 
 namespace vantelo
@@ -46,6 +49,13 @@ public:
             // Single draws up to a multiple of four words, then four at a time.
             while (done < count && index < kSize && (index & 3u) != 0)
                 out[done++] = (*this)();
+            if (hasWideFloatLanes())
+            {
+                const auto eights = std::min (static_cast<uint32_t> (count - done), kSize - index) / 8u;
+                temperEight (state + index, out + done, eights);
+                index += 8u * eights;
+                done += static_cast<int> (8u * eights);
+            }
             while (count - done >= 4 && index < kSize)
             {
                 __m128i y = _mm_load_si128 (reinterpret_cast<const __m128i*> (state + index));
@@ -82,10 +92,59 @@ private:
 
     __m128i load (uint32_t i) const noexcept { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (state + i)); }
 
+    /** The tempering of count groups of eight words, as operator() does it word by word. */
+    __attribute__ ((target ("avx2"))) static void temperEight (const uint32_t* words, uint32_t* out, uint32_t count) noexcept
+    {
+        for (uint32_t g = 0; g < count; ++g)
+        {
+            __m256i y = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (words + 8 * g));
+            y = _mm256_xor_si256 (y, _mm256_srli_epi32 (y, 11));
+            y = _mm256_xor_si256 (y, _mm256_and_si256 (_mm256_slli_epi32 (y, 7), _mm256_set1_epi32 ((int) 0x9d2c5680u)));
+            y = _mm256_xor_si256 (y, _mm256_and_si256 (_mm256_slli_epi32 (y, 15), _mm256_set1_epi32 ((int) 0xefc60000u)));
+            y = _mm256_xor_si256 (y, _mm256_srli_epi32 (y, 18));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + 8 * g), y);
+        }
+    }
+
+    /** Eight words of the state refresh from state + i: words i + 1 .. i + 8 and
+        i + far .. i + far + 7 are read before any of the eight is written. */
+    __attribute__ ((target ("avx2"))) void twistEight (uint32_t i, uint32_t far) noexcept
+    {
+        const auto at = [this] (uint32_t k) { return reinterpret_cast<__m256i*> (state + k); };
+        const __m256i current = _mm256_loadu_si256 (at (i)), next = _mm256_loadu_si256 (at (i + 1));
+        const __m256i y = _mm256_or_si256 (_mm256_and_si256 (current, _mm256_set1_epi32 ((int) 0x80000000u)),
+                                           _mm256_and_si256 (next, _mm256_set1_epi32 (0x7fffffff)));
+        const __m256i odd = _mm256_sub_epi32 (_mm256_setzero_si256(), _mm256_and_si256 (y, _mm256_set1_epi32 (1)));
+        const __m256i twisted = _mm256_xor_si256 (_mm256_xor_si256 (_mm256_loadu_si256 (at (far)), _mm256_srli_epi32 (y, 1)),
+                                                  _mm256_and_si256 (odd, _mm256_set1_epi32 ((int) 0x9908b0dfu)));
+        _mm256_storeu_si256 (at (i), twisted);
+    }
+
+    /** refill eight words at a time, by the same rule: safe wherever none of the words
+        read is among the eight written. */
+    __attribute__ ((target ("avx2"))) void refillEight() noexcept
+    {
+        uint32_t i = 0;
+        for (; i + 8 <= kSize - kShift; i += 8) // reads the old words 1 .. 623
+            twistEight (i, i + kShift);
+        for (; i < kSize - kShift; ++i)
+            state[i] = twist (state[i], state[i + 1], state[i + kShift]);
+        for (; i + 8 < kSize; i += 8) // reads new words 227 behind and old words ahead
+            twistEight (i, i + kShift - kSize);
+        for (; i < kSize; ++i)
+            state[i] = twist (state[i], state[(i + 1) % kSize], state[i + kShift - kSize]);
+        index = 0;
+    }
+
     /** The standard state refresh. Word i reads words i + 1 and i + 397 (mod 624); four
         words at once are safe wherever none of the words read is among the four written. */
     void refill() noexcept
     {
+        if (hasWideFloatLanes())
+        {
+            refillEight();
+            return;
+        }
         uint32_t i = 0;
         for (; i + 4 <= kSize - kShift; i += 4) // reads the old words 1 .. 623
             _mm_store_si128 (reinterpret_cast<__m128i*> (state + i), twist4 (load (i), load (i + 1), load (i + kShift)));

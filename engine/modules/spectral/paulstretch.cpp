@@ -5,6 +5,7 @@
 #include "dsp/sound_presence.h"
 #include "vantelo/saturate.h"
 #include "dsp/sse_math.h"
+#include "dsp/wide_simd.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -198,10 +199,35 @@ namespace
     // ---------------------------------------------------------------------------------
     // Stretch core
 
+    /** The frame loops below, eight samples a step while eight are left (AVX2 only);
+        each returns how many samples it did. Every lane does the four-lane operations in
+        the same order, so the samples are the same bits. */
+    __attribute__ ((target ("avx2"))) int windowEight (float* dst, const float* src, const float* window, int count) noexcept
+    {
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+            _mm256_storeu_ps (dst + i, _mm256_mul_ps (_mm256_loadu_ps (window + i), _mm256_loadu_ps (src + i)));
+        return i;
+    }
+
+    /** out + window x (frame x scale) into out, or, with fresh, 0 + that (see overlapStoreScaled). */
+    __attribute__ ((target ("avx2"))) int overlapEight (float* out, const float* frame, const float* window, float scale, int count,
+                                                        bool fresh) noexcept
+    {
+        const __m256 s = _mm256_set1_ps (scale);
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256 w = _mm256_mul_ps (_mm256_loadu_ps (window + i), _mm256_mul_ps (_mm256_loadu_ps (frame + i), s));
+            _mm256_storeu_ps (out + i, _mm256_add_ps (fresh ? _mm256_setzero_ps() : _mm256_loadu_ps (out + i), w));
+        }
+        return i;
+    }
+
     /** Windowed copy of N input samples into the FFT buffer. */
     void windowInto (float* dst, const float* src, const float* window, int N) noexcept
     {
-        for (int i = 0; i < N; i += 4)
+        for (int i = hasWideFloatLanes() ? windowEight (dst, src, window, N) : 0; i < N; i += 4)
             _mm_storeu_ps (dst + i, _mm_mul_ps (_mm_loadu_ps (window + i), _mm_loadu_ps (src + i)));
     }
 
@@ -235,6 +261,61 @@ namespace
         }
     }
 
+    /** drawnPhases and then, where previous is not null, smoothPhases over the same bins,
+        eight bins a step while eight are left (AVX2 only); returns how many it did, a
+        multiple of eight. Every lane does the four-lane operations in the same order, so
+        the phases are the same bits. */
+    __attribute__ ((target ("avx2"))) size_t drawAndSmoothEight (const float* previous, float* phase, size_t count) noexcept
+    {
+        const __m256 twoPi = _mm256_set1_ps (kTwoPi);
+        const __m256 pi = _mm256_set1_ps (3.1415927f);
+        const __m256 minusPi = _mm256_sub_ps (_mm256_setzero_ps(), pi);
+        const __m256 pull = _mm256_set1_ps (0.7f);
+        size_t b = 0;
+        for (; b + 8 <= count; b += 8)
+        {
+            const __m256 drawn = _mm256_mul_ps (twoPi, ssemath::unitFloatsEight (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (phase + b))));
+            if (previous == nullptr)
+            {
+                _mm256_storeu_ps (phase + b, drawn);
+                continue;
+            }
+            const __m256 prev = _mm256_loadu_ps (previous + b);
+            __m256 d = _mm256_sub_ps (drawn, prev);
+            d = _mm256_sub_ps (d, _mm256_and_ps (_mm256_cmp_ps (d, pi, _CMP_GT_OS), twoPi));
+            d = _mm256_add_ps (d, _mm256_and_ps (_mm256_cmp_ps (d, minusPi, _CMP_LT_OS), twoPi));
+            __m256 phi = _mm256_add_ps (prev, _mm256_mul_ps (pull, d));
+            phi = _mm256_add_ps (phi, _mm256_and_ps (_mm256_cmp_ps (phi, _mm256_setzero_ps(), _CMP_LT_OS), twoPi));
+            phi = _mm256_sub_ps (phi, _mm256_and_ps (_mm256_cmp_ps (phi, twoPi, _CMP_GE_OS), twoPi));
+            _mm256_storeu_ps (phase + b, phi);
+        }
+        return b;
+    }
+
+    /** rephaseFour on bins 0 .. whole - 1 (whole a multiple of eight), eight bins a step
+        (AVX2 only): the same operations in every lane, so the same bits. */
+    __attribute__ ((target ("avx2"))) void rephaseEight (float* spectrum, const float* phase, int whole) noexcept
+    {
+        for (int b = 0; b < whole; b += 8)
+        {
+            float* bins = spectrum + 2 * b;
+            const __m256 a = _mm256_loadu_ps (bins);
+            const __m256 c = _mm256_loadu_ps (bins + 8);
+            // Within each 128-bit half: bins 0, 1, 4, 5 and 2, 3, 6, 7.
+            const __m256 re = _mm256_shuffle_ps (a, c, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m256 im = _mm256_shuffle_ps (a, c, _MM_SHUFFLE (3, 1, 3, 1));
+            const __m256 mag = _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (re, re), _mm256_mul_ps (im, im)));
+            const __m256 angles = _mm256_castsi256_ps (
+                _mm256_permute4x64_epi64 (_mm256_castps_si256 (_mm256_loadu_ps (phase + b)), _MM_SHUFFLE (3, 1, 2, 0)));
+            __m256 sn, cs;
+            ssemath::sinCosEight (angles, sn, cs);
+            const __m256 outRe = _mm256_mul_ps (mag, cs);
+            const __m256 outIm = _mm256_mul_ps (mag, sn);
+            _mm256_storeu_ps (bins, _mm256_unpacklo_ps (outRe, outIm));
+            _mm256_storeu_ps (bins + 8, _mm256_unpackhi_ps (outRe, outIm));
+        }
+    }
+
     /** Gives four bins (interleaved re, im) their magnitude with the given phases. */
     inline void rephaseFour (float* bins, const float* phase) noexcept
     {
@@ -255,7 +336,9 @@ namespace
     void rephaseSpectrum (float* spectrum, const float* phase, int numBins) noexcept
     {
         const int whole = (numBins / 4) * 4;
-        for (int b = 0; b < whole; b += 4)
+        const int wide = hasWideFloatLanes() ? (numBins / 8) * 8 : 0;
+        rephaseEight (spectrum, phase, wide);
+        for (int b = wide; b < whole; b += 4)
             rephaseFour (spectrum + 2 * b, phase + b);
         if (whole < numBins)
         {
@@ -272,7 +355,7 @@ namespace
     void overlapAddScaled (float* out, const float* frame, const float* window, float scale, int count) noexcept
     {
         const __m128 s = _mm_set1_ps (scale);
-        int i = 0;
+        int i = hasWideFloatLanes() ? overlapEight (out, frame, window, scale, count, false) : 0;
         for (; i + 4 <= count; i += 4)
         {
             const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_mul_ps (_mm_loadu_ps (frame + i), s));
@@ -289,7 +372,7 @@ namespace
     {
         const __m128 s = _mm_set1_ps (scale);
         const __m128 zero = _mm_setzero_ps();
-        int i = 0;
+        int i = hasWideFloatLanes() ? overlapEight (out, frame, window, scale, count, true) : 0;
         for (; i + 4 <= count; i += 4)
         {
             const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_mul_ps (_mm_loadu_ps (frame + i), s));
@@ -786,11 +869,13 @@ namespace
             const size_t from = sliceStart (s), count = sliceStart (s + 1) - from;
             float* phase = slot (i) + from;
             const float* previous = i > 0 ? slot (i - 1) + static_cast<size_t> (chunkFrames - 1) * padded + from : nullptr;
+            const bool wide = hasWideFloatLanes();
             for (int j = 0; j < chunkSize (i); ++j, phase += padded)
             {
-                drawnPhases (reinterpret_cast<const uint32_t*> (phase), phase, count);
+                const size_t done = wide ? drawAndSmoothEight (previous, phase, count) : 0;
+                drawnPhases (reinterpret_cast<const uint32_t*> (phase + done), phase + done, count - done);
                 if (previous != nullptr)
-                    smoothPhases (previous, phase, count);
+                    smoothPhases (previous + done, phase + done, count - done);
                 previous = phase;
             }
         }
