@@ -3,7 +3,7 @@
 // that takes millions of draws from a generator of its own: the state is refreshed four
 // words at a time on SSE2 (eight on AVX2), and draws can be taken in blocks.
 
-#include "dsp/wide_simd.h"
+#include "core/wide_simd.h"
 
 #include <immintrin.h>
 

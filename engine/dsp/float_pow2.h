@@ -6,7 +6,7 @@
 // float, that float is the library's too (rounding is monotonic). Otherwise (about one
 // call in a hundred), and for larger powers, the library is asked.
 
-#include "dsp/wide_simd.h"
+#include "core/wide_simd.h"
 
 #include <immintrin.h>
 

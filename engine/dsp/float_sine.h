@@ -6,7 +6,7 @@
 // another float; otherwise (near zero crossings, a tiny share of calls) it asks the
 // library. The result is always the float the library sine gives.
 
-#include "dsp/wide_simd.h"
+#include "core/wide_simd.h"
 
 #include <immintrin.h>
 

@@ -2,7 +2,7 @@
 
 #include "dsp/iir_section.h"
 #include "dsp/sample_peak.h"
-#include "dsp/wide_simd.h"
+#include "core/wide_simd.h"
 #include "core/stereo_concurrency.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -1,6 +1,6 @@
 #include "render/true_peak.h"
 
-#include "dsp/wide_simd.h"
+#include "core/wide_simd.h"
 
 #include <immintrin.h>
 

@@ -5,7 +5,7 @@
 #include "dsp/sound_presence.h"
 #include "vantelo/saturate.h"
 #include "dsp/sse_math.h"
-#include "dsp/wide_simd.h"
+#include "core/wide_simd.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

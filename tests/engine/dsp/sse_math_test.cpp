@@ -1,5 +1,5 @@
 #include "dsp/sse_math.h"
-#include "dsp/wide_simd.h"
+#include "core/wide_simd.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,8 @@ TEST (SseMath, EightLaneFormsGiveTheFourLaneBits)
         alignas (16) float u4[8];
         float u8[8];
         for (int half = 0; half < 8; half += 4)
-            _mm_store_ps (u4 + half, ssemath::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (raws.data() + i + half))));
+            _mm_store_ps (u4 + half,
+                          ssemath::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (raws.data() + i + half))));
         unitFloatsEightOf (raws.data() + i, u8);
         for (int lane = 0; lane < 8; ++lane)
             ASSERT_TRUE (sameBits (u4[lane], u8[lane])) << "draw " << raws[i + (size_t) lane];

@@ -1,8 +1,9 @@
 #pragma once
-// Whether this processor runs eight-lane float instructions (AVX2). The meters that only
-// take maxima of sums run eight positions a step where it does: every lane does exactly
-// the four-lane loop's arithmetic in the same order (multiplies and adds, never fused), so
-// the readings are the same bits on any processor.
+// What this processor's vector units offer, asked once. The loops that take a wider path
+// where they can (meters, oscillators, the phase generator, the stretch's frames) do in
+// every lane exactly the narrower loop's arithmetic in the same order (multiplies and adds,
+// never fused), so the results are the same bits on any processor. Here on the ground
+// floor because the generator below the DSP folders asks too.
 
 namespace vantelo
 {
