@@ -433,8 +433,10 @@ int runChain (ChainHost& host, const ChainRequest& request)
 
 namespace
 {
-/** Trims a quiet tail (at most 30 % of the buffer) measured against the body's level. */
-void trimQuietTail (float* x, int& n, int sr)
+/** Where the content of x ends: the end of the last 0.1-s window at or above 18 % of the
+    middle third's median level (at least 0.008), but never before 70 % of the buffer; n
+    when there is no quiet tail. body and thr receive the two levels. */
+int contentEnd (const float* x, int n, int sr, float& body, float& thr)
 {
     const int w = std::max (1, saturateToInt (0.1f * static_cast<float> (sr)));
     std::vector<float> levels;
@@ -442,7 +444,8 @@ void trimQuietTail (float* x, int& n, int sr)
     const int b = static_cast<int> (2 * static_cast<int64_t> (n) / 3);
     for (int s = n / 3; s + w <= b; s += w)
         levels.push_back (rmsOf (x + s, w));
-    float body = 0.003f, thr = 0.008f;
+    body = 0.003f;
+    thr = 0.008f;
     if (! levels.empty())
     {
         std::sort (levels.begin(), levels.end());
@@ -461,8 +464,30 @@ void trimQuietTail (float* x, int& n, int sr)
             break;
         e -= w;
     }
-    const int contentEnd = e >= 1 ? e : n;
-    const int newLen = std::max (saturateToInt (static_cast<double> (n) * 0.7), contentEnd);
+    const int end = e >= 1 ? e : n;
+    return std::min (n, std::max (saturateToInt (static_cast<double> (n) * 0.7), end));
+}
+
+/** Whether the first n samples of x reach length only through a tail that dies away: the
+    content ends before `before`, and the last 0.1 s ahead of the closing fade (3.5 s) lies
+    40 dB or more under the body. A delay's or a reverb's echoes running on after the
+    sound can carry a chain output to about its target; kept as content, they play as a
+    near-silent stretch before the fade. A tail still audible there is the sound's own. */
+bool diesAwayBeforeTheEnd (const float* x, int n, int sr, int before)
+{
+    float body, thr;
+    if (contentEnd (x, n, sr, body, thr) >= before)
+        return false;
+    const int w = std::max (1, saturateToInt (0.1f * static_cast<float> (sr)));
+    const int fadeStart = n - std::min (n / 4, saturateToInt (3.5f * static_cast<float> (sr)));
+    return fadeStart >= w && rmsOf (x + fadeStart - w, w) < 0.01f * body;
+}
+
+/** Trims a quiet tail (at most 30 % of the buffer) measured against the body's level. */
+void trimQuietTail (float* x, int& n, int sr)
+{
+    float body, thr;
+    const int newLen = contentEnd (x, n, sr, body, thr);
     if (newLen >= n)
         return;
     const int fade = std::min (newLen / 20, saturateToInt (0.2f * static_cast<float> (sr)));
@@ -871,9 +896,17 @@ int finishChain (ChainRun& run)
 
     if (T > 0 && run.n > 0)
     {
+        const int shortOfTarget = saturateToInt (static_cast<float> (T) * 0.95f);
+        const bool endsInATail = run.n >= shortOfTarget
+            && diesAwayBeforeTheEnd (run.work.data, std::min (run.n, T), run.sr, shortOfTarget);
+        if (endsInATail)
+        {
+            if (const auto result = stretchToTarget (run, T, targetSec))
+                return *result;
+        }
         // A mono result has no stereo road to cut it to the target: one a little longer
         // than asked is cut here too, so that its S-curve ends on the last sample.
-        if (run.n > saturateToInt (static_cast<float> (T) * 1.05f) || (monoFade && run.n > T))
+        else if (run.n > saturateToInt (static_cast<float> (T) * 1.05f) || (monoFade && run.n > T))
         {
             const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
             if (fade > 0 && ! monoFade)
@@ -882,7 +915,7 @@ int finishChain (ChainRun& run)
                           static_cast<double> (targetSec));
             run.n = T;
         }
-        else if (run.n < saturateToInt (static_cast<float> (T) * 0.95f))
+        else if (run.n < shortOfTarget)
         {
             if (const auto result = stretchToTarget (run, T, targetSec))
                 return *result;

@@ -1,6 +1,7 @@
 #include "dsp/sound_presence.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantelo
 {
@@ -17,16 +18,38 @@ namespace
     constexpr char kHeard = 1, kFull = 2;
 } // namespace
 
-double probeEnergy (const float* x, int64_t start, int64_t len, int stride) noexcept
+bool carriesOffset (const float* x, int64_t n) noexcept
 {
+    // Under -60 dBFS an offset adds less than the sound test's margin to any stretch that
+    // holds sound: the tests measure as they always did.
+    constexpr double kNegligible = 1.0e-3;
+    if (x == nullptr || n <= 0)
+        return false;
     double sum = 0.0;
-    int64_t count = 0;
-    for (int64_t i = start; i < start + len; i += stride, ++count)
-        sum += static_cast<double> (x[i]) * x[i];
-    return count > 0 ? sum / static_cast<double> (count) : 0.0;
+    for (int64_t i = 0; i < n; ++i)
+        sum += x[i];
+    return std::abs (sum / static_cast<double> (n)) > kNegligible;
 }
 
-double loudestBlockEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept
+double probeEnergy (const float* x, int64_t start, int64_t len, int stride, bool centred) noexcept
+{
+    double sum = 0.0, plain = 0.0;
+    int64_t count = 0;
+    for (int64_t i = start; i < start + len; i += stride, ++count)
+    {
+        sum += static_cast<double> (x[i]) * x[i];
+        plain += x[i];
+    }
+    if (count == 0)
+        return 0.0;
+    const double meanSquare = sum / static_cast<double> (count);
+    if (! centred)
+        return meanSquare;
+    const double mean = plain / static_cast<double> (count);
+    return std::max (0.0, meanSquare - mean * mean);
+}
+
+double loudestBlockEnergy (const float* x, int n, int sampleRate, int len, int stride, bool centred) noexcept
 {
     // A short last block counts its missing end as silence: a lone click there must not
     // set the bar for the whole input.
@@ -37,14 +60,14 @@ double loudestBlockEnergy (const float* x, int n, int sampleRate, int len, int s
     {
         const int64_t part = std::min<int64_t> (block, n - start);
         const double count = static_cast<double> ((part + stride - 1) / stride);
-        loudest = std::max (loudest, probeEnergy (x, start, part, stride) * count / static_cast<double> (perBlock));
+        loudest = std::max (loudest, probeEnergy (x, start, part, stride, centred) * count / static_cast<double> (perBlock));
     }
     return loudest;
 }
 
-double soundEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept
+double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, bool centred) noexcept
 {
-    return std::max (kSilentEnergy, loudestBlockEnergy (x, n, sampleRate, len, stride) * kSoundBelowLoudest);
+    return std::max (kSilentEnergy, loudestBlockEnergy (x, n, sampleRate, len, stride, centred) * kSoundBelowLoudest);
 }
 
 HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate, int length)
@@ -53,14 +76,15 @@ HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate,
 {
     if (x == nullptr || len <= 0 || latest <= 0 || n > INT32_MAX)
         return;
-    const double loudest = loudestBlockEnergy (x, static_cast<int> (n), sampleRate, len, stride);
+    centred = carriesOffset (x, n);
+    const double loudest = loudestBlockEnergy (x, static_cast<int> (n), sampleRate, len, stride, centred);
     sound = std::max (kSilentEnergy, loudest * kSoundBelowLoudest);
     full = std::max (kSilentEnergy, loudest * kFullBelowLoudest);
     grid.resize (static_cast<size_t> ((latest + step - 1) / step + 1));
     for (size_t g = 0; g < grid.size(); ++g)
     {
         const int64_t start = std::min (latest, static_cast<int64_t> (g) * step);
-        const double energy = probeEnergy (x, start + len / 4, std::max (1, len / 2), stride);
+        const double energy = probeEnergy (x, start + len / 4, std::max (1, len / 2), stride, centred);
         grid[g] = static_cast<char> ((energy >= sound ? kHeard : 0) | (energy >= full ? kFull : 0));
         anyHeard = anyHeard || (grid[g] & kHeard) != 0;
         anyFull = anyFull || (grid[g] & kFull) != 0;
@@ -69,7 +93,7 @@ HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate,
 
 bool HeardWindows::heard (int64_t start) const noexcept
 {
-    return probeEnergy (x, start + len / 4, std::max (1, len / 2), stride) >= sound;
+    return probeEnergy (x, start + len / 4, std::max (1, len / 2), stride, centred) >= sound;
 }
 
 int64_t HeardWindows::nearest (int64_t start) const

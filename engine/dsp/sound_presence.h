@@ -13,17 +13,24 @@ namespace vantelo
 /** Below this mean square a stretch of samples is taken for silence (1e-6 in amplitude). */
 inline constexpr double kSilentEnergy = 1.0e-12;
 
-/** Mean of x[i]^2 over i = start, start + stride, ... below start + len. */
-double probeEnergy (const float* x, int64_t start, int64_t len, int stride) noexcept;
+/** Whether the input carries a constant offset large enough to pass for sound: the mean
+    of all n samples beyond -60 dBFS. An offset plays as silence, and a pause held at it is
+    a pause: the tests below then measure each stretch around its own mean (centred). */
+bool carriesOffset (const float* x, int64_t n) noexcept;
+
+/** Mean of x[i]^2 over i = start, start + stride, ... below start + len; centred, of
+    (x[i] - their mean)^2. */
+double probeEnergy (const float* x, int64_t start, int64_t len, int stride, bool centred = false) noexcept;
 
 /** The mean square of the loudest block of max (sampleRate, len) samples, measured on the
-    probe grid of a len-sample stretch. */
-double loudestBlockEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept;
+    probe grid of a len-sample stretch (centred or not). */
+double loudestBlockEnergy (const float* x, int n, int sampleRate, int len, int stride, bool centred = false) noexcept;
 
 /** The mean square a len-sample stretch must reach to count as sound: 30 dB under the
     loudest block of max (sampleRate, len) samples, measured on the same probe grid as
-    the stretch; never under kSilentEnergy, so a silent input has no sound at all. */
-double soundEnergy (const float* x, int n, int sampleRate, int len, int stride) noexcept;
+    the stretch (centred or not); never under kSilentEnergy, so a silent input has no
+    sound at all. */
+double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, bool centred = false) noexcept;
 
 /** Windows of len samples that may start anywhere in 0 .. n - len: a window is heard
     when its middle half (the part a Hann window reads at full weight) passes the sound
@@ -41,6 +48,10 @@ public:
         near-silent passage. */
     int64_t nearest (int64_t start) const;
 
+    /** Whether some window of the input is heard (none is when the input is no longer
+        than one window). */
+    bool any() const noexcept { return anyHeard; }
+
 private:
     bool heard (int64_t start) const noexcept;
     int64_t nearestWith (int64_t start, char flag) const;
@@ -48,6 +59,7 @@ private:
     const float* x;
     int64_t n, latest, step;
     int len, stride;
+    bool centred = false;
     double sound = 0.0, full = 0.0;
     std::vector<char> grid;  // of start g * step, the last one at latest: kHeard, kHeard | kFull, or 0
     bool anyHeard = false, anyFull = false;

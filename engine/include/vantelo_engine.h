@@ -34,6 +34,9 @@ typedef void (*EngineProgressCallback) (float fraction, const char* stage, void*
 /* vantelo_generate, vantelo_generate_pro, vantelo_generate_pro_with_params */
 #define VANTELO_GENERATE_NO_INPUT (-1)   /**< no input loaded; also vantelo_test_all_modules */
 #define VANTELO_GENERATE_CANCELLED (-3)  /**< vantelo_cancel stopped it; no output is kept */
+#define VANTELO_GENERATE_SILENT                                                                                                  \
+    (-4) /**< the result came out silent from end to end while the
+                                              input holds sound; no output is kept */
 
 /* vantelo_get_resolved_param */
 #define VANTELO_RESOLVED_NO_SUCH_INDEX (-1) /**< index negative or not below the count */
@@ -77,8 +80,8 @@ int vantelo_get_num_channels (VanteloEngine* engine);
 int vantelo_get_waveform_peaks (VanteloEngine* engine, float* out, int count);
 
 // Generation
-/** The three generations return VANTELO_OK, VANTELO_GENERATE_NO_INPUT or
-    VANTELO_GENERATE_CANCELLED. */
+/** The three generations return VANTELO_OK, VANTELO_GENERATE_NO_INPUT,
+    VANTELO_GENERATE_CANCELLED or VANTELO_GENERATE_SILENT. */
 int vantelo_generate (VanteloEngine* engine,
                       const char* styleId,
                       const char* presetId,

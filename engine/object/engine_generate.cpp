@@ -52,7 +52,43 @@ bool contains (const std::vector<std::string>& chain, const char* id)
 {
     return std::find (chain.begin(), chain.end(), id) != chain.end();
 }
+
+// Under -80 dBFS a sample is no sound (the level the chain's silence warning uses).
+constexpr float kSilentPeak = 1.0e-4f;
+
+/** Whether every sample of every channel stays within kSilentPeak of the channel's mean:
+    a constant offset alone plays as silence. The mean is taken on every 16th sample, which
+    finds an offset as well as every sample would, for a sixteenth of the reading. */
+template <typename ChannelOf>
+bool silentThroughout (int channels, int64_t samples, ChannelOf channel)
+{
+    constexpr int64_t stride = 16;
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = channel (c);
+        if (x == nullptr || samples <= 0)
+            continue;
+        double sum = 0.0;
+        for (int64_t i = 0; i < samples; i += stride)
+            sum += x[i];
+        const double mean = sum / static_cast<double> ((samples + stride - 1) / stride);
+        for (int64_t i = 0; i < samples; ++i)
+            if (std::abs (x[i] - mean) >= kSilentPeak)
+                return false;
+    }
+    return true;
+}
 } // namespace
+
+bool VanteloEngineImpl::resultLostTheSound() const
+{
+    const int64_t inputLength = inputBuffer.getNumSamples();
+    if (inputLength == 0
+        || silentThroughout (inputBuffer.getNumChannels(), inputLength, [this] (int c) { return inputBuffer.getReadPointer (c); }))
+        return false;
+    return silentThroughout (outputBuffer.numChannels, outputBuffer.numSamples,
+                             [this] (int c) { return outputBuffer.channel (c); });
+}
 
 int VanteloEngineImpl::generatePro (const char** moduleIds, int moduleCount, int chaos, int brightnessValue, float minutes,
                                     uint64_t seed, EngineProgressCallback progress, void* userData)
@@ -130,9 +166,18 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     }
     else
         result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
-    // A cancelled run leaves no output behind: no half-made samples to read, and no
-    // temporary files of a file-backed buffer.
-    if (result == VANTELO_GENERATE_CANCELLED)
+    // Silence made from a recording with sound is no result: the caller is told so rather
+    // than handed a file that plays nothing.
+    if (result == VANTELO_OK && resultLostTheSound())
+    {
+        std::fprintf (stderr,
+                      "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
+                      "holds sound: generation failed ***\n");
+        result = VANTELO_GENERATE_SILENT;
+    }
+    // A cancelled or failed run leaves no output behind: no half-made samples to read, and
+    // no temporary files of a file-backed buffer.
+    if (result == VANTELO_GENERATE_CANCELLED || result == VANTELO_GENERATE_SILENT)
         outputBuffer.release();
     return result;
 }

@@ -97,6 +97,8 @@ private:
     int generateCustom (const char** moduleIds, int moduleCount, const char** paramModules, const char** paramNames,
                         const float* paramValues, int paramCount, int chaos, int brightness, float minutes, uint64_t seed,
                         EngineProgressCallback progress, void* userData, bool withUserValues);
+    /** After a finished run: whether the output is silent throughout while the input is not. */
+    bool resultLostTheSound() const;
     int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness,
                         float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
     void measureInputProfile();

@@ -29,7 +29,7 @@ bool removeMasterDc (const StereoSignal& s)
     for (const double mean : means)
         if (std::abs (mean) > std::abs (worst))
             worst = mean;
-    if (! (std::abs (worst) > kMaxMasterDc))
+    if (! (std::abs (worst) > kMasterDcGuard))
         return false;
     // Not a subtracted mean: the offset sits where the limiter worked, mostly under the
     // fades, and a constant taken off would leave it there and shift the silence around it.

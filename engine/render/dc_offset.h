@@ -12,7 +12,12 @@ namespace vantelo
 /** The largest channel mean a master may carry. */
 inline constexpr double kMaxMasterDc = 2.0e-6;
 
-/** When a present channel's mean exceeds kMaxMasterDc, both channels go through a 10 Hz
+/** The channel mean above which the master is centred: half the bound. A mean left just
+    under the bound itself is over it once the saved file's dither, another meter's
+    summation or a later ceiling has moved it by a hair. */
+inline constexpr double kMasterDcGuard = 0.5 * kMaxMasterDc;
+
+/** When a present channel's mean exceeds kMasterDcGuard, both channels go through a 10 Hz
     zero-phase high-pass (second order, forwards then backwards); true when they did.
     Otherwise not a sample changes. The high-pass can move a peak, so a caller that holds
     a ceiling measures again after a true. */

@@ -42,6 +42,7 @@ namespace
         ~FileWorkDone() { --running; }
     };
     const char* const failedMessage = "Generation failed or was cancelled";
+    const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
     const char* const saveFailedMessage = "Failed to save audio file. Check available disk space.";
     const char* const exportFailedMessage = "Failed to export file";
     const char* const unsavedInMemoryMessage = "The result is kept in memory until the next generation: Save it to a disk with room";
@@ -423,6 +424,12 @@ void GenerationController::onCompletion (Outcome out)
         generationThread.join();
     generating.exchange (false);
     w.set_is_generating (false);
+    if (out.result == VANTELO_GENERATE_SILENT)
+    {
+        std::fprintf (stderr, "[Vantelo] %s\n", silentMessage);
+        w.set_error_message (silentMessage);
+        return;
+    }
     if (out.result < 0)
     {
         reportRunWithoutResult (out.result == VANTELO_GENERATE_CANCELLED && cancelRequested.load());

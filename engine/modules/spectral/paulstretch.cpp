@@ -92,17 +92,18 @@ namespace
 
         // A start is redrawn up to three times while it is quiet; one still quiet after
         // that moves to the loudest block, which takes no draw.
-        const double sound = soundEnergy (x, n, sampleRate, sub, kProbeStride);
+        const bool centred = carriesOffset (x, n);
+        const double sound = soundEnergy (x, n, sampleRate, sub, kProbeStride, centred);
         int loudest = -1;
         std::vector<int> starts (static_cast<size_t> (k));
         for (auto& s : starts)
         {
             s = static_cast<int> (uniformInt (rng, 0, n - sub));
-            bool heard = probeEnergy (x, s, sub, kProbeStride) >= sound;
+            bool heard = probeEnergy (x, s, sub, kProbeStride, centred) >= sound;
             for (int retry = 0; retry < 3 && ! heard; ++retry)
             {
                 s = static_cast<int> (uniformInt (rng, 0, n - sub));
-                heard = probeEnergy (x, s, sub, kProbeStride) >= sound;
+                heard = probeEnergy (x, s, sub, kProbeStride, centred) >= sound;
             }
             if (! heard)
             {
@@ -154,8 +155,10 @@ namespace
     int singleSegment (const float* x, int n, int sampleRate, int segLen, Rng& rng, std::vector<float>& segment)
     {
         int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
-        const double sound = soundEnergy (x, n, sampleRate, segLen, 1);
-        if (probeEnergy (x, s, segLen, 1) < sound || probeEnergy (x, s + segLen / 4, std::max (1, segLen / 2), 1) < sound)
+        const bool centred = carriesOffset (x, n);
+        const double sound = soundEnergy (x, n, sampleRate, segLen, 1, centred);
+        if (probeEnergy (x, s, segLen, 1, centred) < sound
+            || probeEnergy (x, s + segLen / 4, std::max (1, segLen / 2), 1, centred) < sound)
             s = loudestBlockStart (x, n, sampleRate, segLen);
         segment.assign (x + s, x + s + segLen);
         return segLen;
@@ -194,6 +197,21 @@ namespace
             N /= 2;
         }
         return N;
+    }
+
+    /** The window to stretch with: the chosen one, or when none of its places in the input
+        holds sound in its middle half, the longest shorter one (down to 2048) that has such
+        a place. At large stretches the chosen window spans seconds; a voice's words, cut
+        short at a segment's edges by a pause, then sit only where any window reads them at
+        a faint edge weight, and the whole stretch comes out as near-silence. */
+    int windowHearingSound (const float* x, int n, int sampleRate, int chosen)
+    {
+        if (chosen >= n || HeardWindows (x, n, sampleRate, chosen).any())
+            return chosen;
+        for (int N = chosen / 2; N >= 2048; N /= 2)
+            if (HeardWindows (x, n, sampleRate, N).any())
+                return N;
+        return chosen;
     }
 
     // ---------------------------------------------------------------------------------
@@ -971,7 +989,7 @@ bool PaulstretchModule::setupCore (const float*& input,
     }
     core.effectiveStretch = stretch;
 
-    const int N = chooseWindowSize (sampleRate, params.windowSizeSec, stretch, n);
+    const int N = windowHearingSound (input, n, sampleRate, chooseWindowSize (sampleRate, params.windowSizeSec, stretch, n));
     if (n < N)
     {
         extensionBuffer.assign (static_cast<size_t> (N), 0.0f);

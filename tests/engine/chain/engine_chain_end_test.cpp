@@ -351,3 +351,46 @@ TEST_F (ChainEnd, WithoutCorrectionTheChainOutputFillsAtMostTheTargetAndTheChann
             ASSERT_EQ (out[i], i < input.size() ? input[i] : 0.0f) << c.ch << " at " << i;
     }
 }
+
+TEST_F (ChainEnd, AnOutputThatReachesTheTargetOnlyThroughAQuietTailIsStretchedFromItsContent)
+{
+    // A delay's or a reverb's dying echoes can carry a chain output to about the target:
+    // kept, they would play as a near-silent stretch before the fade. The content is
+    // stretched to the target instead; an output whose tail is sound stays as it was.
+    const ScopedEnv noFinaliser ("VANTELO_BYPASS_MODULE", "micro_drift");
+    const float minutes = 20.0f / 60.0f;
+    const int target = 20 * kRate;
+    struct Case
+    {
+        const char* what;
+        std::vector<float> input;
+        bool stretched;
+    } cases[] = {
+        { "the target's length, its last 30 % quiet", toneWithQuietBlocks (20, 28, 12, 0.002f), true },
+        { "4 % over the target, its last 9 s quiet", toneWithQuietBlocks (20, 40 - 18, 18, 0.002f), true },
+        { "4 % short, its last 30 % quiet", toneWithQuietBlocks (19, 27, 11, 0.002f), true },
+        { "the target's length, sound to the end", toneWithQuietBlocks (20, 10, 4, 0.002f), false },
+    };
+    cases[1].input.resize (static_cast<size_t> (target * 104 / 100), 0.0f);
+    for (const auto& c : cases)
+    {
+        load (c.input, kRate);
+        engine.clearOutputBuffer();
+        const std::string log = run ({ "micro_drift" }, {}, minutes);
+        EXPECT_EQ (log.find ("trimmed tail") != std::string::npos, c.stretched) << c.what << "\n" << log;
+        if (! c.stretched)
+            continue;
+        EXPECT_NE (log.find ("applying paulstretch correction"), std::string::npos) << c.what << "\n" << log;
+        ASSERT_EQ (engine.getOutputNumSamples(), target) << c.what;
+        // From the middle to the closing fade every 0.1 s holds sound.
+        const std::vector<float> out = output();
+        const float* x = out.data();
+        for (int s = target / 2; s + kRate / 10 <= target - 4 * kRate; s += kRate / 10)
+        {
+            double sum = 0.0;
+            for (int i = s; i < s + kRate / 10; ++i)
+                sum += static_cast<double> (x[i]) * x[i];
+            ASSERT_GT (std::sqrt (sum / (kRate / 10)), 1e-2) << c.what << " at " << static_cast<double> (s) / kRate << " s";
+        }
+    }
+}

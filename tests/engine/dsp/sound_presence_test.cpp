@@ -73,6 +73,23 @@ TEST (HeardWindows, TheTestIsRelativeToTheInputsLoudestBlock)
         EXPECT_EQ (a.nearest (at (t)), b.nearest (at (t))) << t;
 }
 
+TEST (HeardWindows, AConstantOffsetIsNotSound)
+{
+    // A recording held off centre (a clipped voice with a DC offset) keeps its pauses at
+    // the offset: they stay pauses, and the same starts move the same way as without it.
+    const std::vector<float> centred = tonesInAFloor();
+    const HeardWindows a (centred.data(), static_cast<int64_t> (centred.size()), kRate, kLength);
+    for (const float offset : { -0.08f, 0.3f, 5e-4f })
+    {
+        std::vector<float> x = centred;
+        for (float& v : x)
+            v += offset;
+        const HeardWindows b (x.data(), static_cast<int64_t> (x.size()), kRate, kLength);
+        for (double t = 0.0; t < 5.8; t += 0.37)
+            EXPECT_EQ (a.nearest (at (t)), b.nearest (at (t))) << offset << " at " << t;
+    }
+}
+
 TEST (HeardWindows, NothingMovesWithoutSoundOrRoom)
 {
     const std::vector<float> silent (4 * kRate, 0.0f);

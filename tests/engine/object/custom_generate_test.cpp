@@ -169,3 +169,53 @@ TEST (CustomInterface, WithoutInputReturnsMinusOneAndReportsNothing)
     EXPECT_EQ (vantelo_generate_pro_with_params (engine, chain, 1, modules, names, values, 1, 30, 0, 1.0f, 0, callback, &seen), -1);
     EXPECT_TRUE (seen.empty());
 }
+
+TEST_F (GenerationTest, ASilentResultFromASoundingInputIsAFailureWithNoOutput)
+{
+    // A gate that closes on everything turns a tone into silence: the run fails with its
+    // reason and keeps nothing. The same gate on a constant offset (no sound to begin
+    // with), or a gate that lets the tone through, is an ordinary result.
+    struct Case
+    {
+        const char* what;
+        bool tone;
+        float thresholdDb;
+        int expected;
+    };
+    const Case cases[] = {
+        { "tone, closed gate", true, 100.0f, VANTELO_GENERATE_SILENT },
+        { "tone, open gate", true, -60.0f, VANTELO_OK },
+        { "offset only, closed gate", false, 100.0f, VANTELO_OK },
+    };
+    for (const Case& c : cases)
+    {
+        for (const int channels : { 1, 2 })
+        {
+            if (c.tone)
+                loadSeconds (1.0, channels);
+            else
+            {
+                const std::string path = folder + "/offset.wav";
+                fixtures::writeWav16 (path, kRate, channels, std::vector<float> (static_cast<size_t> (kRate * channels), 0.25f));
+                ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0) << c.what;
+            }
+            std::vector<const char*> chain { "spectral_gate" };
+            UserValues user { { "spectral_gate", "spectral_gate", "spectral_gate" },
+                              { "threshold_db", "wet", "inverse" },
+                              { c.thresholdDb, 1.0f, 0.0f } };
+            testing::internal::CaptureStderr();
+            const int result = vantelo_generate_pro_with_params (engine, chain.data(), 1, user.modules.data(), user.names.data(),
+                                                                 user.values.data(), 3, 30, 0, 0.05f, 0x4d00000000ull, nullptr,
+                                                                 nullptr);
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ (result, c.expected) << c.what << ", " << channels << " channel(s)\n" << log;
+            if (c.expected == VANTELO_GENERATE_SILENT)
+            {
+                EXPECT_EQ (vantelo_get_output_num_samples (engine), 0) << c.what;
+                EXPECT_NE (log.find ("The result is silent"), std::string::npos) << log;
+            }
+            else
+                EXPECT_GT (vantelo_get_output_num_samples (engine), 0) << c.what;
+        }
+    }
+}

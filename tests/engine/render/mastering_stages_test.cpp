@@ -890,15 +890,17 @@ TEST (MasterDc, LopsidedPlucksOnAnOffsetEndCentredAndUnderTheCeiling)
 
 TEST (MasterDc, ChangesNothingUnderTheBoundAndKeepsTheBandsAbove40Hz)
 {
-    // A centred pair, and one whose channel means sit just under the bound, pass bit for
-    // bit; a 100 Hz tone over the bound loses its offset but not its level.
+    // A centred pair, and one whose channel means sit just under the guard, pass bit for
+    // bit; a 100 Hz tone over it, also one still under the bound, loses its offset but
+    // not its level.
     const int rate = 16000, n = 4 * rate;
     struct Case
     {
         double offset;
         bool removed;
     };
-    for (const Case c : { Case { 0.0, false }, Case { 0.9 * kMaxMasterDc, false }, Case { -1.5 * kMaxMasterDc, true } })
+    for (const Case c : { Case { 0.0, false }, Case { 0.9 * kMasterDcGuard, false }, Case { -0.95 * kMaxMasterDc, true },
+                          Case { -1.5 * kMaxMasterDc, true } })
     {
         Stereo s { sine (n, rate, 100.0, 0.5), sine (n, rate, 100.0, 0.5, 1.0), rate };
         // Raised-cosine ends over half a second, as a master has its fades: the sines then

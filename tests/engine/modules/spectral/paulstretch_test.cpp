@@ -265,6 +265,12 @@ TEST (PaulstretchSegments, SoundIsJudgedByEnergyAgainstTheInputsLoudestBlock)
     // sampled window reaches into the loud part, and a short input's segment moves to the
     // loudest block unless its middle half holds sound: for a long input a loud edge
     // counts, for a short one it does not (the stretch reads a segment's ends faintly).
+    // Every other sample is negated: a steady level is sound only around zero, not as an
+    // offset.
+    const auto alternateSigns = [] (std::vector<float>& x) {
+        for (size_t i = 1; i < x.size(); i += 2)
+            x[i] = -x[i];
+    };
     const int sr = 1000;
     const double relative = 1.0e-3;
     for (const double factor : { 1.1, 0.9 })
@@ -278,6 +284,7 @@ TEST (PaulstretchSegments, SoundIsJudgedByEnergyAgainstTheInputsLoudestBlock)
             const float level = static_cast<float> (std::sqrt (relative * factor));
             std::vector<float> longInput (8000, level);
             std::fill (longInput.begin(), longInput.begin() + 2500, 1.0f);
+            alternateSigns (longInput);
             Rng rng (seed), replica (seed);
             const auto joined = runSetup (longInput, sr, stretchParams (4.0f, false), rng);
             const float lo = 0.3f * 8.0f, hi = 0.6f * 8.0f;
@@ -305,6 +312,7 @@ TEST (PaulstretchSegments, SoundIsJudgedByEnergyAgainstTheInputsLoudestBlock)
             const float quiet = static_cast<float> (std::sqrt (200.0 * share / (segLen - share * (segLen - 200))));
             std::vector<float> shortInput (3000, quiet);
             std::fill (shortInput.begin() + 100, shortInput.begin() + 300, 1.0f);
+            alternateSigns (shortInput);
             const auto one = runSetup (shortInput, sr, stretchParams (4.0f, false), shortRng);
             const int drawn = static_cast<int> (uniformInt (shortReplica, 0, 3000 - segLen));
             const std::vector<float> drawnSegment (shortInput.begin() + drawn, shortInput.begin() + drawn + segLen);
@@ -670,5 +678,38 @@ TEST (PaulstretchOutput, AVoiceWithALongPauseHoldsSoundThroughTheStretch)
             ASSERT_GT (samples.size(), 15u * rate);
             EXPECT_LT (spectraltest::longestQuietSeconds (samples, rate, 4096, samples.size() - 4096, 20.0), 1.2)
                 << (whole ? "whole" : "segments") << ", seed " << seed;
+        }
+}
+
+TEST (PaulstretchOutput, WordsAtTheEdgesOfAPauseAreHeardAtAnyStretch)
+{
+    // Two short words at the very ends of a long pause, the way a segment cut from a
+    // paused voice can hold them: at a large stretch the window spans seconds, and where
+    // no place of it holds a word in its middle, it must still read the words, not their
+    // faint reflection at its edges. The stretched body stays near the words' level.
+    constexpr int rate = 16000;
+    for (const float stretch : { 30.0f, 81.0f, 100.0f })
+        for (const double pause : { 2.5, 4.0 })
+        {
+            const int word = static_cast<int> (0.3 * rate);
+            std::vector<float> input = moduletest::noise (static_cast<int> ((0.6 + pause) * rate), 3e-5f);
+            const std::vector<float> tone = sine (word, rate, 0.5f);
+            std::copy (tone.begin(), tone.end(), input.begin());
+            std::copy (tone.begin(), tone.end(), input.end() - word);
+            PaulstretchModule stretcher;
+            Rng rng (5);
+            ModuleParams params = stretchParams (stretch, true, 0.2f);
+            params.values["phase_seed"] = 11.0f;
+            Output out { stretcher.process (input.data(), (int) input.size(), rate, params, rng, {}) };
+            const auto samples = out.samples();
+            ASSERT_GT (samples.size(), static_cast<size_t> (0.5 * stretch * static_cast<double> (input.size())))
+                << stretch << "x, " << pause << " s";
+            double sum = 0.0;
+            const size_t from = samples.size() / 10, to = samples.size() - from;
+            for (size_t i = from; i < to; ++i)
+                sum += static_cast<double> (samples[i]) * samples[i];
+            const double db = 10.0 * std::log10 (sum / static_cast<double> (to - from) / (0.5 * 0.5 / 2.0));
+            EXPECT_GT (db, -20.0) << stretch << "x, " << pause << " s";
+            EXPECT_LT (spectraltest::longestQuietSeconds (samples, rate, from, to, 30.0), 2.0) << stretch << "x, " << pause << " s";
         }
 }
