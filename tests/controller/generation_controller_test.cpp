@@ -361,6 +361,21 @@ TEST_F (Generation, CancelEndsTheRunWithoutAResult)
     EXPECT_FALSE (window->get_toast_visible());
 }
 
+TEST_F (Generation, ASilentResultIsAFailureThatNamesItsCause)
+{
+    // A gate closed on everything silences the recording: no result, and the window and
+    // standard error say why.
+    chain = { item ("paulstretch"), item ("spectral_gate", { { "threshold_db", 100.0f }, { "wet", 1.0f }, { "inverse", 0.0f } }) };
+    testing::internal::CaptureStderr();
+    window->invoke_generate_pro_clicked();
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+    const std::string log = testing::internal::GetCapturedStderr();
+    const QString expected = "Generation failed: the result came out silent although the recording has sound";
+    EXPECT_EQ (window->get_error_message(), expected);
+    EXPECT_NE (log.find ("[Vantelo] " + expected.toStdString() + "\n"), std::string::npos) << log;
+    EXPECT_EQ (window->get_result_count(), 0);
+}
+
 TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
 {
     // A frozen source stretched to three minutes, then a reverb over all of it: Cancel
