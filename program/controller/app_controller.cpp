@@ -15,6 +15,7 @@
 #include "look/theme.h"
 #include "main_window.h"
 #include "model/data_models.h"
+#include "store/app_settings.h"
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
 #include "vantelo_engine.h"
@@ -41,18 +42,144 @@ namespace
     }
 } // namespace
 
+// Each hook names the concern that answers it when it is called, so a concern may be
+// given a hook of one made after it.
+struct AppController::ConcernHooks
+{
+    static SettingsController::Hooks settings (AppController& a)
+    {
+        return { [&a] { return a.inputConcern->isLoadingInput() || a.generationConcern->isGenerating(); } };
+    }
+
+    static InputController::Hooks input (AppController& a)
+    {
+        InputController::Hooks h;
+        h.generating = [&a] { return a.generationConcern->isGenerating(); };
+        h.refuseWhileSelfTestRuns = [&a] { return a.settingsConcern->refuseWhileSelfTestRuns(); };
+        h.rememberInputFolder = [&a] (const std::string& folder) {
+            a.settingsConcern->remember (&AppSettings::lastInputDir, folder);
+        };
+        return h;
+    }
+
+    static ResultsList::Hooks results (AppController& a)
+    {
+        ResultsList::Hooks h;
+        h.rowInserted = [&a] (int pos) { a.playbackConcern->rowInserted (pos); };
+        h.rowClosing = [&a] (int row) { a.playbackConcern->rowClosing (row); };
+        h.rowsChanged = [&a] { a.playbackConcern->publishLoadingMark(); };
+        return h;
+    }
+
+    static GenerationController::RunSources runSources (AppController& a)
+    {
+        GenerationController::RunSources s;
+        s.input = [&a] {
+            const auto& in = *a.inputConcern;
+            return GenerationController::RunInput { in.inputPath(), in.inputDuration(), in.inputPeaks(), in.trimRegion(),
+                                                    in.isLoadingInput() };
+        };
+        s.prepare = [&a] (const GenerationController::RunInput& run, const std::atomic<bool>& cancel, bool& failed) {
+            return a.inputConcern->prepareEngineInput (run.path, run.duration, run.region, cancel, failed);
+        };
+        s.customChain = [&a] { return a.chainEditorConcern->proChain(); };
+        return s;
+    }
+
+    static GenerationController::Hooks generation (AppController& a)
+    {
+        GenerationController::Hooks h;
+        h.refuseWhileSelfTestRuns = [&a] { return a.settingsConcern->refuseWhileSelfTestRuns(); };
+        h.rememberExportFolder = [&a] (const std::string& folder) {
+            a.settingsConcern->remember (&AppSettings::lastExportDir, folder);
+        };
+        h.inputFilesInUse = [&a] { return a.inputConcern->filesInUse(); };
+        h.dreamscapeRun = [&a] { return a.dreamscapeConcern->dreamscapeRunArguments(); };
+        h.takeReplaySeed = [&a] { return a.seedConcern->takeReplaySeed(); };
+        h.setChainCodeSeed = [&a] (uint64_t seed) { a.seedConcern->setChainCodeSeed (seed); };
+        h.prepareForGeneration = [&a] { a.playbackConcern->prepareForGeneration(); };
+        h.attachNewestOutput = [&a] (const std::string& path) { a.playbackConcern->attachNewestOutput (path); };
+        h.lastOutputVolume = [&a] { return a.playbackConcern->lastOutputVolume(); };
+        h.releaseDecision = [&a] (const std::string& path, bool saved) { a.playbackConcern->releaseDecision (path, saved); };
+        h.playingIndex = [&a] { return a.playbackConcern->playingIndex(); };
+        h.clearing = [&a] (bool freeEngineBuffer) { a.playbackConcern->clearing (freeEngineBuffer); };
+        return h;
+    }
+
+    static PlaybackController::Hooks playback (AppController& a)
+    {
+        PlaybackController::Hooks h;
+        h.applyMasterVolume = [&a] (float volume) { a.inputConcern->applyMasterVolume (volume); };
+        h.freeEngineOutput = [&a] { a.generationConcern->freeEngineOutput(); };
+        return h;
+    }
+
+    static DreamscapeController::Hooks dreamscape (AppController& a)
+    {
+        DreamscapeController::Hooks h;
+        h.chain = [&a]() -> const std::vector<ChainItem>& { return a.chainEditorConcern->proChain(); };
+        h.replaceChain = [&a] (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep) {
+            a.chainEditorConcern->replaceChain (std::move (items), undoable, seedStep);
+        };
+        h.setChainHash = [&a] (uint32_t hash) { a.chainEditorConcern->setChainHash (hash); };
+        return h;
+    }
+
+    static ChainEditorController::Hooks chainEditor (AppController& a)
+    {
+        ChainEditorController::Hooks h;
+        h.reopenResult = [&a] (const ClosedResultSnapshot& s) { a.resultsConcern->restoreClosedResultSnapshot (s); };
+        h.closeResultAgain = [&a] (const ClosedResultSnapshot& s) { a.resultsConcern->redeleteResultSnapshot (s); };
+        h.updateCatalog = [&a] { a.catalogConcern->updateModuleCatalog(); };
+        h.updateSeed = [&a] { a.seedConcern->updateSeedFromChain(); };
+        return h;
+    }
+
+    static CatalogController::ChainSource catalogChain (AppController& a)
+    {
+        return [&a]() -> const std::vector<ChainItem>& { return a.chainEditorConcern->proChain(); };
+    }
+
+    static SeedController::Hooks seeds (AppController& a)
+    {
+        SeedController::Hooks h;
+        h.chain = [&a]() -> const std::vector<ChainItem>& { return a.chainEditorConcern->proChain(); };
+        h.replaceChain = [&a] (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep) {
+            a.chainEditorConcern->replaceChain (std::move (items), undoable, seedStep);
+        };
+        h.chainHash = [&a] { return a.chainEditorConcern->chainHash(); };
+        h.setChainHash = [&a] (uint32_t hash) { a.chainEditorConcern->setChainHash (hash); };
+        h.generating = [&a] { return a.generationConcern->isGenerating(); };
+        h.generate = [&a] { a.generationConcern->onGenerate(); };
+        h.generatePro = [&a] { a.generationConcern->onGeneratePro(); };
+        h.ambientSeedRandom = [&a] { a.dreamscapeConcern->onAmbientSeedRandom(); };
+        h.result = [&a] (int row) -> std::optional<SeedController::ReusableResult> {
+            const auto data = a.resultsConcern->rowAt (row);
+            if (! data)
+                return std::nullopt;
+            return SeedController::reusableResult (data->seed_text.toStdString(), data->style_id.toStdString(),
+                                                   a.resultsConcern->recordAt (row));
+        };
+        h.restoreRegion = [&a] (const std::string& path, const std::optional<SampleRegion>& region) {
+            a.inputConcern->restoreRegionIfApplicable (path, region);
+        };
+        return h;
+    }
+};
+
 AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
     : windowHandle (std::move (mainWindow)),
       backdropWorker ([this] (const QImage& image) { window().set_backdrop_front (image); }),
-      settingsConcern (std::make_unique<SettingsController> (*this)),
-      inputConcern (std::make_unique<InputController> (*this)),
-      resultsConcern (std::make_unique<ResultsList> (*this)),
-      generationConcern (std::make_unique<GenerationController> (*this)),
-      playbackConcern (std::make_unique<PlaybackController> (*this)),
-      dreamscapeConcern (std::make_unique<DreamscapeController> (*this)),
-      chainEditorConcern (std::make_unique<ChainEditorController> (*this)),
-      catalogConcern (std::make_unique<CatalogController> (*this)),
-      seedConcern (std::make_unique<SeedController> (*this))
+      settingsConcern (std::make_unique<SettingsController> (*this, ConcernHooks::settings (*this))),
+      inputConcern (std::make_unique<InputController> (*this, ConcernHooks::input (*this))),
+      resultsConcern (std::make_unique<ResultsList> (*this, ConcernHooks::results (*this))),
+      generationConcern (std::make_unique<GenerationController> (*this, *resultsConcern, ConcernHooks::runSources (*this),
+                                                                 ConcernHooks::generation (*this))),
+      playbackConcern (std::make_unique<PlaybackController> (*this, *resultsConcern, ConcernHooks::playback (*this))),
+      dreamscapeConcern (std::make_unique<DreamscapeController> (*this, ConcernHooks::dreamscape (*this))),
+      chainEditorConcern (std::make_unique<ChainEditorController> (*this, ConcernHooks::chainEditor (*this))),
+      catalogConcern (std::make_unique<CatalogController> (*this, ConcernHooks::catalogChain (*this))),
+      seedConcern (std::make_unique<SeedController> (*this, ConcernHooks::seeds (*this)))
 {
     springTimer.setInterval (32);
     QObject::connect (&springTimer, &QTimer::timeout, [this] {

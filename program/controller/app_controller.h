@@ -4,6 +4,11 @@
 // token that guards posts from workers, the engine-use lock, the shared helpers (springs,
 // splash, backdrop, output folder, toast), one object per concern of the program, and last
 // the engine. Everything here runs on the UI thread unless a function says otherwise.
+//
+// The concerns never reach each other through this object: each is given what it asks of
+// the others when it is made (the results list itself, or hooks), and only this object
+// knows which concern answers. The accessors below are for start-up, shut-down, main.cpp
+// and the tests.
 
 #include "controller/backdrop_worker.h"
 #include "look/backdrop_render.h"
@@ -108,7 +113,7 @@ public:
     /** Counts backdrop requests (and the shutdown); a result of an older count is dropped. */
     uint64_t backdropSerial() const { return backdropWorker.serial(); }
 
-    // --- the concerns ---------------------------------------------------------------
+    // --- the concerns (never for another concern) ------------------------------------
     InputController& input() { return *inputConcern; }
     ResultsList& results() { return *resultsConcern; }
     GenerationController& generation() { return *generationConcern; }
@@ -120,6 +125,8 @@ public:
     SettingsController& settingsController() { return *settingsConcern; }
 
 private:
+    // What each concern asks of the others, pointed at the concern that answers.
+    struct ConcernHooks;
     void connectCoreCallbacks();
     void connectMenuCallbacks();
     void startSplashAnimation();

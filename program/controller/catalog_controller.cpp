@@ -1,7 +1,6 @@
 #include "controller/catalog_controller.h"
 
 #include "controller/app_controller.h"
-#include "controller/chain_editor_controller.h"
 #include "pages/catalog_rows.h"
 
 #include "main_window.h"
@@ -49,9 +48,9 @@ ui::ModuleCatalogRow catalogRowRecord (const CatalogRow& row)
     return r;
 }
 
-CatalogController::CatalogController (AppController& owner)
+CatalogController::CatalogController (AppController& owner, ChainSource chainSource)
     : app (owner),
-      chain ([this]() -> const std::vector<ChainItem>& { return app.chainEditor().proChain(); }),
+      chain (std::move (chainSource)),
       entries (std::make_shared<ui::RecordModel<ui::ModuleCatalogEntry>>()),
       rows (std::make_shared<ui::RecordModel<ui::ModuleCatalogRow>>())
 {

@@ -29,10 +29,10 @@ ui::ModuleCatalogRow catalogRowRecord (const CatalogRow& row);
 class CatalogController
 {
 public:
-    /** Where the Custom chain is read from; the chain editor's by default. */
+    /** Where the Custom chain is read from: the chain editor's in the program. */
     using ChainSource = std::function<const std::vector<ChainItem>& ()>;
 
-    explicit CatalogController (AppController& app);
+    CatalogController (AppController& app, ChainSource chain);
     ~CatalogController();
     CatalogController (const CatalogController&) = delete;
     CatalogController& operator= (const CatalogController&) = delete;

@@ -1,10 +1,7 @@
 #include "controller/chain_editor_controller.h"
 
 #include "controller/app_controller.h"
-#include "controller/catalog_controller.h"
 #include "controller/chain_rows.h"
-#include "controller/results_list.h"
-#include "controller/seed_controller.h"
 
 #include "main_window.h"
 
@@ -23,11 +20,14 @@ namespace
     class ClosedResultEntry final : public ClosedResultStep
     {
     public:
-        ClosedResultEntry (AppController& owner, ClosedResultSnapshot s) : app (owner), snapshot (std::move (s)) {}
-        void reopen() override { app.results().restoreClosedResultSnapshot (snapshot); }
-        void closeAgain() override { app.results().redeleteResultSnapshot (snapshot); }
+        ClosedResultEntry (const ChainEditorController::Hooks& hooks, ClosedResultSnapshot s)
+            : use (hooks),
+              snapshot (std::move (s))
+        {}
+        void reopen() override { use.reopenResult (snapshot); }
+        void closeAgain() override { use.closeResultAgain (snapshot); }
 
-        AppController& app;
+        const ChainEditorController::Hooks& use;
         const ClosedResultSnapshot snapshot;
     };
 
@@ -38,8 +38,9 @@ namespace
     }
 } // namespace
 
-ChainEditorController::ChainEditorController (AppController& owner)
+ChainEditorController::ChainEditorController (AppController& owner, Hooks hooks)
     : app (owner),
+      use (std::move (hooks)),
       chainModel (std::make_shared<ui::ChainItemModel>()),
       paramsModel (std::make_shared<ui::ChainParamsModel>()),
       chainEditor (std::make_unique<ChainEditor> (makeHooks()))
@@ -54,8 +55,8 @@ ChainEditorHooks ChainEditorController::makeHooks()
     h.syncRows = [this] { syncProChainToUI(); };
     h.paramRowChanged = [this] (int index, int param) { patchParamRow (index, param); };
     h.spreadRowsChanged = [this] (int index) { patchSpreadRows (index); };
-    h.updateCatalog = [this] { app.catalog().updateModuleCatalog(); };
-    h.updateSeed = [this] { app.seeds().updateSeedFromChain(); };
+    h.updateCatalog = [this] { use.updateCatalog(); };
+    h.updateSeed = [this] { use.updateSeed(); };
     h.seedText = [this] { return app.window().get_pro_seed_text().toStdString(); };
     h.setSeedText = [this] (const std::string& text) { app.window().set_pro_seed_text (QString::fromStdString (text)); };
     h.chainHash = [this] { return hash; };
@@ -155,7 +156,7 @@ namespace vantelo
 {
 void ChainEditorController::pushClosedResult (const ClosedResultSnapshot& snapshot)
 {
-    chainEditor->pushClosedResult (std::make_shared<ClosedResultEntry> (app, snapshot));
+    chainEditor->pushClosedResult (std::make_shared<ClosedResultEntry> (use, snapshot));
 }
 
 std::optional<ClosedResultSnapshot> ChainEditorController::takeClosedResult (uint64_t id)

@@ -28,7 +28,18 @@ namespace ui
 class ChainEditorController final : public ClosedResultHistory
 {
 public:
-    explicit ChainEditorController (AppController& app);
+    /** What this concern asks of the others, given when it is made. */
+    struct Hooks
+    {
+        /** Undo and redo of a closed result: the results list lists it again or closes it again. */
+        std::function<void (const ClosedResultSnapshot&)> reopenResult;
+        std::function<void (const ClosedResultSnapshot&)> closeResultAgain;
+        /** The chain changed: the module catalog and the Custom seed follow it. */
+        std::function<void()> updateCatalog;
+        std::function<void()> updateSeed;
+    };
+
+    ChainEditorController (AppController& app, Hooks hooks);
     ~ChainEditorController() override;
     ChainEditorController (const ChainEditorController&) = delete;
     ChainEditorController& operator= (const ChainEditorController&) = delete;
@@ -78,6 +89,7 @@ private:
     void patchSpreadRows (int index);
 
     AppController& app;
+    Hooks use;
     uint32_t hash = 0;
     std::shared_ptr<ui::RecordModel<ui::ChainItemData>> chainModel;
     std::shared_ptr<ui::ChainParamsModel> paramsModel;

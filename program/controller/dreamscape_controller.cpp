@@ -1,7 +1,6 @@
 #include "controller/dreamscape_controller.h"
 
 #include "controller/app_controller.h"
-#include "controller/chain_editor_controller.h"
 
 #include "pages/catalog_rows.h"
 #include "model/controller_utils.h"
@@ -67,7 +66,8 @@ namespace
     const char* const keyDuration = "preset-duration";
 } // namespace
 
-DreamscapeController::DreamscapeController (AppController& owner) : app (owner) {}
+DreamscapeController::DreamscapeController (AppController& owner, Hooks hooks) : app (owner), use (std::move (hooks))
+{}
 
 DreamscapeController::~DreamscapeController()
 {
@@ -514,7 +514,7 @@ void DreamscapeController::openSavePresetModal()
     std::vector<ui::ChainPreviewItemData> rows;
     if (w.get_selected_mode() == 1)
     {
-        const auto& chain = app.chainEditor().proChain();
+        const auto& chain = use.chain();
         for (const auto& item : chain)
             if (! item.bypassed)
                 rows.push_back (pill (item.module));
@@ -565,7 +565,7 @@ CustomPresetDef DreamscapeController::presetOnScreen()
 {
     auto& w = app.window();
     if (w.get_selected_mode() == 1)
-        return dreamscape::customPreset (app.chainEditor().proChain(), w.get_pro_seed_text().toStdString(), w.get_pro_duration());
+        return dreamscape::customPreset (use.chain(), w.get_pro_seed_text().toStdString(), w.get_pro_duration());
     dreamscape::DreamscapeSaveInputs in;
     in.styleIndex = styleIndex;
     in.chaos = w.get_chaos();
@@ -686,7 +686,7 @@ void DreamscapeController::onCustomPresetSelected (int index)
         case dreamscape::SavedKind::seedOnly:
         {
             // The editor renumbers the loaded items, so a module added later gets a fresh id.
-            app.chainEditor().replaceChain (dreamscape::chainOfSeedPreset (p), true);
+            use.replaceChain (dreamscape::chainOfSeedPreset (p), true, {});
             w.set_pro_duration (dreamscape::clampMinutes (p.targetDuration, 1.0f, 30.0f));
             w.set_selected_mode (1);
             return;
@@ -698,9 +698,9 @@ void DreamscapeController::openChainInCustom (const ActiveChainPreset& preset, f
 {
     auto& w = app.window();
     const uint32_t seed = preset.seed;
-    app.chainEditor().replaceChain (preset.chain, true, [this, seed] {
+    use.replaceChain (preset.chain, true, [this, seed] {
         app.window().set_pro_seed_text (QString::number (seed));
-        app.chainEditor().setChainHash (seed);
+        use.setChainHash (seed);
     });
     w.set_pro_duration (proDuration);
     if (switchMode)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,7 +35,17 @@ class DreamscapeController
 public:
     using ActiveChainPreset = dreamscape::ActiveChainPreset;
 
-    explicit DreamscapeController (AppController& app);
+    /** What this concern asks of the chain editor, given when it is made: saving reads the
+        Custom chain; a chain or seed-only preset opened in Custom replaces it (an undo step)
+        and, for a chain preset, shows the preset's seed as the chain's hash. */
+    struct Hooks
+    {
+        std::function<const std::vector<ChainItem>&()> chain;
+        std::function<void (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep)> replaceChain;
+        std::function<void (uint32_t)> setChainHash;
+    };
+
+    DreamscapeController (AppController& app, Hooks hooks);
     ~DreamscapeController();
     DreamscapeController (const DreamscapeController&) = delete;
     DreamscapeController& operator= (const DreamscapeController&) = delete;
@@ -137,6 +148,7 @@ private:
     void openChainInCustom (const ActiveChainPreset& preset, float proDuration, bool switchMode);
 
     AppController& app;
+    Hooks use;
     PresetManager presets;
     std::optional<CustomPresetDef> listedInSaveDialog; // what the open save dialog lists
     QTimer presetNoticeTimer;                          // the start-up notices of unread presets

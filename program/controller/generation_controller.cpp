@@ -1,13 +1,7 @@
 #include "controller/generation_controller.h"
 
 #include "controller/app_controller.h"
-#include "controller/chain_editor_controller.h"
-#include "controller/dreamscape_controller.h"
-#include "controller/input_controller.h"
-#include "controller/playback_controller.h"
 #include "controller/results_list.h"
-#include "controller/seed_controller.h"
-#include "controller/settings_controller.h"
 #include "model/controller_utils.h"
 #include "pages/dreamscape_choice.h"
 #include "generation/export_target.h"
@@ -95,16 +89,12 @@ struct GenerationController::Outcome
     uint64_t epoch = 0; // the output buffer's, once it holds this run's audio
 };
 
-GenerationController::GenerationController (AppController& owner) : app (owner)
+GenerationController::GenerationController (AppController& owner, ResultsList& list, RunSources runSources, Hooks hooks)
+    : app (owner),
+      results (list),
+      sources (std::move (runSources)),
+      use (std::move (hooks))
 {
-    sources.input = [this] {
-        auto& input = app.input();
-        return RunInput { input.inputPath(), input.inputDuration(), input.inputPeaks(), input.trimRegion(), input.isLoadingInput() };
-    };
-    sources.prepare = [this] (const RunInput& run, const std::atomic<bool>& cancel, bool& failed) {
-        return app.input().prepareEngineInput (run.path, run.duration, run.region, cancel, failed);
-    };
-    sources.customChain = [this] { return app.chainEditor().proChain(); };
     progressTimer.setInterval (100);
     QObject::connect (&progressTimer, &QTimer::timeout, [this] { onProgressTick(); });
     appearTimer.setSingleShot (true);
@@ -144,7 +134,7 @@ void GenerationController::connect()
 
 void GenerationController::onGenerate()
 {
-    if (app.settingsController().refuseWhileSelfTestRuns())
+    if (use.refuseWhileSelfTestRuns())
         return;
     auto& w = app.window();
     const RunInput input = sources.input();
@@ -153,7 +143,7 @@ void GenerationController::onGenerate()
 
     // A saved chain preset applied on the Dreamscape page runs as a Custom generation of
     // that chain, which the Dreamscape concern has just made the Custom chain.
-    const auto run = app.dreamscape().dreamscapeRunArguments();
+    const auto run = use.dreamscapeRun();
     if (! run)
     {
         onGeneratePro();
@@ -182,7 +172,7 @@ void GenerationController::onGenerate()
 
 void GenerationController::onGeneratePro()
 {
-    if (app.settingsController().refuseWhileSelfTestRuns())
+    if (use.refuseWhileSelfTestRuns())
         return;
     auto& w = app.window();
     const RunInput input = sources.input();
@@ -212,7 +202,7 @@ void GenerationController::onGeneratePro()
     cancelRequested.exchange (false);
 
     // A replay seed is spent here, even when the memory check then refuses the run.
-    if (const uint64_t replay = app.seeds().takeReplaySeed(); replay != 0)
+    if (const uint64_t replay = use.takeReplaySeed(); replay != 0)
     {
         std::fprintf (stderr, "[Vantelo:Seed] Pro gen using replay composite seed=%llu\n", (unsigned long long) replay);
         args.seed = replay;
@@ -250,7 +240,7 @@ void GenerationController::startRun (RunArguments args)
     auto& w = app.window();
     // The previous result's buffer stops being played here; the engine frees it on the
     // generation thread once that result's file is complete.
-    app.playback().prepareForGeneration();
+    use.prepareForGeneration();
     generating.exchange (true);
     w.set_is_generating (true);
     w.set_progress (0.0f);
@@ -437,9 +427,9 @@ void GenerationController::onCompletion (Outcome out)
     }
     const RunArguments& args = out.args;
     lastOutputPath = out.outputPath;
-    app.playback().attachNewestOutput (out.outputPath);
+    use.attachNewestOutput (out.outputPath);
     if (args.custom)
-        app.seeds().setChainCodeSeed (out.seed);
+        use.setChainCodeSeed (out.seed);
 
     GenerationResult record;
     record.inputFileName = pathToUtf8 (utf8ToPath (args.input.path).filename());
@@ -484,7 +474,7 @@ void GenerationController::onCompletion (Outcome out)
         row.style_name = qs (style->name);
     else
         row.style_name = row.style_id;
-    row.style_icon = qs (app.dreamscape().styleIcon (record.styleId));
+    row.style_icon = qs (dreamscape::styleIcon (record.styleId));
     row.peaks = std::make_shared<const QList<float>> (out.peaks.begin(), out.peaks.end());
     if (args.custom)
     {
@@ -499,7 +489,7 @@ void GenerationController::onCompletion (Outcome out)
     else
         row.accent = qcolor (theme::legibleControlAccent (theme::styleAccent (record.styleId)));
     row.saved = false;
-    row.volume = app.playback().lastOutputVolume();
+    row.volume = use.lastOutputVolume();
     row.loop_enabled = true;
 
     // One step: the marks move, the newest card starts hidden, the row goes in on top.
@@ -507,7 +497,7 @@ void GenerationController::onCompletion (Outcome out)
     w.set_result_wave_progress (0.0f);
     // A paused result further down keeps its place: its time and its playhead still agree,
     // and Play resumes there.
-    app.results().insert (0, std::move (row), out.outputPath, &record);
+    results.insert (0, std::move (row), out.outputPath, &record);
 
     memoryResultPath = out.outputPath;
     memoryResultEpoch = out.epoch;
@@ -556,7 +546,7 @@ void GenerationController::startSave (const std::string& path)
             if (rc != 0)
                 reportUnsaved();
             if (! generating.load())
-                app.playback().releaseDecision (path, rc == 0);
+                use.releaseDecision (path, rc == 0);
         });
     });
 }
@@ -646,7 +636,7 @@ void GenerationController::joinExports()
 
 std::vector<std::string> GenerationController::heldPaths() const
 {
-    std::vector<std::string> held = app.results().heldPaths();
+    std::vector<std::string> held = results.heldPaths();
     for (const auto& path : saves.runningPaths())
         held.push_back (path);
     for (const auto& [id, e] : runningExports)
@@ -655,14 +645,13 @@ std::vector<std::string> GenerationController::heldPaths() const
     // is in use) and the crop.
     if (sources.input)
         held.push_back (sources.input().path);
-    for (const auto& p : app.input().filesInUse())
+    for (const auto& p : use.inputFilesInUse())
         held.push_back (p);
     return held;
 }
 
 void GenerationController::onExport (int row)
 {
-    const auto& results = app.results();
     if (row < 0 || row >= int (results.paths().size()))
         return;
     auto& settings = app.settings();
@@ -692,12 +681,12 @@ void GenerationController::onExport (int row)
 void GenerationController::exportChosen (const std::string& src, const std::string& dst, ExportFormat format, int bits)
 {
     // The result may have been deleted, or its export started, while the dialog was up.
-    if (app.results().indexForPath (src) < 0)
+    if (results.indexForPath (src) < 0)
         return;
     for (const auto& [id, e] : runningExports)
         if (e.source == src)
             return;
-    app.settingsController().remember (&AppSettings::lastExportDir, pathToUtf8 (utf8ToPath (dst).parent_path()));
+    use.rememberExportFolder (pathToUtf8 (utf8ToPath (dst).parent_path()));
 
     // Never write over a file the program holds: the source, another result's file, a
     // file being saved, another export's target, or the input and its crop.
@@ -741,14 +730,14 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             if (markedExportId == *id)
             {
                 markedExportId = 0;
-                app.results().setExportMark ({});
+                results.setExportMark ({});
             }
             if (! ok)
             {
                 app.window().set_error_message (gone ? unsavedGoneMessage : exportFailedMessage);
                 return;
             }
-            app.results().markSaved (app.results().indexForPath (src));
+            results.markSaved (results.indexForPath (src));
             if (fromMemory && app.window().get_error_message() == saveFailedMessage)
                 app.window().set_error_message ("");  // the result is kept after all
         });
@@ -757,16 +746,16 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     if (conversion)
     {
         markedExportId = *id;
-        app.results().setExportMark (src);
+        results.setExportMark (src);
     }
 }
 
 void GenerationController::onMenuExport()
 {
-    const int playing = app.playback().playingIndex();
+    const int playing = use.playingIndex();
     if (playing >= 0)
         onExport (playing);
-    else if (app.results().count() > 0)
+    else if (results.count() > 0)
         onExport (0);
 }
 
@@ -776,11 +765,11 @@ void GenerationController::onClearLibrary()
 {
     if (generating.load())
         return;
-    const std::vector<std::string> cleared = app.results().paths();
+    const std::vector<std::string> cleared = results.paths();
     // The engine's buffer is freed now only when no save still reads it; otherwise the
     // save's release decision frees it.
-    app.playback().clearing (! saves.anyRunning());
-    app.results().clear();
+    use.clearing (! saves.anyRunning());
+    results.clear();
 
     // The files go on a worker, each once its save is done: only regular files in the
     // output folder, never what a link points to.

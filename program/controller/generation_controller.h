@@ -4,6 +4,7 @@
 // itself is the results list's. Everything here runs on the UI thread unless a comment
 // names a worker.
 
+#include "controller/dreamscape_controller.h"
 #include "controller/generation_result.h"
 #include "generation/generation_plan.h"
 #include "threads/pending_saves.h"
@@ -25,19 +26,11 @@
 namespace vantelo
 {
 class AppController;
+class ResultsList;
 
 class GenerationController
 {
 public:
-    explicit GenerationController (AppController& app);
-    ~GenerationController();
-    GenerationController (const GenerationController&) = delete;
-    GenerationController& operator= (const GenerationController&) = delete;
-
-    /** Installs the handlers of this concern's window callbacks. */
-    void connect();
-
-    // --- runs -----------------------------------------------------------------------
     /** The input a run starts from, as the input concern holds it. */
     struct RunInput
     {
@@ -49,14 +42,47 @@ public:
     };
     /** Where runs come from: the loaded input, (on the generation thread) how the engine
         is made to hold it, returning the region it holds (none for the whole file), and
-        the Custom chain. By default the input and chain-editor concerns; tests give their
-        own file and chain. */
+        the Custom chain. In the program the input and chain-editor concerns; tests give
+        their own file and chain. */
     struct RunSources
     {
         std::function<RunInput()> input;
         std::function<std::optional<SampleRegion> (const RunInput& input, const std::atomic<bool>& cancel, bool& failed)> prepare;
         std::function<std::vector<ChainItem>()> customChain;
     };
+    /** What else this concern asks of the others, given when it is made. */
+    struct Hooks
+    {
+        // Settings: no run while the module self-test has the engine; the export's folder
+        // is kept for the next save dialog.
+        std::function<bool()> refuseWhileSelfTestRuns;
+        std::function<void (const std::string& folder)> rememberExportFolder;
+        /** The files the input concern reads (the crop among them): no export writes over them. */
+        std::function<std::vector<std::string>()> inputFilesInUse;
+        /** The Dreamscape page's run; none when a chain preset made it a Custom run. */
+        std::function<std::optional<DreamscapeController::DreamscapeRun>()> dreamscapeRun;
+        // Seeds: the replay seed a Custom run spends, and the seed its result carries.
+        std::function<uint64_t()> takeReplaySeed;
+        std::function<void (uint64_t seed)> setChainCodeSeed;
+        // Playback of the results (see PlaybackController for each).
+        std::function<void()> prepareForGeneration;
+        std::function<void (const std::string& path)> attachNewestOutput;
+        std::function<float()> lastOutputVolume;
+        std::function<void (const std::string& path, bool saved)> releaseDecision;
+        std::function<int()> playingIndex;
+        std::function<void (bool freeEngineBuffer)> clearing;
+    };
+
+    /** Results are listed in the results list, which knows nothing of this concern. */
+    GenerationController (AppController& app, ResultsList& results, RunSources sources, Hooks hooks);
+    ~GenerationController();
+    GenerationController (const GenerationController&) = delete;
+    GenerationController& operator= (const GenerationController&) = delete;
+
+    /** Installs the handlers of this concern's window callbacks. */
+    void connect();
+
+    // --- runs -----------------------------------------------------------------------
     void setRunSources (RunSources s) { sources = std::move (s); }
 
     void onGenerate();
@@ -128,7 +154,9 @@ private:
     std::vector<std::string> heldPaths() const;
 
     AppController& app;
+    ResultsList& results;
     RunSources sources;
+    Hooks use;
 
     std::atomic<bool> generating { false };
     std::atomic<bool> cancelRequested { false };

@@ -1,8 +1,6 @@
 #include "controller/input_controller.h"
 
 #include "controller/app_controller.h"
-#include "controller/generation_controller.h"
-#include "controller/settings_controller.h"
 
 #include "model/controller_utils.h"
 #include "desktop/file_dialogs.h"
@@ -70,8 +68,11 @@ QString displayFileName (const std::string& utf8Path)
     return name;
 }
 
-InputController::InputController (AppController& owner)
-    : app (owner), engineState (owner.engineLock()), openDialog (&FileDialogs::openAudioFile)
+InputController::InputController (AppController& owner, Hooks hooks)
+    : app (owner),
+      use (std::move (hooks)),
+      engineState (owner.engineLock()),
+      openDialog (&FileDialogs::openAudioFile)
 {
     skeletonTimer.setInterval (42);
     QObject::connect (&skeletonTimer, &QTimer::timeout, [this] {
@@ -139,7 +140,7 @@ void InputController::initSkeletonBars()
 
 bool InputController::generating() const
 {
-    return generatingProbe ? generatingProbe() : app.generation().isGenerating();
+    return use.generating();
 }
 
 bool InputController::isLoadingInput() const
@@ -151,7 +152,7 @@ bool InputController::isLoadingInput() const
 
 void InputController::onOpenFile()
 {
-    if (app.settingsController().refuseWhileSelfTestRuns())
+    if (use.refuseWhileSelfTestRuns())
         return;
     // The window keeps painting while the dialog is up; a second click meanwhile is
     // ignored, as the dialog would have taken it when it was modal.
@@ -171,7 +172,7 @@ void InputController::onFileDropped (const std::string& file)
     // dialog (a file dialog included) owns drops, whichever way they arrive.
     if (app.dialogOpen())
         return;
-    if (app.settingsController().refuseWhileSelfTestRuns())
+    if (use.refuseWhileSelfTestRuns())
         return;
     loadAudioFile (file);
 }
@@ -206,7 +207,7 @@ void InputController::loadAudioFile (const std::string& file)
         return;
     }
     if (const std::string folder = pathToUtf8 (native.parent_path()); ! folder.empty())
-        app.settingsController().remember (&AppSettings::lastInputDir, folder);
+        use.rememberInputFolder (folder);
 
     stopPreview (true);
     w.set_error_message (QString());

@@ -40,7 +40,18 @@ public:
         runs off the UI thread and closes, answering nothing, when `stop` turns true. */
     using OpenDialog = std::function<std::optional<std::string> (const std::string&, const std::atomic<bool>* stop)>;
 
-    explicit InputController (AppController& app);
+    /** What this concern asks of the others, given when it is made. */
+    struct Hooks
+    {
+        /** True while a generation runs: no other input may be loaded then. */
+        std::function<bool()> generating;
+        /** While the module self-test runs, tells the user to wait and returns true. */
+        std::function<bool()> refuseWhileSelfTestRuns;
+        /** Keeps the folder an input was loaded from for the next open dialog. */
+        std::function<void (const std::string& folder)> rememberInputFolder;
+    };
+
+    InputController (AppController& app, Hooks hooks);
     ~InputController();
     InputController (const InputController&) = delete;
     InputController& operator= (const InputController&) = delete;
@@ -87,7 +98,7 @@ public:
     /** Replaces the file dialog (tests). */
     void setOpenDialog (OpenDialog dialog) { openDialog = std::move (dialog); }
     /** Replaces the question whether a generation runs (tests). */
-    void setGeneratingProbe (std::function<bool()> probe) { generatingProbe = std::move (probe); }
+    void setGeneratingProbe (std::function<bool()> probe) { use.generating = std::move (probe); }
     /** What the engine holds (for the generation concern and tests). */
     EngineInput& engineInput() { return engineState; }
     const PcmPlayer& previewPlayer() const { return inputPlayer; }
@@ -127,10 +138,10 @@ private:
     float previewVolume() const;
 
     AppController& app;
+    Hooks use;
     EngineInput engineState;
     PcmPlayer inputPlayer;
     OpenDialog openDialog;
-    std::function<bool()> generatingProbe;
 
     std::string path;          // the loaded input, byte-exact; empty for none
     std::string fileName;

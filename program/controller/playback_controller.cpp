@@ -2,9 +2,7 @@
 
 #include "threads/guarded_thread.h"
 #include "controller/app_controller.h"
-#include "controller/generation_controller.h"
 #include "controller/results_list.h"
-#include "controller/input_controller.h"
 #include "main_window.h"
 #include "vantelo_engine.h"
 
@@ -21,7 +19,10 @@ namespace
     }
 } // namespace
 
-PlaybackController::PlaybackController (AppController& owner) : app (owner)
+PlaybackController::PlaybackController (AppController& owner, ResultsList& list, Hooks hooks)
+    : app (owner),
+      results (list),
+      use (std::move (hooks))
 {
     outputProgressTimer.setInterval (33);
     QObject::connect (&outputProgressTimer, &QTimer::timeout, [this] { onOutputTick(); });
@@ -48,19 +49,19 @@ void PlaybackController::connect()
 
 float PlaybackController::resultVolume (int row) const
 {
-    const auto data = app.results().rowAt (row);
+    const auto data = results.rowAt (row);
     return data ? data->volume : 1.0f;
 }
 
 bool PlaybackController::resultLoopEnabled (int row) const
 {
-    const auto data = app.results().rowAt (row);
+    const auto data = results.rowAt (row);
     return data ? data->loop_enabled : true;
 }
 
 bool PlaybackController::isBufferOwner (int row) const
 {
-    return bufferPlayer.isActive() && ! bufferOwner.empty() && app.results().pathAt (row) == bufferOwner;
+    return bufferPlayer.isActive() && ! bufferOwner.empty() && results.pathAt (row) == bufferOwner;
 }
 
 void PlaybackController::publishPlaying()
@@ -70,14 +71,14 @@ void PlaybackController::publishPlaying()
 
 void PlaybackController::publishLoadingMark()
 {
-    app.window().set_loading_result_index (decodingPath.empty() ? -1 : app.results().indexForPath (decodingPath));
+    app.window().set_loading_result_index (decodingPath.empty() ? -1 : results.indexForPath (decodingPath));
 }
 
 // --- handlers --------------------------------------------------------------------------
 
 void PlaybackController::onPlay (int row)
 {
-    if (row < 0 || row >= app.results().count())
+    if (row < 0 || row >= results.count())
         return;
     const bool owner = isBufferOwner (row);
     if (row == playing && activePlayer().isPaused())
@@ -116,7 +117,7 @@ void PlaybackController::onStop (int)
 
 void PlaybackController::onOutputSeek (int row, float fraction)
 {
-    if (row < 0 || row >= app.results().count())
+    if (row < 0 || row >= results.count())
         return;
     const bool owner = isBufferOwner (row);
     if (row == playing)
@@ -136,7 +137,7 @@ void PlaybackController::onOutputSeek (int row, float fraction)
             return;
         }
     }
-    if (! decodedPath.empty() && decodedPath == app.results().pathAt (row))
+    if (! decodedPath.empty() && decodedPath == results.pathAt (row))
         seekOutputNow (row, false, fraction);
     else
         ensureFileDecodedAsync (row, [this, fraction] (int ready) { seekOutputNow (ready, false, fraction); });
@@ -144,11 +145,11 @@ void PlaybackController::onOutputSeek (int row, float fraction)
 
 void PlaybackController::onOutputVolumeChanged (int row, float volume)
 {
-    auto data = app.results().rowAt (row);
+    auto data = results.rowAt (row);
     if (! data)
         return;
     data->volume = volume;
-    app.results().setRow (row, std::move (*data));
+    results.setRow (row, std::move (*data));
     lastVolume = volume;
     if (row == playing)
         activePlayer().setVolume (app.window().get_master_volume() * volume);
@@ -156,12 +157,12 @@ void PlaybackController::onOutputVolumeChanged (int row, float volume)
 
 void PlaybackController::onOutputLoopToggled (int row)
 {
-    auto data = app.results().rowAt (row);
+    auto data = results.rowAt (row);
     if (! data)
         return;
     data->loop_enabled = ! data->loop_enabled;
     const bool loop = data->loop_enabled;
-    app.results().setRow (row, std::move (*data));
+    results.setRow (row, std::move (*data));
     if (row == playing)
         activePlayer().setLoop (loop);
 }
@@ -170,7 +171,7 @@ void PlaybackController::onMasterVolumeChanged (float volume)
 {
     if (playing >= 0)
         activePlayer().setVolume (resultVolume (playing) * volume);
-    app.input().applyMasterVolume (volume);
+    use.applyMasterVolume (volume);
 }
 
 // --- starting, seeking, stopping -------------------------------------------------------------
@@ -277,7 +278,7 @@ void PlaybackController::onOutputTick()
 
 void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (int)> onReady)
 {
-    const std::string path = app.results().pathAt (row);
+    const std::string path = results.pathAt (row);
     if (path.empty())
         return;
     if (path == decodedPath)
@@ -312,7 +313,7 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
             }
             decodedPath = path;
             // The row may have moved meanwhile (a newer result on top).
-            const int movedTo = app.results().indexForPath (path);
+            const int movedTo = results.indexForPath (path);
             if (movedTo >= 0)
                 onReady (movedTo);
         });
@@ -334,7 +335,7 @@ void PlaybackController::rowInserted (int pos)
 
 void PlaybackController::rowClosing (int row)
 {
-    const std::string path = app.results().pathAt (row);
+    const std::string path = results.pathAt (row);
     if (row == playing)
         stopPlayingRow();
     else
@@ -374,7 +375,7 @@ void PlaybackController::releaseDecision (const std::string& path, bool saved)
 {
     // A result whose file could not be written keeps playing from the buffer until the
     // next generation; its export reports the missing file.
-    if (! saved && path == bufferOwner && app.results().indexForPath (path) >= 0)
+    if (! saved && path == bufferOwner && results.indexForPath (path) >= 0)
         return;
     if (! bufferPlayerLoaded || (! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused()))
         releaseEngineOutputBuffer();
@@ -394,7 +395,7 @@ void PlaybackController::releaseEngineOutputBuffer()
 {
     // The player stops reading before the engine frees what it reads.
     tearDownBuffer();
-    app.generation().freeEngineOutput();
+    use.freeEngineOutput();
 }
 
 void PlaybackController::joinDecoder()

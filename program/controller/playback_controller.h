@@ -16,11 +16,22 @@
 namespace vantelo
 {
 class AppController;
+class ResultsList;
 
 class PlaybackController
 {
 public:
-    explicit PlaybackController (AppController& app);
+    /** What this concern asks of the others, given when it is made. */
+    struct Hooks
+    {
+        /** The master volume reaches the input's preview too. */
+        std::function<void (float masterVolume)> applyMasterVolume;
+        /** Frees the engine's output buffer (the generation's), once the player has let go of it. */
+        std::function<void()> freeEngineOutput;
+    };
+
+    /** The rows played are the results list's, which tells this concern when they move. */
+    PlaybackController (AppController& app, ResultsList& results, Hooks hooks);
     ~PlaybackController();
     PlaybackController (const PlaybackController&) = delete;
     PlaybackController& operator= (const PlaybackController&) = delete;
@@ -87,6 +98,8 @@ private:
     void tearDownBuffer();
 
     AppController& app;
+    ResultsList& results;
+    Hooks use;
     PcmPlayer filePlayer;
     BufferPlayback bufferPlayer;
     bool bufferPlayerLoaded = false;

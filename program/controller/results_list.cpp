@@ -1,14 +1,13 @@
 #include "controller/results_list.h"
 
 #include "controller/app_controller.h"
-#include "controller/playback_controller.h"
 #include "main_window.h"
 
 #include <algorithm>
 
 namespace vantelo
 {
-ResultsList::ResultsList (AppController& owner) : app (owner)
+ResultsList::ResultsList (AppController& owner, Hooks hooks) : app (owner), use (std::move (hooks))
 {
     undoBannerTimer.setSingleShot (true);
     undoBannerTimer.setInterval (4000);
@@ -95,7 +94,7 @@ std::vector<std::string> ResultsList::heldPaths() const
 void ResultsList::insert (int pos, ui::ResultData row, const std::string& path, const GenerationResult* record)
 {
     pos = std::clamp (pos, 0, count());
-    app.playback().rowInserted (pos);
+    use.rowInserted (pos);
     resultsModel->insertRow (pos, std::move (row));
     resultPaths.insert (resultPaths.begin() + std::min (pos, int (resultPaths.size())), path);
     if (record != nullptr)
@@ -141,7 +140,7 @@ void ResultsList::publishCounts()
     app.window().set_result_count (n);
     app.window().set_library_count (n);
     publishExportMark();
-    app.playback().publishLoadingMark();
+    use.rowsChanged();
 }
 
 void ResultsList::publishExportMark()
@@ -172,7 +171,7 @@ void ResultsList::onCloseResult (int row)
         ownHistory = std::make_unique<ClosedResultStack>();
     closedHistory()->pushClosedResult (s);
 
-    app.playback().rowClosing (row);
+    use.rowClosing (row);
     remove (row);
     showDeleteUndoBanner();
 }
@@ -235,7 +234,7 @@ void ResultsList::redeleteResultSnapshot (const ClosedResultSnapshot& s)
     const int row = indexForPath (s.outputPath);
     if (row < 0)
         return;
-    app.playback().rowClosing (row);
+    use.rowClosing (row);
     remove (row);
 }
 } // namespace vantelo

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,19 @@ class AppController;
 class ResultsList
 {
 public:
-    explicit ResultsList (AppController& app);
+    /** What this concern tells the others, given when it is made: the playing and
+        loading marks follow the rows. */
+    struct Hooks
+    {
+        /** A row is about to be inserted at pos. */
+        std::function<void (int pos)> rowInserted;
+        /** The row is about to be removed (closed, or closed again by a redo). */
+        std::function<void (int row)> rowClosing;
+        /** Rows have moved or gone: the loading mark goes to its result's row. */
+        std::function<void()> rowsChanged;
+    };
+
+    ResultsList (AppController& app, Hooks hooks);
     ResultsList (const ResultsList&) = delete;
     ResultsList& operator= (const ResultsList&) = delete;
 
@@ -83,6 +96,7 @@ private:
     void hideDeleteUndoBanner();
 
     AppController& app;
+    Hooks use;
 
     // Three lists kept in step: the window's rows, the output paths and the records.
     std::shared_ptr<ui::RecordModel<ui::ResultData>> resultsModel;

@@ -1,13 +1,8 @@
 #include "controller/seed_controller.h"
 
 #include "controller/app_controller.h"
-#include "controller/catalog_controller.h"
-#include "controller/chain_editor_controller.h"
 #include "controller/clipboard.h"
-#include "controller/dreamscape_controller.h"
-#include "controller/generation_controller.h"
-#include "controller/input_controller.h"
-#include "controller/results_list.h"
+#include "controller/generation_result.h"
 #include "model/controller_utils.h"
 #include "model/chain_codec.h"
 
@@ -75,39 +70,31 @@ namespace
     }
 } // namespace
 
-SeedController::SeedController (AppController& owner) : app (owner)
+SeedController::SeedController (AppController& owner, Hooks hooks) : app (owner), use (std::move (hooks))
 {
-    auto& a = app;
-    use.chain = [&a]() -> const std::vector<ChainItem>& { return a.chainEditor().proChain(); };
-    use.replaceChain = [&a] (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep) {
-        a.chainEditor().replaceChain (std::move (items), undoable, seedStep);
-    };
-    use.chainHash = [&a] { return a.chainEditor().chainHash(); };
-    use.setChainHash = [&a] (uint32_t h) { a.chainEditor().setChainHash (h); };
-    use.generating = [&a] { return a.generation().isGenerating(); };
-    use.generate = [&a] { a.generation().onGenerate(); };
-    use.generatePro = [&a] { a.generation().onGeneratePro(); };
-    use.ambientSeedRandom = [&a] { a.dreamscape().onAmbientSeedRandom(); };
-    use.result = [&a] (int row) -> std::optional<ReusableResult> {
-        const auto data = a.results().rowAt (row);
-        if (! data)
-            return std::nullopt;
-        ReusableResult result { data->seed_text.toStdString(), data->style_id.toStdString(), std::nullopt };
-        if (const GenerationResult* r = a.results().recordAt (row))
-        {
-            result.record = ReusableResult::Record { r->seed, r->minutes, r->durationSeconds, r->resolvedParams, r->chain, r->inputPath,
-                                                     r->hasRegion ? std::optional<SampleRegion> (r->region) : std::nullopt };
-        }
-        return result;
-    };
-    use.restoreRegion = [&a] (const std::string& path, const std::optional<SampleRegion>& region) {
-        a.input().restoreRegionIfApplicable (path, region);
-    };
-    use.randomValue = [] {
-        std::random_device device ("default");
-        return static_cast<uint32_t> (device());
-    };
-    use.toolkitCopy = copyWithToolkit;
+    if (! use.randomValue)
+        use.randomValue = [] {
+            std::random_device device ("default");
+            return static_cast<uint32_t> (device());
+        };
+    if (! use.toolkitCopy)
+        use.toolkitCopy = copyWithToolkit;
+}
+
+SeedController::ReusableResult SeedController::reusableResult (std::string seedText, std::string styleId, const GenerationResult* r)
+{
+    ReusableResult result { std::move (seedText), std::move (styleId), std::nullopt };
+    if (r != nullptr)
+    {
+        result.record = ReusableResult::Record { r->seed,
+                                                 r->minutes,
+                                                 r->durationSeconds,
+                                                 r->resolvedParams,
+                                                 r->chain,
+                                                 r->inputPath,
+                                                 r->hasRegion ? std::optional<SampleRegion> (r->region) : std::nullopt };
+    }
+    return result;
 }
 
 SeedController::~SeedController() = default;

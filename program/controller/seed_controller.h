@@ -18,6 +18,7 @@
 namespace vantelo
 {
 class AppController;
+struct GenerationResult;
 
 class SeedController
 {
@@ -40,8 +41,9 @@ public:
         std::optional<Record> record;
     };
 
-    /** What this concern uses of the others. The constructor points each at the
-        application's own concern; a test gives fakes. */
+    /** What this concern uses of the others, given when it is made: the program points
+        each at its own concern (randomValue and toolkitCopy, when left empty, at the
+        system's); a test gives fakes. */
     struct Hooks
     {
         // The Custom chain (chain editor). `replaceChain` gives the items fresh ids from
@@ -64,7 +66,7 @@ public:
         std::function<bool (const QString&)> toolkitCopy;
     };
 
-    explicit SeedController (AppController& app);
+    SeedController (AppController& app, Hooks hooks);
     ~SeedController();
     SeedController (const SeedController&) = delete;
     SeedController& operator= (const SeedController&) = delete;
@@ -73,6 +75,8 @@ public:
     void connect();
 
     Hooks& hooks() { return use; }
+    /** What use-seed needs of a listed result: its seed text, style and record (when it has one). */
+    static ReusableResult reusableResult (std::string seedText, std::string styleId, const GenerationResult* record);
 
     /** Shows the Custom chain's hash as its seed; every change of the chain ends here, and
         so does the chain code's seed, which belonged to the chain before the change. */

@@ -2,8 +2,6 @@
 
 #include "threads/guarded_thread.h"
 #include "controller/app_controller.h"
-#include "controller/generation_controller.h"
-#include "controller/input_controller.h"
 
 #include "desktop/child_process.h"
 #include "main_window.h"
@@ -14,8 +12,9 @@
 
 namespace vantelo
 {
-SettingsController::SettingsController (AppController& owner, bool developerBuild)
+SettingsController::SettingsController (AppController& owner, Hooks hooks, bool developerBuild)
     : app (owner),
+      use (std::move (hooks)),
       devBuild (developerBuild),
       selfTest ([] (VanteloEngine* engine) { return vantelo_test_all_modules (engine, nullptr, nullptr); })
 {
@@ -224,7 +223,7 @@ void SettingsController::onTestModules()
     // The test runs every module on the engine's input, so it needs one, and it must have
     // the engine to itself: no load, no generation, no other test.
     if (app.engine() == nullptr || ! w.get_has_input_file() || w.get_is_loading_input() || w.get_is_generating()
-        || app.input().isLoadingInput() || app.generation().isGenerating() || selfTestRunning())
+        || use.engineBusy() || selfTestRunning())
         return;
     joinSelfTest();  // the previous test has ended; its thread is only collected here
 

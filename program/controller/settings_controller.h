@@ -25,8 +25,15 @@ class AppController;
 class SettingsController
 {
 public:
+    /** What this concern asks of the others, given when it is made. */
+    struct Hooks
+    {
+        /** True while an input loads or a generation runs: the self-test then needs the engine too. */
+        std::function<bool()> engineBusy;
+    };
+
     /** A developer build shows the settings panel's module self-test. */
-    explicit SettingsController (AppController& app, bool devBuild = VANTELO_DEV_BUILD != 0);
+    SettingsController (AppController& app, Hooks hooks, bool devBuild = VANTELO_DEV_BUILD != 0);
     ~SettingsController();
     SettingsController (const SettingsController&) = delete;
     SettingsController& operator= (const SettingsController&) = delete;
@@ -82,6 +89,7 @@ private:
     void saveInBackground();
 
     AppController& app;
+    Hooks use;
     const bool devBuild;
     AppSettings appSettings;
     UpdateChecker updateChecker { appSettings };

@@ -107,7 +107,7 @@ TEST_F (SettingsConcern, VersionAndDeveloperBuild)
     start();
     EXPECT_EQ (window->get_app_version(), "1.14.0");
     EXPECT_FALSE (window->get_is_dev_build());
-    SettingsController developer (*controller, true);
+    SettingsController developer (*controller, {}, true);
     developer.initVersionInfo();
     EXPECT_TRUE (window->get_is_dev_build());
 }
