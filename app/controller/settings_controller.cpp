@@ -247,3 +247,8 @@ void SettingsController::onTestModules()
     });
 }
 } // namespace vantelo
+}
+, [this, poster = app.workerPoster()] (const char* reason) {
+            selfTestActive = false;
+            poster.post (
+                [this, why = QString::fromUtf8 (reason)] { app.window().set_test_result ("Module test FAILED (" + why + ")"); });
