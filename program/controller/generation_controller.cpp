@@ -109,6 +109,7 @@ struct GenerationController::Outcome
     int sampleRate = 0;
     int channels = 0;
     uint64_t epoch = 0; // the output buffer's, once it holds this run's audio
+    std::string failure; // why the engine failed ("out of memory", ...), when it did
 };
 
 GenerationController::GenerationController (AppController& owner) : app (owner)
@@ -384,6 +385,8 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
                                                        progressCallback, progress.get());
         progress->finish();
     }
+    if (out.result == VANTELO_ERROR_INTERNAL)
+        out.failure = vantelo_last_failure();
     if (out.result >= 0)
     {
         vantelo_get_output_waveform_peaks (engine, out.peaks.data(), peakCount);
@@ -443,7 +446,7 @@ void GenerationController::onCompletion (Outcome out)
     w.set_is_generating (false);
     if (out.result < 0)
     {
-        reportRunWithoutResult (out.result == VANTELO_GENERATE_CANCELLED && cancelRequested.load());
+        reportRunWithoutResult (out.result == VANTELO_GENERATE_CANCELLED && cancelRequested.load(), out.failure);
         return;
     }
     const RunArguments& args = out.args;
