@@ -13,7 +13,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,12 +23,19 @@ int main (int argc, char** argv)
 {
     // Before any thread exists, so that every thread leaves these signals to the watcher.
     vantelo::ShutdownSignals endingSignals;
-    std::signal (SIGPIPE, SIG_IGN);
+    vantelo::ignoreFailedWriteSignals();
     vantelo::heap::keepLargeBlocksMapped();
     std::printf ("Vantelo Engine v%s\n", vantelo_engine_version());
     std::fflush (stdout);
 
     QGuiApplication app (argc, argv);
+    vantelo::endStartIfAThreadCannotBeCreated();
+    // SIGTERM, SIGINT or SIGHUP ends the program as closing the window does; a second one
+    // while the saves finish ends it at once, without their temporary files. Watched from
+    // the start, so that a start that is slow, or stuck waiting on a thread the system
+    // would not create, still ends when asked (the first signal takes effect once the
+    // window's loop runs, a second one at once).
+    vantelo::quitOnEndingSignals (endingSignals);
     vantelo::ui::DropsAsCopies dropsAsCopies;
     app.installNativeEventFilter (&dropsAsCopies);
     app.installEventFilter (&dropsAsCopies);
@@ -48,13 +54,9 @@ int main (int argc, char** argv)
         std::fputs ("[Vantelo] The audio engine could not be created\n", stderr);
         return 1;
     }
-    // SIGTERM, SIGINT or SIGHUP ends the program as closing the window does; a second one
-    // while the saves finish ends it at once, without their temporary files. Watched from
-    // before the start-up work, so that a start that is slow to read its files still ends
-    // when asked (the first signal takes effect once the window's loop runs).
-    vantelo::quitOnEndingSignals (endingSignals);
     controller->initialize();
 
+    vantelo::startedUp();
     const int rc = window->run();
     if (! controller->finishFileWork (std::chrono::seconds (10)))
         std::_Exit (rc);  // a write that would not stop: its temporary file is already gone

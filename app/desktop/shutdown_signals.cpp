@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 
 namespace vantelo
@@ -26,6 +27,12 @@ namespace
         return set;
     }
 } // namespace
+
+void ignoreFailedWriteSignals()
+{
+    std::signal (SIGPIPE, SIG_IGN);
+    std::signal (SIGXFSZ, SIG_IGN);
+}
 
 ShutdownSignals::ShutdownSignals()
 {
@@ -57,32 +64,40 @@ void ShutdownSignals::stop()
 
 void ShutdownSignals::watch (std::function<void()> first, std::function<void (int)> again)
 {
-    if (signalFd < 0 || stopFd < 0 || watcher.joinable())
+    if (watcher.joinable())
         return;
-    watcher = startGuardedThread ("signal watcher", [this, first = std::move (first), again = std::move (again)] {
-        bool seen = false;
-        for (;;)
-        {
-            pollfd fds[2] = { { signalFd, POLLIN, 0 }, { stopFd, POLLIN, 0 } };
-            if (poll (fds, 2, -1) < 0)
+    if (signalFd >= 0 && stopFd >= 0)
+        watcher = startGuardedThread ("signal watcher", [this, first = std::move (first), again = std::move (again)] {
+            bool seen = false;
+            for (;;)
             {
-                if (errno == EINTR)
+                pollfd fds[2] = { { signalFd, POLLIN, 0 }, { stopFd, POLLIN, 0 } };
+                if (poll (fds, 2, -1) < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+                    return;
+                }
+                if (fds[1].revents != 0)
+                    return;
+                signalfd_siginfo info {};
+                if (read (signalFd, &info, sizeof (info)) != static_cast<ssize_t> (sizeof (info)))
                     continue;
-                return;
+                if (! seen)
+                {
+                    seen = true;
+                    first();
+                }
+                else
+                    again (static_cast<int> (info.ssi_signo));
             }
-            if (fds[1].revents != 0)
-                return;
-            signalfd_siginfo info {};
-            if (read (signalFd, &info, sizeof (info)) != static_cast<ssize_t> (sizeof (info)))
-                continue;
-            if (! seen)
-            {
-                seen = true;
-                first();
-            }
-            else
-                again (static_cast<int> (info.ssi_signo));
-        }
-    });
+        });
+    if (! watcher.joinable())
+    {
+        // Nobody would read them: the signals end the program as they do any other, at
+        // once (one already pending does so here).
+        const sigset_t set = endingSignals();
+        pthread_sigmask (SIG_UNBLOCK, &set, nullptr);
+    }
 }
 } // namespace vantelo

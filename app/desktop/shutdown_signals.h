@@ -10,6 +10,12 @@
 
 namespace vantelo
 {
+/** Makes the signals that a failed write raises (SIGPIPE for a closed pipe, SIGXFSZ past
+    the file-size limit) do nothing, so that the write returns its error (EPIPE, EFBIG)
+    and the caller reports it instead of the program ending with every unsaved result.
+    Call first thing in main. */
+void ignoreFailedWriteSignals();
+
 class ShutdownSignals
 {
 public:

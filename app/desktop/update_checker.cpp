@@ -255,14 +255,16 @@ void UpdateChecker::start (Callback callback, bool delayed)
         else
             ++it;
     auto finished = std::make_shared<std::atomic<bool>> (false);
-    checks.push_back ({ vantelo::startGuardedThread (
-                            "update check",
-                            [this, callback = std::move (callback), delayed, finished]() mutable {
-                                run (std::move (callback), delayed);
-                                finished->store (true);
-                            },
-                            [finished] { finished->store (true); }),
-                        finished });
+    std::thread thread = vantelo::startGuardedThread (
+        "update check",
+        [this, callback = std::move (callback), delayed, finished]() mutable {
+            run (std::move (callback), delayed);
+            finished->store (true);
+        },
+        [finished] (const char*) { finished->store (true); });
+    // A check that could not start is one that found nothing; the failure was reported.
+    if (thread.joinable())
+        checks.push_back ({ std::move (thread), finished });
 }
 
 void UpdateChecker::run (Callback callback, bool delayed)

@@ -7,8 +7,12 @@
 
 namespace vantelo::heap
 {
+/** The most heaps the threads share. */
+constexpr int maxHeaps = 8;
+
 /** Start-up, before any worker thread: blocks of 256 KiB and more get mappings of their
-    own, returned to the system as soon as they are freed. */
+    own, returned to the system as soon as they are freed, and the threads share at most
+    maxHeaps heaps. */
 void keepLargeBlocksMapped();
 
 /** Hands the free pages of every heap back to the system. It walks every thread's heap:

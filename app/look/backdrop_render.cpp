@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
 #include <thread>
 
 namespace vantelo
@@ -206,16 +205,18 @@ BackdropImage renderDreamBackdrop (const BackdropParams& params)
         backdrop.renderRows (first, bandStart (band + 1), image.width, image.rgba.data() + size_t { first } * image.width * 4);
     };
     std::vector<std::thread> helpers;
+    helpers.reserve (bands);
+    bool threadsLeft = true;
     for (uint32_t band = 1; band < bands; ++band)
     {
-        try
-        {
-            helpers.push_back (startGuardedThread ("backdrop renderer", [&drawBand, band] { drawBand (band); }));
-        }
-        catch (const std::system_error&)
-        {
+        std::thread helper;
+        if (threadsLeft)
+            helper = startGuardedThread ("backdrop renderer", [&drawBand, band] { drawBand (band); });
+        threadsLeft = helper.joinable();
+        if (threadsLeft)
+            helpers.push_back (std::move (helper));
+        else
             drawBand (band); // no thread to be had: the caller draws the band itself
-        }
     }
     drawBand (0);
     for (auto& helper : helpers)

@@ -18,13 +18,20 @@ SerialFileWriter::~SerialFileWriter()
 
 void SerialFileWriter::write (std::filesystem::path path, std::string text, Done done)
 {
+    std::unique_lock<std::mutex> lock (mutex);
+    queue.push_back ({ std::move (path), std::move (text), std::move (done) });
+    if (! worker.joinable())
+        worker = startGuardedThread ("settings writer", [this] { run(); });
+    if (worker.joinable())
     {
-        std::lock_guard<std::mutex> lock (mutex);
-        queue.push_back ({ std::move (path), std::move (text), std::move (done) });
-        if (! worker.joinable())
-            worker = startGuardedThread ("settings writer", [this] { run(); });
+        lock.unlock();
+        changed.notify_all();
+        return;
     }
-    changed.notify_all();
+    // No thread could be had: the writes are done here, still one after another (a caller
+    // already writing takes the later ones too).
+    while (! busy && ! queue.empty())
+        writeNext (lock);
 }
 
 void SerialFileWriter::flush()
@@ -42,17 +49,22 @@ void SerialFileWriter::run()
         // Stopping still drains the queue: every write asked for reaches the disk.
         if (queue.empty())
             return;
-        Job job = std::move (queue.front());
-        queue.pop_front();
-        busy = true;
-        lock.unlock();
-        std::string reason;
-        const bool written = writeFileAtomically (job.path, job.text, &reason);
-        if (job.done)
-            job.done (written, reason);
-        lock.lock();
-        busy = false;
-        changed.notify_all();
+        writeNext (lock);
     }
+}
+
+void SerialFileWriter::writeNext (std::unique_lock<std::mutex>& lock)
+{
+    Job job = std::move (queue.front());
+    queue.pop_front();
+    busy = true;
+    lock.unlock();
+    std::string reason;
+    const bool written = writeFileAtomically (job.path, job.text, &reason);
+    if (job.done)
+        job.done (written, reason);
+    lock.lock();
+    busy = false;
+    changed.notify_all();
 }
 } // namespace vantelo

@@ -26,7 +26,8 @@ public:
     SerialFileWriter& operator= (const SerialFileWriter&) = delete;
 
     /** Queues a write of text to path (as writeFileAtomically does it); writes run in the
-        order they were asked for. The thread starts with the first write. */
+        order they were asked for. The thread starts with the first write; without one
+        (the system would not start it) the write is done before this returns. */
     void write (std::filesystem::path path, std::string text, Done done = {});
     /** Waits until every write asked for so far has ended. */
     void flush();
@@ -39,6 +40,8 @@ private:
         Done done;
     };
     void run();
+    /** Takes the first job off the queue and writes it, the lock released meanwhile. */
+    void writeNext (std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex;
     std::condition_variable changed;

@@ -33,6 +33,13 @@ bool DialogWorker::start (Ask ask, const WorkerPoster& poster, std::function<voi
             });
             finished.set_value();
         });
+    if (! thread.joinable())
+    {
+        // As a dialog the user cancelled: no answer (the failed start was reported).
+        open = false;
+        ended = {};
+        return false;
+    }
     return true;
 }
 

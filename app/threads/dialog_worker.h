@@ -33,7 +33,8 @@ public:
     using Ask = std::function<Answer (const std::atomic<bool>& stop)>;
 
     /** UI thread: runs ask on a thread of its own; done receives its answer later on the UI
-        thread. False, and nothing started, while a dialog is open. */
+        thread. False, and nothing started, while a dialog is open or when no thread can
+        be started (reported as startGuardedThread does). */
     bool start (Ask ask, const WorkerPoster& poster, std::function<void (const Answer&)> done);
 
     /** Tells the open dialog to close (ask sees `stop` turn true; a dialog process must also

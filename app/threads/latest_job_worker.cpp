@@ -13,7 +13,19 @@ void LatestJobWorker::submit (std::function<void()> job)
     }
     if (! thread.joinable())
         thread = startGuardedThread (task, [this] { run(); });
-    wake.notify_one();
+    if (thread.joinable())
+    {
+        wake.notify_one();
+        return;
+    }
+    // No thread could be had: the job runs here, so that its completion still comes.
+    std::optional<std::function<void()>> here;
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        here.swap (pending);
+    }
+    if (here)
+        runGuarded (task, *here);
 }
 
 void LatestJobWorker::stop()

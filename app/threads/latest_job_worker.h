@@ -22,7 +22,9 @@ public:
     LatestJobWorker (const LatestJobWorker&) = delete;
     LatestJobWorker& operator= (const LatestJobWorker&) = delete;
 
-    /** Queues the job (replacing one that has not started); starts the thread on first use. */
+    /** Queues the job (replacing one that has not started); starts the thread on first use.
+        Without a thread (the system would not start one) the job runs here, before this
+        returns. */
     void submit (std::function<void()> job);
     /** Drops a waiting job, waits for the running one and joins the thread. */
     void stop();

@@ -3,10 +3,10 @@
 // thread when its completion arrives (its body has ended by then, so the join is short),
 // and every one still running is waited for at shutdown. No thread is ever detached.
 
-#include <cstdint>
-#include <functional>
 #include "threads/guarded_thread.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -22,11 +22,16 @@ public:
     WorkerThreads (const WorkerThreads&) = delete;
     WorkerThreads& operator= (const WorkerThreads&) = delete;
 
-    /** Starts body on a new thread; the id names it for join(). */
-    uint64_t start (std::function<void()> body)
+    /** Starts body on a new thread; the id names it for join(). 0 when no thread could be
+        started (reported as startGuardedThread does; recovery has run): body never runs,
+        and the caller does what its ending would have done. */
+    uint64_t start (std::function<void()> body, Recovery recovery = {})
     {
+        std::thread thread = startGuardedThread (task, std::move (body), std::move (recovery));
+        if (! thread.joinable())
+            return 0;
         const uint64_t id = nextId++;
-        threads.emplace (id, startGuardedThread (task, std::move (body)));
+        threads.emplace (id, std::move (thread));
         return id;
     }
 

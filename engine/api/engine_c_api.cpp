@@ -23,9 +23,13 @@ VanteloEngineImpl& impl (VanteloEngine* engine)
     return *static_cast<VanteloEngineImpl*> (engine);
 }
 
+// Kept per thread: each caller reads the reason of its own call.
+thread_local char lastFailure[256] = "";
+
 void reportFailure (const char* function, const char* what)
 {
     std::fprintf (stderr, "[Vantelo] %s failed: %s\n", function, what);
+    std::snprintf (lastFailure, sizeof (lastFailure), "%s", what);
 }
 
 /** Runs f and turns any exception into one diagnostic line and the fallback value. */
@@ -73,6 +77,11 @@ VanteloEngine* vantelo_engine_create (void)
 void vantelo_engine_destroy (VanteloEngine* engine)
 {
     guardedVoid ("vantelo_engine_destroy", [&] { delete static_cast<VanteloEngineImpl*> (engine); });
+}
+
+const char* vantelo_last_failure (void)
+{
+    return lastFailure;
 }
 
 const char* vantelo_engine_version (void)

@@ -62,6 +62,10 @@ VanteloEngine* vantelo_engine_create (void);
 void vantelo_engine_destroy (VanteloEngine* engine);
 const char* vantelo_engine_version (void);
 bool vantelo_engine_validate_fft (void);
+/** Why the calling thread's last call that returned VANTELO_ERROR_INTERNAL failed: "out
+    of memory" or the error's own text; empty before any such call. Valid until the
+    thread's next failing call. */
+const char* vantelo_last_failure (void);
 
 // Input
 /** VANTELO_OK or a VANTELO_LOAD_* code; a rejected file leaves the previous input. */

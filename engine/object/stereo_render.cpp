@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <exception>
 #include <future>
+#include <system_error>
 
 namespace vantelo
 {
@@ -231,10 +232,20 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
         } share { channelThreads };
         channelThreads = threadsPerChannel (2);
         // The right channel starts on its own thread at once; the future's destructor
-        // waits for it if the left channel throws.
-        auto rightTask = std::async (std::launch::async, runChannel, std::ref (rightContext), 1);
+        // waits for it if the left channel throws. Without a thread to be had it runs
+        // here after the left one: the same sound, later.
+        std::future<int> rightTask;
+        try
+        {
+            rightTask = std::async (std::launch::async, runChannel, std::ref (rightContext), 1);
+        }
+        catch (const std::system_error&)
+        {
+            std::fprintf (stderr, "[Vantelo:Stereo] No thread for the right channel: processing L then R\n");
+        }
         const int left = runChannel (leftContext, 0);
-        const int right = rightTask.get(); // joins, and rethrows the right channel's exception
+        // Joins, and rethrows the right channel's exception.
+        const int right = rightTask.valid() ? rightTask.get() : left != 0 ? left : runChannel (rightContext, 1);
         if (left != 0)
             return left;
         if (right != 0)

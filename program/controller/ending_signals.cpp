@@ -4,12 +4,60 @@
 #include "store/staging_journal.h"
 
 #include <QCoreApplication>
+#include <QString>
+#include <qlogging.h>
 #include <QMetaObject>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vantelo
 {
+namespace
+{
+std::atomic<bool> startingUp { false };
+QtMessageHandler qtHandler = nullptr;
+
+/** Ends as a second ending signal does: nothing half-written is left behind. */
+[[noreturn]] void endNow (int code)
+{
+    abandonFileWork();
+    // What the lists of writes do not hold yet (a file just made, not yet listed) or
+    // never hold (a conversion's intermediate file), the journal does.
+    StagingJournal::removeAllNotedBeforeEnding();
+    std::_Exit (code);
+}
+
+void watchThreadCreation (QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    static const QString failed = QStringLiteral ("QThread::start: Thread creation error");
+    if (startingUp.load() && message.startsWith (failed))
+    {
+        // "... error (Resource temporarily unavailable)": the system's reason follows.
+        const QByteArray reason = message.mid (failed.size()).trimmed().toUtf8();
+        std::fprintf (stderr, "[Vantelo] The program could not start: the system would not create a thread %s\n",
+                      reason.constData());
+        endNow (1);
+    }
+    if (qtHandler != nullptr)
+        qtHandler (type, context, message);
+    else
+        std::fprintf (stderr, "%s\n", message.toLocal8Bit().constData());
+}
+} // namespace
+
+void endStartIfAThreadCannotBeCreated()
+{
+    startingUp = true;
+    qtHandler = qInstallMessageHandler (watchThreadCreation);
+}
+
+void startedUp()
+{
+    startingUp = false;
+}
+
 void quitOnEndingSignals (ShutdownSignals& watcher)
 {
     watcher.watch (
@@ -20,12 +68,6 @@ void quitOnEndingSignals (ShutdownSignals& watcher)
             if (auto* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod (app, "quit", Qt::QueuedConnection);
         },
-        [] (int signal) {
-            abandonFileWork();
-            // What the lists of writes do not hold yet (a file just made, not yet listed) or
-            // never hold (a conversion's intermediate file), the journal does.
-            StagingJournal::removeAllNotedBeforeEnding();
-            std::_Exit (128 + signal);
-        });
+        [] (int signal) { endNow (128 + signal); });
 }
 } // namespace vantelo

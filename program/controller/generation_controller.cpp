@@ -17,6 +17,8 @@
 #include "store/path_utf8.h"
 #include "vantelo_engine.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -38,6 +40,7 @@ namespace
     const char* const failedMessage = "Generation failed or was cancelled";
     const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
     const char* const saveFailedMessage = "Failed to save audio file. Check available disk space.";
+    const char* const savePrefix = "Failed to save audio file"; // every banner of a failed save
     const char* const exportFailedMessage = "Failed to export file";
     const char* const unsavedInMemoryMessage = "The result is kept in memory until the next generation: Save it to a disk with room";
     const char* const unsavedGoneMessage
@@ -56,6 +59,20 @@ namespace
         if (ec)
             return true;
         return info.available >= estimate + OutputFolder::saveMargin;
+    }
+
+    /** The banner of a save that a file-size limit (ulimit -f) stops part way: the WAV
+        (with room for its header's chunks) is larger than the limit. Empty without such a
+        limit. */
+    std::string fileSizeLimitMessage (uint64_t wavBytes)
+    {
+        rlimit limit {};
+        constexpr uint64_t headerRoom = 64 * 1024;
+        if (::getrlimit (RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || wavBytes + headerRoom <= limit.rlim_cur)
+            return {};
+        const auto megabytes = [] (uint64_t bytes) { return std::to_string ((bytes + (1u << 20) - 1) >> 20); };
+        return "Failed to save audio file: it is " + megabytes (wavBytes) + " MB, more than the file-size limit of "
+            + std::to_string (limit.rlim_cur >> 20) + " MB set for this program (ulimit -f)";
     }
 } // namespace
 
@@ -87,6 +104,7 @@ struct GenerationController::Outcome
     int sampleRate = 0;
     int channels = 0;
     uint64_t epoch = 0; // the output buffer's, once it holds this run's audio
+    std::string failure; // why the engine failed ("out of memory", ...), when it did
 };
 
 GenerationController::GenerationController (AppController& owner, ResultsList& list, RunSources runSources, Hooks hooks)
@@ -266,8 +284,9 @@ void GenerationController::startRun (RunArguments args)
             else
                 poster.post ([this, out] { onCompletion (std::move (*out)); });
         },
-        // The window leaves its generating state as after any failed run.
-        [this, poster] { poster.post ([this] { onEarlyFailure(); }); });
+        // The window leaves its generating state as after any failed run, and says why
+        // (also when the thread could not be started: the run then never began).
+        [this, poster] (const char* reason) { poster.post ([this, why = std::string (reason)] { onEarlyFailure (why); }); });
 }
 
 void GenerationController::runGeneration (const RunArguments& args, const std::shared_ptr<ProgressState>& progress,
@@ -357,6 +376,8 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
                                                        progressCallback, progress.get());
         progress->finish();
     }
+    if (out.result == VANTELO_ERROR_INTERNAL)
+        out.failure = vantelo_last_failure();
     if (out.result >= 0)
     {
         vantelo_get_output_waveform_peaks (engine, out.peaks.data(), peakCount);
@@ -385,17 +406,17 @@ void GenerationController::onProgressTick()
     app.window().set_progress_stage (qs (stage));
 }
 
-void GenerationController::onEarlyFailure()
+void GenerationController::onEarlyFailure (const std::string& reason)
 {
     progressTimer.stop();
     if (generationThread.joinable())
         generationThread.join();
     generating.exchange (false);
     app.window().set_is_generating (false);
-    reportRunWithoutResult (cancelRequested.load());
+    reportRunWithoutResult (cancelRequested.load(), reason);
 }
 
-void GenerationController::reportRunWithoutResult (bool cancelled)
+void GenerationController::reportRunWithoutResult (bool cancelled, const std::string& reason)
 {
     if (cancelled)
     {
@@ -403,7 +424,7 @@ void GenerationController::reportRunWithoutResult (bool cancelled)
         app.showToast (QStringLiteral ("Generation cancelled"), AppController::toastNeutral);
         return;
     }
-    app.window().set_error_message (failedMessage);
+    app.window().set_error_message (reason.empty() ? QString (failedMessage) : "Generation failed: " + qs (reason));
 }
 
 void GenerationController::onCompletion (Outcome out)
@@ -422,7 +443,7 @@ void GenerationController::onCompletion (Outcome out)
     }
     if (out.result < 0)
     {
-        reportRunWithoutResult (out.result == VANTELO_GENERATE_CANCELLED && cancelRequested.load());
+        reportRunWithoutResult (out.result == VANTELO_GENERATE_CANCELLED && cancelRequested.load(), out.failure);
         return;
     }
     const RunArguments& args = out.args;
@@ -501,10 +522,11 @@ void GenerationController::onCompletion (Outcome out)
 
     memoryResultPath = out.outputPath;
     memoryResultEpoch = out.epoch;
-    if (hasRoomForSave (out.outputPath, out.duration, out.sampleRate, out.channels))
-        startSave (out.outputPath);
+    const uint64_t wavBytes = ControllerUtils::estimatedWavBytes (out.duration, out.sampleRate, out.channels);
+    if (hasRoomForSave (out.outputPath, out.duration, out.sampleRate, out.channels) && fileSizeLimitMessage (wavBytes).empty())
+        startSave (out.outputPath, wavBytes);
     else
-        reportUnsaved();
+        reportUnsaved (wavBytes);
 
     const SpringCurve curve = firstAppear ? SpringCurve { 0.6f, 0.75f } : SpringCurve { 0.4f, 0.85f };
     QObject::disconnect (&appearTimer, nullptr, nullptr, nullptr);
@@ -525,13 +547,13 @@ void GenerationController::onCompletion (Outcome out)
     w.set_progress_stage ("Complete!");
 }
 
-void GenerationController::startSave (const std::string& path)
+void GenerationController::startSave (const std::string& path, uint64_t wavBytes)
 {
     auto done = saves.begin (path);
     auto poster = app.workerPoster();
     auto id = std::make_shared<uint64_t> (0);
     ++fileWork;
-    *id = saveThreads.start ([this, path, done, poster, id] {
+    *id = saveThreads.start ([this, path, wavBytes, done, poster, id] {
         int rc = -1;
         {
             FileWorkDone ending { fileWork };
@@ -541,19 +563,36 @@ void GenerationController::startSave (const std::string& path)
         }
         done->set_value (rc == 0);
         // The id is read on the UI thread, after start() has stored it.
-        poster.post ([this, path, rc, id] {
+        poster.post ([this, path, rc, id, wavBytes] {
             saveThreads.join (*id);
             if (rc != 0)
-                reportUnsaved();
+                reportUnsaved (wavBytes);
             if (! generating.load())
                 use.releaseDecision (path, rc == 0);
         });
     });
+    if (*id == 0)
+    {
+        // No thread for the save: the result stays in memory, as after a failed write.
+        --fileWork;
+        done->set_value (false);
+        reportUnsaved (wavBytes);
+        if (! generating.load())
+            use.releaseDecision (path, false);
+    }
 }
 
-void GenerationController::reportUnsaved()
+void GenerationController::reportUnsaved (uint64_t wavBytes)
 {
-    app.window().set_error_message (saveFailedMessage);
+    // A limit set for the process is the cause whatever the disk holds: saving it to any
+    // disk fails the same way, so the banner names it.
+    if (const std::string limited = fileSizeLimitMessage (wavBytes); ! limited.empty())
+    {
+        std::fprintf (stderr, "[Vantelo] %s\n", limited.c_str());
+        app.window().set_error_message (qs (limited));
+    }
+    else
+        app.window().set_error_message (saveFailedMessage);
     app.showToast (unsavedInMemoryMessage, 3);
 }
 
@@ -576,6 +615,8 @@ void GenerationController::freeEngineOutput()
         heap::releaseFreeMemory();
         poster.post ([this, id] { exportThreads.join (*id); });
     });
+    if (*id == 0)
+        done->set_value(); // the next run clears the buffer before it starts
 }
 
 void GenerationController::awaitPendingSave()
@@ -738,11 +779,17 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
                 return;
             }
             results.markSaved (results.indexForPath (src));
-            if (fromMemory && app.window().get_error_message() == saveFailedMessage)
+            if (fromMemory && app.window().get_error_message().startsWith (savePrefix))
                 app.window().set_error_message ("");  // the result is kept after all
         });
     });
     runningExports[*id] = { src, dst, conversion };
+    if (*id == 0)
+    {
+        --fileWork;
+        app.window().set_error_message (exportFailedMessage); // the reason went out with the failed start
+        return;
+    }
     if (conversion)
     {
         markedExportId = *id;

@@ -139,14 +139,17 @@ private:
     void startRun (RunArguments args);
     void runGeneration (const RunArguments& args, const std::shared_ptr<ProgressState>& progress,
                         const std::shared_future<bool>& previousSave, const std::shared_future<void>& release, Outcome& out);
-    void onEarlyFailure();
+    /** reason: why the run stopped, when it failed rather than was cancelled. */
+    void onEarlyFailure (const std::string& reason = {});
     void onCompletion (Outcome out);
     /** A run that ended without a result: a Cancel the user asked for gets a neutral
         notice, anything else the error banner. */
-    void reportRunWithoutResult (bool cancelled);
-    void startSave (const std::string& path);
-    /** The newest result's file could not be written: says so, and that it can still be saved from memory. */
-    void reportUnsaved();
+    void reportRunWithoutResult (bool cancelled, const std::string& reason = {});
+    /** wavBytes: the file's estimated size. */
+    void startSave (const std::string& path, uint64_t wavBytes);
+    /** The newest result's file (of about wavBytes) could not be written: says so and why,
+        and that it can still be saved from memory. */
+    void reportUnsaved (uint64_t wavBytes);
     void onProgressTick();
 
     /** Every file an export must not write over: the list's, those being saved or

@@ -295,9 +295,8 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
     if (decodeThread.joinable())
         decodeThread.join();
     auto poster = app.workerPoster();
-    decodeThread = startGuardedThread ("result decoder", [this, path, serial, onReady = std::move (onReady), poster] {
-        auto audio = decodeAudioFile (path, 8, [this, serial] { return decodeSerial.load() != serial; });
-        const bool ok = audio && decodeSerial.load() == serial && filePlayer.initFromBuffer (std::move (*audio));
+    // Posted once however the decode ends: also when it throws, or no thread can be had.
+    const auto finished = [this, path, serial, onReady = std::move (onReady), poster] (bool ok) {
         poster.post ([this, path, serial, ok, onReady] {
             if (decodeSerial.load() != serial)
                 return;
@@ -317,7 +316,14 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
             if (movedTo >= 0)
                 onReady (movedTo);
         });
-    });
+    };
+    decodeThread = startGuardedThread (
+        "result decoder",
+        [this, path, serial, finished] {
+            auto audio = decodeAudioFile (path, 8, [this, serial] { return decodeSerial.load() != serial; });
+            finished (audio && decodeSerial.load() == serial && filePlayer.initFromBuffer (std::move (*audio)));
+        },
+        [finished] (const char*) { finished (false); });
 }
 
 // --- the results list's side -----------------------------------------------------------------

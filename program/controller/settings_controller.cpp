@@ -229,20 +229,28 @@ void SettingsController::onTestModules()
 
     w.set_test_result ("Testing...");
     selfTestActive = true;
-    selfTestThread = startGuardedThread ("module self-test", [this, poster = app.workerPoster(), engine = app.engine(), test = selfTest] {
-        int code = 0, modules = 0;
-        {
-            std::lock_guard<std::mutex> lock (app.engineLock());
-            code = test (engine);
-            modules = vantelo_get_module_count();
-        }
-        selfTestActive = false;
-        poster.post ([this, code, modules] {
-            // A positive result counts the modules that failed; a negative one is a code.
-            app.window().set_test_result (code == 0  ? QString ("All %1 modules PASSED").arg (modules)
-                                          : code > 0 ? QString ("Module test FAILED (%1 of %2 modules)").arg (code).arg (modules)
-                                                     : QString ("Module test FAILED (code %1)").arg (code));
+    selfTestThread = startGuardedThread (
+        "module self-test",
+        [this, poster = app.workerPoster(), engine = app.engine(), test = selfTest] {
+            int code = 0, modules = 0;
+            {
+                std::lock_guard<std::mutex> lock (app.engineLock());
+                code = test (engine);
+                modules = vantelo_get_module_count();
+            }
+            selfTestActive = false;
+            poster.post ([this, code, modules] {
+                // A positive result counts the modules that failed; a negative one is a code.
+                app.window().set_test_result (code == 0 ? QString ("All %1 modules PASSED").arg (modules)
+                                                  : code > 0
+                                                  ? QString ("Module test FAILED (%1 of %2 modules)").arg (code).arg (modules)
+                                                  : QString ("Module test FAILED (code %1)").arg (code));
+            });
+        },
+        [this, poster = app.workerPoster()] (const char* reason) {
+            selfTestActive = false;
+            poster.post (
+                [this, why = QString::fromUtf8 (reason)] { app.window().set_test_result ("Module test FAILED (" + why + ")"); });
         });
-    });
 }
 } // namespace vantelo

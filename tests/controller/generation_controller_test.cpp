@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "model/data_models.h"
 #include "store/app_settings.h"
+#include "support/address_space_limit.h"
 #include "support/stub_commands.h"
 #include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
@@ -166,6 +167,8 @@ protected:
     std::shared_ptr<MainWindow> window;
     std::unique_ptr<AppController> controller;
 };
+/** The same, for the tests that cap the address space (left out of sanitizer builds). */
+using GenerationWithoutRoom = Generation;
 } // namespace
 
 TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
@@ -664,6 +667,23 @@ TEST_F (Generation, NewestResultPlaysFromTheBufferUntilItsPlaybackEnds)
     ASSERT_TRUE (waitFor ([&] { return window->get_playing_index() == 0; }, 10000));
 }
 
+TEST_F (GenerationWithoutRoom, ARunThatGetsNoThreadFailsWithItsReasonAndTheWindowGoesOn)
+{
+    // A real limit: the address space left cannot hold the run's thread's stack.
+    {
+        FreshThreadStacks fresh;
+        AddressSpaceLimit limit (16u << 20);
+        window->invoke_generate_clicked();
+    }
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 10000));
+    EXPECT_EQ (window->get_error_message(),
+               "Generation failed: the system would not create a thread (Resource temporarily unavailable)");
+    EXPECT_EQ (window->get_toast_message(),
+               "The generation could not be started: the system would not create a thread (Resource temporarily unavailable)");
+    EXPECT_EQ (window->get_result_count(), 0);
+    generate(); // with room again, a run works
+}
+
 TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
 {
     // Files above 1 MB cannot be written while the result is saved.
@@ -677,7 +697,11 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
     awaitSaves();
     setrlimit (RLIMIT_FSIZE, &old);
 
-    EXPECT_EQ (window->get_error_message(), "Failed to save audio file. Check available disk space.");
+    // The banner names the limit, not the disk.
+    const QString banner = window->get_error_message();
+    EXPECT_TRUE (banner.startsWith ("Failed to save audio file: it is ")) << banner.toStdString();
+    EXPECT_TRUE (banner.endsWith (" MB, more than the file-size limit of 1 MB set for this program (ulimit -f)"))
+        << banner.toStdString();
     EXPECT_EQ (window->get_toast_message(), "The result is kept in memory until the next generation: Save it to a disk with room");
     ASSERT_EQ (window->get_result_count(), 1);
     EXPECT_FALSE (fs::exists (results().pathAt (0)));
@@ -704,10 +728,7 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
                     return false;
             return fs::exists (env.root / name) && window->get_exporting_result_index() == -1 && results().rowAt (0)->saved;
         };
-        const auto failed = [&] {
-            return ! window->get_error_message().isEmpty()
-                   && window->get_error_message() != "Failed to save audio file. Check available disk space.";
-        };
+        const auto failed = [&] { return ! window->get_error_message().isEmpty() && window->get_error_message() != banner; };
         ASSERT_TRUE (waitFor ([&] { return settled() || failed(); }, 60000)) << name;
         EXPECT_EQ (window->get_error_message(), "") << name;
         EXPECT_EQ (output ({ "/usr/bin/soxi", "-D", (env.root / name).string() }).substr (0, 4), "30.0") << name;

@@ -2,6 +2,9 @@
 // never the UI thread; every worker is joined, none is detached; a worker that throws
 // ends its own work, never the program, and says so.
 
+#include "store/serial_file_writer.h"
+#include "support/address_space_limit.h"
+#include "support/scratch_environment.h"
 #include "threads/guarded_thread.h"
 #include "threads/latest_job_worker.h"
 #include "threads/pending_saves.h"
@@ -111,7 +114,7 @@ TEST (GuardedThreads, AThrowingBodyEndsItselfSaysSoAndRecovers)
         const char* line;
     };
     const Case cases[] = {
-        { [] { throw std::bad_alloc(); }, "[Vantelo] The test work stopped: std::bad_alloc\n" },
+        { [] { throw std::bad_alloc(); }, "[Vantelo] The test work stopped: out of memory\n" },
         { [] { throw std::filesystem::filesystem_error ("cannot list", std::make_error_code (std::errc::permission_denied)); },
           "[Vantelo] The test work stopped: filesystem error: cannot list: Permission denied\n" },
         { [] { throw 42; }, "[Vantelo] The test work stopped: an unknown error\n" },
@@ -120,23 +123,27 @@ TEST (GuardedThreads, AThrowingBodyEndsItselfSaysSoAndRecovers)
     {
         std::atomic<bool> recovered { false };
         testing::internal::CaptureStderr();
-        startGuardedThread ("test work", c.body, [&] { recovered = true; }).join();
+        startGuardedThread ("test work", c.body, [&] (const char*) { recovered = true; }).join();
         EXPECT_EQ (testing::internal::GetCapturedStderr(), c.line);
         EXPECT_TRUE (recovered);
     }
     // A recovery that throws too is caught as well.
     testing::internal::CaptureStderr();
-    startGuardedThread ("test work", [] { throw 1; }, [] { throw std::runtime_error ("again"); }).join();
+    startGuardedThread (
+        "test work", [] { throw 1; }, [] (const char*) { throw std::runtime_error ("again"); })
+        .join();
     EXPECT_EQ (testing::internal::GetCapturedStderr(),
                "[Vantelo] The test work stopped: an unknown error\n[Vantelo] The test work's recovery stopped: again\n");
     setThreadFailureReporter ({});
     ASSERT_EQ (told.size(), 5u);
-    EXPECT_EQ (told[0], "The test work stopped: std::bad_alloc");
+    EXPECT_EQ (told[0], "The test work stopped: out of memory");
 
     // A body that ends normally prints nothing and needs no recovery.
     bool recovered = false;
     testing::internal::CaptureStderr();
-    startGuardedThread ("test work", [] {}, [&] { recovered = true; }).join();
+    startGuardedThread (
+        "test work", [] {}, [&] (const char*) { recovered = true; })
+        .join();
     EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE (recovered);
 }
@@ -165,5 +172,57 @@ TEST (GuardedThreads, WorkersGoOnAfterAJobThatThrew)
     }
     EXPECT_EQ (done.load(), 1);
     EXPECT_EQ (testing::internal::GetCapturedStderr(),
-               "[Vantelo] The test loader stopped: std::bad_alloc\n[Vantelo] The test work stopped: std::bad_alloc\n");
+               "[Vantelo] The test loader stopped: out of memory\n[Vantelo] The test work stopped: out of memory\n");
+}
+
+TEST (GuardedThreadsWithoutRoom, AThreadThatCannotStartIsReportedAndItsWorkDoneHereOrGivenUp)
+{
+    // A real limit: the address space left cannot hold a new thread's stack.
+    ScratchEnvironment env ("no-thread");
+    const auto settingsFile = env.root / "settings.json";
+    std::vector<std::string> told;
+    setThreadFailureReporter ([&] (const std::string& text) { told.push_back (text); });
+    std::thread::id recoveredOn;
+    std::string recoveryReason;
+    bool started = true, jobRan = false, written = false;
+    uint64_t workerId = 1;
+    testing::internal::CaptureStderr();
+    {
+        LatestJobWorker loader ("test loader");
+        SerialFileWriter writer;
+        FreshThreadStacks fresh;
+        AddressSpaceLimit limit (4u << 20);
+        std::thread t = startGuardedThread (
+            "test work", [] {},
+            [&] (const char* reason) {
+                recoveredOn = std::this_thread::get_id();
+                recoveryReason = reason;
+            });
+        started = t.joinable();
+        if (started)
+            t.join();
+        // Each way of starting a thread learns it: a worker gets no id, the newest-job worker
+        // and the file writer do the work on the caller's thread before they return.
+        WorkerThreads workers { "test save" };
+        workerId = workers.start ([] {});
+        loader.submit ([&] { jobRan = true; });
+        writer.write (settingsFile, "{}", [&] (bool ok, const std::string&) { written = ok; });
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    setThreadFailureReporter ({});
+
+    ASSERT_FALSE (started) << "a thread started within the limit";
+    EXPECT_EQ (recoveredOn, std::this_thread::get_id());
+    const std::string reason = "the system would not create a thread (Resource temporarily unavailable)";
+    EXPECT_EQ (recoveryReason, reason);
+    EXPECT_EQ (workerId, 0u);
+    EXPECT_TRUE (jobRan);
+    EXPECT_TRUE (written);
+    EXPECT_TRUE (std::filesystem::exists (settingsFile));
+    EXPECT_EQ (err,
+               "[Vantelo] The test work could not be started: " + reason + "\n[Vantelo] The test save could not be started: "
+                   + reason + "\n[Vantelo] The test loader could not be started: " + reason
+                   + "\n[Vantelo] The settings writer could not be started: " + reason + "\n");
+    ASSERT_EQ (told.size(), 4u);
+    EXPECT_EQ (told[0], "The test work could not be started: " + reason);
 }

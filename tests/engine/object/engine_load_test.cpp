@@ -254,10 +254,12 @@ TEST (LoadAudio, AnInputBeyondTheCapThatMemoryCannotHoldLeavesNoInput)
         if (std::freopen (errPath.c_str(), "w", stderr) == nullptr)
             _exit (2);
         int failed = 0;
-        bool noInput = false, refusesToGenerate = false;
+        bool noInput = false, refusesToGenerate = false, namedReason = false;
         {
             const AddressSpaceLimit limit (64u << 20);
             failed = vantelo_load_audio (engine, huge.c_str());
+            // The caller can tell the window why, not only the terminal.
+            namedReason = std::string (vantelo_last_failure()) == "out of memory";
             // The previous samples were freed by the failed allocation: the engine must
             // report no input rather than hand out the freed memory.
             float peaks[8];
@@ -268,7 +270,7 @@ TEST (LoadAudio, AnInputBeyondTheCapThatMemoryCannotHoldLeavesNoInput)
         }
         const bool loadsAgain = vantelo_load_audio (engine, tone.c_str()) == 0 && vantelo_get_num_samples (engine) == 8000;
         std::fflush (stderr);
-        _exit (failed == VANTELO_ERROR_INTERNAL && noInput && refusesToGenerate && loadsAgain ? 0 : 1);
+        _exit (failed == VANTELO_ERROR_INTERNAL && namedReason && noInput && refusesToGenerate && loadsAgain ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ (waitpid (child, &status, 0), child);

@@ -2,6 +2,7 @@
 // A scoped engine handle and small generation helpers for tests of the C interface.
 
 #include "engine/support/fixtures.h"
+#include "support/address_space_limit.h"
 #include "core/module_registry.h"
 #include "vantelo_engine.h"
 
@@ -63,28 +64,3 @@ inline std::vector<float> outputChannel (VanteloEngine* engine, int channel)
     const auto n = vantelo_get_output_num_samples (engine);
     return data != nullptr ? std::vector<float> (data, data + n) : std::vector<float>();
 }
-
-/** For tests of memory exhaustion in a forked child: while it lives, the process may map
-    only extraBytes beyond what it maps now. */
-struct AddressSpaceLimit
-{
-    explicit AddressSpaceLimit (rlim_t extraBytes)
-    {
-        long pages = 0;
-        if (std::FILE* f = std::fopen ("/proc/self/statm", "r"))
-        {
-            if (std::fscanf (f, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose (f);
-        }
-        getrlimit (RLIMIT_AS, &saved);
-        rlimit limit = saved;
-        limit.rlim_cur = static_cast<rlim_t> (pages) * static_cast<rlim_t> (sysconf (_SC_PAGESIZE)) + extraBytes;
-        setrlimit (RLIMIT_AS, &limit);
-    }
-    ~AddressSpaceLimit() { setrlimit (RLIMIT_AS, &saved); }
-    AddressSpaceLimit (const AddressSpaceLimit&) = delete;
-    AddressSpaceLimit& operator= (const AddressSpaceLimit&) = delete;
-
-    rlimit saved {};
-};
