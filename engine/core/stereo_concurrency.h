@@ -11,6 +11,8 @@
 #include <future>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace vantelo
 {
@@ -65,6 +67,22 @@ inline int threadsPerChannel (int channels) noexcept
     return std::clamp (availableCores() / std::max (1, channels), 1, 8);
 }
 
+/** f() on a helper thread, or an empty future when no thread can be started: the caller
+    then does the work itself. The future's get() joins the helper and rethrows what f threw;
+    its destructor joins it too. */
+template <typename F>
+[[nodiscard]] std::future<std::invoke_result_t<std::decay_t<F>>> startHelper (F&& f)
+{
+    try
+    {
+        return std::async (std::launch::async, std::forward<F> (f));
+    }
+    catch (const std::system_error&)
+    {
+        return {};
+    }
+}
+
 /** Calls a() on a helper thread and b() here when worthIt, else a() then b() here (also
     when no thread can be started). An exception from either call reaches the caller after
     both ended. */
@@ -73,15 +91,7 @@ void bothAtOnce (bool worthIt, A&& a, B&& b)
 {
     std::future<void> helper;
     if (worthIt)
-    {
-        try
-        {
-            helper = std::async (std::launch::async, [&a] { a(); });
-        }
-        catch (const std::system_error&)
-        {
-        }
-    }
+        helper = startHelper ([&a] { a(); });
     if (! helper.valid())
         a();
     b(); // if this throws, the helper's future waits for it on destruction

@@ -1,5 +1,6 @@
 #include "vantelo/audio_decoder.h"
 
+#include "core/stereo_concurrency.h"
 #include "io/mpeg4_audio_reader.h"
 
 #include <sndfile.h>
@@ -18,10 +19,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 namespace vantelo
@@ -205,7 +206,7 @@ float deinterleave (const float* src, int fileChannels, float* const* dest, int 
 class PageFaulter
 {
 public:
-    PageFaulter() : worker ([this] { run(); }) {}
+    PageFaulter() : worker (startHelper ([this] { run(); })) {}
 
     ~PageFaulter()
     {
@@ -214,8 +215,12 @@ public:
             quit = true;
         }
         wake.notify_all();
-        worker.join();
+        if (worker.valid())
+            worker.get();
     }
+
+    /** False when no thread could be started: the decoder then faults its pages in itself. */
+    bool started() const noexcept { return worker.valid(); }
 
     /** Starts on byte offsets [from, to) of each mapping in `bases`. */
     void start (const std::vector<float*>& bases, size_t from, size_t to)
@@ -279,7 +284,7 @@ private:
     std::vector<char*> mappings;
     size_t next = 0, end = 0, cursor = 0;
     bool busy = false, quit = false;
-    std::thread worker; // last: it starts running in the constructor
+    std::future<void> worker; // last: it starts running in the constructor
 };
 } // namespace
 
@@ -536,12 +541,10 @@ DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames
         {
             if (! faulter)
             {
-                try
+                faulter.emplace();
+                if (! faulter->started())
                 {
-                    faulter.emplace();
-                }
-                catch (const std::system_error&)
-                {
+                    faulter.reset();
                     return; // no thread to spare: the decoder faults its pages in itself
                 }
             }

@@ -181,15 +181,8 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     // The mastering needs the input's loudness: it is read on a core the chains leave idle
     // while they work on their short signals (joined on every way out of here).
     inputLoudness.measured = false;
-    std::future<void> inputMeter;
-    try
-    {
-        inputMeter = std::async (std::launch::async, [this] { measureInputLoudness(); });
-    }
-    catch (const std::system_error&)
-    {
-        // the mastering measures it itself
-    }
+    // Without a thread the mastering measures it itself.
+    std::future<void> inputMeter = startHelper ([this] { measureInputLoudness(); });
 
     StereoProgressContext leftContext { progress, userData, 0.0f, 0.5f, &progressMutex };
     StereoProgressContext rightContext { progress, userData, 0.5f, 0.5f, &progressMutex };
@@ -230,11 +223,11 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
             ~ThreadShare() { threads = 0; }
         } share { channelThreads };
         channelThreads = threadsPerChannel (2);
-        // The right channel starts on its own thread at once; the future's destructor
-        // waits for it if the left channel throws.
-        auto rightTask = std::async (std::launch::async, runChannel, std::ref (rightContext), 1);
-        const int left = runChannel (leftContext, 0);
-        const int right = rightTask.get(); // joins, and rethrows the right channel's exception
+        // The right channel on a helper thread, the left one here; both in turn here when
+        // no thread can be started. Either channel's exception reaches us once both ended.
+        int left = 0, right = 0;
+        const auto runRight = [&] { right = runChannel (rightContext, 1); };
+        bothAtOnce (true, runRight, [&] { left = runChannel (leftContext, 0); });
         if (left != 0)
             return left;
         if (right != 0)

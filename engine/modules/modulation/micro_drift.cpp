@@ -2,6 +2,7 @@
 #include "modules/modulation/modulation_dsp.h"
 #include "dsp/float_pow2.h"
 #include "dsp/float_sine.h"
+#include "core/stereo_concurrency.h"
 
 #include <emmintrin.h>
 
@@ -14,7 +15,6 @@
 #include <future>
 #include <limits>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -563,14 +563,10 @@ bool runStagesAtOnce (int n, int threads, const PitchWanderStage* wander, const 
     std::vector<std::future<bool>> running;
     for (int h = 1; h <= helpers; ++h)
     {
-        try
-        {
-            running.push_back (std::async (std::launch::async, work[static_cast<size_t> (h)]));
-        }
-        catch (const std::system_error&)
-        {
+        auto helper = startHelper (work[static_cast<size_t> (h)]);
+        if (! helper.valid())
             break;
-        }
+        running.push_back (std::move (helper));
     }
     bool done = work[0]();
     for (size_t k = running.size() + 1; k < work.size(); ++k)
