@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -37,6 +38,7 @@ namespace vantelo
 template <typename Write>
 void writeInSteps (std::atomic<int>& count, int n, int step, Write&& write)
 {
+    assert (step > 0 && n >= 0); // a step of 0 would never reach n, and the reader waits on it
     for (int from = 0; from < n; from += step)
     {
         const int to = std::min (n, from + step);

@@ -14,6 +14,7 @@
 #include "dsp/sse_math.h"
 #endif
 
+#include <cassert>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -524,6 +525,7 @@ DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames
 {
     DecodedAudio out;
     const int fileChannels = decoder.channels();
+    assert (fileChannels >= 1); // open refuses a stream without channels; clamp needs it
     channels = std::clamp (channels, 1, fileChannels);
     out.data.assign (static_cast<size_t> (channels), nullptr);
 

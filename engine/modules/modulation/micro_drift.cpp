@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -558,6 +559,9 @@ bool runStagesAtOnce (int n, int threads, const PitchWanderStage* wander, const 
         });
     if (delay != nullptr)
         work.push_back ([&] { return delay->run (intoDelay); });
+    // Only worth it, and only called, for two stages or more on two threads or more; the
+    // first stage runs here.
+    assert (work.size() >= 2 && threads >= 2);
     // Stages 2 .. helpers + 1 on helper threads, the rest here in order.
     const int helpers = std::min (static_cast<int> (work.size()), threads) - 1;
     std::vector<std::future<bool>> running;
