@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Fails when a C++ file that follows .clang-format drifts from it. Files written before the
-# format was agreed are named in scripts/format-pending.txt and are skipped until one is
-# reformatted whole; every other file, a new one included, is checked. A listed file that
-# already follows the format fails too, so the list can only shrink. Tables aligned by hand
-# are fenced with "// clang-format off" and "// clang-format on".
+# Fails when C++ code drifts from .clang-format, in two ways:
+# - the lines a change touches, in any file: against the merge base with the main line when
+#   the branch has commits of its own, else against the previous commit (the main line's own
+#   last change, a merge included). A clone that holds a single commit has nothing to compare
+#   with; the check says so and the whole-file check below stands alone. VANTELO_FORMAT_BASE
+#   names another base. Uncommitted changes count as touched.
+# - whole files: every file outside scripts/format-pending.txt must follow the format. The
+#   list names files written before the format was agreed; a listed file that already
+#   follows it fails, so the list can only shrink (format a file whole when a change touches
+#   it and the diff is small, and take it off).
+# Tables aligned by hand are fenced with "// clang-format off" and "// clang-format on".
 #   scripts/check-format.sh          check
 #   scripts/check-format.sh --list   print the files that do not follow the format
 set -euo pipefail
@@ -25,10 +31,46 @@ if [ "${1:-}" = --list ]; then
   exit 0
 fi
 
+# The base that the touched lines are measured from (empty: none to be had).
+touched_base() {
+  if [ -n "${VANTELO_FORMAT_BASE:-}" ]; then
+    git rev-parse --verify -q "${VANTELO_FORMAT_BASE}^{commit}" || {
+      echo "[format] VANTELO_FORMAT_BASE=$VANTELO_FORMAT_BASE names no commit" >&2
+      return 1
+    }
+    return 0
+  fi
+  local head ref base
+  head=$(git rev-parse HEAD)
+  for ref in main origin/main; do
+    if base=$(git merge-base HEAD "$ref" 2>/dev/null) && [ "$base" != "$head" ]; then
+      echo "$base"
+      return 0
+    fi
+  done
+  git rev-parse --verify -q 'HEAD~1^{commit}' || true
+}
+
+failed=0
+base=$(touched_base) || failed=1
+if [ -n "$base" ]; then
+  # git clang-format prints a diff of the touched lines it would change, or a line saying
+  # that there is nothing to change.
+  touched=$(git clang-format --diff --extensions cpp,h "$base" -- 2>&1) || true
+  if grep -q '^diff ' <<<"$touched"; then
+    printf '%s\n' "$touched" >&2
+    echo "[format] lines touched since ${base:0:12} do not follow .clang-format (git clang-format $base formats them)" >&2
+    failed=1
+  else
+    echo "[format] lines touched since ${base:0:12} follow the format"
+  fi
+elif [ "$failed" = 0 ]; then
+  echo "[format] a single commit and no VANTELO_FORMAT_BASE: no touched lines to check"
+fi
+
 declare -A drifted=() skip=()
 while read -r f; do drifted[$f]=1; done < <(unformatted)
 
-failed=0
 while read -r f; do
   [ -n "$f" ] || continue
   skip[$f]=1

@@ -57,13 +57,27 @@ targets=("$@")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0}
+# A target runs on one core: as many run side by side as there are cores to run them (nproc
+# honours taskset), each still for the full time.
+jobs=$(nproc)
+fuzz_one() {
+  local t=$1 status=0
+  mkdir -p "$out/corpus/$t"
+  "$BUILD_DIR/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$out/findings/$t-" -print_final_stats=1 \
+    "$out/corpus/$t" "$seeds/$t" >"$out/$t.log" 2>&1 || status=$?
+  echo "$status" >"$out/$t.status"
+}
+for t in "${targets[@]}"; do
+  rm -f "$out/$t.status"
+  while [ "$(jobs -pr | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  fuzz_one "$t" &
+done
+wait
 failed=0
 for t in "${targets[@]}"; do
-  mkdir -p "$out/corpus/$t"
   log="$out/$t.log"
-  if "$BUILD_DIR/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-      -artifact_prefix="$out/findings/$t-" -print_final_stats=1 \
-      "$out/corpus/$t" "$seeds/$t" >"$log" 2>&1; then
+  if [ "$(cat "$out/$t.status" 2>/dev/null)" = 0 ]; then
     echo "[fuzz] $t: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs in ${seconds}s, no finding"
   else
     echo "[fuzz] $t FAILED; the end of its log ($log):" >&2

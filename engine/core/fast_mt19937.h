@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 namespace vantelo
@@ -41,6 +42,7 @@ public:
     /** The next count draws, in order: the same as count calls of operator(). */
     void fill (uint32_t* out, int count) noexcept
     {
+        assert (count >= 0 && (count == 0 || out != nullptr));
         int done = 0;
         while (done < count)
         {
@@ -151,8 +153,7 @@ private:
         for (; i < kSize - kShift; ++i)
             state[i] = twist (state[i], state[i + 1], state[i + kShift]);
         for (; i + 4 < kSize; i += 4) // reads new words 227 behind and old words ahead
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (state + i),
-                              twist4 (load (i), load (i + 1), load (i + kShift - kSize)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (state + i), twist4 (load (i), load (i + 1), load (i + kShift - kSize)));
         for (; i < kSize; ++i)
             state[i] = twist (state[i], state[(i + 1) % kSize], state[i + kShift - kSize]);
         index = 0;

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <future>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace vantelo
 {
@@ -35,6 +38,7 @@ namespace vantelo
 template <typename Write>
 void writeInSteps (std::atomic<int>& count, int n, int step, Write&& write)
 {
+    assert (step > 0 && n >= 0); // a step of 0 would never reach n, and the reader waits on it
     for (int from = 0; from < n; from += step)
     {
         const int to = std::min (n, from + step);
@@ -65,6 +69,22 @@ inline int threadsPerChannel (int channels) noexcept
     return std::clamp (availableCores() / std::max (1, channels), 1, 8);
 }
 
+/** f() on a helper thread, or an empty future when no thread can be started: the caller
+    then does the work itself. The future's get() joins the helper and rethrows what f threw;
+    its destructor joins it too. */
+template <typename F>
+[[nodiscard]] std::future<std::invoke_result_t<std::decay_t<F>>> startHelper (F&& f)
+{
+    try
+    {
+        return std::async (std::launch::async, std::forward<F> (f));
+    }
+    catch (const std::system_error&)
+    {
+        return {};
+    }
+}
+
 /** Calls a() on a helper thread and b() here when worthIt, else a() then b() here (also
     when no thread can be started). An exception from either call reaches the caller after
     both ended. */
@@ -73,15 +93,7 @@ void bothAtOnce (bool worthIt, A&& a, B&& b)
 {
     std::future<void> helper;
     if (worthIt)
-    {
-        try
-        {
-            helper = std::async (std::launch::async, [&a] { a(); });
-        }
-        catch (const std::system_error&)
-        {
-        }
-    }
+        helper = startHelper ([&a] { a(); });
     if (! helper.valid())
         a();
     b(); // if this throws, the helper's future waits for it on destruction

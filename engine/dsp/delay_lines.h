@@ -6,6 +6,7 @@
 
 #include <emmintrin.h>
 
+#include <cassert>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -48,6 +49,7 @@ inline int wrapSlot (int i, int length) noexcept
 /** count consecutive slots of a ring from slot start (in [0, length)), wrapping at its end. */
 inline void readRing (const float* ring, int length, int start, float* out, int count) noexcept
 {
+    assert (length > 0 && start >= 0 && start < length && count >= 0);
     const int first = std::min (count, length - start);
     std::memcpy (out, ring + start, sizeof (float) * (size_t) first);
     for (int done = first; done < count; done += length)
@@ -58,6 +60,7 @@ inline void readRing (const float* ring, int length, int start, float* out, int 
     end; a later value overwrites an earlier one in the same slot. */
 inline void writeRing (float* ring, int length, int start, const float* in, int count) noexcept
 {
+    assert (length > 0 && start >= 0 && start < length && count >= 0);
     for (int done = 0; done < count;)
     {
         const int run = std::min (count - done, length - start);
@@ -75,8 +78,8 @@ inline void writeRing (float* ring, int length, int start, const float* in, int 
     every i must lie in [minDelay, maxDelay], narrowed here to what a reader before each
     sample's write needs; a reader after its write narrows maxDelay by one more. Otherwise
     the result is false, nothing is promised of out, and the caller reads sample by sample. */
-inline bool blockRingReads (const float* ring, int length, int firstSlot, float centre, float depth, const float* sine,
-                            int count, int back, int minDelay, int maxDelay, float* out) noexcept
+inline bool blockRingReads (const float* ring, int length, int firstSlot, float centre, float depth, const float* sine, int count,
+                            int back, int minDelay, int maxDelay, float* out) noexcept
 {
     minDelay = std::max (minDelay, count + 3 - back);
     maxDelay = std::min (maxDelay, length - back);

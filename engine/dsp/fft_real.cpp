@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <cassert>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -43,12 +44,14 @@ namespace
 
 FftReal::FftReal (int n) : size (n)
 {
+    assert (n >= 2 && n % 2 == 0); // n / 2 + 1 bins fill exactly the n + 2 floats
     work = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) (n + 2)));
     if (work == nullptr)
         throw std::bad_alloc();
     std::memset (work, 0, sizeof (float) * (size_t) (n + 2));
     forwardPlan = planFor (n, true);
     inversePlan = planFor (n, false);
+    assert (forwardPlan != nullptr && inversePlan != nullptr); // executing a null plan would crash
 }
 
 FftReal::~FftReal() { fftwf_free (work); }

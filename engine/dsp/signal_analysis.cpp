@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cmath>
 #include <future>
-#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -544,42 +543,36 @@ bool softLimitBeside (float* x, int n, int sr, CancelFlag cancel)
 {
     constexpr int step = 1 << 14;
     std::atomic<int> filtered { 0 }; // samples before this are high-passed
-    std::future<float> rest;
-    try
-    {
-        rest = std::async (std::launch::async, [&]() -> float {
-            const auto [start, w] = resonanceWindow (n, sr);
-            int ready = waitBeyond (filtered, start + w - 1);
-            if (cancelRequested (cancel))
+    auto rest = startHelper ([&]() -> float {
+        const auto [start, w] = resonanceWindow (n, sr);
+        int ready = waitBeyond (filtered, start + w - 1);
+        if (cancelRequested (cancel))
+            return 0.0f;
+        const float* const channels[1] = { x };
+        ResonanceCuts cuts = findResonances (channels, 1, n, sr, 3.0f, {});
+        float peak = 0.0f;
+        int done = 0, intervals = 1; // estimated: the samples before done - 2, the intervals before this
+        while (done < n)
+        {
+            if (ready <= done)
+                ready = waitBeyond (filtered, done);
+            if (cancelRequested (cancel) || (! cuts.depths.empty() && ! cutResonances (cuts, x, done, ready, cancel)))
                 return 0.0f;
-            const float* const channels[1] = { x };
-            ResonanceCuts cuts = findResonances (channels, 1, n, sr, 3.0f, {});
-            float peak = 0.0f;
-            int done = 0, intervals = 1; // estimated: the samples before done - 2, the intervals before this
-            while (done < n)
+            softClip (x + done, ready - done);
+            done = ready;
+            // The intervals whose four samples are all clipped: estimateTruePeak over
+            // them also reads each of their samples' magnitudes.
+            const int upTo = std::min (done - 2, n - 2);
+            if (upTo > intervals)
             {
-                if (ready <= done)
-                    ready = waitBeyond (filtered, done);
-                if (cancelRequested (cancel) || (! cuts.depths.empty() && ! cutResonances (cuts, x, done, ready, cancel)))
-                    return 0.0f;
-                softClip (x + done, ready - done);
-                done = ready;
-                // The intervals whose four samples are all clipped: estimateTruePeak over
-                // them also reads each of their samples' magnitudes.
-                const int upTo = std::min (done - 2, n - 2);
-                if (upTo > intervals)
-                {
-                    peak = std::max (peak, estimateTruePeak (x + intervals - 1, upTo - intervals + 3));
-                    intervals = upTo;
-                }
+                peak = std::max (peak, estimateTruePeak (x + intervals - 1, upTo - intervals + 3));
+                intervals = upTo;
             }
-            return peak;
-        });
-    }
-    catch (const std::system_error&)
-    {
+        }
+        return peak;
+    });
+    if (! rest.valid())
         return false;
-    }
     HighPass25 highPass (sr);
     writeInSteps (filtered, n, step, [&] (int from, int to) { return highPass.run (x, from, to, cancel); });
     const float tp = rest.get(); // once cancelled, the helper stops too

@@ -2,6 +2,7 @@
 
 #include "dsp/dsp_guards.h"
 
+#include <cassert>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,8 @@ std::vector<float> periodicHann (int n)
 StftFrame::StftFrame (int size, Synthesis kind)
     : frameSize (size), fft (size), analysis (periodicHann (size)), synthesis (analysis), product (analysis)
 {
+    // The hops and bin counts of every module divide the frame by two and four.
+    assert (size >= 4 && (size & (size - 1)) == 0);
     for (size_t i = 0; i < analysis.size(); ++i)
     {
         if (kind == Synthesis::SquareRootHann)

@@ -1,5 +1,6 @@
 #include "vantelo/audio_decoder.h"
 
+#include "core/stereo_concurrency.h"
 #include "io/mpeg4_audio_reader.h"
 
 #include <sndfile.h>
@@ -13,15 +14,16 @@
 #include "dsp/sse_math.h"
 #endif
 
+#include <cassert>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 namespace vantelo
@@ -205,7 +207,7 @@ float deinterleave (const float* src, int fileChannels, float* const* dest, int 
 class PageFaulter
 {
 public:
-    PageFaulter() : worker ([this] { run(); }) {}
+    PageFaulter() : worker (startHelper ([this] { run(); })) {}
 
     ~PageFaulter()
     {
@@ -214,8 +216,12 @@ public:
             quit = true;
         }
         wake.notify_all();
-        worker.join();
+        if (worker.valid())
+            worker.get();
     }
+
+    /** False when no thread could be started: the decoder then faults its pages in itself. */
+    bool started() const noexcept { return worker.valid(); }
 
     /** Starts on byte offsets [from, to) of each mapping in `bases`. */
     void start (const std::vector<float*>& bases, size_t from, size_t to)
@@ -279,7 +285,7 @@ private:
     std::vector<char*> mappings;
     size_t next = 0, end = 0, cursor = 0;
     bool busy = false, quit = false;
-    std::thread worker; // last: it starts running in the constructor
+    std::future<void> worker; // last: it starts running in the constructor
 };
 } // namespace
 
@@ -519,6 +525,7 @@ DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames
 {
     DecodedAudio out;
     const int fileChannels = decoder.channels();
+    assert (fileChannels >= 1); // open refuses a stream without channels; clamp needs it
     channels = std::clamp (channels, 1, fileChannels);
     out.data.assign (static_cast<size_t> (channels), nullptr);
 
@@ -536,12 +543,10 @@ DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames
         {
             if (! faulter)
             {
-                try
+                faulter.emplace();
+                if (! faulter->started())
                 {
-                    faulter.emplace();
-                }
-                catch (const std::system_error&)
-                {
+                    faulter.reset();
                     return; // no thread to spare: the decoder faults its pages in itself
                 }
             }

@@ -1,13 +1,11 @@
 #include "object/engine_impl.h"
+#include "dsp/sample_peak.h"
 #include "dsp/signal_analysis.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
-#endif
-#if defined(__SSE2__)
-#include "dsp/sse_math.h"
 #endif
 
 #include <algorithm>
@@ -45,20 +43,7 @@ int waveformPeaks (const float* const* channels, int channelCount, int64_t n, fl
             const float* x = channels[c];
             if (x == nullptr)
                 continue;
-            int64_t k = i * step;
-#if defined(__SSE2__)
-            // MAXPS keeps its second operand when the first is NaN.
-            __m128 lanes = _mm_set1_ps (v);
-            for (; k + 4 <= end; k += 4)
-                lanes = _mm_max_ps (_mm_andnot_ps (_mm_set1_ps (-0.0f), _mm_loadu_ps (x + k)), lanes);
-            v = ssemath::largestLane (lanes);
-#endif
-            for (; k < end; ++k)
-            {
-                const float a = std::abs (x[k]);
-                if (a > v)
-                    v = a;
-            }
+            v = peakOf (x + i * step, end - i * step, v);
         }
         out[i] = v;
         ++written;

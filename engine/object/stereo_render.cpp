@@ -182,15 +182,8 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     // The mastering needs the input's loudness: it is read on a core the chains leave idle
     // while they work on their short signals (joined on every way out of here).
     inputLoudness.measured = false;
-    std::future<void> inputMeter;
-    try
-    {
-        inputMeter = std::async (std::launch::async, [this] { measureInputLoudness(); });
-    }
-    catch (const std::system_error&)
-    {
-        // the mastering measures it itself
-    }
+    // Without a thread the mastering measures it itself.
+    std::future<void> inputMeter = startHelper ([this] { measureInputLoudness(); });
 
     StereoProgressContext leftContext { progress, userData, 0.0f, 0.5f, &progressMutex };
     StereoProgressContext rightContext { progress, userData, 0.5f, 0.5f, &progressMutex };
@@ -231,21 +224,11 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
             ~ThreadShare() { threads = 0; }
         } share { channelThreads };
         channelThreads = threadsPerChannel (2);
-        // The right channel starts on its own thread at once; the future's destructor
-        // waits for it if the left channel throws. Without a thread to be had it runs
-        // here after the left one: the same sound, later.
-        std::future<int> rightTask;
-        try
-        {
-            rightTask = std::async (std::launch::async, runChannel, std::ref (rightContext), 1);
-        }
-        catch (const std::system_error&)
-        {
-            std::fprintf (stderr, "[Vantelo:Stereo] No thread for the right channel: processing L then R\n");
-        }
-        const int left = runChannel (leftContext, 0);
-        // Joins, and rethrows the right channel's exception.
-        const int right = rightTask.valid() ? rightTask.get() : left != 0 ? left : runChannel (rightContext, 1);
+        // The right channel on a helper thread, the left one here; both in turn here when
+        // no thread can be started. Either channel's exception reaches us once both ended.
+        int left = 0, right = 0;
+        const auto runRight = [&] { right = runChannel (rightContext, 1); };
+        bothAtOnce (true, runRight, [&] { left = runChannel (leftContext, 0); });
         if (left != 0)
             return left;
         if (right != 0)

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <future>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -244,26 +243,20 @@ std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, 
 {
     constexpr int step = 1 << 14;
     std::atomic<int> filtered { 0 }; // samples before this are final
-    std::future<std::vector<double>> meter;
-    try
-    {
-        meter = std::async (std::launch::async, [&] {
-            KWeighting k (sr);
-            int i = 0, ready = 0;
-            return kWeightedBlockPowers (
-                n, block, hop,
-                [&] {
-                    if (i == ready) [[unlikely]]
-                        ready = waitBeyond (filtered, ready);
-                    return k.process (x[i++]);
-                },
-                cancel);
-        });
-    }
-    catch (const std::system_error&)
-    {
+    auto meter = startHelper ([&] {
+        KWeighting k (sr);
+        int i = 0, ready = 0;
+        return kWeightedBlockPowers (
+            n, block, hop,
+            [&] {
+                if (i == ready) [[unlikely]]
+                    ready = waitBeyond (filtered, ready);
+                return k.process (x[i++]);
+            },
+            cancel);
+    });
+    if (! meter.valid())
         return std::nullopt;
-    }
     LowCut lowCut (sr);
     writeInSteps (filtered, n, step, [&] (int from, int to) {
         if (cancelRequested (cancel)) // the meter stops too; what it reads then does not count

@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <numeric>
-#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -485,14 +484,10 @@ TruePeakBehindWriter::TruePeakBehindWriter (const StereoSignal& s, float lowest)
     const int count = std::clamp (availableCores() - 1, 1, 3);
     for (int r = 0; r < count; ++r)
     {
-        try
-        {
-            readers.push_back (std::async (std::launch::async, [this] { readTiles(); }));
-        }
-        catch (const std::system_error&)
-        {
+        auto reader = startHelper ([this] { readTiles(); });
+        if (! reader.valid())
             break;
-        }
+        readers.push_back (std::move (reader));
     }
 }
 

@@ -2,10 +2,12 @@
 #include "modules/modulation/modulation_dsp.h"
 #include "dsp/float_pow2.h"
 #include "dsp/float_sine.h"
+#include "core/stereo_concurrency.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include <future>
 #include <limits>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 namespace vantelo
@@ -558,19 +559,18 @@ bool runStagesAtOnce (int n, int threads, const PitchWanderStage* wander, const 
         });
     if (delay != nullptr)
         work.push_back ([&] { return delay->run (intoDelay); });
+    // Only worth it, and only called, for two stages or more on two threads or more; the
+    // first stage runs here.
+    assert (work.size() >= 2 && threads >= 2);
     // Stages 2 .. helpers + 1 on helper threads, the rest here in order.
     const int helpers = std::min (static_cast<int> (work.size()), threads) - 1;
     std::vector<std::future<bool>> running;
     for (int h = 1; h <= helpers; ++h)
     {
-        try
-        {
-            running.push_back (std::async (std::launch::async, work[static_cast<size_t> (h)]));
-        }
-        catch (const std::system_error&)
-        {
+        auto helper = startHelper (work[static_cast<size_t> (h)]);
+        if (! helper.valid())
             break;
-        }
+        running.push_back (std::move (helper));
     }
     bool done = work[0]();
     for (size_t k = running.size() + 1; k < work.size(); ++k)

@@ -2,10 +2,12 @@
 
 #include "core/fast_mt19937.h"
 #include "dsp/fft_real.h"
+#include "dsp/sample_peak.h"
 #include "dsp/sound_presence.h"
 #include "vantelo/saturate.h"
 #include "dsp/sse_math.h"
 #include "core/wide_simd.h"
+#include "core/stereo_concurrency.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,11 +18,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace vantelo
 {
@@ -538,21 +539,17 @@ namespace
         {
             steps = &work;
             cancel = cancelFlag;
-            std::vector<std::thread> helpers;
+            std::vector<std::future<void>> helpers;
             for (int t = 1; t < wanted; ++t)
             {
-                try
-                {
-                    helpers.emplace_back ([this, t] { loop (t); });
-                }
-                catch (const std::system_error&)
-                {
+                auto helper = startHelper ([this, t] { loop (t); });
+                if (! helper.valid())
                     break; // fewer helpers: the same sound, later
-                }
+                helpers.push_back (std::move (helper));
             }
             loop (0);
             for (auto& h : helpers)
-                h.join();
+                h.get();
             return ! stopped;
         }
 
@@ -766,16 +763,7 @@ namespace
     /** Scales the first n samples to a 0.95 peak when their peak exceeds 1. */
     void limitPeak (float* x, int n) noexcept
     {
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        __m128 peaks = _mm_setzero_ps();
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            peaks = _mm_max_ps (peaks, _mm_and_ps (_mm_loadu_ps (x + i), magnitude));
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, peaks);
-        float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-        for (; i < n; ++i)
-            peak = std::max (peak, std::abs (x[i]));
+        const float peak = peakOf (x, n);
         if (peak > 1.0f)
         {
             const float gain = 0.95f / peak;
