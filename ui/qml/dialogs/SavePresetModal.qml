@@ -12,7 +12,7 @@ Rectangle {
     property real duration: MainWindow.save_modal_duration
     property int module_count: MainWindow.save_modal_module_count
     // The window root holding the three fields; absent when the dialog is shown alone.
-    readonly property var fields: Window.window && Window.window.save_modal_icon !== undefined ? Window.window : null
+    readonly property Main fields: Window.window as Main
     property string selected_icon: fields ? fields.save_modal_icon : "link"
     property string preset_name: fields ? fields.save_modal_name : ""
     property string preset_description: fields ? fields.save_modal_description : ""

@@ -7,7 +7,7 @@ import Vantelo
 Item {
     id: page
     objectName: "AmbientPage"
-    required property Item view
+    required property AmbientState view
     readonly property string stage_text: view.progress_stage
     readonly property bool chain_active: view.active_chain_preset_id !== ""
     readonly property real generate_height: generate.generate_height

@@ -298,7 +298,7 @@ Window {
             visible: MainWindow.showing_catalog
             active: visible || item !== null
             source: "ModuleCatalog.qml"
-            onVisibleChanged: if (!visible && item) item.reset_view()
+            onVisibleChanged: if (!visible && item) (item as ModuleCatalog).reset_view()
         }
         Loader { anchors.fill: parent; active: MainWindow.show_save_preset_modal; source: "SavePresetModal.qml" }
         Loader { anchors.fill: parent; active: MainWindow.show_delete_confirm; source: "ConfirmDeleteModal.qml" }
@@ -309,8 +309,8 @@ Window {
             anchors.fill: parent; active: MainWindow.show_seed_modal; source: "SeedModal.qml"
             onLoaded: {
                 seed_modal_reveal.restart()
-                if (typeof item.focus_input === "function")
-                    item.focus_input()
+                const modal = item as SeedModal
+                modal.focus_input()
             }
             NumberAnimation {
                 id: seed_modal_reveal
@@ -353,8 +353,8 @@ Window {
             // leaves the focus where it is, so clearing a search does not end the typing.
             activeFocusOnTab: true
             function in_focus_area(scene_point) {
-                const focused = root.activeFocusItem
-                const area = focused && focused.focus_area ? focused.focus_area : null
+                const field = root.activeFocusItem as FocusAreaInput
+                const area = field ? field.focus_area : null
                 if (!area || !area.visible)
                     return false
                 return area.contains(area.mapFromItem(null, scene_point.x, scene_point.y))
