@@ -42,7 +42,7 @@ Item {
 
     BoxShadow {
         shape: panel; corner_radius: 16; blur: 32; offset_y: 12
-        color: Qt.rgba(0, 0, 0, 0x7F / 255)
+        color: Theme.shadow_catalog
     }
     Rectangle {
         id: panel

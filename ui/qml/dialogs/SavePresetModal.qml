@@ -70,7 +70,7 @@ Rectangle {
                 dialog.cancel()
         }
     }
-    BoxShadow { shape: card; corner_radius: 16; blur: 30; offset_y: 8; color: Qt.rgba(0, 0, 0, 0.5) }
+    BoxShadow { shape: card; corner_radius: 16; blur: 30; offset_y: 8; color: Theme.shadow_dialog }
     Rectangle {
         id: card
         objectName: "SaveCard"
@@ -168,7 +168,7 @@ Rectangle {
             Rectangle {
                 objectName: "CancelButton"
                 width: 92; height: 36; radius: 18
-                color: Qt.rgba(0, 0, 0, cancel_area.pressed ? 0.38 : cancel_area.containsMouse ? 0.30 : 0.25)
+                color: cancel_area.pressed ? Theme.plate_dark_press : cancel_area.containsMouse ? Theme.plate_dark_hover : Theme.plate_dark
                 border.width: 1; border.color: Theme.overlay_line
                 Text {
                     anchors.fill: parent

@@ -63,7 +63,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 16 + card.height + 16
             Layout.minimumHeight: 16 + card.height + 16
-            BoxShadow { shape: card; corner_radius: 16; blur: 14; offset_y: 6; color: Qt.rgba(0, 0, 0, 0.34) }
+            BoxShadow { shape: card; corner_radius: 16; blur: 14; offset_y: 6; color: Theme.shadow_card }
             Rectangle {
                 id: card
                 objectName: "ParametersCard"
@@ -81,8 +81,8 @@ Item {
                         width: card.width; height: 48
                         radius: 16
                         gradient: Gradient {
-                            GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.035) }
-                            GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
+                            GradientStop { position: 0; color: Theme.sheen_faint }
+                            GradientStop { position: 0.5; color: Theme.sheen_end }
                         }
                     }
                 }

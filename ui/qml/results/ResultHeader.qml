@@ -64,7 +64,7 @@ Item {
                 width: parent.width
                 height: 18
                 radius: 9
-                color: Qt.rgba(0, 0, 0, 0.25)
+                color: Theme.plate_dark
                 border.width: 1
                 border.color: Theme.overlay_line
                 Text {

@@ -28,7 +28,7 @@ ResultCard {
         blur: 14
         offset_y: 6
         corner_radius: 16
-        color: Qt.rgba(0, 0, 0, 0.34)
+        color: Theme.shadow_card
     }
 
     Rectangle {
@@ -36,7 +36,7 @@ ResultCard {
         objectName: "CardBody"
         anchors.fill: parent
         radius: 16
-        color: Qt.rgba(0x1F / 255, 0x1C / 255, 0x21 / 255, 0.55)
+        color: Theme.card_result
 
         // The decoration, clipped to the body's rounded outline.
         Item {
@@ -62,8 +62,8 @@ ResultCard {
                 width: parent.width
                 height: 24
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.07) }
-                    GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
+                    GradientStop { position: 0; color: Theme.sheen }
+                    GradientStop { position: 1; color: Theme.sheen_end }
                 }
             }
             Rectangle {

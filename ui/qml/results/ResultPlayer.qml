@@ -28,7 +28,7 @@ Item {
             width: 44
             height: 44
             radius: 22
-            color: play_area.containsMouse ? Qt.rgba(1, 1, 1, 0.18) : Theme.overlay_track
+            color: play_area.containsMouse ? Theme.play_plate_hover : Theme.overlay_track
             Icon {
                 objectName: "PlayIcon"
                 visible: !player.card.is_loading

@@ -152,7 +152,7 @@ Window {
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
                         GradientStop { position: 0; color: Recipes.with_alpha(Theme.glow_violet, 0.15) }
-                        GradientStop { position: 1; color: Qt.rgba(0x4B / 255, 0x13 / 255, 0x4F / 255, 0.10) }
+                        GradientStop { position: 1; color: Theme.update_banner_end }
                     }
                 }
                 BannerRow {
@@ -209,8 +209,8 @@ Window {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
                 HoverHandler { id: header_hover }
-                BoxShadow { shape: header_bg; blur: 4; offset_y: 2; color: Qt.rgba(0, 0, 0, 0.15) }
-                Rectangle { id: header_bg; anchors.fill: parent; color: Qt.rgba(0x10 / 255, 0x0D / 255, 0x1B / 255, 0.70) }
+                BoxShadow { shape: header_bg; blur: 4; offset_y: 2; color: Theme.shadow_header }
+                Rectangle { id: header_bg; anchors.fill: parent; color: Theme.header }
 
                 Item {
                     x: 16; y: 14; width: 200; height: 28
@@ -257,7 +257,7 @@ Window {
                     id: left_column
                     objectName: "LeftColumn"
                     x: 0; width: content_row.half; height: parent.height
-                    color: Qt.rgba(0x0D / 255, 0x1F / 255, 0x25 / 255, 0.30)
+                    color: Theme.column_left
                     ColumnLayout {
                         anchors.fill: parent
                         anchors.topMargin: 16; anchors.bottomMargin: 16
