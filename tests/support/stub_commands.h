@@ -2,13 +2,14 @@
 // Stand-in desktop commands for tests: small scripts put first on PATH that record the
 // argument vector they were started with and answer with prepared output.
 
+#include "wait_until.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -82,14 +83,8 @@ public:
         arguments within the limit. */
     bool waitForRun (const std::string& name, int run = 0, std::chrono::milliseconds limit = std::chrono::seconds (10)) const
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (! ran (name, run))
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-        return true;  // the record is moved into place only once it is complete
+        // The record is moved into place only once it is complete.
+        return waitUntil ([&] { return ran (name, run); }, limit);
     }
 
     std::filesystem::path root;

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Runs qmllint over the window's QML files as the module's lint target does, and fails when
-it finds what the tools could not resolve: an unqualified name, a type or property type it
-does not know, a failed import. Other warnings are printed and counted but do not fail.
+it finds what the tools could not resolve or check: an unqualified name, a type or property
+type it does not know, a failed import, or a read of a property its object's declared type
+does not have (the read of a property typed `Item` that holds some component: the tools
+cannot check it, and a misspelt name would only show at run time). Other warnings are
+printed and counted but do not fail.
 
 Usage: qmllint_check.py QMLLINT SOURCE_DIR IMPORT_DIRS QRC_FILES FILES
 (the last three are CMake lists: entries separated by ';')
@@ -18,6 +21,7 @@ UNRESOLVED = (
     "No type found for property",
     "Failed to import",
     "unknown grouped property scope",
+    "not found on type",
 )
 
 
@@ -37,7 +41,7 @@ def main():
     broken = [line for line in output.splitlines() if re.match(r"^(Error|Failed)", line)]
     for line in failing + broken:
         print(line)
-    print(f"qmllint: {len(warnings)} warnings, {len(failing)} unqualified or unresolved, "
+    print(f"qmllint: {len(warnings)} warnings, {len(failing)} unresolved or unchecked, "
           f"{len(broken)} errors (exit code {run.returncode})")
     return 1 if failing or broken else 0
 

@@ -4,6 +4,7 @@
 #include "audio/pcm_player.h"
 
 #include "support/sound_files.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,6 @@ namespace
 void useDriver (const char* name)
 {
     setenv ("SDL_AUDIODRIVER", name, 1);
-}
-
-void waitFor (const std::function<bool()>& done, int ms = 5000)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-    while (! done() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
 }
 } // namespace
 
@@ -72,10 +66,9 @@ TEST (PcmPlayer, DecodesEveryFormatIntoAPlayingDevice)
         EXPECT_NEAR (player.getDurationSeconds(), 1.5, c.tolerance);
         EXPECT_TRUE (player.play());
         EXPECT_TRUE (player.isPlaying());
-        waitFor ([&] { return player.getCursorSeconds() > 0.05f; });
-        EXPECT_GT (player.getCursorSeconds(), 0.05f);
+        EXPECT_TRUE (waitUntil ([&] { return player.getCursorSeconds() > 0.05f; }));
         player.pause();
-        waitFor ([&] { return player.isPaused(); });
+        EXPECT_TRUE (waitUntil ([&] { return player.isPaused(); }));
         EXPECT_FALSE (player.isPlaying());
 
         const auto decoded = decodeAudioFile (file, 1);
@@ -137,16 +130,16 @@ TEST (PcmPlayer, PlaysFadedSamplesTimesTheVolumeAndSilenceWhenPaused)
         ASSERT_TRUE (player.initPlanar ({ left.data(), right.data() }, 48000, 2, 48000));
         player.setVolume (0.5f);
         player.play();
-        waitFor ([&] { return player.getCursorSeconds() > 0.2f; });
+        ASSERT_TRUE (waitUntil ([&] { return player.getCursorSeconds() > 0.2f; }));
         player.pause();
         // The pause fades out on the audio thread first: wait until the cursor has stood
         // still for 100 ms (within a bound), then it must stay (a fixed time on purpose).
         float at = -1.0f;
-        waitFor ([&] {
+        ASSERT_TRUE (waitUntil ([&] {
             at = player.getCursorSeconds();
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
             return player.getCursorSeconds() == at;
-        });
+        }));
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         EXPECT_EQ (player.getCursorSeconds(), at);
         player.teardown();
@@ -197,14 +190,7 @@ TEST (PcmPlayer, ProcessThatOpenedADeviceStillEndsOnSigterm)
     EXPECT_EQ (byte, 1);
     kill (child, SIGTERM);
     int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 200 && done == 0; ++i)
-    {
-        done = waitpid (child, &status, WNOHANG);
-        if (done == 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    if (done == 0)
+    if (! waitUntil ([&] { return waitpid (child, &status, WNOHANG) != 0; }, std::chrono::seconds (2)))
     {
         kill (child, SIGKILL);
         waitpid (child, &status, 0);

@@ -4,6 +4,7 @@
 
 #include "../find_item.h"
 #include "animation_clock.h"
+#include "support/event_loop_wait.h"
 #include "look/backdrop_render.h"
 #include "look/theme.h"
 #include "controller/catalog_controller.h"
@@ -13,6 +14,7 @@
 #include "model/data_models.h"
 #include "record_model.h"
 
+#include <QAnimationDriver>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -38,10 +40,82 @@ namespace
 QString outDir;
 int failures = 0;
 
-void settle (int ms = 700)
+// The window's animations run on a clock this tool moves, one frame's time a step, so a
+// picture shows the state an animation ends in however slow the machine is (and the same
+// picture on every run).
+class SteppedAnimations : public QAnimationDriver
 {
-    QTest::qWait (ms);
+public:
+    void step()
+    {
+        now += 16;
+        advance();
+    }
+    qint64 elapsed() const override { return now; }
+
+private:
+    qint64 now = 0;
+};
+SteppedAnimations* animations = nullptr;
+
+/** True while an item of the scene still loads its picture or lays out its path off the
+    UI thread. */
+bool stillLoading (QQuickWindow* w)
+{
+    for (const QQuickItem* item : w->contentItem()->findChildren<QQuickItem*>())
+        if ((item->inherits ("QQuickImageBase") || item->inherits ("QQuickShape")) && item->property ("status").toInt() == 2)
+            return true;
+    return false;
 }
+
+/** Waits until the window is shown (a hidden one is drawn only for its picture, and laid
+    out then), its posted calls are delivered, its layouts solved and its pictures and shapes
+    loaded. */
+void prepare (QQuickWindow* w)
+{
+    const char* missed = nullptr;
+    if (w->isVisible() && ! QTest::qWaitForWindowExposed (w))
+        missed = "was not shown";
+    else if (! settleLayouts())
+        missed = "kept laying out";
+    else if (! processEventsUntil ([w] { return ! stillLoading (w); }))
+        missed = "kept loading";
+    if (missed != nullptr)
+    {
+        std::fprintf (stderr, "the window %s\n", missed);
+        ++failures;
+    }
+}
+
+/** One frame's step of every running animation, and what it changed laid out. */
+void stepFrame()
+{
+    animations->step();
+    settleLayouts();
+}
+
+/** Brings the window's scene to rest before a picture: prepared, then every running
+    animation stepped to its end. Some never end (the clock of the splash glow, the orbs and
+    the generating glow, the busy waves while a run goes on): after two seconds of steps, more
+    than the longest of the others takes, the picture shows them where the steps left them. */
+void settle (QQuickWindow* w)
+{
+    prepare (w);
+    for (int frame = 0; animations->isRunning() && frame < 125; ++frame)
+        stepFrame();
+}
+
+/** A moment part way through the animations that start now: `ms` of steps. */
+void settlePartWay (QQuickWindow* w, int ms)
+{
+    prepare (w);
+    for (int t = 0; t < ms; t += 16)
+        stepFrame();
+}
+
+// The moment the animation clock of the window's decorations is held at, unless a picture
+// asks for another.
+constexpr double restingClock = 0.0;
 
 void shoot (QQuickWindow* w, const QString& name)
 {
@@ -92,20 +166,20 @@ void shootWindow (MainWindow& win)
     auto* w = win.window();
     w->resize (1400, 900);
     win.show();
-    settle (1200);
+    settle (w);
     shoot (w, "window_splash");
 
     win.set_splash_logo_opacity (1.0f);
     win.set_splash_logo_size (80.0f);
     win.set_splash_text_opacity (1.0f);
     win.set_splash_tagline_opacity (1.0f);
-    settle (1800);
+    settle (w);
     shoot (w, "window_splash_full");
     checkSplashGlow (win);
 
     win.set_splash_fade_opacity (0.0f);
     win.set_splash_visible (false);
-    settle (1200);
+    settle (w);
     shoot (w, "window_shell");
 
     win.set_update_version ("1.15.0");
@@ -115,7 +189,7 @@ void shootWindow (MainWindow& win)
     win.set_toast_type (0);
     win.set_toast_visible (true);
     win.set_master_volume (0.2f);
-    settle (900);
+    settle (w);
     shoot (w, "window_banners_toast_success");
 
     const char* kinds[] = { "success", "error", "neutral", "warning", "other" };
@@ -124,7 +198,7 @@ void shootWindow (MainWindow& win)
     {
         win.set_toast_type (types[i]);
         win.set_toast_message (QString ("A %1 toast").arg (kinds[i]));
-        settle (300);
+        settle (w);
         shoot (w, QString ("toast_%1").arg (kinds[i]));
     }
     win.set_toast_visible (false);
@@ -132,13 +206,29 @@ void shootWindow (MainWindow& win)
     win.set_delete_undo_visible (false);
     win.set_selected_mode (1);
     win.set_master_volume (0.0f);
-    settle (900);
+    settle (w);
     shoot (w, "window_custom_mode");
 
     // The settings button's tooltip, after the pointer has moved onto it and rested there.
-    QTest::mouseMove (w, QPoint (1400 - 56 + 16, 10 + 16));
-    QTest::mouseMove (w, QPoint (1400 - 56 + 18, 10 + 18));
-    settle (1200);
+    if (const auto* button = findItem (w->contentItem(), "SettingsButton"))
+    {
+        const QPoint centre = button->mapToScene (QPointF (button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove (w, centre);
+        QTest::mouseMove (w, centre + QPoint (2, 2));
+    }
+    // The tooltip shows after the pointer has rested for a while (a timer of its own).
+    const bool tipShown = processEventsUntil ([w] {
+        for (const auto* tip : w->findChildren<QObject*> ("HeaderButtonToolTip"))
+            if (tip->property ("visible").toBool())
+                return true;
+        return false;
+    });
+    if (! tipShown)
+    {
+        std::fprintf (stderr, "no tooltip on the settings button\n");
+        ++failures;
+    }
+    settle (w);
     shoot (w, "window_tooltip");
     for (auto* tip : w->findChildren<QObject*> ("HeaderButtonToolTip"))
     {
@@ -181,10 +271,10 @@ void shootSettings (MainWindow& win)
     win.set_selected_mode (0);
     win.set_app_version ("1.14.0");
     win.show();
-    settle (600);
+    settle (w);
     const QImage closed = w->grabWindow();
     win.set_show_settings (true);
-    settle (700);
+    settle (w);
     shoot (w, "settings_default");
     const QImage open = w->grabWindow();
     // The scrim darkens the window to 40 %; the card face runs from #232025 down to #171418.
@@ -199,59 +289,59 @@ void shootSettings (MainWindow& win)
     expectColour (open, QPoint (700, menu + 752), QColor ("#171418"), 3, "card face bottom");
 
     win.set_export_format ("flac");
-    settle (200);
+    settle (w);
     shoot (w, "settings_flac");
     win.set_export_format ("wav");
     win.set_checking_for_updates (true);
-    settle (200);
+    settle (w);
     shoot (w, "settings_checking");
     win.set_checking_for_updates (false);
 
     win.set_library_count (12);
-    settle (200);
+    settle (w);
     if (auto* clear = findItem (w->contentItem(), "ClearLibraryButton"))
     {
         const QPointF at = clear->mapToScene (QPointF (clear->width() / 2, clear->height() / 2));
         QTest::mouseMove (w, at.toPoint());
     }
-    settle (300);
+    settle (w);
     shoot (w, "settings_library_clear_hovered");
     QTest::mouseMove (w, QPoint (100, 850));
     win.set_library_count (0);
 
     // The developer build's diagnostics lie below the fold: scroll to the end.
     win.set_is_dev_build (true);
-    settle (200);
+    settle (w);
     auto scrollToEnd = [&] {
         if (auto* scroll = findItem (w->contentItem(), "SettingsScroll"))
             if (auto* flick = scroll->property ("contentItem").value<QQuickItem*>())
                 flick->setProperty ("contentY", std::max (0.0, flick->property ("contentHeight").toDouble() - flick->height()));
-        settle (300);
+        settle (w);
     };
     scrollToEnd();
     shoot (w, "settings_dev_no_input");
     win.set_has_input_file (true);
-    settle (200);
+    settle (w);
     shoot (w, "settings_dev_active");
     const char* results[][2] = { { "Testing...", "settings_dev_testing" }, { "All 38 modules PASSED", "settings_dev_pass" },
                                  { "Module test FAILED (code -2)", "settings_dev_fail" } };
     for (const auto& r : results)
     {
         win.set_test_result (r[0]);
-        settle (200);
+        settle (w);
         scrollToEnd();
         shoot (w, r[1]);
     }
     win.set_is_dev_build (false);
-    settle (200);
+    settle (w);
     scrollToEnd();
     shoot (w, "settings_footer");
 
     win.set_show_settings (false);
     w->resize (1100, 700);
-    settle (300);
+    settle (w);
     win.set_show_settings (true);
-    settle (700);
+    settle (w);
     shoot (w, "settings_small_window");
     win.set_show_settings (false);
     win.hide();
@@ -276,13 +366,13 @@ void shootChrome (MainWindow& win)
     win.set_splash_visible (false);
     const vantelo::BackdropParams plain { 1400, 860, 1.0f };
     win.set_backdrop_front (backdropImage (plain));
-    settle (700);
+    settle (w);
     shoot (w, "backdrop_default");
     vantelo::BackdropParams choral = plain;
     choral.color0 = vantelo::theme::styleColor0 ("choral").rgb();
     choral.color1 = vantelo::theme::styleColor1 ("choral").rgb();
     win.set_backdrop_front (backdropImage (choral));
-    settle (500);
+    settle (w);
     shoot (w, "backdrop_choral");
     win.set_backdrop_front (backdropImage (plain));
 
@@ -292,43 +382,43 @@ void shootChrome (MainWindow& win)
     win.set_splash_text_opacity (1.0f);
     win.set_splash_tagline_opacity (1.0f);
     win.set_splash_visible (true);
-    settle (1200);
+    settle (w);
     shoot (w, "window_splash_orbs");
     win.set_splash_visible (false);
-    clock.release();
+    clock.hold (restingClock);
 
     QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, QPoint (16, 20));
-    settle (600);
+    settle (w);
     shoot (w, "menu_file");
     QTest::keyClick (w, Qt::Key_Escape);
-    settle (300);
+    settle (w);
 
     w->setProperty ("show_master_volume", true);
     for (float v : { 0.0f, 0.5f, 1.0f })
     {
         win.set_master_volume (v);
-        settle (300);
+        settle (w);
         shoot (w, QString ("volume_popup_%1").arg (int (v * 100)));
     }
     w->setProperty ("show_master_volume", false);
 
     win.set_error_message ("Could not read \"song.mp3\"");
-    settle (400);
+    settle (w);
     shoot (w, "error_banner");
     win.set_error_message ("");
 
     win.set_is_generating (true);
     clock.hold (450);  // the glow at its brightest
-    settle (500);
+    settle (w);
     shoot (w, "generating_glow");
     win.set_is_generating (false);
-    clock.release();
+    clock.hold (restingClock);
 
     win.set_selected_mode (0);
-    settle (150);
+    settlePartWay (w, 150);
     shoot (w, "host_dreamscape_fading_in");
     win.set_selected_mode (1);
-    settle (700);
+    settle (w);
     shoot (w, "host_custom");
     win.set_selected_mode (0);
     if (findItem (w->contentItem(), "AppMenuBar") == nullptr)
@@ -359,21 +449,21 @@ void shootCatalogAndSeedDialog (MainWindow& win)
     win.set_selected_mode (1);
     show ({}, "");
     win.set_showing_catalog (true);
-    settle();
+    settle (w);
     shoot (w, "catalog_source_only");
 
     show ({ item ("paulstretch"), item ("lowpass") }, "");
     // The pointer rests on the second card of the Filter row (eq_parametric).
     QTest::mouseMove (w, QPoint (700, 90 + 101 + 20 + 38 + 122 + 66 + 50));
-    settle();
+    settle (w);
     shoot (w, "catalog_full_hovered");
     QTest::mouseMove (w, QPoint (20, 20));
 
     show ({ item ("paulstretch") }, "rev");
-    settle();
+    settle (w);
     shoot (w, "catalog_search");
     show ({ item ("paulstretch") }, "zzz");
-    settle();
+    settle (w);
     shoot (w, "catalog_no_match");
     win.set_showing_catalog (false);
     win.set_catalog_search_text ({});
@@ -386,7 +476,7 @@ void shootCatalogAndSeedDialog (MainWindow& win)
         win.set_seed_modal_text (texts[i]);
         win.set_seed_modal_error (errors[i]);
         win.set_show_seed_modal (true);
-        settle();
+        settle (w);
         shoot (w, names[i]);
         win.set_show_seed_modal (false);
     }
@@ -410,7 +500,7 @@ QImage shootScene (QQmlEngine& engine, const QString& name, const char* qml)
     }
     view.setContent (QUrl(), &component, root.release());
     view.show();
-    settle (500);
+    settle (&view);
     shoot (&view, name);
     return view.grabWindow();
 }
@@ -423,7 +513,7 @@ void shootInputPanel (MainWindow& win)
     win.set_splash_visible (false);
     win.show();
     const auto column = [&] (const QString& name) {
-        settle (400);
+        settle (w);
         const QImage image = w->grabWindow().copy (0, 56, 700, 330);
         if (! image.save (outDir + "/" + name + ".png"))
             ++failures;
@@ -554,7 +644,7 @@ void shootDreamscape (MainWindow& win)
     win.set_selected_mode (0);
     win.set_has_input_file (false);
     win.show();
-    settle (900);
+    settle (w);
     shoot (w, "dreamscape_import_prompt");
 
     auto styles = std::make_shared<RecordModel<StyleData>>();
@@ -590,19 +680,19 @@ void shootDreamscape (MainWindow& win)
     win.set_stretch_intensity (20.0f);
     win.set_target_duration (3.0f);
     win.set_has_input_file (true);
-    settle (900);
+    settle (w);
     shoot (w, "dreamscape_presets");
     win.set_preset_grid_mode (1);
-    settle (600);
+    settle (w);
     shoot (w, "dreamscape_styles");
     win.set_preset_grid_mode (2);
     win.set_active_chain_preset_id ("a");
     win.set_active_chain_preset_name ("Night Drive");
     win.set_active_chain_seed ("4294967295");
-    settle (900);
+    settle (w);
     shoot (w, "dreamscape_saved_banner");
     win.set_active_chain_preset_name ("A chain preset whose name is much too long for the banner of the parameters card, so it elides");
-    settle (300);
+    settle (w);
     shoot (w, "dreamscape_banner_elided");
     win.set_active_chain_preset_id ("");
     win.set_active_chain_seed ("");
@@ -610,10 +700,10 @@ void shootDreamscape (MainWindow& win)
     win.set_is_generating (true);
     win.set_progress (0.37f);
     win.set_progress_stage ("Spectral Freeze");
-    settle (900);
+    settle (w);
     shoot (w, "dreamscape_generating");
     win.global_platform().set_reduce_motion (true);
-    settle (300);
+    settle (w);
     shoot (w, "dreamscape_generating_reduced_motion");
     win.global_platform().set_reduce_motion (false);
     win.set_is_generating (false);
@@ -621,22 +711,22 @@ void shootDreamscape (MainWindow& win)
 
     win.set_save_modal_module_count (0);
     win.set_show_save_preset_modal (true);
-    settle (500);
+    settle (w);
     shoot (w, "dialog_save_preset");
     win.set_show_save_preset_modal (false);
     win.set_save_modal_chain (pills);
     win.set_save_modal_module_count (int (pillRows.size()));
     win.set_save_modal_duration (12.25f);
     win.set_show_save_preset_modal (true);
-    settle (500);
+    settle (w);
     if (auto* picker = w->findChild<QQuickItem*> ("IconPicker"))
         picker->setProperty ("contentX", 298);
-    settle (300);
+    settle (w);
     shoot (w, "dialog_save_preset_chain_scrolled");
     win.set_show_save_preset_modal (false);
     win.set_delete_confirm_preset_name ("Night Drive");
     win.set_show_delete_confirm (true);
-    settle (500);
+    settle (w);
     shoot (w, "dialog_confirm_delete");
     win.set_show_delete_confirm (false);
     win.hide();
@@ -670,9 +760,10 @@ void drawIconSheet()
 void shootResults (MainWindow& win)
 {
     using vantelo::ui::ResultData;
+    auto* w = win.window();
     win.set_splash_visible (false);
     win.set_selected_mode (0);
-    settle();
+    settle (w);
     shoot (win.window(), "results_empty");
 
     auto model = std::make_shared<vantelo::ui::RecordModel<ResultData>>();
@@ -709,12 +800,12 @@ void shootResults (MainWindow& win)
     win.set_playing_index (0);
     win.set_output_elapsed_text ("1:07");
     win.set_output_playback_progress (0.37f);
-    settle();
+    settle (w);
     shoot (win.window(), "results_playing");
 
     win.set_is_paused (true);
     win.set_exporting_result_index (1);
-    settle();
+    settle (w);
     shoot (win.window(), "results_paused_saving");
 
     win.set_is_paused (false);
@@ -726,7 +817,7 @@ void shootResults (MainWindow& win)
     model->setRow (1, dream);
     custom.saved = true;
     model->setRow (0, custom);
-    settle();
+    settle (w);
     shoot (win.window(), "results_loading_saved");
 
     win.set_loading_result_index (-1);
@@ -734,7 +825,7 @@ void shootResults (MainWindow& win)
         if (! card->childItems().isEmpty())
             card->childItems().first()->setProperty ("show_volume", true);
     win.set_newest_appear_progress (0.5f);
-    settle();
+    settle (w);
     shoot (win.window(), "results_volume_appear");
     win.set_newest_appear_progress (1.0f);
 }
@@ -748,6 +839,11 @@ int main (int argc, char** argv)
         return 2;
     }
     QGuiApplication app (argc, argv);
+    // Installed before the first window, whose own driver then stays idle.
+    SteppedAnimations stepped;
+    stepped.install();
+    animations = &stepped;
+    vantelo::ui::AnimationClock::instance().hold (restingClock);
     outDir = QString::fromLocal8Bit (argv[1]);
     QDir().mkpath (outDir);
     if (argc > 2)

@@ -32,7 +32,7 @@ Item {
         color: !card.available ? Recipes.with_alpha(Theme.background, 0.5)
              : card.pressed ? Theme.surface_teal_raised
              : card.hovered ? Recipes.brighter(Theme.card, 0.25)
-             : Qt.rgba(0, 0, 0, 0.22)
+             : Theme.well
         border.color: !card.available ? Recipes.with_alpha(Theme.border, 0.2)
                     : Recipes.with_alpha(card.accent, card.hovered ? 0.45 : 0.25)
 
@@ -91,7 +91,7 @@ Item {
             text: card.available ? card.description : card.reason
             textFormat: Text.PlainText
             font.pixelSize: 11
-            color: card.available ? Theme.text_secondary : Qt.rgba(0xFC / 255, 0x81 / 255, 0x81 / 255, 0.7)
+            color: card.available ? Theme.text_secondary : Theme.text_unavailable
             wrapMode: card.available ? Text.WordWrap : Text.NoWrap
             elide: card.available ? Text.ElideRight : Text.ElideNone
         }

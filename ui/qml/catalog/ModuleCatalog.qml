@@ -42,7 +42,7 @@ Item {
 
     BoxShadow {
         shape: panel; corner_radius: 16; blur: 32; offset_y: 12
-        color: Qt.rgba(0, 0, 0, 0x7F / 255)
+        color: Theme.shadow_catalog
     }
     Rectangle {
         id: panel
@@ -117,11 +117,11 @@ Item {
                 x: 48; y: 8
                 width: search_row.width - 20 - x - (overlay.searching ? 38 : 0)
                 height: 32
-                TextInput {
+                FocusAreaInput {
                     id: search_field
                     objectName: "CatalogSearchField"
                     // A click on the search row (the clear button) keeps this field's focus.
-                    readonly property Item focus_area: search_row
+                    focus_area: search_row
                     width: parent.width
                     anchors.verticalCenter: parent.verticalCenter
                     text: MainWindow.catalog_search_text

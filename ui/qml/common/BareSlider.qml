@@ -65,7 +65,7 @@ Item {
         anchors.fill: track
         corner_radius: 3; blur: 3
         offset_x: 0; offset_y: 1
-        color: Qt.rgba(0, 0, 0, 0.35)
+        color: Theme.shade_slider_inset
     }
     BrushRect {
         id: fill

@@ -7,13 +7,15 @@ import QtQuick.Layouts
 Loader {
     property bool when: false
     property real fixed_height: -1
+    // The child as the item it is (a Loader's `item` is only known as an object).
+    readonly property Item shown: item as Item
     active: when
     visible: active
     Layout.fillWidth: true
     // Without a fixed height the cell takes the child's own vertical constraints.
     Layout.preferredHeight: fixed_height >= 0 ? fixed_height
-                          : !item ? 0
-                          : item.Layout.preferredHeight >= 0 ? item.Layout.preferredHeight : item.implicitHeight
-    Layout.minimumHeight: fixed_height >= 0 ? fixed_height : item ? item.Layout.minimumHeight : 0
-    Layout.maximumHeight: fixed_height >= 0 ? fixed_height : item ? item.Layout.maximumHeight : Number.POSITIVE_INFINITY
+                          : !shown ? 0
+                          : shown.Layout.preferredHeight >= 0 ? shown.Layout.preferredHeight : shown.implicitHeight
+    Layout.minimumHeight: fixed_height >= 0 ? fixed_height : shown ? shown.Layout.minimumHeight : 0
+    Layout.maximumHeight: fixed_height >= 0 ? fixed_height : shown ? shown.Layout.maximumHeight : Number.POSITIVE_INFINITY
 }

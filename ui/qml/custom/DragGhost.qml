@@ -8,7 +8,7 @@ Item {
     property var item: ({})
     readonly property color tier_color: item.tier_color !== undefined ? item.tier_color : "transparent"
     height: 56
-    BoxShadow { shape: card; blur: 8; offset_x: 0; offset_y: 2; color: Qt.rgba(0, 0, 0, 0.35) }
+    BoxShadow { shape: card; blur: 8; offset_x: 0; offset_y: 2; color: Theme.shadow_lifted }
     Rectangle {
         id: card
         anchors.fill: parent

@@ -12,14 +12,14 @@ Rectangle {
     implicitWidth: label_text.implicitWidth
     implicitHeight: 26
     radius: 6
-    color: selected ? Qt.rgba(1, 1, 1, 0.2) : Theme.background
+    color: selected ? Theme.wash_selected : Theme.background
     border.width: selected ? 0 : 1
     border.color: Theme.border
     GradientBorder {
         anchors.fill: parent
         visible: button.selected
         radius: 6
-        brush: ({ angle: 180, stops: [[Qt.rgba(1, 1, 1, 0.3), 0], [Theme.overlay_hover, 1]] })
+        brush: ({ angle: 180, stops: [[Theme.lip_option, 0], [Theme.overlay_hover, 1]] })
     }
     MouseArea {
         anchors.fill: parent

@@ -59,7 +59,7 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     radius: 22
-                    color: Qt.rgba(0, 0, 0, bar.is_generating ? 0.14 : 0)
+                    color: bar.is_generating ? Theme.veil_busy : Theme.veil_clear
                     Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
                 }
                 GradientBorder { anchors.fill: parent; radius: 22; brush: Recipes.cta_edge() }

@@ -45,7 +45,7 @@ Item {
                         x: modelData[0]; y: modelData[1]
                         width: 2; height: modelData[2]
                         radius: 1
-                        color: Qt.rgba(1, 1, 1, host.motion
+                        color: Recipes.with_alpha(Theme.wash, host.motion
                                        ? 0.3 + 0.35 * (1 + Math.sin((360 * host.wave_t / 1200 + modelData[3]) * Math.PI / 180))
                                        : 0.65)
                     }
@@ -90,7 +90,7 @@ Item {
             Layout.preferredWidth: busy.track_width
             Layout.preferredHeight: 6
             radius: 3
-            color: Qt.rgba(0, 0, 0, 0.2)
+            color: Theme.progress_track
             Rectangle {
                 id: fill
                 objectName: "ProgressFill"
@@ -98,7 +98,7 @@ Item {
                 width: busy.fill_width
                 height: 6
                 radius: 3
-                color: Qt.rgba(1, 1, 1, 0.95)
+                color: Theme.progress_fill
                 clip: true
                 Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.Linear } }
                 HostLoader {
@@ -112,7 +112,7 @@ Item {
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
                             GradientStop { position: 0; color: "transparent" }
-                            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.25) }
+                            GradientStop { position: 0.5; color: Theme.progress_sweep }
                             GradientStop { position: 1; color: "transparent" }
                         }
                     }

@@ -7,19 +7,13 @@ import "chain_drag.js" as Drag
 // One module of the chain list: a tier header where a run of one tier starts, the card
 // with grip, stripe, icon, name, expand pill, bypass and remove, and the parameter panel
 // while the module is open. Every action goes up with the row's chain position.
-Column {
+ChainRow {
     id: row
-    required property int index
-    required property var model
-    property Item builder: null
-
-    readonly property var params: builder && builder.chain_params ? builder.chain_params.at(index) : null
     readonly property int param_count: model.param_count
     readonly property bool can_reorder: model.tier_count > 1
     readonly property bool is_dragged: builder !== null && builder.drag_index === index
     // A header opens every run of one tier: the controller numbers each run from 0.
     readonly property bool opens_tier: index === 0 || model.tier_index === 0
-    readonly property real list_width: builder ? builder.width : 0
     readonly property real card_height: Math.max(0, card_column.implicitHeight)
     readonly property real shift_y: builder ? builder.shift_of(index, model.tier) : 0
     readonly property color tier_color: model.tier_color

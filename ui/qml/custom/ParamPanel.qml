@@ -5,7 +5,7 @@ import Vantelo
 // parameter. Rows are as wide as the chain list less 44 px.
 Column {
     id: panel
-    property Item row_item: null
+    property ChainRow row_item: null
     readonly property real row_width: row_item ? row_item.list_width - 44 : 0
     leftPadding: 14
     rightPadding: 14

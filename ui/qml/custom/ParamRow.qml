@@ -8,7 +8,7 @@ ColumnLayout {
     id: param_row
     required property var model
     required property int index
-    property Item row_item: null
+    property ChainRow row_item: null
     readonly property var param: model
     readonly property int param_index: index
     readonly property bool is_phase_seed: param.id === "phase_seed"

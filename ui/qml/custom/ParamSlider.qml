@@ -37,12 +37,12 @@ Item {
     Rectangle {
         x: thumb.x - 1; y: thumb.y
         width: 22; height: 16; radius: 8
-        color: Qt.rgba(0, 0, 0, 0.10)
+        color: Theme.thumb_shadow_wide
     }
     Rectangle {
         x: thumb.x - 0.5; y: thumb.y + 0.5
         width: 21; height: 15; radius: 7.5
-        color: Qt.rgba(0, 0, 0, 0.14)
+        color: Theme.thumb_shadow_close
     }
     ThumbPill {
         id: thumb

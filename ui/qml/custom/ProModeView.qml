@@ -163,7 +163,7 @@ Rectangle {
                     host: page
                     visible: active
                     Layout.fillWidth: true
-                    Layout.preferredHeight: item ? item.implicitHeight : 0
+                    Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                     sourceComponent: ChainBuilder {
                         readonly property ProModeView host: (parent as HostLoader).host as ProModeView
                         width: host.chain_column_width
@@ -187,7 +187,7 @@ Rectangle {
                     visible: active
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumHeight: item ? item.implicitHeight : 0
+                    Layout.minimumHeight: item ? (item as Item).implicitHeight : 0
                     sourceComponent: EmptyChainCard {
                         readonly property ProModeView host: (parent as HostLoader).host as ProModeView
                         onRoll_seed: host.pro_roll_seed()
@@ -245,7 +245,7 @@ Rectangle {
             visible: active
             host: page
             Layout.fillWidth: true
-            Layout.preferredHeight: item ? item.bar_height : 0
+            Layout.preferredHeight: item ? (item as GenerateBar).bar_height : 0
             sourceComponent: GenerateBar {
                 readonly property ProModeView host: (parent as HostLoader).host as ProModeView
                 page_width: host.width

@@ -8,8 +8,8 @@ Rectangle {
     id: thumb
     property color face: Theme.control_face
     gradient: Gradient {
-        GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.35) }
-        GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.18) }
+        GradientStop { position: 0; color: Theme.lip_light }
+        GradientStop { position: 1; color: Theme.lip_dark }
     }
     Rectangle {
         x: 1; y: 1

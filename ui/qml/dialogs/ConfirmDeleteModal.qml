@@ -27,7 +27,7 @@ Rectangle {
         onWheel: wheel => wheel.accepted = true
         onClicked: dialog.cancel()
     }
-    BoxShadow { shape: card; corner_radius: 16; blur: 30; offset_y: 8; color: Qt.rgba(0, 0, 0, 0.5) }
+    BoxShadow { shape: card; corner_radius: 16; blur: 30; offset_y: 8; color: Theme.shadow_dialog }
     Rectangle {
         id: card
         objectName: "ConfirmCard"

@@ -12,7 +12,7 @@ Rectangle {
     property real duration: MainWindow.save_modal_duration
     property int module_count: MainWindow.save_modal_module_count
     // The window root holding the three fields; absent when the dialog is shown alone.
-    readonly property var fields: Window.window && Window.window.save_modal_icon !== undefined ? Window.window : null
+    readonly property Main fields: Window.window as Main
     property string selected_icon: fields ? fields.save_modal_icon : "link"
     property string preset_name: fields ? fields.save_modal_name : ""
     property string preset_description: fields ? fields.save_modal_description : ""
@@ -70,7 +70,7 @@ Rectangle {
                 dialog.cancel()
         }
     }
-    BoxShadow { shape: card; corner_radius: 16; blur: 30; offset_y: 8; color: Qt.rgba(0, 0, 0, 0.5) }
+    BoxShadow { shape: card; corner_radius: 16; blur: 30; offset_y: 8; color: Theme.shadow_dialog }
     Rectangle {
         id: card
         objectName: "SaveCard"
@@ -168,7 +168,7 @@ Rectangle {
             Rectangle {
                 objectName: "CancelButton"
                 width: 92; height: 36; radius: 18
-                color: Qt.rgba(0, 0, 0, cancel_area.pressed ? 0.38 : cancel_area.containsMouse ? 0.30 : 0.25)
+                color: cancel_area.pressed ? Theme.plate_dark_press : cancel_area.containsMouse ? Theme.plate_dark_hover : Theme.plate_dark
                 border.width: 1; border.color: Theme.overlay_line
                 Text {
                     anchors.fill: parent

@@ -67,7 +67,7 @@ Item {
         radius: 20
         color: Theme.surface
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0x19 / 255)
+        border.color: Theme.dialog_edge
 
         BrushRect { anchors.fill: parent; radius: 20; brush: Recipes.modal_wall() }
 
@@ -272,7 +272,7 @@ Item {
 
                 BoxShadow {
                     shape: apply_face; corner_radius: 20; blur: 10; offset_y: 4
-                    color: dialog.live ? Qt.rgba(0, 0, 0, 0.35) : "transparent"
+                    color: dialog.live ? Theme.shadow_lifted : "transparent"
                 }
                 Item {
                     id: apply_face
@@ -281,7 +281,7 @@ Item {
                     // of the live gradient.
                     Rectangle {
                         anchors.fill: parent; radius: 20
-                        color: Qt.rgba(0, 0, 0, 0.25)
+                        color: Theme.plate_dark
                         opacity: dialog.live ? 0 : 1
                         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] } }
                     }
@@ -301,7 +301,7 @@ Item {
                         visible: !dialog.live
                         anchors.fill: parent; radius: 20
                         color: "transparent"
-                        border.width: 1; border.color: Qt.rgba(1, 1, 1, 0x23 / 255)
+                        border.width: 1; border.color: Theme.pill_edge
                     }
                     GradientBorder {
                         visible: dialog.live
@@ -313,7 +313,7 @@ Item {
                         visible: apply_button.activeFocus
                         anchors.fill: parent; anchors.margins: -3; radius: 23
                         color: "transparent"
-                        border.width: 2; border.color: Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.5)
+                        border.width: 2; border.color: Theme.focus_ring
                     }
                     Text {
                         x: (120 - width) / 2; y: (40 - height) / 2

@@ -14,9 +14,9 @@ Rectangle {
     width: content.implicitWidth + 24
     height: 32
     radius: 16
-    color: Qt.rgba(0, 0, 0, pressed ? 0.35 : area.containsMouse ? 0.30 : 0.25)
+    color: pressed ? Theme.pill_dark_press : area.containsMouse ? Theme.plate_dark_hover : Theme.plate_dark
     border.width: activeFocus ? 2 : 1
-    border.color: activeFocus ? Qt.rgba(0xE4 / 255, 0xE0 / 255, 0xD4 / 255, 0.5) : Qt.rgba(1, 1, 1, 0x23 / 255)
+    border.color: activeFocus ? Theme.focus_ring : Theme.pill_edge
     // Reached with Tab; Space, Return and Enter act like a click.
     activeFocusOnTab: true
     Keys.onPressed: event => {

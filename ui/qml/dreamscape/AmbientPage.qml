@@ -7,7 +7,7 @@ import Vantelo
 Item {
     id: page
     objectName: "AmbientPage"
-    required property Item view
+    required property AmbientState view
     readonly property string stage_text: view.progress_stage
     readonly property bool chain_active: view.active_chain_preset_id !== ""
     readonly property real generate_height: generate.generate_height
@@ -63,7 +63,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 16 + card.height + 16
             Layout.minimumHeight: 16 + card.height + 16
-            BoxShadow { shape: card; corner_radius: 16; blur: 14; offset_y: 6; color: Qt.rgba(0, 0, 0, 0.34) }
+            BoxShadow { shape: card; corner_radius: 16; blur: 14; offset_y: 6; color: Theme.shadow_card }
             Rectangle {
                 id: card
                 objectName: "ParametersCard"
@@ -81,8 +81,8 @@ Item {
                         width: card.width; height: 48
                         radius: 16
                         gradient: Gradient {
-                            GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.035) }
-                            GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
+                            GradientStop { position: 0; color: Theme.sheen_faint }
+                            GradientStop { position: 0.5; color: Theme.sheen_end }
                         }
                     }
                 }

@@ -112,7 +112,7 @@ Item {
             objectName: "ScrollThumb"
             y: grid.thumb_y; width: 4; height: grid.thumb_height
             radius: 2
-            color: Qt.rgba(1, 1, 1, track_area.containsMouse || track_area.pressed ? 0.35 : 0.22)
+            color: track_area.containsMouse || track_area.pressed ? Theme.scroll_thumb_active : Theme.scroll_thumb
             Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
         }
         MouseArea {

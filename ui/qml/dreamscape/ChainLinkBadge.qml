@@ -11,7 +11,7 @@ Rectangle {
     readonly property color ink: active ? Theme.ink_soft : accent
 
     width: 34; height: 16; radius: 8
-    color: active ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(accent.r, accent.g, accent.b, 0.15)
+    color: active ? Theme.wash_selected : Recipes.with_alpha(accent, 0.15)
     Row {
         anchors.centerIn: parent
         spacing: 3

@@ -8,7 +8,7 @@ Rectangle {
     width: 48; height: 16; radius: 8
     color: "transparent"
     border.width: 1
-    border.color: active ? Qt.rgba(1, 1, 1, 0.35) : Recipes.with_alpha(Theme.text_muted, 0.4)
+    border.color: active ? Theme.lip_light : Recipes.with_alpha(Theme.text_muted, 0.4)
     Text {
         anchors.fill: parent
         text: "Custom"; textFormat: Text.PlainText

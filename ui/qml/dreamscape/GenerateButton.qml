@@ -52,7 +52,7 @@ Item {
                 objectName: "GenerateVeil"
                 anchors.fill: parent
                 radius: 22
-                color: Qt.rgba(0, 0, 0, button.is_generating ? 0.14 : 0)
+                color: button.is_generating ? Theme.veil_busy : Theme.veil_clear
                 Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
             }
             GradientBorder { anchors.fill: parent; radius: 22; brush: Recipes.cta_edge() }

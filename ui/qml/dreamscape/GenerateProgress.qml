@@ -47,7 +47,7 @@ Item {
                 required property var modelData
                 readonly property GenerateProgress host: (parent as HostItem).host as GenerateProgress
                 x: modelData[0]; y: modelData[1]; width: 2; height: modelData[2]; radius: 1
-                color: Qt.rgba(1, 1, 1, host.bar_alpha(modelData[3]))
+                color: Recipes.with_alpha(Theme.wash, host.bar_alpha(modelData[3]))
             }
         }
     }
@@ -93,12 +93,12 @@ Item {
         objectName: "ProgressTrack"
         x: 16; y: 12 + content.row_height + 8
         width: content.track_width; height: 6; radius: 3
-        color: Qt.rgba(0, 0, 0, 0.2)
+        color: Theme.progress_track
         Rectangle {
             id: fill
             objectName: "ProgressFill"
             width: content.fill_width; height: 6; radius: 3
-            color: Qt.rgba(1, 1, 1, 0.95)
+            color: Theme.progress_fill
             clip: true
             HostLoader {
                 active: !Platform.reduce_motion
@@ -112,7 +112,7 @@ Item {
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
                             GradientStop { position: 0; color: "transparent" }
-                            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.25) }
+                            GradientStop { position: 0.5; color: Theme.progress_sweep }
                             GradientStop { position: 1; color: "transparent" }
                         }
                     }

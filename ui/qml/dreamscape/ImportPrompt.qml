@@ -53,7 +53,7 @@ Item {
             x: (prompt.width - 160) / 2; y: invitation.y + invitation.implicitHeight + 16
             width: 160; height: 40; radius: 20
             border.width: 1; border.color: Recipes.with_alpha(Theme.control_face, 0.35)
-            color: Qt.rgba(0, 0, 0, area.pressed ? 0.32 : area.containsMouse ? 0.27 : 0.22)
+            color: area.pressed ? Theme.prompt_button_press : area.containsMouse ? Theme.prompt_button_hover : Theme.well
             Row {
                 anchors.centerIn: parent
                 spacing: 8

@@ -26,8 +26,8 @@ Item {
     readonly property color bottom_color: selected ? StyleGradients.preset_bottom(style_id) : top_color
 
     // The border's two stops, each moving over 200 ms like the background.
-    property color edge_top: card.selected ? Qt.rgba(1, 1, 1, 0.4) : Recipes.with_alpha(Theme.glow_violet, 0.15)
-    property color edge_bottom: card.selected ? Qt.rgba(1, 1, 1, 0.2) : Recipes.with_alpha(Theme.border, 0.1)
+    property color edge_top: card.selected ? Theme.edge_selected_top : Recipes.with_alpha(Theme.glow_violet, 0.15)
+    property color edge_bottom: card.selected ? Theme.wash_selected : Recipes.with_alpha(Theme.border, 0.1)
     Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
 
@@ -71,7 +71,7 @@ Item {
         Loader {
             active: card.selected
             anchors.fill: parent
-            sourceComponent: Component { Rectangle { objectName: "CardShade"; radius: 10; color: Qt.rgba(0, 0, 0, 0.1) } }
+            sourceComponent: Component { Rectangle { objectName: "CardShade"; radius: 10; color: Theme.shade_selected } }
         }
         Icon {
             objectName: "CardIcon"

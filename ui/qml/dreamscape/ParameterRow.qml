@@ -65,7 +65,7 @@ Item {
             objectName: "RowChip"
             active: row.word !== ""
             host: row
-            x: header.width - 4 - (item ? item.width : 0)
+            x: header.width - 4 - (item ? (item as Item).width : 0)
             y: (header.height - 18) / 2
             sourceComponent: Component { ValueWordChip { word: ((parent as HostLoader).host as ParameterRow).word } }
         }

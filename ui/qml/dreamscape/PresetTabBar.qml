@@ -13,8 +13,8 @@ Item {
     signal mode_picked(int mode)
 
     height: 32
-    Rectangle { id: tab_bg; anchors.fill: parent; radius: 16; color: Qt.rgba(0, 0, 0, 0.28) }
-    InsetShadow { anchors.fill: parent; corner_radius: 16; blur: 5; offset_y: 1; color: Qt.rgba(0, 0, 0, 0.3) }
+    Rectangle { id: tab_bg; anchors.fill: parent; radius: 16; color: Theme.tab_well }
+    InsetShadow { anchors.fill: parent; corner_radius: 16; blur: 5; offset_y: 1; color: Theme.shade_inset }
     GradientBorder { anchors.fill: parent; radius: 16; brush: Recipes.track_lip() }
     BrushRect {
         objectName: "TabIndicator"

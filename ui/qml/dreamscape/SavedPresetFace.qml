@@ -8,12 +8,12 @@ Item {
     id: face
     objectName: "SavedPresetFace"
     required property SavedPresetTile tile
-    readonly property color glow: Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.3)
+    readonly property color glow: Recipes.with_alpha(tile.accent, 0.3)
 
     width: tile.width; height: tile.height
     // The border's two stops, each moving over 200 ms like the background.
-    property color edge_top: tile.active ? Qt.rgba(1, 1, 1, 0.4) : Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.2)
-    property color edge_bottom: tile.active ? Qt.rgba(1, 1, 1, 0.15) : Recipes.with_alpha(Theme.border, 0.1)
+    property color edge_top: tile.active ? Theme.edge_selected_top : Recipes.with_alpha(tile.accent, 0.2)
+    property color edge_bottom: tile.active ? Theme.edge_active_bottom : Recipes.with_alpha(Theme.border, 0.1)
     Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     readonly property Item card_body: body

@@ -15,7 +15,7 @@ Item {
         corner_radius: 16
         blur: 14
         offset_y: 6
-        color: Qt.rgba(0, 0, 0, 0.34)
+        color: Theme.shadow_card
     }
     Rectangle {
         id: card
@@ -33,8 +33,8 @@ Item {
             width: parent.width; height: 48
             radius: 16
             gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(1, 1, 1, surface.sheen_alpha) }
-                GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
+                GradientStop { position: 0; color: Recipes.with_alpha(Theme.wash, surface.sheen_alpha) }
+                GradientStop { position: 0.5; color: Theme.sheen_end }
             }
         }
     }

@@ -28,7 +28,7 @@ Item {
         objectName: "InputCardSurface"
         x: 16; width: input_card.width - 32; height: input_card.card_height
         border_width: MainWindow.is_drag_hovering ? 2 : 0
-        border_color: input_card.trimming ? Qt.rgba(1, 1, 1, 229 / 255) : Theme.accent
+        border_color: input_card.trimming ? Theme.edge_trimming : Theme.accent
         Behavior on border_width { NumberAnimation { duration: 120; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
         Behavior on border_color { ColorAnimation { duration: 120; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
     }
@@ -138,7 +138,7 @@ Item {
             Rectangle {
                 objectName: "InputPlayButton"
                 x: 0; y: 18; width: 44; height: 44; radius: 22
-                color: Qt.rgba(1, 1, 1, play_area.pressed ? 0.22 : play_area.containsMouse ? 0.18 : 0.12)
+                color: play_area.pressed ? Theme.play_plate_press : play_area.containsMouse ? Theme.play_plate_hover : Theme.overlay_track
                 border.color: Recipes.with_alpha(Theme.warning, 0.55)
                 border.width: input_card.trimming ? 1 : 0
                 Behavior on border.width { NumberAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }

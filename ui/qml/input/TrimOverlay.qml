@@ -11,7 +11,7 @@ import "wave_math.js" as WaveMath
 Item {
     id: overlay
     objectName: "TrimOverlay"
-    property Item host
+    property WaveformBase host
 
     property int active_handle: -1
     property real drag_anchor_x: 0

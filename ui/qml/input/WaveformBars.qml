@@ -34,7 +34,7 @@ Item {
             anchors.fill: parent
             active: bars.wave.trim_editing
             host: bars.wave
-            sourceComponent: TrimOverlay { host: (parent as HostLoader).host }
+            sourceComponent: TrimOverlay { host: (parent as HostLoader).host as WaveformBase }
         }
     }
 }

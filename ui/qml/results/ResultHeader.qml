@@ -6,7 +6,7 @@ import Vantelo
 // the right edge.
 Item {
     id: header
-    property Item card
+    property ResultCard card
     objectName: "ResultHeader"
     implicitHeight: 40
     height: 40
@@ -31,7 +31,7 @@ Item {
             height: header.tick_size
             visible: header.tick_size > 0
             name: "check"
-            tint: header.card.style_id === "custom" ? card.wave_color_1 : StyleGradients.style_icon_color(card.style_id)
+            tint: header.card.style_id === "custom" ? header.card.wave_color_1 : StyleGradients.style_icon_color(header.card.style_id)
         }
     }
 
@@ -64,7 +64,7 @@ Item {
                 width: parent.width
                 height: 18
                 radius: 9
-                color: Qt.rgba(0, 0, 0, 0.25)
+                color: Theme.plate_dark
                 border.width: 1
                 border.color: Theme.overlay_line
                 Text {

@@ -7,50 +7,8 @@ import Vantelo
 // result's colours, holding the header, player, volume row, style chip and action row. It
 // only shows what its inputs say and reports clicks through its callbacks, always with
 // its row index first. The whole card fades in as one layer with `appear_progress`.
-Item {
+ResultCard {
     id: panel
-
-    // Inputs (bound by the results list).
-    property var result: ({})
-    property int result_index: 0
-    property real appear_progress: 1.0
-    property real wave_progress: 1.0
-    property bool is_newest: false
-    property bool is_playing: false
-    property bool is_loading: false
-    property bool is_exporting: false
-    property real playback_progress: -1.0
-    property string elapsed_text: "0:00"
-    property real volume: 1.0
-    // False while the list has the card scrolled out of sight: its decoration, drawn
-    // through a texture of the card's size, its rows' drawing and its waveform's bars are
-    // then let go.
-    property bool in_view: true
-
-    signal play_clicked(int index)
-    signal stop_clicked(int index)
-    signal seek(int index, real position)
-    signal volume_changed(int index, real volume)
-    signal loop_toggled(int index)
-    signal close_clicked(int index)
-    signal export_clicked(int index)
-    signal use_seed_clicked(int index)
-
-    // Private state shared by the rows.
-    readonly property bool has_result: (result.title || "") !== ""
-    readonly property bool is_busy: is_exporting || is_loading
-    property bool show_volume: false
-    property real spinner_angle: 0
-
-    // A colour of all four channels 0 means "use the style's colour".
-    function own_or(c, fallback) {
-        return (c === undefined || (c.r === 0 && c.g === 0 && c.b === 0 && c.a === 0)) ? fallback : c
-    }
-    readonly property string style_id: result.style_id || ""
-    readonly property color fill_color_1: own_or(result.fill_c1, StyleGradients.preset_top(style_id))
-    readonly property color fill_color_2: own_or(result.fill_c2, StyleGradients.preset_bottom(style_id))
-    readonly property color wave_color_1: own_or(result.wave_c1, StyleGradients.waveform_0(style_id))
-    readonly property color wave_color_2: own_or(result.wave_c2, StyleGradients.waveform_1(style_id))
 
     implicitHeight: has_result ? content.implicitHeight + 32 : 32
     opacity: appear_progress
@@ -70,7 +28,7 @@ Item {
         blur: 14
         offset_y: 6
         corner_radius: 16
-        color: Qt.rgba(0, 0, 0, 0.34)
+        color: Theme.shadow_card
     }
 
     Rectangle {
@@ -78,7 +36,7 @@ Item {
         objectName: "CardBody"
         anchors.fill: parent
         radius: 16
-        color: Qt.rgba(0x1F / 255, 0x1C / 255, 0x21 / 255, 0.55)
+        color: Theme.card_result
 
         // The decoration, clipped to the body's rounded outline.
         Item {
@@ -104,8 +62,8 @@ Item {
                 width: parent.width
                 height: 24
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.07) }
-                    GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
+                    GradientStop { position: 0; color: Theme.sheen }
+                    GradientStop { position: 1; color: Theme.sheen_end }
                 }
             }
             Rectangle {
@@ -144,7 +102,7 @@ Item {
                 active: panel.has_result
                 visible: active
                 host: panel
-                sourceComponent: ResultHeader { card: (parent as HostLoader).host }
+                sourceComponent: ResultHeader { card: (parent as HostLoader).host as ResultCard }
             }
             HostLoader {
                 Layout.fillWidth: true
@@ -152,7 +110,7 @@ Item {
                 active: panel.has_result
                 visible: active
                 host: panel
-                sourceComponent: ResultPlayer { card: (parent as HostLoader).host }
+                sourceComponent: ResultPlayer { card: (parent as HostLoader).host as ResultCard }
             }
             HostLoader {
                 Layout.fillWidth: true
@@ -160,15 +118,15 @@ Item {
                 active: panel.has_result && panel.show_volume
                 visible: active
                 host: panel
-                sourceComponent: ResultVolumePopover { card: (parent as HostLoader).host }
+                sourceComponent: ResultVolumePopover { card: (parent as HostLoader).host as ResultCard }
             }
             HostLoader {
                 Layout.fillWidth: true
-                Layout.preferredHeight: item ? item.implicitHeight : 0
+                Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
                 active: panel.has_result
                 visible: active
                 host: panel
-                sourceComponent: ResultStyleChip { card: (parent as HostLoader).host }
+                sourceComponent: ResultStyleChip { card: (parent as HostLoader).host as ResultCard }
             }
             HostLoader {
                 Layout.fillWidth: true
@@ -176,7 +134,7 @@ Item {
                 active: panel.has_result
                 visible: active
                 host: panel
-                sourceComponent: ResultSaveRow { card: (parent as HostLoader).host }
+                sourceComponent: ResultSaveRow { card: (parent as HostLoader).host as ResultCard }
             }
         }
     }

@@ -7,7 +7,7 @@ import Vantelo
 // opens the card's volume row.
 Item {
     id: player
-    property Item card
+    property ResultCard card
     objectName: "ResultPlayer"
     implicitHeight: 80
     height: 80
@@ -28,7 +28,7 @@ Item {
             width: 44
             height: 44
             radius: 22
-            color: play_area.containsMouse ? Qt.rgba(1, 1, 1, 0.18) : Theme.overlay_track
+            color: play_area.containsMouse ? Theme.play_plate_hover : Theme.overlay_track
             Icon {
                 objectName: "PlayIcon"
                 visible: !player.card.is_loading
@@ -51,7 +51,7 @@ Item {
             enabled: !player.card.is_loading
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: player.card.is_playing ? card.stop_clicked(card.result_index) : card.play_clicked(card.result_index)
+            onClicked: player.card.is_playing ? player.card.stop_clicked(player.card.result_index) : player.card.play_clicked(player.card.result_index)
         }
     }
 

@@ -7,7 +7,7 @@ import Vantelo
 // whatever their labels say, so the row never shifts when "Save" becomes "Saved".
 Item {
     id: actions
-    property Item card
+    property ResultCard card
     objectName: "ResultSaveRow"
     implicitHeight: 40
     height: 40

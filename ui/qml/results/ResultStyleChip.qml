@@ -6,7 +6,7 @@ import Vantelo
 // name is empty), at the left of the row. No chip for a result without a style id.
 Item {
     id: chip_row
-    property Item card
+    property ResultCard card
     objectName: "ResultStyleChip"
     readonly property bool has_chip: card.style_id !== ""
     readonly property string label: (card.result.style_name || "") !== "" ? card.result.style_name : card.style_id

@@ -7,7 +7,7 @@ import Vantelo
 // once the controller has written it back into the row.
 Item {
     id: popover
-    property Item card
+    property ResultCard card
     objectName: "ResultVolumePopover"
     implicitHeight: 28
     height: 28

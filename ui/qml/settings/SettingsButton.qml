@@ -19,8 +19,8 @@ Rectangle {
     implicitHeight: 24
     radius: 6
     color: !active ? "transparent"
-         : area.pressed ? Qt.rgba(accent.r, accent.g, accent.b, 0.15)
-         : area.containsMouse ? Qt.rgba(accent.r, accent.g, accent.b, 0.08) : "transparent"
+         : area.pressed ? Recipes.with_alpha(accent, 0.15)
+         : area.containsMouse ? Recipes.with_alpha(accent, 0.08) : "transparent"
 
     MouseArea {
         id: area
@@ -38,7 +38,7 @@ Rectangle {
                 y: 5.5; width: 13; height: 13
                 name: button.icon_name
                 tint: !button.active ? Recipes.with_alpha(Theme.text_muted, 0.3)
-                    : button.icon_fades && !area.containsMouse ? Qt.rgba(button.accent.r, button.accent.g, button.accent.b, 0.8)
+                    : button.icon_fades && !area.containsMouse ? Recipes.with_alpha(button.accent, 0.8)
                     : button.accent
             }
         }

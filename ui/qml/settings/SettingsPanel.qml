@@ -31,7 +31,7 @@ Item {
         }
     }
 
-    BoxShadow { shape: card; corner_radius: 16; blur: 30; color: Qt.rgba(0, 0, 0, 0.5) }
+    BoxShadow { shape: card; corner_radius: 16; blur: 30; color: Theme.shadow_dialog }
 
     Rectangle {
         id: card
@@ -74,7 +74,7 @@ Item {
                 radius: 14
                 border.width: 1
                 border.color: Theme.overlay_line
-                color: Qt.rgba(0, 0, 0, close_area.pressed ? 0.38 : close_area.containsMouse ? 0.30 : 0.25)
+                color: close_area.pressed ? Theme.plate_dark_press : close_area.containsMouse ? Theme.plate_dark_hover : Theme.plate_dark
                 MouseArea {
                     id: close_area
                     anchors.fill: parent

@@ -26,7 +26,7 @@ Item {
         objectName: "SettingsRowBackground"
         anchors.fill: parent
         radius: 4
-        color: row.clickable && area.containsMouse ? Qt.rgba(0x1A / 255, 0x36 / 255, 0x40 / 255, 0.4) : "transparent"
+        color: row.clickable && area.containsMouse ? Theme.row_hover : "transparent"
     }
     RowLayout {
         anchors.fill: parent

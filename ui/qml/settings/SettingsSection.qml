@@ -28,7 +28,7 @@ ColumnLayout {
         objectName: "SettingsSectionCard"
         Layout.fillWidth: true
         implicitHeight: card_rows.implicitHeight + 24
-        color: Qt.rgba(0, 0, 0, 0.22)
+        color: Theme.well
         border.width: 1
         border.color: Recipes.with_alpha(Theme.border, 0.3)
         radius: 10

@@ -28,7 +28,7 @@ MenuBar {
             font.pixelSize: 13; color: Theme.text
             verticalAlignment: Text.AlignVCenter; horizontalAlignment: Text.AlignHCenter
         }
-        background: Rectangle { color: bar_item.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent" }
+        background: Rectangle { color: bar_item.highlighted ? Theme.wash_highlight : "transparent" }
     }
 
     component Entry: MenuItem {
@@ -51,7 +51,7 @@ MenuBar {
                 font.pixelSize: 13; color: Theme.text_subtle
             }
         }
-        background: Rectangle { color: entry.highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent" }
+        background: Rectangle { color: entry.highlighted ? Theme.wash_highlight : "transparent" }
     }
     component AppMenu: Menu {
         id: menu

@@ -11,9 +11,9 @@ Item {
         objectName: "ErrorBannerCard"
         x: 16; width: banner_slot.width - 32; height: 40
         radius: 10
-        color: Qt.rgba(1, 0x45 / 255, 0x3A / 255, 0.15)
+        color: Theme.error_face
         border.width: 1
-        border.color: Qt.rgba(1, 0x45 / 255, 0x3A / 255, 0.40)
+        border.color: Theme.error_edge
 
         Row {
             anchors.centerIn: parent

@@ -152,7 +152,7 @@ Window {
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
                         GradientStop { position: 0; color: Recipes.with_alpha(Theme.glow_violet, 0.15) }
-                        GradientStop { position: 1; color: Qt.rgba(0x4B / 255, 0x13 / 255, 0x4F / 255, 0.10) }
+                        GradientStop { position: 1; color: Theme.update_banner_end }
                     }
                 }
                 BannerRow {
@@ -209,8 +209,8 @@ Window {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 56
                 HoverHandler { id: header_hover }
-                BoxShadow { shape: header_bg; blur: 4; offset_y: 2; color: Qt.rgba(0, 0, 0, 0.15) }
-                Rectangle { id: header_bg; anchors.fill: parent; color: Qt.rgba(0x10 / 255, 0x0D / 255, 0x1B / 255, 0.70) }
+                BoxShadow { shape: header_bg; blur: 4; offset_y: 2; color: Theme.shadow_header }
+                Rectangle { id: header_bg; anchors.fill: parent; color: Theme.header }
 
                 Item {
                     x: 16; y: 14; width: 200; height: 28
@@ -257,7 +257,7 @@ Window {
                     id: left_column
                     objectName: "LeftColumn"
                     x: 0; width: content_row.half; height: parent.height
-                    color: Qt.rgba(0x0D / 255, 0x1F / 255, 0x25 / 255, 0.30)
+                    color: Theme.column_left
                     ColumnLayout {
                         anchors.fill: parent
                         anchors.topMargin: 16; anchors.bottomMargin: 16
@@ -298,7 +298,7 @@ Window {
             visible: MainWindow.showing_catalog
             active: visible || item !== null
             source: "ModuleCatalog.qml"
-            onVisibleChanged: if (!visible && item) item.reset_view()
+            onVisibleChanged: if (!visible && item) (item as ModuleCatalog).reset_view()
         }
         Loader { anchors.fill: parent; active: MainWindow.show_save_preset_modal; source: "SavePresetModal.qml" }
         Loader { anchors.fill: parent; active: MainWindow.show_delete_confirm; source: "ConfirmDeleteModal.qml" }
@@ -309,8 +309,8 @@ Window {
             anchors.fill: parent; active: MainWindow.show_seed_modal; source: "SeedModal.qml"
             onLoaded: {
                 seed_modal_reveal.restart()
-                if (typeof item.focus_input === "function")
-                    item.focus_input()
+                const modal = item as SeedModal
+                modal.focus_input()
             }
             NumberAnimation {
                 id: seed_modal_reveal
@@ -353,8 +353,8 @@ Window {
             // leaves the focus where it is, so clearing a search does not end the typing.
             activeFocusOnTab: true
             function in_focus_area(scene_point) {
-                const focused = root.activeFocusItem
-                const area = focused && focused.focus_area ? focused.focus_area : null
+                const field = root.activeFocusItem as FocusAreaInput
+                const area = field ? field.focus_area : null
                 if (!area || !area.visible)
                     return false
                 return area.contains(area.mapFromItem(null, scene_point.x, scene_point.y))

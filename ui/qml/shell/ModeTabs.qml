@@ -12,12 +12,12 @@ Item {
         id: track
         anchors.fill: parent
         radius: 18
-        color: Qt.rgba(0, 0, 0, 0.28)
+        color: Theme.tab_well
     }
     InsetShadow {
         objectName: "ModeTrackShade"
         anchors.fill: track
-        corner_radius: 18; blur: 5; offset_y: 1; color: Qt.rgba(0, 0, 0, 0.30)
+        corner_radius: 18; blur: 5; offset_y: 1; color: Theme.shade_inset
     }
     GradientBorder { anchors.fill: parent; radius: 18; brush: Recipes.track_lip() }
 

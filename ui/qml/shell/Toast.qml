@@ -33,9 +33,9 @@ Item {
         id: card
         anchors.fill: parent
         radius: 14
-        color: toast.tinted ? Qt.tint(Theme.surface_raised, Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.08)) : Theme.surface_raised
+        color: toast.tinted ? Qt.tint(Theme.surface_raised, Recipes.with_alpha(toast.accent, 0.08)) : Theme.surface_raised
         border.width: 1
-        border.color: toast.tinted ? Qt.rgba(toast.accent.r, toast.accent.g, toast.accent.b, 0.25) : Theme.overlay_line
+        border.color: toast.tinted ? Recipes.with_alpha(toast.accent, 0.25) : Theme.overlay_line
         // A shown toast keeps every click, hover and wheel turn on its body: nothing under
         // it (the mode tabs) reacts. Its close button lies above and still takes its clicks.
         MouseArea {
