@@ -68,6 +68,18 @@ bool overlaps (const QRectF& a, const QRectF& b)
 
 const std::pair<int, int> windowSizes[] = { { 1100, 700 }, { 1400, 900 } };
 
+/** A result card's row with a short flat waveform. */
+vantelo::ui::ResultData resultRow (const QString& title)
+{
+    vantelo::ui::ResultData r;
+    r.title = title;
+    r.duration_text = "0:30";
+    r.style_id = "nuage";
+    r.style_name = "Nuage";
+    r.peaks = std::make_shared<const QList<float>> (QList<float> (80, 0.5f));
+    return r;
+}
+
 class ViewsAsUsed : public ::testing::Test
 {
 protected:
@@ -621,12 +633,7 @@ TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
     window->set_input_file_name (typed + ".wav");
     window->set_has_input_file (true);
     auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
-    vantelo::ui::ResultData r;
-    r.title = typed + "_custom_1_000001";
-    r.duration_text = "0:30";
-    r.style_id = "custom";
-    r.peaks = std::make_shared<const QList<float>> (QList<float> (80, 0.5f));
-    results->insertRow (0, r);
+    results->insertRow (0, resultRow (typed + "_custom_1_000001"));
     window->set_results (results);
     window->set_result_count (1);
     auto saved = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>>();
@@ -719,20 +726,6 @@ TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
         EXPECT_EQ (strip->height(), 0);
     }
 }
-
-namespace
-{
-vantelo::ui::ResultData resultRow (const QString& title)
-{
-    vantelo::ui::ResultData r;
-    r.title = title;
-    r.duration_text = "0:30";
-    r.style_id = "nuage";
-    r.style_name = "Nuage";
-    r.peaks = std::make_shared<const QList<float>> (QList<float> (80, 0.5f));
-    return r;
-}
-} // namespace
 
 // What the window does by itself (the undo offer running out, a finished generation, an
 // error, the update host's answer) never moves a control under a resting pointer.
