@@ -53,7 +53,7 @@ inline QVariant toVariant (const PeakList& v) { return QVariant::fromValue (v ? 
     F (QString, option_12) F (QString, option_13) F (QString, option_14) F (QString, option_15) \
     F (float, value_r) F (bool, has_value_r) F (QString, value_text) F (QString, value_r_text)
 
-#define VANTELO_CHAIN_PREVIEW_ITEM_DATA(F) F (QString, module_id) F (QString, name) F (QColor, color)
+#define VANTELO_CHAIN_PREVIEW_ITEM_DATA(F) F (QString, module_id) F (QString, name) F (QColor, color) F (bool, bypassed)
 
 #define VANTELO_MODULE_CATALOG_ENTRY(F)                                                       \
     F (QString, id) F (QString, name) F (QString, description) F (QString, category)          \

@@ -124,7 +124,10 @@ PreviewModules previewModules (const ActiveChainPreset* chainPreset, int styleIn
     if (chainPreset != nullptr)
     {
         for (const auto& item : chainPreset->chain)
+        {
             out.modules.push_back (item.module);
+            out.bypassed.push_back (item.bypassed);
+        }
         return out;
     }
     const StyleDef* style = styleAt (styleIndex);
@@ -136,6 +139,7 @@ PreviewModules previewModules (const ActiveChainPreset* chainPreset, int styleIn
         return out;
     }
     out.modules = style->modules;
+    out.bypassed.assign (out.modules.size(), false);
     return out;
 }
 

@@ -68,10 +68,13 @@ CustomPresetDef dreamscapePreset (const DreamscapeSaveInputs& in);
 /** What the Custom page saves: its chain (bypassed items included), seed and duration. */
 CustomPresetDef customPreset (const std::vector<ChainItem>& chain, const std::string& seedText, float duration);
 
-/** The module ids the chain preview lists, and whether it shows the random note instead. */
+/** The module ids the chain preview lists, and whether it shows the random note instead.
+    A chain preset lists its bypassed items too, flagged, so the preview can show that they
+    will not run. */
 struct PreviewModules
 {
     std::vector<std::string> modules;
+    std::vector<bool> bypassed; // one flag per entry of `modules`
     bool isRandom = false;
 };
 PreviewModules previewModules (const ActiveChainPreset* chainPreset, int styleIndex);

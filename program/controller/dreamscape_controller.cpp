@@ -38,12 +38,13 @@ namespace
         return { qcolor (c1), qcolor (c2) };
     }
 
-    ui::ChainPreviewItemData pill (const std::string& moduleId)
+    ui::ChainPreviewItemData pill (const std::string& moduleId, bool bypassed = false)
     {
         ui::ChainPreviewItemData row;
         row.module_id = QString::fromStdString (moduleId);
         row.name = QString::fromStdString (ControllerUtils::prettyModuleName (moduleId));
         row.color = moduleColor (moduleId);
+        row.bypassed = bypassed;
         return row;
     }
 
@@ -427,8 +428,8 @@ void DreamscapeController::populateChainPreview()
     ensureModels();
     const auto preview = dreamscape::previewModules (chainPreset ? &*chainPreset : nullptr, styleIndex);
     std::vector<ui::ChainPreviewItemData> rows;
-    for (const auto& id : preview.modules)
-        rows.push_back (pill (id));
+    for (size_t i = 0; i < preview.modules.size(); ++i)
+        rows.push_back (pill (preview.modules[i], preview.bypassed[i]));
     app.window().set_preview_is_random (preview.isRandom);
     previewModel->setRows (std::move (rows));
 }
@@ -533,7 +534,7 @@ void DreamscapeController::openSavePresetModal()
         if (chainPreset)
         {
             for (const auto& item : chainPreset->chain)
-                rows.push_back (pill (item.module));
+                rows.push_back (pill (item.module, item.bypassed));
             styleId = "custom";
         }
         else if (const StyleDef* style = styleAt (styleIndex))

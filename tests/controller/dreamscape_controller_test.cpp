@@ -111,6 +111,14 @@ struct Started
             ids.push_back (r.module_id.toStdString());
         return ids;
     }
+    template <typename Model>
+    static std::vector<bool> bypassFlags (const Model& model)
+    {
+        std::vector<bool> flags;
+        for (const auto& r : model->rows())
+            flags.push_back (r.bypassed);
+        return flags;
+    }
 
     ScratchEnvironment env;
     std::shared_ptr<MainWindow> window;
@@ -283,6 +291,7 @@ TEST (DreamscapeController, CardsBannerAndPreviewOfSavedPresets)
     EXPECT_EQ (w.get_preset_grid_mode(), 2);
     EXPECT_TRUE (cards->row (0).active);
     EXPECT_EQ (s.pills(), (std::vector<std::string> { "paulstretch", "reverb", "delay" }));
+    EXPECT_EQ (s.bypassFlags (w.get_preview_chain()), (std::vector<bool> { false, true, false }));
     s.settle();
     EXPECT_FLOAT_EQ (w.get_target_duration(), 30.0f);
     w.invoke_custom_preset_selected (1);
@@ -367,6 +376,7 @@ TEST (DreamscapeController, SavingInBothModesAndWithAChainPreset)
     EXPECT_EQ (w.get_save_modal_style_id(), QStringLiteral ("custom"));
     EXPECT_EQ (w.get_save_modal_module_count(), 3);
     EXPECT_EQ (w.get_save_modal_chain()->count(), 3);
+    EXPECT_EQ (s.bypassFlags (w.get_save_modal_chain()), (std::vector<bool> { false, true, false }));
     w.invoke_save_custom_preset ("Copy", "link", "");
     ASSERT_EQ (s.d().customPresets().size(), 3u);
     const auto& copy = s.d().customPresets()[2];

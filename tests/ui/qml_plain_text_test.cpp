@@ -1,17 +1,23 @@
 // Labels show outside data (file names, preset names, versions from the network), so no
-// Text element may fall back to rich-text detection: each one states plain text.
+// Text element may fall back to rich-text detection: each one states plain text. What the
+// user types is drawn as typed: every text field turns the font's contextual alternates off.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
-TEST (QmlLint, EveryTextElementIsPlainText)
+namespace
+{
+/** Calls `check` with the file name and the body of every element of `elementType` in
+    the window's QML; returns how many there were. */
+int forEachElement (const std::string& elementType, const std::function<void (const std::string&, const std::string&)>& check)
 {
     const std::filesystem::path dir = VANTELO_TEST_DIR "/../ui/qml";
-    const std::regex textElement (R"((^|[^\w.])Text\s*\{)");
+    const std::regex element ("(^|[^\\w.])" + elementType + "\\s*\\{");
     int checked = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator (dir))
     {
@@ -21,7 +27,7 @@ TEST (QmlLint, EveryTextElementIsPlainText)
         std::stringstream all;
         all << in.rdbuf();
         const std::string text = all.str();
-        for (auto it = std::sregex_iterator (text.begin(), text.end(), textElement); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator (text.begin(), text.end(), element); it != std::sregex_iterator(); ++it)
         {
             // The element's own block up to its closing brace at the same depth.
             size_t pos = size_t (it->position() + it->length());
@@ -32,11 +38,29 @@ TEST (QmlLint, EveryTextElementIsPlainText)
                 depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
                 ++end;
             }
-            const std::string block = text.substr (pos, end - pos);
-            EXPECT_NE (block.find ("textFormat: Text.PlainText"), std::string::npos)
-                << entry.path().filename() << " at offset " << it->position();
+            check (entry.path().filename().string() + " at offset " + std::to_string (it->position()),
+                   text.substr (pos, end - pos));
             ++checked;
         }
     }
+    return checked;
+}
+} // namespace
+
+TEST (QmlLint, EveryTextElementIsPlainText)
+{
+    const int checked = forEachElement ("Text", [] (const std::string& where, const std::string& block) {
+        EXPECT_NE (block.find ("textFormat: Text.PlainText"), std::string::npos) << where;
+    });
     EXPECT_GT (checked, 5);
+}
+
+TEST (QmlLint, EveryTextFieldDrawsWhatIsTyped)
+{
+    int checked = 0;
+    for (const char* type : { "TextInput", "TextEdit", "TextField", "TextArea" })
+        checked += forEachElement (type, [] (const std::string& where, const std::string& block) {
+            EXPECT_NE (block.find ("font.preferShaping: false"), std::string::npos) << where;
+        });
+    EXPECT_GE (checked, 3);
 }

@@ -46,7 +46,7 @@ TEST (UiRecords, RolesAreTheFieldNames)
     for (auto it = roles.begin(); it != roles.end(); ++it)
         names << QString::fromLatin1 (it.value());
     names.sort();
-    EXPECT_EQ (names, (QStringList { "color", "module_id", "name" }));
+    EXPECT_EQ (names, (QStringList { "bypassed", "color", "module_id", "name" }));
     const auto row = model.get (0);
     EXPECT_EQ (row.value ("name").toString(), "Reverb");
     EXPECT_EQ (row.value ("color").value<QColor>(), QColor ("#4299E1"));

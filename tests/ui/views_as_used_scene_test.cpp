@@ -68,6 +68,18 @@ bool overlaps (const QRectF& a, const QRectF& b)
 
 const std::pair<int, int> windowSizes[] = { { 1100, 700 }, { 1400, 900 } };
 
+/** A result card's row with a short flat waveform. */
+vantelo::ui::ResultData resultRow (const QString& title)
+{
+    vantelo::ui::ResultData r;
+    r.title = title;
+    r.duration_text = "0:30";
+    r.style_id = "nuage";
+    r.style_name = "Nuage";
+    r.peaks = std::make_shared<const QList<float>> (QList<float> (80, 0.5f));
+    return r;
+}
+
 class ViewsAsUsed : public ::testing::Test
 {
 protected:
@@ -122,6 +134,14 @@ protected:
             return dialog != nullptr && dialog->property ("reveal").toDouble() == 1.0 && w->activeFocusItem() != nullptr
                    && w->activeFocusItem()->objectName() == "SeedCodeEdit";
         }));
+        settle();
+    }
+    /** The pointer leaves the window. */
+    void leaveWindow()
+    {
+        QTest::mouseMove (w, QPoint (2, 2));
+        QEvent leave (QEvent::Leave);
+        QCoreApplication::sendEvent (w, &leave);
         settle();
     }
     /** A pointer that comes onto `target` the way a hand moves it: two steps inside. */
@@ -579,11 +599,91 @@ TEST_F (ViewsAsUsed, ChainCodeTextIsDrawnCharacterForCharacter)
     // The program's other faces do substitute here, so the check has something to catch.
     QFont tabular (codeFont);
     tabular.setFamily ("Inter Tabular");
+    tabular.setStyleStrategy (QFont::PreferDefault);
     EXPECT_FALSE (drawnAsTyped ("9x2", tabular));
     for (const char* text : { "9x2", "1x1", "-->", "a->b", "12:30", "<=>", "0x1F" })
         EXPECT_TRUE (drawnAsTyped (text, codeFont)) << text;
     for (const char* name : { "SeedCodeEdit", "SeedPlaceholder" })
         EXPECT_EQ (item (name)->property ("font").value<QFont>().family(), "Inter Code") << name;
+}
+
+namespace
+{
+/** Every text element under `item` (labels, fields, editors) whose text holds `needle`. */
+void collectTexts (QQuickItem* item, const QString& needle, std::vector<QQuickItem*>& found)
+{
+    if ((item->inherits ("QQuickText") || item->inherits ("QQuickTextInput") || item->inherits ("QQuickTextEdit"))
+        && item->property ("text").toString().contains (needle))
+        found.push_back (item);
+    for (auto* child : item->childItems())
+        collectTexts (child, needle, found);
+}
+} // namespace
+
+TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 11);
+    const QString typed = QStringLiteral ("9x2 ->");
+    // The program's own faces do substitute this text, so the check has something to catch.
+    ASSERT_FALSE (drawnAsTyped (typed, QFont ("Inter")));
+
+    // The same text from every outside source at once: a file name, a result named after
+    // it, a saved preset's name and description, the applied chain, a message quoting a
+    // path, the update host's version, the fields of the dialogs and the catalog search.
+    window->set_input_file_name (typed + ".wav");
+    window->set_has_input_file (true);
+    auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+    results->insertRow (0, resultRow (typed + "_custom_1_000001"));
+    window->set_results (results);
+    window->set_result_count (1);
+    auto saved = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>>();
+    vantelo::ui::CustomPresetData p;
+    p.id = "p1";
+    p.name = typed;
+    p.description = "a->b " + typed;
+    p.style_id = "custom";
+    p.has_chain = true;
+    p.module_count = 3;
+    saved->insertRow (0, p);
+    window->set_custom_presets (saved);
+    window->set_custom_preset_count (1);
+    window->set_preset_grid_mode (2);
+    window->set_active_chain_preset_id ("p1");
+    window->set_active_chain_preset_name (typed);
+    window->set_error_message ("Could not read /tmp/" + typed + ".wav");
+    window->set_toast_message ("Saved to /tmp/" + typed + ".flac");
+    window->set_toast_visible (true);
+    window->set_update_version (typed);
+    window->set_update_available (true);
+    window->set_delete_confirm_preset_name (typed);
+    window->set_show_delete_confirm (true);
+    window->set_seed_modal_text (typed);
+    window->set_show_seed_modal (true);
+    window->set_catalog_search_text (typed);
+    window->set_showing_catalog (true);
+    window->set_show_save_preset_modal (true);
+    settle();
+    QQuickItem* dialog = item ("SavePresetModal");
+    ASSERT_NE (dialog, nullptr);
+    dialog->setProperty ("preset_name", typed);
+    dialog->setProperty ("preset_description", typed);
+    settle();
+
+    std::vector<QQuickItem*> texts;
+    collectTexts (w->contentItem(), typed, texts);
+    QStringList names;
+    for (QQuickItem* t : texts)
+    {
+        names << t->objectName();
+        EXPECT_TRUE (drawnAsTyped (t->property ("text").toString(), t->property ("font").value<QFont>()))
+            << t->objectName().toStdString() << " in " << t->parentItem()->metaObject()->className() << ": "
+            << t->property ("text").toString().toStdString();
+    }
+    for (const char* name : { "InputFileName", "ResultTitle", "CardTitle", "CardDescription", "BannerName", "ErrorBannerText",
+                              "ConfirmMessage", "SeedCodeEdit", "CatalogSearchField" })
+        EXPECT_TRUE (names.contains (name)) << name << " not found among " << names.join (", ").toStdString();
+    // The toast, the update banner and the two fields of the save dialog have no names of their own.
+    EXPECT_GE (texts.size(), size_t (13));
 }
 
 TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
@@ -614,12 +714,87 @@ TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
         settle();
         EXPECT_EQ (reports.back(), 0);
 
-        // Hidden by the controller while held: the hold ends with it.
+        // Hidden by the controller while held: the hold ends with it, and the strip's space
+        // stays, with nothing to click in it, until the pointer has left the window.
         moveOnto (strip);
         EXPECT_EQ (reports.back(), 1);
         window->set_delete_undo_visible (false);
-        processEventsUntil ([&] { return strip->height() == 0 && reports.back() == 0; });
+        processEventsUntil ([&] { return reports.back() == 0; });
         EXPECT_EQ (reports.back(), 0);
+        leaveWindow();
+        processEventsUntil ([strip] { return strip->height() == 0; });
         EXPECT_EQ (strip->height(), 0);
+    }
+}
+
+// What the window does by itself (the undo offer running out, a finished generation, an
+// error, the update host's answer) never moves a control under a resting pointer.
+TEST_F (ViewsAsUsed, NothingMovesUnderARestingPointer)
+{
+    auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+    for (int i = 0; i < 4; ++i)
+        results->insertRow (i, resultRow (QStringLiteral ("Result %1").arg (i)));
+    window->set_results (results);
+    window->set_result_count (4);
+    window->set_has_input_file (true);
+    for (const auto& [width, height] : { std::pair { 1100, 700 }, { 1400, 900 }, { 1920, 1080 }, { 1100, 1400 } })
+    {
+        SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
+        resize (width, height);
+        settle();
+        const auto cards = all ("ResultRow");
+        ASSERT_GE (cards.size(), size_t (2));
+        // The pointer rests on the second card's close button, as after closing the first.
+        QQuickItem* rested = cards[1];
+        const auto restedClose = [&] { return sceneRect (findItem (rested, "RemoveButton")); };
+        ASSERT_FALSE (restedClose().isEmpty());
+        QTest::mouseMove (w, restedClose().center().toPoint());
+        settle();
+
+        // The undo offer opens (the click's doing) and runs out: its space stays.
+        QQuickItem* strip = item ("UndoToast");
+        window->set_delete_undo_visible (true);
+        processEventsUntil ([strip] { return strip->height() == 40; });
+        const QRectF before = restedClose();
+        window->set_delete_undo_visible (false);
+        QTest::qWait (400); // longer than the strip's animation
+        settle();
+        EXPECT_EQ (strip->height(), 40);
+        EXPECT_EQ (restedClose(), before);
+        EXPECT_FALSE (item ("UndoStripRow")->isEnabled());
+        EXPECT_EQ (window->get_delete_undo_visible(), false);
+
+        // The update host answers: the banner waits as well.
+        window->set_update_available (true);
+        QTest::qWait (400);
+        settle();
+        EXPECT_EQ (item ("UpdateBanner")->height(), 0);
+        EXPECT_EQ (restedClose(), before);
+
+        // A finished generation comes in at the top and an error shows above the list: the
+        // card under the pointer stays where it is.
+        results->insertRow (0, resultRow ("Newest"));
+        window->set_result_count (results->rowCount());
+        settle();
+        EXPECT_EQ (restedClose(), before);
+        window->set_error_message ("Generation failed");
+        settle();
+        EXPECT_EQ (restedClose(), before);
+
+        // Once the pointer has gone, the strips close and open and the newest card shows.
+        leaveWindow();
+        processEventsUntil ([&] { return strip->height() == 0 && item ("UpdateBanner")->height() == 40; });
+        EXPECT_EQ (strip->height(), 0);
+        EXPECT_EQ (item ("UpdateBanner")->height(), 40);
+        QQuickItem* scroller = item ("ResultsScroller");
+        EXPECT_EQ (scroller->property ("contentY").toDouble(), 0.0);
+        EXPECT_TRUE (sceneRect (scroller).contains (sceneRect (all ("ResultRow")[0]).topLeft()));
+
+        // Back as it was for the next size.
+        window->set_update_available (false);
+        window->set_error_message ("");
+        results->removeRow (0);
+        window->set_result_count (results->rowCount());
+        settle();
     }
 }

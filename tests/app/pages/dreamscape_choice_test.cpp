@@ -139,13 +139,17 @@ TEST (DreamscapeChoice, PreviewListsChainPresetThenStyleModules)
     const auto withChain = previewModules (&chain, styleIndexOf ("random"));
     EXPECT_FALSE (withChain.isRandom);
     EXPECT_EQ (withChain.modules, (std::vector<std::string> { "paulstretch", "reverb", "delay" }));
+    // The bypassed reverb keeps its place and is flagged as not running.
+    EXPECT_EQ (withChain.bypassed, (std::vector<bool> { false, true, false }));
 
     const auto random = previewModules (nullptr, styleIndexOf ("random"));
     EXPECT_TRUE (random.isRandom);
     EXPECT_TRUE (random.modules.empty());
 
     const int nuage = styleIndexOf ("nuage");
-    EXPECT_EQ (previewModules (nullptr, nuage).modules, Models::allStyles()[static_cast<size_t> (nuage)].modules);
+    const auto style = previewModules (nullptr, nuage);
+    EXPECT_EQ (style.modules, Models::allStyles()[static_cast<size_t> (nuage)].modules);
+    EXPECT_EQ (style.bypassed, std::vector<bool> (style.modules.size(), false));
 
     const auto outside = previewModules (nullptr, -1);
     EXPECT_FALSE (outside.isRandom);

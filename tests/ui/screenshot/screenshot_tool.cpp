@@ -668,7 +668,8 @@ void shootDreamscape (MainWindow& win)
     auto pills = std::make_shared<RecordModel<ChainPreviewItemData>>();
     std::vector<ChainPreviewItemData> pillRows;
     for (const auto& m : vantelo::Models::findStyle ("choral")->modules)
-        pillRows.push_back ({ QString::fromStdString (m), QString::fromStdString (m), QColor ("#48BB78") });
+        pillRows.push_back ({ QString::fromStdString (m), QString::fromStdString (m), QColor ("#48BB78"), false });
+    pillRows[1].bypassed = true; // a bypassed module keeps its pill
     pills->setRows (pillRows);
     win.set_styles (styles);
     win.set_presets (presets);

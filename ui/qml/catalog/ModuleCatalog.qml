@@ -125,7 +125,8 @@ Item {
                     width: parent.width
                     anchors.verticalCenter: parent.verticalCenter
                     text: MainWindow.catalog_search_text
-                    font.pixelSize: 14
+                    // Drawn as typed, like all outside text (UserText).
+                    font.pixelSize: 14; font.preferShaping: false
                     color: Theme.text
                     clip: true
                     onTextEdited: {

@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Layouts
 import Vantelo
 
-// The card that follows the pointer while a chain row is dragged.
+// The card that follows the pointer while a chain row is dragged. A bypassed module's card
+// stays solid over the rows it passes, with its content drawn as bypassed (Bypassed).
 Item {
     id: ghost
     property var item: ({})
+    readonly property bool bypassed: item.bypassed === true
     readonly property color tier_color: item.tier_color !== undefined ? item.tier_color : "transparent"
     height: 56
     BoxShadow { shape: card; blur: 8; offset_x: 0; offset_y: 2; color: Theme.shadow_lifted }
@@ -18,6 +20,7 @@ Item {
         border.color: Recipes.with_alpha(ghost.tier_color, 0.5)
         RowLayout {
             anchors.fill: parent
+            opacity: ghost.bypassed ? Bypassed.opacity : 1
             anchors.leftMargin: 10
             anchors.rightMargin: 10
             spacing: 0
@@ -42,7 +45,7 @@ Item {
                 text: ghost.item.name || ""
                 font.pixelSize: 12
                 font.weight: Font.Bold
-                color: Theme.text
+                color: ghost.bypassed ? Bypassed.name_color : Theme.text
                 verticalAlignment: Text.AlignVCenter
             }
         }

@@ -75,7 +75,7 @@ ChainRow {
             transform: Translate { y: row.settle_from * row.settle_t }
             width: row.list_width
             height: row.card_height
-            opacity: row.is_dragged ? 0 : row.model.bypassed ? 0.6 : 1
+            opacity: row.is_dragged ? 0 : row.model.bypassed ? Bypassed.opacity : 1
             // Cards far outside the scroll view are not drawn (they keep their size).
             visible: row.builder === null
                      || (row.y + body.y + row.card_height + 100 >= row.builder.visible_top
@@ -89,9 +89,9 @@ ChainRow {
                 anchors.fill: parent
                 visible: row.model.bypassed
                 radius: 10
-                color: Recipes.with_alpha(Theme.background, 0.5)
+                color: Bypassed.plate
                 border.width: 1
-                border.color: Recipes.with_alpha(Theme.border, 0.2)
+                border.color: Bypassed.plate_edge
             }
             ChainCardFill {
                 anchors.fill: parent
@@ -156,7 +156,7 @@ ChainRow {
                                     text: row.model.name
                                     font.pixelSize: 12
                                     font.weight: Font.Bold
-                                    color: row.model.bypassed ? Theme.text_muted : Theme.text
+                                    color: row.model.bypassed ? Bypassed.name_color : Theme.text
                                 }
                                 Text {
                                     textFormat: Text.PlainText
@@ -196,8 +196,8 @@ ChainRow {
                             objectName: "BypassButton"
                             Layout.preferredWidth: 32; Layout.preferredHeight: 36
                             plate_x: 2; plate_y: 4; plate_size: 28
-                            icon_name: "power"; icon_x: 9; icon_y: 11; icon_size: 14
-                            tint: !row.model.bypassed ? Theme.control_face : hovered ? Theme.text_secondary : Theme.text_muted
+                            icon_name: Bypassed.glyph; icon_x: 9; icon_y: 11; icon_size: 14
+                            tint: !row.model.bypassed ? Theme.control_face : hovered ? Theme.text_secondary : Bypassed.glyph_tint
                             plate_color: pressed ? Theme.overlay_press : hovered ? Theme.overlay_hover : "transparent"
                             tooltip: row.model.bypassed ? "Enable module" : "Bypass module"
                             onClicked: row.builder && row.builder.toggle_bypass(row.index)

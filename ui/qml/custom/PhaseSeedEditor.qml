@@ -42,7 +42,8 @@ RowLayout {
             x: 10; y: 6
             width: 100; height: 20
             font.family: "Inter Tabular"
-            font.pixelSize: 12
+            // Drawn as typed, like all outside text (UserText).
+            font.pixelSize: 12; font.preferShaping: false
             color: Theme.text
             verticalAlignment: TextInput.AlignVCenter
             inputMethodHints: Qt.ImhDigitsOnly

@@ -46,11 +46,11 @@ Rectangle {
             font.pixelSize: 15; font.weight: 800; color: Theme.text
         }
         // A message too long for the card ends in an ellipsis on the last line above the buttons.
-        Text {
+        UserText {
             objectName: "ConfirmMessage"
             x: 20; y: title.y + title.height + 10; width: 320
             height: Math.min(implicitHeight, 170 - 34 - 10 - y)
-            text: dialog.message; textFormat: Text.PlainText
+            text: dialog.message
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
             font.pixelSize: 12; font.weight: 500; color: Theme.text_secondary

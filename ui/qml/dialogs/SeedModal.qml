@@ -152,9 +152,10 @@ Item {
                     text: MainWindow.seed_modal_text
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
-                    // A code must look like itself: this face has no contextual alternates,
-                    // so "9x2" is not drawn as a multiplication and "-->" not as an arrow.
-                    font.family: "Inter Code"; font.pixelSize: 12
+                    // A code must look like itself: drawn as typed, like all outside text
+                    // (UserText), so "9x2" is not drawn as a multiplication and "-->" not as
+                    // an arrow; the code face's digits all have one width.
+                    font.family: "Inter Code"; font.pixelSize: 12; font.preferShaping: false
                     color: Theme.text
                     selectionColor: Recipes.with_alpha(Theme.control_face, 0.35)
                     selectedTextColor: Theme.background

@@ -23,7 +23,8 @@ Rectangle {
         objectName: "Input"
         x: 12; width: 408; height: 38
         text: box.text
-        font.pixelSize: 13; color: Theme.text
+        // Drawn as typed, like all outside text (UserText).
+        font.pixelSize: 13; font.preferShaping: false; color: Theme.text
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         selectedTextColor: Theme.text_bright

@@ -37,12 +37,12 @@ Rectangle {
             x: 0; y: (title_row.height - 12) / 2; width: 12; height: 12
             name: "link"; tint: Theme.accent
         }
-        Text {
+        UserText {
             id: name
             objectName: "BannerName"
             x: 20; height: title_row.height
             width: Math.min(implicitWidth, banner.name_room)
-            text: banner.preset_name; textFormat: Text.PlainText
+            text: banner.preset_name
             maximumLineCount: 1
             elide: Text.ElideRight
             font.pixelSize: 12; font.weight: 600; color: Theme.text

@@ -38,7 +38,7 @@ Flickable {
             if (!p)
                 return
             widths.push(p.natural_label_width)
-            fixed += p.caret_width + 29
+            fixed += p.caret_width + p.fixed_width
         }
         label_cap = fair_cap(widths, width - fixed, 24)
     }

@@ -71,23 +71,23 @@ Item {
             host: face
             sourceComponent: CustomTag { active: ((parent as HostLoader).host as SavedPresetFace).tile.active }
         }
-        Text {
+        UserText {
             id: title
             objectName: "CardTitle"
             x: 12; y: 34; width: face.tile.width - 24
-            text: face.tile.name; textFormat: Text.PlainText
+            text: face.tile.name
             maximumLineCount: 1
             elide: Text.ElideRight
             font.pixelSize: 12; font.weight: 700
             color: face.tile.active ? Theme.text_bright : Theme.text
         }
-        Text {
+        UserText {
             objectName: "CardDescription"
             x: 12; y: title.y + title.height + 6
             width: face.tile.width - 24; height: face.tile.height - 12 - y
             // Only whole lines: a short card drops the lines it has no room for.
             visible: height >= 14
-            text: face.tile.description !== "" ? face.tile.description : face.tile.date; textFormat: Text.PlainText
+            text: face.tile.description !== "" ? face.tile.description : face.tile.date
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
             font.pixelSize: 11; font.weight: 600

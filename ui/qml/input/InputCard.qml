@@ -78,13 +78,12 @@ Item {
                 tint: input_card.trimming ? Theme.text : Theme.text_secondary
                 Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
             }
-            Text {
+            UserText {
                 objectName: "InputFileName"
                 x: 28
                 width: Math.max(0, input_card.row_width - 132)
                 anchors.verticalCenter: parent.verticalCenter
                 text: MainWindow.input_file_name
-                textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: 700
                 color: Theme.text

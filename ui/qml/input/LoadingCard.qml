@@ -31,14 +31,13 @@ Item {
             tint: Theme.text
             Accessible.role: Accessible.Graphic
         }
-        Text {
+        UserText {
             objectName: "LoadingTitle"
             x: 28
             width: parent.width - 28
             anchors.verticalCenter: parent.verticalCenter
             opacity: 0.5
             text: MainWindow.input_file_name === "" ? "Loading..." : MainWindow.input_file_name
-            textFormat: Text.PlainText
             font.pixelSize: 13
             font.weight: 700
             color: Theme.text

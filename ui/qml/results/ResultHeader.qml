@@ -35,14 +35,13 @@ Item {
         }
     }
 
-    Text {
+    UserText {
         id: title
         objectName: "ResultTitle"
         x: 22
         width: header.title_width
         height: parent.height
         text: header.card.result.title || ""
-        textFormat: Text.PlainText
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12

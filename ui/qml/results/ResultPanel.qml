@@ -46,7 +46,8 @@ ResultCard {
             // The effect is placed in the decoration's parent, the body.
             layer.effect: OpacityMask {
                 id: mask
-                maskSource: Rectangle { width: mask.parent.width; height: mask.parent.height; radius: 16 }
+                // The effect loses its parent when the card scrolls out of view.
+                maskSource: Rectangle { width: mask.parent ? mask.parent.width : 0; height: mask.parent ? mask.parent.height : 0; radius: 16 }
             }
             Rectangle {
                 objectName: "CardTint"

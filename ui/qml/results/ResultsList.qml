@@ -49,19 +49,72 @@ Item {
             width: box.width
             height: Math.max(0, box.height - y)
             contentWidth: width
-            contentHeight: Math.max(cards.height, height)
+            // Room below the cards for a list held in place over a newer card (below).
+            contentHeight: Math.max(cards.height, height + held)
             flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             WheelScroll { view: scroller }
+
+            // A card that arrives above the pointer (a finished generation comes in at the
+            // top) must not push the card under a resting pointer away: the view scrolls by
+            // the new card's height in the same layout pass, so what the pointer rests on
+            // stays put and the new card lies above. Once the pointer has left, the view
+            // goes back by that much and shows the newcomer.
+            // Any other scroll (the wheel, a drag) makes the position the user's own.
+            property real held: 0
+            property real pending: 0
+            property bool holding: false
+            function hold_by(dy) {
+                holding = true
+                held = Math.max(0, held + dy)
+                contentY = Math.max(0, contentY + dy)
+                holding = false
+            }
+            onContentYChanged: if (!holding) held = 0
+            HoverHandler { id: list_hover }
+            readonly property bool pointer_resting: list_hover.hovered
+            onPointer_restingChanged: if (!pointer_resting && held > 0)
+                hold_by(-held)
+            // The same when something above the list in its column (an error banner, the
+            // input card taking the loading card's place) pushes the whole list down, or
+            // lets it up again by what is held.
+            readonly property real column_y: list.parent ? list.parent.y : 0
+            property real seen_column_y: 0
+            Component.onCompleted: seen_column_y = column_y
+            onColumn_yChanged: {
+                const dy = column_y - seen_column_y
+                seen_column_y = column_y
+                if (!pointer_resting)
+                    return
+                const shift = dy > 0 ? dy : -Math.min(held, -dy)
+                if (shift !== 0)
+                    hold_by(shift)
+            }
+            function card_added(index, card) {
+                if (!pointer_resting)
+                    return
+                const next = cards_repeater.itemAt(index + 1)
+                const at = list_hover.point.scenePosition
+                if (next !== null && next.y <= cards.mapFromItem(null, at.x, at.y).y)
+                    pending += card.height + cards.spacing
+            }
 
             Column {
                 id: cards
                 objectName: "ResultsCards"
                 width: scroller.width
                 spacing: 12
+                // Positioned and measured in one pass: the held shift lands before the frame.
+                onHeightChanged: if (scroller.pending !== 0) {
+                    const dy = scroller.pending
+                    scroller.pending = 0
+                    scroller.hold_by(dy)
+                }
                 Repeater {
+                    id: cards_repeater
                     model: MainWindow.results
+                    onItemAdded: (index, card) => scroller.card_added(index, card)
                     delegate: ResultRow {
                         width: cards.width
                         in_view: y + height > scroller.contentY && y < scroller.contentY + scroller.height

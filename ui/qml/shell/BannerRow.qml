@@ -25,9 +25,9 @@ RowLayout {
         Layout.preferredWidth: 18; Layout.fillHeight: true
         Icon { x: 1; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter; name: row.icon_name; tint: row.icon_tint }
     }
-    Text {
+    UserText {
         Layout.fillWidth: true; Layout.fillHeight: true
-        text: row.text; textFormat: Text.PlainText
+        text: row.text
         verticalAlignment: Text.AlignVCenter
         clip: true
         font.pixelSize: 13; font.weight: 500; color: Theme.text

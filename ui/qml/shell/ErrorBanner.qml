@@ -25,10 +25,10 @@ Item {
                 font.pixelSize: 12; color: "#FFD60A"  // the warning sign's own yellow: a one-off
                 verticalAlignment: Text.AlignVCenter
             }
-            Text {
+            UserText {
                 objectName: "ErrorBannerText"
                 height: 40
-                text: MainWindow.error_message; textFormat: Text.PlainText
+                text: MainWindow.error_message
                 maximumLineCount: 1; wrapMode: Text.NoWrap
                 font.pixelSize: 12; color: Theme.text
                 verticalAlignment: Text.AlignVCenter

@@ -127,6 +127,9 @@ Window {
             }
         }
 
+        // The pointer over the shell: the two strips above the header push all of it, so a
+        // strip that opens or closes by itself waits until the pointer has left.
+        HoverHandler { id: shell_hover }
         Rectangle {
             anchors.fill: parent
             color: Theme.backdrop
@@ -143,7 +146,14 @@ Window {
                 id: update_banner
                 objectName: "UpdateBanner"
                 Layout.fillWidth: true
-                Layout.preferredHeight: MainWindow.update_available ? 40 : 0
+                // It opens on the update host's answer, so the opening waits; a dismissal is a click.
+                RestingPointerHeight {
+                    id: update_height
+                    target: MainWindow.update_available ? 40 : 0
+                    pointer_inside: shell_hover.hovered
+                    shrink_now: true
+                }
+                Layout.preferredHeight: update_height.value
                 Behavior on Layout.preferredHeight { NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out } }
                 clip: true
                 Rectangle { anchors.fill: parent; color: Theme.background }
@@ -176,11 +186,31 @@ Window {
                 id: undo_strip
                 objectName: "UndoToast"
                 Layout.fillWidth: true
-                Layout.preferredHeight: MainWindow.delete_undo_visible ? 40 : 0
+                // It opens on the click that closed a result, and closes at once on a click of
+                // its own buttons. Closed by its time-out or from the keyboard, its space is
+                // held, empty, until the pointer has left the shell.
+                property bool clicked_away: false
+                Connections {
+                    target: MainWindow
+                    function onDelete_undo_visibleChanged() { if (MainWindow.delete_undo_visible) undo_strip.clicked_away = false }
+                }
+                RestingPointerHeight {
+                    id: undo_height
+                    target: MainWindow.delete_undo_visible ? 40 : 0
+                    pointer_inside: shell_hover.hovered
+                    grow_now: true
+                    shrink_now: undo_strip.clicked_away
+                }
+                Layout.preferredHeight: undo_height.value
                 Behavior on Layout.preferredHeight { NumberAnimation { duration: 250; easing.type: Easing.BezierSpline; easing.bezierCurve: root.ease_out } }
                 clip: true
                 Rectangle { anchors.fill: parent; color: Recipes.with_alpha(Theme.background, 0.70); opacity: 0.4 }
                 BannerRow {
+                    objectName: "UndoStripRow"
+                    // Gone with the offer, even while the space stays: no click reaches Undo then.
+                    opacity: MainWindow.delete_undo_visible ? 1 : 0
+                    enabled: MainWindow.delete_undo_visible
+                    Behavior on opacity { NumberAnimation { duration: 150 } }
                     icon_name: "trash"
                     icon_tint: Theme.text_subtle
                     text: "Result removed"
@@ -189,8 +219,8 @@ Window {
                     button_brush: Recipes.solid(Theme.control_face)
                     button_edge: true
                     button_text_color: Theme.background
-                    onButton_clicked: MainWindow.invoke_delete_undo_clicked()
-                    onClose_clicked: MainWindow.invoke_delete_undo_dismissed()
+                    onButton_clicked: { undo_strip.clicked_away = true; MainWindow.invoke_delete_undo_clicked() }
+                    onClose_clicked: { undo_strip.clicked_away = true; MainWindow.invoke_delete_undo_dismissed() }
                 }
                 Rectangle { width: parent.width; height: 1; y: parent.height - 1; color: Theme.overlay_line }
                 HoverHandler { id: undo_strip_hover }

@@ -68,10 +68,10 @@ Item {
                     Behavior on width { SequentialAnimation { PauseAnimation { duration: 120 } NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] } } }
                 }
             }
-            Text {
+            UserText {
                 id: message
                 Layout.fillWidth: true; Layout.preferredHeight: 20
-                text: MainWindow.toast_message; textFormat: Text.PlainText
+                text: MainWindow.toast_message
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 13; font.weight: 500; color: Theme.text
             }

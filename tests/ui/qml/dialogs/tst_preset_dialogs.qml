@@ -37,6 +37,7 @@ Item {
             MainWindow.save_modal_duration = 12.25
             Fixture.setWindowRows(MainWindow, "save_modal_chain", [
                 { module_id: "paulstretch", name: "Dizizezid", color: "#4FD1C5" },
+                { module_id: "reverb", name: "Reverb", color: "#8B5CF6", bypassed: true },
                 { module_id: "x", name: "", color: "#A0AEC0" }])
             verify(Fixture.settle())
             const card = findChild(d, "SaveCard")
@@ -45,6 +46,18 @@ Item {
             const summary = findChild(d, "ChainSummary")
             compare(findChild(summary, "CountBadge").children[0].text, "3 modules")
             compare(findChild(summary, "DurationBadge").children[0].text, "12.3 min")
+            // The bypassed module is drawn as the preview and the Custom page draw it.
+            const strip_row = findChild(summary, "SummaryStrip").contentItem.children[0]
+            const pills = []
+            for (let i = 0; i < strip_row.children.length; ++i)
+                if (strip_row.children[i].module_id !== undefined)
+                    pills.push(strip_row.children[i])
+            compare(pills.length, 3)
+            for (let i = 0; i < 3; ++i) {
+                const off = i === 1
+                compare(pills[i].opacity, off ? Bypassed.opacity : 1, "pill " + i)
+                compare(findChild(pills[i], "BypassedGlyph").visible, off, "pill " + i)
+            }
             close_all()
         }
 

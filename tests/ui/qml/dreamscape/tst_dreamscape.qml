@@ -33,7 +33,7 @@ Item {
     ]
     readonly property var pill_rows: [
         { module_id: "paulstretch", name: "Dizizezid", color: "#4FD1C5" },
-        { module_id: "reverb", name: "Reverb", color: "#8B5CF6" },
+        { module_id: "reverb", name: "Reverb", color: "#8B5CF6", bypassed: true },
         { module_id: "no_such_module", name: "", color: "#A0AEC0" }
     ]
 
@@ -569,6 +569,13 @@ Item {
             compare(bodies.length, 3)
             compare(bodies[2].width, 29)                 // an empty name: padding, icon and spacing
             verify(findChild(bar, "PillCaret") !== null)
+            // The bypassed reverb keeps its pill, drawn by the one bypassed rule.
+            for (let i = 0; i < 3; ++i) {
+                const off = i === 1
+                compare(bodies[i].opacity, off ? Bypassed.opacity : 1, "pill " + i)
+                compare(bodies[i].color, off ? Bypassed.plate : Theme.overlay_hover, "pill " + i)
+                compare(findChild(bodies[i], "BypassedGlyph").visible, off, "pill " + i)
+            }
             // A bar too narrow for the names shortens the longest ones: every pill stays in it.
             const old_width = view.width
             view.width = 230
