@@ -359,7 +359,8 @@ TEST (OutputFolder, NoResultIsWrittenWhileAnotherInstanceCleansUp)
             touch (result);
         }
     });
-    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    // Longer than a start-up waits for the lock: the save must still be waiting.
+    std::this_thread::sleep_for (std::chrono::milliseconds (3000));
     EXPECT_FALSE (allowed.load());
     other.finish();
     save.join();
