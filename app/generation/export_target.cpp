@@ -1,10 +1,12 @@
 #include "generation/export_target.h"
 
 #include "store/staging_journal.h"
+#include "vantelo/staged_file.h"
 #include "vantelo_engine.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -97,8 +99,20 @@ namespace
                 return false;
             if (r == 0)
                 break;
-            if (::pwrite (out, buffer.data(), size_t (r), done) != r)
-                return false;
+            // A short write is retried for the rest, which then tells why it stopped.
+            for (ssize_t put = 0; put < r;)
+            {
+                const ssize_t w = ::pwrite (out, buffer.data() + put, size_t (r - put), done + put);
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0)
+                {
+                    if (w == 0)
+                        errno = ENOSPC;
+                    return false;
+                }
+                put += w;
+            }
             done += r;
         }
         return done == size;
@@ -126,74 +140,136 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
     return true;
 }
 
-bool copyFileStaged (const std::string& src, const std::string& dst)
+std::string targetRefusal (const std::string& dst)
 {
+    struct stat st
+    {};
+    if (::lstat (dst.c_str(), &st) != 0 || S_ISREG (st.st_mode) || S_ISLNK (st.st_mode))
+        return {};
+    return dst + (S_ISDIR (st.st_mode) ? ": it is a folder" : ": it is not a regular file");
+}
+
+bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why)
+{
+    const auto fail = [why] (const std::string& file, int error) {
+        if (why != nullptr)
+            *why = file + ": " + fileErrorText (error);
+        return false;
+    };
     const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return false;
+        return fail (src, errno);
     StagedFile source { in, {}, true, false, {} };
     struct stat info {};
     if (::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
+        return fail (src, S_ISREG (info.st_mode) ? errno : EINVAL);
 
     // Only a regular file (or nothing) may sit at the destination; a file there keeps its
     // permissions, a new one gets the usual ones.
+    if (auto refusal = targetRefusal (dst); ! refusal.empty())
+    {
+        if (why != nullptr)
+            *why = std::move (refusal);
+        return false;
+    }
     struct stat target {};
     mode_t mode = 0644;
     if (::stat (dst.c_str(), &target) == 0)
     {
         if (! S_ISREG (target.st_mode))
-            return false;
+            return fail (dst, EISDIR);
         mode = target.st_mode & 07777;
     }
 
-    const fs::path to (dst);
-    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path (".");
     std::string stagedPath;
     StagedFile staged;
-    staged.fd = StagingJournal::createNotedFile ((folder / ("." + to.filename().string() + ".vantelo-")).string(), stagedPath);
+    staged.fd = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath);
     if (staged.fd < 0)
-        return false;
+        return fail (dst, errno);
     staged.noted = stagedPath;
     staged.track (stagedPath);
     ::fchmod (staged.fd, mode);
 
+    errno = 0;
     if (! copyContents (in, staged.fd, info.st_size))
-        return false;
+        return fail (dst, errno);
     struct stat written {};
     if (::fstat (staged.fd, &written) != 0 || written.st_size != info.st_size)
-        return false;
+        return fail (dst, errno);
     const int fd = staged.fd;
     staged.fd = -1;
     if (::close (fd) != 0)
-        return false;
-    return staged.publish (dst);
+        return fail (dst, errno);
+    errno = 0;
+    return staged.publish (dst) || fail (dst, errno);
 }
 
-bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int format, int bits)
+bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why)
 {
     if (engine == nullptr || dst.empty())
         return false;
+    if (auto refusal = targetRefusal (dst); ! refusal.empty())
+    {
+        if (why != nullptr)
+            *why = std::move (refusal);
+        return false;
+    }
     if (format == 0 && bits == 24)
-        return vantelo_save_audio (engine, dst.c_str()) == 0;
+    {
+        if (vantelo_save_audio (engine, dst.c_str()) == 0)
+            return true;
+        if (why != nullptr)
+            *why = dst + ": " + fileErrorText (vantelo_last_file_error());
+        return false;
+    }
     // The converter reads a file: the 24-bit result goes beside dst first, noted like any
     // other temporary file, and is removed whatever the conversion does.
-    const fs::path to (dst);
-    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path (".");
     std::string wav;
-    const int fd = StagingJournal::createNotedFile ((folder / ("." + to.filename().string() + StagingJournal::stagingMarker)).string(), wav);
+    const int fd = StagingJournal::createNotedFile (stagedPrefixFor (dst), wav);
     if (fd < 0)
+    {
+        if (why != nullptr)
+            *why = dst + ": " + fileErrorText (errno);
         return false;
+    }
     ::close (fd);
     const bool saved = vantelo_save_audio (engine, wav.c_str()) == 0;
+    if (! saved && why != nullptr)
+        *why = dst + ": " + fileErrorText (vantelo_last_file_error());
     // The save told the journal of the new file it put in wav's place as it moved it
     // there; told again here for a path the journal keeps under another spelling.
     if (saved)
         StagingJournal::noteMade (wav);
-    const bool ok = saved && vantelo_convert_file (wav.c_str(), dst.c_str(), format, bits, nullptr, nullptr) == 0;
+    const bool ok = saved && convertFile (wav, dst, format, bits, why);
     ::unlink (wav.c_str());
     StagingJournal::noteEnd (wav);
     return ok;
+}
+
+bool convertFile (const std::string& src, const std::string& dst, int format, int bits, std::string* why)
+{
+    if (auto refusal = targetRefusal (dst); ! refusal.empty())
+    {
+        if (why != nullptr)
+            *why = std::move (refusal);
+        return false;
+    }
+    const int rc = vantelo_convert_file (src.c_str(), dst.c_str(), format, bits, nullptr, nullptr);
+    if (rc == 0)
+        return true;
+    if (why != nullptr)
+    {
+        if (rc == VANTELO_CONVERT_UNREADABLE || rc == VANTELO_CONVERT_NO_SAMPLES)
+            *why = src + ": the result's file cannot be read";
+        else
+            *why = dst + ": " + fileErrorText (vantelo_last_file_error());
+    }
+    return false;
+}
+
+std::string fileErrorText (int error)
+{
+    return error == 0 ? std::string ("the file could not be written") : std::string (std::strerror (error));
 }
 
 int abandonStagedCopies()

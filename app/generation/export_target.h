@@ -20,16 +20,29 @@ bool sameFile (const std::string& a, const std::string& b);
     the held paths. */
 bool exportTargetAllowed (const std::string& src, const std::string& dst, const std::vector<std::string>& held);
 
+/** Why nothing can be written at dst, before trying: a folder or anything else that is
+    not a regular file (or a link) sits there. Empty when it may be tried. */
+std::string targetRefusal (const std::string& dst);
+
 /** Copies src to dst byte for byte: into a new temporary file in dst's folder, renamed over
     dst only once every byte arrived. False, with dst untouched and no temporary file left,
-    when anything fails (src missing, dst's folder not writable, a folder at dst). */
-bool copyFileStaged (const std::string& src, const std::string& dst);
+    when anything fails (src missing, dst's folder not writable, a folder at dst); then why,
+    naming the file and the cause, when asked. */
+bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why = nullptr);
 
 /** Writes the engine's output (still in memory) to dst in the export format and depth: a
     24-bit WAV directly, any other through a 24-bit WAV staged beside dst and converted.
-    False, with dst untouched and nothing left beside it, when anything fails. The caller
-    keeps the engine's output from changing meanwhile. */
-bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int format, int bits);
+    False, with dst untouched and nothing left beside it, when anything fails; then why,
+    when asked. The caller keeps the engine's output from changing meanwhile. */
+bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why = nullptr);
+
+/** Converts the file src to dst in the format and depth; false, and why when asked, when
+    it fails. */
+bool convertFile (const std::string& src, const std::string& dst, int format, int bits, std::string* why = nullptr);
+
+/** What a failed write's system error (errno) says, for a message: its text, or that
+    the file could not be written when no error was told (0). */
+std::string fileErrorText (int error);
 
 /** Ends every staged copy under way, from any thread: its temporary file is removed now
     and the copy fails, leaving its target as it was. For a program that must end before

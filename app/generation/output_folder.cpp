@@ -30,19 +30,27 @@ namespace
 {
     std::atomic<int32_t> outputCounter { 0 };
 
+    fs::path temporaryRoot()
+    {
+        std::error_code ec;
+        fs::path tmp = fs::temp_directory_path (ec);
+        return ec || tmp.empty() ? fs::path ("/tmp") : tmp;
+    }
+
+    std::string perUserName()
+    {
+        return "vantelo-" + std::to_string (geteuid());
+    }
+
     std::string chooseFolder()
     {
         if (const char* home = std::getenv ("HOME"); home != nullptr && *home != '\0')
             return pathToUtf8 (fs::path (home) / ".local" / "share" / "vantelo");
         // Without a home the folder lies in the shared temporary folder, where another
         // user could have made it first: only a private folder of ours is used.
-        std::error_code ec;
-        fs::path tmp = fs::temp_directory_path (ec);
-        if (ec || tmp.empty())
-            tmp = "/tmp";
-        for (const auto& name : { std::string ("vantelo"), "vantelo-" + std::to_string (geteuid()) })
+        for (const auto& name : { std::string ("vantelo"), perUserName() })
         {
-            const auto dir = tmp / name;
+            const auto dir = temporaryRoot() / name;
             if (vantelo_crop::makePrivateDirectory (pathToUtf8 (dir)))
                 return pathToUtf8 (dir);
         }
@@ -69,11 +77,17 @@ namespace
         return ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     }
 
+    // How long a start-up or a new folder waits for the lock (while another instance
+    // cleans up), and how long a save waits before it gives up and keeps its result in
+    // memory: 50 ms steps.
+    constexpr int startLockAttempts = 40;
+    constexpr int saveLockAttempts = 200;
+
     /** Takes fd's lock shared. Another instance holds it alone only while it cleans up at
         its start, so this waits a little for that, never for ever. */
-    bool lockShared (int fd)
+    bool lockShared (int fd, int attempts)
     {
-        for (int attempt = 0; attempt < 40; ++attempt)
+        for (int attempt = 0; attempt < attempts; ++attempt)
         {
             if (::flock (fd, LOCK_SH | LOCK_NB) == 0)
                 return true;
@@ -119,9 +133,22 @@ std::string OutputFolder::directory() const
     if (wantsLock)
     {
         std::lock_guard<std::mutex> lock (lockMutex);
-        keepLockLocked();
+        keepLockLocked (startLockAttempts);
     }
     return folder;
+}
+
+std::string OutputFolder::unusableReason() const
+{
+    if (folder.empty())
+        return "no private folder for results can be made in " + pathToUtf8 (temporaryRoot());
+    std::error_code ec;
+    fs::create_directories (utf8ToPath (folder), ec);
+    if (ec)
+        return "the folder " + folder + " cannot be made (" + ec.message() + ")";
+    if (! fs::is_directory (utf8ToPath (folder), ec))
+        return folder + " is not a folder";
+    return {};
 }
 
 bool OutputFolder::holdsLock() const
@@ -130,7 +157,7 @@ bool OutputFolder::holdsLock() const
     return lockFd >= 0;
 }
 
-void OutputFolder::keepLockLocked() const
+void OutputFolder::keepLockLocked (int attempts) const
 {
     // The lock lives on the lock file's inode: a folder removed and made again has a new
     // lock file that nobody holds, and a later start would clean up our listed results.
@@ -142,7 +169,7 @@ void OutputFolder::keepLockLocked() const
     if (lockFd >= 0)
         ::close (lockFd);
     lockFd = openLockFile (folder);
-    if (lockFd >= 0 && ! lockShared (lockFd))
+    if (lockFd >= 0 && ! lockShared (lockFd, attempts))
     {
         ::close (lockFd);
         lockFd = -1;
@@ -156,29 +183,43 @@ std::string OutputFolder::previewCacheDirectory() const
 
 std::string OutputFolder::tempOutputPath() const
 {
-    const auto dir = directory();
+    // A folder that cannot be had still names the result: it is kept in memory, listed
+    // under this path, and never written there.
+    auto dir = directory();
     if (dir.empty())
-        return {};
+        dir = folder.empty() ? pathToUtf8 (temporaryRoot() / perUserName()) : folder;
     const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
     const int counter = outputCounter.fetch_add (1);
     return pathToUtf8 (utf8ToPath (dir) / ControllerUtils::tempOutputFilename (ms, counter));
 }
 
-std::string OutputFolder::saveRefusal (uint64_t resultBytes) const
+std::optional<OutputFolder::Refusal> OutputFolder::saveRefusal (uint64_t resultBytes) const
 {
+    if (const auto why = unusableReason(); ! why.empty())
+        return Refusal { false, why };
     const auto dir = directory();
     if (dir.empty())
-        return {};
+        return Refusal { false, "the folder " + folder + " cannot be used" };
     // access() also tells a folder on a read-only file system from a writable one.
     if (::access (utf8ToPath (dir).c_str(), W_OK) != 0)
-        return "Cannot save results in " + dir + ": the folder is not writable (" + std::strerror (errno) + ")";
+        return Refusal { false, "the folder " + dir + " is not writable (" + std::strerror (errno) + ")" };
+    if (wantsLock)
+    {
+        // Only a file written while this instance holds the lock is safe from another
+        // instance's start-up clean-up: that one holds it alone while it removes files.
+        std::lock_guard<std::mutex> lock (lockMutex);
+        keepLockLocked (saveLockAttempts);
+        if (lockFd < 0)
+            return Refusal { false, "another instance of the program is still cleaning up " + dir };
+    }
     std::error_code ec;
     const auto space = fs::space (utf8ToPath (dir), ec);
     if (ec || space.available >= resultBytes + saveMargin)
-        return {};
+        return std::nullopt;
     const auto megabytes = [] (uint64_t bytes) { return std::to_string ((bytes + (1u << 20) - 1) >> 20); };
-    return "Cannot save results in " + dir + ": the disk is full (" + megabytes (resultBytes + saveMargin) + " MB needed, "
-           + megabytes (space.available) + " MB free)";
+    return Refusal { true,
+                     "the disk of " + dir + " is full (" + megabytes (resultBytes + saveMargin) + " MB needed, "
+                         + megabytes (space.available) + " MB free)" };
 }
 
 bool OutputFolder::isResultFileName (const std::string& name)
@@ -204,7 +245,8 @@ void OutputFolder::cleanUpAtStartup (std::FILE* log)
     const auto dir = directory();
     if (dir.empty())
     {
-        std::fputs ("[Vantelo] No usable output folder; results cannot be saved\n", log);
+        std::fprintf (log, "[Vantelo] No usable output folder: %s; results are kept in memory until saved elsewhere\n",
+                      unusableReason().c_str());
         return;
     }
     std::lock_guard<std::mutex> lock (lockMutex);
@@ -231,7 +273,7 @@ void OutputFolder::cleanUpAtStartup (std::FILE* log)
         if (const int n = removePreviewCacheWavs(); n != 0)
             std::fprintf (log, "[Vantelo] Cleaned up %d preview cache file(s)\n", n);
     }
-    if (! lockShared (lockFd))
+    if (! lockShared (lockFd, startLockAttempts))
     {
         ::close (lockFd);
         lockFd = -1;

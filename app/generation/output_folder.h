@@ -2,13 +2,15 @@
 // The folder that holds each run's result WAV files, the names of new result files, and
 // the start-up clean-up of results an earlier run left behind. Only files this program
 // names itself are removed, and never while another instance of the program holds the
-// folder: every instance holds the folder's lock shared for its life, and the clean-up
-// needs it alone.
+// folder: every instance holds the folder's lock shared while it writes or lists a file
+// there, and the clean-up needs it alone. An instance that could not get the lock writes
+// nothing there.
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace vantelo
@@ -31,13 +33,26 @@ public:
     std::string directory() const;
     /** The "preview_cache" folder inside it (not created); empty without a folder. */
     std::string previewCacheDirectory() const;
-    /** A fresh result file path, unique within the process; empty without a folder. Any thread. */
+    /** A fresh result file path, unique within the process. Any thread. Without a usable
+        folder the path still names the result (in the folder it would have had), but
+        nothing may be written there: ask saveRefusal first. */
     std::string tempOutputPath() const;
 
-    /** Why a result file of this many bytes cannot be written here, naming the folder and
-        the reason (it cannot be written to, or its disk lacks the bytes plus saveMargin);
-        empty when it can, or when there is no folder or the system does not tell. */
-    std::string saveRefusal (uint64_t resultBytes) const;
+    /** Why a result cannot be written to the folder now. */
+    struct Refusal
+    {
+        bool noRoom = false; // the disk lacks the bytes plus saveMargin
+        std::string reason; // names the folder and the cause
+    };
+    /** Why a result file of this many bytes cannot be written here: no folder can be had,
+        it cannot be written to, another instance still cleans it up, or its disk lacks
+        the room. None when it can (or the system does not tell). Once cleanUpAtStartup
+        ran, a result may be written only after this said none: it then holds the
+        folder's lock, waiting for it a while when another instance cleans up. Any
+        thread; it may block, so not the UI thread. */
+    std::optional<Refusal> saveRefusal (uint64_t resultBytes) const;
+    /** Why no folder can be had (empty when one can). */
+    std::string unusableReason() const;
     /** What a save leaves free on its disk, so that the system and other programs go on. */
     static constexpr uint64_t saveMargin = 50ull * 1024 * 1024;
 
@@ -59,8 +74,9 @@ private:
     int removeStaleResults() const;
     int removePreviewCacheWavs() const;
     /** Re-takes the shared lock when the lock file is no longer the one held (the folder
-        was removed and made again). Called with lockMutex held. */
-    void keepLockLocked() const;
+        was removed and made again), or when it could not be had before, waiting up to
+        attempts times 50 ms for it. Called with lockMutex held. */
+    void keepLockLocked (int attempts) const;
 
     std::string folder;
     mutable std::mutex lockMutex;

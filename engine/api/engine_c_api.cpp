@@ -239,6 +239,11 @@ int vantelo_abandon_file_writes (void)
     return guarded ("vantelo_abandon_file_writes", kInternal, [] { return vantelo::StagedAudioFile::abandonAll(); });
 }
 
+int vantelo_last_file_error (void)
+{
+    return vantelo::StagedAudioFile::lastError();
+}
+
 void vantelo_set_staging_hook (VanteloStagingHook hook, void* userData)
 {
     guardedVoid ("vantelo_set_staging_hook", [&] { vantelo::StagedAudioFile::setStagingHook (hook, userData); });

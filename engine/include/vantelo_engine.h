@@ -158,6 +158,13 @@ int vantelo_convert_file (const char* sourcePath,
     at its destination stays as it was. Later saves and conversions are not affected. For a
     program that must end before they could finish. Returns how many were ended. */
 int vantelo_abandon_file_writes (void);
+/** The system error number (errno) that made the calling thread's last failed save or
+    conversion fail on its destination: nothing could be made beside it, a write, sync or
+    close failed (ENOSPC, EDQUOT, EFBIG, EROFS, ENOENT...), or the final rename did; EISDIR
+    for a folder at the destination, EEXIST for anything else there that is not a regular
+    file or link, ECANCELED when it was abandoned. 0 when it failed for another reason (an
+    unreadable source, a refused format), or did not fail. */
+int vantelo_last_file_error (void);
 /** Told, on the writing thread, the path of each temporary file a save or conversion is
     about to make beside its destination (begin = 1, before the file exists), once it
     exists (begin = 2), and when that file is gone again, renamed or removed (begin = 0).

@@ -104,6 +104,37 @@ int64_t headerClaim (int fd, bool aiff)
     return frameBytes > 0 ? static_cast<int64_t> (std::min<uint64_t> (dataBytes / frameBytes, INT64_MAX)) : -1;
 }
 
+/** The sample rate an AIFF file's COMM chunk states (an 80-bit extended float), cut to
+    whole hertz and bounded to an int; none when the chunk cannot be read. libsndfile
+    reports any rate below one hertz as 1, so a rate of 0 is read here. */
+std::optional<int> aiffStatedRate (int fd)
+{
+    int64_t offset = 12;
+    for (int chunk = 0; chunk < 64; ++chunk)
+    {
+        unsigned char c[8 + 18];
+        if (! readAt (fd, offset, c, 8))
+            return std::nullopt;
+        const uint32_t size = be32 (c + 4);
+        if (std::memcmp (c, "COMM", 4) == 0)
+        {
+            // numChannels (2), numSampleFrames (4), sampleSize (2), sampleRate (10)
+            if (size < 18 || ! readAt (fd, offset + 8, c + 8, 18))
+                return std::nullopt;
+            const unsigned char* r = c + 16;
+            const int exponent = ((r[0] & 0x7f) << 8 | r[1]) - 16383 - 63;
+            uint64_t mantissa = 0;
+            for (int i = 2; i < 10; ++i)
+                mantissa = mantissa << 8 | r[i];
+            const double magnitude = std::ldexp (static_cast<double> (mantissa), exponent);
+            const double rate = std::trunc ((r[0] & 0x80) != 0 ? -magnitude : magnitude);
+            return static_cast<int> (std::clamp (rate, double (INT_MIN), double (INT_MAX)));
+        }
+        offset += 8 + static_cast<int64_t> (size) + (size & 1u);
+    }
+    return std::nullopt;
+}
+
 /** The sample encodings read from WAV and AIFF: plain PCM, float and the two companding
     tables. libsndfile's ADPCM and GSM decoders are left out, as no supported program
     writes them and they widen what a crafted file can reach. */
@@ -289,7 +320,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path)
+std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path, std::optional<int>* refusedRate)
 {
     // Non-blocking, so a named pipe or a device cannot stall the open; only regular files
     // are read at all.
@@ -346,6 +377,8 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path)
             supported = plainEncoding (subtype, decoder->bits);
             if (const int64_t claim = headerClaim (fd, aiff); supported && claim >= 0)
                 decoder->claimed = claim;
+            if (const auto stated = aiff ? aiffStatedRate (fd) : std::nullopt; stated && *stated < 1)
+                decoder->rate = *stated;
             break;
         }
         case SF_FORMAT_FLAC:
@@ -363,8 +396,14 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path)
         default:
             break;
     }
-    if (! supported || decoder->rate <= 0 || decoder->channelCount <= 0)
+    if (! supported || decoder->channelCount <= 0)
         return nullptr;
+    if (decoder->rate <= 0)
+    {
+        if (refusedRate != nullptr)
+            *refusedRate = decoder->rate;
+        return nullptr;
+    }
     return decoder;
 }
 

@@ -59,13 +59,13 @@ public:
     {
         flush(); // also syncs, so a failure of delayed allocation shows here
         if (::close (fd) != 0)
-            record.failed = true;
+            record.fail();
     }
 
     void flush() override
     {
         if (! flushBuffer() || ::fsync (fd) != 0)
-            record.failed = true;
+            record.fail();
     }
 
     bool setPosition (juce::int64 newPosition) override
@@ -73,7 +73,7 @@ public:
         if (newPosition != position)
         {
             if (! flushBuffer() || ::lseek (fd, static_cast<off_t> (newPosition), SEEK_SET) != newPosition)
-                record.failed = true;
+                record.fail();
             else
                 position = newPosition;
         }
@@ -85,9 +85,12 @@ public:
     bool write (const void* data, size_t numBytes) override
     {
         if (used + numBytes > buffer.size() && ! flushBuffer())
-            record.failed = true;
+            record.fail();
         else if (numBytes >= buffer.size())
-            record.failed = record.failed || ! writeAll (static_cast<const char*> (data), numBytes);
+        {
+            if (! record.failed && ! writeAll (static_cast<const char*> (data), numBytes))
+                record.fail();
+        }
         else
         {
             std::memcpy (buffer.data() + used, data, numBytes);
@@ -106,6 +109,8 @@ private:
             const ssize_t n = ::write (fd, data, numBytes);
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n == 0)
+                errno = ENOSPC; // a write that takes nothing: the disk has no room left
             if (n <= 0)
                 return false;
             data += n;
@@ -137,6 +142,7 @@ std::mutex stagedMutex;
 std::set<StagedAudioFile*> stagedFiles;
 
 std::atomic<StagedAudioFile::StagingHook> stagingHook { nullptr };
+thread_local int lastStagedError = 0;
 std::atomic<void*> stagingHookData { nullptr };
 
 void tellStagingHook (const std::string& stagedPath, int begin)
@@ -194,20 +200,26 @@ bool replaceable (const std::string& path)
 
 StagedAudioFile::StagedAudioFile (const char* destinationPath)
 {
+    lastStagedError = 0;
     if (destinationPath == nullptr)
         return;
     const juce::File target = fileFromPath (destinationPath);
     destination = target.getFullPathName().toStdString();
     if (! replaceable (destination))
+    {
+        lastStagedError = juce::File (destination).isDirectory() ? EISDIR : EEXIST;
         return;
+    }
 
-    // A hidden name in the same folder, so that the final rename stays on one file system;
-    // the destination's name is shortened to keep within the file system's name limit.
-    const std::string name = target.getFileName().toStdString().substr (0, 200);
+    // A hidden name in the same folder, so that the final rename stays on one file system,
+    // and within the file system's limits whatever the destination's name.
     std::string staged;
-    const int fd = createStagedFile (target.getParentDirectory().getFullPathName().toStdString() + "/." + name + ".vantelo-", staged);
+    const int fd = createStagedFile (stagedPrefixFor (destination), staged);
     if (fd < 0)
+    {
+        lastStagedError = errno;
         return;
+    }
     noted = staged;
     // The file was made private; give it the permissions a newly created file would
     // get, so that the user's mask holds for saved and exported files.
@@ -224,6 +236,9 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
 StagedAudioFile::~StagedAudioFile()
 {
     stream.reset();
+    // A write that failed before any commit still tells why.
+    if (record.failed && lastStagedError == 0)
+        lastStagedError = record.error;
     {
         std::lock_guard<std::mutex> lock (stagedMutex);
         stagedFiles.erase (this);
@@ -232,6 +247,11 @@ StagedAudioFile::~StagedAudioFile()
     }
     if (! noted.empty())
         tellStagingHook (noted, 0);
+}
+
+int StagedAudioFile::lastError() noexcept
+{
+    return lastStagedError;
 }
 
 void StagedAudioFile::setStagingHook (StagingHook hook, void* userData)
@@ -275,17 +295,26 @@ bool StagedAudioFile::commit (int64_t minimumBytes)
     stream.reset(); // a stream no writer took
     std::lock_guard<std::mutex> lock (stagedMutex);
     if (path.empty() || abandoned())
+    {
+        lastStagedError = ECANCELED;
         return false;
+    }
     struct stat st {};
     const bool complete = ! record.failed && stat (path.c_str(), &st) == 0
                           && static_cast<int64_t> (st.st_size) == record.end && record.end >= minimumBytes;
-    if (complete && std::rename (path.c_str(), destination.c_str()) == 0)
+    lastStagedError = record.failed ? record.error : 0;
+    if (complete)
     {
-        path.clear();
-        // Told under the lock, so that a program ending at once (abandonAll() first, then
-        // its own sweep) sees either the old file at the destination or the new one noted.
-        tellStagingHook (destination, 2);
-        return true;
+        if (std::rename (path.c_str(), destination.c_str()) == 0)
+        {
+            lastStagedError = 0;
+            path.clear();
+            // Told under the lock, so that a program ending at once (abandonAll() first,
+            // then its own sweep) sees either the old file at the destination or the new one noted.
+            tellStagingHook (destination, 2);
+            return true;
+        }
+        lastStagedError = errno;
     }
     unlink (path.c_str());
     path.clear();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -110,12 +111,25 @@ public:
     using StagingHook = void (*) (const char* stagedPath, int begin, void* userData);
     static void setStagingHook (StagingHook hook, void* userData);
 
+    /** The system error (errno) that ended the last staged file of the calling thread
+        that failed: nothing could be made beside the destination, a write, sync or close
+        failed, or the rename did. 0 when the last one has not failed, or failed for no
+        system error. */
+    static int lastError() noexcept;
+
 private:
     class TrackedStream;
     struct WriteRecord
     {
         bool failed = false;
+        int error = 0; // the errno of the first failure
         int64_t end = 0; // one past the furthest byte the writer produced
+        void fail() noexcept
+        {
+            if (! failed && error == 0)
+                error = errno;
+            failed = true;
+        }
     };
 
     std::string destination;

@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -152,13 +153,14 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
         return VANTELO_LOAD_NO_FILE;
 
     const std::string fullPath = file.getFullPathName().toStdString();
-    auto decoder = AudioDecoder::open (fullPath);
-    if (decoder == nullptr)
+    std::optional<int> refusedRate;
+    auto decoder = AudioDecoder::open (fullPath, &refusedRate);
+    if (decoder == nullptr && ! refusedRate)
         return VANTELO_LOAD_UNREADABLE;
 
     // Everything is validated into locals and committed only on success, so a rejected
     // file leaves the previous input, rate and channel count as they were.
-    const int rate = decoder->sampleRate();
+    const int rate = decoder != nullptr ? decoder->sampleRate() : *refusedRate;
     if (rate < 8000 || rate > 192000)
     {
         std::fprintf (stderr, "[Vantelo] Unsupported sample rate: %d Hz\n", rate);

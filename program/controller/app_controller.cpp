@@ -451,7 +451,7 @@ std::string AppController::tempOutputPath()
     return outputFolder.tempOutputPath();
 }
 
-std::string AppController::outputFolderSaveRefusal (uint64_t resultBytes) const
+std::optional<OutputFolder::Refusal> AppController::outputFolderSaveRefusal (uint64_t resultBytes) const
 {
     return outputFolder.saveRefusal (resultBytes);
 }

@@ -99,10 +99,11 @@ public:
 
     /** The output folder for results as UTF-8, or empty when there is no usable one. */
     std::string outputDirectory();
-    /** A fresh result file path, or empty without an output folder. Any thread. */
+    /** A fresh result file path (named even without a usable output folder). Any thread. */
     std::string tempOutputPath();
-    /** Why a result of this many bytes cannot be saved in the output folder; empty when it can. */
-    std::string outputFolderSaveRefusal (uint64_t resultBytes) const;
+    /** Why a result of this many bytes cannot be saved in the output folder; none when it
+        can. May wait for the folder's lock: a worker's call. */
+    std::optional<OutputFolder::Refusal> outputFolderSaveRefusal (uint64_t resultBytes) const;
     /** The folder whose WAV files are emptied at start-up (not created). */
     std::string previewCacheDirectory() const;
 

@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -40,39 +41,27 @@ namespace
     const char* const failedMessage = "Generation failed or was cancelled";
     const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
     const char* const saveFailedMessage = "Failed to save audio file. Check available disk space.";
-    const char* const savePrefix = "Failed to save audio file"; // every banner of a failed save
     const char* const exportFailedMessage = "Failed to export file";
     const char* const unsavedInMemoryMessage = "The result is kept in memory until the next generation: Save it to a disk with room";
+    const char* const unsavedElsewhereMessage =
+        "The result is kept in memory until the next generation: Save it to another folder";
     const char* const unsavedGoneMessage
         = "Failed to export file: this result could not be saved and is no longer in memory. Generate it again from its seed";
 
     QString qs (const std::string& s) { return QString::fromStdString (s); }
     QColor qcolor (theme::Color c) { return QColor (c.r, c.g, c.b, c.a); }
 
-    /** The free-space test before a save: the WAV's size plus 50 MiB must be free. A
-        failed query counts as room. */
-    bool hasRoomForSave (const std::string& path, float seconds, int rate, int channels)
-    {
-        const uint64_t estimate = ControllerUtils::estimatedWavBytes (seconds, rate, channels);
-        std::error_code ec;
-        const auto info = std::filesystem::space (utf8ToPath (path).parent_path(), ec);
-        if (ec)
-            return true;
-        return info.available >= estimate + OutputFolder::saveMargin;
-    }
-
-    /** The banner of a save that a file-size limit (ulimit -f) stops part way: the WAV
-        (with room for its header's chunks) is larger than the limit. Empty without such a
-        limit. */
-    std::string fileSizeLimitMessage (uint64_t wavBytes)
+    /** Why a result of wavBytes cannot be saved under the process's file-size limit
+        (ulimit -f): saving it to any disk fails the same way. Empty without such a limit. */
+    std::string fileSizeLimitReason (uint64_t wavBytes)
     {
         rlimit limit {};
         constexpr uint64_t headerRoom = 64 * 1024;
         if (::getrlimit (RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || wavBytes + headerRoom <= limit.rlim_cur)
             return {};
         const auto megabytes = [] (uint64_t bytes) { return std::to_string ((bytes + (1u << 20) - 1) >> 20); };
-        return "Failed to save audio file: it is " + megabytes (wavBytes) + " MB, more than the file-size limit of "
-            + std::to_string (limit.rlim_cur >> 20) + " MB set for this program (ulimit -f)";
+        return "it is " + megabytes (wavBytes) + " MB, more than the file-size limit of " + std::to_string (limit.rlim_cur >> 20)
+            + " MB set for this program (ulimit -f)";
     }
 } // namespace
 
@@ -235,14 +224,8 @@ void GenerationController::onGeneratePro()
 
 bool GenerationController::prepareRun (int sampleRate, int channels, float minutes)
 {
-    // A result that could not be saved would live only in memory and be lost with it:
-    // a folder that cannot take the file refuses the run before it starts.
-    const std::string refusal = app.outputFolderSaveRefusal (ControllerUtils::estimatedWavBytes (minutes * 60.0f, sampleRate, channels));
-    if (! refusal.empty())
-    {
-        app.window().set_error_message (qs (refusal));
-        return false;
-    }
+    // A folder that cannot take the result does not refuse the run: the result is kept
+    // in memory, and its save says why it went nowhere.
     const auto plan = planMemory (sampleRate, channels, minutes);
     vantelo_set_sequential_stereo (app.engine(), plan.sequentialStereo);
     if (! plan.refusal.empty())
@@ -522,11 +505,7 @@ void GenerationController::onCompletion (Outcome out)
 
     memoryResultPath = out.outputPath;
     memoryResultEpoch = out.epoch;
-    const uint64_t wavBytes = ControllerUtils::estimatedWavBytes (out.duration, out.sampleRate, out.channels);
-    if (hasRoomForSave (out.outputPath, out.duration, out.sampleRate, out.channels) && fileSizeLimitMessage (wavBytes).empty())
-        startSave (out.outputPath, wavBytes);
-    else
-        reportUnsaved (wavBytes);
+    startSave (out.outputPath, ControllerUtils::estimatedWavBytes (out.duration, out.sampleRate, out.channels));
 
     const SpringCurve curve = firstAppear ? SpringCurve { 0.6f, 0.75f } : SpringCurve { 0.4f, 0.85f };
     QObject::disconnect (&appearTimer, nullptr, nullptr, nullptr);
@@ -547,26 +526,42 @@ void GenerationController::onCompletion (Outcome out)
     w.set_progress_stage ("Complete!");
 }
 
-void GenerationController::startSave (const std::string& path, uint64_t wavBytes)
+void GenerationController::startSave (const std::string& path, uint64_t bytes)
 {
     auto done = saves.begin (path);
     auto poster = app.workerPoster();
     auto id = std::make_shared<uint64_t> (0);
     ++fileWork;
-    *id = saveThreads.start ([this, path, wavBytes, done, poster, id] {
+    *id = saveThreads.start ([this, path, bytes, done, poster, id] {
         int rc = -1;
+        std::optional<OutputFolder::Refusal> refusal;
         {
             FileWorkDone ending { fileWork };
+            // Whether the folder can take the file is asked here, off the UI thread: it
+            // may wait for another instance's start-up clean-up to end.
+            if (const std::string limited = fileSizeLimitReason (bytes); ! limited.empty())
+                refusal = OutputFolder::Refusal { false, limited };
+            else if (! abandoning.load())
+                refusal = app.outputFolderSaveRefusal (bytes);
             std::lock_guard<std::mutex> lock (app.engineLock());
-            if (! abandoning.load())
+            if (! refusal && ! abandoning.load())
+            {
                 rc = vantelo_save_audio (app.engine(), path.c_str());
+                if (rc != 0)
+                {
+                    // Only a disk without room gets the usual advice; a quota, a file-size
+                    // limit or a folder removed meanwhile is named.
+                    const int error = vantelo_last_file_error();
+                    refusal = OutputFolder::Refusal { error == ENOSPC || error == 0, path + ": " + fileErrorText (error) };
+                }
+            }
         }
         done->set_value (rc == 0);
         // The id is read on the UI thread, after start() has stored it.
-        poster.post ([this, path, rc, id, wavBytes] {
+        poster.post ([this, path, rc, refusal, id] {
             saveThreads.join (*id);
-            if (rc != 0)
-                reportUnsaved (wavBytes);
+            if (refusal)
+                reportUnsaved (*refusal);
             if (! generating.load())
                 use.releaseDecision (path, rc == 0);
         });
@@ -576,24 +571,20 @@ void GenerationController::startSave (const std::string& path, uint64_t wavBytes
         // No thread for the save: the result stays in memory, as after a failed write.
         --fileWork;
         done->set_value (false);
-        reportUnsaved (wavBytes);
+        reportUnsaved (OutputFolder::Refusal { false, "no thread could be started to write it" });
         if (! generating.load())
             use.releaseDecision (path, false);
     }
 }
 
-void GenerationController::reportUnsaved (uint64_t wavBytes)
+void GenerationController::reportUnsaved (const OutputFolder::Refusal& why)
 {
-    // A limit set for the process is the cause whatever the disk holds: saving it to any
-    // disk fails the same way, so the banner names it.
-    if (const std::string limited = fileSizeLimitMessage (wavBytes); ! limited.empty())
-    {
-        std::fprintf (stderr, "[Vantelo] %s\n", limited.c_str());
-        app.window().set_error_message (qs (limited));
-    }
-    else
-        app.window().set_error_message (saveFailedMessage);
-    app.showToast (unsavedInMemoryMessage, 3);
+    // Only a disk without room gets the usual advice; any other cause is named.
+    const std::string message = why.noRoom ? std::string (saveFailedMessage) : "Failed to save audio file: " + why.reason;
+    std::fprintf (stderr, "[Vantelo] Failed to save audio file: %s\n", why.reason.c_str());
+    saveFailureShown = qs (message);
+    app.window().set_error_message (saveFailureShown);
+    app.showToast (why.noRoom ? unsavedInMemoryMessage : unsavedElsewhereMessage, 3);
 }
 
 void GenerationController::freeEngineOutput()
@@ -723,19 +714,18 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
 {
     // The result may have been deleted, or its export started, while the dialog was up.
     if (results.indexForPath (src) < 0)
-        return;
+        return reportExportFailure ("the result was removed from the list");
     for (const auto& [id, e] : runningExports)
         if (e.source == src)
-            return;
+            return reportExportFailure ("this result is being saved already");
     use.rememberExportFolder (pathToUtf8 (utf8ToPath (dst).parent_path()));
 
     // Never write over a file the program holds: the source, another result's file, a
     // file being saved, another export's target, or the input and its crop.
     if (! exportTargetAllowed (src, dst, heldPaths()))
-    {
-        app.window().set_error_message (exportFailedMessage);
-        return;
-    }
+        return reportExportFailure (dst + ": the program still uses this file");
+    if (const auto refusal = targetRefusal (dst); ! refusal.empty())
+        return reportExportFailure (refusal);
 
     const bool conversion = ! (format == ExportFormat::wav && bits == 24);
     const auto save = saves.of (src);
@@ -747,25 +737,28 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     ++fileWork;
     *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, memoryEpoch, poster, id] {
         bool ok = false, gone = false, fromMemory = false;
+        std::string why;
         {
             FileWorkDone ending { fileWork };
             // A result still being saved is exported once its save has ended.
-            // Whether it failed or never started (no room), a save left no file.
-            PendingSaves::await (save);
+            // A result whose save failed or was refused has no file of its own: whatever
+            // sits at its path is not it.
+            const bool written = PendingSaves::await (save);
             ok = ! abandoning.load();
             std::error_code ec;
-            if (ok && ! std::filesystem::exists (utf8ToPath (src), ec))
+            if (ok && (! written || ! std::filesystem::exists (utf8ToPath (src), ec)))
             {
                 std::lock_guard<std::mutex> lock (app.engineLock());
                 gone = memoryEpoch == 0 || outputEpoch.load() != memoryEpoch;
                 fromMemory = ! gone;
-                ok = ! gone && writeEngineOutput (app.engine(), dst, int (format), bits);
+                ok = ! gone && writeEngineOutput (app.engine(), dst, int (format), bits, &why);
             }
             else if (ok)
-                ok = conversion ? vantelo_convert_file (src.c_str(), dst.c_str(), int (format), bits, nullptr, nullptr) == 0
-                                : copyFileStaged (src, dst);
+                ok = conversion ? convertFile (src, dst, int (format), bits, &why) : copyFileStaged (src, dst, &why);
+            else
+                why = "the program is ending";
         }
-        poster.post ([this, src, ok, gone, fromMemory, id] {
+        poster.post ([this, src, ok, gone, fromMemory, why, id] {
             exportThreads.join (*id);
             runningExports.erase (*id);
             if (markedExportId == *id)
@@ -775,12 +768,19 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             }
             if (! ok)
             {
-                app.window().set_error_message (gone ? unsavedGoneMessage : exportFailedMessage);
+                if (gone)
+                    reportExportFailure ({}, unsavedGoneMessage);
+                else
+                    reportExportFailure (why);
                 return;
             }
             results.markSaved (results.indexForPath (src));
-            if (fromMemory && app.window().get_error_message().startsWith (savePrefix))
-                app.window().set_error_message ("");  // the result is kept after all
+            // A success clears the failure an earlier Save put up, and the save's own
+            // failure once the result is kept after all.
+            const QString shown = app.window().get_error_message();
+            if ((! exportFailureShown.isEmpty() && shown == exportFailureShown)
+                || (fromMemory && ! saveFailureShown.isEmpty() && shown == saveFailureShown))
+                app.window().set_error_message ("");
         });
     });
     runningExports[*id] = { src, dst, conversion };
@@ -795,6 +795,16 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
         markedExportId = *id;
         results.setExportMark (src);
     }
+}
+
+void GenerationController::reportExportFailure (const std::string& cause, const char* message)
+{
+    const std::string text = message != nullptr
+        ? std::string (message)
+        : std::string (exportFailedMessage) + ": " + (cause.empty() ? "the file could not be written" : cause);
+    std::fprintf (stderr, "[Vantelo] %s\n", text.c_str());
+    exportFailureShown = qs (text);
+    app.window().set_error_message (exportFailureShown);
 }
 
 void GenerationController::onMenuExport()

@@ -7,6 +7,7 @@
 #include "controller/dreamscape_controller.h"
 #include "controller/generation_result.h"
 #include "generation/generation_plan.h"
+#include "generation/output_folder.h"
 #include "threads/pending_saves.h"
 #include "threads/worker_threads.h"
 #include "model/export_formats.h"
@@ -125,6 +126,9 @@ public:
 private:
     /** Starts the export of the result in src to the chosen dst. */
     void exportChosen (const std::string& src, const std::string& dst, ExportFormat format, int bits);
+    /** An export wrote nothing: says why in the window and in one line on stderr, as
+        "Failed to export file: " and the cause, or as the message given. */
+    void reportExportFailure (const std::string& cause, const char* message = nullptr);
     struct Outcome;
     struct RunArguments;
     struct RunningExport
@@ -144,12 +148,11 @@ private:
     void onCompletion (Outcome out);
     /** A run that ended without a result: a Cancel the user asked for gets a neutral
         notice, anything else the error banner. */
-    void reportRunWithoutResult (bool cancelled, const std::string& reason = {});
-    /** wavBytes: the file's estimated size. */
-    void startSave (const std::string& path, uint64_t wavBytes);
-    /** The newest result's file (of about wavBytes) could not be written: says so and why,
-        and that it can still be saved from memory. */
-    void reportUnsaved (uint64_t wavBytes);
+    void reportRunWithoutResult (bool cancelled);
+    /** Saves the newest result (about bytes long) into the output folder on a worker. */
+    void startSave (const std::string& path, uint64_t bytes);
+    /** The newest result's file could not be written: says why, and that it can still be saved from memory. */
+    void reportUnsaved (const OutputFolder::Refusal& why);
     void onProgressTick();
 
     /** Every file an export must not write over: the list's, those being saved or
@@ -169,6 +172,8 @@ private:
     QTimer appearTimer;
     bool firstAppear = true;
     std::string lastOutputPath;
+    QString saveFailureShown; // the banner the last failed save put up
+    QString exportFailureShown; // ... and the last failed export
 
     PendingSaves saves;
     std::shared_future<void> engineRelease; // the latest freeing of the output buffer

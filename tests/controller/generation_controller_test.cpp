@@ -13,6 +13,7 @@
 #include "model/data_models.h"
 #include "store/app_settings.h"
 #include "support/address_space_limit.h"
+#include "support/small_disk.h"
 #include "support/stub_commands.h"
 #include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
@@ -28,7 +29,9 @@
 #include <fstream>
 #include <iterator>
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +104,11 @@ protected:
                              "sine", "330", "gain", "-6" }),
                    "");
         ASSERT_TRUE (fs::exists (input));
+        start();
+    }
+    /** Makes the window and the controller, which takes its output folder from HOME. */
+    void start()
+    {
         window = MainWindow::create();
         controller = std::make_unique<AppController> (window);
         controller->initialize();
@@ -119,7 +127,8 @@ protected:
         window->set_target_duration (0.5f);
         window->set_pro_duration (1.0f);
     }
-    void TearDown() override
+    void TearDown() override { stop(); }
+    void stop()
     {
         controller.reset();
         window.reset();
@@ -440,7 +449,7 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     controller->settings().setExportBitDepth (ExportBitDepth::bits24);
     const std::string before = read (src);
     exportRow (0);
-    EXPECT_EQ (window->get_error_message(), "Failed to export file");
+    EXPECT_EQ (window->get_error_message().toStdString(), "Failed to export file: " + own + ": the program still uses this file");
     EXPECT_EQ (read (src), before);
 
     // A file of the user's own may be replaced.
@@ -496,7 +505,9 @@ TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
         if (c.allowed)
             EXPECT_TRUE (waitFor ([&] { return read (mine) == read (results().pathAt (0)); })) << c.name;
         else
-            EXPECT_EQ (window->get_error_message(), "Failed to export file") << c.name;
+            EXPECT_EQ (window->get_error_message().toStdString(),
+                       "Failed to export file: " + c.answer + ": the program still uses this file")
+                << c.name;
         EXPECT_EQ (read (input), inputBytes) << c.name;
         EXPECT_EQ (read (crop), cropBytes) << c.name;
     }
@@ -702,7 +713,7 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
     EXPECT_TRUE (banner.startsWith ("Failed to save audio file: it is ")) << banner.toStdString();
     EXPECT_TRUE (banner.endsWith (" MB, more than the file-size limit of 1 MB set for this program (ulimit -f)"))
         << banner.toStdString();
-    EXPECT_EQ (window->get_toast_message(), "The result is kept in memory until the next generation: Save it to a disk with room");
+    EXPECT_EQ (window->get_toast_message(), "The result is kept in memory until the next generation: Save it to another folder");
     ASSERT_EQ (window->get_result_count(), 1);
     EXPECT_FALSE (fs::exists (results().pathAt (0)));
     EXPECT_GT (vantelo_get_output_num_samples (controller->engine()), 0);
@@ -728,7 +739,10 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
                     return false;
             return fs::exists (env.root / name) && window->get_exporting_result_index() == -1 && results().rowAt (0)->saved;
         };
-        const auto failed = [&] { return ! window->get_error_message().isEmpty() && window->get_error_message() != banner; };
+        const auto failed = [&] {
+            return ! window->get_error_message().isEmpty()
+                && ! window->get_error_message().startsWith ("Failed to save audio file");
+        };
         ASSERT_TRUE (waitFor ([&] { return settled() || failed(); }, 60000)) << name;
         EXPECT_EQ (window->get_error_message(), "") << name;
         EXPECT_EQ (output ({ "/usr/bin/soxi", "-D", (env.root / name).string() }).substr (0, 4), "30.0") << name;
@@ -747,6 +761,129 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
     EXPECT_EQ (window->get_error_message(),
                "Failed to export file: this result could not be saved and is no longer in memory. Generate it again from its seed");
     EXPECT_FALSE (fs::exists (env.root / "late.wav"));
+}
+
+TEST_F (Generation, AResultTheOutputFolderCannotTakeIsKeptAndSavedWhereTheUserChooses)
+{
+    const auto folderIn = [] (const fs::path& home) { return home / ".local" / "share" / "vantelo"; };
+    // A home that is a file; a read-only home without the folder and with it; a disk full
+    // from the start.
+    std::ofstream (env.root / "home-file") << "x";
+    SmallDisk bare (env.root / "ro-bare", "size=4m", MS_RDONLY);
+    SmallDisk made (env.root / "ro-made", "size=4m", 0);
+    SmallDisk tiny (env.root / "tiny", "size=1m", 0);
+    if (! bare.mounted || ! made.mounted || ! tiny.mounted)
+        GTEST_SKIP() << "mounting a small file system is not allowed here";
+    fs::create_directories (folderIn (made.at));
+    ASSERT_TRUE (made.makeReadOnly());
+    const struct
+    {
+        fs::path home;
+        std::string banner;
+        const char* toast;
+    } cases[] = {
+        { env.root / "home-file",
+          "Failed to save audio file: the folder " + folderIn (env.root / "home-file").string() + " cannot be made (Not a directory)",
+          "The result is kept in memory until the next generation: Save it to another folder" },
+        { bare.at,
+          "Failed to save audio file: the folder " + folderIn (bare.at).string() + " cannot be made (Read-only file system)",
+          "The result is kept in memory until the next generation: Save it to another folder" },
+        { made.at,
+          "Failed to save audio file: the folder " + folderIn (made.at).string() + " is not writable (Read-only file system)",
+          "The result is kept in memory until the next generation: Save it to another folder" },
+        { tiny.at, "Failed to save audio file. Check available disk space.",
+          "The result is kept in memory until the next generation: Save it to a disk with room" },
+    };
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        stop();
+        setenv ("HOME", c.home.c_str(), 1);
+        start();
+        generate();
+        awaitSaves();
+        EXPECT_EQ (window->get_error_message().toStdString(), c.banner) << c.home;
+        EXPECT_EQ (window->get_toast_message().toStdString(), c.toast) << c.home;
+        // Listed, playable from memory, and Save writes it where the user chooses.
+        ASSERT_EQ (window->get_result_count(), 1);
+        EXPECT_FALSE (fs::exists (results().pathAt (0))) << c.home;
+        const auto target = env.root / ("kept-" + std::to_string (n++) + ".wav");
+        StubCommands stubs;
+        stubs.install ("zenity", { target.string() + "\n" });
+        exportRow (0);
+        ASSERT_TRUE (waitFor ([&] { return results().rowAt (0)->saved || window->get_error_message().toStdString() != c.banner; }))
+            << c.home;
+        EXPECT_EQ (window->get_error_message(), "") << c.home;
+        EXPECT_EQ (output ({ "/usr/bin/soxi", "-D", target.string() }).substr (0, 4), "30.0") << c.home;
+    }
+}
+
+TEST_F (Generation, AFailedExportSaysWhyAndALaterSuccessClearsIt)
+{
+    generate();
+    awaitSaves();
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    fs::create_directories (env.root / "folder.wav");
+    ::mkfifo ((env.root / "pipe.flac").c_str(), 0600);
+    SmallDisk readOnly (env.root / "ro", "size=4m", MS_RDONLY);
+    SmallDisk full (env.root / "full", "size=1m", 0);
+    std::string longName;
+    for (int i = 0; i < 123; ++i)
+        longName += "\xc3\xbc";
+    const struct
+    {
+        fs::path target;
+        ExportFormat format;
+        std::string cause; // empty: it saves
+    } cases[] = {
+        { env.root / "folder.wav", ExportFormat::wav, (env.root / "folder.wav").string() + ": it is a folder" },
+        { env.root / "pipe.flac", ExportFormat::flac, (env.root / "pipe.flac").string() + ": it is not a regular file" },
+        { env.root / "gone" / "x.flac", ExportFormat::flac,
+          (env.root / "gone" / "x.flac").string() + ": No such file or directory" },
+        { env.root / "ro" / "x.wav", ExportFormat::wav, (env.root / "ro" / "x.wav").string() + ": Read-only file system" },
+        { env.root / "ro" / "x.flac", ExportFormat::flac, (env.root / "ro" / "x.flac").string() + ": Read-only file system" },
+        { env.root / "full" / "x.wav", ExportFormat::wav, (env.root / "full" / "x.wav").string() + ": No space left on device" },
+        { env.root / "full" / "x.aiff", ExportFormat::aiff, (env.root / "full" / "x.aiff").string() + ": No space left on device" },
+        // Names as long as the file system takes.
+        { env.root / (std::string (251, 'n') + ".wav"), ExportFormat::wav, "" },
+        { env.root / (longName + "xyz.flac"), ExportFormat::flac, "" },
+    };
+    const bool mounted = readOnly.mounted && full.mounted;
+    for (const auto& c : cases)
+    {
+        if (! mounted && (c.target.parent_path() == readOnly.at || c.target.parent_path() == full.at))
+            continue;
+        StubCommands stubs;
+        stubs.install ("zenity", { c.target.string() + "\n" });
+        controller->settings().setExportFormat (c.format);
+        auto row = *results().rowAt (0);
+        row.saved = false;
+        results().setRow (0, row);
+        testing::internal::CaptureStderr();
+        exportRow (0);
+        ASSERT_TRUE (
+            waitFor ([&] { return window->get_exporting_result_index() == -1 && ! gen().saveRunning (results().pathAt (0)); }));
+        gen().joinExports();
+        waitFor ([] { return false; }, 50); // the export's end is posted
+        const std::string printed = testing::internal::GetCapturedStderr();
+        if (c.cause.empty())
+        {
+            EXPECT_TRUE (results().rowAt (0)->saved) << c.target;
+            EXPECT_EQ (window->get_error_message(), "") << c.target; // the earlier failure is cleared
+            EXPECT_GT (fs::file_size (c.target), 1000u);
+            continue;
+        }
+        EXPECT_EQ (window->get_error_message().toStdString(), "Failed to export file: " + c.cause);
+        EXPECT_NE (printed.find ("[Vantelo] Failed to export file: " + c.cause + "\n"), std::string::npos) << printed;
+        EXPECT_FALSE (results().rowAt (0)->saved) << c.target;
+        if (fs::is_directory (c.target.parent_path()))
+        {
+            for (const auto& e : fs::directory_iterator (c.target.parent_path()))
+                EXPECT_FALSE (e.path().filename().string().starts_with (".")) << e.path();
+        }
+    }
+    EXPECT_TRUE (fs::is_directory (env.root / "folder.wav"));
 }
 
 TEST_F (Generation, ShutdownWaitsForARunningConversion)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ public:
     };
 
     /** Opens a regular file by its UTF-8 path. Null when it is not a regular file, cannot be
-        read, or holds no audio of the formats above. */
-    static std::unique_ptr<AudioDecoder> open (const std::string& path);
+        read, holds no audio of the formats above, or states a sample rate below one hertz;
+        that rate, as the file states it (in whole hertz), then goes to refusedRate. */
+    static std::unique_ptr<AudioDecoder> open (const std::string& path, std::optional<int>* refusedRate = nullptr);
 
     ~AudioDecoder();
     AudioDecoder (const AudioDecoder&) = delete;

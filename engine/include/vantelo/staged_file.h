@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <random>
 #include <string>
 
@@ -14,6 +16,32 @@ namespace vantelo
 {
 /** Letters and digits a staged name ends with. */
 constexpr int kStagedNameRandomLength = 6;
+
+/** The prefix, ending in ".vantelo-", of a staged file beside destination (a path):
+    its folder, a dot, the destination's name and ".vantelo-". The name is cut short (at a
+    whole UTF-8 character) only where the six random letters would otherwise take the
+    staged name past the folder's file-system name limit, or its path past PATH_MAX: any
+    destination the file system accepts can be staged beside. */
+inline std::string stagedPrefixFor (const std::string& destination)
+{
+    const size_t slash = destination.rfind ('/');
+    const std::string folder = slash == std::string::npos ? std::string() : destination.substr (0, slash + 1);
+    const std::string name = destination.substr (folder.size());
+    constexpr size_t added = 1 + 9 + kStagedNameRandomLength; // ".", ".vantelo-", the random letters
+    const long nameMax = ::pathconf (folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const size_t nameLimit = nameMax > 0 ? static_cast<size_t> (nameMax) : 255;
+    const size_t pathLimit = PATH_MAX - 1;
+    size_t keep = name.size();
+    if (nameLimit > added)
+        keep = std::min (keep, nameLimit - added);
+    if (pathLimit > folder.size() + added)
+        keep = std::min (keep, pathLimit - folder.size() - added);
+    keep = std::max<size_t> (keep, 1);
+    // Not in the middle of a character: back to the first byte of the one cut.
+    while (keep > 1 && keep < name.size() && (static_cast<unsigned char> (name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return folder + "." + name.substr (0, keep) + ".vantelo-";
+}
 
 /** What a staged name's note is told: the name is about to be made, the file now exists,
     or the name could not be used. */

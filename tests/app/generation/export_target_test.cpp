@@ -2,12 +2,15 @@
 // copy of a 24-bit WAV export reaches its target whole or not at all.
 
 #include "generation/export_target.h"
+#include "support/small_disk.h"
+#include "vantelo/staged_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,16 +112,41 @@ TEST_F (ExportTargetTest, CopyReplacesTheTargetWholeAndLeavesNoStagedFile)
     EXPECT_EQ (entries (dir / "sub"), 2u);
 }
 
-TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouched)
+TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
 {
-    const auto src = file ("result.wav", "new audio");
+    const auto src = file ("result.wav", std::string (2 << 20, 'a'));
     const auto dst = file ("sub/target.wav", "old contents");
-
-    EXPECT_FALSE (copyFileStaged ((dir / "missing.wav").string(), dst));
-    EXPECT_EQ (read (dst), "old contents");
-
     fs::create_directories (dir / "folder.wav");
-    EXPECT_FALSE (copyFileStaged (src, (dir / "folder.wav").string()));
+    ::mkfifo ((dir / "pipe.wav").c_str(), 0600);
+    SmallDisk readOnly (dir / "ro", "size=4m", MS_RDONLY);
+    SmallDisk full (dir / "full", "size=1m", 0);
+
+    const struct
+    {
+        std::string from, to, why;
+        bool needsMount = false;
+    } cases[] = {
+        { (dir / "missing.wav").string(), dst, (dir / "missing.wav").string() + ": No such file or directory" },
+        { src, (dir / "folder.wav").string(), (dir / "folder.wav").string() + ": it is a folder" },
+        { src, (dir / "pipe.wav").string(), (dir / "pipe.wav").string() + ": it is not a regular file" },
+        { src, (dir / "gone" / "x.wav").string(), (dir / "gone" / "x.wav").string() + ": No such file or directory" },
+        { src, (dir / "ro" / "x.wav").string(), (dir / "ro" / "x.wav").string() + ": Read-only file system", true },
+        { src, (dir / "full" / "x.wav").string(), (dir / "full" / "x.wav").string() + ": No space left on device", true },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.needsMount && ! (readOnly.mounted && full.mounted))
+            continue;
+        std::string why;
+        EXPECT_FALSE (copyFileStaged (c.from, c.to, &why)) << c.to;
+        EXPECT_EQ (why, c.why);
+        if (fs::is_directory (fs::path (c.to).parent_path()))
+        {
+            for (const auto& e : fs::directory_iterator (fs::path (c.to).parent_path()))
+                EXPECT_FALSE (e.path().filename().string().starts_with (".")) << e.path();
+        }
+    }
+    EXPECT_EQ (read (dst), "old contents");
     EXPECT_TRUE (fs::is_directory (dir / "folder.wav"));
 
     if (geteuid() != 0) // root writes anywhere
@@ -129,4 +157,27 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouched)
         EXPECT_EQ (read (dst), "old contents");
     }
     EXPECT_EQ (entries (dir / "sub"), 1u);
+}
+
+TEST_F (ExportTargetTest, NamesAtTheFileSystemsLimitAreCopiedTo)
+{
+    const auto src = file ("result.wav", "audio");
+    // The longest names the file system takes, in single bytes and in two-byte characters
+    // (the temporary name beside must not cut one in half, nor grow past the limit).
+    std::string twoByte;
+    for (int i = 0; i < 125; ++i)
+        twoByte += "\xc3\xbc"; // u with diaeresis
+    for (const auto& name :
+         { std::string (251, 'n') + ".wav", twoByte + "x.wav", std::string (243, 'm') + ".wav", std::string ("a.wav") })
+    {
+        ASSERT_LE (name.size(), 255u);
+        const auto dst = (dir / "sub" / name).string();
+        EXPECT_TRUE (copyFileStaged (src, dst)) << name.size();
+        EXPECT_EQ (read (dst), "audio") << name.size();
+        fs::remove (dst);
+    }
+    // The temporary name keeps a short name whole (the start-up clean-up knows results by it).
+    EXPECT_EQ (stagedPrefixFor ("/music/vantelo_1_0.wav"), "/music/.vantelo_1_0.wav.vantelo-");
+    EXPECT_EQ (stagedPrefixFor (std::string (255, 'n')).size(), 255u - 6);
+    EXPECT_EQ (stagedPrefixFor (twoByte + "x.wav"), "." + twoByte.substr (0, 238) + ".vantelo-");
 }

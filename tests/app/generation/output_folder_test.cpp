@@ -5,16 +5,23 @@
 #include "generation/output_folder.h"
 #include "support/printed_text.h"
 #include "support/scratch_environment.h"
+#include "support/small_disk.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using vantelo::OutputFolder;
@@ -220,14 +227,17 @@ TEST (OutputFolder, WithoutHomeOnlyAPrivateTemporaryFolderIsUsed)
         EXPECT_EQ (folder.directory(), (env.tmp() / ("vantelo-" + std::to_string (geteuid()))).string());
     }
 
-    // Neither usable: no folder, one line, no paths.
+    // Neither usable: no folder, one line; results are named but refused a file.
     fs::remove_all (env.tmp() / ("vantelo-" + std::to_string (geteuid())));
     touch (env.tmp() / ("vantelo-" + std::to_string (geteuid())));  // a file where the folder would be
     {
         OutputFolder folder;
         EXPECT_EQ (folder.directory(), "");
-        EXPECT_EQ (folder.tempOutputPath(), "");
         expectOneNotice (cleanUp (folder));
+        EXPECT_NE (folder.tempOutputPath(), folder.tempOutputPath());
+        const auto refusal = folder.saveRefusal (1000);
+        ASSERT_TRUE (refusal.has_value());
+        EXPECT_EQ (refusal->reason, "no private folder for results can be made in " + env.tmp().string());
     }
 }
 
@@ -239,27 +249,11 @@ TEST (OutputFolder, AHomeThatCannotHoldTheFolderGivesNone)
     setenv ("HOME", (env.root / "home-file").c_str(), 1);
     OutputFolder folder;
     EXPECT_EQ (folder.directory(), "");
-    EXPECT_EQ (folder.tempOutputPath(), "");
-    expectOneNotice (cleanUp (folder));
+    const auto log = cleanUp (folder);
+    expectOneNotice (log);
+    EXPECT_NE (log.find ("cannot be made (Not a directory)"), std::string::npos) << log;
+    EXPECT_TRUE (folder.saveRefusal (1000).has_value());
 }
-
-/** A small file system mounted over a scratch folder for the test's life; skips the test
-    where mounting is not allowed. */
-struct SmallDisk
-{
-    fs::path at;
-    bool mounted = false;
-    SmallDisk (fs::path where, const char* options, unsigned long flags) : at (std::move (where))
-    {
-        fs::create_directories (at);
-        mounted = ::mount ("tmpfs", at.c_str(), "tmpfs", flags, options) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2 (at.c_str(), MNT_DETACH);
-    }
-};
 
 TEST (OutputFolder, AFolderThatCannotTakeTheResultSaysWhereAndWhy)
 {
@@ -270,15 +264,112 @@ TEST (OutputFolder, AFolderThatCannotTakeTheResultSaysWhereAndWhy)
     if (! full.mounted || ! readOnly.mounted)
         GTEST_SKIP() << "mounting a small file system is not allowed here";
 
-    const std::pair<fs::path, std::string> cases[] = {
-        { full.at / "vantelo", "the disk is full (" },
-        { readOnly.at, "the folder is not writable (Read-only file system)" },
-    };
-    for (const auto& [dir, reason] : cases)
+    touch (env.root / "home-file");
+    const struct
     {
-        OutputFolder folder (dir.string());
+        fs::path dir;
+        bool noRoom;
+        std::string reason;
+    } cases[] = {
+        { full.at / "vantelo", true, "the disk of " + (full.at / "vantelo").string() + " is full (" },
+        { readOnly.at, false, "the folder " + readOnly.at.string() + " is not writable (Read-only file system)" },
+        { readOnly.at / "vantelo", false,
+          "the folder " + (readOnly.at / "vantelo").string() + " cannot be made (Read-only file system)" },
+        { env.root / "home-file" / "vantelo", false,
+          "the folder " + (env.root / "home-file" / "vantelo").string() + " cannot be made (Not a directory)" },
+    };
+    for (const auto& c : cases)
+    {
+        OutputFolder folder (c.dir.string());
         const auto refusal = folder.saveRefusal (threeMinutes);
-        EXPECT_EQ (refusal.rfind ("Cannot save results in " + dir.string() + ": " + reason, 0), 0u) << refusal;
+        ASSERT_TRUE (refusal.has_value()) << c.dir;
+        EXPECT_EQ (refusal->noRoom, c.noRoom) << c.dir;
+        EXPECT_EQ (refusal->reason.rfind (c.reason, 0), 0u) << refusal->reason;
+        // A result made there is still named, each by its own path, in the folder it would have had.
+        const auto a = folder.tempOutputPath(), b = folder.tempOutputPath();
+        EXPECT_NE (a, b);
+        EXPECT_EQ (fs::path (a).parent_path(), c.dir);
     }
-    EXPECT_EQ (OutputFolder ((env.root / "roomy").string()).saveRefusal (threeMinutes), "");
+    EXPECT_FALSE (OutputFolder ((env.root / "roomy").string()).saveRefusal (threeMinutes).has_value());
+}
+
+/** Holds the folder's lock alone in another process, as an instance does while it cleans
+    up at its start, and removes every result file there when told to, as that clean-up
+    does, before it lets go. */
+struct InstanceCleaningUp
+{
+    pid_t pid = -1;
+    int go = -1;
+    explicit InstanceCleaningUp (const fs::path& dir)
+    {
+        int ready[2], tell[2];
+        if (::pipe (ready) != 0 || ::pipe (tell) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0)
+        {
+            const int fd = ::open ((dir / ".instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+            char c = ::flock (fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void) ! ::write (ready[1], &c, 1);
+            (void) ! ::read (tell[0], &c, 1);
+            for (const auto& e : fs::directory_iterator (dir))
+                if (OutputFolder::isResultFileName (e.path().filename().string()))
+                    fs::remove (e.path());
+            _exit (0);
+        }
+        ::close (ready[1]);
+        ::close (tell[0]);
+        go = tell[1];
+        char c = 'n';
+        if (::read (ready[0], &c, 1) != 1 || c != 'y')
+            pid = -1;
+        ::close (ready[0]);
+    }
+    /** Removes the result files, lets go of the lock and ends. */
+    void finish()
+    {
+        (void) ! ::write (go, "x", 1);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        ::close (go);
+    }
+};
+
+TEST (OutputFolder, NoResultIsWrittenWhileAnotherInstanceCleansUp)
+{
+    ScratchEnvironment env ("out-sweeping");
+    const auto dir = env.home() / ".local" / "share" / "vantelo";
+    fs::create_directories (dir);
+    InstanceCleaningUp other (dir);
+    ASSERT_GT (other.pid, 0);
+
+    // This start waits for the lock a little, then goes on without it.
+    OutputFolder starting;
+    expectOneNotice (cleanUp (starting));
+    EXPECT_FALSE (starting.holdsLock());
+
+    // A result made meanwhile is written only once this instance holds the lock again: the
+    // other's clean-up, however late it runs, cannot take it.
+    const auto result = starting.tempOutputPath();
+    std::atomic<bool> allowed { false };
+    std::thread save ([&] {
+        if (! starting.saveRefusal (1000))
+        {
+            allowed = true;
+            touch (result);
+        }
+    });
+    // Longer than a start-up waits for the lock: the save must still be waiting.
+    std::this_thread::sleep_for (std::chrono::milliseconds (3000));
+    EXPECT_FALSE (allowed.load());
+    other.finish();
+    save.join();
+    EXPECT_TRUE (allowed.load());
+    EXPECT_TRUE (fs::exists (result));
+    EXPECT_TRUE (starting.holdsLock());
+
+    // It holds the lock from then on: a later start keeps the result.
+    OutputFolder later;
+    expectOneNotice (cleanUp (later));
+    EXPECT_TRUE (fs::exists (result));
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -132,6 +133,31 @@ TEST (LoadAudio, RateLimitsAndAFailedLoadKeepsThePreviousInput)
         EXPECT_EQ (vantelo_get_sample_rate (engine), 8000);
         EXPECT_EQ (vantelo_get_num_channels (engine), 2);
         EXPECT_EQ (vantelo_get_num_samples (engine), samples);
+    }
+    // An AIFF states its rate as an 80-bit float: one below a hertz is reported as the file
+    // states it, not as the 1 Hz the reading library makes of it.
+    const std::string aiff = fixtures::encoded (fixtures::Format::Aiff, 44100, 1, 0.2);
+    auto bytes = fixtures::readBytes (aiff);
+    const auto comm = std::search (bytes.begin(), bytes.end(), std::begin ("COMM"), std::end ("COMM") - 1);
+    ASSERT_NE (comm, bytes.end());
+    const struct
+    {
+        std::array<unsigned char, 10> rate;
+        const char* shown;
+    } aiffRates[] = {
+        { { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, "0" },
+        { { 0x3f, 0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0 }, "0" }, // 0.5
+        { { 0x40, 0x01, 0xe0, 0, 0, 0, 0, 0, 0, 0 }, "7" },
+    };
+    for (const auto& c : aiffRates)
+    {
+        std::copy (c.rate.begin(), c.rate.end(), comm + 16);
+        const std::string path = dir + "/rate.aiff";
+        std::ofstream (path, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), std::streamsize (bytes.size()));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ (vantelo_load_audio (engine, path.c_str()), -4) << c.shown;
+        EXPECT_EQ (testing::internal::GetCapturedStderr(), std::string ("[Vantelo] Unsupported sample rate: ") + c.shown + " Hz\n");
+        EXPECT_EQ (vantelo_get_sample_rate (engine), 8000);
     }
     for (int rate : { 8000, 192000 })
     {
