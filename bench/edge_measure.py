@@ -5,8 +5,9 @@ For every WAV file in the folders given (as bench_edge_sweep writes them): chann
 length, the RMS of the first and last 10 ms (louder channel), the true peak 4x oversampled
 with the interpolator of ITU-R BS.1770-4 Annex 2, and 16x by band-limited (FFT) resampling
 of every block that comes near the ceiling, the integrated loudness ffmpeg's ebur128 filter
-reads, and how far the quietest 30-s stretch between the fades (3.5 s, the fade-out grown
-over a quiet tail as the master fade grows it) sits under the loudest one. With two
+reads, and how far the quietest stretch between the fades (3.5 s, the fade-out grown over
+a quiet tail as the master fade grows it; a third of what lies between them, at most 30 s)
+sits under the loudest one of the same length. With two
 folders (before, after) each result is printed side by side. Needs numpy and ffmpeg.
 Run by hand: /usr/bin/python3 bench/edge_measure.py FOLDER [FOLDER_AFTER]
 """
@@ -70,7 +71,8 @@ def ebur128_lufs(path):
 
 
 def buried_db(chans, rate):
-    """Quietest 30-s stretch between the fades under the loudest one, dB."""
+    """Quietest stretch between the fades (a third of what lies between them, at most 30 s)
+    under the loudest one of the same length, dB."""
     n = chans.shape[1]
     blocks = n // rate
     if blocks < 2:
@@ -91,7 +93,8 @@ def buried_db(chans, rate):
         if tail >= fade_out:
             fade_out = min(tail, max(fade_out, min(int(n * 0.3), 60 * rate)))
     first, last = -(-fade // rate), (n - fade_out) // rate
-    windows = [np.mean(power[j:j + 30]) for j in range(first, last - 29)]
+    stretch = max(1, min(30, (last - first) // 3))
+    windows = [np.mean(power[j:j + stretch]) for j in range(first, last - stretch + 1)]
     if len(windows) < 2:
         return 0.0
     return 10.0 * np.log10(max(windows) / max(min(windows), 1e-20))
@@ -133,7 +136,7 @@ def main():
     for k, folder in enumerate(folders):
         print(f"{folder}: {len(names)} results, {unfaded[k]} with an edge 10 ms above -60 dBFS, "
               f"{over[k]} above -1 dBTP (4x or 16x), {quiet[k]} stereo under -20 LUFS (ebur128), "
-              f"{buried[k]} with a 30-s stretch more than 15 dB under the loudest")
+              f"{buried[k]} with a stretch (a third of the body) more than 15 dB under the loudest")
 
 
 if __name__ == "__main__":

@@ -2,8 +2,8 @@
 // Level figures of a result read with the benchmarks' own meters, not the engine's:
 // integrated loudness as ITU-R BS.1770-4 defines it (K-weighting designed for the
 // result's rate, 400 ms blocks with 75 % overlap, the -70 LUFS and -10 LU gates, the
-// channels' powers summed), and how far the quietest 30-s stretch between the fades sits
-// under the loudest one. The fades are those the mastering makes: 3.5 s at each end, the
+// channels' powers summed), and how far the quietest stretch between the fades (a third
+// of what lies between them, at most 30 s) sits under the loudest one of the same length. The fades are those the mastering makes: 3.5 s at each end, the
 // fade-out grown over a quiet tail (up to 30 % of the result or 60 s) as it grows it.
 
 #include <algorithm>
@@ -82,7 +82,8 @@ inline double integratedLoudness (const std::vector<const float*>& channels, int
 /** How far under the loudest stretch the quietest one sits, between the fades. */
 struct BuriedFigures
 {
-    double stretchDb = 0.0; // quietest 30-s stretch under the loudest one, dB (0 with no room for two)
+    int stretchSeconds = 0; // a third of the seconds between the fades, at most 30
+    double stretchDb = 0.0; // quietest such stretch under the loudest one, dB (0 with no room for two)
     double deepSeconds = 0.0; // longest run of seconds more than 30 dB under the loudest 3 s
 };
 
@@ -143,10 +144,11 @@ inline BuriedFigures buriedStretches (const std::vector<const float*>& channels,
         return w;
     };
     const auto db = [] (double p) { return 10.0 * std::log10 (std::max (p, 1e-20)); };
-    const std::vector<double> thirty = windowPowers (30);
-    if (thirty.size() >= 2)
+    f.stretchSeconds = static_cast<int> (std::min<int64_t> (30, std::max<int64_t> (0, last - first) / 3));
+    const std::vector<double> stretches = windowPowers (std::max (f.stretchSeconds, 1));
+    if (stretches.size() >= 2)
     {
-        const auto [lo, hi] = std::minmax_element (thirty.begin(), thirty.end());
+        const auto [lo, hi] = std::minmax_element (stretches.begin(), stretches.end());
         f.stretchDb = db (*hi) - db (*lo);
     }
     const std::vector<double> three = windowPowers (3);

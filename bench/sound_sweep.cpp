@@ -15,11 +15,12 @@
 //          them (the step itself left out), and the largest such ratio
 //   dc     the largest channel mean
 //   LUFS   integrated loudness as BS.1770-4 measures it
-//   bur    how far the quietest 30-s stretch between the fades sits under the loudest one, dB
+//   bur    how far the quietest stretch between the fades (a third of what lies between
+//          them, at most 30 s) sits under the loudest one of the same length, dB
 //   deep   longest run of seconds between the fades more than 30 dB under the loudest 3 s
 // and at the end how many results hold a hole of 5 s or more, lean more than 4 dB above
 // their input, start or end above -40 dBFS, click, miss their length, carry more than
-// 2e-6 of DC, end under -20 LUFS (stereo, which is mastered), or hold a 30-s stretch more
+// 2e-6 of DC, end under -20 LUFS (stereo, which is mastered), or hold such a stretch more
 // than 15 dB under the loudest one. Inputs whose name ends in "-8dB" or "-10dB" are the
 // input before them played that much quieter: their lean, and in stereo their loudness,
 // should match. Inputs named "pause" hold a long pause (a voice with a break of 5 to 8 s,
@@ -30,7 +31,7 @@
 // several at once).
 // VANTELO_BENCH_KEEP=folder keeps the inputs there and writes every result whose hole is
 // 5 s or more, whose lean is over the bound, that clicks or carries DC, that is stereo
-// under -20 LUFS or that holds a buried 30-s stretch, as a float WAV beside them.
+// under -20 LUFS or that holds a buried stretch, as a float WAV beside them.
 
 #include "level_figures.h"
 #include "sox_input.h"
@@ -478,7 +479,7 @@ int main (int argc, char** argv)
                  "%d with DC over %.0e (worst %.1e)\n",
                  counts.clicking, kClickRatio, counts.offLength, counts.monoOffLength, counts.monoResults, counts.worstLengthError,
                  counts.withDc, kDcBound, counts.worstDc);
-    std::printf ("%d stereo under -20 LUFS, %d with a 30-s stretch more than 15 dB under the loudest, "
+    std::printf ("%d stereo under -20 LUFS, %d with a stretch (a third of the body) more than 15 dB under the loudest, "
                  "%d with 5 s or more 30 dB under the loudest 3 s\n",
                  counts.quiet, counts.buried, counts.deep);
     if (keep == nullptr)

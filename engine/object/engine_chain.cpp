@@ -51,7 +51,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
                      [this] (int samples, bool mayUseTempDirectory) { return allocateOutput (samples, mayUseTempDirectory); },
                      [this, ch] (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial)
                      { recordResolved (module, values, ch, spatial); },
-                     numChannels > 1 ? workingGain : 1.0f };
+                     workingGain };
     return runChain (host, { chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData, ch });
 }
 } // namespace vantelo

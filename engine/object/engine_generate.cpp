@@ -6,6 +6,7 @@
 #include "render/mastering.h"
 #include "render/spectral_balance.h"
 #include "object/engine_impl.h"
+#include "object/stereo_render.h"
 #include "generation/style_tables.h"
 
 #include <algorithm>
@@ -156,6 +157,9 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
         // A one-channel generation sizes the output for itself: an earlier, longer
         // result must not survive behind the new one.
         outputBuffer.release();
+        // One channel has no loudness stage to make up what the chain's level checks
+        // take from a quiet take: the chain starts at the working level, as in stereo.
+        workingGain = workingLevelGain (inputBuffer.getReadPointer (0), nullptr, inputBuffer.getNumSamples());
         result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0);
         if (result == 0)
         {

@@ -120,7 +120,7 @@ private:
     std::string tempDirectory;
     int brightness = 0;
     SpectralProfile inputProfile; // of the loaded input: the master tone EQ's reference
-    float workingGain = 1.0f;     // of the stereo generation under way: a quiet take's raise before the chain
+    float workingGain = 1.0f;     // of the generation under way: a quiet take's raise before the chain
     // The loudness of the input's first two channels, read beside the stereo chains for the
     // mastering that follows them; measured is false until then (and once it was used).
     struct InputLoudness

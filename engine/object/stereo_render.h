@@ -20,18 +20,20 @@ struct StereoTarget
     length too, so that no channel finds the shared output too short. */
 StereoTarget stereoTarget (int sampleRate, float minutes, int64_t inputLength) noexcept;
 
-/** The sample peak a stereo take's chains start from at the least (-12 dBFS): the chain's
+/** The sample peak a take's chains start from at the least (-12 dBFS): the chain's
     modules and level checks are made for a take recorded at a working level, and several
     of them judge levels absolutely, so a quiet take would come out as a different, and
     often near-silent, soundscape. */
 inline constexpr float kWorkingPeak = 0.25118864f;
 
-/** The most a quiet take is raised before its chains: a recording of little more than its
-    noise floor stays quiet. */
-inline constexpr float kMaxWorkingGainDb = 30.0f;
+/** The most a quiet take is raised before its chains: a take peaking at -60 dBFS still
+    reaches the working level (with less, the chains lose more of it than the mastering
+    may make up); a recording of little more than its noise floor stays quieter. */
+inline constexpr float kMaxWorkingGainDb = 48.0f;
 
-/** The gain that brings a stereo take whose linked sample peak is under kWorkingPeak up to
-    it (at most kMaxWorkingGainDb); 1 for any other take, and for silence. */
+/** The gain that brings a take whose linked sample peak is under kWorkingPeak up to it (at
+    most kMaxWorkingGainDb); 1 for any other take, and for silence. right may be null (one
+    channel). */
 float workingLevelGain (const float* left, const float* right, int64_t n) noexcept;
 
 /** The largest lean, in dB of channel RMS, that a result may have beyond its input's. */

@@ -15,7 +15,9 @@ using namespace stereo;
 
 namespace
 {
-constexpr int kStretchSeconds = 30;
+// A stretch is a third of the body, at most 30 s: a fixed 30-s stretch spans more than
+// half of a one-minute body, so no two stretches could differ by a buried passage.
+constexpr int kLongestStretchSeconds = 30;
 constexpr int kLocalSeconds = 5;  // the level a second is judged by: the seconds around it
 constexpr int kSmoothSeconds = 3; // the boost moves over this many seconds at the least
 
@@ -57,7 +59,7 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     const int fade = std::min (n / 4, static_cast<int> (3.5f * static_cast<float> (sr)));
     const int first = (fade + B - 1) / B;
     int last = (n - fade) / B;
-    if (N < 2 * kStretchSeconds)
+    if (last - first < 3 * kLocalSeconds)
         return 0.0f;
     const std::vector<float> levels = blockLevels (s, B, N);
     if (limits.tailIsFaded)
@@ -66,16 +68,17 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
         if (bodyEnd >= 0 && static_cast<int64_t> (n) - static_cast<int64_t> (bodyEnd) * B >= fade)
             last = std::min (last, bodyEnd);
     }
-    if (last - first < kStretchSeconds + 1)
+    const int stretch = std::min (kLongestStretchSeconds, (last - first) / 3);
+    if (stretch < kLocalSeconds)
         return 0.0f;
 
     std::vector<double> prefix (static_cast<size_t> (N) + 1, 0.0);
     for (int j = 0; j < N; ++j)
         prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)] + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
     double loudest = 0.0, quietest = 1e300;
-    for (int j = first; j + kStretchSeconds <= last; ++j)
+    for (int j = first; j + stretch <= last; ++j)
     {
-        const double p = windowPower (prefix, j, kStretchSeconds);
+        const double p = windowPower (prefix, j, stretch);
         loudest = std::max (loudest, p);
         quietest = std::min (quietest, p);
     }
@@ -143,8 +146,8 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
             scale (s, gainToCeiling (peak));
     }
     const float most = 20.0f * std::log10 (*std::max_element (gains.begin(), gains.end()));
-    std::fprintf (stderr, "[Vantelo:Chain] Level ride: quietest 30 s %.1f dB under the loudest, raised by up to %.1f dB\n",
-                  spreadDb, dbl (most));
+    std::fprintf (stderr, "[Vantelo:Chain] Level ride: quietest %d s %.1f dB under the loudest, raised by up to %.1f dB\n",
+                  stretch, spreadDb, dbl (most));
     return most;
 }
 } // namespace vantelo

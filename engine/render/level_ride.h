@@ -1,11 +1,12 @@
 #pragma once
 // A slow level ride for results that bury a long passage: a decaying input stretched into
 // minutes of its own faint tail, or a long quiet intro before the body. It acts only when
-// the quietest 30-s stretch between the fades sits more than kBuriedStretchDb under the
-// loudest one, and then only raises: each second towards kRideTargetDb under the loudest
-// stretch (by a level over a few seconds around it, so that a single loud hit inside a
-// quiet stretch does not hold it down), at most kMaxRideBoostDb, the gains smoothed over
-// seconds so that no step is heard. Every other result is left exactly as it was.
+// the quietest stretch between the fades (a third of the body, at most 30 s) sits more
+// than kBuriedStretchDb under the loudest one of the same length, and then only raises:
+// each second towards kRideTargetDb under the loudest stretch (by a level over a few
+// seconds around it, so that a single loud hit inside a quiet stretch does not hold it
+// down), at most kMaxRideBoostDb, the gains smoothed over seconds so that no step is
+// heard. Every other result is left exactly as it was.
 
 #include "render/stereo_signal.h"
 

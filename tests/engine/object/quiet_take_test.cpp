@@ -1,10 +1,12 @@
 // Takes at other levels than the chain is made for: a quiet stereo take lands at the
-// stereo loudness target, as loud as the same take recorded 10 dB hotter.
+// stereo loudness target, as loud as the same take recorded hotter, and a quiet mono take
+// comes out as the same take at the working level does.
 
 #include "engine/support/engine_test_util.h"
 #include "engine/support/fixtures.h"
 #include "object/stereo_render.h"
 #include "render/loudness_meter.h"
+#include "render/mastering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,14 +18,14 @@ namespace
 constexpr int kRate = 8000;
 
 /** A two-note chime of about a second whose partials die away, peaking at peakDb: left
-    and right a little apart, interleaved. */
-std::vector<float> chime (double peakDb)
+    and right a little apart, interleaved (only the left with one channel). */
+std::vector<float> chime (double peakDb, int channels = 2)
 {
     const int n = kRate;
-    std::vector<float> x (static_cast<size_t> (2 * n));
+    std::vector<float> x (static_cast<size_t> (channels * n));
     double peak = 0.0;
     for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < channels; ++c)
         {
             const double t = static_cast<double> (i) / kRate;
             const double f = c == 0 ? 880.0 : 1108.7;
@@ -32,7 +34,7 @@ std::vector<float> chime (double peakDb)
                 if (ratio * f < kRate / 2)
                     v += std::sin (2.0 * M_PI * ratio * f * t) * std::exp (-t * 4.0 * ratio) / ratio;
             v *= std::min (1.0, t / 0.005);
-            x[static_cast<size_t> (2 * i + c)] = static_cast<float> (v);
+            x[static_cast<size_t> (channels * i + c)] = static_cast<float> (v);
             peak = std::max (peak, std::abs (v));
         }
     const double gain = std::pow (10.0, peakDb / 20.0) / peak;
@@ -61,7 +63,8 @@ TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
         double peakDb;
         double expectedDb; // the gain; 0 leaves the take as it is
     };
-    for (const Case c : { Case { -3.0, 0.0 }, Case { -12.0, 0.0 }, Case { -15.0, 3.0 }, Case { -25.0, 13.0 }, Case { -70.0, 30.0 } })
+    for (const Case c : { Case { -3.0, 0.0 }, Case { -12.0, 0.0 }, Case { -15.0, 3.0 }, Case { -25.0, 13.0 },
+                          Case { -60.0, 48.0 }, Case { -70.0, 48.0 } })
     {
         const auto x = chime (c.peakDb);
         std::vector<float> left (x.size() / 2), right (x.size() / 2);
@@ -81,18 +84,20 @@ TEST (QuietTakes, AQuietChimeReachesTheTargetAsLoudAsAHotterTake)
 {
     // A choral soundscape of a one-second chime loses some 50 dB in its chain (the stretch
     // smears the strike, the low-pass and the formant filter take most of what is left);
-    // the same chime 10 dB quieter lost still more and ended near-silent.
+    // the same chime 10 dB quieter lost still more and ended near-silent, and one at
+    // -60 dBFS, raised short of the working level, lost more than the mastering makes up.
     if (! havePaulstretch())
         GTEST_SKIP() << "no paulstretch module";
     const std::string folder = fixtures::freshFolder ("quiet_take");
     ScopedEngine engine;
     for (const uint32_t seed : { 22u, 12u })
     {
-        float loudness[2] = {};
-        for (int k = 0; k < 2; ++k)
+        const double peaks[] = { -15.0, -25.0, -60.0 };
+        float loudness[3] = {};
+        for (int k = 0; k < 3; ++k)
         {
             const std::string path = folder + "/chime" + std::to_string (k) + ".wav";
-            fixtures::writeWav16 (path, kRate, 2, chime (k == 0 ? -15.0 : -25.0));
+            fixtures::writeWav16 (path, kRate, 2, chime (peaks[k]));
             ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
             ASSERT_EQ (vantelo_generate (engine, "choral", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, seed), nullptr,
                                          nullptr),
@@ -102,7 +107,37 @@ TEST (QuietTakes, AQuietChimeReachesTheTargetAsLoudAsAHotterTake)
         }
         EXPECT_NEAR (loudness[0], -16.0f, 1.5f) << "seed " << seed;
         EXPECT_NEAR (loudness[1], loudness[0], 1.0f) << "seed " << seed;
+        EXPECT_NEAR (loudness[2], loudness[0], 2.0f) << "seed " << seed;
     }
+}
+
+TEST (QuietTakes, AQuietMonoTakeSoundsAsAtTheWorkingLevel)
+{
+    // One channel has no loudness stage: the chain's own level checks (a module's lost
+    // level made up only over an absolute floor) took far more from a take at -60 dBFS
+    // than the quiet-result floor's gain gives back, and it ended under -40 dBFS RMS.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("quiet_mono_take");
+    ScopedEngine engine;
+    double level[2] = {};
+    for (int k = 0; k < 2; ++k)
+    {
+        const std::string path = folder + "/chime" + std::to_string (k) + ".wav";
+        fixtures::writeWav16 (path, kRate, 1, chime (k == 0 ? -12.0 : -60.0, 1));
+        ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+        ASSERT_EQ (vantelo_generate (engine, "choral", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, 22u), nullptr,
+                                     nullptr),
+                   0);
+        const auto x = outputChannel (engine, 0);
+        double sum = 0.0;
+        for (const float v : x)
+            sum += static_cast<double> (v) * v;
+        level[k] = 10.0 * std::log10 (std::max (sum / static_cast<double> (x.size()), 1e-30));
+        vantelo_clear_output_buffer (engine);
+    }
+    EXPECT_GE (level[1], vantelo::kMonoLevelFloor - 0.1);
+    EXPECT_NEAR (level[1], level[0], 2.0);
 }
 
 TEST (QuietTakes, AGenerationAfterACancelledOneMakesUpTheSameLoss)

@@ -31,13 +31,14 @@ Stereo secondsAt (const std::vector<double>& levelsDb)
     return s;
 }
 
-/** Quietest 30-s stretch under the loudest one, over whole seconds [first, last). */
-double buriedDb (const std::vector<float>& x, int first, int last)
+/** Quietest stretch of `stretch` seconds under the loudest one, over whole seconds
+    [first, last). */
+double buriedDb (const std::vector<float>& x, int first, int last, int stretch = 30)
 {
     double hi = 0.0, lo = 1e300;
-    for (int j = first; j + 30 <= last; ++j)
+    for (int j = first; j + stretch <= last; ++j)
     {
-        const double r = rms (x, static_cast<size_t> (j) * kRate, static_cast<size_t> (j + 30) * kRate);
+        const double r = rms (x, static_cast<size_t> (j) * kRate, static_cast<size_t> (j + stretch) * kRate);
         hi = std::max (hi, r);
         lo = std::min (lo, r);
     }
@@ -76,6 +77,28 @@ TEST (LevelRide, RaisesABuriedStretchSmoothlyAndOnlyThat)
     EXPECT_TRUE (allFinite (s.right));
 }
 
+TEST (LevelRide, MeasuresShortResultsByAThirdOfTheirBody)
+{
+    // A voice's pause stretched over the first half of a short result: a 30-s stretch
+    // spans more than half of a one-minute body, so only a shorter one sees the passage.
+    for (const int seconds : { 30, 60, 80 })
+    {
+        std::vector<double> levels (static_cast<size_t> (seconds), -13.0);
+        std::fill (levels.begin() + 2, levels.begin() + seconds * 45 / 100, -42.0);
+        Stereo s = secondsAt (levels);
+        const auto before = s.left;
+        const int first = 4, last = seconds - 4, stretch = std::min (30, (last - first) / 3);
+        ASSERT_GT (buriedDb (s.left, first, last, stretch), 25.0) << seconds;
+        const double stepBefore = largestStep (s.left);
+
+        EXPECT_GT (rideBuriedStretches (s.signal(), { true, false }), 10.0f) << seconds;
+        EXPECT_LE (buriedDb (s.left, first, last, stretch), 15.0) << seconds;
+        const size_t loud = static_cast<size_t> (seconds - 6) * kRate;
+        EXPECT_NEAR (rms (s.left, loud, loud + kRate), rms (before, loud, loud + kRate), 1e-6) << seconds;
+        EXPECT_LE (largestStep (s.left), stepBefore) << seconds;
+    }
+}
+
 TEST (LevelRide, LeavesEveryOtherResultAsItWas)
 {
     struct Case
@@ -83,10 +106,11 @@ TEST (LevelRide, LeavesEveryOtherResultAsItWas)
         const char* name;
         std::vector<double> levels;
     };
-    std::vector<double> mild (120, -12.0), shortDip (120, -12.0), tooShort (50, -12.0), fadedTail (120, -12.0), silence (120, -200.0);
+    std::vector<double> mild (120, -12.0), shortDip (120, -12.0), tooShort (20, -12.0), fadedTail (120, -12.0),
+        silence (120, -200.0);
     std::fill (mild.begin() + 40, mild.begin() + 90, -24.0);          // 12 dB under: a quieter passage, not a buried one
     std::fill (shortDip.begin() + 50, shortDip.begin() + 60, -50.0);  // 10 s dip: no 30-s stretch sits 15 dB under
-    std::fill (tooShort.begin() + 20, tooShort.begin() + 40, -50.0);  // under a minute: no room for two stretches
+    std::fill (tooShort.begin() + 5, tooShort.begin() + 12, -50.0); // a 13-s body: too short to ride
     std::fill (fadedTail.begin() + 70, fadedTail.end(), -45.0);       // a quiet tail the master fade covers
     for (const Case& c : { Case { "mild", mild }, Case { "short dip", shortDip }, Case { "too short", tooShort },
                            Case { "faded tail", fadedTail }, Case { "silence", silence } })
