@@ -148,7 +148,7 @@ private:
     void onCompletion (Outcome out);
     /** A run that ended without a result: a Cancel the user asked for gets a neutral
         notice, anything else the error banner. */
-    void reportRunWithoutResult (bool cancelled);
+    void reportRunWithoutResult (bool cancelled, const std::string& reason = {});
     /** Saves the newest result (about bytes long) into the output folder on a worker. */
     void startSave (const std::string& path, uint64_t bytes);
     /** The newest result's file could not be written: says why, and that it can still be saved from memory. */
