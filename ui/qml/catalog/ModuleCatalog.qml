@@ -126,7 +126,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: MainWindow.catalog_search_text
                     // Drawn as typed, like all outside text (UserText).
-                    font.pixelSize: 14; font.preferShaping: false
+                    font.pixelSize: 14
                     color: Theme.text
                     clip: true
                     onTextEdited: {

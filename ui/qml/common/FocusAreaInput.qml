@@ -2,7 +2,8 @@ import QtQuick
 
 // A text input that names the area around it (its row with a clear button, say) where a
 // click leaves its focus alone: the window, which takes the focus on a click elsewhere,
-// reads it.
+// reads it. What is typed here is the user's: drawn as typed, without the font's alternates.
 TextInput {
     property Item focus_area: null
+    font.preferShaping: false
 }
