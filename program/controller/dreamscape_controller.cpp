@@ -1,11 +1,11 @@
 #include "controller/dreamscape_controller.h"
 
 #include "controller/app_controller.h"
+#include "controller/dreamscape_pills.h"
 
 #include "pages/catalog_rows.h"
 #include "model/controller_utils.h"
 #include "vantelo/saturate.h"
-#include "look/theme.h"
 #include "main_window.h"
 #include "record_model.h"
 
@@ -13,59 +13,51 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
-#include <tuple>
 #include <utility>
 
 namespace vantelo
 {
 namespace
 {
-    QColor qcolor (theme::Color c)
-    {
-        return QColor (c.r, c.g, c.b, c.a);
-    }
+/** A module's pill colour: its category's, grey for a module the catalog does not know. */
+QColor moduleColor (std::string_view id)
+{
+    const EffectModuleDef* def = Models::findModule (id);
+    return QColor::fromRgba (def != nullptr ? categoryColor (def->category) : categoryColor (ModuleCategory::utility));
+}
 
-    /** A module's pill colour: its category's, grey for a module the catalog does not know. */
-    QColor moduleColor (std::string_view id)
-    {
-        const EffectModuleDef* def = Models::findModule (id);
-        return QColor::fromRgba (def != nullptr ? categoryColor (def->category) : categoryColor (ModuleCategory::utility));
-    }
-
-    std::pair<QColor, QColor> seedFillColors (uint64_t seed)
-    {
-        const auto [c1, c2] = theme::seedFillColors (seed);
-        return { qcolor (c1), qcolor (c2) };
-    }
-
-    ui::ChainPreviewItemData pill (const std::string& moduleId, bool bypassed = false)
-    {
-        ui::ChainPreviewItemData row;
-        row.module_id = QString::fromStdString (moduleId);
-        row.name = QString::fromStdString (ControllerUtils::prettyModuleName (moduleId));
-        row.color = moduleColor (moduleId);
-        row.bypassed = bypassed;
-        return row;
-    }
-
-    const StyleDef* styleAt (int index)
-    {
-        const auto& styles = Models::allStyles();
-        return index >= 0 && index < static_cast<int> (styles.size()) ? &styles[static_cast<size_t> (index)] : nullptr;
-    }
-
-    template <typename Record> std::shared_ptr<ui::RecordModel<Record>> makeModel()
-    {
-        return std::make_shared<ui::RecordModel<Record>>();
-    }
-
-    const QColor defaultSeedC1 (0x4F, 0xD1, 0xC5);
-    const QColor defaultSeedC2 (0x6B, 0x46, 0xC1);
-    const char* const keyChaos = "preset-chaos";
-    const char* const keyBrightness = "preset-brightness";
-    const char* const keyStretch = "preset-stretch";
-    const char* const keyDuration = "preset-duration";
+template <typename Record>
+std::shared_ptr<ui::RecordModel<Record>> makeModel()
+{
+    return std::make_shared<ui::RecordModel<Record>>();
+}
 } // namespace
+
+namespace dreamscape_pills
+{
+ui::ChainPreviewItemData pill (const std::string& moduleId, bool bypassed)
+{
+    ui::ChainPreviewItemData row;
+    row.module_id = QString::fromStdString (moduleId);
+    row.name = QString::fromStdString (ControllerUtils::prettyModuleName (moduleId));
+    row.color = moduleColor (moduleId);
+    row.bypassed = bypassed;
+    return row;
+}
+
+const StyleDef* styleAt (int index)
+{
+    const auto& styles = Models::allStyles();
+    return index >= 0 && index < static_cast<int> (styles.size()) ? &styles[static_cast<size_t> (index)] : nullptr;
+}
+} // namespace dreamscape_pills
+
+using dreamscape_pills::keyBrightness;
+using dreamscape_pills::keyChaos;
+using dreamscape_pills::keyDuration;
+using dreamscape_pills::keyStretch;
+using dreamscape_pills::pill;
+using dreamscape_pills::styleAt;
 
 DreamscapeController::DreamscapeController (AppController& owner, Hooks hooks) : app (owner), use (std::move (hooks))
 {}
@@ -129,58 +121,6 @@ void DreamscapeController::ensureModels()
 }
 
 // --- styles, factory presets and the sliders ----------------------------------------------
-
-void DreamscapeController::loadSavedPresets()
-{
-    PresetManager::MigrationReport older;
-    presets.migrateLegacyPresetsIfNeeded (&older);
-    PresetManager::LoadReport report;
-    saved = presets.loadCustomPresets (&report);
-    buildSavedCards();
-    // Told once, after the splash has gone; what could not be read stays in a file. The
-    // saved presets and the older file each get a toast of their own, one after the other,
-    // so that each fits the window.
-    QString notice = keptAsideNotice();
-    if (notice.isEmpty() && report.unreadable)
-        notice = QStringLiteral ("Couldn't read your saved presets — the file is kept as it is.");
-    else if (notice.isEmpty() && report.skipped == 1)
-        notice = QStringLiteral ("Couldn't read one saved preset — it is kept in the file but not shown.");
-    else if (notice.isEmpty() && report.skipped > 1)
-        notice = QStringLiteral ("Couldn't read %1 saved presets — they are kept in the file but not shown.").arg (report.skipped);
-    QString olderNotice;
-    if (older.fileUnreadable)
-        olderNotice = QStringLiteral ("Couldn't read ~/.vantelo/custom-presets.json — no older presets imported; tried again next start.");
-    else if (older.skipped == 1)
-        olderNotice = QStringLiteral ("Couldn't read one older preset — it was not imported.");
-    else if (older.skipped > 1)
-        olderNotice = QStringLiteral ("Couldn't read %1 older presets — they were not imported.").arg (older.skipped);
-    pendingNotices.clear();
-    for (const QString& text : { notice, olderNotice })
-        if (! text.isEmpty())
-            pendingNotices.push_back (text);
-    if (pendingNotices.empty())
-        return;
-    presetNoticeTimer.setSingleShot (true);
-    QObject::disconnect (&presetNoticeTimer, nullptr, nullptr, nullptr);
-    QObject::connect (&presetNoticeTimer, &QTimer::timeout, [this] {
-        if (pendingNotices.empty())
-            return;
-        app.showToast (pendingNotices.front(), AppController::toastWarning);
-        pendingNotices.erase (pendingNotices.begin());
-        if (! pendingNotices.empty())
-            presetNoticeTimer.start (4500);  // once the toast before it has gone
-    });
-    presetNoticeTimer.start (3200);
-}
-
-QString DreamscapeController::keptAsideNotice()
-{
-    const std::string aside = presets.takeKeptAside();
-    if (aside.empty())
-        return {};
-    return QStringLiteral ("Couldn't read your saved presets — the file is kept as %1 and a new one is started.")
-        .arg (QString::fromStdString (aside));
-}
 
 void DreamscapeController::populateStyles()
 {
@@ -375,8 +315,10 @@ void DreamscapeController::onModeChanged (int mode)
         // Springs still running would carry on into Custom mode and leave half-way values
         // in the saved state: they end at their targets first.
         settlePresetSprings();
-        savedDreamscapeState = SavedDreamscapeState { styleIndex, presetIndex, w.get_chaos(), w.get_brightness(),
-                                                      w.get_stretch_intensity(), w.get_target_duration(), chainPreset };
+        savedDreamscapeState = SavedDreamscapeState {
+            styleIndex, presetIndex, w.get_chaos(), w.get_brightness(), w.get_stretch_intensity(), w.get_target_duration(),
+            chainPreset
+        };
     }
     else if (mode == 0 && savedDreamscapeState)
     {
@@ -414,7 +356,6 @@ int DreamscapeController::selectedStyleIndex() const
 {
     return styleIndex;
 }
-
 
 PresetManager& DreamscapeController::presetManager()
 {
@@ -465,255 +406,6 @@ void DreamscapeController::onClearChainPreset()
 {
     if (chainPreset)
         dropChainPreset();
-}
-
-// --- saved presets: list, save dialog, saving and deleting ----------------------------------
-
-void DreamscapeController::buildSavedCards()
-{
-    // Built once per read of the store: a card's chain count and seed colours cost a JSON
-    // parse and a colour conversion, and the list is shown again on every choice.
-    savedCards.clear();
-    for (const auto& p : saved)
-    {
-        ui::CustomPresetData row;
-        row.id = QString::fromStdString (p.id);
-        row.name = QString::fromStdString (p.name);
-        row.style_id = QString::fromStdString (p.styleId);
-        row.date = QString::fromStdString (dreamscape::cardDate (p.date));
-        row.has_seed = p.proSeed != 0 || ! p.chainJSON.empty();
-        row.icon = QString::fromStdString (p.icon);
-        row.description = QString::fromStdString (p.description);
-        row.has_chain = ! p.chainJSON.empty();
-        row.module_count = p.chainJSON.empty() ? 0 : Models::countModules (p.chainJSON);
-        if (row.has_chain && p.proSeed != 0)
-            std::tie (row.seed_c1, row.seed_c2) = seedFillColors (p.proSeed);
-        else
-            std::tie (row.seed_c1, row.seed_c2) = std::pair (defaultSeedC1, defaultSeedC2);
-        savedCards.push_back (std::move (row));
-    }
-}
-
-void DreamscapeController::populateCustomPresets()
-{
-    ensureModels();
-    if (savedCards.size() != saved.size())
-        buildSavedCards();
-    const QString activeId = chainPreset ? QString::fromStdString (chainPreset->id) : QString();
-    const QString selectedId = QString::fromStdString (selectedSavedId);
-    std::vector<ui::CustomPresetData> rows = savedCards;
-    for (auto& row : rows)
-        row.active = (! activeId.isEmpty() && activeId == row.id) || (! selectedId.isEmpty() && selectedId == row.id);
-    customPresetsModel->setRows (std::move (rows));
-    app.window().set_custom_preset_count (static_cast<int> (saved.size()));
-}
-
-void DreamscapeController::openSavePresetModal()
-{
-    ensureModels();
-    auto& w = app.window();
-    std::vector<ui::ChainPreviewItemData> rows;
-    if (w.get_selected_mode() == 1)
-    {
-        const auto& chain = use.chain();
-        for (const auto& item : chain)
-            if (! item.bypassed)
-                rows.push_back (pill (item.module));
-        saveModalModel->setRows (std::move (rows));
-        w.set_save_modal_module_count (static_cast<int> (chain.size()));
-        w.set_save_modal_duration (w.get_pro_duration());
-        const auto [c1, c2] = seedFillColors (dreamscape::seed32FromText (w.get_pro_seed_text().toStdString()));
-        w.set_save_modal_use_seed_colors (true);
-        w.set_save_modal_seed_c1 (c1);
-        w.set_save_modal_seed_c2 (c2);
-        w.set_save_modal_style_id ({});
-    }
-    else
-    {
-        std::string styleId;
-        if (chainPreset)
-        {
-            for (const auto& item : chainPreset->chain)
-                rows.push_back (pill (item.module, item.bypassed));
-            styleId = "custom";
-        }
-        else if (const StyleDef* style = styleAt (styleIndex))
-        {
-            styleId = style->id;
-            if (! style->isRandom)
-                for (const auto& m : style->modules)
-                    rows.push_back (pill (m));
-        }
-        const int count = static_cast<int> (rows.size());
-        saveModalModel->setRows (std::move (rows));
-        w.set_save_modal_module_count (count);
-        w.set_save_modal_duration (w.get_target_duration());
-        w.set_save_modal_style_id (QString::fromStdString (styleId));
-        w.set_save_modal_use_seed_colors (false);
-    }
-    listedInSaveDialog = presetOnScreen();
-    w.set_show_save_preset_modal (true);
-}
-
-void DreamscapeController::reloadSavedPresets()
-{
-    saved = presets.loadCustomPresets();
-    buildSavedCards();
-    populateCustomPresets();
-}
-
-CustomPresetDef DreamscapeController::presetOnScreen()
-{
-    auto& w = app.window();
-    if (w.get_selected_mode() == 1)
-        return dreamscape::customPreset (use.chain(), w.get_pro_seed_text().toStdString(), w.get_pro_duration());
-    dreamscape::DreamscapeSaveInputs in;
-    in.styleIndex = styleIndex;
-    in.chaos = w.get_chaos();
-    in.brightness = w.get_brightness();
-    in.stretchIntensity = w.get_stretch_intensity();
-    in.targetDuration = w.get_target_duration();
-    in.chainPreset = chainPreset ? &*chainPreset : nullptr;
-    return dreamscape::dreamscapePreset (in);
-}
-
-void DreamscapeController::onSaveCustomPreset (const QString& name, const QString& icon, const QString& description)
-{
-    if (name.isEmpty())
-        return;
-    // The dialog lists what was on screen when it opened, and that is what is saved.
-    CustomPresetDef preset = listedInSaveDialog ? *listedInSaveDialog : presetOnScreen();
-    preset.name = name.toStdString();
-    preset.icon = icon.toStdString();
-    preset.description = description.toStdString();
-    const bool written = presets.saveCustomPreset (preset);
-    const QString aside = keptAsideNotice();
-    reloadSavedPresets();
-    if (! written)
-        app.showToast (QStringLiteral ("Failed to save preset"), AppController::toastError);
-    else if (! aside.isEmpty())
-        app.showToast (aside, AppController::toastWarning);
-}
-
-void DreamscapeController::onRequestDeleteCustomPreset (int index)
-{
-    if (index < 0 || index >= static_cast<int> (saved.size()))
-        return;
-    const auto& p = saved[static_cast<size_t> (index)];
-    pendingDeleteId = p.id;
-    app.window().set_delete_confirm_preset_name (QString::fromStdString (p.name));
-    app.window().set_show_delete_confirm (true);
-}
-
-void DreamscapeController::deleteEntry (const std::string& id)
-{
-    if (chainPreset && chainPreset->id == id)
-        dropChainPreset();
-    const bool written = presets.deleteCustomPreset (id);
-    const QString aside = keptAsideNotice();
-    reloadSavedPresets();
-    if (! written)
-        app.showToast (QStringLiteral ("Failed to delete preset"), AppController::toastError);
-    else if (! aside.isEmpty())
-        app.showToast (aside, AppController::toastWarning);
-}
-
-void DreamscapeController::onConfirmDeleteCustomPreset()
-{
-    app.window().set_show_delete_confirm (false);
-    app.window().set_delete_confirm_preset_name ({});
-    if (pendingDeleteId.empty())
-        return;
-    const std::string id = std::exchange (pendingDeleteId, {});
-    if (std::any_of (saved.begin(), saved.end(), [&] (const CustomPresetDef& p) { return p.id == id; }))
-        deleteEntry (id);
-}
-
-void DreamscapeController::onDeleteCustomPreset (int index)
-{
-    if (index < 0 || index >= static_cast<int> (saved.size()))
-        return;
-    deleteEntry (saved[static_cast<size_t> (index)].id);
-}
-
-// --- applying saved presets ---------------------------------------------------------------------
-
-void DreamscapeController::onCustomPresetSelected (int index)
-{
-    if (index < 0 || index >= static_cast<int> (saved.size()))
-        return;
-    const CustomPresetDef p = saved[static_cast<size_t> (index)];
-    auto& w = app.window();
-    switch (dreamscape::savedKind (p))
-    {
-        case dreamscape::SavedKind::chain:
-        {
-            auto chain = Models::deserializeChain (p.chainJSON);
-            if (chain.empty())
-                return;
-            selectedSavedId.clear();
-            chainPreset = ActiveChainPreset { p.id, p.name, std::move (chain), p.proSeed, p.targetDuration };
-            if (w.get_selected_mode() == 1)
-                w.set_selected_mode (0);
-            restoringSliders = true;
-            springSlider (keyDuration, dreamscape::clampMinutes (p.targetDuration, 0.5f, 30.0f));
-            app.startSpringTimer();
-            const QString seed = QString::number (p.proSeed);
-            w.set_seed_text (seed);
-            w.set_pro_seed_text (seed);
-            restoringSliders = false;
-            w.set_preset_grid_mode (2);
-            syncChainBannerToUI();
-            populateCustomPresets();
-            return;
-        }
-        case dreamscape::SavedKind::dreamscape:
-        {
-            if (chainPreset)
-                dropChainPreset();
-            w.set_selected_mode (0);
-            const auto& styles = Models::allStyles();
-            const auto style = std::find_if (styles.begin(), styles.end(), [&] (const StyleDef& s) { return s.id == p.styleId; });
-            if (style != styles.end())
-                onStyleSelected (static_cast<int> (style - styles.begin()));
-            restoringSliders = true;
-            animateAmbientSliders (static_cast<float> (p.chaos), static_cast<float> (p.brightness),
-                                   static_cast<float> (p.stretchIntensity), static_cast<float> (p.targetDuration));
-            restoringSliders = false;
-            selectedSavedId = p.id;
-            populateCustomPresets();
-            return;
-        }
-        case dreamscape::SavedKind::seedOnly:
-        {
-            // The editor renumbers the loaded items, so a module added later gets a fresh id.
-            use.replaceChain (dreamscape::chainOfSeedPreset (p), true, {});
-            w.set_pro_duration (dreamscape::clampMinutes (p.targetDuration, 1.0f, 30.0f));
-            w.set_selected_mode (1);
-            return;
-        }
-    }
-}
-
-void DreamscapeController::openChainInCustom (const ActiveChainPreset& preset, float proDuration, bool switchMode)
-{
-    auto& w = app.window();
-    const uint32_t seed = preset.seed;
-    use.replaceChain (preset.chain, true, [this, seed] {
-        app.window().set_pro_seed_text (QString::number (seed));
-        use.setChainHash (seed);
-    });
-    w.set_pro_duration (proDuration);
-    if (switchMode)
-        w.set_selected_mode (1);
-}
-
-void DreamscapeController::onOpenChainSeedInCustom()
-{
-    if (! chainPreset)
-        return;
-    const ActiveChainPreset preset = *chainPreset;
-    openChainInCustom (preset, dreamscape::clampMinutes (preset.targetDuration, 1.0f, 30.0f), true);
 }
 
 void DreamscapeController::onAmbientSliderChanged()

@@ -4,65 +4,36 @@
 #include "controller/results_list.h"
 #include "model/controller_utils.h"
 #include "pages/dreamscape_choice.h"
-#include "generation/export_target.h"
 #include "threads/guarded_thread.h"
 #include "generation/heap_policy.h"
-#include "generation/output_folder.h"
 #include "look/theme.h"
-#include "desktop/file_dialogs.h"
 #include "main_window.h"
 #include "model/chain_codec.h"
-#include "model/export_formats.h"
-#include "store/app_settings.h"
 #include "store/path_utf8.h"
 #include "vantelo_engine.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 
 namespace vantelo
 {
 namespace
 {
-    constexpr int peakCount = 80;
+constexpr int peakCount = 80;
 
-    /** Counts a save or export down when its work ends, however it ends. */
-    struct FileWorkDone
-    {
-        std::atomic<int>& running;
-        ~FileWorkDone() { --running; }
-    };
-    const char* const failedMessage = "Generation failed or was cancelled";
-    const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
-    const char* const saveFailedMessage = "Failed to save audio file. Check available disk space.";
-    const char* const exportFailedMessage = "Failed to export file";
-    const char* const unsavedInMemoryMessage = "The result is kept in memory until the next generation: Save it to a disk with room";
-    const char* const unsavedElsewhereMessage =
-        "The result is kept in memory until the next generation: Save it to another folder";
-    const char* const unsavedGoneMessage
-        = "Failed to export file: this result could not be saved and is no longer in memory. Generate it again from its seed";
+const char* const failedMessage = "Generation failed or was cancelled";
+const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
 
-    QString qs (const std::string& s) { return QString::fromStdString (s); }
-    QColor qcolor (theme::Color c) { return QColor (c.r, c.g, c.b, c.a); }
-
-    /** Why a result of wavBytes cannot be saved under the process's file-size limit
-        (ulimit -f): saving it to any disk fails the same way. Empty without such a limit. */
-    std::string fileSizeLimitReason (uint64_t wavBytes)
-    {
-        rlimit limit {};
-        constexpr uint64_t headerRoom = 64 * 1024;
-        if (::getrlimit (RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || wavBytes + headerRoom <= limit.rlim_cur)
-            return {};
-        const auto megabytes = [] (uint64_t bytes) { return std::to_string ((bytes + (1u << 20) - 1) >> 20); };
-        return "it is " + megabytes (wavBytes) + " MB, more than the file-size limit of " + std::to_string (limit.rlim_cur >> 20)
-            + " MB set for this program (ulimit -f)";
-    }
+QString qs (const std::string& s)
+{
+    return QString::fromStdString (s);
+}
+QColor qcolor (theme::Color c)
+{
+    return QColor (c.r, c.g, c.b, c.a);
+}
 } // namespace
 
 /** What a run is started with: copies, so that the thread never reads the controller. The
@@ -273,8 +244,8 @@ void GenerationController::startRun (RunArguments args)
 }
 
 void GenerationController::runGeneration (const RunArguments& args, const std::shared_ptr<ProgressState>& progress,
-                                          const std::shared_future<bool>& previousSave,
-                                          const std::shared_future<void>& release, Outcome& out)
+                                          const std::shared_future<bool>& previousSave, const std::shared_future<void>& release,
+                                          Outcome& out)
 {
     VanteloEngine* engine = app.engine();
     // "Starting..." stays up while the previous result's file is still being written:
@@ -311,8 +282,8 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
             out.seed = vantelo_encode_seed (args.chaos, args.brightness, args.intensity, uint32_t (device()));
         }
         out.result = vantelo_generate (engine, args.styleId.c_str(), args.presetId.empty() ? nullptr : args.presetId.c_str(),
-                                       args.chaos, args.brightness, args.intensity, args.minutes, out.seed,
-                                       progressCallback, progress.get());
+                                       args.chaos, args.brightness, args.intensity, args.minutes, out.seed, progressCallback,
+                                       progress.get());
         progress->finish();
         if (out.result >= 0)
         {
@@ -344,19 +315,18 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
             overrideNames.push_back (o.param.c_str());
             overrideValues.push_back (o.value);
         }
-        std::fprintf (stderr, "[Vantelo:Overrides] Pro generate: seed=%llu chaos=%d brightness=%d dur=%.2f  modules=%zu overrides=%zu\n",
+        std::fprintf (stderr,
+                      "[Vantelo:Overrides] Pro generate: seed=%llu chaos=%d brightness=%d dur=%.2f  modules=%zu overrides=%zu\n",
                       (unsigned long long) out.seed, args.chaos, args.brightness, double (args.minutes), run.modules.size(),
                       run.overrides.size());
         for (const auto& o : run.overrides)
             std::fprintf (stderr, "[Vantelo:Overrides]   %s.%s = %.6f\n", o.module.c_str(), o.param.c_str(), double (o.value));
         std::fflush (stderr);
         const bool none = run.overrides.empty();
-        out.result = vantelo_generate_pro_with_params (engine, modules.data(), int (modules.size()),
-                                                       none ? nullptr : overrideModules.data(),
-                                                       none ? nullptr : overrideNames.data(),
-                                                       none ? nullptr : overrideValues.data(), int (run.overrides.size()),
-                                                       args.chaos, args.brightness, args.minutes, out.seed,
-                                                       progressCallback, progress.get());
+        out.result = vantelo_generate_pro_with_params (
+            engine, modules.data(), int (modules.size()), none ? nullptr : overrideModules.data(),
+            none ? nullptr : overrideNames.data(), none ? nullptr : overrideValues.data(), int (run.overrides.size()), args.chaos,
+            args.brightness, args.minutes, out.seed, progressCallback, progress.get());
         progress->finish();
     }
     if (out.result == VANTELO_ERROR_INTERNAL)
@@ -526,96 +496,6 @@ void GenerationController::onCompletion (Outcome out)
     w.set_progress_stage ("Complete!");
 }
 
-void GenerationController::startSave (const std::string& path, uint64_t bytes)
-{
-    auto done = saves.begin (path);
-    auto poster = app.workerPoster();
-    auto id = std::make_shared<uint64_t> (0);
-    ++fileWork;
-    *id = saveThreads.start ([this, path, bytes, done, poster, id] {
-        int rc = -1;
-        std::optional<OutputFolder::Refusal> refusal;
-        {
-            FileWorkDone ending { fileWork };
-            // Whether the folder can take the file is asked here, off the UI thread: it
-            // may wait for another instance's start-up clean-up to end.
-            if (const std::string limited = fileSizeLimitReason (bytes); ! limited.empty())
-                refusal = OutputFolder::Refusal { false, limited };
-            else if (! abandoning.load())
-                refusal = app.outputFolderSaveRefusal (bytes);
-            std::lock_guard<std::mutex> lock (app.engineLock());
-            if (! refusal && ! abandoning.load())
-            {
-                rc = vantelo_save_audio (app.engine(), path.c_str());
-                if (rc != 0)
-                {
-                    // Only a disk without room gets the usual advice; a quota, a file-size
-                    // limit or a folder removed meanwhile is named.
-                    const int error = vantelo_last_file_error();
-                    refusal = OutputFolder::Refusal { error == ENOSPC || error == 0, path + ": " + fileErrorText (error) };
-                }
-            }
-        }
-        done->set_value (rc == 0);
-        // The id is read on the UI thread, after start() has stored it.
-        poster.post ([this, path, rc, refusal, id] {
-            saveThreads.join (*id);
-            if (refusal)
-                reportUnsaved (*refusal);
-            if (! generating.load())
-                use.releaseDecision (path, rc == 0);
-        });
-    });
-    if (*id == 0)
-    {
-        // No thread for the save: the result stays in memory, as after a failed write.
-        --fileWork;
-        done->set_value (false);
-        reportUnsaved (OutputFolder::Refusal { false, "no thread could be started to write it" });
-        if (! generating.load())
-            use.releaseDecision (path, false);
-    }
-}
-
-void GenerationController::reportUnsaved (const OutputFolder::Refusal& why)
-{
-    // Only a disk without room gets the usual advice; any other cause is named.
-    const std::string message = why.noRoom ? std::string (saveFailedMessage) : "Failed to save audio file: " + why.reason;
-    std::fprintf (stderr, "[Vantelo] Failed to save audio file: %s\n", why.reason.c_str());
-    saveFailureShown = qs (message);
-    app.window().set_error_message (saveFailureShown);
-    app.showToast (why.noRoom ? unsavedInMemoryMessage : unsavedElsewhereMessage, 3);
-}
-
-void GenerationController::freeEngineOutput()
-{
-    if (app.engine() == nullptr)
-        return;
-    auto done = std::make_shared<std::promise<void>>();
-    engineRelease = done->get_future().share();
-    auto poster = app.workerPoster();
-    auto id = std::make_shared<uint64_t> (0);
-    *id = exportThreads.start ([this, done, poster, id] {
-        {
-            std::lock_guard<std::mutex> lock (app.engineLock());
-            vantelo_clear_output_buffer (app.engine());
-            ++outputEpoch;
-        }
-        done->set_value();
-        // The output and the chain's buffers are gone: give their pages back.
-        heap::releaseFreeMemory();
-        poster.post ([this, id] { exportThreads.join (*id); });
-    });
-    if (*id == 0)
-        done->set_value(); // the next run clears the buffer before it starts
-}
-
-void GenerationController::awaitPendingSave()
-{
-    for (const auto& path : saves.runningPaths())
-        PendingSaves::await (saves.of (path));
-}
-
 void GenerationController::cancelAndJoinGeneration()
 {
     if (generating.load() && app.engine() != nullptr)
@@ -625,230 +505,5 @@ void GenerationController::cancelAndJoinGeneration()
     }
     if (generationThread.joinable())
         generationThread.join();
-}
-
-bool GenerationController::finishFileWork (std::chrono::milliseconds budget)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto settled = [this] (Clock::time_point deadline) {
-        while (fileWork.load() > 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        return fileWork.load() == 0;
-    };
-    if (settled (Clock::now() + budget))
-        return true;
-    // Too slow to wait for: whatever is still being written is dropped, and the files at
-    // its destinations stay as they were.
-    abandoning.store (true);
-    abandonFileWork();
-    std::fputs ("[Vantelo] A save or export could not finish in time and was discarded\n", stderr);
-    // A job that passed its start check just before the flag was set makes its temporary
-    // file after that sweep: sweep again until every job has ended, or it would write its
-    // destination after all.
-    const auto deadline = Clock::now() + std::chrono::seconds (2);
-    while (fileWork.load() > 0 && Clock::now() < deadline)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        abandonFileWork();
-    }
-    return fileWork.load() == 0;
-}
-
-void GenerationController::joinSave()
-{
-    saveThreads.joinAll();
-}
-
-void GenerationController::joinExports()
-{
-    exportThreads.joinAll();
-}
-
-// --- export ----------------------------------------------------------------------------
-
-std::vector<std::string> GenerationController::heldPaths() const
-{
-    std::vector<std::string> held = results.heldPaths();
-    for (const auto& path : saves.runningPaths())
-        held.push_back (path);
-    for (const auto& [id, e] : runningExports)
-        held.push_back (e.target);
-    // What the program reads as its input: the user's recording (also while a crop of it
-    // is in use) and the crop.
-    if (sources.input)
-        held.push_back (sources.input().path);
-    for (const auto& p : use.inputFilesInUse())
-        held.push_back (p);
-    return held;
-}
-
-void GenerationController::onExport (int row)
-{
-    if (row < 0 || row >= int (results.paths().size()))
-        return;
-    auto& settings = app.settings();
-    const ExportFormat format = settings.exportFormat;
-    const int bits = int (settings.exportBitDepth);
-    const std::string src = results.paths()[size_t (row)];
-    // One export of a result at a time, copy or conversion.
-    for (const auto& [id, e] : runningExports)
-        if (e.source == src)
-            return;
-
-    const auto rowData = results.rowAt (row);
-    const std::string suggested = (rowData ? rowData->title.toStdString() : std::string ("result")) + "."
-                                  + ExportFormats::extension (format);
-    // The window keeps painting while the dialog is up; the answer is taken in
-    // exportChosen, which finds the result again by its file.
-    app.fileDialog().start ([suggested, format, folder = settings.lastExportDir] (const std::atomic<bool>& stop) {
-                                return FileDialogs::saveAudioFile (suggested, format, folder, &stop);
-                            },
-                            app.workerPoster(),
-                            [this, src, format, bits] (const DialogWorker::Answer& chosen) {
-                                if (chosen)
-                                    exportChosen (src, *chosen, format, bits);
-                            });
-}
-
-void GenerationController::exportChosen (const std::string& src, const std::string& dst, ExportFormat format, int bits)
-{
-    // The result may have been deleted, or its export started, while the dialog was up.
-    if (results.indexForPath (src) < 0)
-        return reportExportFailure ("the result was removed from the list");
-    for (const auto& [id, e] : runningExports)
-        if (e.source == src)
-            return reportExportFailure ("this result is being saved already");
-    use.rememberExportFolder (pathToUtf8 (utf8ToPath (dst).parent_path()));
-
-    // Never write over a file the program holds: the source, another result's file, a
-    // file being saved, another export's target, or the input and its crop.
-    if (! exportTargetAllowed (src, dst, heldPaths()))
-        return reportExportFailure (dst + ": the program still uses this file");
-    if (const auto refusal = targetRefusal (dst); ! refusal.empty())
-        return reportExportFailure (refusal);
-
-    const bool conversion = ! (format == ExportFormat::wav && bits == 24);
-    const auto save = saves.of (src);
-    // A result whose file could not be written is exported from memory, while the
-    // engine's output still holds it.
-    const uint64_t memoryEpoch = src == memoryResultPath ? memoryResultEpoch : 0;
-    auto poster = app.workerPoster();
-    auto id = std::make_shared<uint64_t> (0);
-    ++fileWork;
-    *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, memoryEpoch, poster, id] {
-        bool ok = false, gone = false, fromMemory = false;
-        std::string why;
-        {
-            FileWorkDone ending { fileWork };
-            // A result still being saved is exported once its save has ended.
-            // A result whose save failed or was refused has no file of its own: whatever
-            // sits at its path is not it.
-            const bool written = PendingSaves::await (save);
-            ok = ! abandoning.load();
-            std::error_code ec;
-            if (ok && (! written || ! std::filesystem::exists (utf8ToPath (src), ec)))
-            {
-                std::lock_guard<std::mutex> lock (app.engineLock());
-                gone = memoryEpoch == 0 || outputEpoch.load() != memoryEpoch;
-                fromMemory = ! gone;
-                ok = ! gone && writeEngineOutput (app.engine(), dst, int (format), bits, &why);
-            }
-            else if (ok)
-                ok = conversion ? convertFile (src, dst, int (format), bits, &why) : copyFileStaged (src, dst, &why);
-            else
-                why = "the program is ending";
-        }
-        poster.post ([this, src, ok, gone, fromMemory, why, id] {
-            exportThreads.join (*id);
-            runningExports.erase (*id);
-            if (markedExportId == *id)
-            {
-                markedExportId = 0;
-                results.setExportMark ({});
-            }
-            if (! ok)
-            {
-                if (gone)
-                    reportExportFailure ({}, unsavedGoneMessage);
-                else
-                    reportExportFailure (why);
-                return;
-            }
-            results.markSaved (results.indexForPath (src));
-            // A success clears the failure an earlier Save put up, and the save's own
-            // failure once the result is kept after all.
-            const QString shown = app.window().get_error_message();
-            if ((! exportFailureShown.isEmpty() && shown == exportFailureShown)
-                || (fromMemory && ! saveFailureShown.isEmpty() && shown == saveFailureShown))
-                app.window().set_error_message ("");
-        });
-    });
-    runningExports[*id] = { src, dst, conversion };
-    if (*id == 0)
-    {
-        --fileWork;
-        app.window().set_error_message (exportFailedMessage); // the reason went out with the failed start
-        return;
-    }
-    if (conversion)
-    {
-        markedExportId = *id;
-        results.setExportMark (src);
-    }
-}
-
-void GenerationController::reportExportFailure (const std::string& cause, const char* message)
-{
-    const std::string text = message != nullptr
-        ? std::string (message)
-        : std::string (exportFailedMessage) + ": " + (cause.empty() ? "the file could not be written" : cause);
-    std::fprintf (stderr, "[Vantelo] %s\n", text.c_str());
-    exportFailureShown = qs (text);
-    app.window().set_error_message (exportFailureShown);
-}
-
-void GenerationController::onMenuExport()
-{
-    const int playing = use.playingIndex();
-    if (playing >= 0)
-        onExport (playing);
-    else if (results.count() > 0)
-        onExport (0);
-}
-
-// --- clearing --------------------------------------------------------------------------
-
-void GenerationController::onClearLibrary()
-{
-    if (generating.load())
-        return;
-    const std::vector<std::string> cleared = results.paths();
-    // The engine's buffer is freed now only when no save still reads it; otherwise the
-    // save's release decision frees it.
-    use.clearing (! saves.anyRunning());
-    results.clear();
-
-    // The files go on a worker, each once its save is done: only regular files in the
-    // output folder, never what a link points to.
-    std::vector<std::pair<std::string, std::shared_future<bool>>> files;
-    for (const auto& p : cleared)
-        files.emplace_back (p, saves.of (p));
-    const auto folder = utf8ToPath (app.outputDirectory());
-    auto poster = app.workerPoster();
-    auto id = std::make_shared<uint64_t> (0);
-    *id = exportThreads.start ([files, folder, poster, id, this] {
-        for (const auto& [p, save] : files)
-        {
-            PendingSaves::await (save);
-            const auto path = utf8ToPath (p);
-            std::error_code ec;
-            if (! std::filesystem::equivalent (path.parent_path(), folder, ec) || ec
-                || ! std::filesystem::is_regular_file (std::filesystem::symlink_status (path, ec)))
-                continue;
-            std::filesystem::remove (path, ec);
-        }
-        poster.post ([this, id] { exportThreads.join (*id); });
-    });
-    heapReleaseTimer.start();
 }
 } // namespace vantelo

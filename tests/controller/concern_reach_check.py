@@ -28,7 +28,16 @@ def main() -> int:
         for cls in set(accessors.values()):
             if re.search(rf"^class {cls}\b(?!\s*;)", path.read_text(), re.M):
                 headers[path.name] = cls
-    concern_of = lambda p: headers.get(p.stem + ".h")
+
+    def concern_of(path):
+        # A concern split over several files names them after its header:
+        # generation_controller_files.cpp belongs to generation_controller.h.
+        stem = path.stem
+        while stem:
+            if stem + ".h" in headers:
+                return headers[stem + ".h"]
+            stem = stem.rpartition("_")[0]
+        return None
 
     failures = []
     needs = {}  # class -> set of classes whose header its files include
