@@ -1,10 +1,12 @@
 #pragma once
 // The stretch's frames on several threads: the order in which their tasks may run.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vantelo::paulstretch
