@@ -1,52 +1,71 @@
 #include "modules/spectral/paulstretch.h"
 
 #include "core/fast_mt19937.h"
+#include "core/wide_simd.h"
 #include "dsp/fft_real.h"
 #include "dsp/sample_peak.h"
 #include "dsp/sound_presence.h"
+#include "modules/spectral/paulstretch_kernels.h"
+#include "modules/spectral/paulstretch_pages.h"
+#include "modules/spectral/paulstretch_scheduler.h"
 #include "vantelo/saturate.h"
-#include "dsp/sse_math.h"
-#include "core/wide_simd.h"
-#include "core/stereo_concurrency.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <future>
 #include <limits>
 #include <memory>
-#include <mutex>
 
 namespace vantelo
 {
 namespace
 {
-    constexpr float kTwoPi = 6.2831855f;
-    constexpr const char* kStageText = "Dizizezid: FFT processing";
+using namespace paulstretch;
 
-    // Loudness and energy probes look at every 64th sample: cheap and enough to tell
-    // silence from sound.
-    constexpr int kProbeStride = 64;
+constexpr const char* kStageText = "Dizizezid: FFT processing";
 
-    // ---------------------------------------------------------------------------------
-    // Source selection
+// Loudness and energy probes look at every 64th sample: cheap and enough to tell
+// silence from sound.
+constexpr int kProbeStride = 64;
 
-    /** Random segment length bounds as fractions of the input duration (0.3 s < dur < 60 s). */
-    void segmentFractions (float dur, float& a, float& b) noexcept
+// ---------------------------------------------------------------------------------
+// Source selection
+
+/** Random segment length bounds as fractions of the input duration (0.3 s < dur < 60 s). */
+void segmentFractions (float dur, float& a, float& b) noexcept
+{
+    if (dur <= 1.0f)
     {
-        if (dur <= 1.0f)       { a = 0.4f;  b = 0.7f; }
-        else if (dur <= 3.0f)  { a = 0.4f;  b = 0.75f; }
-        else if (dur <= 5.0f)  { a = 0.5f;  b = 0.85f; }
-        else if (dur <= 15.0f) { a = 0.3f;  b = 0.6f; }
-        else if (dur <= 30.0f) { a = 0.25f; b = 0.5f; }
-        else                   { a = 0.2f;  b = 0.4f; }
+        a = 0.4f;
+        b = 0.7f;
     }
+    else if (dur <= 3.0f)
+    {
+        a = 0.4f;
+        b = 0.75f;
+    }
+    else if (dur <= 5.0f)
+    {
+        a = 0.5f;
+        b = 0.85f;
+    }
+    else if (dur <= 15.0f)
+    {
+        a = 0.3f;
+        b = 0.6f;
+    }
+    else if (dur <= 30.0f)
+    {
+        a = 0.25f;
+        b = 0.5f;
+    }
+    else
+    {
+        a = 0.2f;
+        b = 0.4f;
+    }
+}
 
     /** Start of a len-sample stretch centred on the loudest block of max (sampleRate, len)
         samples (energies on the probe grid; the first of equal blocks wins). */
@@ -217,487 +236,6 @@ namespace
 
     // ---------------------------------------------------------------------------------
     // Stretch core
-
-    /** The frame loops below, eight samples a step while eight are left (AVX2 only);
-        each returns how many samples it did. Every lane does the four-lane operations in
-        the same order, so the samples are the same bits. */
-    __attribute__ ((target ("avx2"))) int windowEight (float* dst, const float* src, const float* window, int count) noexcept
-    {
-        int i = 0;
-        for (; i + 8 <= count; i += 8)
-            _mm256_storeu_ps (dst + i, _mm256_mul_ps (_mm256_loadu_ps (window + i), _mm256_loadu_ps (src + i)));
-        return i;
-    }
-
-    /** out + window x (frame x scale) into out, or, with fresh, 0 + that (see overlapStoreScaled). */
-    __attribute__ ((target ("avx2"))) int overlapEight (float* out, const float* frame, const float* window, float scale, int count,
-                                                        bool fresh) noexcept
-    {
-        const __m256 s = _mm256_set1_ps (scale);
-        int i = 0;
-        for (; i + 8 <= count; i += 8)
-        {
-            const __m256 w = _mm256_mul_ps (_mm256_loadu_ps (window + i), _mm256_mul_ps (_mm256_loadu_ps (frame + i), s));
-            _mm256_storeu_ps (out + i, _mm256_add_ps (fresh ? _mm256_setzero_ps() : _mm256_loadu_ps (out + i), w));
-        }
-        return i;
-    }
-
-    /** Windowed copy of N input samples into the FFT buffer. */
-    void windowInto (float* dst, const float* src, const float* window, int N) noexcept
-    {
-        for (int i = hasWideFloatLanes() ? windowEight (dst, src, window, N) : 0; i < N; i += 4)
-            _mm_storeu_ps (dst + i, _mm_mul_ps (_mm_loadu_ps (window + i), _mm_loadu_ps (src + i)));
-    }
-
-    /** A frame's drawn phases, uniform floats in [0, 2 pi), from one raw draw per bin
-        (count a multiple of four); raw may be the phases' own memory. */
-    void drawnPhases (const uint32_t* raw, float* phase, size_t count) noexcept
-    {
-        const __m128 twoPi = _mm_set1_ps (kTwoPi);
-        for (size_t b = 0; b < count; b += 4)
-            _mm_storeu_ps (phase + b, _mm_mul_ps (twoPi, ssemath::unitFloats (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (raw + b)))));
-    }
-
-    /** From the second frame on, each bin moves 70 % of the way from its previous phase
-        towards the drawn one along the shorter arc; phase holds the drawn phases and
-        receives the new ones (count a multiple of four). Phases are kept reduced to
-        [0, 2 pi): the same angles, and a bounded argument for the sine. */
-    void smoothPhases (const float* previous, float* phase, size_t count) noexcept
-    {
-        const __m128 twoPi = _mm_set1_ps (kTwoPi);
-        const __m128 pi = _mm_set1_ps (3.1415927f);
-        for (size_t b = 0; b < count; b += 4)
-        {
-            const __m128 prev = _mm_loadu_ps (previous + b);
-            __m128 d = _mm_sub_ps (_mm_loadu_ps (phase + b), prev);
-            d = _mm_sub_ps (d, _mm_and_ps (_mm_cmpgt_ps (d, pi), twoPi));
-            d = _mm_add_ps (d, _mm_and_ps (_mm_cmplt_ps (d, _mm_sub_ps (_mm_setzero_ps(), pi)), twoPi));
-            __m128 phi = _mm_add_ps (prev, _mm_mul_ps (_mm_set1_ps (0.7f), d));
-            phi = _mm_add_ps (phi, _mm_and_ps (_mm_cmplt_ps (phi, _mm_setzero_ps()), twoPi));
-            phi = _mm_sub_ps (phi, _mm_and_ps (_mm_cmpge_ps (phi, twoPi), twoPi));
-            _mm_storeu_ps (phase + b, phi);
-        }
-    }
-
-    /** drawnPhases and then, where previous is not null, smoothPhases over the same bins,
-        eight bins a step while eight are left (AVX2 only); returns how many it did, a
-        multiple of eight. Every lane does the four-lane operations in the same order, so
-        the phases are the same bits. */
-    __attribute__ ((target ("avx2"))) size_t drawAndSmoothEight (const float* previous, float* phase, size_t count) noexcept
-    {
-        const __m256 twoPi = _mm256_set1_ps (kTwoPi);
-        const __m256 pi = _mm256_set1_ps (3.1415927f);
-        const __m256 minusPi = _mm256_sub_ps (_mm256_setzero_ps(), pi);
-        const __m256 pull = _mm256_set1_ps (0.7f);
-        size_t b = 0;
-        for (; b + 8 <= count; b += 8)
-        {
-            const __m256 drawn = _mm256_mul_ps (twoPi, ssemath::unitFloatsEight (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (phase + b))));
-            if (previous == nullptr)
-            {
-                _mm256_storeu_ps (phase + b, drawn);
-                continue;
-            }
-            const __m256 prev = _mm256_loadu_ps (previous + b);
-            __m256 d = _mm256_sub_ps (drawn, prev);
-            d = _mm256_sub_ps (d, _mm256_and_ps (_mm256_cmp_ps (d, pi, _CMP_GT_OS), twoPi));
-            d = _mm256_add_ps (d, _mm256_and_ps (_mm256_cmp_ps (d, minusPi, _CMP_LT_OS), twoPi));
-            __m256 phi = _mm256_add_ps (prev, _mm256_mul_ps (pull, d));
-            phi = _mm256_add_ps (phi, _mm256_and_ps (_mm256_cmp_ps (phi, _mm256_setzero_ps(), _CMP_LT_OS), twoPi));
-            phi = _mm256_sub_ps (phi, _mm256_and_ps (_mm256_cmp_ps (phi, twoPi, _CMP_GE_OS), twoPi));
-            _mm256_storeu_ps (phase + b, phi);
-        }
-        return b;
-    }
-
-    /** rephaseFour on bins 0 .. whole - 1 (whole a multiple of eight), eight bins a step
-        (AVX2 only): the same operations in every lane, so the same bits. */
-    __attribute__ ((target ("avx2"))) void rephaseEight (float* spectrum, const float* phase, int whole) noexcept
-    {
-        for (int b = 0; b < whole; b += 8)
-        {
-            float* bins = spectrum + 2 * b;
-            const __m256 a = _mm256_loadu_ps (bins);
-            const __m256 c = _mm256_loadu_ps (bins + 8);
-            // Within each 128-bit half: bins 0, 1, 4, 5 and 2, 3, 6, 7.
-            const __m256 re = _mm256_shuffle_ps (a, c, _MM_SHUFFLE (2, 0, 2, 0));
-            const __m256 im = _mm256_shuffle_ps (a, c, _MM_SHUFFLE (3, 1, 3, 1));
-            const __m256 mag = _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (re, re), _mm256_mul_ps (im, im)));
-            const __m256 angles = _mm256_castsi256_ps (
-                _mm256_permute4x64_epi64 (_mm256_castps_si256 (_mm256_loadu_ps (phase + b)), _MM_SHUFFLE (3, 1, 2, 0)));
-            __m256 sn, cs;
-            ssemath::sinCosEight (angles, sn, cs);
-            const __m256 outRe = _mm256_mul_ps (mag, cs);
-            const __m256 outIm = _mm256_mul_ps (mag, sn);
-            _mm256_storeu_ps (bins, _mm256_unpacklo_ps (outRe, outIm));
-            _mm256_storeu_ps (bins + 8, _mm256_unpackhi_ps (outRe, outIm));
-        }
-    }
-
-    /** Gives four bins (interleaved re, im) their magnitude with the given phases. */
-    inline void rephaseFour (float* bins, const float* phase) noexcept
-    {
-        const __m128 a = _mm_loadu_ps (bins);
-        const __m128 b = _mm_loadu_ps (bins + 4);
-        const __m128 re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m128 mag = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
-        __m128 s, c;
-        ssemath::sinCos (_mm_loadu_ps (phase), s, c);
-        const __m128 outRe = _mm_mul_ps (mag, c);
-        const __m128 outIm = _mm_mul_ps (mag, s);
-        _mm_storeu_ps (bins, _mm_unpacklo_ps (outRe, outIm));
-        _mm_storeu_ps (bins + 4, _mm_unpackhi_ps (outRe, outIm));
-    }
-
-    /** Re-phases bins 0 .. numBins - 1 (numBins = N / 2 + 1). */
-    void rephaseSpectrum (float* spectrum, const float* phase, int numBins) noexcept
-    {
-        const int whole = (numBins / 4) * 4;
-        const int wide = hasWideFloatLanes() ? (numBins / 8) * 8 : 0;
-        rephaseEight (spectrum, phase, wide);
-        for (int b = wide; b < whole; b += 4)
-            rephaseFour (spectrum + 2 * b, phase + b);
-        if (whole < numBins)
-        {
-            // The last few bins (Nyquist) go through the same arithmetic via a padded copy.
-            alignas (16) float tail[8] = {};
-            std::copy (spectrum + 2 * whole, spectrum + 2 * numBins, tail);
-            rephaseFour (tail, phase + whole);
-            std::copy (tail, tail + 2 * (numBins - whole), spectrum + 2 * whole);
-        }
-    }
-
-    /** out += window x (frame x scale) over count samples: the inverse FFT's 1/N folded
-        into the overlap-add, with the same roundings as two passes. */
-    void overlapAddScaled (float* out, const float* frame, const float* window, float scale, int count) noexcept
-    {
-        const __m128 s = _mm_set1_ps (scale);
-        int i = hasWideFloatLanes() ? overlapEight (out, frame, window, scale, count, false) : 0;
-        for (; i + 4 <= count; i += 4)
-        {
-            const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_mul_ps (_mm_loadu_ps (frame + i), s));
-            _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), w));
-        }
-        for (; i < count; ++i)
-            out[i] += window[i] * (frame[i] * scale);
-    }
-
-    /** out = window x (frame x scale) + 0 over count samples: the overlap-add into output
-        that no earlier frame has reached, which still holds its zeros. Storing without
-        reading spares a wait for memory; + 0 keeps the bits of 0 + x (a -0 becomes +0). */
-    void overlapStoreScaled (float* out, const float* frame, const float* window, float scale, int count) noexcept
-    {
-        const __m128 s = _mm_set1_ps (scale);
-        const __m128 zero = _mm_setzero_ps();
-        int i = hasWideFloatLanes() ? overlapEight (out, frame, window, scale, count, true) : 0;
-        for (; i + 4 <= count; i += 4)
-        {
-            const __m128 w = _mm_mul_ps (_mm_loadu_ps (window + i), _mm_mul_ps (_mm_loadu_ps (frame + i), s));
-            _mm_storeu_ps (out + i, _mm_add_ps (zero, w));
-        }
-        for (; i < count; ++i)
-            out[i] = 0.0f + window[i] * (frame[i] * scale);
-    }
-
-    /** Makes the pages of [from, to) resident and writable in one call, instead of one
-        fault per page as the frames reach them (costly on virtual machines). Only whole
-        pages inside the range are touched; a failure just leaves the faults to the writes. */
-    void prefault (float* from, float* to) noexcept
-    {
-        static const auto page = static_cast<uintptr_t> (sysconf (_SC_PAGESIZE));
-        const uintptr_t begin = (reinterpret_cast<uintptr_t> (from) + page - 1) & ~(page - 1);
-        const uintptr_t end = reinterpret_cast<uintptr_t> (to) & ~(page - 1);
-        if (end > begin)
-            madvise (reinterpret_cast<void*> (begin), end - begin, MADV_POPULATE_WRITE);
-    }
-
-    // Large (2 MB) pages take one fault and one page-table entry where small pages take
-    // 512. That matters most on virtual machines, where the first store into each fresh
-    // small page also costs the host a fault: for a long stretch the faults took longer
-    // than the FFTs.
-    constexpr uintptr_t kLargePage = uintptr_t { 2 } << 20;
-
-    /** Asks for large pages over the whole large pages inside [from, to). Pages already
-        resident stay as they are; a refusal changes nothing but the speed. */
-    void adviseLargePages (float* from, float* to) noexcept
-    {
-        const uintptr_t begin = (reinterpret_cast<uintptr_t> (from) + kLargePage - 1) & ~(kLargePage - 1);
-        const uintptr_t end = reinterpret_cast<uintptr_t> (to) & ~(kLargePage - 1);
-        if (end > begin)
-            madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
-    }
-
-    /** Zeroed floats in a page mapping of their own that starts on a large-page boundary
-        and spans whole large pages, all of them advised; data is null when mapping failed. */
-    class LargePageFloats
-    {
-    public:
-        explicit LargePageFloats (size_t count) noexcept
-        {
-            bytes = (std::max<size_t> (count, 1) * sizeof (float) + kLargePage - 1) & ~(kLargePage - 1);
-            void* region = mmap (nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (region == MAP_FAILED)
-                return;
-            const auto start = reinterpret_cast<uintptr_t> (region);
-            const uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
-            if (aligned > start)
-                munmap (region, aligned - start);
-            if (const uintptr_t tail = start + kLargePage - aligned; tail > 0)
-                munmap (reinterpret_cast<void*> (aligned + bytes), tail);
-            data = reinterpret_cast<float*> (aligned);
-            madvise (data, bytes, MADV_HUGEPAGE);
-        }
-
-        ~LargePageFloats()
-        {
-            if (data != nullptr)
-                munmap (data, bytes);
-        }
-
-        LargePageFloats (const LargePageFloats&) = delete;
-        LargePageFloats& operator= (const LargePageFloats&) = delete;
-
-        /** Hands the mapping over as a process result. */
-        ModuleResult release (int numSamples, int sampleRate) noexcept
-        {
-            const ModuleResult result { data, numSamples, bytes, sampleRate };
-            data = nullptr;
-            return result;
-        }
-
-        float* data = nullptr;
-        size_t bytes = 0;
-    };
-
-    // ---------------------------------------------------------------------------------
-    // Frames on several threads
-    //
-    // The random draws (jitter and one phase per bin) form a serial chain: they are taken
-    // chunk by chunk, in their order, by whichever thread is free. The rest runs as tasks
-    // on any thread: a chunk's phase smoothing (serial from frame to frame but independent
-    // from bin to bin, so it goes in slices of bins), its output pages made resident, and
-    // the FFTs and overlap-add of its frames in groups of consecutive frames. Chunks follow
-    // each other without a pause: a thread takes the next chunk's groups as soon as that
-    // chunk's phases are ready, while others finish the chunk before. Output samples
-    // receive their frames' windows in frame order, as on one thread: a group adds straight
-    // into the output from the point where no earlier group reaches (three hops in), keeps
-    // its first frames' parts before that point aside, and those are added once the group
-    // before it has finished. So the sound is the same on any number of threads.
-
-    constexpr int kHeadHops = 3; // a frame spans four hops: it reaches three into the next group
-
-    struct Group
-    {
-        int first = 0, count = 0;
-        float* head = nullptr; // kHeadHops x (kHeadHops + 1) / 2 hops: the first frames' parts before the group's own region
-        std::atomic<int> finished { 0 }; // of this group and the one before: the second to finish adds the head
-    };
-
-    /** Runs a stretch's tasks on the caller's thread and up to threads - 1 helpers, each
-        thread taking whatever is ready: the next chunk's draws first (the serial chain),
-        then smoothing slices, output pages and groups, the lowest chunk first. A chunk's
-        phases are smoothed once it is drawn and the chunk before is smoothed (its last
-        row is their start); its groups run once it is smoothed. A phase slot takes a new
-        chunk's draws once the chunk in it has had its groups and the chunk after it its
-        smoothing, and a head space is taken again once its head was added. */
-    class FrameTasks
-    {
-    public:
-        struct Steps
-        {
-            std::function<void (int chunk)> draw, page;
-            std::function<void (int chunk, int slice)> smooth;
-            /** Runs a group; returns the heads it added: 1 its own, 2 the next group's. */
-            std::function<int (int group, int thread)> group;
-            /** Called on the caller's thread for every chunk in order once its groups ran. */
-            std::function<void (int chunk)> chunkDone;
-        };
-
-        /** groupStarts: the first group of every chunk and the group count after them;
-            heads: how many head spaces the groups take in turn. */
-        FrameTasks (int threads, int slots, int slices, std::vector<int> groupStarts, int heads)
-            : wanted (std::max (1, threads)),
-              slotCount (slots),
-              sliceCount (slices),
-              chunkCount (static_cast<int> (groupStarts.size()) - 1),
-              headCount (heads),
-              firstGroup (std::move (groupStarts)),
-              groupTotal (firstGroup.back()),
-              slicesTaken ((size_t) chunkCount, 0),
-              slicesDone ((size_t) chunkCount, 0),
-              groupsRun ((size_t) chunkCount, 0),
-              headAdded ((size_t) groupTotal, 0)
-        {
-        }
-
-        int threads() const noexcept { return wanted; }
-
-        /** Runs every task; false when cancel was set first. */
-        bool run (const Steps& work, const std::atomic<bool>* cancelFlag)
-        {
-            steps = &work;
-            cancel = cancelFlag;
-            std::vector<std::future<void>> helpers;
-            for (int t = 1; t < wanted; ++t)
-            {
-                auto helper = startHelper ([this, t] { loop (t); });
-                if (! helper.valid())
-                    break; // fewer helpers: the same sound, later
-                helpers.push_back (std::move (helper));
-            }
-            loop (0);
-            for (auto& h : helpers)
-                h.get();
-            return ! stopped;
-        }
-
-    private:
-        enum class Kind { none, draw, smooth, page, group };
-        struct Task
-        {
-            Kind kind = Kind::none;
-            int index = 0, part = 0;
-        };
-
-        int groupCountOf (int c) const noexcept { return firstGroup[(size_t) c + 1] - firstGroup[(size_t) c]; }
-        bool smoothed (int c) const noexcept { return slicesDone[(size_t) c] == sliceCount; }
-
-        /** Chunk c's slot is free once the chunk slots before it had its groups run and
-            the chunk after that one was smoothed from its last row. */
-        bool slotFree (int c) const noexcept
-        {
-            const int old = c - slotCount;
-            return old < 0 || (groupsRun[(size_t) old] == groupCountOf (old) && smoothed (old + 1));
-        }
-
-        Task take() noexcept
-        {
-            if (! drawing && drawn < chunkCount && slotFree (drawn))
-            {
-                drawing = true;
-                return { Kind::draw, drawn };
-            }
-            while (smoothing < chunkCount && slicesTaken[(size_t) smoothing] == sliceCount)
-                ++smoothing;
-            if (smoothing < drawn && (smoothing == 0 || smoothed (smoothing - 1)))
-                return { Kind::smooth, smoothing, slicesTaken[(size_t) smoothing]++ };
-            if (paged < drawn)
-                return { Kind::page, paged++ };
-            if (nextGroup < groupTotal)
-            {
-                const int c = groupChunk;
-                const int reused = nextGroup - headCount;
-                if (smoothed (c) && (reused < 0 || headAdded[(size_t) reused] != 0))
-                {
-                    const Task t { Kind::group, nextGroup++ };
-                    if (nextGroup == firstGroup[(size_t) c + 1])
-                        ++groupChunk;
-                    return t;
-                }
-            }
-            return {};
-        }
-
-        int execute (const Task& t, int thread)
-        {
-            switch (t.kind)
-            {
-                case Kind::draw: steps->draw (t.index); break;
-                case Kind::smooth: steps->smooth (t.index, t.part); break;
-                case Kind::page: steps->page (t.index); break;
-                case Kind::group: return steps->group (t.index, thread);
-                case Kind::none: break;
-            }
-            return 0;
-        }
-
-        void complete (const Task& t, int heads) noexcept
-        {
-            switch (t.kind)
-            {
-                case Kind::draw:
-                    drawing = false;
-                    ++drawn;
-                    break;
-                case Kind::smooth: ++slicesDone[(size_t) t.index]; break;
-                case Kind::group:
-                {
-                    const auto c = std::upper_bound (firstGroup.begin(), firstGroup.end(), t.index) - firstGroup.begin() - 1;
-                    ++groupsRun[(size_t) c];
-                    if ((heads & 1) != 0)
-                        headAdded[(size_t) t.index] = 1;
-                    if ((heads & 2) != 0)
-                        headAdded[(size_t) t.index + 1] = 1;
-                    break;
-                }
-                case Kind::page:
-                case Kind::none: break;
-            }
-        }
-
-        void loop (int thread)
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            for (;;)
-            {
-                if (! stopped && cancel != nullptr && cancel->load (std::memory_order_relaxed))
-                {
-                    stopped = true;
-                    wake.notify_all();
-                }
-                if (thread == 0)
-                    reportChunks (lock);
-                const Task t = stopped ? Task {} : take();
-                if (t.kind == Kind::none)
-                {
-                    if (stopped || groupsFinished == groupTotal)
-                        break;
-                    ++sleepers;
-                    wake.wait (lock);
-                    --sleepers;
-                    continue;
-                }
-                lock.unlock();
-                const int heads = execute (t, thread);
-                lock.lock();
-                complete (t, heads);
-                if (t.kind == Kind::group)
-                    ++groupsFinished;
-                if (sleepers > 0)
-                    wake.notify_all();
-            }
-            if (thread == 0 && ! stopped)
-                reportChunks (lock);
-        }
-
-        /** The caller's progress, chunk by chunk in order, outside the lock. */
-        void reportChunks (std::unique_lock<std::mutex>& lock)
-        {
-            while (reported < chunkCount && groupsRun[(size_t) reported] == groupCountOf (reported))
-            {
-                const int c = reported++;
-                lock.unlock();
-                steps->chunkDone (c);
-                lock.lock();
-            }
-        }
-
-        const int wanted, slotCount, sliceCount, chunkCount, headCount;
-        const std::vector<int> firstGroup;
-        const int groupTotal;
-        const Steps* steps = nullptr;
-        const std::atomic<bool>* cancel = nullptr;
-
-        std::mutex mutex;
-        std::condition_variable wake;
-        int sleepers = 0;
-        bool stopped = false, drawing = false;
-        int drawn = 0, smoothing = 0, paged = 0, nextGroup = 0, groupChunk = 0, groupsFinished = 0, reported = 0;
-        std::vector<int> slicesTaken, slicesDone, groupsRun;
-        std::vector<char> headAdded;
-    };
 
     /** The FFTs and overlap-add of frames: what every group needs. */
     struct FrameContext
