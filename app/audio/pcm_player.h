@@ -20,7 +20,8 @@
 #include <vector>
 
 /** Decoded audio, one block of samples per channel, in page mappings that keep their
-    place when the record moves. */
+    place when the record moves. Named ::DecodedAudio below, so that a file using namespace
+    vantelo still tells it from the decoder's own type. */
 struct DecodedAudio
 {
     vantelo::DecodedAudio planar;
@@ -34,10 +35,8 @@ struct DecodedAudio
     most maxChannels channels (the first ones) and, when maxSeconds is above 0, at most
     that many seconds (to the nearest frame). shouldStop, when given, is asked between chunks; a true answer ends
     the decode with no result. No result for an unreadable file or one without frames. */
-std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
-                                             int maxChannels,
-                                             const std::function<bool()>& shouldStop = {},
-                                             double maxSeconds = 0.0);
+std::optional<::DecodedAudio> decodeAudioFile (const std::string& path, int maxChannels,
+                                               const std::function<bool()>& shouldStop = {}, double maxSeconds = 0.0);
 
 class PcmPlayer
 {
@@ -50,7 +49,7 @@ public:
     /** Decodes the whole file and opens a device for it; false leaves the player empty. */
     bool initFromFile (const std::string& path);
     /** Takes the decoded audio over and opens a device for it. */
-    bool initFromBuffer (DecodedAudio audio);
+    bool initFromBuffer (::DecodedAudio audio);
     /** Plays the caller's channels in place (the list is taken over, the samples are not
         copied). False for bad sizes, too few or null pointers, or no device. */
     bool initPlanar (std::vector<const float*> channels, int64_t frames, int channelCount, int sampleRate);

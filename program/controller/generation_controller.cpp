@@ -2,6 +2,7 @@
 
 #include "controller/app_controller.h"
 #include "controller/results_list.h"
+#include "controller/window_text.h"
 #include "model/controller_utils.h"
 #include "pages/dreamscape_choice.h"
 #include "threads/guarded_thread.h"
@@ -26,10 +27,6 @@ constexpr int peakCount = 80;
 const char* const failedMessage = "Generation failed or was cancelled";
 const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
 
-QString qs (const std::string& s)
-{
-    return QString::fromStdString (s);
-}
 QColor qcolor (theme::Color c)
 {
     return QColor (c.r, c.g, c.b, c.a);

@@ -4,6 +4,7 @@
 
 #include "controller/app_controller.h"
 #include "controller/results_list.h"
+#include "controller/window_text.h"
 #include "desktop/file_dialogs.h"
 #include "generation/export_target.h"
 #include "generation/heap_policy.h"
@@ -36,11 +37,6 @@ const char* const unsavedInMemoryMessage = "The result is kept in memory until t
 const char* const unsavedElsewhereMessage = "The result is kept in memory until the next generation: Save it to another folder";
 const char* const unsavedGoneMessage =
     "Failed to export file: this result could not be saved and is no longer in memory. Generate it again from its seed";
-
-QString qs (const std::string& s)
-{
-    return QString::fromStdString (s);
-}
 
 /** Why a result of wavBytes cannot be saved under the process's file-size limit
         (ulimit -f): saving it to any disk fails the same way. Empty without such a limit. */

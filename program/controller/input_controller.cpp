@@ -1,6 +1,7 @@
 #include "controller/input_controller.h"
 
 #include "controller/app_controller.h"
+#include "controller/window_text.h"
 
 #include "model/controller_utils.h"
 #include "desktop/file_dialogs.h"
@@ -23,19 +24,7 @@ namespace
     constexpr float kMinSeconds = 1.0f;
     constexpr float kMaxSeconds = 1800.0f;
     constexpr int kSkeletonBars = 60;
-    constexpr int kPreviewChannels = 2;  // the channels the engine uses
-
-    /** Whole minutes, a colon and two-digit seconds of the seconds truncated toward zero;
-        nothing below zero. */
-    QString minutesSeconds (float seconds)
-    {
-        return QString::fromStdString (ControllerUtils::formatDuration (std::max (seconds, 0.0f)));
-    }
-
-    QString qs (const std::string& utf8)
-    {
-        return QString::fromUtf8 (utf8.data(), qsizetype (utf8.size()));
-    }
+    constexpr int kPreviewChannels = 2; // the channels the engine uses
 } // namespace
 
 std::optional<std::string> firstLocalFile (const QList<QUrl>& urls)

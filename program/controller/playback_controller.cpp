@@ -3,6 +3,7 @@
 #include "threads/guarded_thread.h"
 #include "controller/app_controller.h"
 #include "controller/results_list.h"
+#include "controller/window_text.h"
 #include "main_window.h"
 #include "vantelo_engine.h"
 
@@ -10,15 +11,6 @@
 
 namespace vantelo
 {
-namespace
-{
-    QString minutesSeconds (float seconds)
-    {
-        const int t = seconds > 0.0f ? int (seconds) : 0;
-        return QString::asprintf ("%d:%02d", t / 60, t % 60);
-    }
-} // namespace
-
 PlaybackController::PlaybackController (AppController& owner, ResultsList& list, Hooks hooks)
     : app (owner),
       results (list),

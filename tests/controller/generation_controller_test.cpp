@@ -2,6 +2,7 @@
 // an offscreen window: short sox inputs, 0.5-minute Dreamscape and 1-minute Custom runs,
 // a stand-in zenity for the save dialog, scratch folders.
 
+#include "chain_items.h"
 #include "controller/app_controller.h"
 #include "controller/dreamscape_controller.h"
 #include "controller/generation_controller.h"
@@ -81,14 +82,6 @@ std::string read (const fs::path& p)
 {
     std::ifstream in (p, std::ios::binary);
     return { std::istreambuf_iterator<char> (in), {} };
-}
-
-ChainItem item (const char* module, std::unordered_map<std::string, float> params = {})
-{
-    ChainItem i;
-    i.module = module;
-    i.params = std::move (params);
-    return i;
 }
 
 class Generation : public ::testing::Test

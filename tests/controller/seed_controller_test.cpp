@@ -1,6 +1,7 @@
 // The seeds concern on fakes of the chain editor and the other concerns: chain codes, the
 // chain-seed dialog, random chains, clearing, generate-variant and reusing a result.
 
+#include "chain_items.h"
 #include "controller/seed_controller.h"
 #include "shared_controller.h"
 
@@ -18,11 +19,6 @@ using namespace vantelo;
 namespace
 {
 const char* const normalizeCode = "K6cPiED08Zr3sdyq4uOFhyl"; // one normalize item at -3 dB, seed 42
-
-ChainItem item (const char* module, int id = 0)
-{
-    return ChainItem { id, module, {}, false, false, 0.0f };
-}
 
 std::vector<int> idsOf (const std::vector<ChainItem>& chain)
 {

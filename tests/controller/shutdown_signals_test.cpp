@@ -59,7 +59,7 @@ struct Child
     {
         std::string text;
         char c = 0;
-        while (read (out, &c, 1) == 1 && c != '\n')
+        while (::read (out, &c, 1) == 1 && c != '\n')
             text += c;
         return text;
     }

@@ -6,6 +6,7 @@
 #include "find_item.h"
 #include "main_window.h"
 #include "record_model.h"
+#include "scene_geometry.h"
 #include "scene_waits.h"
 #include "ui_test_app.h"
 
@@ -23,38 +24,6 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-
-/** Posted calls delivered and every layout solved, within a bound. */
-void settle()
-{
-    EXPECT_TRUE (settleLayouts());
-}
-
-void collect (QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
-{
-    if (item->objectName() == name)
-        found.push_back (item);
-    for (auto* child : item->childItems())
-        collect (child, name, found);
-}
-
-QRectF sceneRect (QQuickItem* item)
-{
-    return item->mapRectToScene (QRectF (0, 0, item->width(), item->height()));
-}
-
-std::string show (const QRectF& r)
-{
-    return "(" + std::to_string (r.x()) + ", " + std::to_string (r.y()) + ", " + std::to_string (r.width()) + " x "
-         + std::to_string (r.height()) + ")";
-}
-
-/** A overlaps B when they share an area (touching edges do not count). */
-bool overlaps (const QRectF& a, const QRectF& b)
-{
-    return a.intersected (b).width() > 0.01 && a.intersected (b).height() > 0.01;
-}
-
 /** An empty rectangle draws nothing and lies anywhere. */
 bool inside (const QRectF& inner, const QRectF& outer)
 {

@@ -4,6 +4,7 @@
 
 #include "find_item.h"
 #include "main_window.h"
+#include "scene_waits.h"
 #include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
@@ -19,13 +20,6 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-
-/** Posted calls delivered and every layout solved, within a bound. */
-void settle()
-{
-    EXPECT_TRUE (settleLayouts());
-}
-
 void clickCentre (QQuickWindow* w, QQuickItem* item)
 {
     const QPoint p = item->mapToScene (QPointF (item->width() / 2, item->height() / 2)).toPoint();

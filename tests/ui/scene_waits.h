@@ -4,6 +4,8 @@
 #include "find_item.h"
 #include "support/event_loop_wait.h"
 
+#include <gtest/gtest.h>
+
 /** Runs the loop until the Generate button has grown or shrunk to its height for the run
     state (it animates over 400 ms and the page's generate area follows it), then until the
     layouts are solved. */
@@ -15,4 +17,10 @@ inline bool generateAreaAtRest (QQuickItem* root, bool generating)
         return button == nullptr || button->height() == height;
     });
     return settleLayouts() && rested;
+}
+
+/** Posted calls delivered and every layout solved, within a bound. */
+inline void settle()
+{
+    EXPECT_TRUE (settleLayouts());
 }

@@ -10,6 +10,7 @@
 #include "font_registration.h"
 #include "main_window.h"
 #include "record_model.h"
+#include "scene_geometry.h"
 #include "scene_waits.h"
 #include "support/event_loop_wait.h"
 #include "ui_test_app.h"
@@ -31,39 +32,9 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-/** Posted calls delivered and every layout solved, within a bound. */
-void settle()
-{
-    EXPECT_TRUE (settleLayouts());
-}
-
-QRectF sceneRect (QQuickItem* item)
-{
-    return item->mapRectToScene (QRectF (0, 0, item->width(), item->height()));
-}
-
 QPoint centre (QQuickItem* item)
 {
     return sceneRect (item).center().toPoint();
-}
-
-void collect (QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found)
-{
-    if (item->objectName() == name)
-        found.push_back (item);
-    for (auto* child : item->childItems())
-        collect (child, name, found);
-}
-
-std::string show (const QRectF& r)
-{
-    return "(" + std::to_string (r.x()) + ", " + std::to_string (r.y()) + ", " + std::to_string (r.width()) + " x "
-         + std::to_string (r.height()) + ")";
-}
-
-bool overlaps (const QRectF& a, const QRectF& b)
-{
-    return a.intersected (b).width() > 0.01 && a.intersected (b).height() > 0.01;
 }
 
 const std::pair<int, int> windowSizes[] = { { 1100, 700 }, { 1400, 900 } };

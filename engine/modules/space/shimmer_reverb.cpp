@@ -17,7 +17,7 @@ namespace vantelo
 {
 namespace
 {
-constexpr const char* stage = "shimmer_reverb";
+constexpr const char* progressStage = "shimmer_reverb";
 
 /** Writes the mono fold of a fresh plate's output for every input sample. */
 void processThroughPlate (const float* input, int n, float* output, int sampleRate, float size, float damping,
@@ -173,7 +173,7 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     if (n < 0 || sampleRate <= 0 || (n > 0 && in == nullptr))
         return ModuleResult::empty (sampleRate);
 
-    report (progress, 0.0f, stage);
+    report (progress, 0.0f, progressStage);
     const auto size = static_cast<size_t> (n);
     const float rate = static_cast<float> (sampleRate);
 
@@ -192,7 +192,7 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
 
     std::vector<float> a (size);
     processThroughPlate (pre.data(), n, a.data(), sampleRate, s, damping, 10.0f, params.cancel);
-    report (progress, 0.1f, stage);
+    report (progress, 0.1f, progressStage);
     if (cancelRequested (params)) // looked at between the passes, and within the plates
         return ModuleResult::empty (sampleRate);
 
@@ -208,12 +208,12 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
     resamplePitchShift (half, n, 2, decimated, params.cancel);
-    report (progress, 0.3f, stage);
+    report (progress, 0.3f, progressStage);
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
     processThroughPlate (half.data(), static_cast<int> (n - startC), c.data() + startC, sampleRate,
                          std::min (s + 0.03f, 0.95f), damping, 10.0f, params.cancel);
-    report (progress, 0.45f, stage);
+    report (progress, 0.45f, progressStage);
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
 
@@ -229,19 +229,19 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
             layer[i] = (std::sin (static_cast<float> (i) / rate * omega) * modDepth + 1.0f) * layer[i];
         }
     }
-    report (progress, 0.5f, stage);
+    report (progress, 0.5f, progressStage);
 
     std::vector<float> e = std::move (half);
     std::fill (e.begin(), e.begin() + startE, 0.0f);
     resamplePitchShift (quarter, n, 4, decimated, params.cancel);
-    report (progress, 0.7f, stage);
+    report (progress, 0.7f, progressStage);
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
     const float s3 = boundedParam (0.85f * s, 0.4f, 0.9f);
     const float d3 = std::min (damping + 0.15f, 0.95f);
     processThroughPlate (quarter.data(), static_cast<int> (n - startE), e.data() + startE, sampleRate, s3, d3, 10.0f,
                          params.cancel);
-    report (progress, 0.85f, stage);
+    report (progress, 0.85f, progressStage);
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
     quarter = {};
@@ -249,7 +249,7 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
 
     if (n == 0)
     {
-        report (progress, 1.0f, stage);
+        report (progress, 1.0f, progressStage);
         return ModuleResult::empty (sampleRate);
     }
 
@@ -278,7 +278,7 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     // Only a stored wet far outside its range can overflow here.
     zeroNonFinite (out.data, n);
 
-    report (progress, 1.0f, stage);
+    report (progress, 1.0f, progressStage);
     return out.release (n, sampleRate);
 }
 } // namespace vantelo

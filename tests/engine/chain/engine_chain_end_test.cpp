@@ -13,8 +13,6 @@ using namespace chain_test;
 
 namespace
 {
-constexpr int kRate = 8000;
-
 class ChainEnd : public ChainTest
 {
 protected:

@@ -10,8 +10,6 @@ using namespace chain_test;
 
 namespace
 {
-constexpr int kRate = 8000;
-
 class ChainRunner : public ChainTest
 {
 protected:

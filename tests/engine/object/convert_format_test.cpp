@@ -22,7 +22,7 @@ std::string label (const FormatCase& c)
     return std::string (extension (c.format)) + "_" + std::to_string (c.bits);
 }
 
-std::string caseName (const ::testing::TestParamInfo<FormatCase>& info)
+std::string formatCaseName (const ::testing::TestParamInfo<FormatCase>& info)
 {
     return label (info.param);
 }
@@ -79,19 +79,15 @@ TEST_P (ConvertEveryFormat, RoundTripsThroughJuceAndSox)
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    Convert,
-    ConvertEveryFormat,
-    ::testing::Values (FormatCase { Wav, 16, 16, false, 2.5f * kLsb16 },
-                       FormatCase { Wav, 24, 24, false, 2.5f * kLsb24 },
+    Convert, ConvertEveryFormat,
+    ::testing::Values (FormatCase { Wav, 16, 16, false, 2.5f * kLsb16 }, FormatCase { Wav, 24, 24, false, 2.5f * kLsb24 },
                        FormatCase { Wav, 32, 32, true, 0.0f }, // float, exact
                        FormatCase { Wav, 20, 24, false, 2.5f * kLsb24 }, // any other depth means 24
-                       FormatCase { Flac, 16, 16, false, 1.5f * kLsb16 },
-                       FormatCase { Flac, 24, 24, false, 1.5f * kLsb24 },
+                       FormatCase { Flac, 16, 16, false, 1.5f * kLsb16 }, FormatCase { Flac, 24, 24, false, 1.5f * kLsb24 },
                        FormatCase { Flac, 32, 24, false, 1.5f * kLsb24 }, // FLAC stops at 24
                        FormatCase { Ogg, 16, 0, true, -1.0f }, // JUCE decodes Vorbis as float
-                       FormatCase { Aiff, 16, 16, false, 2.5f * kLsb16 },
-                       FormatCase { Aiff, 24, 24, false, 2.5f * kLsb24 }),
-    caseName);
+                       FormatCase { Aiff, 16, 16, false, 2.5f * kLsb16 }, FormatCase { Aiff, 24, 24, false, 2.5f * kLsb24 }),
+    formatCaseName);
 
 TEST (Convert, EveryIntegerExportCarriesDitherButA24BitFlacCopy)
 {

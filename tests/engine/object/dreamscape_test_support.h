@@ -10,8 +10,6 @@
 
 namespace dreamscape_test
 {
-constexpr int kRate = 8000;
-
 /** "module.param" -> value of every resolved parameter of the last generation. */
 inline std::map<std::string, float> resolvedParams (VanteloEngine* engine)
 {

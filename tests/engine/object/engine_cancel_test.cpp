@@ -21,7 +21,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRate = 8000;
 constexpr int kInputSeconds = 180;
 constexpr float kInputMinutes = kInputSeconds / 60.0f;
 

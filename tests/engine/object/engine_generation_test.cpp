@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr int kRate = 8000;
-
 float minutesFor (int samples)
 {
     return static_cast<float> (samples) / kRate / 60.0f;

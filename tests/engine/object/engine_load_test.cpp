@@ -29,7 +29,7 @@ class LoadEveryFormat : public ::testing::TestWithParam<LoadCase>
 {
 };
 
-std::string caseName (const ::testing::TestParamInfo<LoadCase>& info)
+std::string loadCaseName (const ::testing::TestParamInfo<LoadCase>& info)
 {
     std::string name = std::string (fixtures::extension (info.param.format)) + "_" + std::to_string (info.param.rate);
     std::replace (name.begin(), name.end(), '.', '_');
@@ -68,17 +68,17 @@ TEST_P (LoadEveryFormat, MonoAndStereoLoadWithTheirRateAndLength)
 }
 
 // MP3 has no 96 kHz rate.
-INSTANTIATE_TEST_SUITE_P (Fixtures, LoadEveryFormat,
-                          ::testing::Values (LoadCase { Format::Wav, 8000 }, LoadCase { Format::Wav, 44100 }, LoadCase { Format::Wav, 48000 },
-                                             LoadCase { Format::Wav, 96000 }, LoadCase { Format::Aiff, 8000 }, LoadCase { Format::Aiff, 44100 },
-                                             LoadCase { Format::Aiff, 48000 }, LoadCase { Format::Aiff, 96000 }, LoadCase { Format::Flac, 8000 },
-                                             LoadCase { Format::Flac, 44100 }, LoadCase { Format::Flac, 48000 }, LoadCase { Format::Flac, 96000 },
-                                             LoadCase { Format::Ogg, 8000 }, LoadCase { Format::Ogg, 44100 }, LoadCase { Format::Ogg, 48000 },
-                                             LoadCase { Format::Ogg, 96000 }, LoadCase { Format::Mp3, 8000 }, LoadCase { Format::Mp3, 44100 },
-                                             LoadCase { Format::Mp3, 48000 }, LoadCase { Format::M4a, 8000 },
-                                             LoadCase { Format::M4a, 44100 }, LoadCase { Format::M4a, 48000 },
-                                             LoadCase { Format::Alac, 44100 }, LoadCase { Format::Alac, 96000 }),
-                          caseName);
+INSTANTIATE_TEST_SUITE_P (
+    Fixtures, LoadEveryFormat,
+    ::testing::Values (LoadCase { Format::Wav, 8000 }, LoadCase { Format::Wav, 44100 }, LoadCase { Format::Wav, 48000 },
+                       LoadCase { Format::Wav, 96000 }, LoadCase { Format::Aiff, 8000 }, LoadCase { Format::Aiff, 44100 },
+                       LoadCase { Format::Aiff, 48000 }, LoadCase { Format::Aiff, 96000 }, LoadCase { Format::Flac, 8000 },
+                       LoadCase { Format::Flac, 44100 }, LoadCase { Format::Flac, 48000 }, LoadCase { Format::Flac, 96000 },
+                       LoadCase { Format::Ogg, 8000 }, LoadCase { Format::Ogg, 44100 }, LoadCase { Format::Ogg, 48000 },
+                       LoadCase { Format::Ogg, 96000 }, LoadCase { Format::Mp3, 8000 }, LoadCase { Format::Mp3, 44100 },
+                       LoadCase { Format::Mp3, 48000 }, LoadCase { Format::M4a, 8000 }, LoadCase { Format::M4a, 44100 },
+                       LoadCase { Format::M4a, 48000 }, LoadCase { Format::Alac, 44100 }, LoadCase { Format::Alac, 96000 }),
+    loadCaseName);
 
 TEST (LoadAudio, EveryExtensionTheOpenDialogsOfferLoads)
 {

@@ -1,6 +1,7 @@
 // Saving the output as a dithered 24-bit WAV: the file's format and content, byte-exact
 // repeats, the input fallback, and that a failed save never harms an existing file.
 
+#include "engine/object/convert_test_support.h"
 #include "engine/support/engine_test_util.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,6 +12,8 @@
 
 #include <csignal>
 #include <filesystem>
+
+using convert_test::folderEntries;
 
 namespace
 {
@@ -24,15 +27,6 @@ std::unique_ptr<juce::AudioFormatReader> openWav (const std::string& path)
     if (reader != nullptr)
         stream.release();
     return reader;
-}
-
-std::vector<std::string> folderEntries (const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator (dir))
-        names.push_back (e.path().filename().string());
-    std::sort (names.begin(), names.end());
-    return names;
 }
 
 struct SaveProgress

@@ -15,8 +15,6 @@
 
 namespace
 {
-constexpr int kRate = 8000;
-
 /** A two-note chime of about a second whose partials die away, peaking at peakDb: left
     and right a little apart, interleaved (only the left with one channel). */
 std::vector<float> chime (double peakDb, int channels = 2)

@@ -17,12 +17,12 @@ namespace
 {
 const std::string kRule = "[Vantelo:Test] ========================================\n";
 
-struct ProgressLog
+struct SelfTestProgress
 {
     std::vector<std::pair<float, std::string>> calls;
     static void callback (float f, const char* stage, void* user)
     {
-        static_cast<ProgressLog*> (user)->calls.emplace_back (f, stage);
+        static_cast<SelfTestProgress*> (user)->calls.emplace_back (f, stage);
     }
 };
 
@@ -94,9 +94,9 @@ TEST (ModuleSelfTest, ReportsEveryRegistryModuleInFrameWithProgressAndRepeatsExa
     const auto ids = vantelo::ModuleRegistry::allModuleNames();
     ASSERT_EQ (ids.size(), 38u);
 
-    ProgressLog progress;
+    SelfTestProgress progress;
     testing::internal::CaptureStderr();
-    const int result = vantelo_test_all_modules (engine, &ProgressLog::callback, &progress);
+    const int result = vantelo_test_all_modules (engine, &SelfTestProgress::callback, &progress);
     const std::string report = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ (result, 0) << report;

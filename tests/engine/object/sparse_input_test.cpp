@@ -15,8 +15,6 @@
 
 namespace
 {
-constexpr int kRate = 8000;
-
 /** 8 s of a plucked C3 (left) and E3 (right): harmonics that die away at 9 dB a second
     and faster, about 60 dB down by the last second, which fades out; interleaved. */
 std::vector<float> plucksThatDieAway()

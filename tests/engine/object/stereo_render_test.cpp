@@ -18,11 +18,10 @@
 
 namespace
 {
-constexpr int kRate = 8000;
 constexpr float kMinutes = 0.125f;                                    // 7.5 s, exact in float
 constexpr int kTarget = static_cast<int> (kRate * kMinutes * 60.0f); // 60000
 
-struct ProgressLog
+struct RenderProgressLog
 {
     std::mutex mutex;
     std::vector<std::pair<float, std::string>> calls;
@@ -31,7 +30,7 @@ struct ProgressLog
 
     static void callback (float f, const char* stage, void* user)
     {
-        auto* log = static_cast<ProgressLog*> (user);
+        auto* log = static_cast<RenderProgressLog*> (user);
         std::lock_guard<std::mutex> lock (log->mutex);
         log->calls.emplace_back (f, stage);
         if (log->engine != nullptr && f >= log->cancelFrom && f < log->cancelTo)
@@ -89,9 +88,10 @@ protected:
         ASSERT_EQ (vantelo_get_num_channels (engine), 2);
     }
 
-    int generate (std::vector<const char*> chain, ProgressLog* log = nullptr, uint64_t seed = 0x1234567000000ull)
+    int generate (std::vector<const char*> chain, RenderProgressLog* log = nullptr, uint64_t seed = 0x1234567000000ull)
     {
-        return generateChain (engine, std::move (chain), kMinutes, seed, log != nullptr ? ProgressLog::callback : nullptr, log);
+        return generateChain (engine, std::move (chain), kMinutes, seed, log != nullptr ? RenderProgressLog::callback : nullptr,
+                              log);
     }
 
     ScopedEngine engine;
@@ -147,7 +147,7 @@ TEST_F (StereoRender, ProgressMapsLeftAndRightIntoTheirHalvesThenMasters)
     for (bool sequential : { true, false })
     {
         vantelo_set_sequential_stereo (engine, sequential);
-        ProgressLog log;
+        RenderProgressLog log;
         ASSERT_EQ (generate ({ "paulstretch" }, &log), 0);
         ASSERT_GE (log.calls.size(), 9u);
         EXPECT_EQ (log.calls.front(), (std::pair<float, std::string> { 0.0f, "Initializing" }));
@@ -207,7 +207,7 @@ TEST_F (StereoRender, CancelInEitherChannelReturnsWithoutMastering)
                           Case { false, 0.5f, 1.0f } })
     {
         vantelo_set_sequential_stereo (engine, c.sequential);
-        ProgressLog log;
+        RenderProgressLog log;
         log.engine = engine;
         log.cancelFrom = c.from;
         log.cancelTo = c.to;

@@ -18,7 +18,7 @@ using namespace mastering_test;
 
 namespace
 {
-double db (double ratio)
+double ratioDb (double ratio)
 {
     return 20.0 * std::log10 (ratio);
 }
@@ -226,8 +226,8 @@ TEST (MasterBalance, TrimsAtMostHalfADecibelASide)
         const double leftBefore = rms (s.left), rightBefore = rms (s.right);
         const std::string log = stderrOf ([&] { stereoBalanceTrim (s.signal()); });
         EXPECT_EQ (log, c.log != nullptr ? c.log : "") << c.imbalanceDb;
-        EXPECT_NEAR (db (rms (s.left) / leftBefore), c.trimL, 0.01) << c.imbalanceDb;
-        EXPECT_NEAR (db (rms (s.right) / rightBefore), c.trimR, 0.01) << c.imbalanceDb;
+        EXPECT_NEAR (ratioDb (rms (s.left) / leftBefore), c.trimL, 0.01) << c.imbalanceDb;
+        EXPECT_NEAR (ratioDb (rms (s.right) / rightBefore), c.trimR, 0.01) << c.imbalanceDb;
     }
 }
 
@@ -248,7 +248,7 @@ TEST (MasterBassMono, RemovesTheSideBelowTheCrossoverAndKeepsTheRest)
         const double before = rms (s.left, rate, 2 * rate);
         const std::string log = stderrOf ([&] { stereoBassMono (s.signal()); });
         EXPECT_EQ (log, "[Vantelo:Stereo] Applied bass mono-ification (<200Hz centered)\n");
-        const double cut = -db (rms (s.left, rate, 2 * rate) / before);
+        const double cut = -ratioDb (rms (s.left, rate, 2 * rate) / before);
         EXPECT_GE (cut, c.minCutDb) << c.freqHz;
         EXPECT_LE (cut, c.maxCutDb) << c.freqHz;
         // What is left stays a side signal: the mid is untouched.
@@ -354,7 +354,7 @@ TEST (MasterCeiling, HoldsTheCeilingAsALongFilterReadsItNearHalfTheSampleRate)
     for (float& v : original)
         v *= 0.88f / oldReading;
     const double rebuilt = reconstructedByFormula (original);
-    ASSERT_GT (db (rebuilt / kCeiling), 0.6);
+    ASSERT_GT (ratioDb (rebuilt / kCeiling), 0.6);
 
     for (const int rate : { 8000, 44100 })
     {
@@ -363,7 +363,7 @@ TEST (MasterCeiling, HoldsTheCeilingAsALongFilterReadsItNearHalfTheSampleRate)
         const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
         const double gain = static_cast<double> (s.left[1000]) / original[1000];
         EXPECT_LE (rebuilt * gain, kCeiling) << rate << log;
-        EXPECT_GT (db (rebuilt * gain / kCeiling), -0.02) << rate << log;
+        EXPECT_GT (ratioDb (rebuilt * gain / kCeiling), -0.02) << rate << log;
     }
 }
 
@@ -383,7 +383,7 @@ TEST (MasterCeiling, LongFilterMeterReadsTheCrestOfASineAtEveryRate)
         if (rate >= 192000)
             EXPECT_EQ (reading, samples);
         else
-            EXPECT_NEAR (db (reading / 0.5), 0.0, 0.02) << rate;
+            EXPECT_NEAR (ratioDb (reading / 0.5), 0.0, 0.02) << rate;
 
         // A floor above the reading leaves the filter unrun; one below it changes nothing.
         EXPECT_LE (reconstructedTruePeak (s.signal(), 0.6f), 0.6f) << rate;
@@ -396,7 +396,7 @@ TEST (MasterCeiling, LongFilterMeterReadsTheCrestOfASineAtEveryRate)
         x[k] = static_cast<float> (0.4 * std::sin (2.0 * M_PI * 0.11 * k) + 0.4 * std::sin (2.0 * M_PI * 0.47 * k + 0.5));
     fadeEnds (x, 300);
     Stereo near { x, std::vector<float> (3000, 0.0f), 44100 };
-    EXPECT_NEAR (db (reconstructedTruePeak (near.signal()) / reconstructedByFormula (x)), 0.0, 0.002);
+    EXPECT_NEAR (ratioDb (reconstructedTruePeak (near.signal()) / reconstructedByFormula (x)), 0.0, 0.002);
 
     // Silence and a lone click: the click rings through the filter's taps, no more.
     Stereo silent { std::vector<float> (1000, 0.0f), std::vector<float> (1000, 0.0f), 44100 };
@@ -924,6 +924,6 @@ TEST (MasterDc, ChangesNothingUnderTheBoundAndKeepsTheBandsAbove40Hz)
         for (float v : s.left)
             sum += v;
         EXPECT_LT (std::abs (sum / n), 1e-8) << sum / n;
-        EXPECT_NEAR (db (rms (s.left, rate, 3 * rate) / rms (before.left, rate, 3 * rate)), 0.0, 0.03);
+        EXPECT_NEAR (ratioDb (rms (s.left, rate, 3 * rate) / rms (before.left, rate, 3 * rate)), 0.0, 0.03);
     }
 }

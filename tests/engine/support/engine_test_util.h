@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+/** The rate of the engine tests' signals: low, so that runs of minutes stay quick. */
+constexpr int kRate = 8000;
+
 struct ScopedEngine
 {
     VanteloEngine* engine = vantelo_engine_create();

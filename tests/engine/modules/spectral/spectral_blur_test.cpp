@@ -8,8 +8,6 @@ using namespace spectraltest;
 
 namespace
 {
-constexpr int kRate = 8000;
-
 std::vector<float> blur (const std::vector<float>& input, float amount, float time, float wet)
 {
     SpectralBlurModule module;

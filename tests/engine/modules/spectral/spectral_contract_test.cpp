@@ -14,8 +14,6 @@ using namespace spectraltest;
 
 namespace
 {
-constexpr int kRate = 8000;
-
 struct SpectralCase
 {
     const char* id;

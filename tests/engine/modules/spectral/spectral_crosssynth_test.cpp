@@ -8,8 +8,6 @@ using namespace spectraltest;
 
 namespace
 {
-constexpr int kRate = 8000;
-
 Values withDefaults (Values values)
 {
     Values all { { "carrier_position", 0.2f }, { "modulator_position", 0.7f }, { "carrier_duration", 1.0f },

@@ -8,8 +8,6 @@ using namespace spectraltest;
 
 namespace
 {
-constexpr int kRate = 8000;
-
 std::vector<float> gate (const std::vector<float>& input, Values values)
 {
     // Defaults for whatever a case leaves out; later entries win.

@@ -13,6 +13,9 @@ namespace spectraltest
 {
 using namespace moduletest;
 
+/** The rate of most spectral tests: low, so that a few seconds stay quick. */
+constexpr int kRate = 8000;
+
 /** A few partials and seeded noise: something with a spectrum worth processing. */
 inline std::vector<float> texture (int n, int sampleRate, float amplitude = 0.5f, uint32_t seed = 7)
 {
