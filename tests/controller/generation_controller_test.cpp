@@ -17,6 +17,7 @@
 #include "support/small_disk.h"
 #include "support/stub_commands.h"
 #include "controller/ui_thread_poster.h"
+#include "controller/window_text.h"
 #include "vantelo_engine.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <utility>
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -172,6 +175,19 @@ protected:
 /** The same, for the tests that cap the address space (left out of sanitizer builds). */
 using GenerationWithoutRoom = Generation;
 } // namespace
+
+// The players' clocks: whole seconds truncated, and nothing a time out of range could
+// turn into (an infinite duration times a seek fraction, a position before the start).
+TEST (WindowText, ClocksShowWholeSecondsAndNothingOutOfRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, const char*> cases[] = {
+        { 0.0f, "0:00" },  { 59.9f, "0:59" }, { 61.0f, "1:01" }, { 3600.5f, "60:00" },
+        { -3.0f, "0:00" }, { inf, "0:00" },   { -inf, "0:00" },  { std::numeric_limits<float>::quiet_NaN(), "0:00" },
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ (minutesSeconds (seconds).toStdString(), text) << seconds;
+}
 
 TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
 {
