@@ -141,6 +141,9 @@ private:
     /** The one line that says where a damaged presets file was kept, when the store has just
         moved one aside; empty otherwise. */
     QString keptAsideNotice();
+    /** After a save or delete of a saved preset: the list again, and a toast with failure
+        when the write failed, or with the notice of a damaged file kept aside. */
+    void afterPresetWrite (bool written, const QString& failure);
     /** The preset that saving now would store: the mode's chain or style and sliders. */
     CustomPresetDef presetOnScreen();
     void buildSavedCards();

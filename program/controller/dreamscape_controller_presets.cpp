@@ -208,13 +208,7 @@ void DreamscapeController::onSaveCustomPreset (const QString& name, const QStrin
     preset.name = name.toStdString();
     preset.icon = icon.toStdString();
     preset.description = description.toStdString();
-    const bool written = presets.saveCustomPreset (preset);
-    const QString aside = keptAsideNotice();
-    reloadSavedPresets();
-    if (! written)
-        app.showToast (QStringLiteral ("Failed to save preset"), AppController::toastError);
-    else if (! aside.isEmpty())
-        app.showToast (aside, AppController::toastWarning);
+    afterPresetWrite (presets.saveCustomPreset (preset), QStringLiteral ("Failed to save preset"));
 }
 
 void DreamscapeController::onRequestDeleteCustomPreset (int index)
@@ -231,11 +225,16 @@ void DreamscapeController::deleteEntry (const std::string& id)
 {
     if (chainPreset && chainPreset->id == id)
         dropChainPreset();
-    const bool written = presets.deleteCustomPreset (id);
+    afterPresetWrite (presets.deleteCustomPreset (id), QStringLiteral ("Failed to delete preset"));
+}
+
+void DreamscapeController::afterPresetWrite (bool written, const QString& failure)
+{
+    // The notice belongs to the write: it is taken before the reload reads the file again.
     const QString aside = keptAsideNotice();
     reloadSavedPresets();
     if (! written)
-        app.showToast (QStringLiteral ("Failed to delete preset"), AppController::toastError);
+        app.showToast (failure, AppController::toastError);
     else if (! aside.isEmpty())
         app.showToast (aside, AppController::toastWarning);
 }

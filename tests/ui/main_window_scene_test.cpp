@@ -3,6 +3,7 @@
 // handlers, and the window's size constraints.
 
 #include "main_window.h"
+#include "scene_waits.h"
 #include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
@@ -55,7 +56,6 @@ protected:
         return names;
     }
     /** Posted calls delivered and every layout solved, within a bound. */
-    static void settle() { EXPECT_TRUE (settleLayouts()); }
     bool has (const char* name) { return children().count (name) == 1; }
     /** Present and shown: a page once visited stays, hidden, while the other mode is on. */
     bool shown (const char* name)

@@ -3,6 +3,7 @@
 // callbacks that carry the card's current row, and the card's derived looks.
 
 #include "main_window.h"
+#include "scene_waits.h"
 #include "record_model.h"
 #include "support/event_loop_wait.h"
 #include "ui_test_app.h"
@@ -62,7 +63,6 @@ protected:
     }
     void TearDown() override { window->hide(); }
     /** Posted calls delivered and every layout solved, within a bound. */
-    static void settle() { EXPECT_TRUE (settleLayouts()); }
     QQuickItem* root() { return window->window()->contentItem(); }
     void add (int pos, ResultData r)
     {

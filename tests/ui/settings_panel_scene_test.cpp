@@ -5,6 +5,7 @@
 
 #include "find_item.h"
 #include "main_window.h"
+#include "scene_waits.h"
 #include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
@@ -46,7 +47,6 @@ protected:
     }
 
     /** Posted calls delivered and every layout solved, within a bound. */
-    static void settle() { EXPECT_TRUE (settleLayouts()); }
 
     void open()
     {

@@ -5,6 +5,7 @@
 #include "animation_clock.h"
 #include "image_item.h"
 #include "main_window.h"
+#include "scene_waits.h"
 #include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
@@ -50,7 +51,6 @@ protected:
     }
 
     /** Posted calls delivered and every layout solved, within a bound. */
-    static void settle() { EXPECT_TRUE (settleLayouts()); }
 
     QQuickItem* item (const QString& name)
     {
