@@ -190,7 +190,8 @@ void InputController::loadAudioFile (const std::string& file)
     if (const std::string problem = inputFileProblem (file, size); ! problem.empty())
     {
         std::fprintf (stderr, "[Vantelo] Could not access %s: %s\n", file.c_str(), problem.c_str());
-        shared.setErrorMessage (QStringLiteral ("Could not access this file. Check permissions and try again. (%1)").arg (qs (problem)));
+        shared.setErrorMessage (
+            QStringLiteral ("Could not access this file. Check permissions and try again. (%1)").arg (qs (problem)));
         return;
     }
     if (size > kMaxInputBytes)
