@@ -111,6 +111,7 @@ struct AppController::ConcernHooks
         PlaybackController::Hooks h;
         h.applyMasterVolume = [&a] (float volume) { a.inputConcern->applyMasterVolume (volume); };
         h.freeEngineOutput = [&a] { a.generationConcern->freeEngineOutput(); };
+        h.resultFile = [&a] (const std::string& path) { return a.generationConcern->resultFile (path); };
         return h;
     }
 
@@ -449,6 +450,16 @@ std::string AppController::outputDirectory()
 std::string AppController::tempOutputPath()
 {
     return outputFolder.tempOutputPath();
+}
+
+bool AppController::placeResult (const std::string& staged, const std::string& path) const
+{
+    return outputFolder.placeResult (staged, path);
+}
+
+void AppController::releaseResultName (const std::string& path) const
+{
+    outputFolder.releaseName (path);
 }
 
 std::optional<OutputFolder::Refusal> AppController::outputFolderSaveRefusal (uint64_t resultBytes) const

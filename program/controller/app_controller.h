@@ -101,6 +101,10 @@ public:
     std::string outputDirectory();
     /** A fresh result file path (named even without a usable output folder). Any thread. */
     std::string tempOutputPath();
+    /** Moves a saved result file to its path: see OutputFolder::placeResult. Any thread. */
+    bool placeResult (const std::string& staged, const std::string& path) const;
+    /** Gives up a result's name: see OutputFolder::releaseName. Any thread. */
+    void releaseResultName (const std::string& path) const;
     /** Why a result of this many bytes cannot be saved in the output folder; none when it
         can. May wait for the folder's lock: a worker's call. */
     std::optional<OutputFolder::Refusal> outputFolderSaveRefusal (uint64_t resultBytes) const;
