@@ -19,7 +19,10 @@
 
 namespace vantelo
 {
-class AppController;
+namespace ui
+{
+class MainWindowInterface;
+}
 
 class ResultsList
 {
@@ -36,7 +39,7 @@ public:
         std::function<void()> rowsChanged;
     };
 
-    ResultsList (AppController& app, Hooks hooks);
+    ResultsList (ui::MainWindowInterface& windowProps, Hooks hooks);
     ResultsList (const ResultsList&) = delete;
     ResultsList& operator= (const ResultsList&) = delete;
 
@@ -104,7 +107,7 @@ private:
     void showDeleteUndoBanner();
     void hideDeleteUndoBanner();
 
-    AppController& app;
+    ui::MainWindowInterface& window;
     Hooks use;
 
     // Three lists kept in step: the window's rows, the output paths and the records.
