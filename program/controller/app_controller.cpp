@@ -112,6 +112,7 @@ struct AppController::ConcernHooks
         PlaybackController::Hooks h;
         h.applyMasterVolume = [&a] (float volume) { a.inputConcern->applyMasterVolume (volume); };
         h.freeEngineOutput = [&a] { a.generationConcern->freeEngineOutput(); };
+        h.resultFile = [&a] (const std::string& path) { return a.generationConcern->resultFile (path); };
         return h;
     }
 
