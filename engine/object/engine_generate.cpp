@@ -99,8 +99,9 @@ int VanteloEngineImpl::failIfSoundLost() const
     // lost sound leaves behind over the test and pass it off as a quiet result.
     if (! resultLostTheSound())
         return VANTELO_OK;
-    std::fprintf (stderr, "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
-                          "holds sound: generation failed ***\n");
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
+                  "holds sound: generation failed ***\n");
     return VANTELO_GENERATE_SILENT;
 }
 

@@ -176,9 +176,8 @@ void segmentFractions (float dur, float& a, float& b) noexcept
             if (! heard)
             {
                 if (loudest < 0)
-                    loudest = soundedStart (x, n, sampleRate, sub, centred, [&] (int at) {
-                        return probeEnergy (x, at, sub, kProbeStride, centred) >= sound;
-                    });
+                    loudest = soundedStart (x, n, sampleRate, sub, centred,
+                                            [&] (int at) { return probeEnergy (x, at, sub, kProbeStride, centred) >= sound; });
                 s = loudest;
             }
         }
@@ -229,7 +228,7 @@ void segmentFractions (float dur, float& a, float& b) noexcept
         const double sound = soundEnergy (x, n, sampleRate, segLen, 1, centred);
         const auto heardAt = [&] (int at) {
             return probeEnergy (x, at, segLen, 1, centred) >= sound
-                   && probeEnergy (x, at + segLen / 4, std::max (1, segLen / 2), 1, centred) >= sound;
+                && probeEnergy (x, at + segLen / 4, std::max (1, segLen / 2), 1, centred) >= sound;
         };
         if (! heardAt (s))
             s = soundedStart (x, n, sampleRate, segLen, centred, heardAt);
@@ -285,6 +284,16 @@ void segmentFractions (float dur, float& a, float& b) noexcept
             if (HeardWindows (x, n, sampleRate, N).any())
                 return N;
         return chosen;
+    }
+
+    /** Whether the input holds sound that no place of an N-sample window reads in its
+        middle half: a sound at the input's ends. */
+    bool soundOnlyAtWindowEdges (const float* x, int n, int sampleRate, int N)
+    {
+        if (HeardWindows (x, n, sampleRate, N).any())
+            return false;
+        const int stride = std::max (1, N / 512);
+        return loudestBlockEnergy (x, n, sampleRate, N, stride, carriesOffset (x, n)) > kSilentEnergy;
     }
 
     // ---------------------------------------------------------------------------------
@@ -569,7 +578,17 @@ bool PaulstretchModule::setupCore (const float*& input,
     core.effectiveStretch = stretch;
 
     const int N = windowHearingSound (input, n, sampleRate, chooseWindowSize (sampleRate, params.windowSizeSec, stretch, n));
-    if (n < N)
+    if (n >= N && n <= std::numeric_limits<int>::max() - N && soundOnlyAtWindowEdges (input, n, sampleRate, N))
+    {
+        // Half a window of zeros on either side lets a window centre on the sound: read
+        // only at its faint edges, a one-shot about one window long would be stretched
+        // into near-silence.
+        extensionBuffer.assign (static_cast<size_t> (n) + static_cast<size_t> (N), 0.0f);
+        std::copy (input, input + n, extensionBuffer.begin() + N / 2);
+        input = extensionBuffer.data();
+        n += N;
+    }
+    else if (n < N)
     {
         extensionBuffer.assign (static_cast<size_t> (N), 0.0f);
         std::copy (input, input + n, extensionBuffer.begin());

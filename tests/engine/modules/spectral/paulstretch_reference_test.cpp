@@ -292,7 +292,8 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
     {
         // The middle half must hold sound as well as the whole segment.
         const auto quiet = [&] (int at) {
-            return quietStretch (in, sr, at, segLen, 1) || quietStretch (in, sr, at + segLen / 4, std::max (1, segLen / 2), 1, segLen);
+            return quietStretch (in, sr, at, segLen, 1)
+                || quietStretch (in, sr, at + segLen / 4, std::max (1, segLen / 2), 1, segLen);
         };
         int s = static_cast<int> (uniformInt (g, 0, n - segLen));
         if (quiet (s))

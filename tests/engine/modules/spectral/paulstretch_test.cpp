@@ -759,3 +759,41 @@ TEST (PaulstretchOutput, WordsAtTheEdgesOfAPauseAreHeardAtAnyStretch)
             EXPECT_LT (spectraltest::longestQuietSeconds (samples, rate, from, to, 30.0), 2.0) << stretch << "x, " << pause << " s";
         }
 }
+
+TEST (PaulstretchOutput, AOneShotAboutOneWindowLongIsReadWhereItSounds)
+{
+    // A short sound at one end of a source barely longer than the shortest window (a chirp
+    // with a little silence, at a low rate): every window place reads it at its faint
+    // edge, and the stretch came out 60 dB under it and barely longer than the source. It
+    // must be stretched as asked, at about the sound's own level.
+    struct Case
+    {
+        int rate;
+        double sound, silence;
+        bool soundFirst;
+    };
+    const Case cases[] = { { 8000, 0.06, 0.2, true }, { 8000, 0.06, 0.2, false }, { 16000, 0.05, 0.09, true } };
+    for (const Case& c : cases)
+    {
+        const int sound = static_cast<int> (c.sound * c.rate);
+        std::vector<float> input (static_cast<size_t> (sound + static_cast<int> (c.silence * c.rate)), 0.0f);
+        const std::vector<float> tone = sine (sound, c.rate, 0.5f, 700.0f);
+        std::copy (tone.begin(), tone.end(), c.soundFirst ? input.begin() : input.end() - sound);
+        PaulstretchModule stretch;
+        Rng rng (3);
+        ModuleParams params = stretchParams (50.0f, false);
+        params.values["phase_seed"] = 9.0f;
+        Output out { stretch.process (input.data(), (int) input.size(), c.rate, params, rng, {}) };
+        const auto samples = out.samples();
+        const std::string what = std::to_string (c.rate) + " Hz, sound " + (c.soundFirst ? "first" : "last");
+        ASSERT_GT (samples.size(), 25 * input.size()) << what;
+        double sum = 0.0;
+        const size_t from = samples.size() / 10, to = samples.size() - from;
+        for (size_t i = from; i < to; ++i)
+            sum += static_cast<double> (samples[i]) * samples[i];
+        // Against the tone's own mean square, spread over the source.
+        const double db = 10.0
+            * std::log10 (sum / static_cast<double> (to - from) / (0.125 * sound / static_cast<double> (input.size())));
+        EXPECT_GT (db, -12.0) << what;
+    }
+}
