@@ -349,9 +349,20 @@ TEST (PaulstretchReference, SourceSelectionFollowsTheDrawByDrawModel)
             std::vector<float> segment, extension;
             PaulstretchModule::CoreParams core;
             ASSERT_TRUE (PaulstretchModule::setupCore (source, n, sr, params, rng, segment, extension, core));
-            // A source shorter than the window continues with the extension's zeros.
+            // A source shorter than the window continues with the extension's zeros; one
+            // whose sound only a window's edge reaches sits between half a window of zeros
+            // on either side.
             const int selected = static_cast<int> (expected.source.size());
-            ASSERT_EQ (n, std::max (selected, core.windowSize)) << "n " << c.n << " seed " << seed;
+            const bool padded = selected >= core.windowSize && n == selected + core.windowSize;
+            ASSERT_EQ (n, padded ? selected + core.windowSize : std::max (selected, core.windowSize))
+                << "n " << c.n << " seed " << seed;
+            if (padded)
+            {
+                const auto zero = [] (float x) { return x == 0.0f; };
+                EXPECT_TRUE (std::all_of (source, source + core.windowSize / 2, zero));
+                EXPECT_TRUE (std::all_of (source + n - core.windowSize / 2, source + n, zero));
+                source += core.windowSize / 2;
+            }
             const std::vector<float> chosen (source, source + selected);
             EXPECT_EQ (chosen, expected.source) << "n " << c.n << " seed " << seed;
             EXPECT_EQ (rng(), expected.nextDraw) << "n " << c.n << " seed " << seed;

@@ -772,7 +772,7 @@ TEST (PaulstretchOutput, AOneShotAboutOneWindowLongIsReadWhereItSounds)
         double sound, silence;
         bool soundFirst;
     };
-    const Case cases[] = { { 8000, 0.06, 0.2, true }, { 8000, 0.06, 0.2, false }, { 16000, 0.05, 0.09, true } };
+    const Case cases[] = { { 8000, 0.06, 0.2, true }, { 8000, 0.06, 0.2, false }, { 16000, 0.03, 0.11, true } };
     for (const Case& c : cases)
     {
         const int sound = static_cast<int> (c.sound * c.rate);
