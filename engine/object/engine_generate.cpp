@@ -91,6 +91,20 @@ bool VanteloEngineImpl::resultLostTheSound() const
                              [this] (int c) { return outputBuffer.channel (c); });
 }
 
+int VanteloEngineImpl::failIfSoundLost() const
+{
+    // Silence made from a recording with sound is no result: the caller is told so rather
+    // than handed a file that plays nothing. Judged on the chains' output, before any raise:
+    // the mono raise and the loudness stage lift by up to 54 dB, enough to carry what a
+    // lost sound leaves behind over the test and pass it off as a quiet result.
+    if (! resultLostTheSound())
+        return VANTELO_OK;
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
+                  "holds sound: generation failed ***\n");
+    return VANTELO_GENERATE_SILENT;
+}
+
 int VanteloEngineImpl::generatePro (const char** moduleIds, int moduleCount, int chaos, int brightnessValue, float minutes,
                                     uint64_t seed, EngineProgressCallback progress, void* userData)
 {
@@ -161,7 +175,9 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
         // take from a quiet take: the chain starts at the working level, as in stereo.
         workingGain = workingLevelGain (inputBuffer.getReadPointer (0), nullptr, inputBuffer.getNumSamples());
         result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0);
-        if (result == 0)
+        if (result == VANTELO_OK)
+            result = failIfSoundLost();
+        if (result == VANTELO_OK)
         {
             // No limiter follows on this road: the ride keeps its own peaks at the ceiling.
             rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate }, { false, true });
@@ -170,15 +186,6 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     }
     else
         result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
-    // Silence made from a recording with sound is no result: the caller is told so rather
-    // than handed a file that plays nothing.
-    if (result == VANTELO_OK && resultLostTheSound())
-    {
-        std::fprintf (stderr,
-                      "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
-                      "holds sound: generation failed ***\n");
-        result = VANTELO_GENERATE_SILENT;
-    }
     // A cancelled or failed run leaves no output behind: no half-made samples to read, and
     // no temporary files of a file-backed buffer.
     if (result == VANTELO_GENERATE_CANCELLED || result == VANTELO_GENERATE_SILENT)
@@ -193,6 +200,8 @@ int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chai
     const int rendered = renderStereoChannels (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData);
     if (rendered != 0)
         return rendered;
+    if (const int kept = failIfSoundLost(); kept != VANTELO_OK)
+        return kept;
     return masterStereoOutput (progress, userData) ? VANTELO_OK : VANTELO_GENERATE_CANCELLED;
 }
 
