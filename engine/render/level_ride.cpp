@@ -20,6 +20,22 @@ namespace
 constexpr int kLongestStretchSeconds = 30;
 constexpr int kLocalSeconds = 5;  // the level a second is judged by: the seconds around it
 constexpr int kSmoothSeconds = 3; // the boost moves over this many seconds at the least
+// The first and the last seconds inside the fades, where a listener meets the level and
+// leaves it.
+constexpr float kEndSeconds = 15.0f;
+
+/** Mean power of the channels present over samples [from, to). */
+double spanPower (const StereoSignal& s, int from, int to)
+{
+    double sum = 0.0;
+    int channels = 0;
+    forEachChannel (s, [&] (float* x) {
+        for (int i = from; i < to; ++i)
+            sum += static_cast<double> (x[i]) * x[i];
+        ++channels;
+    });
+    return to > from && channels > 0 ? sum / (static_cast<double> (to - from) * channels) : 0.0;
+}
 
 double powerDb (double power) noexcept
 {
@@ -58,7 +74,7 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     // much, or the quiet tail after the body when the fade-out grows over it.
     const int fade = std::min (n / 4, static_cast<int> (3.5f * static_cast<float> (sr)));
     const int first = (fade + B - 1) / B;
-    int last = (n - fade) / B;
+    int last = (n - fade) / B, bodyTo = n - fade;
     if (last - first < 3 * kLocalSeconds)
         return 0.0f;
     const std::vector<float> levels = blockLevels (s, B, N);
@@ -66,7 +82,10 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     {
         const int bodyEnd = loudBodyEnd (levels);
         if (bodyEnd >= 0 && static_cast<int64_t> (n) - static_cast<int64_t> (bodyEnd) * B >= fade)
+        {
             last = std::min (last, bodyEnd);
+            bodyTo = std::min (bodyTo, bodyEnd * B);
+        }
     }
     const int stretch = std::min (kLongestStretchSeconds, (last - first) / 3);
     if (stretch < kLocalSeconds)
@@ -83,12 +102,23 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
         quietest = std::min (quietest, p);
     }
     const double spreadDb = powerDb (loudest) - powerDb (quietest);
-    if (! (loudest > 0.0) || ! (spreadDb > kBuriedStretchDb))
+    // A short take stretched into minutes spreads its onset or its decay over the result:
+    // one end can sit far under the other with no stretch of a third of the body buried.
+    // The ends are measured from the fades themselves, to the sample.
+    const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (bodyTo - fade) / 2);
+    const double firstEnd = powerDb (spanPower (s, fade, fade + endLength));
+    const double lastEnd = powerDb (spanPower (s, bodyTo - endLength, bodyTo));
+    const double endsDb = std::abs (firstEnd - lastEnd);
+    const bool buried = spreadDb > kBuriedStretchDb, endsApart = endsDb >= kEndsApartDb;
+    if (! (loudest > 0.0) || ! (buried || endsApart))
         return 0.0f;
 
     // Each second's boost towards the target, by the level of the seconds around it;
-    // the seconds outside the fades take the boost of the nearest one inside.
-    const double target = powerDb (loudest) - kRideTargetDb;
+    // the seconds outside the fades take the boost of the nearest one inside. Ends far
+    // apart bring the quieter one within kEndsTargetDb of the louder one.
+    double target = powerDb (loudest) - kRideTargetDb;
+    if (endsApart)
+        target = std::max (target, std::max (firstEnd, lastEnd) - kEndsTargetDb);
     std::vector<float> boostDb (static_cast<size_t> (N), 0.0f);
     for (int j = first; j < last; ++j)
     {
@@ -146,8 +176,10 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
             scale (s, gainToCeiling (peak));
     }
     const float most = 20.0f * std::log10 (*std::max_element (gains.begin(), gains.end()));
-    std::fprintf (stderr, "[Vantelo:Chain] Level ride: quietest %d s %.1f dB under the loudest, raised by up to %.1f dB\n",
-                  stretch, spreadDb, dbl (most));
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] Level ride: quietest %d s %.1f dB under the loudest, ends %.1f dB apart, raised by up to "
+                  "%.1f dB\n",
+                  stretch, spreadDb, endsDb, dbl (most));
     return most;
 }
 } // namespace vantelo
