@@ -24,17 +24,56 @@ constexpr int kSmoothSeconds = 3; // the boost moves over this many seconds at t
 // leaves it.
 constexpr float kEndSeconds = 15.0f;
 
-/** Mean power of the channels present over samples [from, to). */
-double spanPower (const StereoSignal& s, int from, int to)
+/** The gain at sample i: straight between the centres of neighbouring seconds. */
+float gainAt (const std::vector<float>& gains, int B, int i) noexcept
+{
+    const int N = static_cast<int> (gains.size());
+    const float pos = (static_cast<float> (i) - 0.5f * static_cast<float> (B)) / static_cast<float> (B);
+    const int k = std::clamp (static_cast<int> (std::floor (pos)), 0, N - 1);
+    const int k1 = std::min (k + 1, N - 1);
+    const float t = std::clamp (pos - static_cast<float> (k), 0.0f, 1.0f);
+    return (1.0f - t) * gains[static_cast<size_t> (k)] + t * gains[static_cast<size_t> (k1)];
+}
+
+/** Mean power of the channels present over samples [from, to), each sample times its
+    gain when gains are given. */
+double spanPower (const StereoSignal& s, int from, int to, const std::vector<float>& gains = {})
 {
     double sum = 0.0;
     int channels = 0;
+    const int B = s.sampleRate;
     forEachChannel (s, [&] (float* x) {
         for (int i = from; i < to; ++i)
-            sum += static_cast<double> (x[i]) * x[i];
+        {
+            const double y = gains.empty() ? x[i] : static_cast<double> (x[i] * gainAt (gains, B, i));
+            sum += y * y;
+        }
         ++channels;
     });
     return to > from && channels > 0 ? sum / (static_cast<double> (to - from) * channels) : 0.0;
+}
+
+/** Lowers each second's gain so that the peaks it reaches stay at or under the ceiling
+    (never under 1): a gain is interpolated between the centres of two neighbouring
+    seconds, so each second's gain answers for the peaks of the seconds next to it too. */
+void holdUnderCeiling (const StereoSignal& s, int B, std::vector<float>& gains)
+{
+    const int n = s.numSamples, N = static_cast<int> (gains.size());
+    std::vector<float> peaks (static_cast<size_t> (N + 1), 0.0f);
+    for (int j = 0; j <= N; ++j)
+    {
+        const int from = j * B, count = std::min (B, n - from);
+        if (count > 0)
+            forEachChannel (s, [&] (float* x) { peaks[static_cast<size_t> (j)] = peakOf (x + from, count, peaks[static_cast<size_t> (j)]); });
+    }
+    for (int j = 0; j < N; ++j)
+    {
+        float peak = 0.0f;
+        for (int k = std::max (0, j - 1); k <= std::min (N, j + 1); ++k)
+            peak = std::max (peak, peaks[static_cast<size_t> (k)]);
+        if (peak > 0.0f)
+            gains[static_cast<size_t> (j)] = std::max (1.0f, std::min (gains[static_cast<size_t> (j)], kCeiling / peak));
+    }
 }
 
 double powerDb (double power) noexcept
@@ -108,66 +147,45 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (bodyTo - fade) / 2);
     const double firstEnd = powerDb (spanPower (s, fade, fade + endLength));
     const double lastEnd = powerDb (spanPower (s, bodyTo - endLength, bodyTo));
-    const double endsDb = std::abs (firstEnd - lastEnd);
-    const bool buried = spreadDb > kBuriedStretchDb, endsApart = endsDb >= kEndsApartDb;
-    if (! (loudest > 0.0) || ! (buried || endsApart))
+    const bool buried = spreadDb > kBuriedStretchDb;
+    if (! (loudest > 0.0) || ! (buried || std::abs (firstEnd - lastEnd) >= kEndsApartDb))
         return 0.0f;
 
-    // Each second's boost towards the target, by the level of the seconds around it;
-    // the seconds outside the fades take the boost of the nearest one inside. Ends far
-    // apart bring the quieter one within kEndsTargetDb of the louder one.
-    double target = powerDb (loudest) - kRideTargetDb;
-    if (endsApart)
-        target = std::max (target, std::max (firstEnd, lastEnd) - kEndsTargetDb);
-    std::vector<float> boostDb (static_cast<size_t> (N), 0.0f);
-    for (int j = first; j < last; ++j)
-    {
-        const int from = std::clamp (j - kLocalSeconds / 2, first, last - kLocalSeconds);
-        const double local = powerDb (windowPower (prefix, from, kLocalSeconds));
-        boostDb[static_cast<size_t> (j)] = static_cast<float> (std::clamp (target - local, 0.0, static_cast<double> (kMaxRideBoostDb)));
-    }
-    for (int j = 0; j < first; ++j)
-        boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (first)];
-    for (int j = last; j < N; ++j)
-        boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (last - 1)];
-    // Twice over the smoothing width: the boost ramps over about twice that, never steps.
-    boostDb = smoothed (smoothed (boostDb, kSmoothSeconds), kSmoothSeconds);
-
-    std::vector<float> gains (static_cast<size_t> (N));
-    for (int j = 0; j < N; ++j)
-        gains[static_cast<size_t> (j)] = std::pow (10.0f, boostDb[static_cast<size_t> (j)] / 20.0f);
-    if (limits.holdCeiling)
-    {
-        // A gain is interpolated between the centres of two neighbouring seconds, so each
-        // second's gain answers for the peaks of the seconds next to it too.
-        std::vector<float> peaks (static_cast<size_t> (N + 1), 0.0f);
-        for (int j = 0; j <= N; ++j)
+    // Each second's gain towards the target, by the level of the seconds around it; the
+    // seconds outside the fades take the gain of the nearest one inside.
+    const auto gainsToward = [&] (double target) {
+        std::vector<float> boostDb (static_cast<size_t> (N), 0.0f);
+        for (int j = first; j < last; ++j)
         {
-            const int from = j * B, count = std::min (B, n - from);
-            if (count > 0)
-                forEachChannel (s, [&] (float* x) { peaks[static_cast<size_t> (j)] = peakOf (x + from, count, peaks[static_cast<size_t> (j)]); });
+            const int from = std::clamp (j - kLocalSeconds / 2, first, last - kLocalSeconds);
+            const double local = powerDb (windowPower (prefix, from, kLocalSeconds));
+            boostDb[static_cast<size_t> (j)] = static_cast<float> (std::clamp (target - local, 0.0, static_cast<double> (kMaxRideBoostDb)));
         }
+        for (int j = 0; j < first; ++j)
+            boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (first)];
+        for (int j = last; j < N; ++j)
+            boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (last - 1)];
+        // Twice over the smoothing width: the boost ramps over about twice that, never steps.
+        boostDb = smoothed (smoothed (boostDb, kSmoothSeconds), kSmoothSeconds);
+        std::vector<float> gains (static_cast<size_t> (N));
         for (int j = 0; j < N; ++j)
-        {
-            float peak = 0.0f;
-            for (int k = std::max (0, j - 1); k <= std::min (N, j + 1); ++k)
-                peak = std::max (peak, peaks[static_cast<size_t> (k)]);
-            if (peak > 0.0f)
-                gains[static_cast<size_t> (j)] = std::max (1.0f, std::min (gains[static_cast<size_t> (j)], kCeiling / peak));
-        }
-    }
+            gains[static_cast<size_t> (j)] = std::pow (10.0f, boostDb[static_cast<size_t> (j)] / 20.0f);
+        if (limits.holdCeiling)
+            holdUnderCeiling (s, B, gains);
+        return gains;
+    };
+    // The ride of a buried stretch first; only ends that it leaves far apart bring the
+    // quieter one towards kEndsTargetDb under the louder one.
+    const double buriedTarget = powerDb (loudest) - kRideTargetDb;
+    std::vector<float> gains = buried ? gainsToward (buriedTarget) : std::vector<float> (static_cast<size_t> (N), 1.0f);
+    const double endsDb = std::abs (powerDb (spanPower (s, fade, fade + endLength, gains))
+                                    - powerDb (spanPower (s, bodyTo - endLength, bodyTo, gains)));
+    if (endsDb >= kEndsApartDb)
+        gains = gainsToward (std::max (buriedTarget, std::max (firstEnd, lastEnd) - kEndsTargetDb));
 
-    // Per sample, straight between the centres of neighbouring seconds.
-    const float half = 0.5f * static_cast<float> (B);
     forEachChannel (s, [&] (float* x) {
         for (int i = 0; i < n; ++i)
-        {
-            const float pos = (static_cast<float> (i) - half) / static_cast<float> (B);
-            const int k = std::clamp (static_cast<int> (std::floor (pos)), 0, N - 1);
-            const int k1 = std::min (k + 1, N - 1);
-            const float t = std::clamp (pos - static_cast<float> (k), 0.0f, 1.0f);
-            x[i] *= (1.0f - t) * gains[static_cast<size_t> (k)] + t * gains[static_cast<size_t> (k1)];
-        }
+            x[i] *= gainAt (gains, B, i);
     });
     if (limits.holdCeiling && n > 3)
     {
