@@ -64,7 +64,8 @@ void holdUnderCeiling (const StereoSignal& s, int B, std::vector<float>& gains)
     {
         const int from = j * B, count = std::min (B, n - from);
         if (count > 0)
-            forEachChannel (s, [&] (float* x) { peaks[static_cast<size_t> (j)] = peakOf (x + from, count, peaks[static_cast<size_t> (j)]); });
+            forEachChannel (
+                s, [&] (float* x) { peaks[static_cast<size_t> (j)] = peakOf (x + from, count, peaks[static_cast<size_t> (j)]); });
     }
     for (int j = 0; j < N; ++j)
     {
@@ -159,7 +160,8 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
         {
             const int from = std::clamp (j - kLocalSeconds / 2, first, last - kLocalSeconds);
             const double local = powerDb (windowPower (prefix, from, kLocalSeconds));
-            boostDb[static_cast<size_t> (j)] = static_cast<float> (std::clamp (target - local, 0.0, static_cast<double> (kMaxRideBoostDb)));
+            boostDb[static_cast<size_t> (j)] = static_cast<float> (
+                std::clamp (target - local, 0.0, static_cast<double> (kMaxRideBoostDb)));
         }
         for (int j = 0; j < first; ++j)
             boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (first)];
