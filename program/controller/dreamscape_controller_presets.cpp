@@ -4,6 +4,7 @@
 
 #include "controller/app_controller.h"
 #include "controller/dreamscape_pills.h"
+#include "controller/window_color.h"
 
 #include "look/theme.h"
 #include "main_window.h"
@@ -21,11 +22,6 @@ using dreamscape_pills::styleAt;
 
 namespace
 {
-QColor qcolor (theme::Color c)
-{
-    return QColor (c.r, c.g, c.b, c.a);
-}
-
 std::pair<QColor, QColor> seedFillColors (uint64_t seed)
 {
     const auto [c1, c2] = theme::seedFillColors (seed);

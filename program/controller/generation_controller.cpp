@@ -2,6 +2,7 @@
 
 #include "controller/app_controller.h"
 #include "controller/results_list.h"
+#include "controller/window_color.h"
 #include "controller/window_text.h"
 #include "model/controller_utils.h"
 #include "pages/dreamscape_choice.h"
@@ -26,11 +27,6 @@ constexpr int peakCount = 80;
 
 const char* const failedMessage = "Generation failed or was cancelled";
 const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
-
-QColor qcolor (theme::Color c)
-{
-    return QColor (c.r, c.g, c.b, c.a);
-}
 } // namespace
 
 /** What a run is started with: copies, so that the thread never reads the controller. The

@@ -1,4 +1,5 @@
 #include "modules/pitch/stutter.h"
+#include "dsp/float_pi.h"
 #include "modules/pitch/pitch_helpers.h"
 
 #include <limits>
@@ -10,7 +11,6 @@ namespace
 // A stored repeat count far past the range would multiply the output's length; 32 plays
 // is four times the largest in-range count.
 constexpr int64_t kMaxRepeats = 32;
-constexpr float kPi = 3.14159265358979f;
 
 /** Raised-cosine fade over the first and last f samples of a play. */
 void fadeEnds (float* play, int64_t len, int64_t f)
