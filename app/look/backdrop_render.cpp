@@ -75,7 +75,7 @@ namespace
 
     uint8_t ditheredToByte (float c)
     {
-        if (! (c >= 0.0f))  // a NaN too: converting it to an integer is undefined
+        if (! (c >= 0.0f)) // a NaN too: converting it to an integer is undefined
             return 0;
         if (c > 1.0f)
             return 255;

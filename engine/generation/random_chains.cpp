@@ -85,7 +85,8 @@ bool conflictsWithChosen (const std::string& pick, const std::vector<std::string
     const auto it = conflicts.find (pick);
     if (it == conflicts.end())
         return false;
-    return std::any_of (it->second.begin(), it->second.end(), [&] (const std::string& other) { return chainContains (chosen, other); });
+    return std::any_of (it->second.begin(), it->second.end(),
+                        [&] (const std::string& other) { return chainContains (chosen, other); });
 }
 } // namespace
 

@@ -296,7 +296,9 @@ public:
     {
         const LongFilter& filter = longFilter();
         const int count = blocks();
-        const auto blockPeak = [this] (int b) { return peakOf (x + b * kMeterBlock, std::min (kMeterBlock, n - b * kMeterBlock), 0.0f); };
+        const auto blockPeak = [this] (int b) {
+            return peakOf (x + b * kMeterBlock, std::min (kMeterBlock, n - b * kMeterBlock), 0.0f);
+        };
         float before = from > 0 ? blockPeak (from - 1) : 0.0f;
         float current = from < to ? blockPeak (from) : 0.0f;
         for (int b = from; b < to; ++b)
@@ -333,7 +335,8 @@ public:
                 around = std::max (around, samplePeaks[(size_t) b - 1]);
             if (b + 1 < count)
                 around = std::max (around, samplePeaks[(size_t) b + 1]);
-            const size_t first = (size_t) (b * kMeterBlock / kChunk), last = (size_t) std::min (chunks(), ((b + 1) * kMeterBlock + kChunk - 1) / kChunk);
+            const size_t first = (size_t) (b * kMeterBlock / kChunk),
+                         last = (size_t) std::min (chunks(), ((b + 1) * kMeterBlock + kChunk - 1) / kChunk);
             if (around * filter.gain() <= floor)
                 std::fill (gridPeaks.begin() + (std::ptrdiff_t) first, gridPeaks.begin() + (std::ptrdiff_t) last, 0.0f);
             else

@@ -9,7 +9,10 @@ namespace vantelo
 {
 namespace
 {
-    QColor colour (Argb argb) { return QColor::fromRgba (argb); }
+QColor colour (Argb argb)
+{
+    return QColor::fromRgba (argb);
+}
 } // namespace
 
 ui::ModuleCatalogEntry catalogEntryRecord (const CatalogCard& card)
@@ -33,12 +36,12 @@ ui::ModuleCatalogRow catalogRowRecord (const CatalogRow& row)
     r.subtitle = qs (row.subtitle);
     r.color = colour (row.color);
     r.count = row.count;
-#define VANTELO_CARD_FIELDS(k, card)                 \
-    r.m##k##_id = qs (card.id);                   \
-    r.m##k##_name = qs (card.name);               \
-    r.m##k##_description = qs (card.description); \
-    r.m##k##_available = card.available;            \
-    r.m##k##_reason = qs (card.reason);           \
+#define VANTELO_CARD_FIELDS(k, card)                                                                                             \
+    r.m##k##_id = qs (card.id);                                                                                                  \
+    r.m##k##_name = qs (card.name);                                                                                              \
+    r.m##k##_description = qs (card.description);                                                                                \
+    r.m##k##_available = card.available;                                                                                         \
+    r.m##k##_reason = qs (card.reason);                                                                                          \
     r.m##k##_color = colour (card.color);
     VANTELO_CARD_FIELDS (1, row.cards[0])
     VANTELO_CARD_FIELDS (2, row.cards[1])

@@ -1,11 +1,11 @@
 #include "modules/modulation/temporal_evolution.h"
 #include "dsp/biquad_chain.h"
-#include "dsp/float_pi.h"
 #include "modules/modulation/modulation_dsp.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace vantelo
 {
@@ -18,7 +18,7 @@ constexpr float kLowestCutoff = 50.0f;
 /** Angular rate of a period in seconds; a period of 0 or less stands for 0.01 Hz. */
 inline float angularRate (float periodSec) noexcept
 {
-    return kTwoPi * (periodSec > 0.0f ? 1.0f / periodSec : 0.01f);
+    return 2.0f * std::numbers::pi_v<float> * (periodSec > 0.0f ? 1.0f / periodSec : 0.01f);
 }
 } // namespace
 

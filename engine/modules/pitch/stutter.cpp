@@ -1,8 +1,8 @@
 #include "modules/pitch/stutter.h"
-#include "dsp/float_pi.h"
 #include "modules/pitch/pitch_helpers.h"
 
 #include <limits>
+#include <numbers>
 
 namespace vantelo
 {
@@ -17,7 +17,7 @@ void fadeEnds (float* play, int64_t len, int64_t f)
 {
     for (int64_t j = 0; j < f; ++j)
     {
-        const float w = (1.0f - std::cos (static_cast<float> (j) * kPi / static_cast<float> (f))) * 0.5f;
+        const float w = (1.0f - std::cos (static_cast<float> (j) * std::numbers::pi_v<float> / static_cast<float> (f))) * 0.5f;
         play[j] *= w;
         play[len - 1 - j] *= w;
     }

@@ -3,13 +3,13 @@
 // spectrum, and the overlap-add into the output. Each has a four-lane path and, where the
 // processor has AVX2, an eight-lane one with the same bits.
 
-#include "dsp/float_pi.h"
-
 #include <cstddef>
 #include <cstdint>
 
 namespace vantelo::paulstretch
 {
+constexpr float kTwoPi = 6.2831855f;
+
 /** Windowed copy of N input samples into the FFT buffer. */
 void windowInto (float* dst, const float* src, const float* window, int N) noexcept;
 

@@ -1,6 +1,5 @@
 #include "modules/spectral/spectral_freeze.h"
 #include "dsp/dsp_guards.h"
-#include "dsp/float_pi.h"
 #include "dsp/sound_presence.h"
 #include "vantelo/saturate.h"
 #include "dsp/stft_frame.h"
@@ -16,6 +15,8 @@ namespace vantelo
 {
 namespace
 {
+    constexpr float kPi = 3.1415927f;
+    constexpr float kTwoPi = 6.2831855f;
     constexpr float kMaxSeconds = 600.0f;
     // Frames beyond this add nothing a listener could hear and only cost memory
     // (frame count x bins); the catalog's widths ask for at most 100.

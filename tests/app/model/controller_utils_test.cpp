@@ -127,8 +127,11 @@ TEST (ControllerUtils, ChainHashSeesItemOrderButNotParameterOrder)
 TEST (ControllerUtils, ChainHashSeesValuesToThreeDecimals)
 {
     // A change below a thousandth is not seen; one of a thousandth is.
-    EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", 1.0f } }) }), CU::computeChainHash ({ chainItem ("x", { { "p", 1.0004f } }) }));
-    const auto at = [] (float mix) { return CU::computeChainHash ({ chainItem ("reverb", { { "mix", mix }, { "size", 0.25f } }) }); };
+    EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", 1.0f } }) }),
+               CU::computeChainHash ({ chainItem ("x", { { "p", 1.0004f } }) }));
+    const auto at = [] (float mix) {
+        return CU::computeChainHash ({ chainItem ("reverb", { { "mix", mix }, { "size", 0.25f } }) });
+    };
     EXPECT_EQ (at (0.5002f), at (0.5f));
     EXPECT_NE (at (0.501f), at (0.5f));
 }
@@ -144,7 +147,8 @@ TEST (ControllerUtils, ChainHashOfValuesOutsideTheIntegerRangeIsDefined)
     EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", infinity } }) }), high);
     EXPECT_NE (low, high);
     EXPECT_NE (CU::computeChainHash ({ chainItem ("x", { { "p", 1e30f } }) }), 0u);
-    EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", notANumber } }) }), CU::computeChainHash ({ chainItem ("x", { { "p", notANumber } }) }));
+    EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", notANumber } }) }),
+               CU::computeChainHash ({ chainItem ("x", { { "p", notANumber } }) }));
     // The ends of the range itself are exact.
     EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", 2147483.0f } }) }),
                CU::computeChainHash ({ chainItem ("x", { { "p", 2147483.0f } }) }));
