@@ -3,7 +3,12 @@
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cassert>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace vantelo
@@ -18,6 +23,38 @@ namespace
         std::filesystem::remove (utf8ToPath (file), ec);
     }
 } // namespace
+
+std::string inputFileProblem (const std::string& path, std::uintmax_t& size)
+{
+    namespace fs = std::filesystem;
+    const fs::path native = utf8ToPath (path);
+    std::error_code ec;
+    const auto status = fs::status (native, ec);
+    if (status.type() == fs::file_type::not_found)
+        return std::strerror (ENOENT);
+    if (ec)
+        return ec.message();
+    switch (status.type())
+    {
+        case fs::file_type::regular: break;
+        case fs::file_type::directory: return "a folder, not a file";
+        case fs::file_type::fifo:
+        case fs::file_type::socket: return "a pipe, not a file";
+        case fs::file_type::block:
+        case fs::file_type::character: return "a device, not a file";
+        default: return "not a regular file";
+    }
+    size = fs::file_size (native, ec);
+    if (ec)
+        return ec.message();
+    // Reading needs more than the size did: a file of mode 000, or one behind an access
+    // rule, is refused here rather than after the loading card.
+    const int fd = ::open (native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::strerror (errno);
+    ::close (fd);
+    return {};
+}
 
 EngineInput::EngineInput (std::mutex& lock, LoadFunction load)
     : engineLock (lock), loadFunction (std::move (load))
@@ -46,6 +83,8 @@ EngineInput::Loaded EngineInput::loadInputFile (const std::string& path, double 
     out.result = loadLocked (lock, path, maxSeconds, &refusedLength);
     if (out.result == VANTELO_ERROR_TOO_LONG)
         out.duration = static_cast<float> (refusedLength);
+    else if (out.result < 0)
+        out.failure = vantelo_last_failure(); // this thread's own load: read before anything else can fail here
     if (out.result >= 0)
     {
         out.duration = vantelo_get_duration (engine);

@@ -14,6 +14,7 @@
 #include "vantelo_engine.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,11 @@
 
 namespace vantelo
 {
+/** Why the file at path cannot be an input, found before any decoding: it is missing, it is
+    not a regular file (a folder, a pipe, a device), or it cannot be opened for reading.
+    Empty when it can be read; size then receives its size in bytes. */
+std::string inputFileProblem (const std::string& path, std::uintmax_t& size);
+
 class EngineInput
 {
 public:
@@ -42,6 +48,7 @@ public:
         int result = -1;            // the engine's load result; negative is a failure
         float duration = 0.0f;      // seconds; the file's length when refused as too long, else 0 on failure
         std::vector<float> peaks;   // 80 values on success, empty on failure
+        std::string failure; // why the engine refused the file, in words; empty when not told
     };
     /** Loads the input file for the loader thread and analyses it; waits for the
         engine-use lock. A file longer than maxSeconds (when above 0) is refused with

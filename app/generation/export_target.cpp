@@ -216,10 +216,11 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
     }
     if (format == 0 && bits == 24)
     {
-        if (vantelo_save_audio (engine, dst.c_str()) == 0)
+        const int rc = vantelo_save_audio (engine, dst.c_str());
+        if (rc == 0)
             return true;
         if (why != nullptr)
-            *why = dst + ": " + fileErrorText (vantelo_last_file_error());
+            *why = dst + ": " + engineWriteFailureText (rc);
         return false;
     }
     // The converter reads a file: the 24-bit result goes beside dst first, noted like any
@@ -233,9 +234,10 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
         return false;
     }
     ::close (fd);
-    const bool saved = vantelo_save_audio (engine, wav.c_str()) == 0;
+    const int rc = vantelo_save_audio (engine, wav.c_str());
+    const bool saved = rc == 0;
     if (! saved && why != nullptr)
-        *why = dst + ": " + fileErrorText (vantelo_last_file_error());
+        *why = dst + ": " + engineWriteFailureText (rc);
     // The save told the journal of the new file it put in wav's place as it moved it
     // there; told again here for a path the journal keeps under another spelling.
     if (saved)
@@ -262,7 +264,7 @@ bool convertFile (const std::string& src, const std::string& dst, int format, in
         if (rc == VANTELO_CONVERT_UNREADABLE || rc == VANTELO_CONVERT_NO_SAMPLES)
             *why = src + ": the result's file cannot be read";
         else
-            *why = dst + ": " + fileErrorText (vantelo_last_file_error());
+            *why = dst + ": " + engineWriteFailureText (rc);
     }
     return false;
 }
@@ -270,6 +272,14 @@ bool convertFile (const std::string& src, const std::string& dst, int format, in
 std::string fileErrorText (int error)
 {
     return error == 0 ? std::string ("the file could not be written") : std::string (std::strerror (error));
+}
+
+std::string engineWriteFailureText (int rc)
+{
+    // Read on the thread of the failed call: both reasons are kept per thread.
+    if (rc == VANTELO_ERROR_INTERNAL && *vantelo_last_failure() != '\0')
+        return vantelo_last_failure();
+    return fileErrorText (vantelo_last_file_error());
 }
 
 int abandonStagedCopies()

@@ -44,6 +44,11 @@ bool convertFile (const std::string& src, const std::string& dst, int format, in
     the file could not be written when no error was told (0). */
 std::string fileErrorText (int error);
 
+/** Why an engine save or conversion that returned rc failed, for a message, read on the
+    thread that called it: the engine's own failure ("out of memory") when it had one,
+    else what its destination's system error says. */
+std::string engineWriteFailureText (int rc);
+
 /** Ends every staged copy under way, from any thread: its temporary file is removed now
     and the copy fails, leaving its target as it was. For a program that must end before
     the copies could finish; the number ended. */

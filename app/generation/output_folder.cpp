@@ -69,6 +69,27 @@ namespace
         return true;
     }
 
+    /** Why create_directories failed on dir: a link on its way that points nowhere is named
+        as such (the system only says that a file exists there); otherwise the error. */
+    std::string whyNotMade (const fs::path& dir, const std::error_code& error)
+    {
+        fs::path prefix;
+        for (const auto& part : dir)
+        {
+            prefix /= part;
+            std::error_code ec;
+            if (! fs::is_symlink (fs::symlink_status (prefix, ec)))
+                continue;
+            const auto target = fs::status (prefix, ec);
+            if (target.type() != fs::file_type::not_found)
+                continue;
+            const fs::path to = fs::read_symlink (prefix, ec);
+            const std::string what = prefix == dir ? std::string ("it") : pathToUtf8 (prefix);
+            return what + " is a link to a missing folder" + (ec ? std::string() : ", " + pathToUtf8 (to));
+        }
+        return error.message();
+    }
+
     constexpr const char* lockFileName = ".instance.lock";
 
     int openLockFile (const std::string& dir)
@@ -145,7 +166,7 @@ std::string OutputFolder::unusableReason() const
     std::error_code ec;
     fs::create_directories (utf8ToPath (folder), ec);
     if (ec)
-        return "the folder " + folder + " cannot be made (" + ec.message() + ")";
+        return "the folder " + folder + " cannot be made (" + whyNotMade (utf8ToPath (folder), ec) + ")";
     if (! fs::is_directory (utf8ToPath (folder), ec))
         return folder + " is not a folder";
     return {};

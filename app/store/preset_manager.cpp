@@ -351,20 +351,37 @@ std::vector<CustomPresetDef> PresetManager::loadCustomPresets (LoadReport* repor
     return loaded.presets;
 }
 
-bool PresetManager::writeDocument (json document) const
+bool PresetManager::writeDocument (json document, std::string* why) const
 {
+    std::string reason;
     try
     {
         document["version"] = 2;
         if (! document.contains ("presets"))
             document["presets"] = json::array();
-        return vantelo::writeFileAtomically (presetsPath, document.dump (2));
+        if (vantelo::writeFileAtomically (presetsPath, document.dump (2), &reason))
+            return true;
+        std::fprintf (stderr, "[Vantelo] Failed to save custom presets: %s: %s\n", vantelo::pathToUtf8 (presetsPath).c_str(),
+                      reason.c_str());
     }
     catch (const std::exception& e)
     {
+        reason = e.what();
         std::fprintf (stderr, "[Vantelo] Failed to save custom presets: %s\n", e.what());
-        return false;
     }
+    if (why != nullptr)
+        *why = reason;
+    return false;
+}
+
+bool PresetManager::leftUnchanged (const Loaded& loaded, std::string* why)
+{
+    const std::string cause = loaded.problems.empty() ? std::string ("could not be read completely")
+                                                      : "could not be read (" + loaded.problems.back() + ")";
+    std::fprintf (stderr, "[Vantelo] Custom presets file left unchanged: it %s\n", cause.c_str());
+    if (why != nullptr)
+        *why = "the presets file " + cause;
+    return false;
 }
 
 bool PresetManager::writeMigrated (json document, const std::vector<CustomPresetDef>& imported) const
@@ -379,16 +396,13 @@ bool PresetManager::writeMigrated (json document, const std::vector<CustomPreset
 
 // Saving and deleting change only their own entry in the file as it was read: entries
 // that could not be read, values out of range and keys of other versions all stay.
-bool PresetManager::saveCustomPreset (const CustomPresetDef& preset)
+bool PresetManager::saveCustomPreset (const CustomPresetDef& preset, std::string* why)
 {
     try
     {
         auto loaded = loadAll();
         if (! loaded.complete)
-        {
-            std::fprintf (stderr, "[Vantelo] Custom presets file left unchanged: it could not be read completely\n");
-            return false;
-        }
+            return leftUnchanged (loaded, why);
         CustomPresetDef copy = preset;
         if (copy.id.empty())
             copy.id = generateUUID();
@@ -397,25 +411,24 @@ bool PresetManager::saveCustomPreset (const CustomPresetDef& preset)
         if (! loaded.document.contains ("legacy_migrated"))
             loaded.document["legacy_migrated"] = false;
         loaded.document["presets"].push_back (presetToJson (copy));
-        return writeDocument (std::move (loaded.document));
+        return writeDocument (std::move (loaded.document), why);
     }
     catch (const std::exception& e)
     {
         std::fprintf (stderr, "[Vantelo] Failed to save custom preset: %s\n", e.what());
+        if (why != nullptr)
+            *why = e.what();
         return false;
     }
 }
 
-bool PresetManager::deleteCustomPreset (const std::string& id)
+bool PresetManager::deleteCustomPreset (const std::string& id, std::string* why)
 {
     try
     {
         auto loaded = loadAll();
         if (! loaded.complete)
-        {
-            std::fprintf (stderr, "[Vantelo] Custom presets file left unchanged: it could not be read completely\n");
-            return false;
-        }
+            return leftUnchanged (loaded, why);
         if (! loaded.document.contains ("legacy_migrated"))
             loaded.document["legacy_migrated"] = false;
         if (auto presets = loaded.document.find ("presets"); presets != loaded.document.end())
@@ -430,11 +443,13 @@ bool PresetManager::deleteCustomPreset (const std::string& id)
             }
             *presets = std::move (kept);
         }
-        return writeDocument (std::move (loaded.document));
+        return writeDocument (std::move (loaded.document), why);
     }
     catch (const std::exception& e)
     {
         std::fprintf (stderr, "[Vantelo] Failed to delete custom preset: %s\n", e.what());
+        if (why != nullptr)
+            *why = e.what();
         return false;
     }
 }

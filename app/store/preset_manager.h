@@ -54,10 +54,12 @@ public:
     /** The presets that could be read, each value limited to its range. With a report,
         every problem is also printed, one line each. */
     std::vector<CustomPresetDef> loadCustomPresets (LoadReport* report = nullptr) const;
-    /** Appends the preset (filling an empty id and date); false when nothing was written. */
-    bool saveCustomPreset (const CustomPresetDef& preset);
-    /** Removes every preset with the id; false when nothing was written. */
-    bool deleteCustomPreset (const std::string& id);
+    /** Appends the preset (filling an empty id and date); false when nothing was written,
+        and then why, when asked (the system's word for a failed write: "Read-only file
+        system", "No space left on device"). */
+    bool saveCustomPreset (const CustomPresetDef& preset, std::string* why = nullptr);
+    /** Removes every preset with the id; false when nothing was written, and why. */
+    bool deleteCustomPreset (const std::string& id, std::string* why = nullptr);
     /** What the import of the older preset file could not do. */
     struct MigrationReport
     {
@@ -89,6 +91,8 @@ private:
     Loaded loadAll() const;
     /** Where the older preset file is looked for. */
     std::filesystem::path olderPresetsPath() const;
-    bool writeDocument (nlohmann::json document) const;
+    bool writeDocument (nlohmann::json document, std::string* why = nullptr) const;
+    /** A file that could not be read whole is never rewritten: false, and why. */
+    static bool leftUnchanged (const Loaded& loaded, std::string* why);
     bool writeMigrated (nlohmann::json document, const std::vector<CustomPresetDef>& imported) const;
 };

@@ -182,8 +182,11 @@ bool writeCroppedWavF32 (const std::string& source,
     info.samplerate = static_cast<int> (rate);
     info.channels = static_cast<int> (channels);
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    // The descriptor stays ours (closed below, also when libsndfile refuses it).
-    std::unique_ptr<SNDFILE, SndfileCloser> file (sf_open_fd (fd, SFM_WRITE, &info, SF_FALSE));
+    // The descriptor stays ours (closed below, also when libsndfile refuses it): libsndfile
+    // gets one of its own, as it closes the one it is handed when it refuses, whatever it
+    // was told.
+    const int own = ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
+    std::unique_ptr<SNDFILE, SndfileCloser> file (own >= 0 ? sf_open_fd (own, SFM_WRITE, &info, SF_TRUE) : nullptr);
     if (file == nullptr)
     {
         ::close (fd);

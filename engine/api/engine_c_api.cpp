@@ -26,10 +26,15 @@ VanteloEngineImpl& impl (VanteloEngine* engine)
 // Kept per thread: each caller reads the reason of its own call.
 thread_local char lastFailure[256] = "";
 
+void noteFailure (const char* what)
+{
+    std::snprintf (lastFailure, sizeof (lastFailure), "%s", what);
+}
+
 void reportFailure (const char* function, const char* what)
 {
     std::fprintf (stderr, "[Vantelo] %s failed: %s\n", function, what);
-    std::snprintf (lastFailure, sizeof (lastFailure), "%s", what);
+    noteFailure (what);
 }
 
 /** Runs f and turns any exception into one diagnostic line and the fallback value. */
@@ -65,6 +70,31 @@ void guardedVoid (const char* function, F&& f) noexcept
 }
 
 constexpr int kInternal = VANTELO_ERROR_INTERNAL;
+
+/** A generation, guarded. A generation returns VANTELO_ERROR_INTERNAL itself (rather than
+    throwing) only where a channel or working buffer could not be mapped: the memory ran
+    out, and the caller is told so like any other failure. */
+template <typename F>
+int guardedGeneration (const char* function, F&& f) noexcept
+{
+    const int result = guarded (function, kInternal, [&] {
+        lastFailure[0] = '\0';
+        return f();
+    });
+    if (result == kInternal && lastFailure[0] == '\0')
+        reportFailure (function, "out of memory");
+    return result;
+}
+
+/** A load that tells vantelo_last_failure why it refused the file. */
+int loadTellingWhy (VanteloEngine* engine, const char* path, double maxSeconds, double* lengthSeconds)
+{
+    std::string why;
+    const int result = impl (engine).loadAudio (path, maxSeconds, lengthSeconds, &why);
+    if (result < 0 && result != VANTELO_ERROR_TOO_LONG)
+        noteFailure (why.c_str());
+    return result;
+}
 } // namespace
 
 extern "C" {
@@ -96,12 +126,13 @@ bool vantelo_engine_validate_fft (void)
 
 int vantelo_load_audio (VanteloEngine* engine, const char* path)
 {
-    return guarded ("vantelo_load_audio", kInternal, [&] { return impl (engine).loadAudio (path); });
+    return guarded ("vantelo_load_audio", kInternal, [&] { return loadTellingWhy (engine, path, 0.0, nullptr); });
 }
 
 int vantelo_load_audio_limited (VanteloEngine* engine, const char* path, double maxSeconds, double* lengthSeconds)
 {
-    return guarded ("vantelo_load_audio_limited", kInternal, [&] { return impl (engine).loadAudio (path, maxSeconds, lengthSeconds); });
+    return guarded ("vantelo_load_audio_limited", kInternal,
+                    [&] { return loadTellingWhy (engine, path, maxSeconds, lengthSeconds); });
 }
 
 float vantelo_get_duration (VanteloEngine* engine)
@@ -132,7 +163,7 @@ int vantelo_get_waveform_peaks (VanteloEngine* engine, float* out, int count)
 int vantelo_generate (VanteloEngine* engine, const char* styleId, const char* presetId, int chaos, int brightness, int intensity,
                       float minutes, uint64_t seed, EngineProgressCallback progress, void* userData)
 {
-    return guarded ("vantelo_generate", kInternal, [&] {
+    return guardedGeneration ("vantelo_generate", [&] {
         return impl (engine).generate (styleId, presetId, chaos, brightness, intensity, minutes, seed, progress, userData);
     });
 }
@@ -140,7 +171,7 @@ int vantelo_generate (VanteloEngine* engine, const char* styleId, const char* pr
 int vantelo_generate_pro (VanteloEngine* engine, const char** moduleIds, int moduleCount, int chaos, int brightness, float minutes,
                           uint64_t seed, EngineProgressCallback progress, void* userData)
 {
-    return guarded ("vantelo_generate_pro", kInternal, [&] {
+    return guardedGeneration ("vantelo_generate_pro", [&] {
         return impl (engine).generatePro (moduleIds, moduleCount, chaos, brightness, minutes, seed, progress, userData);
     });
 }
@@ -150,7 +181,7 @@ int vantelo_generate_pro_with_params (VanteloEngine* engine, const char** module
                                       int brightness, float minutes, uint64_t seed, EngineProgressCallback progress,
                                       void* userData)
 {
-    return guarded ("vantelo_generate_pro_with_params", kInternal, [&] {
+    return guardedGeneration ("vantelo_generate_pro_with_params", [&] {
         return impl (engine).generateProWithParams (moduleIds, moduleCount, paramModules, paramNames, paramValues, paramCount,
                                                     chaos, brightness, minutes, seed, progress, userData);
     });

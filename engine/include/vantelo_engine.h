@@ -63,8 +63,10 @@ void vantelo_engine_destroy (VanteloEngine* engine);
 const char* vantelo_engine_version (void);
 bool vantelo_engine_validate_fft (void);
 /** Why the calling thread's last call that returned VANTELO_ERROR_INTERNAL failed: "out
-    of memory" or the error's own text; empty before any such call. Valid until the
-    thread's next failing call. */
+    of memory" or the error's own text; empty before any such call. After a load that
+    returned a VANTELO_LOAD_* code, why it refused the file, in words for a message
+    ("Permission denied", "the file is empty", "a folder, not a file", "an unsupported
+    format (...)"). Valid until the thread's next failing call. */
 const char* vantelo_last_failure (void);
 
 // Input

@@ -15,6 +15,7 @@
 #endif
 
 #include <cassert>
+#include <cerrno>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -153,6 +154,56 @@ bool plainEncoding (int subtype, int& bits) noexcept
         case SF_FORMAT_DOUBLE: bits = 64; return true;
         default: return false;
     }
+}
+
+/** What a file that is not a regular one is, for a refusal. */
+const char* kindOfNonFile (mode_t mode) noexcept
+{
+    if (S_ISDIR (mode))
+        return "a folder, not a file";
+    if (S_ISFIFO (mode) || S_ISSOCK (mode))
+        return "a pipe, not a file";
+    if (S_ISCHR (mode) || S_ISBLK (mode))
+        return "a device, not a file";
+    return "not a regular file";
+}
+
+/** Why libsndfile found no audio in fd: a file that starts like one of the read formats is
+    damaged or of a variant it cannot read; anything else is no audio at all. */
+std::string unreadableContents (int fd)
+{
+    unsigned char head[12] {};
+    if (! readAt (fd, 0, head, sizeof (head)))
+        return "not an audio file of a known format";
+    const auto startsWith = [&head] (const char* magic, size_t at = 0) {
+        return std::memcmp (head + at, magic, std::strlen (magic)) == 0;
+    };
+    const char* kind = nullptr;
+    if ((startsWith ("RIFF") || startsWith ("RIFX") || startsWith ("RF64")) && startsWith ("WAVE", 8))
+        kind = "WAV";
+    else if (startsWith ("FORM") && (startsWith ("AIFF", 8) || startsWith ("AIFC", 8)))
+        kind = "AIFF";
+    else if (startsWith ("fLaC"))
+        kind = "FLAC";
+    else if (startsWith ("OggS"))
+        kind = "Ogg";
+    else if (startsWith ("ID3") || (head[0] == 0xff && (head[1] & 0xe0) == 0xe0))
+        kind = "MP3";
+    return kind != nullptr ? std::string ("a damaged or unreadable ") + kind + " file" : "not an audio file of a known format";
+}
+
+/** libsndfile's names of a format's container and encoding, for a refusal. */
+std::string formatDescription (int format)
+{
+    SF_FORMAT_INFO major {}, subtype {};
+    major.format = format & SF_FORMAT_TYPEMASK;
+    subtype.format = format & SF_FORMAT_SUBMASK;
+    const bool haveMajor = sf_command (nullptr, SFC_GET_FORMAT_INFO, &major, sizeof (major)) == 0 && major.name != nullptr;
+    const bool haveSubtype = sf_command (nullptr, SFC_GET_FORMAT_INFO, &subtype, sizeof (subtype)) == 0 && subtype.name != nullptr;
+    std::string text = haveMajor ? major.name : "unknown container";
+    if (haveSubtype)
+        text += std::string (", ") + subtype.name;
+    return text;
 }
 
 constexpr size_t kHugePageWorthy = size_t { 16 } << 20;
@@ -320,18 +371,30 @@ private:
 };
 } // namespace
 
-std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path, std::optional<int>* refusedRate)
+std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path, std::optional<int>* refusedRate, std::string* whyNot)
 {
+    const auto refuse = [whyNot] (std::string why) {
+        if (whyNot != nullptr)
+            *whyNot = std::move (why);
+        return nullptr;
+    };
     // Non-blocking, so a named pipe or a device cannot stall the open; only regular files
     // are read at all.
     const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return nullptr;
+        return refuse (std::strerror (errno));
     struct stat st {};
     if (fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode) || fcntl (fd, F_SETFL, 0) != 0)
     {
+        std::string why = S_ISREG (st.st_mode) || st.st_mode == 0 ? std::string (std::strerror (errno))
+                                                                  : kindOfNonFile (st.st_mode);
         ::close (fd);
-        return nullptr;
+        return refuse (std::move (why));
+    }
+    if (st.st_size == 0)
+    {
+        ::close (fd);
+        return refuse ("the file is empty");
     }
 
     std::unique_ptr<AudioDecoder> decoder (new AudioDecoder());
@@ -342,7 +405,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path, std::
     {
         decoder->mpeg4 = Mpeg4AudioReader::open (fd, decoder->bytes);
         if (decoder->mpeg4 == nullptr)
-            return nullptr;
+            return refuse ("an MPEG-4 file without an AAC or ALAC track that decodes");
         decoder->kind = Container::Mpeg4;
         decoder->rate = decoder->mpeg4->sampleRate();
         decoder->channelCount = decoder->mpeg4->channels();
@@ -351,10 +414,14 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path, std::
         return decoder;
     }
 
+    // libsndfile gets a descriptor of its own: it closes the one it is handed when it
+    // refuses a file, whatever it was told, and a second close of ours could then end a
+    // descriptor another thread has opened under the same number meanwhile.
     SF_INFO info {};
-    SNDFILE* sf = sf_open_fd (fd, SFM_READ, &info, SF_FALSE);
+    const int own = ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
+    SNDFILE* sf = own >= 0 ? sf_open_fd (own, SFM_READ, &info, SF_TRUE) : nullptr;
     if (sf == nullptr)
-        return nullptr;
+        return refuse (own >= 0 ? unreadableContents (fd) : std::string (std::strerror (errno)));
     decoder->file = sf;
     decoder->rate = info.samplerate;
     decoder->channelCount = info.channels;
@@ -396,13 +463,15 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path, std::
         default:
             break;
     }
-    if (! supported || decoder->channelCount <= 0)
-        return nullptr;
+    if (! supported)
+        return refuse ("an unsupported format (" + formatDescription (info.format) + ")");
+    if (decoder->channelCount <= 0)
+        return refuse ("a file without audio channels");
     if (decoder->rate <= 0)
     {
         if (refusedRate != nullptr)
             *refusedRate = decoder->rate;
-        return nullptr;
+        return refuse ("an unsupported sample rate (" + std::to_string (decoder->rate) + " Hz)");
     }
     return decoder;
 }

@@ -5,11 +5,13 @@
 #include <juce_dsp/juce_dsp.h>
 
 #if defined(__SSE__) || defined(__x86_64__)
+#include <sys/stat.h>
 #include <xmmintrin.h>
 #endif
 
 #include <algorithm>
 #include <optional>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -144,19 +146,29 @@ VanteloEngineImpl::VanteloEngineImpl()
 
 VanteloEngineImpl::~VanteloEngineImpl() = default;
 
-int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* lengthSeconds)
+int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* lengthSeconds, std::string* whyNot)
 {
+    const auto refuse = [whyNot] (int code, std::string why) {
+        if (whyNot != nullptr)
+            *whyNot = std::move (why);
+        return code;
+    };
     if (path == nullptr || *path == '\0')
-        return VANTELO_LOAD_NO_FILE;
+        return refuse (VANTELO_LOAD_NO_FILE, "no file was named");
     const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path));
-    if (! file.existsAsFile())
-        return VANTELO_LOAD_NO_FILE;
-
     const std::string fullPath = file.getFullPathName().toStdString();
+    if (! file.existsAsFile())
+    {
+        struct stat st
+        {};
+        return refuse (VANTELO_LOAD_NO_FILE, ::stat (fullPath.c_str(), &st) != 0 ? std::strerror (errno) : "a folder, not a file");
+    }
+
     std::optional<int> refusedRate;
-    auto decoder = AudioDecoder::open (fullPath, &refusedRate);
+    std::string unreadable;
+    auto decoder = AudioDecoder::open (fullPath, &refusedRate, &unreadable);
     if (decoder == nullptr && ! refusedRate)
-        return VANTELO_LOAD_UNREADABLE;
+        return refuse (VANTELO_LOAD_UNREADABLE, std::move (unreadable));
 
     // Everything is validated into locals and committed only on success, so a rejected
     // file leaves the previous input, rate and channel count as they were.
@@ -164,7 +176,7 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
     if (rate < 8000 || rate > 192000)
     {
         std::fprintf (stderr, "[Vantelo] Unsupported sample rate: %d Hz\n", rate);
-        return VANTELO_LOAD_BAD_RATE;
+        return refuse (VANTELO_LOAD_BAD_RATE, "an unsupported sample rate (" + std::to_string (rate) + " Hz)");
     }
     const int channels = std::min (decoder->channels(), 2);
     int64_t length = decoder->claimedFrames();
@@ -195,7 +207,7 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
         length = kMaxInputSamples;
     }
     if (length < 1 || channels < 1)
-        return VANTELO_LOAD_NO_SAMPLES;
+        return refuse (VANTELO_LOAD_NO_SAMPLES, "no audio samples in it");
 
     // A caller's limit: decoding stops one frame past it. A stated length beyond it that
     // really holds sound there is refused before anything is decoded.
@@ -213,9 +225,9 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
         {
             if (soundAt (*decoder, limitFrames, channels))
                 return refuseAsTooLong (statedFrames);
-            decoder = AudioDecoder::open (fullPath); // back to the start
+            decoder = AudioDecoder::open (fullPath, nullptr, &unreadable); // back to the start
             if (decoder == nullptr)
-                return VANTELO_LOAD_UNREADABLE;
+                return refuse (VANTELO_LOAD_UNREADABLE, std::move (unreadable));
         }
         length = std::min (length, limitFrames + 1);
     }
@@ -247,7 +259,7 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
     }
     decoder.reset();
     if (total < 1)
-        return VANTELO_LOAD_NO_SAMPLES;
+        return refuse (VANTELO_LOAD_NO_SAMPLES, "no audio could be decoded from it");
 
     const int64_t n = trimmedLength (decoded, channels, total, rate);
     if (n > limitFrames)

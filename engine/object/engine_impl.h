@@ -33,8 +33,9 @@ public:
     ~VanteloEngineImpl() override;
 
     // Input
-    /** maxSeconds 0 means no limit but the sample cap; see vantelo_load_audio_limited. */
-    int loadAudio (const char* path, double maxSeconds = 0.0, double* lengthSeconds = nullptr);
+    /** maxSeconds 0 means no limit but the sample cap; see vantelo_load_audio_limited. Why
+        a file was refused (other than as too long) goes to whyNot, in words for a message. */
+    int loadAudio (const char* path, double maxSeconds = 0.0, double* lengthSeconds = nullptr, std::string* whyNot = nullptr);
     float getDuration() const;
     int getSampleRate() const { return sampleRate; }
     int64_t getNumSamples() const { return inputBuffer.getNumSamples(); }

@@ -145,8 +145,8 @@ private:
         moved one aside; empty otherwise. */
     QString keptAsideNotice();
     /** After a save or delete of a saved preset: the list again, and a toast with failure
-        when the write failed, or with the notice of a damaged file kept aside. */
-    void afterPresetWrite (bool written, const QString& failure);
+        and why when the write failed, or with the notice of a damaged file kept aside. */
+    void afterPresetWrite (bool written, const QString& failure, const std::string& why);
     /** The preset that saving now would store: the mode's chain or style and sliders. */
     CustomPresetDef presetOnScreen();
     void buildSavedCards();

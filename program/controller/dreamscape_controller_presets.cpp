@@ -203,7 +203,9 @@ void DreamscapeController::onSaveCustomPreset (const QString& name, const QStrin
     preset.name = name.toStdString();
     preset.icon = icon.toStdString();
     preset.description = description.toStdString();
-    afterPresetWrite (presets.saveCustomPreset (preset), QStringLiteral ("Failed to save preset"));
+    std::string why;
+    const bool written = presets.saveCustomPreset (preset, &why);
+    afterPresetWrite (written, QStringLiteral ("Failed to save preset"), why);
 }
 
 void DreamscapeController::onRequestDeleteCustomPreset (int index)
@@ -220,16 +222,18 @@ void DreamscapeController::deleteEntry (const std::string& id)
 {
     if (chainPreset && chainPreset->id == id)
         dropChainPreset();
-    afterPresetWrite (presets.deleteCustomPreset (id), QStringLiteral ("Failed to delete preset"));
+    std::string why;
+    const bool written = presets.deleteCustomPreset (id, &why);
+    afterPresetWrite (written, QStringLiteral ("Failed to delete preset"), why);
 }
 
-void DreamscapeController::afterPresetWrite (bool written, const QString& failure)
+void DreamscapeController::afterPresetWrite (bool written, const QString& failure, const std::string& why)
 {
     // The notice belongs to the write: it is taken before the reload reads the file again.
     const QString aside = keptAsideNotice();
     reloadSavedPresets();
     if (! written)
-        toast (failure, ToastKind::error);
+        toast (why.empty() ? failure : failure + ": " + QString::fromStdString (why), ToastKind::error);
     else if (! aside.isEmpty())
         toast (aside, ToastKind::warning);
 }

@@ -76,9 +76,10 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
                 if (rc != 0)
                 {
                     // Only a disk without room gets the usual advice; a quota, a file-size
-                    // limit or a folder removed meanwhile is named.
+                    // limit, a folder removed meanwhile or memory that ran out is named.
                     const int error = vantelo_last_file_error();
-                    refusal = OutputFolder::Refusal { error == ENOSPC || error == 0, path + ": " + fileErrorText (error) };
+                    const bool noRoom = rc != VANTELO_ERROR_INTERNAL && (error == ENOSPC || error == 0);
+                    refusal = OutputFolder::Refusal { noRoom, path + ": " + engineWriteFailureText (rc) };
                 }
             }
         }
@@ -334,8 +335,13 @@ void GenerationController::onMenuExport()
 
 void GenerationController::onClearLibrary()
 {
+    // The settings panel offers no Clear while a run goes; a call that comes anyway is
+    // told why nothing happened.
     if (generating.load())
+    {
+        toast (QStringLiteral ("Please wait for the current generation to finish."), ToastKind::warning);
         return;
+    }
     const std::vector<std::string> cleared = results.paths();
     // The engine's buffer is freed now only when no save still reads it; otherwise the
     // save's release decision frees it.

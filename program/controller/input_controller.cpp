@@ -186,14 +186,12 @@ void InputController::loadAudioFile (const std::string& file)
         toast (QStringLiteral ("Please wait for the current generation to finish."), ToastKind::warning);
         return;
     }
-    namespace fs = std::filesystem;
-    const fs::path native = utf8ToPath (file);
-    std::error_code ec;
-    const auto status = fs::status (native, ec);
-    const auto size = ec || ! fs::is_regular_file (status) ? std::uintmax_t (0) : fs::file_size (native, ec);
-    if (ec || ! fs::is_regular_file (status))
+    std::uintmax_t size = 0;
+    if (const std::string problem = inputFileProblem (file, size); ! problem.empty())
     {
-        shared.setErrorMessage (QStringLiteral ("Could not access this file. Check permissions and try again."));
+        std::fprintf (stderr, "[Vantelo] Could not access %s: %s\n", file.c_str(), problem.c_str());
+        shared.setErrorMessage (
+            QStringLiteral ("Could not access this file. Check permissions and try again. (%1)").arg (qs (problem)));
         return;
     }
     if (size > kMaxInputBytes)
@@ -202,7 +200,7 @@ void InputController::loadAudioFile (const std::string& file)
             QStringLiteral ("File is too large (%1 MB). Please use an audio file under 500 MB.").arg (qulonglong (size / 1048576u)));
         return;
     }
-    if (const std::string folder = pathToUtf8 (native.parent_path()); ! folder.empty())
+    if (const std::string folder = pathToUtf8 (utf8ToPath (file).parent_path()); ! folder.empty())
         use.rememberInputFolder (folder);
 
     stopPreview (true);
@@ -234,7 +232,16 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
 
     QString failure;
     if (loaded.result < 0 && loaded.result != VANTELO_ERROR_TOO_LONG)
+    {
         failure = QStringLiteral ("Failed to load audio file");
+        if (! loaded.failure.empty())
+        {
+            failure += ": " + qs (loaded.failure);
+            // The engine's own failures (memory) have printed their line already.
+            if (loaded.result != VANTELO_ERROR_INTERNAL)
+                std::fprintf (stderr, "[Vantelo] Failed to load audio file %s: %s\n", loadedPath.c_str(), loaded.failure.c_str());
+        }
+    }
     else if (loaded.result == VANTELO_ERROR_TOO_LONG || loaded.duration > kMaxSeconds)
         failure = QStringLiteral ("Audio is too long (%1 min). Maximum input length is 30 minutes.").arg (int (loaded.duration / 60.0f));
     else if (loaded.duration < kMinSeconds)

@@ -500,7 +500,7 @@ TEST (DreamscapeController, ADamagedFileIsKeptAsideAndFailedWritesAreReported)
     std::ofstream (folder.string()) << "not a folder";
     s.w().set_toast_message ("");
     s.w().invoke_save_custom_preset ("Lost", "link", "");
-    EXPECT_EQ (s.w().get_toast_message(), QStringLiteral ("Failed to save preset"));
+    EXPECT_EQ (s.w().get_toast_message(), QStringLiteral ("Failed to save preset: Not a directory"));
     EXPECT_EQ (s.w().get_toast_type(), 1);
     EXPECT_EQ (s.w().get_custom_presets()->count(), 0);  // the list shows what the store reads
     s.w().set_toast_message ("");

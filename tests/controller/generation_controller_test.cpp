@@ -552,6 +552,14 @@ TEST_F (Generation, ClosingUndoingAndClearingKeepTheRightRowsAndFiles)
     results().redeleteResultSnapshot (history.redoSteps().back()); // not listed any more: ignored
     EXPECT_EQ (window->get_result_count(), 2);
 
+    // A clear that reaches the controller while a run goes keeps the list and says why.
+    window->invoke_generate_clicked();
+    ASSERT_TRUE (window->get_is_generating());
+    window->invoke_clear_library();
+    EXPECT_EQ (window->get_result_count(), 2);
+    EXPECT_EQ (window->get_toast_message(), "Please wait for the current generation to finish.");
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+
     // Close A, then clear: the listed files go, A keeps its own and can come back.
     window->invoke_close_result_clicked (results().indexForPath (a));
     const std::string c = results().pathAt (0);

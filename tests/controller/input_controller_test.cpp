@@ -22,6 +22,7 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -120,12 +121,26 @@ TEST_F (InputConcern, LoadsWithinTheLimitsAndRejectsTheRest)
     struct Case
     {
         std::string file;
-        QString error;  // empty: loaded
+        QString error; // empty: loaded
+        std::string cause = {}; // named in the window and on one line of standard error
     };
+    const std::string fifo = (env->tmp() / "pipe.wav").string(), loop = (env->tmp() / "loop.wav").string();
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+    fs::create_symlink ("loop.wav", loop);
+    const std::string headerOnly = (env->tmp() / "header-only.wav").string();
+    fs::copy_file (tone ("header-source", 8000, 1, "1.0"), headerOnly);
+    fs::resize_file (headerOnly, 30);
+    const QString noAccess = "Could not access this file. Check permissions and try again. ";
     const std::vector<Case> cases {
-        { (env->tmp() / "missing.wav").string(), "Could not access this file. Check permissions and try again." },
-        { env->tmp().string(), "Could not access this file. Check permissions and try again." },
-        { sparseFile (env->tmp() / "exact.wav", 524288000), "Failed to load audio file" },
+        { (env->tmp() / "missing.wav").string(), noAccess + "(No such file or directory)", "No such file or directory" },
+        { env->tmp().string(), noAccess + "(a folder, not a file)", "a folder, not a file" },
+        { fifo, noAccess + "(a pipe, not a file)", "a pipe, not a file" },
+        { "/dev/zero", noAccess + "(a device, not a file)", "a device, not a file" },
+        { loop, noAccess + "(Too many levels of symbolic links)", "Too many levels of symbolic links" },
+        { sparseFile (env->tmp() / "empty.wav", 0), "Failed to load audio file: the file is empty", "the file is empty" },
+        { headerOnly, "Failed to load audio file: a damaged or unreadable WAV file", "a damaged or unreadable WAV file" },
+        { sparseFile (env->tmp() / "exact.wav", 524288000), "Failed to load audio file: not an audio file of a known format",
+          "not an audio file of a known format" },
         { sparseFile (env->tmp() / "over.wav", 524288001), "File is too large (500 MB). Please use an audio file under 500 MB." },
         { tone ("half-second", 44100, 1, "0.5"), "Audio file is too short (minimum 1 second). Please use a longer file." },
         // Refused at the limit, but named by its whole length.
@@ -139,8 +154,18 @@ TEST_F (InputConcern, LoadsWithinTheLimitsAndRejectsTheRest)
         SCOPED_TRACE (c.file);
         ASSERT_FALSE (c.file.empty());
         w().set_error_message ("earlier");
+        testing::internal::CaptureStderr();
         load (c.file);
+        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ (w().get_error_message(), c.error.isEmpty() ? QString() : c.error);
+        // A cause in the window is also one line on the terminal.
+        if (! c.cause.empty())
+        {
+            size_t lines = 0;
+            for (size_t at = err.find ("[Vantelo] "); at != std::string::npos; at = err.find ("[Vantelo] ", at + 1))
+                lines += err.compare (err.find ('\n', at) - c.cause.size(), c.cause.size(), c.cause) == 0 ? 1 : 0;
+            EXPECT_EQ (lines, 1u) << err;
+        }
         EXPECT_EQ (w().get_has_input_file(), c.error.isEmpty());
         if (c.error.isEmpty())
         {
@@ -335,7 +360,7 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
     EXPECT_TRUE (fs::exists (input().engineInput().cropPath));
 
     EXPECT_TRUE (drag (urls ({ env->tmp().string() }), true));
-    EXPECT_EQ (w().get_error_message(), "Could not access this file. Check permissions and try again.");
+    EXPECT_EQ (w().get_error_message(), "Could not access this file. Check permissions and try again. (a folder, not a file)");
     EXPECT_FALSE (w().get_is_loading_input());
 
     // While a generation runs, a drop is refused as a chosen file is.

@@ -184,7 +184,16 @@ TEST_F (SettingsPanelScene, EachActiveRowInvokesItsCallbackOnce)
     click (farRight ("UpdateRow"));  // ignored while checking
     click (centre (item ("ClearLibraryButton")));  // the library is empty
     window->set_library_count (1);
+    window->set_is_generating (true);
     settle();
+    // While a run goes the button says why it does nothing.
+    auto* clearHint = inside (item ("ClearLibraryButton"), "SettingsButtonHint");
+    EXPECT_TRUE (clearHint->isVisible());
+    EXPECT_EQ (clearHint->property ("text").toString(), "Wait for the generation to finish");
+    click (centre (item ("ClearLibraryButton")));
+    window->set_is_generating (false);
+    settle();
+    EXPECT_FALSE (clearHint->isVisible());
     click (centre (item ("ClearLibraryButton")));
     EXPECT_EQ (calls, (std::map<std::string, int> { { "format", 1 }, { "depth", 1 }, { "update", 1 }, { "clear", 1 } }));
 

@@ -40,8 +40,11 @@ public:
 
     /** Opens a regular file by its UTF-8 path. Null when it is not a regular file, cannot be
         read, holds no audio of the formats above, or states a sample rate below one hertz;
-        that rate, as the file states it (in whole hertz), then goes to refusedRate. */
-    static std::unique_ptr<AudioDecoder> open (const std::string& path, std::optional<int>* refusedRate = nullptr);
+        that rate, as the file states it (in whole hertz), then goes to refusedRate. Why it is
+        null goes to whyNot, in words for a message ("Permission denied", "the file is empty",
+        "a folder, not a file", "an unsupported format (...)"). */
+    static std::unique_ptr<AudioDecoder> open (const std::string& path, std::optional<int>* refusedRate = nullptr,
+                                               std::string* whyNot = nullptr);
 
     ~AudioDecoder();
     AudioDecoder (const AudioDecoder&) = delete;

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -173,4 +178,53 @@ TEST_F (EngineInputTest, LoadsWaitForTheEngineUseLock)
     EXPECT_LT (bad.result, 0);
     EXPECT_TRUE (bad.peaks.empty());
     EXPECT_TRUE (in.engineInputPath.empty());
+    // The engine's reason comes along for the window.
+    EXPECT_EQ (bad.failure, "No such file or directory");
+    std::ofstream (tmp + "/empty.wav").close();
+    EXPECT_EQ (in.loadInputFile (tmp + "/empty.wav").failure, "the file is empty");
+    EXPECT_EQ (in.loadInputFile (input).failure, "");
+}
+
+TEST_F (EngineInputTest, WhatCannotBeAnInputIsNamedBeforeItIsDecoded)
+{
+    const std::string fifo = tmp + "/pipe.wav", loop = tmp + "/loop.wav";
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+    fs::create_symlink ("loop.wav", loop);
+    const struct
+    {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        { tmp + "/missing.wav", "No such file or directory" },
+        { tmp, "a folder, not a file" },
+        { fifo, "a pipe, not a file" },
+        { "/dev/zero", "a device, not a file" },
+        { loop, "Too many levels of symbolic links" },
+        { input, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        std::uintmax_t size = 0;
+        EXPECT_EQ (vantelo::inputFileProblem (c.path, size), c.why);
+        EXPECT_EQ (size, c.why.empty() ? fs::file_size (input) : 0u);
+    }
+
+    // A file of mode 000, as a user other than the superuser (who reads any file).
+    const std::string closed = tmp + "/closed.wav";
+    fs::copy_file (input, closed);
+    fs::permissions (closed, fs::perms::none);
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (getuid() == 0 && (setgroups (0, nullptr) != 0 || setgid (65534) != 0 || setuid (65534) != 0))
+            _exit (2);
+        std::uintmax_t size = 0;
+        _exit (vantelo::inputFileProblem (closed, size) == "Permission denied" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
 }

@@ -293,6 +293,32 @@ TEST (OutputFolder, AFolderThatCannotTakeTheResultSaysWhereAndWhy)
     EXPECT_FALSE (OutputFolder ((env.root / "roomy").string()).saveRefusal (threeMinutes).has_value());
 }
 
+TEST (OutputFolder, ALinkToAMissingFolderIsNamedAsSuch)
+{
+    // The system only says "File exists" of a link that points nowhere.
+    ScratchEnvironment env ("out-dangling");
+    const fs::path gone = env.root / "gone", link = env.root / "link", parentLink = env.root / "parent-link";
+    fs::create_symlink (gone, link);
+    fs::create_symlink (gone, parentLink);
+    const struct
+    {
+        fs::path dir;
+        std::string reason;
+    } cases[] = {
+        { link, "the folder " + link.string() + " cannot be made (it is a link to a missing folder, " + gone.string() + ")" },
+        { parentLink / "vantelo",
+          "the folder " + (parentLink / "vantelo").string() + " cannot be made (" + parentLink.string()
+              + " is a link to a missing folder, " + gone.string() + ")" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto refusal = OutputFolder (c.dir.string()).saveRefusal (1000);
+        ASSERT_TRUE (refusal.has_value()) << c.dir;
+        EXPECT_EQ (refusal->reason, c.reason);
+        EXPECT_FALSE (fs::exists (gone)); // nothing was made where the link points
+    }
+}
+
 /** Holds the folder's lock alone in another process, as an instance does while it cleans
     up at its start, and removes every result file there when told to, as that clean-up
     does, before it lets go. */

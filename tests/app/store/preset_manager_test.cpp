@@ -1,10 +1,12 @@
 #include "support/config_scratch.h"
+#include "support/small_disk.h"
 #include "model/data_models.h"
 #include "store/preset_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <regex>
@@ -290,6 +292,46 @@ TEST_F (PresetStore, SavingAndDeletingKeepWhatCouldNotBeRead)
                               "\"legacy_migrated\": true" })
         EXPECT_NE (text.find (kept), std::string::npos) << kept << "\n" << text;
     EXPECT_EQ (text.find ("\"id\": \"c\""), std::string::npos) << text;
+}
+
+TEST (PresetStoreOnDisk, AWriteThatFailsSaysWhyAndLeavesTheFileAsItWas)
+{
+    ScratchConfig scratch ("presets-disk");
+    SmallDisk readOnly (scratch.root / "ro", "size=64k", 0), full (scratch.root / "full", "size=64k", 0);
+    if (! readOnly.mounted || ! full.mounted)
+        GTEST_SKIP() << "mounting a small file system is not allowed here";
+    const struct
+    {
+        SmallDisk& disk;
+        const char* why;
+    } cases[] = { { readOnly, "Read-only file system" }, { full, "No space left on device" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        PresetManager store ((c.disk.at / "vantelo").string(), (scratch.root / "home").string());
+        ASSERT_TRUE (store.saveCustomPreset (named ("kept", "k")));
+        const std::string before = ScratchConfig::read (store.presetsPath);
+        if (&c.disk == &readOnly)
+            ASSERT_TRUE (readOnly.makeReadOnly());
+        else
+        {
+            std::ofstream filler (c.disk.at / "filler", std::ios::binary);
+            const std::string block (4096, 'x');
+            while (filler.write (block.data(), std::streamsize (block.size())) && filler.flush())
+                ;
+        }
+        std::string saveWhy, deleteWhy;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE (store.saveCustomPreset (named ("new", "n"), &saveWhy));
+        EXPECT_FALSE (store.deleteCustomPreset ("k", &deleteWhy));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (saveWhy, c.why);
+        EXPECT_EQ (deleteWhy, c.why);
+        EXPECT_EQ (err,
+                   "[Vantelo] Failed to save custom presets: " + store.presetsPath.string() + ": " + c.why + "\n"
+                       + "[Vantelo] Failed to save custom presets: " + store.presetsPath.string() + ": " + c.why + "\n");
+        EXPECT_EQ (ScratchConfig::read (store.presetsPath), before);
+    }
 }
 
 TEST_F (PresetStore, AppendsNeverReplacesAndDeletesEveryMatch)

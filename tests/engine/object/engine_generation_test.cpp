@@ -348,16 +348,18 @@ TEST_F (MonoRoad, AnOutputThatCannotBeMappedFailsAndTheEngineStaysUsable)
     if (child == 0)
     {
         int failed = 0;
-        bool noOutput = false;
+        bool noOutput = false, named = false;
         {
             AddressSpaceLimit limit (24u << 20);
             setenv ("VANTELO_BYPASS_CORRECTION", "1", 1); // straight to a 35-minute output
             failed = generateChain (engine, {}, 35.0f);
             unsetenv ("VANTELO_BYPASS_CORRECTION");
             noOutput = vantelo_get_output_num_samples (engine) == 0 && vantelo_get_output_channel_data (engine, 0) == nullptr;
+            // The caller can tell the window why, not only that it failed.
+            named = std::string (vantelo_last_failure()) == "out of memory";
         }
         const int again = generateChain (engine, {}, minutesFor (2 * kRate));
-        _exit (failed == VANTELO_ERROR_INTERNAL && noOutput && again == 0 ? 0 : 1);
+        _exit (failed == VANTELO_ERROR_INTERNAL && noOutput && named && again == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ (waitpid (child, &status, 0), child);

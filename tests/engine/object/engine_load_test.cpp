@@ -5,6 +5,8 @@
 #include "engine/object/convert_test_support.h"
 #include "engine/support/engine_test_util.h"
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,17 +104,82 @@ TEST (LoadAudio, EveryExtensionTheOpenDialogsOfferLoads)
     }
 }
 
-TEST (LoadAudio, MissingAndUnreadableFiles)
+TEST (LoadAudio, MissingAndUnreadableFilesAreRefusedWithTheirReason)
 {
     const auto dir = fixtures::freshFolder ("load_missing");
-    ScopedEngine engine;
-    EXPECT_EQ (vantelo_load_audio (engine, (dir + "/nothing.wav").c_str()), -1);
-    EXPECT_EQ (vantelo_load_audio (engine, dir.c_str()), -1); // a folder is not a file
     const std::string text = dir + "/notes.wav";
     std::FILE* f = std::fopen (text.c_str(), "w");
     std::fputs ("this is not audio at all, just some text that fills more than a header would", f);
     std::fclose (f);
-    EXPECT_EQ (vantelo_load_audio (engine, text.c_str()), -2);
+    const std::string empty = dir + "/empty.wav";
+    std::fclose (std::fopen (empty.c_str(), "w"));
+    const std::string fifo = dir + "/pipe.wav";
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+    const std::string loop = dir + "/loop.wav";
+    std::filesystem::create_symlink ("loop.wav", loop);
+    // A WAV cut inside its header, and formats the reading library knows but the engine
+    // does not read.
+    const std::string wav = fixtures::encoded (fixtures::Format::Wav, 8000, 1, 0.5);
+    const std::string cut = dir + "/cut.wav";
+    auto bytes = fixtures::readBytes (wav);
+    std::ofstream (cut, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), 30);
+    const std::string adpcm = dir + "/adpcm.wav", caf = dir + "/tone.caf";
+    ASSERT_TRUE (fixtures::run ({ "sox", "-n", "-r", "8000", "-e", "ima-adpcm", adpcm, "synth", "0.5", "sine", "300" }));
+    ASSERT_TRUE (fixtures::run ({ "sox", "-n", "-r", "8000", "-b", "16", caf, "synth", "0.5", "sine", "300" }));
+    const std::string m4a = fixtures::encoded (fixtures::Format::M4a, 44100, 1, 0.5);
+    const std::string cutM4a = dir + "/cut.m4a";
+    auto m4aBytes = fixtures::readBytes (m4a);
+    std::ofstream (cutM4a, std::ios::binary)
+        .write (reinterpret_cast<const char*> (m4aBytes.data()), std::streamsize (m4aBytes.size() / 2));
+
+    const struct
+    {
+        std::string path;
+        int code;
+        std::string why;
+    } cases[] = {
+        { dir + "/nothing.wav", -1, "No such file or directory" },
+        { dir, -1, "a folder, not a file" },
+        { loop, -1, "Too many levels of symbolic links" },
+        { fifo, -2, "a pipe, not a file" },
+        { "/dev/zero", -2, "a device, not a file" },
+        { empty, -2, "the file is empty" },
+        { text, -2, "not an audio file of a known format" },
+        { cut, -2, "a damaged or unreadable WAV file" },
+        { adpcm, -2, "an unsupported format (WAV (Microsoft), IMA ADPCM)" },
+        { caf, -2, "an unsupported format (CAF (Apple Core Audio File), Signed 16 bit PCM)" },
+        { cutM4a, -2, "an MPEG-4 file without an AAC or ALAC track that decodes" },
+    };
+    ScopedEngine engine;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        EXPECT_EQ (vantelo_load_audio (engine, c.path.c_str()), c.code);
+        EXPECT_EQ (std::string (vantelo_last_failure()), c.why);
+    }
+}
+
+TEST (LoadAudio, AFileThisUserMayNotReadIsRefusedAsSuch)
+{
+    const auto dir = fixtures::freshFolder ("load_private");
+    const std::string path = dir + "/private.wav";
+    fixtures::writeWav16 (path, 8000, 1, toneSamples (8000, 1, 8000));
+    ASSERT_EQ (::chmod (path.c_str(), 0), 0);
+    // Checked as another user: the superuser reads any file.
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (getuid() == 0 && (setgroups (0, nullptr) != 0 || setgid (65534) != 0 || setuid (65534) != 0))
+            _exit (2);
+        ScopedEngine engine;
+        const int result = vantelo_load_audio (engine, path.c_str());
+        _exit (result < 0 && std::string (vantelo_last_failure()) == "Permission denied" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0);
 }
 
 TEST (LoadAudio, RateLimitsAndAFailedLoadKeepsThePreviousInput)
@@ -129,6 +196,7 @@ TEST (LoadAudio, RateLimitsAndAFailedLoadKeepsThePreviousInput)
         testing::internal::CaptureStderr();
         EXPECT_EQ (vantelo_load_audio (engine, path.c_str()), -4);
         EXPECT_EQ (testing::internal::GetCapturedStderr(), "[Vantelo] Unsupported sample rate: " + std::to_string (rate) + " Hz\n");
+        EXPECT_EQ (std::string (vantelo_last_failure()), "an unsupported sample rate (" + std::to_string (rate) + " Hz)");
         // The rejected file changes neither the rate nor the channel count.
         EXPECT_EQ (vantelo_get_sample_rate (engine), 8000);
         EXPECT_EQ (vantelo_get_num_channels (engine), 2);

@@ -299,7 +299,7 @@ TEST_F (StereoRender, AnOutputThatCannotBeMappedFailsWithoutMastering)
     if (child == 0)
     {
         int failed = 0;
-        bool noOutput = false, quiet = false;
+        bool noOutput = false, quiet = false, named = false;
         {
             const rlim_t channelBytes = static_cast<rlim_t> (35 * 60 * kRate * 1.15 * 4);
             AddressSpaceLimit limit (channelBytes + (8u << 20));
@@ -308,9 +308,12 @@ TEST_F (StereoRender, AnOutputThatCannotBeMappedFailsWithoutMastering)
             const std::string err = testing::internal::GetCapturedStderr();
             noOutput = vantelo_get_output_num_samples (engine) == 0 && vantelo_get_output_channel_data (engine, 0) == nullptr;
             quiet = err.find ("CHAIN START") == std::string::npos && err.find ("Pre-allocated") == std::string::npos;
+            // One line, and the same words for the caller to show.
+            named = std::string (vantelo_last_failure()) == "out of memory"
+                && err.find ("[Vantelo] vantelo_generate_pro failed: out of memory\n") != std::string::npos;
         }
         const int again = generateChain (engine, {}, kMinutes);
-        _exit (failed == VANTELO_ERROR_INTERNAL && noOutput && quiet && again == 0 ? 0 : 1);
+        _exit (failed == VANTELO_ERROR_INTERNAL && noOutput && quiet && named && again == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ (waitpid (child, &status, 0), child);

@@ -188,8 +188,11 @@ Item {
                             objectName: "ClearLibraryButton"
                             icon_name: "trash"; label: "Clear Library Data"
                             accent: Theme.danger; icon_fades: true
-                            active: MainWindow.library_count > 0
-                            onClicked: if (MainWindow.library_count > 0) MainWindow.invoke_clear_library()
+                            // A run's result is about to join the library: it cannot be
+                            // cleared under it, and the hint says so instead of a dead click.
+                            active: MainWindow.library_count > 0 && !MainWindow.is_generating
+                            hint: MainWindow.library_count > 0 && MainWindow.is_generating ? "Wait for the generation to finish" : ""
+                            onClicked: if (MainWindow.library_count > 0 && !MainWindow.is_generating) MainWindow.invoke_clear_library()
                         }
                     }
 
