@@ -15,7 +15,7 @@ PACKAGES=(
   qml6-module-qtqml
   qt6-svg-dev libqt6svg6 qt6-qpa-plugins python3-fonttools libgl1-mesa-dri
   sox libsox-fmt-all lame ffmpeg
-  xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool
+  xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool universal-ctags
 )
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo

@@ -2,6 +2,7 @@
 // and without the user's values), and the stereo road.
 
 #include "generation/dreamscape_plan.h"
+#include "generation/random_chains.h"
 #include "render/level_ride.h"
 #include "render/mastering.h"
 #include "render/spectral_balance.h"
@@ -47,11 +48,6 @@ float customMinutes (float minutes)
 float freezeSeconds (float minutes)
 {
     return std::min (60.0f * minutes, 600.0f);
-}
-
-bool contains (const std::vector<std::string>& chain, const char* id)
-{
-    return std::find (chain.begin(), chain.end(), id) != chain.end();
 }
 
 // Under -80 dBFS a sample is no sound (the level the chain's silence warning uses).
@@ -146,7 +142,7 @@ int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, 
     }
 
     minutes = customMinutes (minutes);
-    if (contains (chain, "spectral_freeze"))
+    if (chainContains (chain, "spectral_freeze"))
     {
         // A user's own freeze length stays in force; without user values it is always set.
         auto& freeze = ranges["spectral_freeze"];

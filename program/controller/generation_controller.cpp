@@ -1,6 +1,7 @@
 #include "controller/generation_controller.h"
 
 #include "controller/results_list.h"
+#include "controller/window_color.h"
 #include "controller/window_text.h"
 #include "model/controller_utils.h"
 #include "pages/dreamscape_choice.h"
@@ -27,11 +28,6 @@ constexpr int peakCount = 80;
 
 const char* const failedMessage = "Generation failed or was cancelled";
 const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
-
-QColor qcolor (theme::Color c)
-{
-    return QColor (c.r, c.g, c.b, c.a);
-}
 } // namespace
 
 /** What a run is started with: copies, so that the thread never reads the controller. The

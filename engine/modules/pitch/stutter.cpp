@@ -2,6 +2,7 @@
 #include "modules/pitch/pitch_helpers.h"
 
 #include <limits>
+#include <numbers>
 
 namespace vantelo
 {
@@ -10,14 +11,13 @@ namespace
 // A stored repeat count far past the range would multiply the output's length; 32 plays
 // is four times the largest in-range count.
 constexpr int64_t kMaxRepeats = 32;
-constexpr float kPi = 3.14159265358979f;
 
 /** Raised-cosine fade over the first and last f samples of a play. */
 void fadeEnds (float* play, int64_t len, int64_t f)
 {
     for (int64_t j = 0; j < f; ++j)
     {
-        const float w = (1.0f - std::cos (static_cast<float> (j) * kPi / static_cast<float> (f))) * 0.5f;
+        const float w = (1.0f - std::cos (static_cast<float> (j) * std::numbers::pi_v<float> / static_cast<float> (f))) * 0.5f;
         play[j] *= w;
         play[len - 1 - j] *= w;
     }
