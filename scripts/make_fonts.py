@@ -27,9 +27,16 @@ from fontTools.ttLib import TTFont, newTable
 MAX_ERR = 1.0  # font units; Inter's UPM is 2816, so well below a pixel
 
 PLAIN = ["Light", "Regular", "Medium", "SemiBold", "Bold", "ExtraBold"]
-AS_TYPED = PLAIN
 TABULAR = ["Regular", "Medium", "SemiBold", "Bold"]
 CODE = ["Regular"]
+# Each family: its name (None keeps Inter's own), its file names' prefix, its styles, and
+# whether its digits are tabular and its contextual alternates dropped.
+FAMILIES = [
+    (None, "Inter", PLAIN, False, False),
+    ("Inter Plain", "InterPlain", PLAIN, False, True),
+    ("Inter Tabular", "InterTabular", TABULAR, True, False),
+    ("Inter Code", "InterCode", CODE, True, True),
+]
 
 
 def cff_to_truetype(font):
@@ -123,29 +130,17 @@ def rename(font, family, style):
 def main():
     source, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    for style in PLAIN:
-        font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
-        cff_to_truetype(font)
-        font.save(os.path.join(out, f"Inter-{style}.ttf"))
-    for style in AS_TYPED:
-        font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
-        drop_contextual_alternates(font)
-        rename(font, "Inter Plain", style)
-        cff_to_truetype(font)
-        font.save(os.path.join(out, f"InterPlain-{style}.ttf"))
-    for style in TABULAR:
-        font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
-        apply_tnum(font)
-        rename(font, "Inter Tabular", style)
-        cff_to_truetype(font)
-        font.save(os.path.join(out, f"InterTabular-{style}.ttf"))
-    for style in CODE:
-        font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
-        apply_tnum(font)
-        drop_contextual_alternates(font)
-        rename(font, "Inter Code", style)
-        cff_to_truetype(font)
-        font.save(os.path.join(out, f"InterCode-{style}.ttf"))
+    for family, prefix, styles, tabular, as_typed in FAMILIES:
+        for style in styles:
+            font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
+            if tabular:
+                apply_tnum(font)
+            if as_typed:
+                drop_contextual_alternates(font)
+            if family:
+                rename(font, family, style)
+            cff_to_truetype(font)
+            font.save(os.path.join(out, f"{prefix}-{style}.ttf"))
 
 
 if __name__ == "__main__":
