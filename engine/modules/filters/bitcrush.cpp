@@ -9,6 +9,22 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr ParamSpec kBitcrushParams[] = {
+    ParamSpec::number ("bits", "Bit Depth", 6, 2, 16, "bit", 1).drawnFrom (6, 16).randomFrom (6, 14),
+    ParamSpec::number ("sample_hold", "Sample Hold", 8, 1, 64, "x", 1).drawnFrom (1, 4).randomFrom (1, 24),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.1f, 1, "%", 0.01f).drawnFrom (0.1f, 0.7f).randomFrom (0.15f, 0.6f),
+    ParamSpec::number ("analog_filter", "Analog Filter", 0.5f, 0.1f, 0.95f, "%", 0.01f),
+    ParamSpec::number ("dither", "Dither", 0.1f, 0, 0.5f, "%", 0.01f),
+};
+} // namespace
+
+std::span<const ParamSpec> BitcrushModule::parameters() const
+{
+    return kBitcrushParams;
+}
+
 ModuleResult BitcrushModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                       Rng& rng, const ModuleProgressFn& progress)
 {

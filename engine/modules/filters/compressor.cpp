@@ -12,6 +12,23 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kCompressorParams[] = {
+    ParamSpec::number ("threshold_db", "Threshold", -20, -30, -6, "dB", 1).randomFrom (-24, -12),
+    ParamSpec::number ("ratio", "Ratio", 4, 2, 6, ":1", 0.5f).randomFrom (2, 4),
+    ParamSpec::number ("attack_ms", "Attack", 20, 5, 100, "ms", 1).randomFrom (15, 50),
+    ParamSpec::number ("release_ms", "Release", 150, 50, 500, "ms", 10).randomFrom (100, 300),
+    ParamSpec::number ("makeup_gain_db", "Makeup Gain", 0, 0, 8, "dB", 0.5f).drawnFrom (0, 6),
+    ParamSpec::number ("knee_db", "Knee", 3, 0, 6, "dB", 0.5f),
+};
+} // namespace
+
+std::span<const ParamSpec> CompressorModule::parameters() const
+{
+    return kCompressorParams;
+}
+
+namespace
+{
 /** h[i] = the peak of |data| from i to the end of its own hold block and, except at
     block starts, of the following one: a look-ahead that lets the gain fall before a
     transient arrives. Built backwards so that each block maximum is found once. */

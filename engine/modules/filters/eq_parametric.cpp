@@ -10,6 +10,27 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kEqParametricParams[] = {
+    ParamSpec::number ("low_gain_db", "Low Gain", 0, -8, 6, "dB", 0.5f),
+    ParamSpec::number ("low_freq", "Low Freq", 150, 60, 300, "Hz", 10),
+    ParamSpec::number ("mid1_gain_db", "Mid1 Gain", 0, -8, 6, "dB", 0.5f),
+    ParamSpec::number ("mid1_freq", "Mid1 Freq", 1000, 300, 2000, "Hz", 10),
+    ParamSpec::number ("mid1_q", "Mid1 Q", 1.5f, 0.5f, 3, "", 0.1f),
+    ParamSpec::number ("mid2_gain_db", "Mid2 Gain", 0, -8, 6, "dB", 0.5f),
+    ParamSpec::number ("mid2_freq", "Mid2 Freq", 3000, 1000, 6000, "Hz", 10),
+    ParamSpec::number ("mid2_q", "Mid2 Q", 1.5f, 0.5f, 3, "", 0.1f),
+    ParamSpec::number ("high_gain_db", "High Gain", 0, -8, 6, "dB", 0.5f),
+    ParamSpec::number ("high_freq", "High Freq", 8000, 4000, 12000, "Hz", 100),
+};
+} // namespace
+
+std::span<const ParamSpec> EqParametricModule::parameters() const
+{
+    return kEqParametricParams;
+}
+
+namespace
+{
 enum class BandShape
 {
     lowShelf,

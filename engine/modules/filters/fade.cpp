@@ -9,6 +9,20 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kFadeParams[] = {
+    ParamSpec::number ("fade_in", "Fade In", 1, 0, 3, "s", 0.1f),
+    ParamSpec::number ("fade_out", "Fade Out", 3, 0, 5, "s", 0.1f),
+    ParamSpec::number ("curve", "Curve", 1, 0.5f, 2, "", 0.1f),
+};
+} // namespace
+
+std::span<const ParamSpec> FadeModule::parameters() const
+{
+    return kFadeParams;
+}
+
+namespace
+{
 /** Fade length in samples: seconds at the rate, truncated, never longer than half the
     channel so that the two fades cannot overlap. */
 int fadeLength (float seconds, int sampleRate, int half) noexcept

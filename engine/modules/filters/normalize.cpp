@@ -6,6 +6,18 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr ParamSpec kNormalizeParams[] = {
+    ParamSpec::number ("target_db", "Target Level", -3, -6, -1, "dB", 0.5f),
+};
+} // namespace
+
+std::span<const ParamSpec> NormalizeModule::parameters() const
+{
+    return kNormalizeParams;
+}
+
 ModuleResult NormalizeModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                        Rng& rng, const ModuleProgressFn& progress)
 {

@@ -9,6 +9,24 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kHarmonicTremoloParams[] = {
+    ParamSpec::number ("rate", "Rate", 0.2f, 0.05f, 0.4f, "Hz", 0.01f).randomFrom (0.05f, 0.15f),
+    ParamSpec::number ("depth", "Depth", 0.5f, 0.3f, 0.8f, "%", 0.01f).randomFrom (0.2f, 0.4f),
+    ParamSpec::number ("crossover_freq", "Crossover", 1000, 500, 2000, "Hz", 10),
+    ParamSpec::number ("phase_offset", "Phase Offset", 120, 90, 180, "°", 1),
+    ParamSpec::choice ("waveform", "Waveform", 0, kLfoShapeNames),
+    ParamSpec::number ("low_depth", "Low Depth", 1, 0.8f, 1.2f, "", 0.01f),
+    ParamSpec::number ("high_depth", "High Depth", 1, 0.8f, 1.2f, "", 0.01f),
+};
+} // namespace
+
+std::span<const ParamSpec> HarmonicTremoloModule::parameters() const
+{
+    return kHarmonicTremoloParams;
+}
+
+namespace
+{
 // A stored crossover at or below zero has no valid filter design (the low-pass
 // coefficients turn into NaN at 0 Hz); the split is held at the bottom of hearing instead.
 constexpr float kLowestCrossover = 20.0f;

@@ -22,6 +22,21 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kMicroDriftParams[] = {
+    ParamSpec::number ("detune_cents", "Detune", 2.5f, 1.5f, 4, "ct", 0.1f).randomFrom (1.5f, 3),
+    ParamSpec::number ("tremolo_depth", "Tremolo", 0.01f, 0.005f, 0.02f, "%", 0.001f).shownAsShareOfMax().randomFrom (0.005f, 0.012f),
+    ParamSpec::number ("stereo_shift_ms", "Stereo Shift", 0.3f, 0.1f, 0.5f, "ms", 0.01f),
+    ParamSpec::number ("intensity", "Intensity", 0.75f, 0.5f, 1, "%", 0.01f).randomFrom (0.6f, 0.85f),
+};
+} // namespace
+
+std::span<const ParamSpec> MicroDriftModule::parameters() const
+{
+    return kMicroDriftParams;
+}
+
+namespace
+{
 constexpr const char* kStage = "micro_drift";
 
 // Control values are made a block at a time: the sines of a whole block come from

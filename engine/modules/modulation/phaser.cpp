@@ -9,6 +9,23 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kPhaserParams[] = {
+    ParamSpec::number ("rate", "Rate", 0.15f, 0.01f, 0.3f, "Hz", 0.01f).randomFrom (0.02f, 0.15f),
+    ParamSpec::number ("depth", "Depth", 0.5f, 0.2f, 0.9f, "%", 0.01f),
+    ParamSpec::number ("stages", "Stages", 4, 2, 8, "", 1),
+    ParamSpec::number ("feedback", "Feedback", 0.3f, 0, 0.7f, "%", 0.01f).randomFrom (0.1f, 0.5f),
+    ParamSpec::number ("wet", "Wet", 0.4f, 0.15f, 0.7f, "%", 0.01f),
+    ParamSpec::number ("center_freq", "Center Freq", 1000, 200, 2500, "Hz", 10),
+};
+} // namespace
+
+std::span<const ParamSpec> PhaserModule::parameters() const
+{
+    return kPhaserParams;
+}
+
+namespace
+{
 constexpr int kMaxStages = 64;
 
 // The all-pass chain has unit gain, so the feedback loop is stable only while its gain

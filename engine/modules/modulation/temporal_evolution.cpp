@@ -10,6 +10,21 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kTemporalEvolutionParams[] = {
+    ParamSpec::number ("filter_depth", "Filter Depth", 0.35f, 0.2f, 0.7f, "%", 0.01f).drawnFrom (0.2f, 0.5f),
+    ParamSpec::number ("amplitude_depth", "Amp Depth", 0.2f, 0.1f, 0.3f, "%", 0.01f),
+    ParamSpec::number ("filter_period_sec", "Filter Period", 120, 60, 300, "s", 10).randomFrom (80, 280),
+    ParamSpec::number ("amplitude_period_sec", "Amp Period", 60, 30, 120, "s", 5).randomFrom (40, 110),
+};
+} // namespace
+
+std::span<const ParamSpec> TemporalEvolutionModule::parameters() const
+{
+    return kTemporalEvolutionParams;
+}
+
+namespace
+{
 constexpr const char* kStage = "temporal_evolution";
 constexpr float kCentreCutoff = 6000.0f;
 constexpr float kLowestCutoff = 50.0f;

@@ -5,6 +5,22 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kTremoloShapeNames[] = { "Sine", "Triangle", "Soft Sq." };
+
+constexpr ParamSpec kTremoloParams[] = {
+    ParamSpec::number ("rate", "Rate", 0.2f, 0.02f, 0.5f, "Hz", 0.01f).randomFrom (0.03f, 0.15f),
+    ParamSpec::number ("depth", "Depth", 0.5f, 0.1f, 0.95f, "%", 0.01f).randomFrom (0.15f, 0.35f),
+    ParamSpec::choice ("shape", "Shape", 0, kTremoloShapeNames),
+};
+} // namespace
+
+std::span<const ParamSpec> TremoloModule::parameters() const
+{
+    return kTremoloParams;
+}
+
 ModuleResult TremoloModule::process (const float* input,
                                      int numSamples,
                                      int sampleRate,

@@ -4,6 +4,24 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kChordLayerChordNames[] = { "Fifth", "Octave",  "Oct. Down", "Fifths",   "Major", "Minor",
+                                                       "Sus2",  "Sus4",    "Add9",      "Min Add9", "7th",   "Maj7",
+                                                       "Min7",  "Ambient", "Drone",     "Shimmer" };
+
+constexpr ParamSpec kChordLayerParams[] = {
+    ParamSpec::choice ("chord_index", "Chord", 0, kChordLayerChordNames),
+    ParamSpec::number ("voice_gain", "Voice Gain", 0.5f, 0.15f, 0.85f, "%", 0.01f).randomFrom (0.25f, 0.5f),
+    ParamSpec::number ("detune_cents", "Detune", 10, 0, 30, "ct", 1).randomFrom (5, 15),
+};
+} // namespace
+
+std::span<const ParamSpec> ChordLayerModule::parameters() const
+{
+    return kChordLayerParams;
+}
+
 const std::array<ChordType, 16> CHORD_TYPES { {
     { "fifth", { 7 } },
     { "octave", { 12 } },

@@ -3,6 +3,24 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kFormantVowelNames[] = { "A", "E", "I", "O", "U", "AE", "OE", "OU" };
+
+constexpr ParamSpec kFormantParams[] = {
+    ParamSpec::choice ("vowel_index", "Vowel", 0, kFormantVowelNames),
+    ParamSpec::number ("intensity", "Intensity", 0.5f, 0.3f, 0.8f, "%", 0.01f).randomFrom (0.3f, 0.5f),
+    ParamSpec::number ("formant_shift", "Formant Shift", 0, -200, 200, "Hz", 5),
+    ParamSpec::number ("wet", "Wet", 0.6f, 0.4f, 0.9f, "%", 0.01f).randomFrom (0.3f, 0.5f),
+    ParamSpec::unshown ("max_formant_freq", 3000, 3000),
+};
+} // namespace
+
+std::span<const ParamSpec> FormantModule::parameters() const
+{
+    return kFormantParams;
+}
+
 const std::array<VowelInfo, 8> VOWELS { {
     { "A", 800.0f, 100.0f, 1200.0f, 120.0f, 2500.0f, 150.0f },
     { "E", 400.0f, 80.0f, 2000.0f, 100.0f, 2550.0f, 120.0f },

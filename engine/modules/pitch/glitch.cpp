@@ -5,6 +5,25 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kGlitchParams[] = {
+    ParamSpec::number ("stutter_rate", "Stutter Rate", 1.5f, 0.3f, 3, "Hz", 0.1f).drawnFrom (0.5f, 3).randomFrom (0.3f, 1.2f),
+    ParamSpec::number ("stutter_length_ms", "Stutter Len", 80, 20, 150, "ms", 5),
+    ParamSpec::number ("stutter_repeats", "Repeats", 3, 2, 6, "", 1).randomFrom (2, 4),
+    ParamSpec::number ("micro_silence_rate", "Silence Rate", 0.5f, 0.2f, 1.5f, "Hz", 0.1f).randomFrom (0.2f, 0.6f),
+    ParamSpec::number ("micro_silence_ms", "Silence Len", 20, 5, 50, "ms", 1).randomFrom (5, 20),
+    ParamSpec::number ("reverse_rate", "Reverse Rate", 0.3f, 0.1f, 0.5f, "%", 0.01f).randomFrom (0.1f, 0.25f),
+    ParamSpec::number ("reverse_length_ms", "Reverse Len", 150, 50, 300, "ms", 10),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.3f, 0.7f, "%", 0.01f).randomFrom (0.3f, 0.5f),
+};
+} // namespace
+
+std::span<const ParamSpec> GlitchModule::parameters() const
+{
+    return kGlitchParams;
+}
+
+namespace
+{
 /** A gain ramp j / f as the quotient of two integers in single precision. */
 inline float ramp (int64_t j, int64_t f) noexcept
 {

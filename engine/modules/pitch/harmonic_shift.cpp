@@ -4,6 +4,25 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kHarmonicShiftScaleNames[] = { "Major",      "Minor",    "Dorian",     "Phrygian",  "Lydian",
+                                                          "Mixolydian", "Locrian",  "Pent. Maj",  "Pent. Min", "Blues",
+                                                          "Harm. Min",  "Mel. Min", "Whole Tone", "Diminished" };
+constexpr std::string_view kHarmonicShiftIntervalNames[] = { "Root", "2nd", "3rd", "4th", "5th", "6th", "7th" };
+
+constexpr ParamSpec kHarmonicShiftParams[] = {
+    ParamSpec::choice ("scale_index", "Scale", 0, kHarmonicShiftScaleNames),
+    ParamSpec::number ("octave_shift", "Octave", 0, -2, 2, "", 1),
+    ParamSpec::choice ("interval_index", "Interval", 3, kHarmonicShiftIntervalNames),
+};
+} // namespace
+
+std::span<const ParamSpec> HarmonicShiftModule::parameters() const
+{
+    return kHarmonicShiftParams;
+}
+
 const std::array<ScaleInfo, 14> SCALES { {
     { "major", { 0, 2, 4, 5, 7, 9, 11 } },
     { "minor", { 0, 2, 3, 5, 7, 8, 10 } },

@@ -9,6 +9,18 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kPitchParams[] = {
+    ParamSpec::number ("semitones", "Semitones", 0, -12, 12, "st", 1).randomFrom (-12, 12),
+};
+} // namespace
+
+std::span<const ParamSpec> PitchModule::parameters() const
+{
+    return kPitchParams;
+}
+
+namespace
+{
 // A stored shift far past the parameter range stops at four octaves down: the
 // intermediate buffer holds n / ratio samples.
 constexpr int64_t kLowestShift = -48;

@@ -5,6 +5,23 @@ namespace vantelo
 {
 namespace
 {
+constexpr std::string_view kPitchDriftDriftShapeNames[] = { "Sine", "Random", "Perlin" };
+
+constexpr ParamSpec kPitchDriftParams[] = {
+    ParamSpec::number ("drift_amount", "Drift", 15, 5, 25, "ct", 1).randomFrom (8, 18),
+    ParamSpec::number ("drift_rate", "Rate", 0.08f, 0.02f, 0.15f, "Hz", 0.01f).randomFrom (0.03f, 0.1f),
+    ParamSpec::choice ("drift_shape", "Shape", 0, kPitchDriftDriftShapeNames),
+    ParamSpec::number ("complexity", "Complexity", 2, 1, 3, "", 1),
+};
+} // namespace
+
+std::span<const ParamSpec> PitchDriftModule::parameters() const
+{
+    return kPitchDriftParams;
+}
+
+namespace
+{
 /** m += gain * curve, sample by sample. */
 void addCurve (std::vector<float>& m, const std::vector<float>& curve, float gain)
 {

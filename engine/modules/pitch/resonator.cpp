@@ -3,6 +3,27 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kResonatorPresetNames[] = { "Fifth",     "Octaves",  "Major",   "Minor", "Sus4",  "Power",
+                                                       "Harmonics", "Subharm.", "Gamelan", "Bells", "Drone", "Ethereal" };
+constexpr std::string_view kResonatorRootNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+constexpr ParamSpec kResonatorParams[] = {
+    ParamSpec::choice ("preset_index", "Preset", 0, kResonatorPresetNames),
+    ParamSpec::choice ("root_index", "Root Note", 0, kResonatorRootNames),
+    ParamSpec::number ("octave", "Octave", 3, 1, 5, "", 1),
+    ParamSpec::number ("resonance", "Resonance", 0.85f, 0.7f, 0.95f, "%", 0.01f).randomFrom (0.75f, 0.88f),
+    ParamSpec::number ("brightness", "Brightness", 1, 0.3f, 2, "", 0.01f),
+    ParamSpec::number ("mix", "Mix", 0.4f, 0.1f, 0.8f, "%", 0.01f).randomFrom (0.2f, 0.5f),
+};
+} // namespace
+
+std::span<const ParamSpec> ResonatorModule::parameters() const
+{
+    return kResonatorParams;
+}
+
 const std::array<ResPreset, 12> RES_PRESETS { {
     { "fifth", { 1.0f, 1.5f } },
     { "octaves", { 0.5f, 1.0f, 2.0f } },

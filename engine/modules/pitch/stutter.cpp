@@ -7,6 +7,25 @@ namespace vantelo
 {
 namespace
 {
+constexpr std::string_view kStutterModeNames[] = { "Normal", "Reverse", "Alternate" };
+
+constexpr ParamSpec kStutterParams[] = {
+    ParamSpec::number ("slice_ms", "Slice", 80, 20, 200, "ms", 5),
+    ParamSpec::number ("probability", "Probability", 0.3f, 0.1f, 0.5f, "%", 0.01f).randomFrom (0.1f, 0.25f),
+    ParamSpec::number ("repeats", "Repeats", 4, 2, 8, "", 1).randomFrom (2, 4),
+    ParamSpec::number ("reverse_prob", "Reverse Prob", 0.1f, 0, 0.5f, "%", 0.01f).randomFrom (0, 0.15f),
+    ParamSpec::number ("decay", "Decay", 0.2f, 0, 0.5f, "%", 0.01f).randomFrom (0.1f, 0.35f),
+    ParamSpec::choice ("mode", "Mode", 0, kStutterModeNames),
+};
+} // namespace
+
+std::span<const ParamSpec> StutterModule::parameters() const
+{
+    return kStutterParams;
+}
+
+namespace
+{
 // A stored repeat count far past the range would multiply the output's length; 32 plays
 // is four times the largest in-range count.
 constexpr int64_t kMaxRepeats = 32;

@@ -17,6 +17,24 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kShimmerReverbParams[] = {
+    ParamSpec::number ("decay", "Decay", 0.85f, 0.7f, 0.96f, "%", 0.01f).drawnFrom (0.7f, 0.92f).randomFrom (0.78f, 0.93f),
+    ParamSpec::number ("shimmer_amount", "Shimmer", 0.5f, 0.15f, 0.7f, "%", 0.01f).drawnFrom (0.3f, 0.7f).randomFrom (0.2f, 0.45f),
+    ParamSpec::number ("damping", "Damping", 0.5f, 0.3f, 0.7f, "%", 0.01f),
+    ParamSpec::number ("wet", "Wet", 0.7f, 0.5f, 0.9f, "%", 0.01f).randomFrom (0.5f, 0.75f),
+    ParamSpec::number ("pre_delay_ms", "Pre-Delay", 40, 20, 100, "ms", 1).drawnFrom (20, 80),
+    ParamSpec::number ("modulation_rate", "Mod Rate", 0.15f, 0.05f, 0.3f, "Hz", 0.01f),
+    ParamSpec::number ("modulation_depth", "Mod Depth", 0.05f, 0, 0.18f, "%", 0.01f).drawnFrom (0, 0.15f),
+};
+} // namespace
+
+std::span<const ParamSpec> ShimmerReverbModule::parameters() const
+{
+    return kShimmerReverbParams;
+}
+
+namespace
+{
 constexpr const char* progressStage = "shimmer_reverb";
 
 /** Writes the mono fold of a fresh plate's output for every input sample. */

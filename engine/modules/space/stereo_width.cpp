@@ -7,6 +7,21 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr ParamSpec kStereoWidthParams[] = {
+    ParamSpec::number ("haas_delay_ms", "Haas Delay", 15, 3, 40, "ms", 1).randomFrom (8, 30),
+    ParamSpec::number ("haas_amount", "Amount", 0.3f, 0, 0.6f, "%", 0.01f).randomFrom (0.15f, 0.5f),
+    ParamSpec::number ("movement", "Movement", 0.2f, 0, 0.5f, "%", 0.01f),
+    ParamSpec::number ("movement_rate", "Move Rate", 0.1f, 0.02f, 0.4f, "Hz", 0.01f),
+};
+} // namespace
+
+std::span<const ParamSpec> StereoWidthModule::parameters() const
+{
+    return kStereoWidthParams;
+}
+
 std::array<int, 4> StereoWidthModule::allpassLengths (int d) noexcept
 {
     // Products in 64 bits: d can be as long as the input.

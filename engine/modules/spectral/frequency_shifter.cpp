@@ -11,6 +11,20 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kFrequencyShifterParams[] = {
+    ParamSpec::number ("shift_hz", "Shift", 5, -50, 50, "Hz", 0.5f).randomFrom (-8, 8),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.3f, 0.8f, "%", 0.01f).randomFrom (0.3f, 0.6f),
+    ParamSpec::number ("feedback", "Feedback", 0.2f, 0, 0.5f, "%", 0.01f).randomFrom (0, 0.3f),
+};
+} // namespace
+
+std::span<const ParamSpec> FrequencyShifterModule::parameters() const
+{
+    return kFrequencyShifterParams;
+}
+
+namespace
+{
     constexpr int kFrame = 4096;
     constexpr int kHop = 2048;
     constexpr int kBins = kFrame / 2 + 1;

@@ -21,6 +21,20 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kPaulstretchParams[] = {
+    ParamSpec::number ("stretch_factor", "Stretch Factor", 30, 12, 100, "x", 1).randomFrom (20, 80),
+    ParamSpec::number ("window_size_sec", "Window Size", 0.35f, 0.1f, 2, "s", 0.05f).randomFrom (0.15f, 1.2f),
+    ParamSpec::number ("phase_seed", "Phase Seed", 0, 0, 999999, "", 1).randomFrom (0, 999999),
+};
+} // namespace
+
+std::span<const ParamSpec> PaulstretchModule::parameters() const
+{
+    return kPaulstretchParams;
+}
+
+namespace
+{
 using namespace paulstretch;
 
 constexpr const char* kStageText = "Dizizezid: FFT processing";

@@ -10,6 +10,20 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kSpectralBlurParams[] = {
+    ParamSpec::number ("blur_amount", "Blur Amount", 2, 0.3f, 8, "", 0.1f).randomFrom (1, 6),
+    ParamSpec::number ("time_blur", "Time Blur", 1.5f, 0.2f, 5, "s", 0.1f),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.2f, 0.9f, "%", 0.01f).randomFrom (0.35f, 0.85f),
+};
+} // namespace
+
+std::span<const ParamSpec> SpectralBlurModule::parameters() const
+{
+    return kSpectralBlurParams;
+}
+
+namespace
+{
     constexpr int kFrame = 2048;
     constexpr int kHop = 512;
     constexpr int kBins = kFrame / 2 + 1;

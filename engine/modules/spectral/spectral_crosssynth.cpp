@@ -11,6 +11,26 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kSpectralCrosssynthParams[] = {
+    ParamSpec::number ("carrier_position", "Carrier Pos", 0.2f, 0.1f, 0.4f, "%", 0.01f),
+    ParamSpec::number ("modulator_position", "Mod Pos", 0.7f, 0.5f, 0.9f, "%", 0.01f),
+    ParamSpec::number ("carrier_duration", "Carrier Dur", 2, 1, 3, "s", 0.1f),
+    ParamSpec::number ("modulator_duration", "Mod Dur", 1, 0.5f, 2, "s", 0.1f),
+    ParamSpec::number ("blend", "Blend", 0.5f, 0.3f, 0.7f, "%", 0.01f).randomFrom (0.35f, 0.6f),
+    ParamSpec::number ("spectral_smoothing", "Smoothing", 0.03f, 0, 0.1f, "%", 0.005f).drawnFrom (0.01f, 0.06f).randomFrom (0.01f, 0.06f),
+    ParamSpec::number ("morph_speed", "Morph Speed", 1, 0.3f, 2, "", 0.1f).randomFrom (0.5f, 1.5f),
+    ParamSpec::number ("morph_depth", "Morph Depth", 0.65f, 0.4f, 0.9f, "%", 0.01f).randomFrom (0.4f, 0.7f),
+    ParamSpec::number ("wet", "Wet", 0.65f, 0.3f, 0.9f, "%", 0.01f).drawnFrom (0.5f, 0.8f).randomFrom (0.45f, 0.7f),
+};
+} // namespace
+
+std::span<const ParamSpec> SpectralCrosssynthModule::parameters() const
+{
+    return kSpectralCrosssynthParams;
+}
+
+namespace
+{
     constexpr int kFrame = 4096;
     constexpr int kHop = 1024;
     constexpr int kBins = kFrame / 2 + 1;

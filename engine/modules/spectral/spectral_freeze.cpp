@@ -15,6 +15,29 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kSpectralFreezeParams[] = {
+    ParamSpec::number ("freeze_position", "Freeze Position", 0.5f, 0.05f, 0.95f, "%", 0.01f).randomFrom (0.1f, 0.85f),
+    ParamSpec::number ("freeze_duration", "Duration", 60, 2, 600, "s", 1).drawnFrom (30, 600),
+    ParamSpec::number ("capture_width", "Capture Width", 10, 2, 20, "", 1).randomFrom (3, 8),
+    ParamSpec::number ("spectral_tilt", "Spectral Tilt", 0.5f, 0, 1, "%", 0.01f).randomFrom (0.03f, 0.2f),
+    ParamSpec::number ("magnitude_drift", "Drift", 0.1f, 0.05f, 0.6f, "%", 0.01f).drawnFrom (0.05f, 0.2f).randomFrom (0.05f, 0.15f),
+    ParamSpec::number ("drift_speed", "Drift Speed", 0.3f, 0, 1, "%", 0.01f).randomFrom (0.2f, 0.6f),
+    ParamSpec::number ("organic", "Organic", 0.4f, 0, 1, "%", 0.01f).randomFrom (0.3f, 0.7f),
+    ParamSpec::number ("breathe_depth", "Breathe Depth", 0.5f, 0, 1, "%", 0.01f).randomFrom (0.4f, 0.8f),
+    ParamSpec::number ("spectral_smoothing", "Smoothing", 0.03f, 0, 0.1f, "%", 0.005f).drawnFrom (0.01f, 0.06f).randomFrom (0.01f, 0.06f),
+    ParamSpec::number ("phase_smoothing", "Phase Smooth", 0.5f, 0, 1, "%", 0.01f).drawnFrom (0, 0.3f).randomFrom (0.15f, 0.4f),
+    ParamSpec::number ("spectral_floor", "Floor", 0.1f, 0, 0.3f, "%", 0.01f).randomFrom (0, 0.015f),
+    ParamSpec::number ("phase_seed", "Phase Seed", 0, 0, 999999, "", 1).randomFrom (0, 999999),
+};
+} // namespace
+
+std::span<const ParamSpec> SpectralFreezeModule::parameters() const
+{
+    return kSpectralFreezeParams;
+}
+
+namespace
+{
     constexpr float kPi = 3.1415927f;
     constexpr float kTwoPi = 6.2831855f;
     constexpr float kMaxSeconds = 600.0f;

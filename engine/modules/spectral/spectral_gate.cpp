@@ -11,6 +11,24 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kSpectralGateParams[] = {
+    ParamSpec::number ("threshold_db", "Threshold", -40, -60, -20, "dB", 1).randomFrom (-55, -30),
+    ParamSpec::number ("attack_ms", "Attack", 10, 1, 50, "ms", 1),
+    ParamSpec::number ("release_ms", "Release", 200, 50, 500, "ms", 10),
+    ParamSpec::number ("frequency_smoothing", "Freq Smooth", 2, 0, 5, "", 0.1f),
+    ParamSpec::number ("knee_db", "Knee", 6, 3, 12, "dB", 1).randomFrom (4, 10),
+    ParamSpec::number ("inverse", "Inverse", 0, 0, 1, "%", 0.01f).randomFrom (0, 0),
+    ParamSpec::number ("wet", "Wet", 0.75f, 0.5f, 1, "%", 0.01f).randomFrom (0.5f, 0.85f),
+};
+} // namespace
+
+std::span<const ParamSpec> SpectralGateModule::parameters() const
+{
+    return kSpectralGateParams;
+}
+
+namespace
+{
     constexpr int kFrame = 2048;
     constexpr int kHop = 512;
     constexpr int kBins = kFrame / 2 + 1;

@@ -12,6 +12,18 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kStretchParams[] = {
+    ParamSpec::unshown ("factor", 1.5f, 8),
+};
+} // namespace
+
+std::span<const ParamSpec> StretchModule::parameters() const
+{
+    return kStretchParams;
+}
+
+namespace
+{
     constexpr int kFrame = 2048;
     constexpr int kBins = kFrame / 2 + 1;
     constexpr int kAnalysisHop = 512;
