@@ -31,12 +31,13 @@ ModuleResult BitcrushModule::process (const float* input, int numSamples, int sa
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kBitcrushParams, params, rng);
     // Resolution order is part of the sound: each unset parameter takes two draws.
-    const int bitsRounded = roundedParam (getParamValue ("bits", params, 6.0f, 16.0f, rng));
-    const int hold = roundedParam (getParamValue ("sample_hold", params, 1.0f, 4.0f, rng));
-    const float wetStored = getParamValue ("wet", params, 0.1f, 0.7f, rng);
-    const float analog = getParamValue ("analog_filter", params, 0.1f, 0.95f, rng);
-    const float ditherStored = getParamValue ("dither", params, 0.0f, 0.5f, rng);
+    const int bitsRounded = roundedParam (param ("bits"));
+    const int hold = roundedParam (param ("sample_hold"));
+    const float wetStored = param ("wet");
+    const float analog = param ("analog_filter");
+    const float ditherStored = param ("dither");
 
     // Stored values only: 2^31 and beyond overflows the level count into infinities and
     // NaNs; a share beyond +-1e6 would overflow the mix (a NaN share plays the dry

@@ -130,13 +130,14 @@ ModuleResult CompressorModule::process (const float* input, int numSamples, int 
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kCompressorParams, params, rng);
     // Resolution order is part of the sound: each unset parameter takes two draws.
-    const float thresholdDb = getParamValue ("threshold_db", params, -30.0f, -6.0f, rng);
-    const float ratio = getParamValue ("ratio", params, 2.0f, 6.0f, rng);
-    const float attackMs = getParamValue ("attack_ms", params, 5.0f, 100.0f, rng);
-    const float releaseMs = getParamValue ("release_ms", params, 50.0f, 500.0f, rng);
-    const float makeupDb = getParamValue ("makeup_gain_db", params, 0.0f, 6.0f, rng);
-    const float kneeDb = getParamValue ("knee_db", params, 0.0f, 6.0f, rng);
+    const float thresholdDb = param ("threshold_db");
+    const float ratio = param ("ratio");
+    const float attackMs = param ("attack_ms");
+    const float releaseMs = param ("release_ms");
+    const float makeupDb = param ("makeup_gain_db");
+    const float kneeDb = param ("knee_db");
 
     // Stored values only: bounds that keep every gain finite. A ratio below 1 would turn
     // the compressor into an unbounded expander, a negative time constant makes the

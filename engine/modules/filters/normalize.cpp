@@ -24,7 +24,8 @@ ModuleResult NormalizeModule::process (const float* input, int numSamples, int s
     if (numSamples <= 0 || input == nullptr)
         return ModuleResult::empty (sampleRate);
 
-    const float targetDb = getParamValue ("target_db", params, -6.0f, -1.0f, rng);
+    const ParamReader param (kNormalizeParams, params, rng);
+    const float targetDb = param ("target_db");
     const float target = std::pow (10.0f, targetDb / 20.0f);
 
     MmapVector out = finiteCopy (input, numSamples);

@@ -47,7 +47,8 @@ ModuleResult ReverseModule::process (const float* input, int numSamples, int sam
     if (numSamples <= 0 || input == nullptr)
         return ModuleResult::empty (sampleRate);
 
-    const float partial = getParamValue ("partial", params, 0.0f, 1.0f, rng);
+    const ParamReader param (kReverseParams, params, rng);
+    const float partial = param ("partial");
 
     MmapVector out = finiteCopy (input, numSamples);
     if (out.data == nullptr)

@@ -102,14 +102,15 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kTapeSaturationParams, params, rng);
     // Resolution order is part of the sound: each unset parameter takes two draws.
-    const float driveStored = getParamValue ("drive", params, 0.2f, 0.7f, rng);
-    const float warmthStored = getParamValue ("warmth", params, 0.3f, 0.7f, rng);
-    const int speed = roundedParam (getParamValue ("tape_speed", params, 0.0f, 2.0f, rng));
-    const float wowDepth = getParamValue ("wow_depth", params, 0.0f, 0.002f, rng);
-    const float flutterDepth = getParamValue ("flutter_depth", params, 0.0f, 0.0007f, rng);
-    const float hissStored = getParamValue ("hiss_amount", params, 0.0f, 0.02f, rng);
-    const float wetStored = getParamValue ("wet", params, 0.6f, 0.95f, rng);
+    const float driveStored = param ("drive");
+    const float warmthStored = param ("warmth");
+    const int speed = roundedParam (param ("tape_speed"));
+    const float wowDepth = param ("wow_depth");
+    const float flutterDepth = param ("flutter_depth");
+    const float hissStored = param ("hiss_amount");
+    const float wetStored = param ("wet");
     report (progress, 0.1f, "Tape: saturation");
 
     // Stored values only: a negative drive divides by zero in the compensation (at -10)
