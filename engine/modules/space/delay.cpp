@@ -52,11 +52,12 @@ ModuleResult DelayModule::process (const float* in, int n, int sampleRate, Modul
     if (n <= 0 || in == nullptr)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kDelayParams, params, rng);
     // The order of these lookups is the order of the generator's draws.
-    const float delayTime = getParamValue ("delay_time", params, 0.05f, 3.0f, rng);
-    const float feedback = getParamValue ("feedback", params, 0.1f, 0.85f, rng);
-    const float wet = getParamValue ("wet", params, 0.2f, 0.9f, rng);
-    const LfoParams lfo = resolveLfoParams ("feedback_lfo", params, rng, 0.02f, 0.5f, 0.1f, 0.5f);
+    const float delayTime = param ("delay_time");
+    const float feedback = param ("feedback");
+    const float wet = param ("wet");
+    const LfoParams lfo = resolveLfoParams ("feedback_lfo", param);
 
     if (sampleRate <= 0)
         return ModuleResult::empty (sampleRate);

@@ -31,11 +31,12 @@ ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, Modu
     if (n <= 0 || in == nullptr)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kReverbParams, params, rng);
     // The order of these lookups is the order of the generator's draws.
-    const float roomSize = getParamValue ("room_size", params, 0.2f, 0.99f, rng);
-    const float damping = getParamValue ("damping", params, 0.05f, 0.95f, rng);
-    const float wet = getParamValue ("wet", params, 0.2f, 0.92f, rng);
-    const LfoParams lfo = resolveLfoParams ("wet_lfo", params, rng, 0.01f, 0.30f, 0.1f, 0.6f);
+    const float roomSize = param ("room_size");
+    const float damping = param ("damping");
+    const float wet = param ("wet");
+    const LfoParams lfo = resolveLfoParams ("wet_lfo", param);
 
     if (sampleRate <= 0)
         return ModuleResult::empty (sampleRate);

@@ -178,15 +178,16 @@ int64_t layerStart (int64_t d, int64_t n) noexcept
 ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRate, ModuleParams& params, Rng& rng,
                                            const ModuleProgressFn& progress)
 {
+    const ParamReader param (kShimmerReverbParams, params, rng);
     // Resolved also for an empty input: the generator advances the same either way.
     // The order of these lookups is the order of the generator's draws.
-    const float decay = getParamValue ("decay", params, 0.7f, 0.92f, rng);
-    const float amount = getParamValue ("shimmer_amount", params, 0.3f, 0.7f, rng);
-    const float damping = getParamValue ("damping", params, 0.3f, 0.7f, rng);
-    const float wet = getParamValue ("wet", params, 0.5f, 0.9f, rng);
-    const float preDelayMs = getParamValue ("pre_delay_ms", params, 20.0f, 80.0f, rng);
-    const float modRate = getParamValue ("modulation_rate", params, 0.05f, 0.3f, rng);
-    const float modDepth = getParamValue ("modulation_depth", params, 0.0f, 0.15f, rng);
+    const float decay = param ("decay");
+    const float amount = param ("shimmer_amount");
+    const float damping = param ("damping");
+    const float wet = param ("wet");
+    const float preDelayMs = param ("pre_delay_ms");
+    const float modRate = param ("modulation_rate");
+    const float modDepth = param ("modulation_depth");
 
     if (n < 0 || sampleRate <= 0 || (n > 0 && in == nullptr))
         return ModuleResult::empty (sampleRate);

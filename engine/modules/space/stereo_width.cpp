@@ -38,11 +38,12 @@ ModuleResult StereoWidthModule::process (const float* in, int n, int sampleRate,
     if (n <= 0 || in == nullptr)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kStereoWidthParams, params, rng);
     // The order of these lookups is the order of the generator's draws.
-    const float haasDelayMs = getParamValue ("haas_delay_ms", params, 3.0f, 40.0f, rng);
-    const float haasAmount = getParamValue ("haas_amount", params, 0.0f, 0.6f, rng);
-    const float movement = getParamValue ("movement", params, 0.0f, 0.5f, rng);
-    const float movementRate = getParamValue ("movement_rate", params, 0.02f, 0.4f, rng);
+    const float haasDelayMs = param ("haas_delay_ms");
+    const float haasAmount = param ("haas_amount");
+    const float movement = param ("movement");
+    const float movementRate = param ("movement_rate");
 
     if (sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
