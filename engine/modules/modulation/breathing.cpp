@@ -151,13 +151,14 @@ ModuleResult BreathingModule::process (const float* input,
     if (numSamples <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kBreathingParams, params, rng);
     // Resolution order is part of the sound; the envelope's draws follow.
-    const float breathRate = getParamValue ("breath_rate", params, 0.05f, 0.30f, rng);
-    const float depth = getParamValue ("depth", params, 0.2f, 0.6f, rng);
-    const float asymmetry = getParamValue ("asymmetry", params, 0.3f, 0.7f, rng);
-    const float drift = getParamValue ("drift", params, 0.0f, 0.4f, rng);
-    const float warmth = getParamValue ("warmth", params, 0.0f, 0.5f, rng);
-    const float humanize = getParamValue ("humanize", params, 0.0f, 0.5f, rng);
+    const float breathRate = param ("breath_rate");
+    const float depth = param ("depth");
+    const float asymmetry = param ("asymmetry");
+    const float drift = param ("drift");
+    const float warmth = param ("warmth");
+    const float humanize = param ("humanize");
 
     const int n = numSamples;
     ChannelJob job (input, n, sampleRate);

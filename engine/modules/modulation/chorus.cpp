@@ -47,11 +47,12 @@ ModuleResult ChorusModule::process (const float* input,
     if (numSamples <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kChorusParams, params, rng);
     // Resolution order is part of the sound.
-    const float rate = getParamValue ("rate", params, 0.02f, 0.30f, rng);
-    const float depth = getParamValue ("depth", params, 0.001f, 0.030f, rng);
-    const float voices = getParamValue ("voices", params, 2.0f, 6.0f, rng);
-    const float wet = getParamValue ("wet", params, 0.2f, 0.85f, rng);
+    const float rate = param ("rate");
+    const float depth = param ("depth");
+    const float voices = param ("voices");
+    const float wet = param ("wet");
     const int numVoices = std::min (roundedParam (voices), kMaxVoices);
 
     const int n = numSamples;

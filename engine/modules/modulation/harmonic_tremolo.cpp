@@ -46,14 +46,15 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
                                              Rng& rng,
                                              const ModuleProgressFn& progress)
 {
+    const ParamReader param (kHarmonicTremoloParams, params, rng);
     // Resolved even for an empty input; the order is part of the sound.
-    const float rate = getParamValue ("rate", params, 0.05f, 0.40f, rng);
-    const float depth = getParamValue ("depth", params, 0.3f, 0.8f, rng);
-    const float crossoverFreq = getParamValue ("crossover_freq", params, 500.0f, 2000.0f, rng);
-    const float phaseOffset = getParamValue ("phase_offset", params, 90.0f, 180.0f, rng);
-    const int waveformIndex = truncatedParam (getParamValue ("waveform", params, 0.0f, 2.0f, rng));
-    const float lowDepth = getParamValue ("low_depth", params, 0.8f, 1.2f, rng);
-    const float highDepth = getParamValue ("high_depth", params, 0.8f, 1.2f, rng);
+    const float rate = param ("rate");
+    const float depth = param ("depth");
+    const float crossoverFreq = param ("crossover_freq");
+    const float phaseOffset = param ("phase_offset");
+    const int waveformIndex = truncatedParam (param ("waveform"));
+    const float lowDepth = param ("low_depth");
+    const float highDepth = param ("high_depth");
     report (progress, 0.0f, "harmonic_tremolo");
 
     const int n = numSamples;

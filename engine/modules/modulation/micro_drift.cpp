@@ -624,11 +624,12 @@ void MicroDriftModule::processInPlace (float* samples,
                                        Rng& rng,
                                        const ModuleProgressFn& progress)
 {
+    const ParamReader param (kMicroDriftParams, params, rng);
     // Resolution order, then the three phase draws, are part of the sound.
-    const float detuneCents = getParamValue ("detune_cents", params, 1.5f, 4.0f, rng);
-    const float tremoloDepth = getParamValue ("tremolo_depth", params, 0.005f, 0.02f, rng);
-    const float stereoShiftMs = getParamValue ("stereo_shift_ms", params, 0.1f, 0.5f, rng);
-    const float intensity = getParamValue ("intensity", params, 0.5f, 1.0f, rng);
+    const float detuneCents = param ("detune_cents");
+    const float tremoloDepth = param ("tremolo_depth");
+    const float stereoShiftMs = param ("stereo_shift_ms");
+    const float intensity = param ("intensity");
     report (progress, 0.0f, kStage);
 
     const float phi1 = uniformFloat (rng) * 6.28318f;

@@ -40,13 +40,14 @@ ModuleResult PhaserModule::process (const float* input,
                                     Rng& rng,
                                     const ModuleProgressFn& progress)
 {
+    const ParamReader param (kPhaserParams, params, rng);
     // Resolved even for an empty input; the order is part of the sound.
-    const float rate = getParamValue ("rate", params, 0.01f, 0.30f, rng);
-    const float depth = getParamValue ("depth", params, 0.2f, 0.9f, rng);
-    const float stagesValue = getParamValue ("stages", params, 2.0f, 8.0f, rng);
-    const float feedbackValue = getParamValue ("feedback", params, 0.0f, 0.7f, rng);
-    const float wet = getParamValue ("wet", params, 0.15f, 0.70f, rng);
-    const float centerFreq = getParamValue ("center_freq", params, 200.0f, 2500.0f, rng);
+    const float rate = param ("rate");
+    const float depth = param ("depth");
+    const float stagesValue = param ("stages");
+    const float feedbackValue = param ("feedback");
+    const float wet = param ("wet");
+    const float centerFreq = param ("center_freq");
     // A stored stage count below zero means no stages.
     const int numStages = std::clamp (truncatedParam (stagesValue), 0, kMaxStages);
     const float feedback = std::min (feedbackValue, kMaxFeedback);

@@ -46,11 +46,12 @@ ModuleResult PolyrhythmTremoloModule::process (const float* input,
                                                Rng& rng,
                                                const ModuleProgressFn& progress)
 {
+    const ParamReader param (kPolyrhythmTremoloParams, params, rng);
     // Resolved even for an empty input; the order is part of the sound.
-    const float presetIndex = getParamValue ("preset_index", params, 0.0f, 11.0f, rng);
-    const float baseRate = getParamValue ("base_rate", params, 0.03f, 0.20f, rng);
-    const float depth = getParamValue ("depth", params, 0.2f, 0.7f, rng);
-    const float drift = getParamValue ("drift", params, 0.0f, 0.1f, rng);
+    const float presetIndex = param ("preset_index");
+    const float baseRate = param ("base_rate");
+    const float depth = param ("depth");
+    const float drift = param ("drift");
     report (progress, 0.0f, "polyrhythm_tremolo");
 
     // A Euclidean remainder, so that a negative stored index still names a row.

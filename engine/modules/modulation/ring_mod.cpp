@@ -96,14 +96,15 @@ ModuleResult RingModModule::process (const float* input,
     if (numSamples <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kRingModParams, params, rng);
     // Resolution order is part of the sound.
-    const float frequency = getParamValue ("frequency", params, 20.0f, 500.0f, rng);
-    const float depth = getParamValue ("depth", params, 0.2f, 0.5f, rng);
-    const float wet = getParamValue ("wet", params, 0.2f, 0.5f, rng);
-    const bool triangle = roundedParam (getParamValue ("waveform", params, 0.0f, 1.0f, rng)) != 0;
-    const bool lfoEnabled = roundedParam (getParamValue ("lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
-    const float lfoRate = getParamValue ("lfo_rate", params, 0.05f, 0.5f, rng);
-    const float lfoDepth = getParamValue ("lfo_depth", params, 0.1f, 0.3f, rng);
+    const float frequency = param ("frequency");
+    const float depth = param ("depth");
+    const float wet = param ("wet");
+    const bool triangle = roundedParam (param ("waveform")) != 0;
+    const bool lfoEnabled = roundedParam (param ("lfo_enabled")) != 0;
+    const float lfoRate = param ("lfo_rate");
+    const float lfoDepth = param ("lfo_depth");
 
     const int n = numSamples;
     ChannelJob job (input, n, sampleRate);

@@ -44,11 +44,12 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
                                                Rng& rng,
                                                const ModuleProgressFn& progress)
 {
+    const ParamReader param (kTemporalEvolutionParams, params, rng);
     // The generator is used for these draws only; their order is part of the sound.
-    const float filterDepth = getParamValue ("filter_depth", params, 0.2f, 0.5f, rng);
-    const float amplitudeDepth = getParamValue ("amplitude_depth", params, 0.1f, 0.3f, rng);
-    const float filterPeriod = getParamValue ("filter_period_sec", params, 60.0f, 300.0f, rng);
-    const float amplitudePeriod = getParamValue ("amplitude_period_sec", params, 30.0f, 120.0f, rng);
+    const float filterDepth = param ("filter_depth");
+    const float amplitudeDepth = param ("amplitude_depth");
+    const float filterPeriod = param ("filter_period_sec");
+    const float amplitudePeriod = param ("amplitude_period_sec");
     report (progress, 0.0f, kStage);
 
     const int n = numSamples;

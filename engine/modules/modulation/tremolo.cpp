@@ -31,10 +31,11 @@ ModuleResult TremoloModule::process (const float* input,
     if (numSamples <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kTremoloParams, params, rng);
     // Resolution order is part of the sound.
-    const float rate = getParamValue ("rate", params, 0.02f, 0.50f, rng);
-    const float depth = getParamValue ("depth", params, 0.10f, 0.95f, rng);
-    const int shape = roundedParam (getParamValue ("shape", params, 0.0f, 2.0f, rng));
+    const float rate = param ("rate");
+    const float depth = param ("depth");
+    const int shape = roundedParam (param ("shape"));
 
     const int n = numSamples;
     ChannelJob job (input, n, sampleRate);
