@@ -52,10 +52,11 @@ constexpr float kLowestShift = -48.0f;
 ModuleResult ChordLayerModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                         Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kChordLayerParams, params, rng);
     // Resolution order is part of the sound.
-    const float chordIndex = getParamValue ("chord_index", params, 0.0f, 15.0f, rng);
-    const float voiceGain = boundedGain (getParamValue ("voice_gain", params, 0.15f, 0.85f, rng));
-    const float detuneCents = getParamValue ("detune_cents", params, 0.0f, 30.0f, rng);
+    const float chordIndex = param ("chord_index");
+    const float voiceGain = boundedGain (param ("voice_gain"));
+    const float detuneCents = param ("detune_cents");
 
     const auto& intervals = CHORD_TYPES[(size_t) tableRow (chordIndex, 16)].intervals;
     const auto numVoices = static_cast<int> (intervals.size());

@@ -37,12 +37,13 @@ const std::array<float, 3> formantGains { 0.5f, 0.33f, 0.17f };
 ModuleResult FormantModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                      Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kFormantParams, params, rng);
     // Resolution order is part of the sound; the fixed upper limit still takes its draws.
-    const float vowelIndex = getParamValue ("vowel_index", params, 0.0f, 7.0f, rng);
-    const float intensity = boundedGain (getParamValue ("intensity", params, 0.3f, 0.8f, rng));
-    const float formantShift = getParamValue ("formant_shift", params, -200.0f, 200.0f, rng);
-    const float wetShare = boundedGain (getParamValue ("wet", params, 0.4f, 0.9f, rng));
-    const float maxFormantFreq = getParamValue ("max_formant_freq", params, 3000.0f, 3000.0f, rng);
+    const float vowelIndex = param ("vowel_index");
+    const float intensity = boundedGain (param ("intensity"));
+    const float formantShift = param ("formant_shift");
+    const float wetShare = boundedGain (param ("wet"));
+    const float maxFormantFreq = param ("max_formant_freq");
     report (progress, 0.0f, "formant");
 
     const int64_t n = std::max (0, numSamples);

@@ -73,10 +73,11 @@ int64_t harmonicShiftSemitones (int64_t scaleIndex, int64_t octaveShift, int64_t
 ModuleResult HarmonicShiftModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                            Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kHarmonicShiftParams, params, rng);
     // Resolution order is part of the sound.
-    const int64_t scaleIndex = roundedParam64 (getParamValue ("scale_index", params, 0.0f, 13.0f, rng));
-    const int64_t octaveShift = roundedParam64 (getParamValue ("octave_shift", params, -2.0f, 2.0f, rng));
-    const int64_t intervalIndex = roundedParam64 (getParamValue ("interval_index", params, 0.0f, 6.0f, rng));
+    const int64_t scaleIndex = roundedParam64 (param ("scale_index"));
+    const int64_t octaveShift = roundedParam64 (param ("octave_shift"));
+    const int64_t intervalIndex = roundedParam64 (param ("interval_index"));
     report (progress, 0.0f, "harmonic_shift");
 
     const int64_t n = std::max (0, numSamples);

@@ -80,7 +80,8 @@ void zeroPhaseLowPass (float* data, int n, int sampleRate, float cutoff, CancelF
 ModuleResult PitchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                    Rng& rng, const ModuleProgressFn& progress)
 {
-    const int64_t semitones = std::max (roundedParam64 (getParamValue ("semitones", params, -12.0f, 12.0f, rng)), kLowestShift);
+    const ParamReader param (kPitchParams, params, rng);
+    const int64_t semitones = std::max (roundedParam64 (param ("semitones")), kLowestShift);
     report (progress, 0.0f, "pitch");
 
     const int n = std::max (0, numSamples);

@@ -45,13 +45,14 @@ const std::array<float, 12> ROOT_FREQS { 65.41f, 69.30f, 73.42f, 77.78f, 82.41f,
 ModuleResult ResonatorModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                        Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kResonatorParams, params, rng);
     // Resolution order is part of the sound.
-    const float presetIndex = getParamValue ("preset_index", params, 0.0f, 11.0f, rng);
-    const float rootIndex = getParamValue ("root_index", params, 0.0f, 11.0f, rng);
-    const float octave = getParamValue ("octave", params, 1.0f, 5.0f, rng);
-    const float resonance = getParamValue ("resonance", params, 0.7f, 0.95f, rng);
-    const float mix = boundedGain (getParamValue ("mix", params, 0.1f, 0.8f, rng));
-    const float brightness = getParamValue ("brightness", params, 0.3f, 2.0f, rng);
+    const float presetIndex = param ("preset_index");
+    const float rootIndex = param ("root_index");
+    const float octave = param ("octave");
+    const float resonance = param ("resonance");
+    const float mix = boundedGain (param ("mix"));
+    const float brightness = param ("brightness");
     report (progress, 0.0f, "resonator");
 
     const int64_t n = std::max (0, numSamples);

@@ -57,14 +57,15 @@ int64_t sliceLength (int mode, int64_t slice, Rng& rng)
 ModuleResult StutterModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                      Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kStutterParams, params, rng);
     // Resolution order is part of the sound.
-    const float sliceMs = getParamValue ("slice_ms", params, 20.0f, 200.0f, rng);
-    const float probability = getParamValue ("probability", params, 0.1f, 0.5f, rng);
-    const int64_t repeats = std::min (saturateToInt64 (getParamValue ("repeats", params, 2.0f, 8.0f, rng)), kMaxRepeats);
-    const float reverseProb = getParamValue ("reverse_prob", params, 0.0f, 0.5f, rng);
+    const float sliceMs = param ("slice_ms");
+    const float probability = param ("probability");
+    const int64_t repeats = std::min (saturateToInt64 (param ("repeats")), kMaxRepeats);
+    const float reverseProb = param ("reverse_prob");
     // Past full decay a repeat would grow again ((1 - decay)^r with decay > 2 overflows).
-    const float decay = std::min (getParamValue ("decay", params, 0.0f, 0.5f, rng), 1.0f);
-    const int mode = saturateToInt (getParamValue ("mode", params, 0.0f, 2.0f, rng));
+    const float decay = std::min (param ("decay"), 1.0f);
+    const int mode = saturateToInt (param ("mode"));
     report (progress, 0.0f, "stutter");
 
     const int64_t n = std::max (0, numSamples);
