@@ -76,10 +76,11 @@ void FrequencyShifterModule::frequencyShift (const float* input, float* output, 
 ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
                                               Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kFrequencyShifterParams, params, rng);
     // Order of draws matters: shift, wet, feedback.
-    const float shift = getParamValue ("shift_hz", params, -50.0f, 50.0f, rng);
-    const float wet = getParamValue ("wet", params, 0.3f, 0.8f, rng);
-    const float feedback = getParamValue ("feedback", params, 0.0f, 0.5f, rng);
+    const float shift = param ("shift_hz");
+    const float wet = param ("wet");
+    const float feedback = param ("feedback");
     report (progress, 0.0f, "frequency_shifter");
     if (numSamples <= 0 || sampleRate <= 0)
     {

@@ -650,8 +650,9 @@ ModuleResult PaulstretchModule::process (const float* input,
     if (! setupCore (source, n, sampleRate, params, rng, segmentBuffer, extensionBuffer, core))
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kPaulstretchParams, params, rng);
     // Drawn after the source selection: the order of draws is part of the sound.
-    FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
+    FastMt19937 phaseRng (seedFromFloat (param ("phase_seed")));
 
     LargePageFloats out (static_cast<size_t> (core.outputLength));
     if (out.data == nullptr)
@@ -709,7 +710,8 @@ int PaulstretchModule::processInto (float* out,
         return 0;
     fillCapacity (core, n, capacity);
 
-    FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
+    const ParamReader param (kPaulstretchParams, params, rng);
+    FastMt19937 phaseRng (seedFromFloat (param ("phase_seed")));
     const int limit = out != nullptr ? std::clamp (core.outputLength, 0, std::max (0, capacity)) : 0;
 
     report (progress, 0.05f, kStageText);

@@ -60,10 +60,11 @@ namespace
 ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
                                           Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kSpectralBlurParams, params, rng);
     // Order of draws matters.
-    const float blurAmount = getParamValue ("blur_amount", params, 0.3f, 8.0f, rng);
-    const float timeBlur = getParamValue ("time_blur", params, 0.2f, 5.0f, rng);
-    const float wet = getParamValue ("wet", params, 0.2f, 0.9f, rng);
+    const float blurAmount = param ("blur_amount");
+    const float timeBlur = param ("time_blur");
+    const float wet = param ("wet");
     report (progress, 0.0f, "spectral_blur");
 
     const int64_t n = numSamples;

@@ -56,20 +56,19 @@ namespace
     Params resolve (ModuleParams& params, Rng& rng)
     {
         Params p {};
-        p.position = getParamValue ("freeze_position", params, 0.05f, 0.95f, rng);
-        p.duration = getParamValue ("freeze_duration", params, 30.0f, 600.0f, rng);
-        p.magnitudeDrift = getParamValue ("magnitude_drift", params, 0.05f, 0.2f, rng);
-        p.captureWidth = getParamValue ("capture_width", params, 2.0f, 20.0f, rng);
-        p.tilt = getParamValue ("spectral_tilt", params, 0.0f, 1.0f, rng);
-        p.smoothing = params.values["spectral_smoothing"] =
-            std::min (getParamValue ("spectral_smoothing", params, 0.01f, 0.06f, rng), 0.06f);
-        p.phaseSmoothing = params.values["phase_smoothing"] =
-            std::min (getParamValue ("phase_smoothing", params, 0.0f, 0.3f, rng), 0.3f);
-        p.floor = getParamValue ("spectral_floor", params, 0.0f, 0.3f, rng);
-        p.driftSpeed = getParamValue ("drift_speed", params, 0.0f, 1.0f, rng);
-        p.organic = getParamValue ("organic", params, 0.0f, 1.0f, rng);
-        p.breatheDepth = getParamValue ("breathe_depth", params, 0.0f, 1.0f, rng);
-        p.phaseSeed = seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng));
+        const ParamReader param (kSpectralFreezeParams, params, rng);
+        p.position = param ("freeze_position");
+        p.duration = param ("freeze_duration");
+        p.magnitudeDrift = param ("magnitude_drift");
+        p.captureWidth = param ("capture_width");
+        p.tilt = param ("spectral_tilt");
+        p.smoothing = params.values["spectral_smoothing"] = std::min (param ("spectral_smoothing"), 0.06f);
+        p.phaseSmoothing = params.values["phase_smoothing"] = std::min (param ("phase_smoothing"), 0.3f);
+        p.floor = param ("spectral_floor");
+        p.driftSpeed = param ("drift_speed");
+        p.organic = param ("organic");
+        p.breatheDepth = param ("breathe_depth");
+        p.phaseSeed = seedFromFloat (param ("phase_seed"));
         return p;
     }
 

@@ -98,13 +98,14 @@ namespace
 ModuleResult SpectralMorphModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
                                            Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kSpectralMorphParams, params, rng);
     // Order of draws matters.
-    float positionA = getParamValue ("capture_pos_a", params, 0.0f, 0.3f, rng);
-    float positionB = getParamValue ("capture_pos_b", params, 0.6f, 1.0f, rng);
-    const float curveExponent = getParamValue ("morph_curve", params, 0.5f, 2.0f, rng);
-    const float windowSeconds = getParamValue ("window_size", params, 0.15f, 0.4f, rng);
-    const float smoothness = getParamValue ("smoothness", params, 0.6f, 0.95f, rng);
-    const float wet = getParamValue ("wet", params, 0.3f, 0.7f, rng);
+    float positionA = param ("capture_pos_a");
+    float positionB = param ("capture_pos_b");
+    const float curveExponent = param ("morph_curve");
+    const float windowSeconds = param ("window_size");
+    const float smoothness = param ("smoothness");
+    const float wet = param ("wet");
     report (progress, 0.0f, "spectral_morph");
     if (positionA > positionB)
         std::swap (positionA, positionB);
