@@ -59,6 +59,7 @@ struct AppController::ConcernHooks
         h.rememberInputFolder = [&a] (const std::string& folder) {
             a.settingsConcern->remember (&AppSettings::lastInputDir, folder);
         };
+        h.dialogOpen = [&a] { return a.dialogOpen(); };
         return h;
     }
 
@@ -122,6 +123,7 @@ struct AppController::ConcernHooks
             a.chainEditorConcern->replaceChain (std::move (items), undoable, seedStep);
         };
         h.setChainHash = [&a] (uint32_t hash) { a.chainEditorConcern->setChainHash (hash); };
+        h.updateBackdrop = [&a] { a.updateBackdrop(); };
         return h;
     }
 
@@ -170,16 +172,23 @@ struct AppController::ConcernHooks
 AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
     : windowHandle (std::move (mainWindow)),
       backdropWorker ([this] (const QImage& image) { window().set_backdrop_front (image); }),
-      settingsConcern (std::make_unique<SettingsController> (*this, ConcernHooks::settings (*this))),
-      inputConcern (std::make_unique<InputController> (*this, ConcernHooks::input (*this))),
-      resultsConcern (std::make_unique<ResultsList> (*this, ConcernHooks::results (*this))),
-      generationConcern (std::make_unique<GenerationController> (*this, *resultsConcern, ConcernHooks::runSources (*this),
-                                                                 ConcernHooks::generation (*this))),
-      playbackConcern (std::make_unique<PlaybackController> (*this, *resultsConcern, ConcernHooks::playback (*this))),
-      dreamscapeConcern (std::make_unique<DreamscapeController> (*this, ConcernHooks::dreamscape (*this))),
-      chainEditorConcern (std::make_unique<ChainEditorController> (*this, ConcernHooks::chainEditor (*this))),
-      catalogConcern (std::make_unique<CatalogController> (*this, ConcernHooks::catalogChain (*this))),
-      seedConcern (std::make_unique<SeedController> (*this, ConcernHooks::seeds (*this)))
+      sharedState (*windowHandle),
+      settingsConcern (std::make_unique<SettingsController> (*windowHandle, sharedState, toaster(), workerPoster(),
+                                                             engineAccess(), ConcernHooks::settings (*this))),
+      inputConcern (std::make_unique<InputController> (*windowHandle, sharedState, toaster(), workerPoster(), engineAccess(),
+                                                       springMotion(), dialog, settingsConcern->settings(),
+                                                       ConcernHooks::input (*this))),
+      resultsConcern (std::make_unique<ResultsList> (*windowHandle, ConcernHooks::results (*this))),
+      generationConcern (std::make_unique<GenerationController> (
+          *windowHandle, sharedState, toaster(), workerPoster(), engineAccess(), springMotion(), dialog, settingsConcern->settings(),
+          outputFolder, *resultsConcern, ConcernHooks::runSources (*this), ConcernHooks::generation (*this))),
+      playbackConcern (std::make_unique<PlaybackController> (*windowHandle, sharedState, workerPoster(), engineAccess(),
+                                                             *resultsConcern, ConcernHooks::playback (*this))),
+      dreamscapeConcern (std::make_unique<DreamscapeController> (*windowHandle, sharedState, toaster(), springMotion(),
+                                                                 ConcernHooks::dreamscape (*this))),
+      chainEditorConcern (std::make_unique<ChainEditorController> (*windowHandle, sharedState, ConcernHooks::chainEditor (*this))),
+      catalogConcern (std::make_unique<CatalogController> (*windowHandle, ConcernHooks::catalogChain (*this))),
+      seedConcern (std::make_unique<SeedController> (*windowHandle, sharedState, toaster(), ConcernHooks::seeds (*this)))
 {
     springTimer.setInterval (32);
     QObject::connect (&springTimer, &QTimer::timeout, [this] {
@@ -234,7 +243,7 @@ void AppController::initialize()
 {
     // A worker that fails says so in the window too, not only on the terminal.
     setThreadFailureReporter ([this, poster = workerPoster()] (const std::string& text) {
-        poster.post ([this, text] { showToast (QString::fromStdString (text), toastError); });
+        poster.post ([this, text] { showToast (QString::fromStdString (text), ToastKind::error); });
     });
     // 1. Clean-ups of earlier runs.
     outputFolder.cleanUpAtStartup (stderr);
@@ -333,7 +342,7 @@ void AppController::connectMenuCallbacks()
     };
     w.on_menu_open_file (unlessDialog ([this] { inputConcern->onOpenFile(); }));
     w.on_menu_generate (unlessDialog ([this] {
-        if (window().get_selected_mode() != 0)
+        if (sharedState.mode() == Mode::custom)
             generationConcern->onGeneratePro();
         else
             generationConcern->onGenerate();
@@ -342,7 +351,7 @@ void AppController::connectMenuCallbacks()
     w.on_menu_export (unlessDialog ([this] { generationConcern->onMenuExport(); }));
     w.on_menu_undo (unlessDialog ([this] { chainEditorConcern->performUndo(); }));
     w.on_menu_redo (unlessDialog ([this] { chainEditorConcern->performRedo(); }));
-    w.on_menu_mode (unlessDialog ([this] (int mode) { window().set_selected_mode (mode); }));
+    w.on_menu_mode (unlessDialog ([this] (int tab) { sharedState.setMode (SharedState::modeOfTab (tab)); }));
     w.on_menu_settings (unlessDialog ([this] { window().set_show_settings (true); }));
     w.on_menu_about (unlessDialog ([this] { window().set_show_settings (true); }));
 }
@@ -374,6 +383,21 @@ AppSettings& AppController::settings()
     return settingsConcern->settings();
 }
 
+ShowToast AppController::toaster()
+{
+    return [this] (const QString& text, ToastKind kind) { showToast (text, kind); };
+}
+
+EngineAccess AppController::engineAccess()
+{
+    return EngineAccess (engineHandle, engineUseMutex);
+}
+
+SpringMotion AppController::springMotion()
+{
+    return SpringMotion { springAnimator, [this] { startSpringTimer(); } };
+}
+
 WorkerPoster AppController::workerPoster() const
 {
     return WorkerPoster (std::weak_ptr<const void> (aliveToken));
@@ -387,11 +411,11 @@ void AppController::startSpringTimer()
     springTimer.start();
 }
 
-void AppController::showToast (const QString& text, int type)
+void AppController::showToast (const QString& text, ToastKind kind)
 {
     auto& w = window();
     w.set_toast_message (text);
-    w.set_toast_type (type);
+    w.set_toast_type (int (kind));
     w.set_toast_visible (true);
     toastTimer.start();
 }

@@ -5,12 +5,14 @@
 // splash, backdrop, output folder, toast), one object per concern of the program, and last
 // the engine. Everything here runs on the UI thread unless a function says otherwise.
 //
-// The concerns never reach each other through this object: each is given what it asks of
-// the others when it is made (the results list itself, or hooks), and only this object
-// knows which concern answers. The accessors below are for start-up, shut-down, main.cpp
-// and the tests.
+// The concerns never see this object: each is handed, when it is made, the pieces it uses
+// (the window, the shared state, toasts, a poster, the engine, ...) and what it asks of the
+// others (the results list itself, or hooks); only this object knows which concern answers.
+// The accessors below are for start-up, shut-down, main.cpp and the tests.
 
 #include "controller/backdrop_worker.h"
+#include "controller/concern_services.h"
+#include "controller/shared_state.h"
 #include "look/backdrop_render.h"
 #include "threads/dialog_worker.h"
 #include "generation/output_folder.h"
@@ -49,15 +51,6 @@ class SettingsController;
 class AppController
 {
 public:
-    /** Kinds of toast, as the window colours them. */
-    enum ToastType : int
-    {
-        toastSuccess = 0,
-        toastError = 1,
-        toastNeutral = 2,
-        toastWarning = 3
-    };
-
     /** Builds every member; the engine last. engine() is null when it could not be made. */
     explicit AppController (std::shared_ptr<ui::MainWindow> window);
     /** Shuts down: drops the alive token, stops and joins every worker, then the engine. */
@@ -93,7 +86,7 @@ public:
     /** True while a dialog (a file dialog included), the settings panel or the module catalog is open. */
     bool dialogOpen();
     /** Shows the toast (message, kind, visible) and hides it again after 4 s. */
-    void showToast (const QString& text, int type);
+    void showToast (const QString& text, ToastKind kind);
     /** Requests a new window backdrop when its size or style colours changed. */
     void updateBackdrop();
 
@@ -128,6 +121,10 @@ public:
 private:
     // What each concern asks of the others, pointed at the concern that answers.
     struct ConcernHooks;
+    // The pieces of this object lent to the concerns that use them.
+    ShowToast toaster();
+    EngineAccess engineAccess();
+    SpringMotion springMotion();
     void connectCoreCallbacks();
     void connectMenuCallbacks();
     void startSplashAnimation();
@@ -153,6 +150,11 @@ private:
     BackdropWorker backdropWorker;
     DialogWorker dialog;
 
+    // What several concerns read: each is handed this, never another concern.
+    SharedState sharedState;
+    // Made last (in the constructor's body), but the concerns hold a reference to it.
+    VanteloEngine* engineHandle = nullptr;
+
     // The concerns. Settings come first: the others borrow its preferences.
     std::unique_ptr<SettingsController> settingsConcern;
     std::unique_ptr<InputController> inputConcern;
@@ -163,7 +165,5 @@ private:
     std::unique_ptr<ChainEditorController> chainEditorConcern;
     std::unique_ptr<CatalogController> catalogConcern;
     std::unique_ptr<SeedController> seedConcern;
-
-    VanteloEngine* engineHandle = nullptr;
 };
 } // namespace vantelo

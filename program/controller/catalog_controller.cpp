@@ -1,6 +1,5 @@
 #include "controller/catalog_controller.h"
 
-#include "controller/app_controller.h"
 #include "pages/catalog_rows.h"
 
 #include "main_window.h"
@@ -48,8 +47,8 @@ ui::ModuleCatalogRow catalogRowRecord (const CatalogRow& row)
     return r;
 }
 
-CatalogController::CatalogController (AppController& owner, ChainSource chainSource)
-    : app (owner),
+CatalogController::CatalogController (ui::MainWindowInterface& windowProps, ChainSource chainSource)
+    : window (windowProps),
       chain (std::move (chainSource)),
       entries (std::make_shared<ui::RecordModel<ui::ModuleCatalogEntry>>()),
       rows (std::make_shared<ui::RecordModel<ui::ModuleCatalogRow>>())
@@ -60,7 +59,7 @@ CatalogController::~CatalogController() = default;
 
 void CatalogController::connect()
 {
-    app.window().on_catalog_search_changed ([this] { updateModuleCatalog(); });
+    window.on_catalog_search_changed ([this] { updateModuleCatalog(); });
 }
 
 void CatalogController::setChainSource (ChainSource source)
@@ -70,7 +69,7 @@ void CatalogController::setChainSource (ChainSource source)
 
 void CatalogController::updateModuleCatalog()
 {
-    auto& w = app.window();
+    auto& w = window;
     const auto view = buildCatalogView (chain(), w.get_catalog_search_text().toStdString());
 
     // The models are the window's for good; each refresh changes only the rows that differ,

@@ -11,12 +11,13 @@
 
 namespace vantelo
 {
-class AppController;
 namespace ui
 {
-    struct ModuleCatalogEntry;
-    struct ModuleCatalogRow;
-    template <typename Record> class RecordModel;
+class MainWindowInterface;
+struct ModuleCatalogEntry;
+struct ModuleCatalogRow;
+template <typename Record>
+class RecordModel;
 }
 
 struct CatalogCard;
@@ -32,7 +33,7 @@ public:
     /** Where the Custom chain is read from: the chain editor's in the program. */
     using ChainSource = std::function<const std::vector<ChainItem>& ()>;
 
-    CatalogController (AppController& app, ChainSource chain);
+    CatalogController (ui::MainWindowInterface& windowProps, ChainSource chain);
     ~CatalogController();
     CatalogController (const CatalogController&) = delete;
     CatalogController& operator= (const CatalogController&) = delete;
@@ -49,7 +50,7 @@ public:
     void setChainSource (ChainSource source);
 
 private:
-    AppController& app;
+    ui::MainWindowInterface& window;
     ChainSource chain;
     std::shared_ptr<ui::RecordModel<ui::ModuleCatalogEntry>> entries;
     std::shared_ptr<ui::RecordModel<ui::ModuleCatalogRow>> rows;

@@ -1,6 +1,5 @@
 #include "controller/chain_editor_controller.h"
 
-#include "controller/app_controller.h"
 #include "controller/chain_rows.h"
 
 #include "main_window.h"
@@ -38,8 +37,9 @@ namespace
     }
 } // namespace
 
-ChainEditorController::ChainEditorController (AppController& owner, Hooks hooks)
-    : app (owner),
+ChainEditorController::ChainEditorController (ui::MainWindowInterface& windowProps, SharedState& sharedState, Hooks hooks)
+    : window (windowProps),
+      shared (sharedState),
       use (std::move (hooks)),
       chainModel (std::make_shared<ui::ChainItemModel>()),
       paramsModel (std::make_shared<ui::ChainParamsModel>()),
@@ -57,8 +57,8 @@ ChainEditorHooks ChainEditorController::makeHooks()
     h.spreadRowsChanged = [this] (int index) { patchSpreadRows (index); };
     h.updateCatalog = [this] { use.updateCatalog(); };
     h.updateSeed = [this] { use.updateSeed(); };
-    h.seedText = [this] { return app.window().get_pro_seed_text().toStdString(); };
-    h.setSeedText = [this] (const std::string& text) { app.window().set_pro_seed_text (QString::fromStdString (text)); };
+    h.seedText = [this] { return shared.customSeedText().toStdString(); };
+    h.setSeedText = [this] (const std::string& text) { shared.setCustomSeedText (QString::fromStdString (text)); };
     h.chainHash = [this] { return hash; };
     h.setChainHash = [this] (uint32_t value) { hash = value; };
     return h;
@@ -66,7 +66,7 @@ ChainEditorHooks ChainEditorController::makeHooks()
 
 void ChainEditorController::connect()
 {
-    auto& w = app.window();
+    auto& w = window;
     w.set_chain (chainModel);
     w.set_chain_params (paramsModel);
     auto& e = *chainEditor;
@@ -116,7 +116,7 @@ void ChainEditorController::syncProChainToUI()
             source = QString::fromStdString (item.module);
             break;
         }
-    auto& w = app.window();
+    auto& w = window;
     w.set_pro_has_source (! source.isEmpty());
     w.set_pro_source_module_id (source);
 }

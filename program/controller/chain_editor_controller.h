@@ -5,6 +5,8 @@
 // it to the window, and serves as the results list's history of closed results, so that
 // the menu's Undo and Redo step through chain edits and closes alike.
 
+#include "controller/concern_services.h"
+#include "controller/shared_state.h"
 #include "controller/generation_result.h"
 #include "pages/chain_editor.h"
 #include "model/data_models.h"
@@ -16,7 +18,6 @@
 
 namespace vantelo
 {
-class AppController;
 
 namespace ui
 {
@@ -39,7 +40,7 @@ public:
         std::function<void()> updateSeed;
     };
 
-    ChainEditorController (AppController& app, Hooks hooks);
+    ChainEditorController (ui::MainWindowInterface& windowProps, SharedState& sharedState, Hooks hooks);
     ~ChainEditorController() override;
     ChainEditorController (const ChainEditorController&) = delete;
     ChainEditorController& operator= (const ChainEditorController&) = delete;
@@ -88,7 +89,8 @@ private:
     void patchParamRow (int index, int param);
     void patchSpreadRows (int index);
 
-    AppController& app;
+    ui::MainWindowInterface& window;
+    SharedState& shared;
     Hooks use;
     uint32_t hash = 0;
     std::shared_ptr<ui::RecordModel<ui::ChainItemData>> chainModel;

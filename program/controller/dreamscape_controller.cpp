@@ -1,11 +1,11 @@
 #include "controller/dreamscape_controller.h"
 
-#include "controller/app_controller.h"
 #include "controller/dreamscape_pills.h"
 
 #include "pages/catalog_rows.h"
 #include "model/controller_utils.h"
 #include "vantelo/saturate.h"
+#include "look/spring_animator.h"
 #include "main_window.h"
 #include "record_model.h"
 
@@ -59,14 +59,20 @@ using dreamscape_pills::keyStretch;
 using dreamscape_pills::pill;
 using dreamscape_pills::styleAt;
 
-DreamscapeController::DreamscapeController (AppController& owner, Hooks hooks) : app (owner), use (std::move (hooks))
+DreamscapeController::DreamscapeController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+                                            SpringMotion springMotion, Hooks hooks)
+    : window (windowProps),
+      shared (sharedState),
+      toast (std::move (showToast)),
+      motion (std::move (springMotion)),
+      use (std::move (hooks))
 {}
 
 DreamscapeController::~DreamscapeController()
 {
     // The window outlives the controller and reports mode changes from its loop: nothing
     // of this concern may run after it is gone.
-    auto& w = app.window();
+    auto& w = window;
     w.on_style_selected ({});
     w.on_preset_selected ({});
     w.on_mode_changed ({});
@@ -85,10 +91,10 @@ DreamscapeController::~DreamscapeController()
 
 void DreamscapeController::connect()
 {
-    auto& w = app.window();
+    auto& w = window;
     w.on_style_selected ([this] (int i) { onStyleSelected (i); });
     w.on_preset_selected ([this] (int i) { onPresetSelected (i); });
-    w.on_mode_changed ([this] (int mode) { onModeChanged (mode); });
+    w.on_mode_changed ([this] (int tab) { onModeChanged (SharedState::modeOfTab (tab)); });
     w.on_ambient_seed_random ([this] { onAmbientSeedRandom(); });
     w.on_ambient_param_changed ([this] { onAmbientParamChanged(); });
     w.on_ambient_slider_changed ([this] { onAmbientSliderChanged(); });
@@ -112,7 +118,7 @@ void DreamscapeController::ensureModels()
     customPresetsModel = makeModel<ui::CustomPresetData>();
     previewModel = makeModel<ui::ChainPreviewItemData>();
     saveModalModel = makeModel<ui::ChainPreviewItemData>();
-    auto& w = app.window();
+    auto& w = window;
     w.set_styles (stylesModel);
     w.set_presets (presetsModel);
     w.set_custom_presets (customPresetsModel);
@@ -162,8 +168,8 @@ void DreamscapeController::setStretchLabel (int index)
 {
     if (const StyleDef* style = styleAt (index))
     {
-        app.window().set_stretch_label (QString::fromStdString (style->macroLabel));
-        app.window().set_stretch_unit (QString::fromStdString (style->macroUnit));
+        window.set_stretch_label (QString::fromStdString (style->macroLabel));
+        window.set_stretch_unit (QString::fromStdString (style->macroUnit));
     }
 }
 
@@ -182,7 +188,7 @@ void DreamscapeController::onStyleSelected (int index)
     populateCustomPresets();
     setStretchLabel (index);
     populateChainPreview();
-    app.updateBackdrop();
+    use.updateBackdrop();
 }
 
 void DreamscapeController::onPresetSelected (int row)
@@ -224,27 +230,27 @@ void DreamscapeController::selectDefaultDreamscapePreset()
 
 float DreamscapeController::sliderValue (const std::string& key) const
 {
-    const auto& w = app.window();
+    const auto& w = window;
     if (key == keyChaos)
-        return w.get_chaos();
+        return shared.chaos();
     if (key == keyBrightness)
-        return w.get_brightness();
+        return shared.brightness();
     if (key == keyStretch)
         return w.get_stretch_intensity();
-    return w.get_target_duration();
+    return shared.dreamscapeMinutes();
 }
 
 void DreamscapeController::writeSlider (const std::string& key, float value)
 {
-    auto& w = app.window();
+    auto& w = window;
     if (key == keyChaos)
-        w.set_chaos (value);
+        shared.setChaos (value);
     else if (key == keyBrightness)
-        w.set_brightness (value);
+        shared.setBrightness (value);
     else if (key == keyStretch)
         w.set_stretch_intensity (value);
     else
-        w.set_target_duration (value);
+        shared.setDreamscapeMinutes (value);
 }
 
 void DreamscapeController::springSlider (const std::string& key, float to)
@@ -253,7 +259,7 @@ void DreamscapeController::springSlider (const std::string& key, float to)
     // run takes, and a spring would show lengths on the way that no run would use.
     const float from = key == keyDuration ? to : sliderValue (key);
     presetSprings[key] = { to, from };
-    app.springs().animate (
+    motion.springs.animate (
         key, from, to, SpringPresets::standard,
         [this, key] (float v) {
             presetSprings[key].written = v;
@@ -268,7 +274,7 @@ void DreamscapeController::animateAmbientSliders (float chaos, float brightness,
     springSlider (keyBrightness, brightness);
     springSlider (keyStretch, stretchIntensity);
     springSlider (keyDuration, targetDuration);
-    app.startSpringTimer();
+    motion.startTimer();
 }
 
 void DreamscapeController::onAmbientParamChanged()
@@ -282,7 +288,7 @@ void DreamscapeController::onAmbientParamChanged()
     for (const auto& key : moved)
     {
         const float v = sliderValue (key);
-        app.springs().animate (
+        motion.springs.animate (
             key, v, v, SpringPresets::standard, [this, key] (float x) { writeSlider (key, x); },
             [this, key] { presetSprings.erase (key); });
     }
@@ -299,37 +305,37 @@ void DreamscapeController::settlePresetSprings()
     {
         const std::string& key = entry.first;
         const float target = entry.second;
-        app.springs().animate (
+        motion.springs.animate (
             key, target, target, SpringPresets::standard, [this, key] (float x) { writeSlider (key, x); },
             [this, key] { presetSprings.erase (key); });
     }
 }
 
-void DreamscapeController::onModeChanged (int mode)
+void DreamscapeController::onModeChanged (Mode mode)
 {
     if (mode == currentMode)
         return;
-    auto& w = app.window();
-    if (currentMode == 0)
+    auto& w = window;
+    if (currentMode == Mode::dreamscape)
     {
         // Springs still running would carry on into Custom mode and leave half-way values
         // in the saved state: they end at their targets first.
         settlePresetSprings();
         savedDreamscapeState = SavedDreamscapeState {
-            styleIndex, presetIndex, w.get_chaos(), w.get_brightness(), w.get_stretch_intensity(), w.get_target_duration(),
+            styleIndex, presetIndex, shared.chaos(), shared.brightness(), w.get_stretch_intensity(), shared.dreamscapeMinutes(),
             chainPreset
         };
     }
-    else if (mode == 0 && savedDreamscapeState)
+    else if (mode == Mode::dreamscape && savedDreamscapeState)
     {
         const SavedDreamscapeState state = *savedDreamscapeState;
         restoringSliders = true;
         styleIndex = state.styleIndex;
         presetIndex = state.presetIndex;
-        w.set_chaos (state.chaos);
-        w.set_brightness (state.brightness);
+        shared.setChaos (state.chaos);
+        shared.setBrightness (state.brightness);
         w.set_stretch_intensity (state.stretchIntensity);
-        w.set_target_duration (state.targetDuration);
+        shared.setDreamscapeMinutes (state.targetDuration);
         restoringSliders = false;
         chainPreset = state.chainPreset;
         syncChainBannerToUI();
@@ -349,7 +355,7 @@ void DreamscapeController::onModeChanged (int mode)
 void DreamscapeController::onAmbientSeedRandom()
 {
     std::random_device device ("default");
-    app.window().set_seed_text (QString::number (static_cast<qulonglong> (dreamscape::drawDreamscapeSeed (device))));
+    shared.setSeedText (QString::number (static_cast<qulonglong> (dreamscape::drawDreamscapeSeed (device))));
 }
 
 int DreamscapeController::selectedStyleIndex() const
@@ -371,13 +377,13 @@ void DreamscapeController::populateChainPreview()
     std::vector<ui::ChainPreviewItemData> rows;
     for (size_t i = 0; i < preview.modules.size(); ++i)
         rows.push_back (pill (preview.modules[i], preview.bypassed[i]));
-    app.window().set_preview_is_random (preview.isRandom);
+    window.set_preview_is_random (preview.isRandom);
     previewModel->setRows (std::move (rows));
 }
 
 void DreamscapeController::syncChainBannerToUI()
 {
-    auto& w = app.window();
+    auto& w = window;
     if (chainPreset)
     {
         w.set_active_chain_preset_id (QString::fromStdString (chainPreset->id));
@@ -425,12 +431,12 @@ std::optional<DreamscapeController::DreamscapeRun> DreamscapeController::dreamsc
     // A preset's springs may still be on their way: the run takes the values they are
     // heading for, which the page shows from here on, never a value half-way there.
     settlePresetSprings();
-    auto& w = app.window();
+    auto& w = window;
     if (chainPreset)
     {
         // The banner promises "adjust Duration only": the run takes the page's Duration.
         const ActiveChainPreset preset = *chainPreset;
-        openChainInCustom (preset, w.get_target_duration(), false);
+        openChainInCustom (preset, shared.dreamscapeMinutes(), false);
         return std::nullopt;
     }
     DreamscapeRun run;
@@ -439,10 +445,10 @@ std::optional<DreamscapeController::DreamscapeRun> DreamscapeController::dreamsc
     const auto& all = Models::allPresets();
     if (presetIndex >= 0 && presetIndex < static_cast<int> (all.size()))
         run.presetId = all[static_cast<size_t> (presetIndex)].id;
-    run.chaos = saturateToInt (w.get_chaos());
-    run.brightness = saturateToInt (w.get_brightness());
+    run.chaos = saturateToInt (shared.chaos());
+    run.brightness = saturateToInt (shared.brightness());
     run.intensity = saturateToInt (w.get_stretch_intensity());
-    run.minutes = dreamscape::runMinutes (w.get_target_duration());
+    run.minutes = dreamscape::runMinutes (shared.dreamscapeMinutes());
     return run;
 }
 } // namespace vantelo

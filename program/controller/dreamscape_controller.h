@@ -3,6 +3,8 @@
 // store), the chain preview and the four sliders, the save and delete dialogs, and the
 // Dreamscape state kept aside while the user works in Custom mode.
 
+#include "controller/concern_services.h"
+#include "controller/shared_state.h"
 #include "pages/dreamscape_choice.h"
 #include "store/preset_manager.h"
 
@@ -28,8 +30,6 @@ namespace ui
     struct ChainPreviewItemData;
 }
 
-class AppController;
-
 class DreamscapeController
 {
 public:
@@ -43,9 +43,12 @@ public:
         std::function<const std::vector<ChainItem>&()> chain;
         std::function<void (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep)> replaceChain;
         std::function<void (uint32_t)> setChainHash;
+        /** The window's backdrop follows the style chosen. */
+        std::function<void()> updateBackdrop;
     };
 
-    DreamscapeController (AppController& app, Hooks hooks);
+    DreamscapeController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+                          SpringMotion springMotion, Hooks hooks);
     ~DreamscapeController();
     DreamscapeController (const DreamscapeController&) = delete;
     DreamscapeController& operator= (const DreamscapeController&) = delete;
@@ -71,7 +74,7 @@ public:
     // --- the page's callbacks ---------------------------------------------------------
     void onStyleSelected (int index);
     void onPresetSelected (int row);
-    void onModeChanged (int mode);
+    void onModeChanged (Mode mode);
     void onClearChainPreset();
     void openSavePresetModal();
     void onSaveCustomPreset (const QString& name, const QString& icon, const QString& description);
@@ -150,7 +153,10 @@ private:
     void deleteEntry (const std::string& id);
     void openChainInCustom (const ActiveChainPreset& preset, float proDuration, bool switchMode);
 
-    AppController& app;
+    ui::MainWindowInterface& window;
+    SharedState& shared;
+    ShowToast toast;
+    SpringMotion motion;
     Hooks use;
     PresetManager presets;
     std::optional<CustomPresetDef> listedInSaveDialog; // what the open save dialog lists
@@ -161,7 +167,7 @@ private:
 
     int styleIndex = 0;
     int presetIndex = -1;
-    int currentMode = 0;
+    Mode currentMode = Mode::dreamscape;
     bool restoringSliders = false;
     std::optional<SavedDreamscapeState> savedDreamscapeState;
     std::optional<ActiveChainPreset> chainPreset;

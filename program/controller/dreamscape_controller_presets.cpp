@@ -2,7 +2,6 @@
 // and delete dialogs, and applying a saved preset to the page or to the Custom chain.
 #include "controller/dreamscape_controller.h"
 
-#include "controller/app_controller.h"
 #include "controller/dreamscape_pills.h"
 
 #include "look/theme.h"
@@ -72,7 +71,7 @@ void DreamscapeController::loadSavedPresets()
     QObject::connect (&presetNoticeTimer, &QTimer::timeout, [this] {
         if (pendingNotices.empty())
             return;
-        app.showToast (pendingNotices.front(), AppController::toastWarning);
+        toast (pendingNotices.front(), ToastKind::warning);
         pendingNotices.erase (pendingNotices.begin());
         if (! pendingNotices.empty())
             presetNoticeTimer.start (4500); // once the toast before it has gone
@@ -127,15 +126,15 @@ void DreamscapeController::populateCustomPresets()
     for (auto& row : rows)
         row.active = (! activeId.isEmpty() && activeId == row.id) || (! selectedId.isEmpty() && selectedId == row.id);
     customPresetsModel->setRows (std::move (rows));
-    app.window().set_custom_preset_count (static_cast<int> (saved.size()));
+    window.set_custom_preset_count (static_cast<int> (saved.size()));
 }
 
 void DreamscapeController::openSavePresetModal()
 {
     ensureModels();
-    auto& w = app.window();
+    auto& w = window;
     std::vector<ui::ChainPreviewItemData> rows;
-    if (w.get_selected_mode() == 1)
+    if (shared.mode() == Mode::custom)
     {
         const auto& chain = use.chain();
         for (const auto& item : chain)
@@ -143,8 +142,8 @@ void DreamscapeController::openSavePresetModal()
                 rows.push_back (pill (item.module));
         saveModalModel->setRows (std::move (rows));
         w.set_save_modal_module_count (static_cast<int> (chain.size()));
-        w.set_save_modal_duration (w.get_pro_duration());
-        const auto [c1, c2] = seedFillColors (dreamscape::seed32FromText (w.get_pro_seed_text().toStdString()));
+        w.set_save_modal_duration (shared.customMinutes());
+        const auto [c1, c2] = seedFillColors (dreamscape::seed32FromText (shared.customSeedText().toStdString()));
         w.set_save_modal_use_seed_colors (true);
         w.set_save_modal_seed_c1 (c1);
         w.set_save_modal_seed_c2 (c2);
@@ -169,7 +168,7 @@ void DreamscapeController::openSavePresetModal()
         const int count = static_cast<int> (rows.size());
         saveModalModel->setRows (std::move (rows));
         w.set_save_modal_module_count (count);
-        w.set_save_modal_duration (w.get_target_duration());
+        w.set_save_modal_duration (shared.dreamscapeMinutes());
         w.set_save_modal_style_id (QString::fromStdString (styleId));
         w.set_save_modal_use_seed_colors (false);
     }
@@ -186,15 +185,15 @@ void DreamscapeController::reloadSavedPresets()
 
 CustomPresetDef DreamscapeController::presetOnScreen()
 {
-    auto& w = app.window();
-    if (w.get_selected_mode() == 1)
-        return dreamscape::customPreset (use.chain(), w.get_pro_seed_text().toStdString(), w.get_pro_duration());
+    auto& w = window;
+    if (shared.mode() == Mode::custom)
+        return dreamscape::customPreset (use.chain(), shared.customSeedText().toStdString(), shared.customMinutes());
     dreamscape::DreamscapeSaveInputs in;
     in.styleIndex = styleIndex;
-    in.chaos = w.get_chaos();
-    in.brightness = w.get_brightness();
+    in.chaos = shared.chaos();
+    in.brightness = shared.brightness();
     in.stretchIntensity = w.get_stretch_intensity();
-    in.targetDuration = w.get_target_duration();
+    in.targetDuration = shared.dreamscapeMinutes();
     in.chainPreset = chainPreset ? &*chainPreset : nullptr;
     return dreamscape::dreamscapePreset (in);
 }
@@ -217,8 +216,8 @@ void DreamscapeController::onRequestDeleteCustomPreset (int index)
         return;
     const auto& p = saved[static_cast<size_t> (index)];
     pendingDeleteId = p.id;
-    app.window().set_delete_confirm_preset_name (QString::fromStdString (p.name));
-    app.window().set_show_delete_confirm (true);
+    window.set_delete_confirm_preset_name (QString::fromStdString (p.name));
+    window.set_show_delete_confirm (true);
 }
 
 void DreamscapeController::deleteEntry (const std::string& id)
@@ -234,15 +233,15 @@ void DreamscapeController::afterPresetWrite (bool written, const QString& failur
     const QString aside = keptAsideNotice();
     reloadSavedPresets();
     if (! written)
-        app.showToast (failure, AppController::toastError);
+        toast (failure, ToastKind::error);
     else if (! aside.isEmpty())
-        app.showToast (aside, AppController::toastWarning);
+        toast (aside, ToastKind::warning);
 }
 
 void DreamscapeController::onConfirmDeleteCustomPreset()
 {
-    app.window().set_show_delete_confirm (false);
-    app.window().set_delete_confirm_preset_name ({});
+    window.set_show_delete_confirm (false);
+    window.set_delete_confirm_preset_name ({});
     if (pendingDeleteId.empty())
         return;
     const std::string id = std::exchange (pendingDeleteId, {});
@@ -264,7 +263,7 @@ void DreamscapeController::onCustomPresetSelected (int index)
     if (index < 0 || index >= static_cast<int> (saved.size()))
         return;
     const CustomPresetDef p = saved[static_cast<size_t> (index)];
-    auto& w = app.window();
+    auto& w = window;
     switch (dreamscape::savedKind (p))
     {
         case dreamscape::SavedKind::chain:
@@ -274,14 +273,14 @@ void DreamscapeController::onCustomPresetSelected (int index)
                 return;
             selectedSavedId.clear();
             chainPreset = ActiveChainPreset { p.id, p.name, std::move (chain), p.proSeed, p.targetDuration };
-            if (w.get_selected_mode() == 1)
-                w.set_selected_mode (0);
+            if (shared.mode() == Mode::custom)
+                shared.setMode (Mode::dreamscape);
             restoringSliders = true;
             springSlider (keyDuration, dreamscape::clampMinutes (p.targetDuration, 0.5f, 30.0f));
-            app.startSpringTimer();
+            motion.startTimer();
             const QString seed = QString::number (p.proSeed);
-            w.set_seed_text (seed);
-            w.set_pro_seed_text (seed);
+            shared.setSeedText (seed);
+            shared.setCustomSeedText (seed);
             restoringSliders = false;
             w.set_preset_grid_mode (2);
             syncChainBannerToUI();
@@ -292,7 +291,7 @@ void DreamscapeController::onCustomPresetSelected (int index)
         {
             if (chainPreset)
                 dropChainPreset();
-            w.set_selected_mode (0);
+            shared.setMode (Mode::dreamscape);
             const auto& styles = Models::allStyles();
             const auto style = std::find_if (styles.begin(), styles.end(), [&] (const StyleDef& s) { return s.id == p.styleId; });
             if (style != styles.end())
@@ -309,8 +308,8 @@ void DreamscapeController::onCustomPresetSelected (int index)
         {
             // The editor renumbers the loaded items, so a module added later gets a fresh id.
             use.replaceChain (dreamscape::chainOfSeedPreset (p), true, {});
-            w.set_pro_duration (dreamscape::clampMinutes (p.targetDuration, 1.0f, 30.0f));
-            w.set_selected_mode (1);
+            shared.setCustomMinutes (dreamscape::clampMinutes (p.targetDuration, 1.0f, 30.0f));
+            shared.setMode (Mode::custom);
             return;
         }
     }
@@ -318,15 +317,14 @@ void DreamscapeController::onCustomPresetSelected (int index)
 
 void DreamscapeController::openChainInCustom (const ActiveChainPreset& preset, float proDuration, bool switchMode)
 {
-    auto& w = app.window();
     const uint32_t seed = preset.seed;
     use.replaceChain (preset.chain, true, [this, seed] {
-        app.window().set_pro_seed_text (QString::number (seed));
+        shared.setCustomSeedText (QString::number (seed));
         use.setChainHash (seed);
     });
-    w.set_pro_duration (proDuration);
+    shared.setCustomMinutes (proDuration);
     if (switchMode)
-        w.set_selected_mode (1);
+        shared.setMode (Mode::custom);
 }
 
 void DreamscapeController::onOpenChainSeedInCustom()

@@ -1,6 +1,5 @@
 #include "controller/generation_controller.h"
 
-#include "controller/app_controller.h"
 #include "controller/results_list.h"
 #include "controller/window_text.h"
 #include "model/controller_utils.h"
@@ -8,7 +7,9 @@
 #include "threads/guarded_thread.h"
 #include "generation/heap_policy.h"
 #include "look/theme.h"
+#include "look/spring_animator.h"
 #include "main_window.h"
+#include "threads/dialog_worker.h"
 #include "model/chain_codec.h"
 #include "store/path_utf8.h"
 #include "vantelo_engine.h"
@@ -64,8 +65,19 @@ struct GenerationController::Outcome
     std::string failure; // why the engine failed ("out of memory", ...), when it did
 };
 
-GenerationController::GenerationController (AppController& owner, ResultsList& list, RunSources runSources, Hooks hooks)
-    : app (owner),
+GenerationController::GenerationController (ui::MainWindow& mainWindow, SharedState& sharedState, ShowToast showToast,
+                                            WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion,
+                                            DialogWorker& dialogWorker, const AppSettings& appPreferences, OutputFolder& folder,
+                                            ResultsList& list, RunSources runSources, Hooks hooks)
+    : window (mainWindow),
+      shared (sharedState),
+      toast (std::move (showToast)),
+      uiPoster (std::move (uiThreadPoster)),
+      engineAccess (engineUse),
+      motion (std::move (springMotion)),
+      fileDialog (dialogWorker),
+      preferences (appPreferences),
+      outputFolder (folder),
       results (list),
       sources (std::move (runSources)),
       use (std::move (hooks))
@@ -78,8 +90,8 @@ GenerationController::GenerationController (AppController& owner, ResultsList& l
     QObject::connect (&heapReleaseTimer, &QTimer::timeout, [this] {
         // By now the cleared cards are gone from the scene; what they left goes back
         // first, so that the trim below can return its pages.
-        app.window().releaseUnusedResources();
-        auto poster = app.workerPoster();
+        window.releaseUnusedResources();
+        auto poster = uiPoster;
         auto id = std::make_shared<uint64_t> (0);
         *id = exportThreads.start ([this, poster, id] {
             heap::releaseFreeMemory();
@@ -97,7 +109,7 @@ GenerationController::~GenerationController()
 
 void GenerationController::connect()
 {
-    auto& w = app.window();
+    auto& w = window;
     w.on_generate_clicked ([this] { onGenerate(); });
     w.on_generate_pro_clicked ([this] { onGeneratePro(); });
     w.on_cancel_clicked ([this] { onCancel(); });
@@ -111,9 +123,8 @@ void GenerationController::onGenerate()
 {
     if (use.refuseWhileSelfTestRuns())
         return;
-    auto& w = app.window();
     const RunInput input = sources.input();
-    if (generating.load() || w.get_is_loading_input() || input.loading || input.path.empty())
+    if (generating.load() || shared.loadingInput() || input.loading || input.path.empty())
         return;
 
     // A saved chain preset applied on the Dreamscape page runs as a Custom generation of
@@ -130,17 +141,18 @@ void GenerationController::onGenerate()
 
     if (input.region && isRegionSilent (input.peaks, input.duration, *input.region))
     {
-        w.set_error_message ("The selected portion is silent. Move the trim handles to a part of the sample with audio.");
+        shared.setErrorMessage ("The selected portion is silent. Move the trim handles to a part of the sample with audio.");
         return;
     }
     args.input = input;
     cancelRequested.exchange (false);
 
     // Every Dreamscape generation draws a fresh seed; the completion shows the one used.
-    w.set_seed_text ("");
-    args.seed = parseSeedText (w.get_seed_text().toStdString());
+    shared.setSeedText ("");
+    args.seed = parseSeedText (shared.seedText().toStdString());
 
-    if (! prepareRun (vantelo_get_sample_rate (app.engine()), vantelo_get_num_channels (app.engine()), args.minutes))
+    if (! prepareRun (vantelo_get_sample_rate (engineAccess.handle()), vantelo_get_num_channels (engineAccess.handle()),
+                      args.minutes))
         return;
     startRun (std::move (args));
 }
@@ -149,14 +161,13 @@ void GenerationController::onGeneratePro()
 {
     if (use.refuseWhileSelfTestRuns())
         return;
-    auto& w = app.window();
     const RunInput input = sources.input();
     const std::vector<ChainItem> chain = sources.customChain();
-    if (generating.load() || w.get_is_loading_input() || input.loading || input.path.empty() || chain.empty())
+    if (generating.load() || shared.loadingInput() || input.loading || input.path.empty() || chain.empty())
         return;
     if (! chainHasSource (chain))
     {
-        w.set_error_message ("Add a source module (Dizizezid or Spectral Freeze) to generate.");
+        shared.setErrorMessage ("Add a source module (Dizizezid or Spectral Freeze) to generate.");
         return;
     }
 
@@ -164,13 +175,13 @@ void GenerationController::onGeneratePro()
     args.custom = true;
     args.chain = chain; // the chain that runs, whatever the editor does meanwhile
     args.modules = customRunModules (chain);
-    args.chaos = int (w.get_chaos());
-    args.brightness = int (w.get_brightness());
-    args.minutes = dreamscape::runMinutes (w.get_pro_duration());
+    args.chaos = int (shared.chaos());
+    args.brightness = int (shared.brightness());
+    args.minutes = dreamscape::runMinutes (shared.customMinutes());
 
     if (input.region && isRegionSilent (input.peaks, input.duration, *input.region))
     {
-        w.set_error_message ("The selected portion is silent. Move the trim handles to a part of the sample with audio.");
+        shared.setErrorMessage ("The selected portion is silent. Move the trim handles to a part of the sample with audio.");
         return;
     }
     args.input = input;
@@ -183,9 +194,10 @@ void GenerationController::onGeneratePro()
         args.seed = replay;
     }
     else
-        args.seed = parseSeedText (w.get_pro_seed_text().toStdString());
+        args.seed = parseSeedText (shared.customSeedText().toStdString());
 
-    if (! prepareRun (vantelo_get_sample_rate (app.engine()), vantelo_get_num_channels (app.engine()), args.minutes))
+    if (! prepareRun (vantelo_get_sample_rate (engineAccess.handle()), vantelo_get_num_channels (engineAccess.handle()),
+                      args.minutes))
         return;
     startRun (std::move (args));
 }
@@ -195,10 +207,10 @@ bool GenerationController::prepareRun (int sampleRate, int channels, float minut
     // A folder that cannot take the result does not refuse the run: the result is kept
     // in memory, and its save says why it went nowhere.
     const auto plan = planMemory (sampleRate, channels, minutes);
-    vantelo_set_sequential_stereo (app.engine(), plan.sequentialStereo);
+    vantelo_set_sequential_stereo (engineAccess.handle(), plan.sequentialStereo);
     if (! plan.refusal.empty())
     {
-        app.window().set_error_message (qs (plan.refusal));
+        shared.setErrorMessage (qs (plan.refusal));
         return false;
     }
     return true;
@@ -206,15 +218,15 @@ bool GenerationController::prepareRun (int sampleRate, int channels, float minut
 
 void GenerationController::startRun (RunArguments args)
 {
-    auto& w = app.window();
+    auto& w = window;
     // The previous result's buffer stops being played here; the engine frees it on the
     // generation thread once that result's file is complete.
     use.prepareForGeneration();
     generating.exchange (true);
-    w.set_is_generating (true);
+    shared.setGenerating (true);
     w.set_progress (0.0f);
     w.set_progress_stage ("Starting...");
-    w.set_error_message ("");
+    shared.setErrorMessage ("");
     progressState->reset();
     progressTimer.start();
     if (generationThread.joinable())
@@ -223,7 +235,7 @@ void GenerationController::startRun (RunArguments args)
     auto progress = progressState;
     auto previousSave = saves.latest();
     auto release = engineRelease;
-    auto poster = app.workerPoster();
+    auto poster = uiPoster;
     generationThread = startGuardedThread (
         "generation",
         [this, args = std::move (args), progress, previousSave, release, poster]() mutable {
@@ -244,7 +256,7 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
                                           const std::shared_future<bool>& previousSave, const std::shared_future<void>& release,
                                           Outcome& out)
 {
-    VanteloEngine* engine = app.engine();
+    VanteloEngine* engine = engineAccess.handle();
     // "Starting..." stays up while the previous result's file is still being written:
     // its buffer is freed only once the file is complete. A long save must not hold up
     // a Cancel: the wait gives up, and the save goes on for its own result.
@@ -255,7 +267,7 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
         return;
     }
     {
-        std::lock_guard<std::mutex> lock (app.engineLock());
+        std::lock_guard<std::mutex> lock (engineAccess.lock());
         vantelo_clear_output_buffer (engine);
         ++outputEpoch;
     }
@@ -269,8 +281,8 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
     }
 
     out.seed = args.seed;
-    out.outputPath = app.tempOutputPath();
-    std::lock_guard<std::mutex> lock (app.engineLock());
+    out.outputPath = outputFolder.tempOutputPath();
+    std::lock_guard<std::mutex> lock (engineAccess.lock());
     if (! args.custom)
     {
         if (out.seed == 0)
@@ -340,10 +352,10 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
 
 void GenerationController::onCancel()
 {
-    if (generating.load() && app.engine() != nullptr)
+    if (generating.load() && engineAccess.handle() != nullptr)
     {
         cancelRequested.exchange (true);
-        vantelo_cancel (app.engine());
+        vantelo_cancel (engineAccess.handle());
     }
 }
 
@@ -352,8 +364,8 @@ void GenerationController::onProgressTick()
     if (! generating.load())
         return;
     const auto [fraction, stage] = progressState->read();
-    app.window().set_progress (fraction);
-    app.window().set_progress_stage (qs (stage));
+    window.set_progress (fraction);
+    window.set_progress_stage (qs (stage));
 }
 
 void GenerationController::onEarlyFailure (const std::string& reason)
@@ -362,7 +374,7 @@ void GenerationController::onEarlyFailure (const std::string& reason)
     if (generationThread.joinable())
         generationThread.join();
     generating.exchange (false);
-    app.window().set_is_generating (false);
+    shared.setGenerating (false);
     reportRunWithoutResult (cancelRequested.load(), reason);
 }
 
@@ -370,25 +382,25 @@ void GenerationController::reportRunWithoutResult (bool cancelled, const std::st
 {
     if (cancelled)
     {
-        app.window().set_error_message ("");
-        app.showToast (QStringLiteral ("Generation cancelled"), AppController::toastNeutral);
+        shared.setErrorMessage ("");
+        toast (QStringLiteral ("Generation cancelled"), ToastKind::neutral);
         return;
     }
-    app.window().set_error_message (reason.empty() ? QString (failedMessage) : "Generation failed: " + qs (reason));
+    shared.setErrorMessage (reason.empty() ? QString (failedMessage) : "Generation failed: " + qs (reason));
 }
 
 void GenerationController::onCompletion (Outcome out)
 {
-    auto& w = app.window();
+    auto& w = window;
     progressTimer.stop();
     if (generationThread.joinable())
         generationThread.join();
     generating.exchange (false);
-    w.set_is_generating (false);
+    shared.setGenerating (false);
     if (out.result == VANTELO_GENERATE_SILENT)
     {
         std::fprintf (stderr, "[Vantelo] %s\n", silentMessage);
-        w.set_error_message (silentMessage);
+        shared.setErrorMessage (silentMessage);
         return;
     }
     if (out.result < 0)
@@ -477,28 +489,27 @@ void GenerationController::onCompletion (Outcome out)
     const SpringCurve curve = firstAppear ? SpringCurve { 0.6f, 0.75f } : SpringCurve { 0.4f, 0.85f };
     QObject::disconnect (&appearTimer, nullptr, nullptr, nullptr);
     QObject::connect (&appearTimer, &QTimer::timeout, [this, curve] {
-        app.springs().animate ("result-appear", 0.0f, 1.0f, curve,
-                               [this] (float v) { app.window().set_newest_appear_progress (v); });
-        app.startSpringTimer();
+        motion.springs.animate ("result-appear", 0.0f, 1.0f, curve, [this] (float v) { window.set_newest_appear_progress (v); });
+        motion.startTimer();
     });
     appearTimer.start (firstAppear ? 150 : 16);
-    app.springs().animate ("result-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar,
-                           [this] (float v) { app.window().set_result_wave_progress (v); });
-    app.startSpringTimer();
+    motion.springs.animate ("result-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar,
+                            [this] (float v) { window.set_result_wave_progress (v); });
+    motion.startTimer();
     firstAppear = false;
 
     if (! args.custom)
-        w.set_seed_text (QString::number (static_cast<qulonglong> (out.seed)));
+        shared.setSeedText (QString::number (static_cast<qulonglong> (out.seed)));
     w.set_progress (1.0f);
     w.set_progress_stage ("Complete!");
 }
 
 void GenerationController::cancelAndJoinGeneration()
 {
-    if (generating.load() && app.engine() != nullptr)
+    if (generating.load() && engineAccess.handle() != nullptr)
     {
         cancelRequested.exchange (true);
-        vantelo_cancel (app.engine());
+        vantelo_cancel (engineAccess.handle());
     }
     if (generationThread.joinable())
         generationThread.join();

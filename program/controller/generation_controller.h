@@ -4,6 +4,8 @@
 // itself is the results list's. Everything here runs on the UI thread unless a comment
 // names a worker.
 
+#include "controller/concern_services.h"
+#include "controller/shared_state.h"
 #include "controller/dreamscape_controller.h"
 #include "controller/generation_result.h"
 #include "generation/generation_plan.h"
@@ -24,9 +26,15 @@
 #include <thread>
 #include <vector>
 
+class AppSettings;
+
 namespace vantelo
 {
-class AppController;
+namespace ui
+{
+class MainWindow;
+}
+class DialogWorker;
 class ResultsList;
 
 class GenerationController
@@ -75,7 +83,10 @@ public:
     };
 
     /** Results are listed in the results list, which knows nothing of this concern. */
-    GenerationController (AppController& app, ResultsList& results, RunSources sources, Hooks hooks);
+    GenerationController (ui::MainWindow& mainWindow, SharedState& sharedState, ShowToast showToast, WorkerPoster uiThreadPoster,
+                          EngineAccess engineUse, SpringMotion springMotion, DialogWorker& dialogWorker,
+                          const AppSettings& appPreferences, OutputFolder& folder, ResultsList& results, RunSources sources,
+                          Hooks hooks);
     ~GenerationController();
     GenerationController (const GenerationController&) = delete;
     GenerationController& operator= (const GenerationController&) = delete;
@@ -159,7 +170,15 @@ private:
         exported to, and the input's. */
     std::vector<std::string> heldPaths() const;
 
-    AppController& app;
+    ui::MainWindow& window;
+    SharedState& shared;
+    ShowToast toast;
+    WorkerPoster uiPoster;
+    EngineAccess engineAccess;
+    SpringMotion motion;
+    DialogWorker& fileDialog;
+    const AppSettings& preferences;
+    OutputFolder& outputFolder;
     ResultsList& results;
     RunSources sources;
     Hooks use;

@@ -2,7 +2,6 @@
 // output, clearing the library and the waits of shutdown.
 #include "controller/generation_controller.h"
 
-#include "controller/app_controller.h"
 #include "controller/results_list.h"
 #include "controller/window_text.h"
 #include "desktop/file_dialogs.h"
@@ -10,6 +9,7 @@
 #include "generation/heap_policy.h"
 #include "generation/output_folder.h"
 #include "main_window.h"
+#include "threads/dialog_worker.h"
 #include "model/export_formats.h"
 #include "store/app_settings.h"
 #include "store/path_utf8.h"
@@ -55,7 +55,7 @@ std::string fileSizeLimitReason (uint64_t wavBytes)
 void GenerationController::startSave (const std::string& path, uint64_t bytes)
 {
     auto done = saves.begin (path);
-    auto poster = app.workerPoster();
+    auto poster = uiPoster;
     auto id = std::make_shared<uint64_t> (0);
     ++fileWork;
     *id = saveThreads.start ([this, path, bytes, done, poster, id] {
@@ -68,11 +68,11 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
             if (const std::string limited = fileSizeLimitReason (bytes); ! limited.empty())
                 refusal = OutputFolder::Refusal { false, limited };
             else if (! abandoning.load())
-                refusal = app.outputFolderSaveRefusal (bytes);
-            std::lock_guard<std::mutex> lock (app.engineLock());
+                refusal = outputFolder.saveRefusal (bytes);
+            std::lock_guard<std::mutex> lock (engineAccess.lock());
             if (! refusal && ! abandoning.load())
             {
-                rc = vantelo_save_audio (app.engine(), path.c_str());
+                rc = vantelo_save_audio (engineAccess.handle(), path.c_str());
                 if (rc != 0)
                 {
                     // Only a disk without room gets the usual advice; a quota, a file-size
@@ -109,22 +109,22 @@ void GenerationController::reportUnsaved (const OutputFolder::Refusal& why)
     const std::string message = why.noRoom ? std::string (saveFailedMessage) : "Failed to save audio file: " + why.reason;
     std::fprintf (stderr, "[Vantelo] Failed to save audio file: %s\n", why.reason.c_str());
     saveFailureShown = qs (message);
-    app.window().set_error_message (saveFailureShown);
-    app.showToast (why.noRoom ? unsavedInMemoryMessage : unsavedElsewhereMessage, 3);
+    shared.setErrorMessage (saveFailureShown);
+    toast (why.noRoom ? unsavedInMemoryMessage : unsavedElsewhereMessage, ToastKind::warning);
 }
 
 void GenerationController::freeEngineOutput()
 {
-    if (app.engine() == nullptr)
+    if (engineAccess.handle() == nullptr)
         return;
     auto done = std::make_shared<std::promise<void>>();
     engineRelease = done->get_future().share();
-    auto poster = app.workerPoster();
+    auto poster = uiPoster;
     auto id = std::make_shared<uint64_t> (0);
     *id = exportThreads.start ([this, done, poster, id] {
         {
-            std::lock_guard<std::mutex> lock (app.engineLock());
-            vantelo_clear_output_buffer (app.engine());
+            std::lock_guard<std::mutex> lock (engineAccess.lock());
+            vantelo_clear_output_buffer (engineAccess.handle());
             ++outputEpoch;
         }
         done->set_value();
@@ -201,7 +201,7 @@ void GenerationController::onExport (int row)
 {
     if (row < 0 || row >= int (results.paths().size()))
         return;
-    auto& settings = app.settings();
+    auto& settings = preferences;
     const ExportFormat format = settings.exportFormat;
     const int bits = int (settings.exportBitDepth);
     const std::string src = results.paths()[size_t (row)];
@@ -215,15 +215,13 @@ void GenerationController::onExport (int row)
         + ExportFormats::extension (format);
     // The window keeps painting while the dialog is up; the answer is taken in
     // exportChosen, which finds the result again by its file.
-    app.fileDialog().start (
-        [suggested, format, folder = settings.lastExportDir] (const std::atomic<bool>& stop) {
-            return FileDialogs::saveAudioFile (suggested, format, folder, &stop);
-        },
-        app.workerPoster(),
-        [this, src, format, bits] (const DialogWorker::Answer& chosen) {
-            if (chosen)
-                exportChosen (src, *chosen, format, bits);
-        });
+    fileDialog.start ([suggested, format, folder = settings.lastExportDir] (
+                          const std::atomic<bool>& stop) { return FileDialogs::saveAudioFile (suggested, format, folder, &stop); },
+                      uiPoster,
+                      [this, src, format, bits] (const DialogWorker::Answer& chosen) {
+                          if (chosen)
+                              exportChosen (src, *chosen, format, bits);
+                      });
 }
 
 void GenerationController::exportChosen (const std::string& src, const std::string& dst, ExportFormat format, int bits)
@@ -248,7 +246,7 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     // A result whose file could not be written is exported from memory, while the
     // engine's output still holds it.
     const uint64_t memoryEpoch = src == memoryResultPath ? memoryResultEpoch : 0;
-    auto poster = app.workerPoster();
+    auto poster = uiPoster;
     auto id = std::make_shared<uint64_t> (0);
     ++fileWork;
     *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, memoryEpoch, poster, id] {
@@ -264,10 +262,10 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             std::error_code ec;
             if (ok && (! written || ! std::filesystem::exists (utf8ToPath (src), ec)))
             {
-                std::lock_guard<std::mutex> lock (app.engineLock());
+                std::lock_guard<std::mutex> lock (engineAccess.lock());
                 gone = memoryEpoch == 0 || outputEpoch.load() != memoryEpoch;
                 fromMemory = ! gone;
-                ok = ! gone && writeEngineOutput (app.engine(), dst, int (format), bits, &why);
+                ok = ! gone && writeEngineOutput (engineAccess.handle(), dst, int (format), bits, &why);
             }
             else if (ok)
                 ok = conversion ? convertFile (src, dst, int (format), bits, &why) : copyFileStaged (src, dst, &why);
@@ -293,17 +291,17 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             results.markSaved (results.indexForPath (src));
             // A success clears the failure an earlier Save put up, and the save's own
             // failure once the result is kept after all.
-            const QString shown = app.window().get_error_message();
+            const QString shown = shared.errorMessage();
             if ((! exportFailureShown.isEmpty() && shown == exportFailureShown)
                 || (fromMemory && ! saveFailureShown.isEmpty() && shown == saveFailureShown))
-                app.window().set_error_message ("");
+                shared.setErrorMessage ("");
         });
     });
     runningExports[*id] = { src, dst, conversion };
     if (*id == 0)
     {
         --fileWork;
-        app.window().set_error_message (exportFailedMessage); // the reason went out with the failed start
+        shared.setErrorMessage (exportFailedMessage); // the reason went out with the failed start
         return;
     }
     if (conversion)
@@ -320,7 +318,7 @@ void GenerationController::reportExportFailure (const std::string& cause, const 
         : std::string (exportFailedMessage) + ": " + (cause.empty() ? "the file could not be written" : cause);
     std::fprintf (stderr, "[Vantelo] %s\n", text.c_str());
     exportFailureShown = qs (text);
-    app.window().set_error_message (exportFailureShown);
+    shared.setErrorMessage (exportFailureShown);
 }
 
 void GenerationController::onMenuExport()
@@ -349,8 +347,8 @@ void GenerationController::onClearLibrary()
     std::vector<std::pair<std::string, std::shared_future<bool>>> files;
     for (const auto& p : cleared)
         files.emplace_back (p, saves.of (p));
-    const auto folder = utf8ToPath (app.outputDirectory());
-    auto poster = app.workerPoster();
+    const auto folder = utf8ToPath (outputFolder.directory());
+    auto poster = uiPoster;
     auto id = std::make_shared<uint64_t> (0);
     *id = exportThreads.start ([files, folder, poster, id, this] {
         for (const auto& [p, save] : files)

@@ -1,11 +1,12 @@
 #include "controller/input_controller.h"
 
-#include "controller/app_controller.h"
 #include "controller/window_text.h"
 
 #include "model/controller_utils.h"
 #include "desktop/file_dialogs.h"
+#include "look/spring_animator.h"
 #include "main_window.h"
+#include "threads/dialog_worker.h"
 #include "store/app_settings.h"
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
@@ -57,23 +58,31 @@ QString displayFileName (const std::string& utf8Path)
     return name;
 }
 
-InputController::InputController (AppController& owner, Hooks hooks)
-    : app (owner),
+InputController::InputController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+                                  WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion,
+                                  DialogWorker& dialogWorker, const AppSettings& appPreferences, Hooks hooks)
+    : window (windowProps),
+      shared (sharedState),
+      toast (std::move (showToast)),
+      uiPoster (std::move (uiThreadPoster)),
+      engineAccess (engineUse),
+      motion (std::move (springMotion)),
+      fileDialog (dialogWorker),
+      preferences (appPreferences),
       use (std::move (hooks)),
-      engineState (owner.engineLock()),
+      engineState (engineUse.lock()),
       openDialog (&FileDialogs::openAudioFile)
 {
     skeletonTimer.setInterval (42);
     QObject::connect (&skeletonTimer, &QTimer::timeout, [this] {
         const auto elapsed = std::chrono::steady_clock::now() - skeletonPhase;
-        app.window().set_skeleton_phase (float (std::chrono::duration_cast<std::chrono::nanoseconds> (elapsed).count()) / 1.0e9f);
+        window.set_skeleton_phase (float (std::chrono::duration_cast<std::chrono::nanoseconds> (elapsed).count()) / 1.0e9f);
     });
     inputProgressTimer.setInterval (33);
     QObject::connect (&inputProgressTimer, &QTimer::timeout, [this] { onInputTick(); });
-    engineState.setCropFallbackHandler ([poster = app.workerPoster(), this] {
+    engineState.setCropFallbackHandler ([poster = uiPoster, this] {
         poster.post ([this] {
-            app.showToast (QStringLiteral ("Couldn't trim the sample — generating from the full file instead."),
-                           AppController::toastWarning);
+            toast (QStringLiteral ("Couldn't trim the sample — generating from the full file instead."), ToastKind::warning);
         });
     });
 }
@@ -85,14 +94,13 @@ InputController::~InputController()
 
 void InputController::connect()
 {
-    engineState.setEngine (app.engine());
-    auto& w = app.window();
+    engineState.setEngine (engineAccess.handle());
+    auto& w = window;
     w.on_open_file_clicked ([this] { onOpenFile(); });
     // An open dialog owns drops as it owns keys: the drag is refused (the window answers
     // it as not taken) and a drop never replaces the input behind the dialog.
-    w.on_file_drag_entered ([this] (const QList<QUrl>& urls) {
-        onFileDragHover (! app.dialogOpen() && firstLocalFile (urls).has_value());
-    });
+    w.on_file_drag_entered (
+        [this] (const QList<QUrl>& urls) { onFileDragHover (! use.dialogOpen() && firstLocalFile (urls).has_value()); });
     w.on_file_drag_left ([this] { onFileDragHover (false); });
     w.on_files_dropped ([this] (const QList<QUrl>& urls) {
         onFileDragHover (false);
@@ -110,7 +118,7 @@ void InputController::connect()
 
 void InputController::cleanupStaleCrops()
 {
-    engineState.setEngine (app.engine());
+    engineState.setEngine (engineAccess.handle());
     vantelo_crop::cleanupCropFiles();
 }
 
@@ -124,7 +132,7 @@ void InputController::initSkeletonBars()
                                  + 0.08f * std::sin (13.0f * x + 2.8f))
                                 * std::sin (x)));
     }
-    app.window().set_skeleton_bars (bars);
+    window.set_skeleton_bars (bars);
 }
 
 bool InputController::generating() const
@@ -134,7 +142,7 @@ bool InputController::generating() const
 
 bool InputController::isLoadingInput() const
 {
-    return app.window().get_is_loading_input();
+    return shared.loadingInput();
 }
 
 // --- loading ------------------------------------------------------------------------
@@ -145,21 +153,20 @@ void InputController::onOpenFile()
         return;
     // The window keeps painting while the dialog is up; a second click meanwhile is
     // ignored, as the dialog would have taken it when it was modal.
-    app.fileDialog().start ([open = openDialog, folder = app.settings().lastInputDir] (const std::atomic<bool>& stop) {
-                                return open (folder, &stop);
-                            },
-                            app.workerPoster(),
-                            [this] (const DialogWorker::Answer& chosen) {
-                                if (chosen)
-                                    loadAudioFile (*chosen);
-                            });
+    fileDialog.start (
+        [open = openDialog, folder = preferences.lastInputDir] (const std::atomic<bool>& stop) { return open (folder, &stop); },
+        uiPoster,
+        [this] (const DialogWorker::Answer& chosen) {
+            if (chosen)
+                loadAudioFile (*chosen);
+        });
 }
 
 void InputController::onFileDropped (const std::string& file)
 {
     // The same way in as a file chosen in the dialog, with the same refusals; an open
     // dialog (a file dialog included) owns drops, whichever way they arrive.
-    if (app.dialogOpen())
+    if (use.dialogOpen())
         return;
     if (use.refuseWhileSelfTestRuns())
         return;
@@ -168,15 +175,15 @@ void InputController::onFileDropped (const std::string& file)
 
 void InputController::onFileDragHover (bool overWithAFile)
 {
-    app.window().set_is_drag_hovering (overWithAFile);
+    window.set_is_drag_hovering (overWithAFile);
 }
 
 void InputController::loadAudioFile (const std::string& file)
 {
-    auto& w = app.window();
+    auto& w = window;
     if (generating())
     {
-        app.showToast (QStringLiteral ("Please wait for the current generation to finish."), AppController::toastWarning);
+        toast (QStringLiteral ("Please wait for the current generation to finish."), ToastKind::warning);
         return;
     }
     namespace fs = std::filesystem;
@@ -186,30 +193,30 @@ void InputController::loadAudioFile (const std::string& file)
     const auto size = ec || ! fs::is_regular_file (status) ? std::uintmax_t (0) : fs::file_size (native, ec);
     if (ec || ! fs::is_regular_file (status))
     {
-        w.set_error_message (QStringLiteral ("Could not access this file. Check permissions and try again."));
+        shared.setErrorMessage (QStringLiteral ("Could not access this file. Check permissions and try again."));
         return;
     }
     if (size > kMaxInputBytes)
     {
-        w.set_error_message (QStringLiteral ("File is too large (%1 MB). Please use an audio file under 500 MB.")
-                                 .arg (qulonglong (size / 1048576u)));
+        shared.setErrorMessage (
+            QStringLiteral ("File is too large (%1 MB). Please use an audio file under 500 MB.").arg (qulonglong (size / 1048576u)));
         return;
     }
     if (const std::string folder = pathToUtf8 (native.parent_path()); ! folder.empty())
         use.rememberInputFolder (folder);
 
     stopPreview (true);
-    w.set_error_message (QString());
+    shared.setErrorMessage (QString());
     resetRegionEditing();
     engineState.forgetCrop (generating());
-    w.set_has_input_file (false);
-    w.set_is_loading_input (true);
+    shared.setHasInput (false);
+    shared.setLoadingInput (true);
     w.set_input_file_name (displayFileName (file));
     startSkeletonTimer();
 
     const int serial = ++loadSerial;
     // The worker waits for the engine-use lock (a save may hold it); the UI thread never does.
-    loader.submit ([this, file, serial, poster = app.workerPoster()] {
+    loader.submit ([this, file, serial, poster = uiPoster] {
         if (loadSerial.load() != serial)
             return;  // a newer load came in before this one started
         auto loaded = engineState.loadInputFile (file, kMaxSeconds);
@@ -221,9 +228,9 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
 {
     if (serial != loadSerial.load())
         return;
-    auto& w = app.window();
+    auto& w = window;
     stopSkeletonTimer();
-    w.set_is_loading_input (false);
+    shared.setLoadingInput (false);
 
     QString failure;
     if (loaded.result < 0 && loaded.result != VANTELO_ERROR_TOO_LONG)
@@ -238,9 +245,9 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
         fileName.clear();
         duration = 0.0f;
         peaks.clear();
-        w.set_has_input_file (false);
+        shared.setHasInput (false);
         w.set_input_file_name (QString());
-        w.set_error_message (failure);
+        shared.setErrorMessage (failure);
         return;
     }
 
@@ -249,20 +256,20 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
     duration = loaded.duration;
     peaks = loaded.peaks;
     resetRegionEditing();
-    w.set_has_input_file (true);
+    shared.setHasInput (true);
     w.set_input_file_name (displayFileName (loadedPath));
     w.set_input_peaks (QList<float> (peaks.begin(), peaks.end()));
     w.set_input_wave_progress (0.0f);
-    app.springs().animate ("input-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar,
-                           [this] (float v) { app.window().set_input_wave_progress (v); });
-    app.startSpringTimer();
+    motion.springs.animate ("input-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar,
+                            [this] (float v) { window.set_input_wave_progress (v); });
+    motion.startTimer();
 }
 
 void InputController::onClearInput()
 {
-    auto& w = app.window();
+    auto& w = window;
     stopPreview (true);
-    w.set_error_message (QString());
+    shared.setErrorMessage (QString());
     resetRegionEditing();
     engineState.forgetCrop (generating());
     path.clear();
@@ -271,13 +278,13 @@ void InputController::onClearInput()
     peaks.clear();
     w.set_input_file_name (QString());
     w.set_input_duration_text (QString());
-    w.set_has_input_file (false);
+    shared.setHasInput (false);
 }
 
 void InputController::startSkeletonTimer()
 {
     skeletonPhase = std::chrono::steady_clock::now();
-    app.window().set_skeleton_phase (0.0f);
+    window.set_skeleton_phase (0.0f);
     skeletonTimer.start();
 }
 
@@ -317,7 +324,7 @@ void InputController::onTrimToggle()
 {
     if (path.empty() || generating())
         return;
-    auto& w = app.window();
+    auto& w = window;
     if (trimEditing)
     {
         trimEditing = false;
@@ -336,14 +343,14 @@ void InputController::onTrimReset()
 {
     trimSelectionStart = 0.0f;
     trimSelectionEnd = 1.0f;
-    app.window().set_trim_sel_start (0.0f);
-    app.window().set_trim_sel_end (1.0f);
+    window.set_trim_sel_start (0.0f);
+    window.set_trim_sel_end (1.0f);
     setRegion (std::nullopt);
 }
 
 void InputController::onTrimSelectionChanged()
 {
-    const float a = app.window().get_trim_sel_start(), b = app.window().get_trim_sel_end();
+    const float a = window.get_trim_sel_start(), b = window.get_trim_sel_end();
     if (! std::isfinite (a) || ! std::isfinite (b))
         return;
     trimSelectionStart = a;
@@ -367,7 +374,7 @@ void InputController::resetRegionEditing()
     trimSelectionStart = 0.0f;
     trimSelectionEnd = 1.0f;
     inputRegionRestart = false;
-    auto& w = app.window();
+    auto& w = window;
     w.set_is_trim_editing (false);
     w.set_trim_sel_start (0.0f);
     w.set_trim_sel_end (1.0f);
@@ -377,7 +384,7 @@ void InputController::resetRegionEditing()
 void InputController::confineInputPlaybackToRegion()
 {
     inputRegionRestart = false;
-    if (! region || duration <= 0.0f || app.window().get_input_playback_progress() < 0.0f
+    if (! region || duration <= 0.0f || window.get_input_playback_progress() < 0.0f
         || ! (inputPlayer.isPlaying() || inputPlayer.isPaused()))
         return;
     const auto [a, b] = regionFractions();
@@ -388,7 +395,7 @@ void InputController::confineInputPlaybackToRegion()
 
 void InputController::syncTrimUIFromRegion()
 {
-    auto& w = app.window();
+    auto& w = window;
     const double s = region ? region->start : 0.0;
     const double e = region ? region->end : double (duration);
     const double S = std::round (std::max (s, 0.0)), E = std::round (std::max (e, 0.0));
@@ -427,29 +434,29 @@ void InputController::restoreRegionIfApplicable (const std::string& resultInput,
     trimEditing = true;
     trimSelectionStart = float (a);
     trimSelectionEnd = float (b);
-    auto& w = app.window();
+    auto& w = window;
     w.set_is_trim_editing (true);
     w.set_trim_sel_start (float (a));
     w.set_trim_sel_end (float (b));
     setRegion (used);
-    app.showToast (qs ("Restored trimmed region " + formattedRange (*used)), AppController::toastSuccess);
+    toast (qs ("Restored trimmed region " + formattedRange (*used)), ToastKind::success);
 }
 
 // --- preview --------------------------------------------------------------------------
 
 float InputController::previewVolume() const
 {
-    return app.window().get_master_volume() * app.window().get_input_volume();
+    return window.get_master_volume() * window.get_input_volume();
 }
 
 void InputController::onInputVolumeChanged (float volume)
 {
-    inputPlayer.setVolume (app.window().get_master_volume() * volume);
+    inputPlayer.setVolume (window.get_master_volume() * volume);
 }
 
 void InputController::applyMasterVolume (float masterVolume)
 {
-    inputPlayer.setVolume (app.window().get_input_volume() * masterVolume);
+    inputPlayer.setVolume (window.get_input_volume() * masterVolume);
 }
 
 float InputController::previewProgress() const
@@ -475,7 +482,7 @@ void InputController::stopPreview (bool forgetAudio)
     inputProgressTimer.stop();
     if (forgetAudio)
         inputPlayer.teardown();
-    auto& w = app.window();
+    auto& w = window;
     w.set_is_playing_input (false);
     w.set_input_playback_progress (-1.0f);
     w.set_input_elapsed_text (QStringLiteral ("0:00"));
@@ -503,7 +510,7 @@ void InputController::startPreviewDecode (float seekFraction)
     previewSeekTarget = seekFraction;
     const std::string file = path;
     const double seconds = double (duration);
-    previewDecoder.submit ([this, serial, file, seconds, poster = app.workerPoster()] {
+    previewDecoder.submit ([this, serial, file, seconds, poster = uiPoster] {
         if (previewSerial.load() != serial)
             return;
         // Shared, so that however often the posted task is copied the samples are not.
@@ -534,7 +541,7 @@ void InputController::onInputPlay()
 {
     if (path.empty())
         return;
-    auto& w = app.window();
+    auto& w = window;
     if (previewDecoding)  // Play while the preview is still being decoded cancels it
     {
         stopPreview (false);
@@ -574,7 +581,7 @@ void InputController::onInputSeek (float fraction)
         const auto [a, b] = regionFractions();
         fraction = float (clampSeekIntoRegion (fraction, a, b));
     }
-    auto& w = app.window();
+    auto& w = window;
     if (previewDecoding || ! (inputPlayer.isPlaying() || inputPlayer.isPaused() || inputPlayer.isActive()))
     {
         // Nothing decoded yet: the seek becomes where the preview starts.
@@ -598,7 +605,7 @@ void InputController::onInputSeek (float fraction)
 
 void InputController::updateInputTimeUI (float progress, float cursorSeconds)
 {
-    auto& w = app.window();
+    auto& w = window;
     w.set_input_playback_progress (progress);
     const float elapsed = cursorSeconds - (region ? float (region->start) : 0.0f);
     w.set_input_elapsed_text (minutesSeconds (elapsed));
@@ -608,7 +615,7 @@ void InputController::onInputTick()
 {
     if (previewDecoding)
         return;  // the preview counts as playing until its audio arrives
-    auto& w = app.window();
+    auto& w = window;
     if (! inputPlayer.isPlaying())
     {
         w.set_is_playing_input (false);

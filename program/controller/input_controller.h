@@ -8,6 +8,8 @@
 // the engine measured it, which may be shorter than the file (trailing silence, length
 // cap), so the playhead, the region and the sound always agree.
 
+#include "controller/concern_services.h"
+#include "controller/shared_state.h"
 #include "audio/pcm_player.h"
 #include "generation/engine_input.h"
 #include "threads/latest_job_worker.h"
@@ -25,9 +27,11 @@
 #include <string>
 #include <vector>
 
+class AppSettings;
+
 namespace vantelo
 {
-class AppController;
+class DialogWorker;
 
 /** The first of the dragged URLs that names a file on this machine, as its path's bytes;
     none when there is none (web addresses, other hosts' files, a path with a zero byte, no URL at all). */
@@ -49,9 +53,13 @@ public:
         std::function<bool()> refuseWhileSelfTestRuns;
         /** Keeps the folder an input was loaded from for the next open dialog. */
         std::function<void (const std::string& folder)> rememberInputFolder;
+        /** True while a dialog of the window is open: a drop is not taken then. */
+        std::function<bool()> dialogOpen;
     };
 
-    InputController (AppController& app, Hooks hooks);
+    InputController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+                     WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion, DialogWorker& dialogWorker,
+                     const AppSettings& appPreferences, Hooks hooks);
     ~InputController();
     InputController (const InputController&) = delete;
     InputController& operator= (const InputController&) = delete;
@@ -137,7 +145,14 @@ private:
     float previewProgress() const;
     float previewVolume() const;
 
-    AppController& app;
+    ui::MainWindowInterface& window;
+    SharedState& shared;
+    ShowToast toast;
+    WorkerPoster uiPoster;
+    EngineAccess engineAccess;
+    SpringMotion motion;
+    DialogWorker& fileDialog;
+    const AppSettings& preferences;
     Hooks use;
     EngineInput engineState;
     PcmPlayer inputPlayer;

@@ -1,7 +1,6 @@
 #include "controller/playback_controller.h"
 
 #include "threads/guarded_thread.h"
-#include "controller/app_controller.h"
 #include "controller/results_list.h"
 #include "controller/window_text.h"
 #include "main_window.h"
@@ -11,8 +10,12 @@
 
 namespace vantelo
 {
-PlaybackController::PlaybackController (AppController& owner, ResultsList& list, Hooks hooks)
-    : app (owner),
+PlaybackController::PlaybackController (ui::MainWindowInterface& windowProps, SharedState& sharedState,
+                                        WorkerPoster uiThreadPoster, EngineAccess engineUse, ResultsList& list, Hooks hooks)
+    : window (windowProps),
+      shared (sharedState),
+      uiPoster (std::move (uiThreadPoster)),
+      engineAccess (engineUse),
       results (list),
       use (std::move (hooks))
 {
@@ -28,7 +31,7 @@ PlaybackController::~PlaybackController()
 
 void PlaybackController::connect()
 {
-    auto& w = app.window();
+    auto& w = window;
     w.on_play_clicked ([this] (int row) { onPlay (row); });
     w.on_stop_clicked ([this] (int row) { onStop (row); });
     w.on_output_seek ([this] (int row, float f) { onOutputSeek (row, f); });
@@ -58,12 +61,12 @@ bool PlaybackController::isBufferOwner (int row) const
 
 void PlaybackController::publishPlaying()
 {
-    app.window().set_playing_index (playing);
+    window.set_playing_index (playing);
 }
 
 void PlaybackController::publishLoadingMark()
 {
-    app.window().set_loading_result_index (decodingPath.empty() ? -1 : results.indexForPath (decodingPath));
+    window.set_loading_result_index (decodingPath.empty() ? -1 : results.indexForPath (decodingPath));
 }
 
 // --- handlers --------------------------------------------------------------------------
@@ -76,15 +79,15 @@ void PlaybackController::onPlay (int row)
     if (row == playing && activePlayer().isPaused())
     {
         activePlayer().resume();
-        activePlayer().setVolume (resultVolume (row) * app.window().get_master_volume());
-        app.window().set_is_paused (false);
+        activePlayer().setVolume (resultVolume (row) * window.get_master_volume());
+        window.set_is_paused (false);
         restartTimer();
         return;
     }
     // A paused row whose player was taken by a newer result (its buffer went to that
     // result) still shows where it stopped: Play resumes it there, as the card says.
-    const float shown = app.window().get_output_playback_progress();
-    const bool resumeShown = row == playing && app.window().get_is_paused() && shown > 0.0f;
+    const float shown = window.get_output_playback_progress();
+    const bool resumeShown = row == playing && window.get_is_paused() && shown > 0.0f;
     stopCurrentOutput();
     const auto start = [this, shown, resumeShown] (int ready, bool fromBuffer) {
         beginOutputPlayback (ready, fromBuffer);
@@ -103,7 +106,7 @@ void PlaybackController::onStop (int)
     {
         activePlayer().pause();
         outputProgressTimer.stop();
-        app.window().set_is_paused (true);
+        window.set_is_paused (true);
     }
 }
 
@@ -144,7 +147,7 @@ void PlaybackController::onOutputVolumeChanged (int row, float volume)
     results.setRow (row, std::move (*data));
     lastVolume = volume;
     if (row == playing)
-        activePlayer().setVolume (app.window().get_master_volume() * volume);
+        activePlayer().setVolume (window.get_master_volume() * volume);
 }
 
 void PlaybackController::onOutputLoopToggled (int row)
@@ -187,7 +190,7 @@ void PlaybackController::stopCurrentOutput()
 void PlaybackController::showNothingPlaying()
 {
     playing = -1;
-    auto& w = app.window();
+    auto& w = window;
     w.set_playing_index (-1);
     w.set_is_paused (false);
     w.set_output_elapsed_text ("0:00");
@@ -212,15 +215,15 @@ void PlaybackController::beginOutputPlayback (int row, bool fromBuffer)
     // audio thread yet, and the card shows that place from its first frame: its time and
     // its playhead never show another row's or an earlier run's.
     player.seekTo (0.0f);
-    auto& w = app.window();
+    auto& w = window;
     w.set_output_playback_progress (0.0f);
     w.set_output_elapsed_text ("0:00");
     playing = row;
     publishPlaying();
     player.play();
-    player.setVolume (resultVolume (row) * app.window().get_master_volume());
+    player.setVolume (resultVolume (row) * window.get_master_volume());
     player.setLoop (resultLoopEnabled (row));
-    app.window().set_is_paused (false);
+    window.set_is_paused (false);
     restartTimer();
 }
 
@@ -238,10 +241,10 @@ void PlaybackController::seekOutputNow (int row, bool fromBuffer, float fraction
     PcmPlayer& player = activePlayer();
     if (! player.isPlaying() && ! player.isPaused())
         player.play();
-    player.setVolume (resultVolume (row) * app.window().get_master_volume());
+    player.setVolume (resultVolume (row) * window.get_master_volume());
     player.setLoop (resultLoopEnabled (row));
     player.seekTo (fraction);
-    auto& w = app.window();
+    auto& w = window;
     w.set_output_playback_progress (fraction);
     w.set_output_elapsed_text (minutesSeconds (player.getDurationSeconds() * fraction));
     if (! player.isPlaying())
@@ -253,7 +256,7 @@ void PlaybackController::seekOutputNow (int row, bool fromBuffer, float fraction
 void PlaybackController::onOutputTick()
 {
     PcmPlayer& player = activePlayer();
-    auto& w = app.window();
+    auto& w = window;
     if (player.isPlaying())
     {
         w.set_output_playback_progress (player.getProgress());
@@ -282,22 +285,22 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
         return;
     const int serial = ++decodeSerial;
     decodingPath = path;
-    app.window().set_loading_result_index (row);
+    window.set_loading_result_index (row);
     // A superseded decode stops at its next chunk, so this join is short.
     if (decodeThread.joinable())
         decodeThread.join();
-    auto poster = app.workerPoster();
+    auto poster = uiPoster;
     // Posted once however the decode ends: also when it throws, or no thread can be had.
     const auto finished = [this, path, serial, onReady = std::move (onReady), poster] (bool ok) {
         poster.post ([this, path, serial, ok, onReady] {
             if (decodeSerial.load() != serial)
                 return;
             decodingPath.clear();
-            app.window().set_loading_result_index (-1);
+            window.set_loading_result_index (-1);
             if (! ok)
             {
                 decodedPath.clear();
-                app.window().set_error_message ("Failed to load audio");
+                shared.setErrorMessage ("Failed to load audio");
                 if (releaseBufferWhenIdle && ! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused())
                     releaseEngineOutputBuffer();
                 return;
@@ -365,7 +368,7 @@ void PlaybackController::prepareForGeneration()
 
 void PlaybackController::attachNewestOutput (const std::string& path)
 {
-    bufferPlayer.initFromEngine (app.engine());
+    bufferPlayer.initFromEngine (engineAccess.handle());
     bufferOwner = path;
 }
 

@@ -4,6 +4,8 @@
 // output buffer while the engine still holds it; any other result is decoded from its
 // file on a worker first. At most one result plays at a time.
 
+#include "controller/concern_services.h"
+#include "controller/shared_state.h"
 #include "audio/pcm_player.h"
 
 #include <QTimer>
@@ -15,7 +17,6 @@
 
 namespace vantelo
 {
-class AppController;
 class ResultsList;
 
 class PlaybackController
@@ -31,7 +32,8 @@ public:
     };
 
     /** The rows played are the results list's, which tells this concern when they move. */
-    PlaybackController (AppController& app, ResultsList& results, Hooks hooks);
+    PlaybackController (ui::MainWindowInterface& windowProps, SharedState& sharedState, WorkerPoster uiThreadPoster,
+                        EngineAccess engineUse, ResultsList& results, Hooks hooks);
     ~PlaybackController();
     PlaybackController (const PlaybackController&) = delete;
     PlaybackController& operator= (const PlaybackController&) = delete;
@@ -97,7 +99,10 @@ private:
     void restartTimer();
     void tearDownBuffer();
 
-    AppController& app;
+    ui::MainWindowInterface& window;
+    SharedState& shared;
+    WorkerPoster uiPoster;
+    EngineAccess engineAccess;
     ResultsList& results;
     Hooks use;
     PcmPlayer filePlayer;

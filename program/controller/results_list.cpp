@@ -1,13 +1,12 @@
 #include "controller/results_list.h"
 
-#include "controller/app_controller.h"
 #include "main_window.h"
 
 #include <algorithm>
 
 namespace vantelo
 {
-ResultsList::ResultsList (AppController& owner, Hooks hooks) : app (owner), use (std::move (hooks))
+ResultsList::ResultsList (ui::MainWindowInterface& windowProps, Hooks hooks) : window (windowProps), use (std::move (hooks))
 {
     undoBannerTimer.setSingleShot (true);
     undoBannerTimer.setInterval (4000);
@@ -16,7 +15,7 @@ ResultsList::ResultsList (AppController& owner, Hooks hooks) : app (owner), use 
 
 void ResultsList::connect()
 {
-    auto& w = app.window();
+    auto& w = window;
     w.on_close_result_clicked ([this] (int row) { onCloseResult (row); });
     w.on_delete_undo_clicked ([this] { onUndoCloseResult(); });
     w.on_delete_undo_dismissed ([this] { onDeleteUndoDismissed(); });
@@ -26,7 +25,7 @@ void ResultsList::connect()
 void ResultsList::initModel()
 {
     resultsModel = std::make_shared<ui::RecordModel<ui::ResultData>>();
-    app.window().set_results (resultsModel);
+    window.set_results (resultsModel);
 }
 
 void ResultsList::setHistory (ClosedResultHistory* h)
@@ -137,15 +136,15 @@ void ResultsList::setExportMark (const std::string& path)
 void ResultsList::publishCounts()
 {
     const int n = count();
-    app.window().set_result_count (n);
-    app.window().set_library_count (n);
+    window.set_result_count (n);
+    window.set_library_count (n);
     publishExportMark();
     use.rowsChanged();
 }
 
 void ResultsList::publishExportMark()
 {
-    app.window().set_exporting_result_index (exportMarkPath.empty() ? -1 : indexForPath (exportMarkPath));
+    window.set_exporting_result_index (exportMarkPath.empty() ? -1 : indexForPath (exportMarkPath));
 }
 
 // --- closing ---------------------------------------------------------------------------
@@ -178,7 +177,7 @@ void ResultsList::onCloseResult (int row)
 
 void ResultsList::showDeleteUndoBanner()
 {
-    app.window().set_delete_undo_visible (true);
+    window.set_delete_undo_visible (true);
     if (undoBannerHovered)
         undoBannerTimer.stop();
     else
@@ -199,7 +198,7 @@ void ResultsList::onDeleteUndoHover (bool inside)
 void ResultsList::hideDeleteUndoBanner()
 {
     undoBannerTimer.stop();
-    app.window().set_delete_undo_visible (false);
+    window.set_delete_undo_visible (false);
     undoBannerVisible = false;
 }
 
@@ -211,7 +210,7 @@ void ResultsList::onDeleteUndoDismissed()
 void ResultsList::onUndoCloseResult()
 {
     undoBannerTimer.stop();
-    app.window().set_delete_undo_visible (false);
+    window.set_delete_undo_visible (false);
     if (! undoBannerVisible)
         return;
     undoBannerVisible = false;

@@ -18,7 +18,10 @@
 
 namespace vantelo
 {
-class AppController;
+namespace ui
+{
+class MainWindowInterface;
+}
 
 class ResultsList
 {
@@ -35,7 +38,7 @@ public:
         std::function<void()> rowsChanged;
     };
 
-    ResultsList (AppController& app, Hooks hooks);
+    ResultsList (ui::MainWindowInterface& windowProps, Hooks hooks);
     ResultsList (const ResultsList&) = delete;
     ResultsList& operator= (const ResultsList&) = delete;
 
@@ -95,7 +98,7 @@ private:
     void showDeleteUndoBanner();
     void hideDeleteUndoBanner();
 
-    AppController& app;
+    ui::MainWindowInterface& window;
     Hooks use;
 
     // Three lists kept in step: the window's rows, the output paths and the records.

@@ -1,6 +1,5 @@
 #include "controller/seed_controller.h"
 
-#include "controller/app_controller.h"
 #include "controller/clipboard.h"
 #include "controller/generation_result.h"
 #include "model/controller_utils.h"
@@ -70,7 +69,11 @@ namespace
     }
 } // namespace
 
-SeedController::SeedController (AppController& owner, Hooks hooks) : app (owner), use (std::move (hooks))
+SeedController::SeedController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast, Hooks hooks)
+    : window (windowProps),
+      shared (sharedState),
+      toast (std::move (showToast)),
+      use (std::move (hooks))
 {
     if (! use.randomValue)
         use.randomValue = [] {
@@ -101,7 +104,7 @@ SeedController::~SeedController() = default;
 
 void SeedController::connect()
 {
-    auto& w = app.window();
+    auto& w = window;
     w.on_copy_pro_seed_clicked ([this] { onCopyProSeed(); });
     w.on_open_seed_modal ([this] { onOpenSeedModal(); });
     w.on_seed_modal_apply ([this] (const QString& code) { onSeedModalApply (code); });
@@ -116,7 +119,7 @@ void SeedController::updateSeedFromChain()
     const auto& chain = use.chain();
     const uint32_t hash = ControllerUtils::computeChainHash (chain);
     use.setChainHash (hash);
-    app.window().set_pro_seed_text (hash != 0 && ! chain.empty() ? QString::number (hash) : QString());
+    shared.setCustomSeedText (hash != 0 && ! chain.empty() ? QString::number (hash) : QString());
     codeSeed = 0;
 }
 
@@ -137,25 +140,25 @@ void SeedController::onCopyProSeed()
     const auto& chain = use.chain();
     if (chain.empty())
     {
-        app.showToast ("No chain to copy", AppController::toastNeutral);
+        toast ("No chain to copy", ToastKind::neutral);
         return;
     }
     const std::string code = ChainCodec::encode (chain, codeSeed);
     if (code.empty())
     {
-        app.showToast ("Failed to encode chain", AppController::toastError);
+        toast ("Failed to encode chain", ToastKind::error);
         return;
     }
     // Success is claimed only for a copy that happened.
     if (copyToClipboard (QString::fromStdString (code), use.toolkitCopy))
-        app.showToast ("Seed copied to clipboard", AppController::toastSuccess);
+        toast ("Seed copied to clipboard", ToastKind::success);
     else
-        app.showToast ("Couldn't copy to clipboard", AppController::toastError);
+        toast ("Couldn't copy to clipboard", ToastKind::error);
 }
 
 void SeedController::onOpenSeedModal()
 {
-    auto& w = app.window();
+    auto& w = window;
     const auto& chain = use.chain();
     w.set_seed_modal_text (chain.empty() ? QString() : QString::fromStdString (ChainCodec::encode (chain, codeSeed)));
     w.set_seed_modal_error (QString());
@@ -164,7 +167,7 @@ void SeedController::onOpenSeedModal()
 
 void SeedController::onSeedModalApply (const QString& code)
 {
-    auto& w = app.window();
+    auto& w = window;
     const std::string text = trimmedCode (code);
     if (text.empty())
     {
@@ -212,19 +215,19 @@ void SeedController::onProSeedRandom()
 
 void SeedController::onProSeedClear()
 {
-    auto& w = app.window();
-    if (use.chain().empty() && w.get_pro_seed_text().isEmpty())
+    auto& w = window;
+    if (use.chain().empty() && shared.customSeedText().isEmpty())
         return;
     // The chain code's and the replay seed stay as they are.
     use.replaceChain ({}, true, [this, &w] {
-        w.set_pro_seed_text (QString());
+        shared.setCustomSeedText (QString());
         use.setChainHash (0);
     });
 }
 
 void SeedController::onGenerateVariant()
 {
-    if (app.window().get_selected_mode() != 0)
+    if (shared.mode() == Mode::custom)
     {
         onProSeedRandom();
         use.generatePro();
@@ -241,9 +244,9 @@ void SeedController::onUseSeed (int row)
     const auto result = use.result (row);
     if (! result)
         return;
-    if (use.generating() || app.window().get_is_loading_input())
+    if (use.generating() || shared.loadingInput())
     {
-        app.showToast ("Please wait for the current generation to finish.", AppController::toastWarning);
+        toast ("Please wait for the current generation to finish.", ToastKind::warning);
         return;
     }
     if (result->seedText.empty())
@@ -280,13 +283,12 @@ void SeedController::useDreamscapeResult (const ReusableResult& result)
 
     if (! chain.empty())
     {
-        auto& w = app.window();
         use.replaceChain (std::move (chain), true, [&] {
             if (r)
-                w.set_pro_duration (reuseMinutes (*r));
+                shared.setCustomMinutes (reuseMinutes (*r));
             // Both seeds belong to the chain just loaded, never to an earlier one.
             replay = packed;
-            w.set_selected_mode (1);
+            shared.setMode (Mode::custom);
             updateSeedFromChain();
             codeSeed = replay;
         });
@@ -297,17 +299,16 @@ void SeedController::useDreamscapeResult (const ReusableResult& result)
 
 void SeedController::useCustomResult (const ReusableResult& result)
 {
-    auto& w = app.window();
     const auto& r = result.record;
     const QString seedText = QString::fromStdString (result.seedText);
     if (ChainCodec::decode (result.seedText))
     {
-        w.set_selected_mode (1);
-        w.set_pro_seed_text (seedText);
+        shared.setMode (Mode::custom);
+        shared.setCustomSeedText (seedText);
         if (r)
         {
             replay = r->seed;
-            w.set_pro_duration (reuseMinutes (*r));
+            shared.setCustomMinutes (reuseMinutes (*r));
         }
         onProSeedSubmitted();
         if (r)
@@ -319,16 +320,16 @@ void SeedController::useCustomResult (const ReusableResult& result)
         const uint32_t hash = ControllerUtils::computeChainHash (r->chain);
         use.replaceChain (r->chain, true, [&] {
             use.setChainHash (hash);
-            w.set_pro_seed_text (seedText);
+            shared.setCustomSeedText (seedText);
             replay = r->seed;
             codeSeed = r->seed;
-            w.set_pro_duration (reuseMinutes (*r));
-            w.set_selected_mode (1);
+            shared.setCustomMinutes (reuseMinutes (*r));
+            shared.setMode (Mode::custom);
         });
     }
     else
     {
-        app.showToast ("Couldn't restore this result's chain", AppController::toastWarning);
+        toast ("Couldn't restore this result's chain", ToastKind::warning);
         return;
     }
     if (r)
@@ -337,7 +338,7 @@ void SeedController::useCustomResult (const ReusableResult& result)
 
 void SeedController::onProSeedSubmitted()
 {
-    const std::string text = app.window().get_pro_seed_text().toStdString();
+    const std::string text = shared.customSeedText().toStdString();
     auto decoded = ChainCodec::decode (text);
     if (! decoded)
         return;

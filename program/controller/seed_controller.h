@@ -4,6 +4,8 @@
 // result's chain and seed. It holds the two seeds that carry a result's or a code's
 // randomness to the next Custom generation and into copied codes.
 
+#include "controller/concern_services.h"
+#include "controller/shared_state.h"
 #include "model/data_models.h"
 #include "store/region_utils.h"
 
@@ -17,7 +19,6 @@
 
 namespace vantelo
 {
-class AppController;
 struct GenerationResult;
 
 class SeedController
@@ -66,7 +67,7 @@ public:
         std::function<bool (const QString&)> toolkitCopy;
     };
 
-    SeedController (AppController& app, Hooks hooks);
+    SeedController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast, Hooks hooks);
     ~SeedController();
     SeedController (const SeedController&) = delete;
     SeedController& operator= (const SeedController&) = delete;
@@ -103,7 +104,9 @@ private:
     void useDreamscapeResult (const ReusableResult& result);
     void useCustomResult (const ReusableResult& result);
 
-    AppController& app;
+    ui::MainWindowInterface& window;
+    SharedState& shared;
+    ShowToast toast;
     Hooks use;
     uint64_t replay = 0;
     uint64_t codeSeed = 0;

@@ -1,7 +1,6 @@
 #include "controller/settings_controller.h"
 
 #include "threads/guarded_thread.h"
-#include "controller/app_controller.h"
 
 #include "desktop/child_process.h"
 #include "main_window.h"
@@ -12,8 +11,13 @@
 
 namespace vantelo
 {
-SettingsController::SettingsController (AppController& owner, Hooks hooks, bool developerBuild)
-    : app (owner),
+SettingsController::SettingsController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+                                        WorkerPoster uiThreadPoster, EngineAccess engineUse, Hooks hooks, bool developerBuild)
+    : window (windowProps),
+      shared (sharedState),
+      toast (std::move (showToast)),
+      uiPoster (std::move (uiThreadPoster)),
+      engineAccess (engineUse),
       use (std::move (hooks)),
       devBuild (developerBuild),
       selfTest ([] (VanteloEngine* engine) { return vantelo_test_all_modules (engine, nullptr, nullptr); })
@@ -28,7 +32,7 @@ SettingsController::~SettingsController()
 
 void SettingsController::connect()
 {
-    auto& w = app.window();
+    auto& w = window;
     w.on_export_format_cycle ([this] { onExportFormatCycle(); });
     w.on_export_bitdepth_toggle ([this] { onExportBitDepthToggle(); });
     w.on_check_for_updates_clicked ([this] { onCheckForUpdates(); });
@@ -46,8 +50,8 @@ void SettingsController::loadSettings()
 
 void SettingsController::initVersionInfo()
 {
-    app.window().set_app_version (UpdateChecker::currentVersion);
-    app.window().set_is_dev_build (devBuild);
+    window.set_app_version (UpdateChecker::currentVersion);
+    window.set_is_dev_build (devBuild);
 }
 
 void SettingsController::startUpdateCheck()
@@ -69,7 +73,7 @@ bool SettingsController::refuseWhileSelfTestRuns()
 {
     if (! selfTestRunning())
         return false;
-    app.showToast ("Please wait for the module test to finish.", AppController::toastWarning);
+    toast ("Please wait for the module test to finish.", ToastKind::warning);
     return true;
 }
 
@@ -92,11 +96,11 @@ void SettingsController::stopUpdateChecks()
 void SettingsController::saveInBackground()
 {
     // The new value stays in effect for this run even when it could not be kept.
-    appSettings.saveInBackground ([this, poster = app.workerPoster()] (bool saved, const std::string& reason) {
+    appSettings.saveInBackground ([this, poster = uiPoster] (bool saved, const std::string& reason) {
         if (saved)
             return;
         std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", reason.c_str());
-        poster.post ([this] { app.showToast ("Couldn't save your settings", AppController::toastWarning); });
+        poster.post ([this] { toast ("Couldn't save your settings", ToastKind::warning); });
     });
 }
 
@@ -120,8 +124,8 @@ void SettingsController::onExportBitDepthToggle()
 
 void SettingsController::syncExportSettingsToUI()
 {
-    app.window().set_export_format (QString::fromStdString (ExportFormats::toString (appSettings.exportFormat)));
-    app.window().set_export_bitdepth (static_cast<int> (appSettings.exportBitDepth));
+    window.set_export_format (QString::fromStdString (ExportFormats::toString (appSettings.exportFormat)));
+    window.set_export_bitdepth (static_cast<int> (appSettings.exportBitDepth));
 }
 
 // --- update check ---------------------------------------------------------------------
@@ -139,13 +143,13 @@ void SettingsController::onCheckForUpdates()
     // The row shows "Checking…" for as long as any check the user asked for is out; the
     // automatic check's outcome does not end it.
     ++manualChecksInFlight;
-    app.window().set_checking_for_updates (true);
+    window.set_checking_for_updates (true);
     updateChecker.checkAsync (guardedOutcome (true));
 }
 
 void SettingsController::onUpdateResult (const UpdateChecker::Outcome& outcome, bool manual)
 {
-    auto& w = app.window();
+    auto& w = window;
     if (manual)
     {
         manualChecksInFlight = std::max (0, manualChecksInFlight - 1);
@@ -163,18 +167,18 @@ void SettingsController::onUpdateResult (const UpdateChecker::Outcome& outcome, 
             return;
         case UpdateChecker::Status::UpToDate:
             if (manual)
-                app.showToast ("You're up to date", AppController::toastSuccess);
+                toast ("You're up to date", ToastKind::success);
             return;
         case UpdateChecker::Status::Failed:
             if (manual)
-                app.showToast ("Couldn't check for updates", AppController::toastWarning);
+                toast ("Couldn't check for updates", ToastKind::warning);
             return;
     }
 }
 
 void SettingsController::onUpdateDownload()
 {
-    const std::string url = app.window().get_update_download_url().toStdString();
+    const std::string url = window.get_update_download_url().toStdString();
     if (! url.empty())
         UpdateChecker::openURL (url);
 }
@@ -189,8 +193,8 @@ void SettingsController::remember (std::string AppSettings::*field, const std::s
 
 void SettingsController::onUpdateDismiss()
 {
-    remember (&AppSettings::dismissedUpdateVersion, app.window().get_update_version().toStdString());
-    app.window().set_update_available (false);
+    remember (&AppSettings::dismissedUpdateVersion, window.get_update_version().toStdString());
+    window.set_update_available (false);
 }
 
 // --- links ------------------------------------------------------------------------------
@@ -219,10 +223,10 @@ void SettingsController::onOpenUrl (const std::string& key)
 
 void SettingsController::onTestModules()
 {
-    auto& w = app.window();
+    auto& w = window;
     // The test runs every module on the engine's input, so it needs one, and it must have
     // the engine to itself: no load, no generation, no other test.
-    if (app.engine() == nullptr || ! w.get_has_input_file() || w.get_is_loading_input() || w.get_is_generating()
+    if (engineAccess.handle() == nullptr || ! shared.hasInput() || shared.loadingInput() || shared.generating()
         || use.engineBusy() || selfTestRunning())
         return;
     joinSelfTest();  // the previous test has ended; its thread is only collected here
@@ -231,26 +235,24 @@ void SettingsController::onTestModules()
     selfTestActive = true;
     selfTestThread = startGuardedThread (
         "module self-test",
-        [this, poster = app.workerPoster(), engine = app.engine(), test = selfTest] {
+        [this, poster = uiPoster, engine = engineAccess.handle(), test = selfTest] {
             int code = 0, modules = 0;
             {
-                std::lock_guard<std::mutex> lock (app.engineLock());
+                std::lock_guard<std::mutex> lock (engineAccess.lock());
                 code = test (engine);
                 modules = vantelo_get_module_count();
             }
             selfTestActive = false;
             poster.post ([this, code, modules] {
                 // A positive result counts the modules that failed; a negative one is a code.
-                app.window().set_test_result (code == 0 ? QString ("All %1 modules PASSED").arg (modules)
-                                                  : code > 0
-                                                  ? QString ("Module test FAILED (%1 of %2 modules)").arg (code).arg (modules)
-                                                  : QString ("Module test FAILED (code %1)").arg (code));
+                window.set_test_result (code == 0      ? QString ("All %1 modules PASSED").arg (modules)
+                                            : code > 0 ? QString ("Module test FAILED (%1 of %2 modules)").arg (code).arg (modules)
+                                                       : QString ("Module test FAILED (code %1)").arg (code));
             });
         },
-        [this, poster = app.workerPoster()] (const char* reason) {
+        [this, poster = uiPoster] (const char* reason) {
             selfTestActive = false;
-            poster.post (
-                [this, why = QString::fromUtf8 (reason)] { app.window().set_test_result ("Module test FAILED (" + why + ")"); });
+            poster.post ([this, why = QString::fromUtf8 (reason)] { window.set_test_result ("Module test FAILED (" + why + ")"); });
         });
 }
 } // namespace vantelo

@@ -3,6 +3,8 @@
 // settings panel shows and changes), the update check with its banner, the product's
 // links, and the module self-test of developer builds.
 
+#include "controller/concern_services.h"
+#include "controller/shared_state.h"
 #include "store/app_settings.h"
 #include "desktop/update_checker.h"
 
@@ -20,7 +22,6 @@ typedef struct VanteloEngine VanteloEngine;
 
 namespace vantelo
 {
-class AppController;
 
 class SettingsController
 {
@@ -33,7 +34,8 @@ public:
     };
 
     /** A developer build shows the settings panel's module self-test. */
-    SettingsController (AppController& app, Hooks hooks, bool devBuild = VANTELO_DEV_BUILD != 0);
+    SettingsController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+                        WorkerPoster uiThreadPoster, EngineAccess engineUse, Hooks hooks, bool devBuild = VANTELO_DEV_BUILD != 0);
     ~SettingsController();
     SettingsController (const SettingsController&) = delete;
     SettingsController& operator= (const SettingsController&) = delete;
@@ -88,7 +90,11 @@ private:
         shown as a toast on the UI thread. */
     void saveInBackground();
 
-    AppController& app;
+    ui::MainWindowInterface& window;
+    SharedState& shared;
+    ShowToast toast;
+    WorkerPoster uiPoster;
+    EngineAccess engineAccess;
     Hooks use;
     const bool devBuild;
     AppSettings appSettings;

@@ -142,7 +142,7 @@ TEST (AppController, SplashStepsAndToastHide)
     controller.initialize();
     EXPECT_FLOAT_EQ (window->get_splash_logo_opacity(), 1.0f);
     EXPECT_FLOAT_EQ (window->get_splash_logo_size(), 80.0f);
-    controller.showToast ("Saved", AppController::toastSuccess);
+    controller.showToast ("Saved", vantelo::ToastKind::success);
     EXPECT_EQ (window->get_toast_message(), "Saved");
     EXPECT_EQ (window->get_toast_type(), 0);
     // Until the last step (the toast hiding after 4 s), with room for a slow machine.

@@ -1,79 +1,222 @@
 #!/usr/bin/env python3
-"""Fails when a concern of the controller reaches another through AppController, or when two
-concerns need each other.
+"""Fails when a concern of the controller can see the controller, when two concerns need
+each other, or when a concern touches a window property or callback that is another's.
 
-AppController owns the concerns and wires them; each concern is given what it asks of the
-others when it is made. So no concern file calls the hub's concern accessors (input(),
-results(), ... as app_controller.h declares them) on the hub, under any name it holds the
-hub by, and the concerns' includes of each other's headers form no circle.
+AppController owns the concerns and wires them; each is handed, when it is made, the pieces
+it uses and never the controller. So:
+  - no file of the folder but app_controller.cpp includes app_controller.h, directly or
+    through another header of the folder, and every include names its file plainly (a
+    macro that names it cannot hide the hub); without the hub's definition no concern can
+    call it, however the call is written;
+  - no concern file names AppController in its code (a pointer, a cast, a friend);
+  - the concerns' includes of each other's headers form no circle;
+  - a window property is set by one concern and read by no other, a callback is handled by
+    one file group, and the properties the shared state writes are touched only through it.
+The controller itself (app_controller.*) reads what it wires and is left out of the last rule.
 
-    concern_reach_check.py CONTROLLER_DIR
+    concern_reach_check.py CONTROLLER_DIR           check the folder
+    concern_reach_check.py --plants CONTROLLER_DIR  show that each kind of fault is caught
 """
 import pathlib
 import re
+import shutil
 import sys
+import tempfile
+
+HUB = "app_controller"
+SHARED = "shared_state"
 
 
-def main() -> int:
-    folder = pathlib.Path(sys.argv[1])
-    hub_header = (folder / "app_controller.h").read_text()
+def code_of(text):
+    """The text with comments and string literals blanked (line breaks kept)."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("\n" * text.count("\n", i, j))
+            i = j
+        elif c in "\"'" and not (c == "'" and i > 0 and text[i - 1].isalnum()):
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def check(folder):
+    failures = []
+    files = {p.name: p.read_text() for p in sorted(folder.iterdir()) if p.suffix in (".h", ".cpp")}
+    hub_header = files.get(HUB + ".h", "")
     # "ResultsList& results() { return *resultsConcern; }"
-    accessors = dict(re.findall(r"(\w+)&\s+(\w+)\s*\(\)\s*\{\s*return\s*\*\w+Concern;", hub_header))
-    accessors = {name: cls for cls, name in accessors.items()}
-    if not accessors:
-        print("[concerns] app_controller.h declares no concern accessor: the check cannot run", file=sys.stderr)
-        return 1
-    headers = {}  # header name -> class
-    for path in folder.glob("*.h"):
-        for cls in set(accessors.values()):
-            if re.search(rf"^class {cls}\b(?!\s*;)", path.read_text(), re.M):
-                headers[path.name] = cls
+    concerns = set(re.findall(r"(\w+)&\s+\w+\s*\(\)\s*\{\s*return\s*\*\w+Concern;", hub_header))
+    if not concerns:
+        return ["app_controller.h declares no concern accessor: the check cannot run"], {}
+    headers = {}  # header name -> concern class
+    for name, text in files.items():
+        if name.endswith(".h"):
+            for cls in concerns:
+                if re.search(rf"^class {cls}\b(?!\s*;)", text, re.M):
+                    headers[name] = cls
 
-    def concern_of(path):
+    def group_of(name):
         # A concern split over several files names them after its header:
         # generation_controller_files.cpp belongs to generation_controller.h.
-        stem = path.stem
+        stem = name.rpartition(".")[0]
         while stem:
             if stem + ".h" in headers:
                 return headers[stem + ".h"]
             stem = stem.rpartition("_")[0]
-        return None
+        return name.rpartition(".")[0]
 
-    failures = []
-    needs = {}  # class -> set of classes whose header its files include
-    call = "|".join(sorted(accessors))
-    for path in sorted(folder.glob("*.[ch]*")):
-        if path.stem == "app_controller" or path.suffix not in (".h", ".cpp"):
-            continue
-        text = path.read_text()
-        # The hub as this file holds it: `app`, and any name bound to an AppController.
-        hubs = {"app"} | set(re.findall(r"AppController\s*&\s*(\w+)", text))
-        hubs |= set(re.findall(r"auto\s*&\s*(\w+)\s*=\s*(?:%s)\b" % "|".join(sorted(hubs)), text))
-        pattern = re.compile(r"\b(%s)\s*(?:\.|->)\s*(%s)\s*\(\s*\)" % ("|".join(sorted(hubs)), call))
+    includes = {}  # file -> the folder's files it includes
+    for name, text in files.items():
+        includes[name] = set()
         for number, line in enumerate(text.splitlines(), 1):
-            for hub, name in pattern.findall(line):
-                failures.append(f"{path.name}:{number}: reaches the {accessors[name]} through the hub ({hub}.{name}())")
-        owner = concern_of(path)
-        if owner:
-            for included in re.findall(r'#include\s+"controller/(\w+\.h)"', text):
+            m = re.match(r"\s*#\s*include\b\s*(.*)", line)
+            if not m:
+                continue
+            target = re.match(r'"([^"]+)"|<([^>]+)>', m.group(1))
+            if not target:
+                failures.append(f"{name}:{number}: an include that does not name its file ({m.group(1).strip()})")
+                continue
+            base = pathlib.PurePosixPath(target.group(1) or target.group(2)).name
+            if base in files:
+                includes[name].add(base)
+
+    def reach(name):
+        seen, todo = set(), [name]
+        while todo:
+            for nxt in includes.get(todo.pop(), ()):
+                if nxt not in seen:
+                    seen.add(nxt)
+                    todo.append(nxt)
+        return seen
+
+    for name in files:
+        if group_of(name) == HUB:
+            continue
+        if HUB + ".h" in reach(name):
+            via = "" if HUB + ".h" in includes[name] else " through another header"
+            failures.append(f"{name}: includes app_controller.h{via}: a concern is never handed the hub")
+        for number, line in enumerate(code_of(files[name]).splitlines(), 1):
+            if re.search(r"\bAppController\b", line):
+                failures.append(f"{name}:{number}: names AppController: a concern is never handed the hub")
+
+    # Two concerns that need each other, directly or around a longer circle.
+    needs = {}
+    for name in files:
+        owner = group_of(name)
+        if owner in concerns:
+            for included in includes[name]:
                 if headers.get(included, owner) != owner:
                     needs.setdefault(owner, set()).add(headers[included])
 
-    # Two concerns that need each other, directly or around a longer circle.
-    def reaches(start, goal, seen):
+    def needs_path(start, goal, seen):
         for nxt in needs.get(start, ()):
-            if nxt == goal or (nxt not in seen and reaches(nxt, goal, seen | {nxt})):
+            if nxt == goal or (nxt not in seen and needs_path(nxt, goal, seen | {nxt})):
                 return True
         return False
 
     for cls in sorted(needs):
         for other in sorted(needs[cls]):
-            if reaches(other, cls, {other}):
+            if needs_path(other, cls, {other}):
                 failures.append(f"{cls} and {other} need each other (each one's files include the other's header, directly or around a circle)")
 
+    # Who sets, reads and handles which window property or callback.
+    sets, gets, handles = {}, {}, {}
+    for name, text in files.items():
+        group = group_of(name)
+        if group == HUB:
+            continue
+        for number, line in enumerate(code_of(text).splitlines(), 1):
+            for kind, prop in re.findall(r"\.\s*(set|get|on)_(\w+)\s*\(", line):
+                table = {"set": sets, "get": gets, "on": handles}[kind]
+                table.setdefault(prop, []).append((group, f"{name}:{number}"))
+    shared_props = {p for p, uses in sets.items() if any(g == SHARED for g, _ in uses)}
+    for prop, uses in sorted(sets.items()):
+        writers = sorted({g for g, _ in uses})
+        if prop in shared_props:
+            for group, where in uses + gets.get(prop, []):
+                if group != SHARED:
+                    failures.append(f"{where}: touches {prop} in the window; it is shared state: go through SharedState")
+        elif len(writers) > 1:
+            failures.append(f"window property {prop} is set by {len(writers)} concerns ({', '.join(writers)}): one owns it, or it is shared state")
+        else:
+            for group, where in gets.get(prop, []):
+                if group != writers[0]:
+                    failures.append(f"{where}: reads {prop}, which {writers[0]} owns: hand the value over, or make it shared state")
+    for prop, uses in sorted(handles.items()):
+        groups = sorted({g for g, _ in uses})
+        if len(groups) > 1:
+            failures.append(f"window callback {prop} is handled in {len(groups)} places ({', '.join(groups)}): the last one silently replaces the others")
+
+    stats = {"concerns": len(concerns), "needs": sum(len(v) for v in needs.values()), "owned": len(sets) - len(shared_props), "shared": len(shared_props)}
+    return failures, stats
+
+
+# Each plant: (what it shows, file, text to find, text to put instead). All must fail.
+PLANTS = [
+    ("a concern includes the hub", "results_list.cpp", '#include "controller/results_list.h"\n',
+     '#include "controller/results_list.h"\n#include "controller/app_controller.h"\n'),
+    ("a concern's header includes the hub, so its files see it", "results_list.h", "#pragma once\n",
+     '#pragma once\n#include "controller/app_controller.h"\n'),
+    ("the hub's header named through a macro", "results_list.cpp", '#include "controller/results_list.h"\n',
+     '#include "controller/results_list.h"\n#define VANTELO_HUB_HEADER "controller/app_controller.h"\n#include VANTELO_HUB_HEADER\n'),
+    ("a pointer to the hub", "results_list.h", "namespace vantelo\n{\n",
+     "namespace vantelo\n{\nclass AppController;\nextern AppController* hubPointer;\n"),
+    ("a cast to the hub", "results_list.cpp", "namespace vantelo\n{\n",
+     "namespace vantelo\n{\nvoid* plantedHub (void* p) { return static_cast<class AppController*> (p); }\n"),
+    ("a call on the hub split over two lines", "playback_controller.cpp", '#include "controller/playback_controller.h"\n',
+     '#include "controller/playback_controller.h"\n#include "controller/app_controller.h"\nstatic void plantedCall (vantelo::AppController& hub)\n{\n    hub\n        .results();\n}\n'),
+    ("a concern reads a property another owns", "seed_controller.cpp", "namespace vantelo\n{\n",
+     "namespace vantelo\n{\nstatic int plantedRead (ui::MainWindowInterface& w) { return w.get_playing_index(); }\n"),
+    ("a concern writes shared state behind its back", "seed_controller.cpp", "namespace vantelo\n{\n",
+     "namespace vantelo\n{\nstatic void plantedWrite (ui::MainWindowInterface& w) { w.set_selected_mode (1); }\n"),
+    ("two concerns need each other", "results_list.h", "#pragma once\n",
+     '#pragma once\n#include "controller/playback_controller.h"\n'),
+]
+
+
+def plants(folder):
+    failures, _ = check(folder)
+    if failures:
+        print(f"[concerns] the folder itself fails ({failures[0]}): plants prove nothing", file=sys.stderr)
+        return 1
+    missed = 0
+    for what, name, old, new in PLANTS:
+        with tempfile.TemporaryDirectory() as tmp:
+            copy = pathlib.Path(tmp) / "controller"
+            shutil.copytree(folder, copy)
+            text = (copy / name).read_text()
+            if old not in text:
+                print(f"[concerns] plant '{what}' cannot be placed: {name} changed", file=sys.stderr)
+                missed += 1
+                continue
+            (copy / name).write_text(text.replace(old, new, 1))
+            found, _ = check(copy)
+            print(f"[concerns] plant '{what}': {'caught (' + found[0] + ')' if found else 'MISSED'}")
+            missed += 0 if found else 1
+    return 1 if missed else 0
+
+
+def main() -> int:
+    if len(sys.argv) == 3 and sys.argv[1] == "--plants":
+        return plants(pathlib.Path(sys.argv[2]))
+    failures, stats = check(pathlib.Path(sys.argv[1]))
     for failure in failures:
         print(f"[concerns] {failure}", file=sys.stderr)
-    print(f"[concerns] {len(accessors)} concerns, {sum(len(v) for v in needs.values())} one-way needs, {len(failures)} faults")
+    if stats:
+        print(f"[concerns] {stats['concerns']} concerns, {stats['needs']} one-way needs, {stats['owned']} window properties each "
+              f"owned by one concern, {stats['shared']} shared through SharedState, {len(failures)} faults")
     return 1 if failures else 0
 
 

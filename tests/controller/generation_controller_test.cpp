@@ -155,7 +155,7 @@ protected:
         EXPECT_EQ (window->get_error_message(), "");
         EXPECT_TRUE (window->get_toast_visible());
         EXPECT_EQ (window->get_toast_message(), "Generation cancelled");
-        EXPECT_EQ (window->get_toast_type(), int (AppController::toastNeutral));
+        EXPECT_EQ (window->get_toast_type(), int (vantelo::ToastKind::neutral));
     }
     void awaitSaves()
     {

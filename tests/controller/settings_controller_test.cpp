@@ -107,7 +107,12 @@ TEST_F (SettingsConcern, VersionAndDeveloperBuild)
     start();
     EXPECT_EQ (window->get_app_version(), "1.14.0");
     EXPECT_FALSE (window->get_is_dev_build());
-    SettingsController developer (*controller, {}, true);
+    // Built on its own: the developer flag is the concern's, whatever the controller has.
+    vantelo::SharedState state (*window);
+    VanteloEngine* noEngine = nullptr;
+    std::mutex engineLock;
+    SettingsController developer (*window, state, {}, vantelo::WorkerPoster(), vantelo::EngineAccess (noEngine, engineLock), {},
+                                  true);
     developer.initVersionInfo();
     EXPECT_TRUE (window->get_is_dev_build());
 }

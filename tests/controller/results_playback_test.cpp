@@ -1,0 +1,190 @@
+// The results list and the playback concern built on their own, without the controller: each
+// gets the window, a poster, the engine's slot and its hooks, and nothing else. The hooks
+// here record what the concerns tell the others, or wire the two as the controller does.
+
+#include "controller/playback_controller.h"
+#include "controller/results_list.h"
+#include "controller/shared_state.h"
+#include "controller/ui_thread_poster.h"
+#include "controller_test_app.h"
+#include "main_window.h"
+#include "support/sound_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace vantelo;
+
+namespace
+{
+ui::ResultData resultRow (const char* title)
+{
+    ui::ResultData row;
+    row.title = title;
+    row.volume = 1.0f;
+    row.loop_enabled = true;
+    return row;
+}
+
+class ConcernsAlone : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controllerTestApp();
+        // Results are played: the dummy driver is there on every machine, a sound card is not.
+        setenv ("SDL_AUDIODRIVER", "dummy", 1);
+        window = ui::MainWindow::create();
+        shared = std::make_unique<SharedState> (*window);
+    }
+    void TearDown() override
+    {
+        alive.reset(); // what a worker posted after this never runs
+        playback.reset();
+        results.reset();
+        shared.reset();
+        window.reset();
+    }
+
+    /** The list alone: its hooks only write down what it tells, and when. */
+    void makeListAlone()
+    {
+        ResultsList::Hooks h;
+        h.rowInserted = [this] (int pos) {
+            told.push_back ("inserted " + std::to_string (pos) + " of " + std::to_string (results->count()));
+        };
+        h.rowClosing = [this] (int row) {
+            told.push_back ("closing " + std::to_string (row) + " of " + std::to_string (results->count()));
+        };
+        h.rowsChanged = [this] { told.push_back ("changed " + std::to_string (results->count())); };
+        results = std::make_unique<ResultsList> (*window, h);
+        results->initModel();
+        results->connect();
+    }
+
+    /** The list and playback, the list's hooks pointed at playback as the controller does. */
+    void makeListAndPlayback()
+    {
+        ResultsList::Hooks h;
+        h.rowInserted = [this] (int pos) { playback->rowInserted (pos); };
+        h.rowClosing = [this] (int row) { playback->rowClosing (row); };
+        h.rowsChanged = [this] { playback->publishLoadingMark(); };
+        results = std::make_unique<ResultsList> (*window, h);
+        results->initModel();
+        results->connect();
+        PlaybackController::Hooks p;
+        p.applyMasterVolume = [this] (float v) { masterVolumes.push_back (v); };
+        p.freeEngineOutput = [this] { ++engineOutputsFreed; };
+        playback = std::make_unique<PlaybackController> (*window, *shared, WorkerPoster (alive),
+                                                         EngineAccess (engine, engineLock), *results, p);
+        playback->connect();
+    }
+
+    ScratchEnvironment env { "alone" };
+    ui::UiThreadPoster poster;
+    std::shared_ptr<int> alive = std::make_shared<int> (1);
+    VanteloEngine* engine = nullptr;
+    std::mutex engineLock;
+    std::shared_ptr<ui::MainWindow> window;
+    std::unique_ptr<SharedState> shared;
+    std::unique_ptr<ResultsList> results;
+    std::unique_ptr<PlaybackController> playback;
+    std::vector<std::string> told;
+    std::vector<float> masterVolumes;
+    int engineOutputsFreed = 0;
+};
+
+TEST_F (ConcernsAlone, ResultsListTellsItsHooksBeforeRowsMoveAndKeepsItsRowsInStep)
+{
+    makeListAlone();
+    results->insert (0, resultRow ("a"), "/r/a.wav", nullptr);
+    results->insert (0, resultRow ("b"), "/r/b.wav", nullptr);
+    results->insert (9, resultRow ("c"), "/r/c.wav", nullptr); // clamped to the end
+    EXPECT_EQ (results->paths(), (std::vector<std::string> { "/r/b.wav", "/r/a.wav", "/r/c.wav" }));
+    EXPECT_EQ (window->get_result_count(), 3);
+    EXPECT_EQ (window->get_library_count(), 3);
+
+    // The export mark follows its result's row as rows come and go.
+    results->setExportMark ("/r/a.wav");
+    EXPECT_EQ (window->get_exporting_result_index(), 1);
+    told.clear();
+    window->invoke_close_result_clicked (0);
+    EXPECT_EQ (window->get_exporting_result_index(), 0);
+    EXPECT_EQ (results->paths(), (std::vector<std::string> { "/r/a.wav", "/r/c.wav" }));
+    EXPECT_TRUE (window->get_delete_undo_visible());
+
+    // Without a shared history the list keeps its own: Undo brings the row back where it was.
+    window->invoke_delete_undo_clicked();
+    EXPECT_FALSE (window->get_delete_undo_visible());
+    EXPECT_EQ (results->paths(), (std::vector<std::string> { "/r/b.wav", "/r/a.wav", "/r/c.wav" }));
+    EXPECT_EQ (results->rowAt (0)->title, "b");
+    EXPECT_EQ (window->get_exporting_result_index(), 1);
+    // Each hook hears of a move while the row is still where it was.
+    EXPECT_EQ (told, (std::vector<std::string> { "closing 0 of 3", "changed 2", "inserted 0 of 2", "changed 3" }));
+
+    // Emptying the list leaves a closed result whose file was not listed: Undo brings it back.
+    window->invoke_close_result_clicked (1);
+    results->clear();
+    EXPECT_EQ (window->get_result_count(), 0);
+    EXPECT_EQ (window->get_exporting_result_index(), -1);
+    EXPECT_EQ (results->heldPaths(), std::vector<std::string> { "/r/a.wav" });
+    window->invoke_delete_undo_clicked();
+    EXPECT_EQ (results->paths(), std::vector<std::string> { "/r/a.wav" });
+    EXPECT_EQ (window->get_exporting_result_index(), 0);
+}
+
+TEST_F (ConcernsAlone, PlaybackPlaysAListedFileAndItsMarkFollowsTheRows)
+{
+    const std::string wav = soundfiles::tone ("alone-tone", "wav", 44100, 2, 1.0);
+    ASSERT_FALSE (wav.empty());
+    makeListAndPlayback();
+    results->insert (0, resultRow ("tone"), wav, nullptr);
+
+    // A row that is not the engine's newest output is decoded from its file first.
+    window->invoke_play_clicked (0);
+    EXPECT_EQ (window->get_loading_result_index(), 0);
+    ASSERT_TRUE (processEventsUntil ([&] { return window->get_playing_index() == 0; }, 10000))
+        << window->get_error_message().toStdString();
+    EXPECT_EQ (window->get_loading_result_index(), -1);
+
+    // A newer result on top moves the playing mark with its row; closing that row stops it.
+    results->insert (0, resultRow ("newer"), "/r/newer.wav", nullptr);
+    EXPECT_EQ (window->get_playing_index(), 1);
+    EXPECT_EQ (playback->playingIndex(), 1);
+    window->invoke_close_result_clicked (1);
+    EXPECT_EQ (window->get_playing_index(), -1);
+
+    // The master volume reaches the input's preview through the hook.
+    window->invoke_master_volume_changed (0.5f);
+    EXPECT_EQ (masterVolumes, std::vector<float> { 0.5f });
+    // Nothing played from the engine's buffer, so nothing asked the engine to free it.
+    EXPECT_EQ (engineOutputsFreed, 0);
+}
+
+TEST_F (ConcernsAlone, PlaybackOfAFileThatCannotBeDecodedSaysSoAndPlaysNothing)
+{
+    const std::string broken = (env.tmp() / "broken.wav").string();
+    {
+        std::FILE* f = std::fopen (broken.c_str(), "wb");
+        ASSERT_NE (f, nullptr);
+        std::fputs ("RIFF not really a wave", f);
+        std::fclose (f);
+    }
+    makeListAndPlayback();
+    results->insert (0, resultRow ("broken"), broken, nullptr);
+    window->invoke_play_clicked (0);
+    ASSERT_TRUE (processEventsUntil ([&] { return window->get_loading_result_index() == -1; }, 10000));
+    EXPECT_EQ (shared->errorMessage(), "Failed to load audio");
+    EXPECT_EQ (window->get_playing_index(), -1);
+    // The row stays; a second try starts a new decode rather than waiting on the failed one.
+    EXPECT_EQ (results->count(), 1);
+    window->invoke_play_clicked (0);
+    EXPECT_EQ (window->get_loading_result_index(), 0);
+}
+} // namespace
