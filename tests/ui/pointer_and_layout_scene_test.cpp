@@ -1,9 +1,12 @@
 // The real window under the pointer and at its smallest sizes: the Dreamscape page's
 // blocks never draw over one another and a click never reaches a hidden card, a dialog's
-// backdrop takes hover as well as clicks, and the catalog's clear button leaves the search
-// field's focus alone.
+// backdrop takes hover as well as clicks, the catalog's clear button leaves the search
+// field's focus alone, and what the window shows by itself (a new result, the update offer,
+// the undo strip closing, an error) waits for a resting pointer only while a control lies
+// under it, and then only for a bounded time.
 
 #include "find_item.h"
+#include "hold_limit.h"
 #include "main_window.h"
 #include "record_model.h"
 #include "scene_geometry.h"
@@ -15,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <functional>
 #include <vector>
@@ -53,6 +58,17 @@ std::shared_ptr<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>> savedPr
     return model;
 }
 
+vantelo::ui::ResultData listedResult (const QString& title)
+{
+    vantelo::ui::ResultData r;
+    r.title = title;
+    r.duration_text = "0:30";
+    r.style_id = "nuage";
+    r.style_name = "Nuage";
+    r.peaks = std::make_shared<const QList<float>> (QList<float> (80, 0.5f));
+    return r;
+}
+
 class PointerAndLayout : public ::testing::Test
 {
 protected:
@@ -65,11 +81,81 @@ protected:
         window->show();
         window->set_splash_visible (false);
     }
+    void TearDown() override { QTest::mouseMove (w, QPoint (2, w->height() - 2)); }
     QQuickItem* item (const char* name) { return findItem (w->contentItem(), QString::fromLatin1 (name)); }
+    std::vector<QQuickItem*> cards()
+    {
+        std::vector<QQuickItem*> found;
+        collect (w->contentItem(), QStringLiteral ("ResultRow"), found);
+        return found;
+    }
+    /** The pointer comes to rest at p the way a hand moves it: a step, then the place. */
+    void restAt (QPointF p)
+    {
+        QTest::mouseMove (w, p.toPoint() + QPoint (-3, -1));
+        QTest::mouseMove (w, p.toPoint());
+        settle();
+    }
+
+    /** Things the window does by itself, each with the sight that shows it has landed. */
+    struct Change
+    {
+        const char* name;
+        bool strip; // pushes the whole window below the strips, not only the results list
+        std::function<void()> make;
+        std::function<bool()> landed;
+    };
+    std::vector<Change> changes()
+    {
+        return {
+            { "update offer opens", true, [this] { window->set_update_available (true); },
+              [this] { return item ("UpdateBanner")->height() == 40; } },
+            { "undo strip runs out", true, [this] { window->set_delete_undo_visible (false); },
+              [this] { return item ("UndoToast")->height() == 0; } },
+            { "a result comes in at the top", false,
+              [this] {
+                  results->insertRow (0, listedResult ("Newest"));
+                  window->set_result_count (results->rowCount());
+              },
+              [this] {
+                  return item ("ResultsScroller")->property ("contentY").toDouble() == 0.0
+                      && cards().size() == size_t (results->rowCount());
+              } },
+            { "an error opens above the list", false, [this] { window->set_error_message ("Generation failed"); },
+              [this] {
+                  return item ("ErrorBanner") != nullptr && item ("ResultsScroller")->property ("contentY").toDouble() == 0.0;
+              } },
+        };
+    }
+    /** One listed result and nothing else shown, the undo strip open as a close leaves it. */
+    void resetChanges()
+    {
+        window->set_update_available (false);
+        window->set_error_message ("");
+        while (results->rowCount() > 1)
+            results->removeRow (0);
+        window->set_result_count (results->rowCount());
+        window->set_delete_undo_visible (true);
+        ASSERT_TRUE (processEventsUntil ([this] {
+            return item ("UpdateBanner")->height() == 0 && item ("UndoToast")->height() == 40 && item ("ErrorBanner") == nullptr;
+        }));
+        settle();
+    }
+    void listOneResult()
+    {
+        results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+        results->insertRow (0, listedResult ("First"));
+        window->set_results (results);
+        window->set_result_count (1);
+        window->set_has_input_file (true);
+    }
 
     std::shared_ptr<MainWindow> window;
     QQuickWindow* w = nullptr;
+    std::shared_ptr<vantelo::ui::RecordModel<vantelo::ui::ResultData>> results;
 };
+
+const std::pair<int, int> restSizes[] = { { 1100, 700 }, { 1400, 900 }, { 1920, 1080 }, { 1100, 1400 } };
 } // namespace
 
 TEST_F (PointerAndLayout, DreamscapeBlocksNeverOverlapFromTheMinimumSizeUp)
@@ -211,4 +297,140 @@ TEST_F (PointerAndLayout, DialogBackdropsTakeTheHoverOfWhatTheyCover)
         processEventsUntil ([&] { return hoverState (over) == "hovered"; });
         EXPECT_EQ (hoverState (over), "hovered") << overlay.name;
     }
+}
+
+// A pointer resting where no control lies (the list's empty space below the cards, a card's
+// title, the header's name) holds nothing back: the new result shows at the top with the
+// cards below moved down, the update offer opens, the undo strip's space goes, an error
+// pushes the list. The hold is stretched far past the test's waits, so a change that was
+// held at all would not land in time.
+TEST_F (PointerAndLayout, WhatTheWindowShowsByItselfLandsAtOnceUnderAPointerOffTheControls)
+{
+    HoldLimit stretched (600000);
+    listOneResult();
+    struct Spot
+    {
+        const char* name;
+        std::function<QPointF()> at;
+    };
+    const Spot spots[] = {
+        { "the list below the cards",
+          [this] {
+              const QRectF list = sceneRect (item ("ResultsScroller"));
+              const QRectF last = sceneRect (cards().back());
+              EXPECT_GT (list.bottom() - last.bottom(), 16.0) << "no room below the card";
+              return QPointF (list.center().x(), (last.bottom() + list.bottom()) / 2);
+          } },
+        { "a card's title", [this] { return sceneRect (findItem (cards().front(), "ResultTitle")).center(); } },
+        { "the header's name", [this] { return sceneRect (item ("Header")).topLeft() + QPointF (70, 28); } },
+    };
+    for (const auto& [width, height] : restSizes)
+    {
+        w->resize (width, height);
+        for (const auto& spot : spots)
+        {
+            SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height) + ", on " + spot.name);
+            resetChanges();
+            const QRectF firstBefore = sceneRect (cards().front());
+            const QPointF at = spot.at();
+            ASSERT_TRUE (sceneRect (item ("AppShell")).contains (at)) << at.x() << ", " << at.y();
+            restAt (at);
+            for (const auto& change : changes())
+                change.make();
+            for (const auto& change : changes())
+                EXPECT_TRUE (processEventsUntil (change.landed)) << change.name;
+            settle();
+            // The card that was listed has moved down below the newcomer, which shows.
+            const auto shown = cards();
+            ASSERT_EQ (shown.size(), size_t (2));
+            const QRectF newest = sceneRect (shown[0]);
+            EXPECT_GT (sceneRect (shown[1]).top(), firstBefore.top()) << show (sceneRect (shown[1])) << show (firstBefore);
+            EXPECT_DOUBLE_EQ (sceneRect (shown[1]).top(), newest.bottom() + 12);
+            EXPECT_TRUE (sceneRect (item ("ResultsScroller")).contains (newest.topLeft())) << show (newest);
+        }
+
+        // A pointer that steps off the control it rested on lets what waited for it land.
+        // (A control near the list's top would leave the list's view when the error pushes
+        // the view down: nothing could hold it there.)
+        SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height) + ", off the save button");
+        resetChanges();
+        restAt (sceneRect (findItem (cards().front(), "SaveButton")).center());
+        for (const auto& change : changes())
+            change.make();
+        processEventsFor (300);
+        for (const auto& change : changes())
+            EXPECT_FALSE (change.landed()) << change.name << " did not wait";
+        restAt (sceneRect (findItem (cards()[1], "ResultTitle")).center());
+        for (const auto& change : changes())
+            EXPECT_TRUE (processEventsUntil (change.landed)) << change.name;
+    }
+}
+
+// On a control a change waits, so the click the user was making still lands on what they
+// aimed at; but only for the hold's limit: then it lands while the pointer stays, and a
+// result that came in is never kept out of sight. Results that keep coming under a pointer
+// parked on a card's control all show, newest first.
+TEST_F (PointerAndLayout, AHeldChangeLandsWithinItsLimitWhileThePointerStaysOnItsControl)
+{
+    HoldLimit limit (1200);
+    listOneResult();
+    int exported = -1;
+    window->on_export_clicked ([&] (int row) { exported = row; });
+    for (const auto& [width, height] : restSizes)
+    {
+        w->resize (width, height);
+        for (const char* control : { "SaveButton", "GenerateButton" })
+        {
+            SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height) + ", on " + control);
+            resetChanges();
+            QQuickItem* aimed = findItem (std::string (control) == "SaveButton" ? cards().front() : w->contentItem(), control);
+            ASSERT_NE (aimed, nullptr);
+            const QRectF before = sceneRect (aimed);
+            restAt (before.center());
+            QElapsedTimer since;
+            since.start();
+            for (const auto& change : changes())
+                change.make();
+            settle();
+            EXPECT_EQ (sceneRect (aimed), before);
+            if (aimed->objectName() == "SaveButton")
+            {
+                // The click made now saves the card it was aimed at, row 1 since the newcomer.
+                exported = -1;
+                QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, before.center().toPoint());
+                settle();
+                EXPECT_EQ (exported, 1);
+            }
+            for (const auto& change : changes())
+                EXPECT_TRUE (processEventsUntil (change.landed)) << change.name;
+            settle();
+            EXPECT_GE (since.elapsed(), 1200 - 50); // a timer may fire a little early
+            if (aimed->objectName() == "SaveButton")
+            {
+                EXPECT_GT (sceneRect (aimed).top(), before.top()) << "the newcomer and the error lie above it now";
+            }
+        }
+    }
+
+    // A generation after another under a pointer parked on a card's close button: each new
+    // card shows within the limit, and so do the last ones.
+    w->resize (1100, 700);
+    resetChanges();
+    restAt (sceneRect (findItem (cards().front(), "RemoveButton")).center());
+    for (int i = 0; i < 6; ++i)
+    {
+        results->insertRow (0, listedResult (QStringLiteral ("Run %1").arg (i)));
+        window->set_result_count (results->rowCount());
+        settle();
+        if (i == 0)
+        {
+            EXPECT_GT (item ("ResultsScroller")->property ("contentY").toDouble(), 0.0) << "the first one waits";
+        }
+        processEventsFor (500);
+    }
+    EXPECT_TRUE (processEventsUntil ([this] { return item ("ResultsScroller")->property ("contentY").toDouble() == 0.0; }));
+    const auto shown = cards();
+    ASSERT_EQ (shown.size(), size_t (7));
+    EXPECT_EQ (findItem (shown[0], "ResultTitle")->property ("text").toString(), "Run 5");
+    EXPECT_TRUE (sceneRect (item ("ResultsScroller")).contains (sceneRect (shown[0]).topLeft()));
 }

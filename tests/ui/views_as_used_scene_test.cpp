@@ -8,6 +8,7 @@
 
 #include "find_item.h"
 #include "font_registration.h"
+#include "hold_limit.h"
 #include "main_window.h"
 #include "record_model.h"
 #include "scene_geometry.h"
@@ -686,22 +687,36 @@ TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
         EXPECT_EQ (reports.back(), 0);
 
         // Hidden by the controller while held: the hold ends with it, and the strip's space
-        // stays, with nothing to click in it, until the pointer has left the window.
+        // goes, as nothing there takes a click any more.
         moveOnto (strip);
         EXPECT_EQ (reports.back(), 1);
         window->set_delete_undo_visible (false);
         processEventsUntil ([&] { return reports.back() == 0; });
         EXPECT_EQ (reports.back(), 0);
-        leaveWindow();
-        processEventsUntil ([strip] { return strip->height() == 0; });
-        EXPECT_EQ (strip->height(), 0);
+        EXPECT_TRUE (processEventsUntil ([strip] { return strip->height() == 0; }));
+
+        // A pointer parked on the strip or the header is no longer on its way after the
+        // hold's limit: the offer runs its time again while the pointer stays.
+        window->set_delete_undo_visible (true);
+        processEventsUntil ([strip] { return strip->height() == 40; });
+        for (const char* parked : { "UndoToast", "Header" })
+        {
+            moveOnto (item (parked));
+            EXPECT_EQ (reports.back(), 1) << parked;
+            EXPECT_TRUE (processEventsUntil ([&] { return reports.back() == 0; })) << parked;
+        }
+        window->set_delete_undo_visible (false);
+        QTest::mouseMove (w, QPoint (width / 2, height - 20));
+        EXPECT_TRUE (processEventsUntil ([strip] { return strip->height() == 0; }));
     }
 }
 
 // What the window does by itself (the undo offer running out, a finished generation, an
-// error, the update host's answer) never moves a control under a resting pointer.
+// error, the update host's answer) does not move a control from under a resting pointer
+// while the hold lasts (stretched here past the test's waits), and lands once it has gone.
 TEST_F (ViewsAsUsed, NothingMovesUnderARestingPointer)
 {
+    HoldLimit stretched (600000);
     auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
     for (int i = 0; i < 4; ++i)
         results->insertRow (i, resultRow (QStringLiteral ("Result %1").arg (i)));
@@ -719,14 +734,14 @@ TEST_F (ViewsAsUsed, NothingMovesUnderARestingPointer)
         QQuickItem* rested = cards[1];
         const auto restedClose = [&] { return sceneRect (findItem (rested, "RemoveButton")); };
         ASSERT_FALSE (restedClose().isEmpty());
-        QTest::mouseMove (w, restedClose().center().toPoint());
-        settle();
 
-        // The undo offer opens (the click's doing) and runs out: its space stays.
+        // The undo offer opens (the click's doing), the pointer comes to rest on the close
+        // button, and the offer runs out: its space stays.
         QQuickItem* strip = item ("UndoToast");
         window->set_delete_undo_visible (true);
         processEventsUntil ([strip] { return strip->height() == 40; });
         const QRectF before = restedClose();
+        moveOnto (findItem (rested, "RemoveButton"));
         window->set_delete_undo_visible (false);
         QTest::qWait (400); // longer than the strip's animation
         settle();

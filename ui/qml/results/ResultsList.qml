@@ -57,25 +57,35 @@ Item {
             WheelScroll { view: scroller }
 
             // A card that arrives above the pointer (a finished generation comes in at the
-            // top) must not push the card under a resting pointer away: the view scrolls by
-            // the new card's height in the same layout pass, so what the pointer rests on
-            // stays put and the new card lies above. Once the pointer has left, the view
-            // goes back by that much and shows the newcomer.
+            // top) must not push a control away from under a resting pointer: while one of
+            // the cards' controls lies there, the view scrolls by the new card's height in the
+            // same layout pass, so what the pointer rests on stays put and the new card lies
+            // above. The hold ends as the pointer leaves, moves off the cards' controls, or
+            // at the hold's limit; the view then goes back by that much and shows the newcomer.
+            // Anywhere else (the empty space below the cards) the cards move down at once.
             // Any other scroll (the wheel, a drag) makes the position the user's own.
             property real held: 0
             property real pending: 0
-            property bool holding: false
+            property bool shifting: false
             function hold_by(dy) {
-                holding = true
+                shifting = true
                 held = Math.max(0, held + dy)
                 contentY = Math.max(0, contentY + dy)
-                holding = false
+                shifting = false
             }
-            onContentYChanged: if (!holding) held = 0
+            onContentYChanged: if (!shifting) {
+                held = 0
+                pointer_hold.end()
+            }
             HoverHandler { id: list_hover }
-            readonly property bool pointer_resting: list_hover.hovered
-            onPointer_restingChanged: if (!pointer_resting && held > 0)
-                hold_by(-held)
+            PointerHold {
+                id: pointer_hold
+                moving: cards
+                pointer_inside: list_hover.hovered
+                pointer: list_hover.point.scenePosition
+                onReleased: if (scroller.held > 0)
+                    scroller.hold_by(-scroller.held)
+            }
             // The same when something above the list in its column (an error banner, the
             // input card taking the loading card's place) pushes the whole list down, or
             // lets it up again by what is held.
@@ -85,18 +95,19 @@ Item {
             onColumn_yChanged: {
                 const dy = column_y - seen_column_y
                 seen_column_y = column_y
-                if (!pointer_resting)
+                // The list has moved already: what lay under the pointer is dy lower now.
+                if (dy > 0 ? !pointer_hold.begin(null, dy) : !pointer_hold.holding)
                     return
                 const shift = dy > 0 ? dy : -Math.min(held, -dy)
                 if (shift !== 0)
                     hold_by(shift)
             }
             function card_added(index, card) {
-                if (!pointer_resting)
-                    return
                 const next = cards_repeater.itemAt(index + 1)
+                if (next === null || !list_hover.hovered)
+                    return
                 const at = list_hover.point.scenePosition
-                if (next !== null && next.y <= cards.mapFromItem(null, at.x, at.y).y)
+                if (next.y <= cards.mapFromItem(null, at.x, at.y).y && pointer_hold.begin(card, 0))
                     pending += card.height + cards.spacing
             }
 

@@ -128,7 +128,8 @@ Window {
         }
 
         // The pointer over the shell: the two strips above the header push all of it, so a
-        // strip that opens or closes by itself waits until the pointer has left.
+        // strip that opens or closes by itself waits, for a bounded time, while the pointer
+        // rests on a control that it would move.
         HoverHandler { id: shell_hover }
         Rectangle {
             anchors.fill: parent
@@ -138,6 +139,7 @@ Window {
         }
 
         ColumnLayout {
+            id: top_stack
             anchors.fill: parent
             spacing: 0
 
@@ -146,11 +148,13 @@ Window {
                 id: update_banner
                 objectName: "UpdateBanner"
                 Layout.fillWidth: true
-                // It opens on the update host's answer, so the opening waits; a dismissal is a click.
+                // It opens on the update host's answer, so the opening may wait; a dismissal is a click.
                 RestingPointerHeight {
                     id: update_height
                     target: MainWindow.update_available ? 40 : 0
+                    moving: top_stack
                     pointer_inside: shell_hover.hovered
+                    pointer: shell_hover.point.scenePosition
                     shrink_now: true
                 }
                 Layout.preferredHeight: update_height.value
@@ -187,8 +191,8 @@ Window {
                 objectName: "UndoToast"
                 Layout.fillWidth: true
                 // It opens on the click that closed a result, and closes at once on a click of
-                // its own buttons. Closed by its time-out or from the keyboard, its space is
-                // held, empty, until the pointer has left the shell.
+                // its own buttons. Closed by its time-out or from the keyboard, its space may
+                // be held, empty, for as long as the hold allows.
                 property bool clicked_away: false
                 Connections {
                     target: MainWindow
@@ -197,7 +201,9 @@ Window {
                 RestingPointerHeight {
                     id: undo_height
                     target: MainWindow.delete_undo_visible ? 40 : 0
+                    moving: top_stack
                     pointer_inside: shell_hover.hovered
+                    pointer: shell_hover.point.scenePosition
                     grow_now: true
                     shrink_now: undo_strip.clicked_away
                 }
@@ -226,11 +232,17 @@ Window {
                 HoverHandler { id: undo_strip_hover }
             }
 
-            // While the undo strip is open and the pointer is on it or on the header below
-            // it, the controller keeps the strip: closing it would slide the header up under
-            // the pointer, and a click meant for Undo would open what came up instead.
-            readonly property bool undo_strip_held: MainWindow.delete_undo_visible && (undo_strip_hover.hovered || header_hover.hovered)
+            // While the undo strip is open and the pointer is on its way to it (on the strip
+            // or on the header below it), the controller keeps the strip: closing it would
+            // slide the header up under the pointer, and a click meant for Undo would open
+            // what came up instead. A pointer that has rested there for the hold's limit is
+            // no longer on its way, and the offer runs its time again.
+            readonly property bool undo_strip_held: MainWindow.delete_undo_visible && (undo_strip_hover.hovered || header_hover.hovered) && undo_reach.running
             onUndo_strip_heldChanged: MainWindow.invoke_delete_undo_hover(undo_strip_held ? 1 : 0)
+            readonly property point undo_reach_at: undo_strip_hover.hovered ? undo_strip_hover.point.scenePosition
+                                                 : header_hover.hovered ? header_hover.point.scenePosition : Qt.point(-1, -1)
+            onUndo_reach_atChanged: if (undo_reach_at.x >= 0) undo_reach.restart()
+            Timer { id: undo_reach; interval: PressTargets.hold_ms }
 
             // Header
             Item {
