@@ -11,6 +11,21 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kTemporalEvolutionParams[] = {
+    ParamSpec::number ("filter_depth", "Filter Depth", 0.35f, 0.2f, 0.7f, "%", 0.01f).drawnFrom (0.2f, 0.5f),
+    ParamSpec::number ("amplitude_depth", "Amp Depth", 0.2f, 0.1f, 0.3f, "%", 0.01f),
+    ParamSpec::number ("filter_period_sec", "Filter Period", 120, 60, 300, "s", 10).randomFrom (80, 280),
+    ParamSpec::number ("amplitude_period_sec", "Amp Period", 60, 30, 120, "s", 5).randomFrom (40, 110),
+};
+} // namespace
+
+std::span<const ParamSpec> TemporalEvolutionModule::parameters() const
+{
+    return kTemporalEvolutionParams;
+}
+
+namespace
+{
 constexpr const char* kEvolutionStage = "temporal_evolution";
 constexpr float kCentreCutoff = 6000.0f;
 constexpr float kLowestCutoff = 50.0f;
@@ -29,11 +44,12 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
                                                Rng& rng,
                                                const ModuleProgressFn& progress)
 {
+    const ParamReader param (kTemporalEvolutionParams, params, rng);
     // The generator is used for these draws only; their order is part of the sound.
-    const float filterDepth = getParamValue ("filter_depth", params, 0.2f, 0.5f, rng);
-    const float amplitudeDepth = getParamValue ("amplitude_depth", params, 0.1f, 0.3f, rng);
-    const float filterPeriod = getParamValue ("filter_period_sec", params, 60.0f, 300.0f, rng);
-    const float amplitudePeriod = getParamValue ("amplitude_period_sec", params, 30.0f, 120.0f, rng);
+    const float filterDepth = param ("filter_depth");
+    const float amplitudeDepth = param ("amplitude_depth");
+    const float filterPeriod = param ("filter_period_sec");
+    const float amplitudePeriod = param ("amplitude_period_sec");
     report (progress, 0.0f, kEvolutionStage);
 
     const int n = numSamples;

@@ -21,6 +21,20 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kPaulstretchParams[] = {
+    ParamSpec::number ("stretch_factor", "Stretch Factor", 30, 12, 100, "x", 1).randomFrom (20, 80),
+    ParamSpec::number ("window_size_sec", "Window Size", 0.35f, 0.1f, 2, "s", 0.05f).randomFrom (0.15f, 1.2f),
+    ParamSpec::number ("phase_seed", "Phase Seed", 0, 0, 999999, "", 1).randomFrom (0, 999999),
+};
+} // namespace
+
+std::span<const ParamSpec> PaulstretchModule::parameters() const
+{
+    return kPaulstretchParams;
+}
+
+namespace
+{
 using namespace paulstretch;
 
 constexpr const char* kStageText = "Dizizezid: FFT processing";
@@ -708,8 +722,9 @@ ModuleResult PaulstretchModule::process (const float* input,
     if (! setupCore (source, n, sampleRate, params, rng, segmentBuffer, extensionBuffer, core))
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kPaulstretchParams, params, rng);
     // Drawn after the source selection: the order of draws is part of the sound.
-    FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
+    FastMt19937 phaseRng (seedFromFloat (param ("phase_seed")));
 
     LargePageFloats out (static_cast<size_t> (core.outputLength));
     if (out.data == nullptr)
@@ -767,7 +782,8 @@ int PaulstretchModule::processInto (float* out,
         return 0;
     fillCapacity (core, n, capacity);
 
-    FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
+    const ParamReader param (kPaulstretchParams, params, rng);
+    FastMt19937 phaseRng (seedFromFloat (param ("phase_seed")));
     const int limit = out != nullptr ? std::clamp (core.outputLength, 0, std::max (0, capacity)) : 0;
 
     report (progress, 0.05f, kStageText);
