@@ -173,7 +173,7 @@ const char* kindOfNonFile (mode_t mode) noexcept
 std::string unreadableContents (int fd)
 {
     unsigned char head[12] {};
-    if (! readAt (fd, 0, head, sizeof (head)))
+    if (! readExactlyAt (fd, 0, head, sizeof (head)))
         return "not an audio file of a known format";
     const auto startsWith = [&head] (const char* magic, size_t at = 0) {
         return std::memcmp (head + at, magic, std::strlen (magic)) == 0;
