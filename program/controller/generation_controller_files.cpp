@@ -87,9 +87,11 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
                     // limit, a folder removed meanwhile, memory that ran out or another file
                     // that took the name is named.
                     const bool engineFailed = error == 0 && *vantelo_last_failure() != '\0';
-                    const std::string cause = error == EEXIST ? std::string ("another file has taken this name")
-                                              : engineFailed  ? engineWriteFailureText (VANTELO_ERROR_INTERNAL)
-                                                              : fileErrorText (error);
+                    std::string cause = fileErrorText (error);
+                    if (error == EEXIST)
+                        cause = "another file has taken this name";
+                    else if (engineFailed)
+                        cause = engineWriteFailureText (VANTELO_ERROR_INTERNAL);
                     refusal = OutputFolder::Refusal { ! engineFailed && (error == ENOSPC || error == 0), path + ": " + cause };
                 }
             }
