@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """Builds the program's font files from Debian's Inter (OpenType/CFF) packages.
 
-The window names eleven TrueType files: six weights of Inter, four of "Inter Tabular",
-a family whose digits all have one width so that changing numbers do not jitter, and
-"Inter Code", the tabular regular face without contextual alternates, for text that must
-read exactly as typed (a chain code's "9x2" stays "9x2", "-->" stays three characters).
-Debian ships none of these, so this script converts the CFF outlines to quadratic
-TrueType outlines, makes the tabular faces by applying Inter's own `tnum` substitution to
-the character map, and empties the code face's `calt` feature.
+The window names seventeen TrueType files: six weights of Inter, four of "Inter Tabular",
+a family whose digits all have one width so that changing numbers do not jitter, six of
+"Inter Plain", Inter without contextual alternates, for what the user typed or a file
+system gave (a name's "9x2 ->" stays five characters and a space, not a multiplication
+sign and an arrow), and "Inter Code", the tabular regular face without contextual
+alternates, for chain codes. Debian ships none of these, so this script converts the CFF
+outlines to quadratic TrueType outlines, makes the tabular faces by applying Inter's own
+`tnum` substitution to the character map, and empties the `calt` feature of the plain and
+code faces.
+
+The plain faces drop only optional substitutions, so the text keeps the program's full
+shaping: a script Inter lacks (Arabic, Hebrew, Devanagari, Thai, emoji) is drawn by a
+fallback font and shaped as that script requires, and combining marks still compose.
 
 Usage: make_fonts.py SOURCE_DIR OUTPUT_DIR
 """
@@ -23,6 +29,14 @@ MAX_ERR = 1.0  # font units; Inter's UPM is 2816, so well below a pixel
 PLAIN = ["Light", "Regular", "Medium", "SemiBold", "Bold", "ExtraBold"]
 TABULAR = ["Regular", "Medium", "SemiBold", "Bold"]
 CODE = ["Regular"]
+# Each family: its name (None keeps Inter's own), its file names' prefix, its styles, and
+# whether its digits are tabular and its contextual alternates dropped.
+FAMILIES = [
+    (None, "Inter", PLAIN, False, False),
+    ("Inter Plain", "InterPlain", PLAIN, False, True),
+    ("Inter Tabular", "InterTabular", TABULAR, True, False),
+    ("Inter Code", "InterCode", CODE, True, True),
+]
 
 
 def cff_to_truetype(font):
@@ -82,8 +96,9 @@ def apply_tnum(font):
 
 
 def drop_contextual_alternates(font):
-    """Empties every `calt` feature: the text shapes glyph for character, as typed.
-    (Inter's other default-on features, ccmp and locl, only compose and localise.)"""
+    """Empties every `calt` feature: Latin text shapes glyph for character, as typed.
+    (Inter has no `liga`; its other default-on features, ccmp and locl, only compose
+    marks with their letters and localise.)"""
     for record in font["GSUB"].table.FeatureList.FeatureRecord:
         if record.FeatureTag == "calt":
             record.Feature.LookupListIndex = []
@@ -115,23 +130,17 @@ def rename(font, family, style):
 def main():
     source, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    for style in PLAIN:
-        font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
-        cff_to_truetype(font)
-        font.save(os.path.join(out, f"Inter-{style}.ttf"))
-    for style in TABULAR:
-        font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
-        apply_tnum(font)
-        rename(font, "Inter Tabular", style)
-        cff_to_truetype(font)
-        font.save(os.path.join(out, f"InterTabular-{style}.ttf"))
-    for style in CODE:
-        font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
-        apply_tnum(font)
-        drop_contextual_alternates(font)
-        rename(font, "Inter Code", style)
-        cff_to_truetype(font)
-        font.save(os.path.join(out, f"InterCode-{style}.ttf"))
+    for family, prefix, styles, tabular, as_typed in FAMILIES:
+        for style in styles:
+            font = TTFont(os.path.join(source, f"Inter-{style}.otf"))
+            if tabular:
+                apply_tnum(font)
+            if as_typed:
+                drop_contextual_alternates(font)
+            if family:
+                rename(font, family, style)
+            cff_to_truetype(font)
+            font.save(os.path.join(out, f"{prefix}-{style}.ttf"))
 
 
 if __name__ == "__main__":

@@ -41,9 +41,10 @@ std::string fontsFolder()
 int registerFonts (const std::string& folder, std::FILE* errors)
 {
     static const char* const files[] = {
-        "Inter-Light.ttf", "Inter-Regular.ttf", "Inter-Medium.ttf", "Inter-SemiBold.ttf",
-        "Inter-Bold.ttf", "Inter-ExtraBold.ttf", "InterTabular-Regular.ttf",
-        "InterTabular-Medium.ttf", "InterTabular-SemiBold.ttf", "InterTabular-Bold.ttf",
+        "Inter-Light.ttf",          "Inter-Regular.ttf",       "Inter-Medium.ttf",          "Inter-SemiBold.ttf",
+        "Inter-Bold.ttf",           "Inter-ExtraBold.ttf",     "InterPlain-Light.ttf",      "InterPlain-Regular.ttf",
+        "InterPlain-Medium.ttf",    "InterPlain-SemiBold.ttf", "InterPlain-Bold.ttf",       "InterPlain-ExtraBold.ttf",
+        "InterTabular-Regular.ttf", "InterTabular-Medium.ttf", "InterTabular-SemiBold.ttf", "InterTabular-Bold.ttf",
         "InterCode-Regular.ttf",
     };
     int registered = 0;

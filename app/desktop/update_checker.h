@@ -69,8 +69,8 @@ public:
         without waiting for it. */
     static void openURL (const std::string& url);
 
-    /** The running version the manifest is compared with. */
-    static constexpr const char* currentVersion = "1.14.0";
+    /** The running version the manifest is compared with, and the window shows. */
+    static constexpr const char* currentVersion = VANTELO_VERSION;
 
     /** The check itself, on the calling thread (what the check threads run). A transfer
         in progress is given up, as Failed, once the abort flag is set. */

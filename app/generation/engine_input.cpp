@@ -133,7 +133,8 @@ std::optional<SampleRegion> EngineInput::prepareEngineInput (const std::string& 
 
     if (const std::string fresh = vantelo_crop::newCropPath(); ! fresh.empty())
     {
-        if (vantelo_crop::writeCroppedWavF32 (path, fresh, region->start, region->end, cancel) && load (fresh))
+        const bool written = vantelo_crop::writeCroppedWavF32 (path, fresh, region->start, region->end, cancel);
+        if (written && load (fresh))
         {
             std::string old;
             {
@@ -146,7 +147,9 @@ std::optional<SampleRegion> EngineInput::prepareEngineInput (const std::string& 
                 removeQuietly (old);
             return region;
         }
-        removeQuietly (fresh);
+        // A crop that failed removed its own file; a file it found at that name is not ours.
+        if (written)
+            removeQuietly (fresh);
     }
 
     if (cancel != nullptr && cancel->load())

@@ -1,5 +1,6 @@
 #include "generation/export_target.h"
 
+#include "generation/result_files.h"
 #include "store/staging_journal.h"
 #include "vantelo/staged_file.h"
 #include "vantelo_engine.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -151,15 +153,25 @@ std::string targetRefusal (const std::string& dst)
 
 bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why)
 {
+    const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+    {
+        if (why != nullptr)
+            *why = src + ": " + fileErrorText (errno);
+        return false;
+    }
+    const bool ok = copyOpenFileStaged (in, src, dst, why);
+    ::close (in);
+    return ok;
+}
+
+bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst, std::string* why)
+{
     const auto fail = [why] (const std::string& file, int error) {
         if (why != nullptr)
             *why = file + ": " + fileErrorText (error);
         return false;
     };
-    const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return fail (src, errno);
-    StagedFile source { in, {}, true, false, {} };
     struct stat info {};
     if (::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
         return fail (src, S_ISREG (info.st_mode) ? errno : EINVAL);
@@ -248,7 +260,47 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
     return ok;
 }
 
-bool convertFile (const std::string& src, const std::string& dst, int format, int bits, std::string* why)
+bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
+                          const std::function<bool (const std::string& staged)>& place,
+                          const std::function<void (int fd)>& written, int& error)
+{
+    std::string staged;
+    const int made = StagingJournal::createNotedFile (stagedPrefixFor (path), staged);
+    if (made < 0)
+    {
+        error = errno;
+        return false;
+    }
+    ::close (made);
+    bool ok = vantelo_save_audio (engine, staged.c_str()) == 0;
+    error = ok ? 0 : vantelo_last_file_error();
+    int in = -1;
+    if (ok)
+    {
+        StagingJournal::noteMade (staged);
+        // Held open across the move, so that what is recorded is the file written, not
+        // whatever the name leads to afterwards.
+        in = ::open (staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        errno = 0;
+        ok = in >= 0 && place (staged);
+        if (! ok)
+            error = errno;
+    }
+    if (ok && written)
+        written (in);
+    if (in >= 0)
+        ::close (in);
+    if (! ok)
+        ::unlink (staged.c_str());
+    StagingJournal::noteEnd (staged);
+    return ok;
+}
+
+namespace
+{
+/** Converts the file at readPath, called src in messages. */
+bool convertReading (const std::string& readPath, const std::string& src, const std::string& dst, int format, int bits,
+                     std::string* why)
 {
     if (auto refusal = targetRefusal (dst); ! refusal.empty())
     {
@@ -256,7 +308,7 @@ bool convertFile (const std::string& src, const std::string& dst, int format, in
             *why = std::move (refusal);
         return false;
     }
-    const int rc = vantelo_convert_file (src.c_str(), dst.c_str(), format, bits, nullptr, nullptr);
+    const int rc = vantelo_convert_file (readPath.c_str(), dst.c_str(), format, bits, nullptr, nullptr);
     if (rc == 0)
         return true;
     if (why != nullptr)
@@ -267,6 +319,17 @@ bool convertFile (const std::string& src, const std::string& dst, int format, in
             *why = dst + ": " + engineWriteFailureText (rc);
     }
     return false;
+}
+} // namespace
+
+bool convertFile (const std::string& src, const std::string& dst, int format, int bits, std::string* why)
+{
+    return convertReading (src, src, dst, format, bits, why);
+}
+
+bool convertOpenFile (int in, const std::string& src, const std::string& dst, int format, int bits, std::string* why)
+{
+    return convertReading (openFilePath (in), src, dst, format, bits, why);
 }
 
 std::string fileErrorText (int error)

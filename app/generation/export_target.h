@@ -4,6 +4,7 @@
 // result being saved, another running export's target, the input and its crop), and the copy reaches its target
 // through a temporary file beside it, so an interrupted copy never leaves half a file.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ std::string targetRefusal (const std::string& dst);
     naming the file and the cause, when asked. */
 bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why = nullptr);
 
+/** copyFileStaged from a file already open for reading (in, named src in messages). */
+bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst, std::string* why = nullptr);
+
+/** Saves the engine's output as a 24-bit WAV under a new temporary name beside path, then
+    hands that file to place, which moves it to path or refuses. True once it is there;
+    written, when given, is first told the file, open for reading. False, with the errno
+    in error (0 when none tells why), when the save or the move failed; nothing is then
+    left beside path. */
+bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
+                          const std::function<bool (const std::string& staged)>& place,
+                          const std::function<void (int fd)>& written, int& error);
+
 /** Writes the engine's output (still in memory) to dst in the export format and depth: a
     24-bit WAV directly, any other through a 24-bit WAV staged beside dst and converted.
     False, with dst untouched and nothing left beside it, when anything fails; then why,
@@ -39,6 +52,8 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
 /** Converts the file src to dst in the format and depth; false, and why when asked, when
     it fails. */
 bool convertFile (const std::string& src, const std::string& dst, int format, int bits, std::string* why = nullptr);
+/** convertFile from a file already open for reading (in, named src in messages). */
+bool convertOpenFile (int in, const std::string& src, const std::string& dst, int format, int bits, std::string* why = nullptr);
 
 /** What a failed write's system error (errno) says, for a message: its text, or that
     the file could not be written when no error was told (0). */

@@ -104,6 +104,10 @@ namespace
     constexpr int startLockAttempts = 40;
     constexpr int saveLockAttempts = 200;
 
+    // How many taken result names a new result passes over before it gives up (its save
+    // then fails rather than replace anything).
+    constexpr int maxNameAttempts = 100000;
+
     /** Takes fd's lock shared. Another instance holds it alone only while it cleans up at
         its start, so this waits a little for that, never for ever. */
     bool lockShared (int fd, int attempts)
@@ -207,11 +211,66 @@ std::string OutputFolder::tempOutputPath() const
     // A folder that cannot be had still names the result: it is kept in memory, listed
     // under this path, and never written there.
     auto dir = directory();
-    if (dir.empty())
+    const bool usable = ! dir.empty();
+    if (! usable)
         dir = folder.empty() ? pathToUtf8 (temporaryRoot() / perUserName()) : folder;
     const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
-    const int counter = outputCounter.fetch_add (1);
-    return pathToUtf8 (utf8ToPath (dir) / ControllerUtils::tempOutputFilename (ms, counter));
+    for (int attempt = 0;; ++attempt)
+    {
+        const int counter = outputCounter.fetch_add (1);
+        const auto path = pathToUtf8 (utf8ToPath (dir) / ControllerUtils::tempOutputFilename (ms, counter));
+        // The name and the clock say nothing of what the folder holds: another instance
+        // keeps its results here, and an earlier run's stay while one does.
+        if (! usable || attempt == maxNameAttempts)
+            return path;
+        const int fd = ::open (utf8ToPath (path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd >= 0)
+        {
+            if (const auto id = own_files::identityOf (fd))
+            {
+                std::lock_guard<std::mutex> lock (reservedMutex);
+                reserved[path] = *id;
+            }
+            ::close (fd);
+        }
+        // Without the empty file the name is still free: the save then takes it only
+        // where nothing is.
+        return path;
+    }
+}
+
+bool OutputFolder::placeResult (const std::string& staged, const std::string& path) const
+{
+    std::optional<own_files::FileIdentity> held;
+    {
+        std::lock_guard<std::mutex> lock (reservedMutex);
+        if (const auto it = reserved.find (path); it != reserved.end())
+            held = it->second;
+    }
+    if (! own_files::moveIntoPlace (staged, path, held))
+        return false;
+    std::lock_guard<std::mutex> lock (reservedMutex);
+    reserved.erase (path);
+    return true;
+}
+
+void OutputFolder::releaseName (const std::string& path) const
+{
+    std::optional<own_files::FileIdentity> held;
+    {
+        std::lock_guard<std::mutex> lock (reservedMutex);
+        if (const auto it = reserved.find (path); it != reserved.end())
+        {
+            held = it->second;
+            reserved.erase (it);
+        }
+    }
+    struct stat st = {};
+    if (held && ::lstat (utf8ToPath (path).c_str(), &st) == 0 && S_ISREG (st.st_mode) && st.st_size == 0)
+        if (const auto there = own_files::identityOf (AT_FDCWD, path); there && there->sameFile (*held))
+            ::unlink (utf8ToPath (path).c_str());
 }
 
 std::optional<OutputFolder::Refusal> OutputFolder::saveRefusal (uint64_t resultBytes) const

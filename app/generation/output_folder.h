@@ -6,9 +6,12 @@
 // there, and the clean-up needs it alone. An instance that could not get the lock writes
 // nothing there.
 
+#include "store/own_files.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,10 +36,20 @@ public:
     std::string directory() const;
     /** The "preview_cache" folder inside it (not created); empty without a folder. */
     std::string previewCacheDirectory() const;
-    /** A fresh result file path, unique within the process. Any thread. Without a usable
-        folder the path still names the result (in the folder it would have had), but
-        nothing may be written there: ask saveRefusal first. */
+    /** A fresh result file path. Its name is taken in the folder by an empty file made
+        only where nothing was, so no other instance, and no earlier run whose files are
+        kept, can have it: a name already there (a clock set back, two runs ending in the
+        same millisecond) is passed over for the next counter value. Any thread. Without a
+        usable folder the path still names the result (in the folder it would have had),
+        but nothing may be written there: ask saveRefusal first. */
     std::string tempOutputPath() const;
+    /** Moves a finished file (staged, in the same folder) to the result's path: over the
+        empty file tempOutputPath left there, or where nothing is; never over anything
+        else. False with errno EEXIST when another file holds the name. Any thread. */
+    bool placeResult (const std::string& staged, const std::string& path) const;
+    /** Gives up the name of a result that will not be written there: the empty file that
+        held it is removed while it still is that very file. Any thread. */
+    void releaseName (const std::string& path) const;
 
     /** Why a result cannot be written to the folder now. */
     struct Refusal
@@ -79,6 +92,8 @@ private:
     void keepLockLocked (int attempts) const;
 
     std::string folder;
+    mutable std::mutex reservedMutex;
+    mutable std::map<std::string, own_files::FileIdentity> reserved; // path -> the empty file holding its name
     mutable std::mutex lockMutex;
     mutable int lockFd = -1;
     std::atomic<bool> wantsLock { false };

@@ -73,9 +73,9 @@ namespace
         return x - static_cast<float> (static_cast<int64_t> (x));
     }
 
-    uint8_t toByte (float c)
+    uint8_t ditheredToByte (float c)
     {
-        if (c < 0.0f)
+        if (! (c >= 0.0f)) // a NaN too: converting it to an integer is undefined
             return 0;
         if (c > 1.0f)
             return 255;
@@ -161,9 +161,9 @@ namespace
                     }
 
                     const float n = (fract (52.9829178f * fract (0.0671105608f * x + ditherRow)) - 0.5f) / 255.0f;
-                    out[0] = toByte (c.r + n);
-                    out[1] = toByte (c.g + n);
-                    out[2] = toByte (c.b + n);
+                    out[0] = ditheredToByte (c.r + n);
+                    out[1] = ditheredToByte (c.g + n);
+                    out[2] = ditheredToByte (c.b + n);
                     out[3] = 255;
                 }
             }

@@ -69,7 +69,7 @@ namespace
         return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
     }
 
-    uint8_t toByte (double x)
+    uint8_t encodedToByte (double x)
     {
         if (! (x >= 0.0))
             return 0;
@@ -127,7 +127,7 @@ Color oklchColor (double lightness, double chroma, double hueDegrees)
         chroma *= 0.92;
         rgb = oklabToEncodedSrgb (lightness, chroma, hueDegrees);
     }
-    return { toByte (rgb[0]), toByte (rgb[1]), toByte (rgb[2]), 255 };
+    return { encodedToByte (rgb[0]), encodedToByte (rgb[1]), encodedToByte (rgb[2]), 255 };
 }
 
 Color legibleControlAccent (Color color)
@@ -139,7 +139,7 @@ Color legibleControlAccent (Color color)
     if (y >= 0.4)
         return color;
     const double k = (0.4 - y) / (1.0 - y);
-    const auto lift = [k] (double c) { return toByte (std::clamp (encodeSrgb (c + (1.0 - c) * k), 0.0, 1.0)); };
+    const auto lift = [k] (double c) { return encodedToByte (std::clamp (encodeSrgb (c + (1.0 - c) * k), 0.0, 1.0)); };
     return { lift (r), lift (g), lift (b), color.a };
 }
 

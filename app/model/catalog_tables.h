@@ -2,6 +2,8 @@
 // Fixed tables that several parts of the chain model share, but that no caller outside
 // the model should reach for. Each is built once on first use and read-only afterwards.
 
+#include "vantelo/module_parameters.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,13 +22,10 @@ const std::vector<std::vector<std::string>>& requiredOneOf();
 /** Modules a seeded random chain never holds (they can still be added by hand). */
 const std::vector<std::string>& excludedFromGeneration();
 
-/** Module id -> parameter id -> (low, high): the narrower ranges random chains draw
-    from and whose midpoints hand-added modules start at. */
-using RangeTable = std::unordered_map<std::string, std::unordered_map<std::string, std::pair<float, float>>>;
-const RangeTable& randomRangeOverrides();
-
-/** The override range of one parameter, or null when the table names none. */
-const std::pair<float, float>* findRandomRange (const std::string& moduleId, const std::string& paramId);
+/** The narrower range seeded random chains draw a parameter from and whose midpoint a
+    hand-added module starts at, as the engine's module declares it; null where it declares
+    none (the whole catalog range applies). */
+const ParamRange* findRandomRange (std::string_view moduleId, std::string_view paramId);
 /** The first row of a table whose id equals id exactly (case-sensitive), or null. */
 template <typename Row>
 const Row* findById (const std::vector<Row>& table, std::string_view id)

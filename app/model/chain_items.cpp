@@ -23,9 +23,9 @@ namespace
 
     /** Midpoint of an override range, snapped to the parameter's step grid from its
         minimum and kept inside its catalog range (single precision throughout). */
-    float snappedMidpoint (const std::pair<float, float>& range, const ModuleParameterDef& def)
+    float snappedMidpoint (const ParamRange& range, const ModuleParameterDef& def)
     {
-        const float mid = 0.5f * (range.first + range.second);
+        const float mid = 0.5f * (range.min + range.max);
         const float value = def.minValue + def.step * std::round ((mid - def.minValue) / def.step);
         if (value < def.minValue)
             return def.minValue;

@@ -157,8 +157,8 @@ std::vector<ChainItem> Models::generateChainFromSeed (uint32_t seed)
         for (const auto& def : module->params)
         {
             const auto* range = catalog::findRandomRange (module->id, def.id);
-            const double low = range != nullptr ? range->first : def.minValue;
-            const double high = range != nullptr ? range->second : def.maxValue;
+            const double low = range != nullptr ? range->min : def.minValue;
+            const double high = range != nullptr ? range->max : def.maxValue;
             drawParameter (gen, item.params[def.id], low, high, def, 0.4);
         }
         items.push_back (std::move (item));

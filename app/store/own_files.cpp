@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 
@@ -171,5 +172,51 @@ bool removeIdentifiedFile (const std::string& absolutePath, const FileIdentity& 
                          && current->sameFile (identity) && ::unlinkat (dir, leaf.c_str(), 0) == 0;
     ::close (dir);
     return removed;
+}
+
+bool moveIntoPlace (const std::string& from, const std::string& to, const std::optional<FileIdentity>& held)
+{
+    const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP; };
+    if (held)
+    {
+        // Swapped in one step, then the file taken out is looked at: what was not the
+        // one held goes back, so no moment exists in which another's file is gone.
+        if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0)
+        {
+            const auto out = identityOf (AT_FDCWD, from);
+            if (out && out->sameFile (*held))
+            {
+                ::unlink (from.c_str());
+                return true;
+            }
+            ::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+            errno = EEXIST;
+            return false;
+        }
+        if (unsupported())
+        {
+            // A file system that cannot swap: look, then replace.
+            const auto there = identityOf (AT_FDCWD, to);
+            if (there && there->sameFile (*held))
+                return std::rename (from.c_str(), to.c_str()) == 0;
+            if (there)
+            {
+                errno = EEXIST;
+                return false;
+            }
+        }
+        else if (errno != ENOENT)
+            return false;
+        // The file held is gone: the name is taken only where nothing is.
+    }
+    if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (! unsupported())
+        return false;
+    // A link refuses a taken name as well; then the first name goes.
+    if (::link (from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink (from.c_str());
+    return true;
 }
 } // namespace vantelo::own_files

@@ -54,4 +54,9 @@ std::optional<FileIdentity> identityOf (int dirFd, const std::string& name);
 /** Removes the file at absolutePath when it is a regular file of this user, reached
     without links, and still the file identity describes. */
 bool removeIdentifiedFile (const std::string& absolutePath, const FileIdentity& identity);
+
+/** Moves the file at from to the name to, replacing only the very file held (none: only
+    where nothing is). A file of anyone else that took the name meanwhile stays where it
+    is: false with errno EEXIST. Other failures keep the rename's errno. */
+bool moveIntoPlace (const std::string& from, const std::string& to, const std::optional<FileIdentity>& held);
 } // namespace vantelo::own_files

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -125,22 +126,42 @@ bool StagingJournal::begin (const std::string& stagedPath)
         if (folderFd < 0)
             return false;
     }
-    const std::string stem = std::to_string (::getpid()) + "-" + std::to_string (++counter);
-    const std::string draft = stem + draftSuffix, note = stem + noteSuffix;
-    // Written and locked under a draft name first: a start that sweeps meanwhile never
-    // takes a half-written note for an abandoned one.
-    const int fd = ::openat (folderFd, draft.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    if (::flock (fd, LOCK_EX) != 0 || ! writeAll (fd, absolute) || ::fsync (fd) != 0
-        || ::renameat (folderFd, draft.c_str(), folderFd, note.c_str()) != 0)
+    // The process id and a counter name the note, but a note a killed process of the
+    // same id left (ids come round again) may still be there: it is never written over,
+    // the next counter value is taken instead.
+    for (int attempt = 0; attempt < 1000; ++attempt)
     {
-        ::close (fd);
+        const std::string stem = std::to_string (::getpid()) + "-" + std::to_string (++counter);
+        const std::string draft = stem + draftSuffix, note = stem + noteSuffix;
+        // Written and locked under a draft name first: a start that sweeps meanwhile never
+        // takes a half-written note for an abandoned one.
+        const int fd = ::openat (folderFd, draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return false;
+        bool placed = ::flock (fd, LOCK_EX) == 0 && writeAll (fd, absolute) && ::fsync (fd) == 0;
+        if (placed)
+        {
+            placed = ::renameat2 (folderFd, draft.c_str(), folderFd, note.c_str(), RENAME_NOREPLACE) == 0;
+            // A file system that cannot refuse to replace: a link refuses as well.
+            if (! placed && (errno == EINVAL || errno == ENOSYS)
+                && ::linkat (folderFd, draft.c_str(), folderFd, note.c_str(), 0) == 0)
+                placed = true;
+        }
+        const bool taken = ! placed && errno == EEXIST;
+        // The draft name goes either way: the note now holds the file, or nothing does.
         ::unlinkat (folderFd, draft.c_str(), 0);
-        return false;
+        if (placed)
+        {
+            open[stagedPath] = { fd, note, absolute, std::nullopt };
+            return true;
+        }
+        ::close (fd);
+        if (! taken)
+            return false;
     }
-    open[stagedPath] = { fd, note, absolute, std::nullopt };
-    return true;
+    return false;
 }
 
 void StagingJournal::made (const std::string& stagedPath, int fd)

@@ -516,14 +516,17 @@ int finishChain (ChainRun& run)
                           static_cast<double> (targetSec));
             run.n = T;
         }
-        else if (run.n < shortOfTarget)
+        // A mono result short of its target by more than its closing fade is stretched
+        // too: padded, it would end in seconds of silence before the fade (up to 5 % of
+        // the result, 9 s at three minutes).
+        else if (run.n < shortOfTarget || (monoFade && T - run.n > std::min (T / 4, saturateToInt (3.5f * sr))))
         {
             if (const auto result = stretchToTarget (run, T, targetSec))
                 return *result;
         }
     }
-    // A mono result a little shorter than asked ends in silence up to the target, as a
-    // stereo one does in its pre-mapped output.
+    // A mono result shorter than asked by at most its closing fade ends in silence up to
+    // the target, as a stereo one does in its pre-mapped output.
     return finishAtLength (run, wantsFinaliser, monoFade, monoFade ? T : 0);
 }
 } // namespace vantelo

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace vantelo
@@ -107,6 +109,22 @@ float getParamValue (const std::string& name, ModuleParams& params, float min, f
     const float value = (min == max) ? min : min + (max - min) * t;
     params.values[name] = value;
     return value;
+}
+
+float ParamReader::operator() (std::string_view id) const
+{
+    const ParamSpec* spec = findParameter (specs, id);
+    if (spec == nullptr)
+        throw std::logic_error ("a module reads the undeclared parameter " + std::string (id));
+    return getParamValue (std::string (id), params, spec->drawn.min, spec->drawn.max, rng);
+}
+
+const ParamSpec* findParameter (std::span<const ParamSpec> specs, std::string_view id) noexcept
+{
+    for (const auto& spec : specs)
+        if (spec.id == id)
+            return &spec;
+    return nullptr;
 }
 
 std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LFOShape shape, float phase, uint32_t seed,

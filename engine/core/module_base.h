@@ -4,13 +4,16 @@
 // the run's seeded generator.
 
 #include "core/cancel_request.h"
+#include "vantelo/module_parameters.h"
 #include "vantelo/random_draws.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -111,6 +114,9 @@ public:
                                   const ModuleProgressFn& progress) = 0;
     virtual const char* name() const = 0;
     virtual const char* description() const = 0;
+    /** The module's parameters, declared once: the editor's view of them and the ranges
+        the module draws unset ones from. */
+    virtual std::span<const ParamSpec> parameters() const = 0;
 };
 
 /** A module that can also work on one channel in place, keeping its length. The chain
@@ -130,6 +136,28 @@ public:
 /** Returns the value stored under name, or draws one from a symmetric Beta law whose
     spread grows with chaos, stores it in params.values and returns it. */
 float getParamValue (const std::string& name, ModuleParams& params, float min, float max, Rng& rng);
+
+/** Reads a module's parameters through their declarations: each call returns the stored
+    value, or draws one from the declared range by getParamValue's rule. The calls' order is
+    the order of the draws, and so part of the sound. */
+class ParamReader
+{
+public:
+    ParamReader (std::span<const ParamSpec> declared, ModuleParams& values, Rng& generator) noexcept
+        : specs (declared),
+          params (values),
+          rng (generator)
+    {}
+
+    /** The value of the declared parameter id; throws std::logic_error for an id the
+        module does not declare (a misspelt read must not draw from a made-up range). */
+    float operator() (std::string_view id) const;
+
+private:
+    std::span<const ParamSpec> specs;
+    ModuleParams& params;
+    Rng& rng;
+};
 
 enum class LFOShape : int
 {

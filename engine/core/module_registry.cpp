@@ -11,6 +11,13 @@ std::unique_ptr<ModuleBase> ModuleRegistry::create (std::string_view id)
     return nullptr;
 }
 
+std::span<const ParamSpec> moduleParameters (std::string_view moduleId)
+{
+    // Modules hold no state: a new one only hands out its static declaration.
+    const auto module = ModuleRegistry::create (moduleId);
+    return module != nullptr ? module->parameters() : std::span<const ParamSpec> {};
+}
+
 std::vector<std::string> ModuleRegistry::allModuleNames()
 {
     return { "paulstretch", "reverse", "fade", "normalize", "lowpass", "highpass", "eq_parametric",

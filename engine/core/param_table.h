@@ -27,6 +27,8 @@
 // each order that moved. A change that is meant to move seeds records anew
 // (VANTELO_RECORD_DRAW_ORDERS=file) and says so.
 
+#include "vantelo/module_parameters.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -37,13 +39,6 @@
 
 namespace vantelo
 {
-/** Range of one module parameter; equal bounds fix the value. */
-struct ParamRange
-{
-    float min = 0.0f;
-    float max = 0.0f;
-};
-
 class ParamTable
 {
 public:

@@ -19,11 +19,6 @@ constexpr float kHighpassMinHz = 10.0f;
 constexpr float kHighpassMaxHz = 4000.0f;
 constexpr float kFreezeCapSec = 600.0f;
 
-bool contains (const std::vector<std::string>& chain, const char* id)
-{
-    return std::find (chain.begin(), chain.end(), id) != chain.end();
-}
-
 ParamRange* findRange (ParamRangeMap& ranges, const char* module, const char* param)
 {
     const auto m = ranges.find (module);
@@ -87,7 +82,7 @@ void applyDreamscapeRules (DreamscapePlan& plan, int chaos, int brightness, floa
     auto& ranges = plan.ranges;
     // The freeze is the whole piece: it must last the target duration.
     const float targetSec = 60.0f * minutes;
-    if (targetSec > 0.0f && contains (plan.chain, "spectral_freeze"))
+    if (targetSec > 0.0f && chainContains (plan.chain, "spectral_freeze"))
     {
         const float d = std::min (targetSec, kFreezeCapSec);
         ranges["spectral_freeze"]["freeze_duration"] = ParamRange { d, d };
@@ -97,15 +92,15 @@ void applyDreamscapeRules (DreamscapePlan& plan, int chaos, int brightness, floa
 
     for (const auto& [module, params] : getBrightnessParamOverrides (brightness))
     {
-        if (! contains (plan.chain, module.c_str()))
+        if (! chainContains (plan.chain, module.c_str()))
             continue;
         auto& target = ranges[module];
         for (const auto& [param, range] : params)
             target.try_emplace (param, range);
     }
 
-    const bool hasHighpass = contains (plan.chain, "highpass");
-    bool hasLowpass = contains (plan.chain, "lowpass");
+    const bool hasHighpass = chainContains (plan.chain, "highpass");
+    bool hasLowpass = chainContains (plan.chain, "lowpass");
     if (! hasLowpass && ! hasHighpass)
     {
         addLowpass (plan);

@@ -79,20 +79,21 @@ LengthBand lengthBandFor (int chaos)
     return { 7, 10, 0.5f };
 }
 
-bool contains (const std::vector<std::string>& chain, const std::string& id)
-{
-    return std::find (chain.begin(), chain.end(), id) != chain.end();
-}
-
 bool conflictsWithChosen (const std::string& pick, const std::vector<std::string>& chosen)
 {
     const auto& conflicts = effectConflicts();
     const auto it = conflicts.find (pick);
     if (it == conflicts.end())
         return false;
-    return std::any_of (it->second.begin(), it->second.end(), [&] (const std::string& other) { return contains (chosen, other); });
+    return std::any_of (it->second.begin(), it->second.end(),
+                        [&] (const std::string& other) { return chainContains (chosen, other); });
 }
 } // namespace
+
+bool chainContains (const std::vector<std::string>& chain, std::string_view id)
+{
+    return std::find (chain.begin(), chain.end(), id) != chain.end();
+}
 
 int getModuleTier (const std::string& moduleId)
 {
@@ -121,10 +122,10 @@ std::vector<std::string> orderRandomPicks (std::vector<std::string> picks)
     std::vector<std::string> chain { "paulstretch" };
     chain.insert (chain.end(), picks.begin(), picks.end());
 
-    if (! contains (chain, "lowpass") && ! contains (chain, "highpass"))
+    if (! chainContains (chain, "lowpass") && ! chainContains (chain, "highpass"))
         chain.insert (chain.begin() + 1, "lowpass");
 
-    if (! contains (chain, "reverb") && ! contains (chain, "shimmer_reverb") && ! contains (chain, "delay"))
+    if (! chainContains (chain, "reverb") && ! chainContains (chain, "shimmer_reverb") && ! chainContains (chain, "delay"))
     {
         const auto firstFinisher =
             std::find_if (chain.begin(), chain.end(), [] (const std::string& id) { return getModuleTier (id) == 3; });

@@ -6,10 +6,14 @@
 #include "vantelo/random_draws.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantelo
 {
+/** True when the chain holds the module id. */
+bool chainContains (const std::vector<std::string>& chain, std::string_view id);
+
 /** Processing tier that orders a random chain: 0 sources and pitch, 1 colour (every id
     not listed elsewhere), 2 space, 3 dynamics and finishers. */
 int getModuleTier (const std::string& moduleId);

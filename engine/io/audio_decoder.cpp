@@ -48,7 +48,7 @@ uint64_t le64 (const unsigned char* p) noexcept
     return static_cast<uint64_t> (le32 (p)) | static_cast<uint64_t> (le32 (p + 4)) << 32;
 }
 
-bool readAt (int fd, int64_t offset, unsigned char* out, size_t n)
+bool readExactlyAt (int fd, int64_t offset, unsigned char* out, size_t n)
 {
     return offset >= 0 && ::pread (fd, out, n, static_cast<off_t> (offset)) == static_cast<ssize_t> (n);
 }
@@ -59,7 +59,7 @@ bool readAt (int fd, int64_t offset, unsigned char* out, size_t n)
 int64_t headerClaim (int fd, bool aiff)
 {
     unsigned char head[12];
-    if (! readAt (fd, 0, head, sizeof (head)))
+    if (! readExactlyAt (fd, 0, head, sizeof (head)))
         return -1;
     const bool bigEndian = aiff || std::memcmp (head, "RIFX", 4) == 0;
     const bool rf64 = std::memcmp (head, "RF64", 4) == 0;
@@ -75,18 +75,18 @@ int64_t headerClaim (int fd, bool aiff)
     for (int chunk = 0; chunk < 64 && ! (haveData && haveFormat); ++chunk)
     {
         unsigned char c[8 + 28];
-        if (! readAt (fd, offset, c, 8))
+        if (! readExactlyAt (fd, offset, c, 8))
             break;
         const uint32_t size = u32 (c + 4);
         const int64_t body = offset + 8;
-        if (aiff && std::memcmp (c, "COMM", 4) == 0 && readAt (fd, body, c + 8, 8))
+        if (aiff && std::memcmp (c, "COMM", 4) == 0 && readExactlyAt (fd, body, c + 8, 8))
         {
             // numChannels (2), numSampleFrames (4), sampleSize (2)
             return static_cast<int64_t> (be32 (c + 10));
         }
-        if (! aiff && std::memcmp (c, "ds64", 4) == 0 && readAt (fd, body, c + 8, 16))
+        if (! aiff && std::memcmp (c, "ds64", 4) == 0 && readExactlyAt (fd, body, c + 8, 16))
             rf64DataBytes = le64 (c + 16);
-        else if (! aiff && std::memcmp (c, "fmt ", 4) == 0 && readAt (fd, body, c + 8, 16))
+        else if (! aiff && std::memcmp (c, "fmt ", 4) == 0 && readExactlyAt (fd, body, c + 8, 16))
         {
             channels = u16 (c + 10);
             bits = u16 (c + 22);
@@ -114,13 +114,13 @@ std::optional<int> aiffStatedRate (int fd)
     for (int chunk = 0; chunk < 64; ++chunk)
     {
         unsigned char c[8 + 18];
-        if (! readAt (fd, offset, c, 8))
+        if (! readExactlyAt (fd, offset, c, 8))
             return std::nullopt;
         const uint32_t size = be32 (c + 4);
         if (std::memcmp (c, "COMM", 4) == 0)
         {
             // numChannels (2), numSampleFrames (4), sampleSize (2), sampleRate (10)
-            if (size < 18 || ! readAt (fd, offset + 8, c + 8, 18))
+            if (size < 18 || ! readExactlyAt (fd, offset + 8, c + 8, 18))
                 return std::nullopt;
             const unsigned char* r = c + 16;
             const int exponent = ((r[0] & 0x7f) << 8 | r[1]) - 16383 - 63;
@@ -173,7 +173,7 @@ const char* kindOfNonFile (mode_t mode) noexcept
 std::string unreadableContents (int fd)
 {
     unsigned char head[12] {};
-    if (! readAt (fd, 0, head, sizeof (head)))
+    if (! readExactlyAt (fd, 0, head, sizeof (head)))
         return "not an audio file of a known format";
     const auto startsWith = [&head] (const char* magic, size_t at = 0) {
         return std::memcmp (head + at, magic, std::strlen (magic)) == 0;

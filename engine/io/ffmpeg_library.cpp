@@ -19,7 +19,7 @@ constexpr std::array<const char*, 4> kSonames {
 };
 
 template <typename Function>
-bool resolve (void* library, const char* name, Function& slot)
+bool resolveSymbol (void* library, const char* name, Function& slot)
 {
     slot = reinterpret_cast<Function> (::dlsym (library, name));
     return slot != nullptr;
@@ -33,7 +33,7 @@ bool load (FfmpegLibrary& f)
     auto& [util, resample, codec, format] = handles;
     bool ok = util != nullptr && resample != nullptr && codec != nullptr && format != nullptr;
 
-#define VANTELO_RESOLVE(library, name) ok = ok && resolve (library, #name, f.name)
+#define VANTELO_RESOLVE(library, name) ok = ok && resolveSymbol (library, #name, f.name)
     VANTELO_RESOLVE (util, av_log_set_level);
     VANTELO_RESOLVE (util, av_malloc);
     VANTELO_RESOLVE (util, av_free);

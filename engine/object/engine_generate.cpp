@@ -2,6 +2,7 @@
 // and without the user's values), and the stereo road.
 
 #include "generation/dreamscape_plan.h"
+#include "generation/random_chains.h"
 #include "render/level_ride.h"
 #include "render/mastering.h"
 #include "render/spectral_balance.h"
@@ -49,11 +50,6 @@ float freezeSeconds (float minutes)
     return std::min (60.0f * minutes, 600.0f);
 }
 
-bool contains (const std::vector<std::string>& chain, const char* id)
-{
-    return std::find (chain.begin(), chain.end(), id) != chain.end();
-}
-
 // Under -80 dBFS a sample is no sound (the level the chain's silence warning uses).
 constexpr float kSilentPeak = 1.0e-4f;
 
@@ -89,6 +85,20 @@ bool VanteloEngineImpl::resultLostTheSound() const
         return false;
     return silentThroughout (outputBuffer.numChannels, outputBuffer.numSamples,
                              [this] (int c) { return outputBuffer.channel (c); });
+}
+
+int VanteloEngineImpl::failIfSoundLost() const
+{
+    // Silence made from a recording with sound is no result: the caller is told so rather
+    // than handed a file that plays nothing. Judged on the chains' output, before any raise:
+    // the mono raise and the loudness stage lift by up to 54 dB, enough to carry what a
+    // lost sound leaves behind over the test and pass it off as a quiet result.
+    if (! resultLostTheSound())
+        return VANTELO_OK;
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
+                  "holds sound: generation failed ***\n");
+    return VANTELO_GENERATE_SILENT;
 }
 
 int VanteloEngineImpl::generatePro (const char** moduleIds, int moduleCount, int chaos, int brightnessValue, float minutes,
@@ -132,7 +142,7 @@ int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, 
     }
 
     minutes = customMinutes (minutes);
-    if (contains (chain, "spectral_freeze"))
+    if (chainContains (chain, "spectral_freeze"))
     {
         // A user's own freeze length stays in force; without user values it is always set.
         auto& freeze = ranges["spectral_freeze"];
@@ -161,7 +171,9 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
         // take from a quiet take: the chain starts at the working level, as in stereo.
         workingGain = workingLevelGain (inputBuffer.getReadPointer (0), nullptr, inputBuffer.getNumSamples());
         result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0);
-        if (result == 0)
+        if (result == VANTELO_OK)
+            result = failIfSoundLost();
+        if (result == VANTELO_OK)
         {
             // No limiter follows on this road: the ride keeps its own peaks at the ceiling.
             rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate }, { false, true });
@@ -170,15 +182,6 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     }
     else
         result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
-    // Silence made from a recording with sound is no result: the caller is told so rather
-    // than handed a file that plays nothing.
-    if (result == VANTELO_OK && resultLostTheSound())
-    {
-        std::fprintf (stderr,
-                      "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
-                      "holds sound: generation failed ***\n");
-        result = VANTELO_GENERATE_SILENT;
-    }
     // A cancelled or failed run leaves no output behind: no half-made samples to read, and
     // no temporary files of a file-backed buffer.
     if (result == VANTELO_GENERATE_CANCELLED || result == VANTELO_GENERATE_SILENT)
@@ -193,6 +196,8 @@ int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chai
     const int rendered = renderStereoChannels (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData);
     if (rendered != 0)
         return rendered;
+    if (const int kept = failIfSoundLost(); kept != VANTELO_OK)
+        return kept;
     return masterStereoOutput (progress, userData) ? VANTELO_OK : VANTELO_GENERATE_CANCELLED;
 }
 

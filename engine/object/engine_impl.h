@@ -100,6 +100,8 @@ private:
                         EngineProgressCallback progress, void* userData, bool withUserValues);
     /** After a finished run: whether the output is silent throughout while the input is not. */
     bool resultLostTheSound() const;
+    /** VANTELO_GENERATE_SILENT, with its log line, when the chains lost the sound; else VANTELO_OK. */
+    int failIfSoundLost() const;
     int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness,
                         float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
     void measureInputProfile();

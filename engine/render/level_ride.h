@@ -6,7 +6,10 @@
 // each second towards kRideTargetDb under the loudest stretch (by a level over a few
 // seconds around it, so that a single loud hit inside a quiet stretch does not hold it
 // down), at most kMaxRideBoostDb, the gains smoothed over seconds so that no step is
-// heard. Every other result is left exactly as it was.
+// heard. It acts as well when the first and the last kEndSeconds inside the fades lie
+// kEndsApartDb or more apart (a short take's onset or decay stretched over minutes), and
+// then raises towards kEndsTargetDb under the louder end where that is higher. Every
+// other result is left exactly as it was.
 
 #include "render/stereo_signal.h"
 
@@ -15,6 +18,8 @@ namespace vantelo
 inline constexpr float kBuriedStretchDb = 15.0f;
 inline constexpr float kRideTargetDb = 12.0f;
 inline constexpr float kMaxRideBoostDb = 18.0f;
+inline constexpr double kEndsApartDb = 12.0;
+inline constexpr double kEndsTargetDb = 8.0;
 
 /** Where the ride looks and what its boost may reach. */
 struct RideLimits

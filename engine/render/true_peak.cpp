@@ -41,7 +41,7 @@ constexpr int kMeterRate = 192000;
 constexpr int kHalfTaps = 16; // the points between samples k and k + 1 read k - 15 .. k + 16
 constexpr int kTaps = 2 * kHalfTaps;
 constexpr int kRows = 256; // the filter's phases, 1/256 of a sample apart
-constexpr int kBlock = 1024;
+constexpr int kMeterBlock = 1024;
 
 /** The long filter, h (t) = sinc (t) I0 (9 sqrt (1 - (t / 16)^2)) / I0 (9) for |t| < 16,
     at every 1/256 of a sample: the reconstruction between samples k and k + 1 at k + r / 256
@@ -243,7 +243,7 @@ public:
     ChannelReconstruction (const float* samples, int count)
         : x (samples),
           n (count),
-          samplePeaks (static_cast<size_t> ((n + kBlock - 1) / kBlock)),
+          samplePeaks (static_cast<size_t> ((n + kMeterBlock - 1) / kMeterBlock)),
           gridPeaks (static_cast<size_t> ((n + kChunk - 1) / kChunk), 0.0f)
     {
     }
@@ -257,7 +257,7 @@ public:
         float samples = 0.0f;
         for (int b = from; b < to; ++b)
         {
-            samplePeaks[(size_t) b] = peakOf (x + b * kBlock, std::min (kBlock, n - b * kBlock), 0.0f);
+            samplePeaks[(size_t) b] = peakOf (x + b * kMeterBlock, std::min (kMeterBlock, n - b * kMeterBlock), 0.0f);
             samples = std::max (samples, samplePeaks[(size_t) b]);
         }
         return samples;
@@ -279,7 +279,7 @@ public:
                 around = std::max (around, samplePeaks[(size_t) b + 1]);
             if (around * filter.gain() <= floor)
                 continue;
-            for (int start = b * kBlock; start < std::min (n, (b + 1) * kBlock); start += kChunk)
+            for (int start = b * kMeterBlock; start < std::min (n, (b + 1) * kMeterBlock); start += kChunk)
             {
                 const float p = filter.quarterPeak (x, n, start, std::min (n, start + kChunk));
                 gridPeaks[(size_t) (start / kChunk)] = p;
@@ -296,7 +296,9 @@ public:
     {
         const LongFilter& filter = longFilter();
         const int count = blocks();
-        const auto blockPeak = [this] (int b) { return peakOf (x + b * kBlock, std::min (kBlock, n - b * kBlock), 0.0f); };
+        const auto blockPeak = [this] (int b) {
+            return peakOf (x + b * kMeterBlock, std::min (kMeterBlock, n - b * kMeterBlock), 0.0f);
+        };
         float before = from > 0 ? blockPeak (from - 1) : 0.0f;
         float current = from < to ? blockPeak (from) : 0.0f;
         for (int b = from; b < to; ++b)
@@ -312,7 +314,7 @@ public:
             current = after;
             if (around * filter.gain() <= lowestFloor)
                 continue;
-            for (int start = b * kBlock; start < std::min (n, (b + 1) * kBlock); start += kChunk)
+            for (int start = b * kMeterBlock; start < std::min (n, (b + 1) * kMeterBlock); start += kChunk)
                 gridPeaks[(size_t) (start / kChunk)] = filter.quarterPeak (x, n, start, std::min (n, start + kChunk));
         }
     }
@@ -333,7 +335,8 @@ public:
                 around = std::max (around, samplePeaks[(size_t) b - 1]);
             if (b + 1 < count)
                 around = std::max (around, samplePeaks[(size_t) b + 1]);
-            const size_t first = (size_t) (b * kBlock / kChunk), last = (size_t) std::min (chunks(), ((b + 1) * kBlock + kChunk - 1) / kChunk);
+            const size_t first = (size_t) (b * kMeterBlock / kChunk),
+                         last = (size_t) std::min (chunks(), ((b + 1) * kMeterBlock + kChunk - 1) / kChunk);
             if (around * filter.gain() <= floor)
                 std::fill (gridPeaks.begin() + (std::ptrdiff_t) first, gridPeaks.begin() + (std::ptrdiff_t) last, 0.0f);
             else
@@ -392,7 +395,7 @@ float lookCloserAtBoth (const StereoSignal& s, const ChannelReconstruction& left
     if (closerLeft || closerRight)
     {
         const int chunks = left.chunks() > 0 ? left.chunks() : right.chunks();
-        constexpr int groupChunks = kGroupBlocks * kBlock / ChannelReconstruction::kChunk;
+        constexpr int groupChunks = kGroupBlocks * kMeterBlock / ChannelReconstruction::kChunk;
         forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
             if (! (part < 2 ? closerLeft : closerRight))
                 return;
@@ -551,7 +554,7 @@ void TruePeakBehindWriter::readTiles()
             if (nextTile < 0)
                 break;
             lo = nextTile-- * kTile;
-            ready.wait (lock, [&] { return stopped || finishedFrom <= std::max (0, lo - kBlock); });
+            ready.wait (lock, [&] { return stopped || finishedFrom <= std::max (0, lo - kMeterBlock); });
             if (stopped)
                 return;
         }
@@ -565,7 +568,7 @@ void TruePeakBehindWriter::readTiles()
                 estimate = std::max (estimate, estimateTruePeak (x + klo - 1, khi - klo + 3));
             fourTimes = std::max (fourTimes, oversampledTruePeak (x, n, lo, hi));
             if (filters)
-                longFilter->readBlocks (x, lo / kBlock, (hi + kBlock - 1) / kBlock, lowestFloor);
+                longFilter->readBlocks (x, lo / kMeterBlock, (hi + kMeterBlock - 1) / kMeterBlock, lowestFloor);
         }
     }
     std::lock_guard<std::mutex> lock (mutex);

@@ -112,6 +112,7 @@ struct AppController::ConcernHooks
         PlaybackController::Hooks h;
         h.applyMasterVolume = [&a] (float volume) { a.inputConcern->applyMasterVolume (volume); };
         h.freeEngineOutput = [&a] { a.generationConcern->freeEngineOutput(); };
+        h.resultFile = [&a] (const std::string& path) { return a.generationConcern->resultFile (path); };
         return h;
     }
 
@@ -245,7 +246,7 @@ void AppController::initialize()
     setThreadFailureReporter ([this, poster = workerPoster()] (const std::string& text) {
         poster.post ([this, text] { showToast (QString::fromStdString (text), ToastKind::error); });
     });
-    // 1. Clean-ups of earlier runs.
+    // Clean-ups of what earlier runs left.
     outputFolder.cleanUpAtStartup (stderr);
     if (const auto dir = outputFolder.directory(); ! dir.empty())
     {
@@ -255,11 +256,11 @@ void AppController::initialize()
         StagingJournal::install (stagingJournal.get());
     }
     inputConcern->cleanupStaleCrops();
-    // 2-4. Models, saved presets, settings.
+    // The results model, the saved presets and the settings.
     resultsConcern->initModel();
     dreamscapeConcern->loadSavedPresets();
     settingsConcern->loadSettings();
-    // 5. Callbacks other than the menu's.
+    // Every callback but the menu's.
     connectCoreCallbacks();
     // Closed results share the one undo history with the chain edits.
     resultsConcern->setHistory (chainEditorConcern.get());
@@ -272,7 +273,7 @@ void AppController::initialize()
     catalogConcern->connect();
     seedConcern->connect();
     settingsConcern->connect();
-    // 6. Models of the pages.
+    // The pages' models.
     dreamscapeConcern->populateStyles();
     dreamscapeConcern->populatePresets();
     catalogConcern->updateModuleCatalog();
@@ -280,23 +281,23 @@ void AppController::initialize()
     dreamscapeConcern->populateChainPreview();
     dreamscapeConcern->selectDefaultDreamscapePreset();
     chainEditorConcern->commitProState();
-    // 7-8. Palette and motion.
+    // The palette and the motion setting.
     window().invoke_force_dark_palette();
     window().global_platform().set_reduce_motion (ui::Platform::reduceMotionFromEnvironment (std::getenv ("VANTELO_REDUCE_MOTION")));
-    // 9. The first backdrop, drawn here so that the first frame shows it.
+    // The first backdrop, drawn here so that the first frame shows it.
     showFirstBackdrop();
-    // 10-11.
+    // The version the window shows, the empty library and the input card's placeholder bars.
     settingsConcern->initVersionInfo();
     window().set_library_count (0);
     inputConcern->initSkeletonBars();
-    // 12. Idle toggle and splash.
+    // The idle float toggle and the splash.
     emptyFloatTimer.setInterval (3000);
     QObject::connect (&emptyFloatTimer, &QTimer::timeout, [this] { window().set_empty_float_phase (! window().get_empty_float_phase()); });
     emptyFloatTimer.start();
     startSplashAnimation();
-    // 13. The automatic update check.
+    // The automatic update check.
     settingsConcern->startUpdateCheck();
-    // 14. Native drop handlers and menu handlers once the loop runs. The window's own drop
+    // Native drop handlers and menu handlers once the loop runs. The window's own drop
     // area brings dropped files here; a platform whose native hook delivers drops reaches
     // the same two entry points.
     nativeDropTimer.setSingleShot (true);

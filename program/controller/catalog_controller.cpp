@@ -1,5 +1,6 @@
 #include "controller/catalog_controller.h"
 
+#include "controller/window_text.h"
 #include "pages/catalog_rows.h"
 
 #include "main_window.h"
@@ -8,20 +9,22 @@ namespace vantelo
 {
 namespace
 {
-    QString text (const std::string& s) { return QString::fromStdString (s); }
-    QColor colour (Argb argb) { return QColor::fromRgba (argb); }
+QColor colour (Argb argb)
+{
+    return QColor::fromRgba (argb);
+}
 } // namespace
 
 ui::ModuleCatalogEntry catalogEntryRecord (const CatalogCard& card)
 {
     ui::ModuleCatalogEntry e;
-    e.id = text (card.id);
-    e.name = text (card.name);
-    e.description = text (card.description);
-    e.category = text (card.category);
+    e.id = qs (card.id);
+    e.name = qs (card.name);
+    e.description = qs (card.description);
+    e.category = qs (card.category);
     e.color = colour (card.color);
     e.available = card.available;
-    e.reason = text (card.reason);
+    e.reason = qs (card.reason);
     return e;
 }
 
@@ -29,16 +32,16 @@ ui::ModuleCatalogRow catalogRowRecord (const CatalogRow& row)
 {
     ui::ModuleCatalogRow r;
     r.is_header = row.isHeader;
-    r.title = text (row.title);
-    r.subtitle = text (row.subtitle);
+    r.title = qs (row.title);
+    r.subtitle = qs (row.subtitle);
     r.color = colour (row.color);
     r.count = row.count;
-#define VANTELO_CARD_FIELDS(k, card)                 \
-    r.m##k##_id = text (card.id);                   \
-    r.m##k##_name = text (card.name);               \
-    r.m##k##_description = text (card.description); \
-    r.m##k##_available = card.available;            \
-    r.m##k##_reason = text (card.reason);           \
+#define VANTELO_CARD_FIELDS(k, card)                                                                                             \
+    r.m##k##_id = qs (card.id);                                                                                                  \
+    r.m##k##_name = qs (card.name);                                                                                              \
+    r.m##k##_description = qs (card.description);                                                                                \
+    r.m##k##_available = card.available;                                                                                         \
+    r.m##k##_reason = qs (card.reason);                                                                                          \
     r.m##k##_color = colour (card.color);
     VANTELO_CARD_FIELDS (1, row.cards[0])
     VANTELO_CARD_FIELDS (2, row.cards[1])

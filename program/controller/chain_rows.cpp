@@ -1,5 +1,7 @@
 #include "controller/chain_rows.h"
 
+#include "controller/window_text.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -8,8 +10,6 @@ namespace vantelo::ui
 namespace
 {
     constexpr int unknownTier = 4;
-
-    QString text (const std::string& s) { return QString::fromStdString (s); }
 
     const float* findValue (const ChainItem& item, const std::string& key)
     {
@@ -22,7 +22,7 @@ namespace
         std::vector<QString> labels;
         labels.reserve (def.options.size());
         for (const auto& o : def.options)
-            labels.push_back (text (o));
+            labels.push_back (qs (o));
         return labels;
     }
 
@@ -32,11 +32,11 @@ namespace
         const float* value = findValue (item, def.id);
         const float* right = findValue (item, def.id + "@1");
         row.value = value != nullptr ? *value : def.defaultValue;
-        row.value_text = text (formatParamDisplay (row.value, def));
+        row.value_text = qs (formatParamDisplay (row.value, def));
         row.option_label = def.options.empty() ? QString() : optionLabel (row.value, def.minValue, optionTexts (def));
         row.has_value_r = right != nullptr;
         row.value_r = right != nullptr ? *right : row.value;
-        row.value_r_text = right != nullptr ? text (formatParamDisplay (*right, def)) : QString();
+        row.value_r_text = right != nullptr ? qs (formatParamDisplay (*right, def)) : QString();
     }
 
     void fillTierRuns (std::vector<ChainItemData>& rows)
@@ -77,9 +77,9 @@ QColor tierColor (int tier)
 ModuleParamData makeParamRow (const ChainItem& item, const ModuleParameterDef& def)
 {
     ModuleParamData row;
-    row.id = text (def.id);
-    row.label = text (def.label);
-    row.unit = text (def.unit);
+    row.id = qs (def.id);
+    row.label = qs (def.label);
+    row.unit = qs (def.unit);
     row.step = def.step;
     row.display_scale = def.displayScale;
     row.is_toggle = def.minValue == 0.0f && def.maxValue == 1.0f && def.step == 1.0f;
@@ -101,7 +101,7 @@ ModuleParamData makeParamRow (const ChainItem& item, const ModuleParameterDef& d
                          &row.option_6, &row.option_7, &row.option_8, &row.option_9, &row.option_10, &row.option_11,
                          &row.option_12, &row.option_13, &row.option_14, &row.option_15 };
     for (size_t k = 0; k < def.options.size() && k < std::size (optionFields); ++k)
-        *optionFields[k] = text (def.options[k]);
+        *optionFields[k] = qs (def.options[k]);
     return row;
 }
 
@@ -115,10 +115,10 @@ ChainRows makeChainRows (const std::vector<ChainItem>& chain, const PrettyName& 
         const auto* module = Models::findModule (item.module);
         ChainItemData r;
         r.id = item.id;
-        r.module_id = text (item.module);
-        r.name = prettyName ? prettyName (item.module) : text (item.module);
-        r.description = module != nullptr ? text (module->description) : QString();
-        r.category = module != nullptr ? text (categoryName (module->category)) : QStringLiteral ("Unknown");
+        r.module_id = qs (item.module);
+        r.name = prettyName ? prettyName (item.module) : qs (item.module);
+        r.description = module != nullptr ? qs (module->description) : QString();
+        r.category = module != nullptr ? qs (categoryName (module->category)) : QStringLiteral ("Unknown");
         r.tier = module != nullptr ? int (module->tier) : unknownTier;
         r.tier_color = tierColor (r.tier);
         r.expanded = item.expanded;
@@ -229,7 +229,7 @@ void patchSpreadRows (ChainItemModel& chain, ChainParamsModel& params, int index
         row.has_value_r = right != nullptr;
         row.value_r = right != nullptr ? *right : row.value;
         // Refreshed here too: otherwise "R" would show the text of the old spread.
-        row.value_r_text = right != nullptr ? text (formatParamDisplay (*right, def)) : QString();
+        row.value_r_text = right != nullptr ? qs (formatParamDisplay (*right, def)) : QString();
         inner->setRow (k, std::move (row));
     }
 }

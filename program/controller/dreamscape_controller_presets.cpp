@@ -3,6 +3,7 @@
 #include "controller/dreamscape_controller.h"
 
 #include "controller/dreamscape_pills.h"
+#include "controller/window_color.h"
 
 #include "look/theme.h"
 #include "main_window.h"
@@ -20,11 +21,6 @@ using dreamscape_pills::styleAt;
 
 namespace
 {
-QColor qcolor (theme::Color c)
-{
-    return QColor (c.r, c.g, c.b, c.a);
-}
-
 std::pair<QColor, QColor> seedFillColors (uint64_t seed)
 {
     const auto [c1, c2] = theme::seedFillColors (seed);

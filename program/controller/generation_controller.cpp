@@ -1,6 +1,7 @@
 #include "controller/generation_controller.h"
 
 #include "controller/results_list.h"
+#include "controller/window_color.h"
 #include "controller/window_text.h"
 #include "model/controller_utils.h"
 #include "pages/dreamscape_choice.h"
@@ -27,11 +28,6 @@ constexpr int peakCount = 80;
 
 const char* const failedMessage = "Generation failed or was cancelled";
 const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
-
-QColor qcolor (theme::Color c)
-{
-    return QColor (c.r, c.g, c.b, c.a);
-}
 } // namespace
 
 /** What a run is started with: copies, so that the thread never reads the controller. The
@@ -61,6 +57,8 @@ struct GenerationController::Outcome
     float duration = 0.0f;
     int sampleRate = 0;
     int channels = 0;
+    int64_t frames = 0;
+    int outputChannels = 0;
     uint64_t epoch = 0; // the output buffer's, once it holds this run's audio
     std::string failure; // why the engine failed ("out of memory", ...), when it did
 };
@@ -281,7 +279,6 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
     }
 
     out.seed = args.seed;
-    out.outputPath = outputFolder.tempOutputPath();
     std::lock_guard<std::mutex> lock (engineAccess.lock());
     if (! args.custom)
     {
@@ -346,7 +343,12 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
         out.duration = vantelo_get_output_duration (engine);
         out.sampleRate = vantelo_get_sample_rate (engine);
         out.channels = vantelo_get_num_channels (engine);
+        out.frames = vantelo_get_output_num_samples (engine);
+        out.outputChannels = vantelo_get_output_num_channels (engine);
         out.epoch = ++outputEpoch;
+        // Named once there is a result: the name is taken in the folder now, and a run
+        // that ends without one leaves nothing there.
+        out.outputPath = outputFolder.tempOutputPath();
     }
 }
 
@@ -484,6 +486,7 @@ void GenerationController::onCompletion (Outcome out)
 
     memoryResultPath = out.outputPath;
     memoryResultEpoch = out.epoch;
+    resultFiles.expect (out.outputPath, out.frames, out.outputChannels, out.sampleRate);
     startSave (out.outputPath, ControllerUtils::estimatedWavBytes (out.duration, out.sampleRate, out.channels));
 
     const SpringCurve curve = firstAppear ? SpringCurve { 0.6f, 0.75f } : SpringCurve { 0.4f, 0.85f };

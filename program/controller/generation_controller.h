@@ -10,6 +10,7 @@
 #include "controller/generation_result.h"
 #include "generation/generation_plan.h"
 #include "generation/output_folder.h"
+#include "generation/result_files.h"
 #include "threads/pending_saves.h"
 #include "threads/worker_threads.h"
 #include "model/export_formats.h"
@@ -106,6 +107,8 @@ public:
     /** Frees the engine's output buffer on a worker (unmapping a long result takes a
         while); the next generation waits for it. Call once nothing reads the buffer. */
     void freeEngineOutput();
+    /** What the result's library file must be; none for a path no run made. Any thread. */
+    std::optional<ResultFile> resultFile (const std::string& path) const { return resultFiles.find (path); }
     /** True while the save of that result's file runs. */
     bool saveRunning (const std::string& path) const { return saves.running (path); }
 
@@ -140,6 +143,18 @@ private:
     /** An export wrote nothing: says why in the window and in one line on stderr, as
         "Failed to export file: " and the cause, or as the message given. */
     void reportExportFailure (const std::string& cause, const char* message = nullptr);
+    /** What an export of the result at src reads: its library file, open, when that is
+        still the file its save wrote (written: the save succeeded); else fd -1 and why. */
+    struct ExportSource
+    {
+        int fd = -1;
+        std::optional<ResultFile> file;
+        std::string damage;
+    };
+    ExportSource openExportSource (const std::string& src, bool written) const;
+    /** The result at path can no longer be played or saved (cause: why its file cannot
+        stand for it, and it is not in memory): its card says so, and the failure names it. */
+    void reportLostResult (const std::string& path, const std::string& cause);
     struct Outcome;
     struct RunArguments;
     struct RunningExport
@@ -195,6 +210,7 @@ private:
     QString exportFailureShown; // ... and the last failed export
 
     PendingSaves saves;
+    ResultFiles resultFiles; // what each result's library file must be, and which file was written
     std::shared_future<void> engineRelease; // the latest freeing of the output buffer
     // Which audio the engine's output buffer holds: changed, under the engine lock, each
     // time the buffer is cleared or filled. A result whose file could not be written is

@@ -17,6 +17,9 @@
 
 #include <sys/resource.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -35,8 +38,6 @@ const char* const saveFailedMessage = "Failed to save audio file. Check availabl
 const char* const exportFailedMessage = "Failed to export file";
 const char* const unsavedInMemoryMessage = "The result is kept in memory until the next generation: Save it to a disk with room";
 const char* const unsavedElsewhereMessage = "The result is kept in memory until the next generation: Save it to another folder";
-const char* const unsavedGoneMessage =
-    "Failed to export file: this result could not be saved and is no longer in memory. Generate it again from its seed";
 
 /** Why a result of wavBytes cannot be saved under the process's file-size limit
         (ulimit -f): saving it to any disk fails the same way. Empty without such a limit. */
@@ -72,17 +73,32 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
             std::lock_guard<std::mutex> lock (engineAccess.lock());
             if (! refusal && ! abandoning.load())
             {
-                rc = vantelo_save_audio (engineAccess.handle(), path.c_str());
-                if (rc != 0)
+                // The result takes its name only where its own empty file or nothing is:
+                // a file of another instance's there stays as it is.
+                int error = 0;
+                const bool saved = saveEngineOutputVia (
+                    engineAccess.handle(), path,
+                    [this, &path] (const std::string& staged) { return outputFolder.placeResult (staged, path); },
+                    [this, &path] (int fd) { resultFiles.written (path, fd); }, error);
+                rc = saved ? 0 : -1;
+                if (! saved)
                 {
                     // Only a disk without room gets the usual advice; a quota, a file-size
-                    // limit, a folder removed meanwhile or memory that ran out is named.
-                    const int error = vantelo_last_file_error();
-                    const bool noRoom = rc != VANTELO_ERROR_INTERNAL && (error == ENOSPC || error == 0);
-                    refusal = OutputFolder::Refusal { noRoom, path + ": " + engineWriteFailureText (rc) };
+                    // limit, a folder removed meanwhile, memory that ran out or another file
+                    // that took the name is named.
+                    const bool engineFailed = error == 0 && *vantelo_last_failure() != '\0';
+                    std::string cause = fileErrorText (error);
+                    if (error == EEXIST)
+                        cause = "another file has taken this name";
+                    else if (engineFailed)
+                        cause = engineWriteFailureText (VANTELO_ERROR_INTERNAL);
+                    refusal = OutputFolder::Refusal { ! engineFailed && (error == ENOSPC || error == 0), path + ": " + cause };
                 }
             }
         }
+        // A result not written keeps its audio in memory and no file: its name is given up.
+        if (rc != 0)
+            outputFolder.releaseName (path);
         done->set_value (rc == 0);
         // The id is read on the UI thread, after start() has stored it.
         poster.post ([this, path, rc, refusal, id] {
@@ -97,6 +113,7 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
     {
         // No thread for the save: the result stays in memory, as after a failed write.
         --fileWork;
+        outputFolder.releaseName (path);
         done->set_value (false);
         reportUnsaved (OutputFolder::Refusal { false, "no thread could be started to write it" });
         if (! generating.load())
@@ -206,6 +223,9 @@ void GenerationController::onExport (int row)
     const ExportFormat format = settings.exportFormat;
     const int bits = int (settings.exportBitDepth);
     const std::string src = results.paths()[size_t (row)];
+    // Nothing is left to save (the menu's Save reaches a card whose button is off).
+    if (const std::string lost = results.lostReason (row); ! lost.empty())
+        return reportExportFailure ({}, (std::string (exportFailedMessage) + ": " + lost + ResultsList::lostAdvice).c_str());
     // One export of a result at a time, copy or conversion.
     for (const auto& [id, e] : runningExports)
         if (e.source == src)
@@ -239,6 +259,13 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     // file being saved, another export's target, or the input and its crop.
     if (! exportTargetAllowed (src, dst, heldPaths()))
         return reportExportFailure (dst + ": the program still uses this file");
+    // Nor over a result of another instance's, which shares the output folder.
+    if (const auto target = utf8ToPath (dst); OutputFolder::isResultFileName (pathToUtf8 (target.filename())))
+    {
+        std::error_code ec;
+        if (std::filesystem::equivalent (target.parent_path(), utf8ToPath (outputFolder.directory()), ec))
+            return reportExportFailure (dst + ": it is a result file of the program's output folder");
+    }
     if (const auto refusal = targetRefusal (dst); ! refusal.empty())
         return reportExportFailure (refusal);
 
@@ -251,29 +278,50 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     auto id = std::make_shared<uint64_t> (0);
     ++fileWork;
     *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, memoryEpoch, poster, id] {
-        bool ok = false, gone = false, fromMemory = false;
+        bool ok = false, lost = false, fromMemory = false;
         std::string why;
         {
             FileWorkDone ending { fileWork };
             // A result still being saved is exported once its save has ended.
-            // A result whose save failed or was refused has no file of its own: whatever
-            // sits at its path is not it.
             const bool written = PendingSaves::await (save);
-            ok = ! abandoning.load();
-            std::error_code ec;
-            if (ok && (! written || ! std::filesystem::exists (utf8ToPath (src), ec)))
-            {
-                std::lock_guard<std::mutex> lock (engineAccess.lock());
-                gone = memoryEpoch == 0 || outputEpoch.load() != memoryEpoch;
-                fromMemory = ! gone;
-                ok = ! gone && writeEngineOutput (engineAccess.handle(), dst, int (format), bits, &why);
-            }
-            else if (ok)
-                ok = conversion ? convertFile (src, dst, int (format), bits, &why) : copyFileStaged (src, dst, &why);
-            else
+            if (abandoning.load())
                 why = "the program is ending";
+            else
+            {
+                ExportSource from = openExportSource (src, written);
+                if (from.fd < 0)
+                {
+                    // No file stands for the result: while the engine's output still
+                    // holds it, the export is written from there.
+                    std::lock_guard<std::mutex> lock (engineAccess.lock());
+                    fromMemory = memoryEpoch != 0 && outputEpoch.load() == memoryEpoch;
+                    lost = ! fromMemory;
+                    if (fromMemory)
+                    {
+                        if (written)
+                            std::fprintf (stderr, "[Vantelo] %s; the export is written from memory\n", from.damage.c_str());
+                        ok = writeEngineOutput (engineAccess.handle(), dst, int (format), bits, &why);
+                    }
+                    else
+                        why = written ? from.damage + ", and the result is no longer in memory"
+                                      : "this result could not be saved and is no longer in memory";
+                }
+                else
+                {
+                    ok = conversion ? convertOpenFile (from.fd, src, dst, int (format), bits, &why)
+                                    : copyOpenFileStaged (from.fd, src, dst, &why);
+                    ::close (from.fd);
+                    // What a conversion wrote is read back: it must hold the result's audio.
+                    if (ok && conversion && from.file)
+                        if (const auto mismatch = audioShapeMismatch (dst, *from.file); ! mismatch.empty())
+                        {
+                            ok = false;
+                            why = dst + ": the exported file is not the result's audio: " + mismatch;
+                        }
+                }
+            }
         }
-        poster.post ([this, src, ok, gone, fromMemory, why, id] {
+        poster.post ([this, src, ok, lost, fromMemory, why, id] {
             exportThreads.join (*id);
             runningExports.erase (*id);
             if (markedExportId == *id)
@@ -283,8 +331,8 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             }
             if (! ok)
             {
-                if (gone)
-                    reportExportFailure ({}, unsavedGoneMessage);
+                if (lost)
+                    reportLostResult (src, why);
                 else
                     reportExportFailure (why);
                 return;
@@ -310,6 +358,27 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
         markedExportId = *id;
         results.setExportMark (src);
     }
+}
+
+GenerationController::ExportSource GenerationController::openExportSource (const std::string& src, bool written) const
+{
+    ExportSource from;
+    from.file = resultFiles.find (src);
+    if (! written)
+        from.damage = "this result could not be saved";
+    else if (from.file)
+        // The library file stands for the result only while it is still the file its save
+        // wrote: a copy of anything else would pass that off as the result.
+        from.fd = openLibraryFile (src, *from.file, from.damage);
+    else if ((from.fd = ::open (src.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+        from.damage = src + ": " + fileErrorText (errno);
+    return from;
+}
+
+void GenerationController::reportLostResult (const std::string& path, const std::string& cause)
+{
+    results.markLost (results.indexForPath (path), cause);
+    reportExportFailure ({}, (std::string (exportFailedMessage) + ": " + cause + ResultsList::lostAdvice).c_str());
 }
 
 void GenerationController::reportExportFailure (const std::string& cause, const char* message)
@@ -349,7 +418,8 @@ void GenerationController::onClearLibrary()
     results.clear();
 
     // The files go on a worker, each once its save is done: only regular files in the
-    // output folder, never what a link points to.
+    // output folder, never what a link points to, and only the file its save wrote (or
+    // the empty file that held its name): one put there from outside stays.
     std::vector<std::pair<std::string, std::shared_future<bool>>> files;
     for (const auto& p : cleared)
         files.emplace_back (p, saves.of (p));
@@ -361,11 +431,19 @@ void GenerationController::onClearLibrary()
         {
             PendingSaves::await (save);
             const auto path = utf8ToPath (p);
+            const auto file = resultFiles.find (p);
+            resultFiles.forget (p);
             std::error_code ec;
             if (! std::filesystem::equivalent (path.parent_path(), folder, ec) || ec
                 || ! std::filesystem::is_regular_file (std::filesystem::symlink_status (path, ec)))
                 continue;
-            std::filesystem::remove (path, ec);
+            if (! file || ! file->identity)
+            {
+                outputFolder.releaseName (p);
+                continue;
+            }
+            if (const auto there = own_files::identityOf (AT_FDCWD, p); there && there->sameFile (*file->identity))
+                std::filesystem::remove (path, ec);
         }
         poster.post ([this, id] { exportThreads.join (*id); });
     });

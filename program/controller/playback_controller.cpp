@@ -6,6 +6,8 @@
 #include "main_window.h"
 #include "vantelo_engine.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace vantelo
@@ -276,6 +278,11 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
     const std::string path = results.pathAt (row);
     if (path.empty())
         return;
+    if (const std::string lost = results.lostReason (row); ! lost.empty())
+    {
+        shared.setErrorMessage (qs ("Failed to load audio: " + lost + ResultsList::lostAdvice));
+        return;
+    }
     if (path == decodedPath)
     {
         onReady (row);
@@ -291,8 +298,9 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
         decodeThread.join();
     auto poster = uiPoster;
     // Posted once however the decode ends: also when it throws, or no thread can be had.
-    const auto finished = [this, path, serial, onReady = std::move (onReady), poster] (bool ok) {
-        poster.post ([this, path, serial, ok, onReady] {
+    // cause: why the file cannot stand for its result, when that is why nothing plays.
+    const auto finished = [this, path, serial, onReady = std::move (onReady), poster] (bool ok, std::string cause) {
+        poster.post ([this, path, serial, ok, onReady, cause] {
             if (decodeSerial.load() != serial)
                 return;
             decodingPath.clear();
@@ -300,7 +308,7 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
             if (! ok)
             {
                 decodedPath.clear();
-                shared.setErrorMessage ("Failed to load audio");
+                reportUnplayable (path, cause);
                 if (releaseBufferWhenIdle && ! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused())
                     releaseEngineOutputBuffer();
                 return;
@@ -312,13 +320,43 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
                 onReady (movedTo);
         });
     };
+    const auto file = use.resultFile ? use.resultFile (path) : std::nullopt;
     decodeThread = startGuardedThread (
         "result decoder",
-        [this, path, serial, finished] {
-            auto audio = decodeAudioFile (path, 8, [this, serial] { return decodeSerial.load() != serial; });
-            finished (audio && decodeSerial.load() == serial && filePlayer.initFromBuffer (std::move (*audio)));
+        [this, path, file, serial, finished] {
+            const auto stop = [this, serial] { return decodeSerial.load() != serial; };
+            if (! file)
+            {
+                auto audio = decodeAudioFile (path, 8, stop);
+                finished (audio && decodeSerial.load() == serial && filePlayer.initFromBuffer (std::move (*audio)), {});
+                return;
+            }
+            // Only the very file the save wrote is played as the result.
+            std::string cause = "this result could not be saved";
+            const int fd = file->identity ? openLibraryFile (path, *file, cause) : -1;
+            if (fd < 0)
+                return finished (false, cause);
+            auto audio = decodeAudioFile (openFilePath (fd), 8, stop);
+            ::close (fd);
+            finished (audio && decodeSerial.load() == serial && filePlayer.initFromBuffer (std::move (*audio)), {});
         },
-        [finished] (const char*) { finished (false); });
+        [finished] (const char*) { finished (false, {}); });
+}
+
+void PlaybackController::reportUnplayable (const std::string& path, const std::string& cause)
+{
+    if (cause.empty())
+    {
+        shared.setErrorMessage ("Failed to load audio");
+        return;
+    }
+    // Its audio is not in memory either (the newest result would play from there): it
+    // cannot be played or saved any more.
+    const std::string lost = cause + ", and the result is no longer in memory";
+    const std::string text = "Failed to load audio: " + lost + ResultsList::lostAdvice;
+    results.markLost (results.indexForPath (path), lost);
+    std::fprintf (stderr, "[Vantelo] %s\n", text.c_str());
+    shared.setErrorMessage (qs (text));
 }
 
 // --- the results list's side -----------------------------------------------------------------

@@ -7,11 +7,13 @@
 #include "controller/concern_services.h"
 #include "controller/shared_state.h"
 #include "audio/pcm_player.h"
+#include "generation/result_files.h"
 
 #include <QTimer>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,6 +31,9 @@ public:
         std::function<void (float masterVolume)> applyMasterVolume;
         /** Frees the engine's output buffer (the generation's), once the player has let go of it. */
         std::function<void()> freeEngineOutput;
+        /** What the result's library file must be (none when unknown): a file played must
+            still be the one its save wrote. Any thread. */
+        std::function<std::optional<ResultFile> (const std::string& path)> resultFile;
     };
 
     /** The rows played are the results list's, which tells this concern when they move. */
@@ -95,6 +100,9 @@ private:
     void beginOutputPlayback (int row, bool fromBuffer);
     void seekOutputNow (int row, bool fromBuffer, float fraction);
     void ensureFileDecodedAsync (int row, std::function<void (int)> onReady);
+    /** A result's file could not be played: the banner says why (cause, when known), and a
+        result whose file cannot stand for it any more is marked lost. */
+    void reportUnplayable (const std::string& path, const std::string& cause);
     void onOutputTick();
     void restartTimer();
     void tearDownBuffer();

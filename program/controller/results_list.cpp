@@ -80,6 +80,25 @@ void ResultsList::markSaved (int row)
     }
 }
 
+void ResultsList::markLost (int row, const std::string& why)
+{
+    auto data = rowAt (row);
+    if (! data)
+        return;
+    lostReasons[pathAt (row)] = why;
+    if (! data->lost)
+    {
+        data->lost = true;
+        setRow (row, std::move (*data));
+    }
+}
+
+std::string ResultsList::lostReason (int row) const
+{
+    const auto it = lostReasons.find (pathAt (row));
+    return it == lostReasons.end() || ! rowAt (row) || ! rowAt (row)->lost ? std::string() : it->second;
+}
+
 std::vector<std::string> ResultsList::heldPaths() const
 {
     std::vector<std::string> held = resultPaths;
@@ -118,6 +137,8 @@ void ResultsList::clear()
         resultsModel->removeRow (count() - 1);
     resultPaths.clear();
     resultRecords.clear();
+    for (const auto& p : cleared)
+        lostReasons.erase (p);
     publishCounts();
 
     // Closed results whose file goes now can no longer come back.

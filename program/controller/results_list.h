@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,14 @@ public:
     void setRow (int row, ui::ResultData data);
     /** The row's card shows its file as saved; ignored out of range. */
     void markSaved (int row);
+    /** The row's result can no longer be played or saved (its file is gone or damaged, and
+        its audio is not in memory): its card stops offering both, and why is kept for a
+        later try; ignored out of range. */
+    void markLost (int row, const std::string& why);
+    /** Why the row's result is lost; empty when it is not. */
+    std::string lostReason (int row) const;
+    /** What a failure says after the cause of a lost result. */
+    static constexpr const char* lostAdvice = ". Generate it again from its seed";
     /** The output path of every row, top first. */
     const std::vector<std::string>& paths() const { return resultPaths; }
     /** The files of the listed results and of the closed ones that Undo may bring back. */
@@ -106,6 +115,7 @@ private:
     std::vector<std::string> resultPaths;
     std::vector<GenerationResult> resultRecords;
     std::string exportMarkPath;
+    std::map<std::string, std::string> lostReasons; // by output path
 
     ClosedResultHistory* history = nullptr;
     std::unique_ptr<ClosedResultHistory> ownHistory;

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -901,6 +902,111 @@ TEST_F (Generation, AFailedExportSaysWhyAndALaterSuccessClearsIt)
         }
     }
     EXPECT_TRUE (fs::is_directory (env.root / "folder.wav"));
+}
+
+// A library file removed, cut short or replaced from outside is never exported or played
+// as its result: the export fails, the banner and one stderr line name the file and what
+// became of it, and the card stops offering Play and Save. A result still in memory is
+// exported from there.
+TEST_F (Generation, ALibraryFileChangedFromOutsideIsNamedAndNeverPassedOff)
+{
+    const std::string other = (env.tmp() / "other.wav").string();
+    ASSERT_EQ (output ({ "/usr/bin/sox", "-n", "-r", "22050", "-c", "1", "-b", "24", other, "synth", "5", "sine", "440" }), "");
+    const auto replaceWithOther = [&] (const fs::path& p) {
+        fs::copy_file (other, p.string() + ".new");
+        fs::rename (p.string() + ".new", p);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void (const fs::path&)> damage;
+        std::string cause; // after the file's path
+        ExportFormat format;
+        ExportBitDepth bits;
+        bool playFirst;
+    } cases[] = {
+        { "cut", [] (const fs::path& p) { fs::resize_file (p, 1000000); }, " was cut short (1000000 of its ", ExportFormat::wav,
+          ExportBitDepth::bits24, false },
+        { "replaced", replaceWithOther,
+          " was replaced by another file (it holds 0:05 of mono 22050 Hz audio, the result 0:30 of stereo 48000 Hz audio)",
+          ExportFormat::flac, ExportBitDepth::bits16, false },
+        { "removed", [] (const fs::path& p) { fs::remove (p); }, " was removed", ExportFormat::wav, ExportBitDepth::bits24, true },
+        { "folder", [] (const fs::path& p) { fs::remove_all (p.parent_path()); }, " was removed with its folder",
+          ExportFormat::aiff, ExportBitDepth::bits16, true },
+    };
+    // One result per case, the newest last: only the newest one's audio is still in memory,
+    // held there by its playback.
+    for (size_t i = 0; i <= std::size (cases); ++i)
+        generate();
+    window->invoke_play_clicked (0);
+    awaitSaves();
+    ASSERT_EQ (window->get_playing_index(), 0);
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const auto settle = [&] {
+        gen().joinExports();
+        waitFor ([] { return false; }, 100);
+    };
+
+    // The newest first: its file cut short, the export is written from memory, whole.
+    {
+        const std::string path = results().pathAt (0);
+        fs::resize_file (path, 1000000);
+        const auto dst = env.root / "from-memory.wav";
+        StubCommands stubs;
+        stubs.install ("zenity", { dst.string() + "\n" });
+        testing::internal::CaptureStderr();
+        exportRow (0);
+        ASSERT_TRUE (waitFor ([&] { return results().rowAt (0)->saved || ! window->get_error_message().isEmpty(); }));
+        settle();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (window->get_error_message(), "");
+        EXPECT_EQ (output ({ "/usr/bin/soxi", "-s", dst.string() }), "1440000");
+        EXPECT_NE (printed.find ("[Vantelo] the result's file " + path + " was cut short"), std::string::npos) << printed;
+    }
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        const int row = int (std::size (cases) - i);
+        const std::string path = results().pathAt (row);
+        c.damage (path);
+        const std::string lost = "the result's file " + path + c.cause;
+        const auto dst = env.root / (std::string (c.name) + ".out");
+        controller->settings().setExportFormat (c.format);
+        controller->settings().setExportBitDepth (c.bits);
+        StubCommands stubs;
+        stubs.install ("zenity", { dst.string() + "\n" });
+        window->set_error_message ("");
+        testing::internal::CaptureStderr();
+        if (c.playFirst)
+        {
+            window->invoke_play_clicked (row);
+            ASSERT_TRUE (waitFor ([&] { return ! window->get_error_message().isEmpty(); })) << c.name;
+            EXPECT_TRUE (window->get_error_message().startsWith (QString::fromStdString ("Failed to load audio: " + lost)))
+                << c.name;
+            EXPECT_TRUE (
+                window->get_error_message().endsWith ("and the result is no longer in memory. Generate it again from its seed"))
+                << window->get_error_message().toStdString();
+            EXPECT_NE (window->get_playing_index(), row) << c.name;
+            window->set_error_message ("");
+            gen().onExport (row); // the card is lost: no dialog, the same cause
+        }
+        else
+            exportRow (row);
+        ASSERT_TRUE (waitFor ([&] { return ! window->get_error_message().isEmpty(); })) << c.name;
+        settle();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string shown = window->get_error_message().toStdString();
+        EXPECT_EQ (shown.rfind ("Failed to export file: " + lost, 0), 0u) << shown;
+        EXPECT_NE (printed.find ("[Vantelo] Failed to export file: " + lost), std::string::npos) << printed;
+        EXPECT_FALSE (fs::exists (dst)) << c.name;
+        EXPECT_EQ (stubs.ran ("zenity"), ! c.playFirst) << c.name;
+        const auto card = *results().rowAt (row);
+        EXPECT_TRUE (card.lost) << c.name;
+        EXPECT_FALSE (card.saved) << c.name;
+    }
+    // The others stay as they were.
+    EXPECT_FALSE (results().rowAt (0)->lost);
 }
 
 TEST_F (Generation, ShutdownWaitsForARunningConversion)

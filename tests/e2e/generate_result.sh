@@ -48,13 +48,15 @@ open_and_check() {
 }
 wait_until 90 open_and_check || fail "the recording was not loaded"
 # Generate until a run starts (the input loads on a worker first); later presses are
-# ignored while the run goes on, so press until the result's file exists.
+# ignored while the run goes on, so press until the result's file is written (its name is
+# held by an empty file until the save moves the finished file there).
+saved_result() { find "$OUT" -maxdepth 1 -name '*.wav' -size +0 2> /dev/null | head -1; }
 for _ in $(seq 1 90); do
-  ls "$OUT"/*.wav > /dev/null 2>&1 && break
+  [ -n "$(saved_result)" ] && break
   xdotool key ctrl+Return
   sleep 2
 done
-WAV=$(ls "$OUT"/*.wav 2>/dev/null | head -1)
+WAV=$(saved_result)
 [ -n "$WAV" ] || fail "no result file in $OUT"
 [ "$(soxi -c "$WAV")" = 2 ] || fail "not stereo"
 [ "$(soxi -b "$WAV")" = 24 ] || fail "not 24-bit"

@@ -48,7 +48,7 @@ TEST (FontRegistration, ReportsMissingAndBrokenFilesAndKeepsTheRest)
     size_t lines = 0;
     for (char c : text)
         lines += c == '\n';
-    EXPECT_EQ (lines, 10u);
+    EXPECT_EQ (lines, 16u);
     // The order is fixed: Light is reported before the tabular faces.
     EXPECT_LT (text.find ("Inter-Light.ttf"), text.find ("InterTabular-Regular.ttf"));
 }

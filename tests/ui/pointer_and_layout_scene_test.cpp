@@ -1,9 +1,10 @@
 // The real window under the pointer and at its smallest sizes: the Dreamscape page's
-// blocks never draw over one another and a click never reaches a hidden card, a dialog's
-// backdrop takes hover as well as clicks, the catalog's clear button leaves the search
-// field's focus alone, and what the window shows by itself (a new result, the update offer,
-// the undo strip closing, an error) waits for a resting pointer only while a control lies
-// under it, and then only for a bounded time.
+// blocks never draw over one another, its preset grid keeps a whole row of cards (the page
+// scrolls instead) and a click never reaches a hidden card, a dialog's backdrop takes hover
+// as well as clicks, the catalog's clear button leaves the search field's focus alone, and
+// what the window shows by itself (a new result, the update offer, the undo strip closing,
+// an error) waits for a resting pointer only while a control lies under it, and then only
+// for a bounded time.
 
 #include "find_item.h"
 #include "hold_limit.h"
@@ -186,7 +187,9 @@ TEST_F (PointerAndLayout, DreamscapeBlocksNeverOverlapFromTheMinimumSizeUp)
                 const QRectF tabs = sceneRect (item ("TabBar"));
                 const QRectF grid = sceneRect (item ("GridSlot"));
                 const QRectF pills = sceneRect (item ("ChainPreviewBar"));
-                const QRectF card = sceneRect (item ("ParametersCard"));
+                // A page too short for all of it scrolls: the card is seen through the page.
+                QQuickItem* page = item ("PageScroll");
+                const QRectF card = sceneRect (item ("ParametersCard")).intersected (page ? sceneRect (page) : view);
                 const QRectF generate = sceneRect (item ("GenerateButton"));
                 EXPECT_TRUE (inside (tabs, panel)) << where << show (tabs) << show (panel);
                 EXPECT_TRUE (inside (grid, panel)) << where << show (grid) << show (panel);
@@ -197,6 +200,29 @@ TEST_F (PointerAndLayout, DreamscapeBlocksNeverOverlapFromTheMinimumSizeUp)
                 EXPECT_FALSE (overlaps (card, generate)) << where << show (card) << show (generate);
                 EXPECT_TRUE (inside (card, view)) << where;
                 EXPECT_TRUE (inside (generate, view)) << where << show (generate) << show (view);
+
+                // The grid keeps one whole row of cards, each with its name.
+                QQuickItem* cards = findItem (item ("SavedPresetGrid"), "GridView");
+                ASSERT_NE (cards, nullptr) << where;
+                EXPECT_GE (cards->height(), 56) << where;
+                std::vector<QQuickItem*> bodies;
+                collect (item ("SavedPresetGrid"), "CardBody", bodies);
+                int whole = 0;
+                for (auto* b : bodies)
+                    if (overlaps (sceneRect (b), sceneRect (cards)))
+                    {
+                        EXPECT_TRUE (inside (sceneRect (b), sceneRect (cards))) << where;
+                        QQuickItem* title = findItem (b, "CardTitle");
+                        EXPECT_TRUE (title == nullptr || inside (sceneRect (title), sceneRect (b))) << where;
+                        ++whole;
+                    }
+                EXPECT_GE (whole, 2) << where; // the first row's after the Save Current card
+                EXPECT_NE (page, nullptr) << where;
+                if (page != nullptr)
+                {
+                    EXPECT_EQ (item ("PageScrollBar")->isVisible(), page->property ("contentHeight").toDouble() > page->height())
+                        << where;
+                }
             }
         }
     }
@@ -211,6 +237,23 @@ TEST_F (PointerAndLayout, DreamscapeBlocksNeverOverlapFromTheMinimumSizeUp)
     QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, QPoint (int (card.x() + 40), int (card.y() + 20)));
     settle();
     EXPECT_EQ (applied, -1);
+
+    // There the page scrolls: the wheel over the card brings the Duration row whole into
+    // sight above the Generate button, and back.
+    QQuickItem* page = item ("PageScroll");
+    ASSERT_GT (page->property ("contentHeight").toDouble(), page->height());
+    auto turn = [&] (int delta) {
+        const QPointF at = sceneRect (item ("ParametersCard")).center();
+        QWheelEvent wheel (at, w->mapToGlobal (at), QPoint(), QPoint (0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                           false);
+        QCoreApplication::sendEvent (w, &wheel);
+        settle();
+    };
+    turn (-1200);
+    EXPECT_TRUE (inside (sceneRect (item ("DurationRow")), sceneRect (page)));
+    EXPECT_FALSE (overlaps (sceneRect (item ("DurationRow")), sceneRect (item ("GenerateButton"))));
+    turn (1200);
+    EXPECT_EQ (page->property ("contentY").toDouble(), 0.0);
 }
 
 TEST_F (PointerAndLayout, ClearingTheCatalogSearchKeepsTypingInTheField)

@@ -1,6 +1,7 @@
 // Labels show outside data (file names, preset names, versions from the network), so no
 // Text element may fall back to rich-text detection: each one states plain text. What the
-// user types is drawn as typed: every text field turns the font's contextual alternates off.
+// user types is drawn as typed: every text field is set in a face without contextual
+// alternates, and nothing turns shaping off, which Qt takes as leaving joining scripts unjoined.
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,16 @@ TEST (QmlLint, EveryTextFieldDrawsWhatIsTyped)
     int checked = 0;
     for (const char* type : { "TextInput", "TextEdit", "TextField", "TextArea" })
         checked += forEachElement (type, [] (const std::string& where, const std::string& block) {
-            EXPECT_NE (block.find ("font.preferShaping: false"), std::string::npos) << where;
+            const bool plain = block.find ("font.family: \"Inter Plain\"") != std::string::npos;
+            const bool code = block.find ("font.family: \"Inter Code\"") != std::string::npos;
+            EXPECT_TRUE (plain || code) << where;
         });
-    EXPECT_GE (checked, 3);
+    EXPECT_GE (checked, 4);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (VANTELO_TEST_DIR "/../ui/qml"))
+    {
+        std::ifstream in (entry.path());
+        std::stringstream all;
+        all << in.rdbuf();
+        EXPECT_EQ (all.str().find ("preferShaping"), std::string::npos) << entry.path().filename();
+    }
 }

@@ -2,8 +2,9 @@
 // save dialog, equal buttons on a result card, a settings panel whose end can be reached,
 // a chain-seed error that goes with the text it was about, a toast that keeps its clicks,
 // tooltips that stay beside their controls, preset grids that show whole rows and
-// scroll by rows with the chain pills kept inside the page, a chain-seed dialog worked
-// from the keyboard whose code text is drawn as typed, and an undo strip that stays while
+// scroll by rows, chain pills whose names stay whole in a row that scrolls sideways, a
+// chain-seed dialog worked from the keyboard whose code text is drawn as typed, outside
+// text drawn as typed and shaped as its script needs, and an undo strip that stays while
 // the pointer is on its way to it.
 
 #include "find_item.h"
@@ -124,6 +125,7 @@ protected:
         QTest::mouseMove (w, c);
         settle();
     }
+    std::vector<QQuickItem*> showEverywhere (const QString& typed, bool loading);
     std::shared_ptr<MainWindow> window;
     QQuickWindow* w = nullptr;
 };
@@ -432,14 +434,6 @@ TEST_F (ViewsAsUsed, PresetGridsShowWholeRowsAndScrollByRows)
                     EXPECT_LE (t->property ("contentHeight").toDouble(), t->height() + 0.5) << where;
                 }
             }
-
-            // The pills stay inside the page: none reaches past the bar's right end.
-            const QRectF bar = sceneRect (item ("ChainPreviewBar"));
-            std::vector<QQuickItem*> shownPills;
-            collect (item ("ChainPreviewBar"), "PillBody", shownPills);
-            ASSERT_FALSE (shownPills.empty()) << where;
-            for (auto* p : shownPills)
-                EXPECT_LE (sceneRect (p).right(), bar.right() + 0.5) << where << show (sceneRect (p)) << show (bar);
         }
     window->set_is_generating (false);
 
@@ -466,6 +460,87 @@ TEST_F (ViewsAsUsed, PresetGridsShowWholeRowsAndScrollByRows)
     processEventsUntil ([&] { return view->property ("contentY").toDouble() == pitch; });
     settle();
     EXPECT_DOUBLE_EQ (view->property ("contentY").toDouble(), pitch);
+}
+
+TEST_F (ViewsAsUsed, ChainPillsShowWholeNamesAndTheRowScrollsSideways)
+{
+    window->set_has_input_file (true);
+    const std::vector<std::vector<const char*>> chains = {
+        // A style's eight modules.
+        { "Paulstretch", "Lowpass", "Spectral Morph", "Frequency Shifter", "Ring Mod", "Glitch", "Delay", "Reverb" },
+        // A saved chain of thirteen, the even ones bypassed.
+        { "Paulstretch", "Lowpass", "Parametric EQ", "Bitcrush", "Tape Saturation", "Chorus", "Stereo Width",
+          "Multiband Compressor", "Shimmer Reverb", "Harmonic Tremolo", "Pitch Drift", "Spectral Freeze", "Reverb" },
+        // Three that fit.
+        { "Paulstretch", "Reverb", "Delay" },
+    };
+    for (const auto& names : chains)
+    {
+        auto chain = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ChainPreviewItemData>>();
+        std::vector<vantelo::ui::ChainPreviewItemData> rows;
+        for (const char* name : names)
+        {
+            vantelo::ui::ChainPreviewItemData p;
+            p.module_id = "reverb";
+            p.name = name;
+            p.color = QColor ("#4FD1C5");
+            p.bypassed = names.size() > 8 && rows.size() % 2 == 1;
+            rows.push_back (p);
+        }
+        chain->setRows (std::move (rows));
+        window->set_preview_chain (chain);
+        window->set_preview_is_random (false);
+        for (const auto& [width, height] : { std::pair { 1100, 700 }, { 1400, 900 }, { 1920, 1080 }, { 1100, 1400 } })
+        {
+            resize (width, height);
+            const std::string where = std::to_string (names.size()) + " pills at " + std::to_string (width) + "x"
+                + std::to_string (height);
+            QQuickItem* bar = item ("ChainPreviewBar");
+            QQuickItem* row = item ("PillRow");
+            ASSERT_NE (row, nullptr) << where;
+            std::vector<QQuickItem*> bodies;
+            collect (bar, "PillBody", bodies);
+            ASSERT_EQ (bodies.size(), names.size()) << where;
+            for (auto* body : bodies)
+            {
+                QQuickItem* label = nullptr;
+                for (auto* child : body->childItems())
+                    label = child->inherits ("QQuickText") ? child : label;
+                ASSERT_NE (label, nullptr) << where;
+                // Whole: one line as wide as the name asks, nothing elided.
+                EXPECT_EQ (label->width(), label->implicitWidth()) << where;
+                EXPECT_EQ (label->property ("lineCount").toInt(), 1) << where;
+                EXPECT_FALSE (label->property ("truncated").toBool()) << where;
+            }
+            // The wheel over the bar carries a row wider than the bar to its end, the last pill
+            // 4 px before the bar's right edge, and back; a row that fits stays 4 px from the left.
+            const QRectF shown = sceneRect (bar);
+            const bool wide = row->property ("contentWidth").toDouble() > row->width();
+            // Eight or more names do not fit at the smallest width; three fit everywhere.
+            if (width == 1100 || names.size() == 3)
+            {
+                EXPECT_EQ (wide, names.size() > 3) << where;
+            }
+            EXPECT_DOUBLE_EQ (sceneRect (bodies.front()).left(), shown.left() + 4) << where;
+            auto turn = [&] (int notches) {
+                const QPointF at = shown.center();
+                for (int i = 0; i < std::abs (notches); ++i)
+                {
+                    QWheelEvent wheel (at, w->mapToGlobal (at), QPoint(), QPoint (0, notches < 0 ? -120 : 120), Qt::NoButton,
+                                       Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QCoreApplication::sendEvent (w, &wheel);
+                }
+                settle();
+            };
+            turn (-40);
+            if (wide)
+                EXPECT_DOUBLE_EQ (sceneRect (bodies.back()).right(), shown.right() - 4) << where;
+            else
+                EXPECT_DOUBLE_EQ (sceneRect (bodies.front()).left(), shown.left() + 4) << where;
+            turn (40);
+            EXPECT_DOUBLE_EQ (sceneRect (bodies.front()).left(), shown.left() + 4) << where;
+        }
+    }
 }
 
 TEST_F (ViewsAsUsed, TheSeedDialogKeyboardMovesTheFocusAppliesAndCancels)
@@ -562,7 +637,7 @@ bool drawnAsTyped (const QString& text, const QFont& font)
 
 TEST_F (ViewsAsUsed, ChainCodeTextIsDrawnCharacterForCharacter)
 {
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 11);
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
     openSeedDialog();
     QQuickItem* edit = item ("SeedCodeEdit");
     ASSERT_NE (edit, nullptr);
@@ -592,18 +667,16 @@ void collectTexts (QQuickItem* item, const QString& needle, std::vector<QQuickIt
 }
 } // namespace
 
-TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
+/** The same text from every outside source at once: a file name (on the input card, or on
+    the loading card while `loading`), a result named after it, a saved preset's name and
+    description, the applied chain, a message quoting a path, the update host's version,
+    the fields of the dialogs and the catalog search. Returns every text element showing it,
+    each checked to be in one of the faces without alternates. */
+std::vector<QQuickItem*> ViewsAsUsed::showEverywhere (const QString& typed, bool loading)
 {
-    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 11);
-    const QString typed = QStringLiteral ("9x2 ->");
-    // The program's own faces do substitute this text, so the check has something to catch.
-    ASSERT_FALSE (drawnAsTyped (typed, QFont ("Inter")));
-
-    // The same text from every outside source at once: a file name, a result named after
-    // it, a saved preset's name and description, the applied chain, a message quoting a
-    // path, the update host's version, the fields of the dialogs and the catalog search.
     window->set_input_file_name (typed + ".wav");
     window->set_has_input_file (true);
+    window->set_is_loading_input (loading);
     auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
     results->insertRow (0, resultRow (typed + "_custom_1_000001"));
     window->set_results (results);
@@ -636,9 +709,12 @@ TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
     window->set_show_save_preset_modal (true);
     settle();
     QQuickItem* dialog = item ("SavePresetModal");
-    ASSERT_NE (dialog, nullptr);
-    dialog->setProperty ("preset_name", typed);
-    dialog->setProperty ("preset_description", typed);
+    EXPECT_NE (dialog, nullptr);
+    if (dialog != nullptr)
+    {
+        dialog->setProperty ("preset_name", typed);
+        dialog->setProperty ("preset_description", typed);
+    }
     settle();
 
     std::vector<QQuickItem*> texts;
@@ -647,15 +723,91 @@ TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
     for (QQuickItem* t : texts)
     {
         names << t->objectName();
-        EXPECT_TRUE (drawnAsTyped (t->property ("text").toString(), t->property ("font").value<QFont>()))
-            << t->objectName().toStdString() << " in " << t->parentItem()->metaObject()->className() << ": "
-            << t->property ("text").toString().toStdString();
+        const QString family = QFontInfo (t->property ("font").value<QFont>()).family();
+        EXPECT_TRUE (family == "Inter Plain" || family == "Inter Code")
+            << t->objectName().toStdString() << ": " << family.toStdString();
     }
-    for (const char* name : { "InputFileName", "ResultTitle", "CardTitle", "CardDescription", "BannerName", "ErrorBannerText",
-                              "ConfirmMessage", "SeedCodeEdit", "CatalogSearchField" })
+    for (const char* name : { loading ? "LoadingTitle" : "InputFileName", "ResultTitle", "CardTitle", "CardDescription",
+                              "BannerName", "ErrorBannerText", "ConfirmMessage", "SeedCodeEdit", "CatalogSearchField" })
         EXPECT_TRUE (names.contains (name)) << name << " not found among " << names.join (", ").toStdString();
     // The toast, the update banner and the two fields of the save dialog have no names of their own.
     EXPECT_GE (texts.size(), size_t (13));
+    return texts;
+}
+
+namespace
+{
+std::string describe (QQuickItem* t)
+{
+    return t->objectName().toStdString() + " in " + t->parentItem()->metaObject()->className() + ": "
+        + t->property ("text").toString().toStdString();
+}
+
+/** The glyphs a text is drawn with, and where. */
+std::vector<std::pair<quint32, QPointF>> shapeOf (const QString& text, const QFont& font)
+{
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<std::pair<quint32, QPointF>> glyphs;
+    for (const auto& run : layout.glyphRuns())
+    {
+        const auto ids = run.glyphIndexes();
+        const auto at = run.positions();
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            glyphs.emplace_back (ids[i], at[i]);
+    }
+    return glyphs;
+}
+
+/** `font`'s family, size and weight with nothing else asked of the shaping. */
+QFont plainRequest (const QFont& font)
+{
+    QFont f (font.family());
+    f.setPixelSize (font.pixelSize());
+    f.setWeight (font.weight());
+    return f;
+}
+} // namespace
+
+TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    const QString typed = QStringLiteral ("9x2 ->");
+    // The program's own faces do substitute this text, so the check has something to catch.
+    ASSERT_FALSE (drawnAsTyped (typed, QFont ("Inter")));
+    for (const bool loading : { false, true })
+        for (QQuickItem* t : showEverywhere (typed, loading))
+            EXPECT_TRUE (drawnAsTyped (t->property ("text").toString(), t->property ("font").value<QFont>())) << describe (t);
+}
+
+TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    const std::pair<const char*, QString> samples[] = {
+        { "Arabic", QStringLiteral ("مرحبا بالعالم صوت") },
+        { "Hebrew with points", QStringLiteral ("שָׁלוֹם עוֹלָם") },
+        { "Devanagari", QStringLiteral ("क्षत्रिय नमस्ते") },
+        { "Thai", QStringLiteral ("น้ำที่นี่") },
+        { "emoji sequences", QStringLiteral ("👩‍👩‍👧 👍🏽 🇫🇷") },
+        { "Latin with combining marks", QStringLiteral ("Cafe\u0301 n\u0303") },
+    };
+    for (const auto& [script, text] : samples)
+    {
+        SCOPED_TRACE (script);
+        // The system has a face for the sample: no empty glyph.
+        for (const auto& glyph : shapeOf (text, QFont ("Inter Plain")))
+            ASSERT_NE (glyph.first, 0u) << "no face on this system draws the sample";
+
+        for (const bool loading : { false, true })
+            for (QQuickItem* t : showEverywhere (text, loading))
+            {
+                const QString shown = t->property ("text").toString();
+                const QFont font = t->property ("font").value<QFont>();
+                EXPECT_EQ (shapeOf (shown, font), shapeOf (shown, plainRequest (font))) << describe (t);
+            }
+    }
 }
 
 TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)

@@ -9,18 +9,35 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr ParamSpec kBitcrushParams[] = {
+    ParamSpec::number ("bits", "Bit Depth", 6, 2, 16, "bit", 1).drawnFrom (6, 16).randomFrom (6, 14),
+    ParamSpec::number ("sample_hold", "Sample Hold", 8, 1, 64, "x", 1).drawnFrom (1, 4).randomFrom (1, 24),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.1f, 1, "%", 0.01f).drawnFrom (0.1f, 0.7f).randomFrom (0.15f, 0.6f),
+    ParamSpec::number ("analog_filter", "Analog Filter", 0.5f, 0.1f, 0.95f, "%", 0.01f),
+    ParamSpec::number ("dither", "Dither", 0.1f, 0, 0.5f, "%", 0.01f),
+};
+} // namespace
+
+std::span<const ParamSpec> BitcrushModule::parameters() const
+{
+    return kBitcrushParams;
+}
+
 ModuleResult BitcrushModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                       Rng& rng, const ModuleProgressFn& progress)
 {
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kBitcrushParams, params, rng);
     // Resolution order is part of the sound: each unset parameter takes two draws.
-    const int bitsRounded = roundedParam (getParamValue ("bits", params, 6.0f, 16.0f, rng));
-    const int hold = roundedParam (getParamValue ("sample_hold", params, 1.0f, 4.0f, rng));
-    const float wetStored = getParamValue ("wet", params, 0.1f, 0.7f, rng);
-    const float analog = getParamValue ("analog_filter", params, 0.1f, 0.95f, rng);
-    const float ditherStored = getParamValue ("dither", params, 0.0f, 0.5f, rng);
+    const int bitsRounded = roundedParam (param ("bits"));
+    const int hold = roundedParam (param ("sample_hold"));
+    const float wetStored = param ("wet");
+    const float analog = param ("analog_filter");
+    const float ditherStored = param ("dither");
 
     // Stored values only: 2^31 and beyond overflows the level count into infinities and
     // NaNs; a share beyond +-1e6 would overflow the mix (a NaN share plays the dry

@@ -17,5 +17,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "bitcrush"; }
     const char* description() const override { return "Bitcrush - subtle lo-fi texture with analog filter"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

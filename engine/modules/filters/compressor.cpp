@@ -12,6 +12,23 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kCompressorParams[] = {
+    ParamSpec::number ("threshold_db", "Threshold", -20, -30, -6, "dB", 1).randomFrom (-24, -12),
+    ParamSpec::number ("ratio", "Ratio", 4, 2, 6, ":1", 0.5f).randomFrom (2, 4),
+    ParamSpec::number ("attack_ms", "Attack", 20, 5, 100, "ms", 1).randomFrom (15, 50),
+    ParamSpec::number ("release_ms", "Release", 150, 50, 500, "ms", 10).randomFrom (100, 300),
+    ParamSpec::number ("makeup_gain_db", "Makeup Gain", 0, 0, 8, "dB", 0.5f).drawnFrom (0, 6),
+    ParamSpec::number ("knee_db", "Knee", 3, 0, 6, "dB", 0.5f),
+};
+} // namespace
+
+std::span<const ParamSpec> CompressorModule::parameters() const
+{
+    return kCompressorParams;
+}
+
+namespace
+{
 /** h[i] = the peak of |data| from i to the end of its own hold block and, except at
     block starts, of the following one: a look-ahead that lets the gain fall before a
     transient arrives. Built backwards so that each block maximum is found once. */
@@ -113,13 +130,14 @@ ModuleResult CompressorModule::process (const float* input, int numSamples, int 
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kCompressorParams, params, rng);
     // Resolution order is part of the sound: each unset parameter takes two draws.
-    const float thresholdDb = getParamValue ("threshold_db", params, -30.0f, -6.0f, rng);
-    const float ratio = getParamValue ("ratio", params, 2.0f, 6.0f, rng);
-    const float attackMs = getParamValue ("attack_ms", params, 5.0f, 100.0f, rng);
-    const float releaseMs = getParamValue ("release_ms", params, 50.0f, 500.0f, rng);
-    const float makeupDb = getParamValue ("makeup_gain_db", params, 0.0f, 6.0f, rng);
-    const float kneeDb = getParamValue ("knee_db", params, 0.0f, 6.0f, rng);
+    const float thresholdDb = param ("threshold_db");
+    const float ratio = param ("ratio");
+    const float attackMs = param ("attack_ms");
+    const float releaseMs = param ("release_ms");
+    const float makeupDb = param ("makeup_gain_db");
+    const float kneeDb = param ("knee_db");
 
     // Stored values only: bounds that keep every gain finite. A ratio below 1 would turn
     // the compressor into an unbounded expander, a negative time constant makes the

@@ -18,6 +18,7 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "compressor"; }
     const char* description() const override { return "Compressor - controls dynamics, adds sustain"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 
 /** Compresses one band in place: rectified look-ahead peak hold (3 ms blocks), attack and

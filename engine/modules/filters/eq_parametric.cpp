@@ -10,6 +10,27 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kEqParametricParams[] = {
+    ParamSpec::number ("low_gain_db", "Low Gain", 0, -8, 6, "dB", 0.5f),
+    ParamSpec::number ("low_freq", "Low Freq", 150, 60, 300, "Hz", 10),
+    ParamSpec::number ("mid1_gain_db", "Mid1 Gain", 0, -8, 6, "dB", 0.5f),
+    ParamSpec::number ("mid1_freq", "Mid1 Freq", 1000, 300, 2000, "Hz", 10),
+    ParamSpec::number ("mid1_q", "Mid1 Q", 1.5f, 0.5f, 3, "", 0.1f),
+    ParamSpec::number ("mid2_gain_db", "Mid2 Gain", 0, -8, 6, "dB", 0.5f),
+    ParamSpec::number ("mid2_freq", "Mid2 Freq", 3000, 1000, 6000, "Hz", 10),
+    ParamSpec::number ("mid2_q", "Mid2 Q", 1.5f, 0.5f, 3, "", 0.1f),
+    ParamSpec::number ("high_gain_db", "High Gain", 0, -8, 6, "dB", 0.5f),
+    ParamSpec::number ("high_freq", "High Freq", 8000, 4000, 12000, "Hz", 100),
+};
+} // namespace
+
+std::span<const ParamSpec> EqParametricModule::parameters() const
+{
+    return kEqParametricParams;
+}
+
+namespace
+{
 enum class BandShape
 {
     lowShelf,
@@ -57,22 +78,23 @@ ModuleResult EqParametricModule::process (const float* input, int numSamples, in
         return ModuleResult::empty (sampleRate);
 
     // Resolution order is part of the sound: each unset parameter takes two draws.
+    const ParamReader param (kEqParametricParams, params, rng);
     Band bands[4];
     bands[0].shape = BandShape::lowShelf;
-    bands[0].gainDb = getParamValue ("low_gain_db", params, -8.0f, 6.0f, rng);
-    bands[0].frequency = getParamValue ("low_freq", params, 60.0f, 300.0f, rng);
+    bands[0].gainDb = param ("low_gain_db");
+    bands[0].frequency = param ("low_freq");
     bands[0].q = 0.707f;
     bands[1].shape = BandShape::peak;
-    bands[1].gainDb = getParamValue ("mid1_gain_db", params, -8.0f, 6.0f, rng);
-    bands[1].frequency = getParamValue ("mid1_freq", params, 300.0f, 2000.0f, rng);
-    bands[1].q = getParamValue ("mid1_q", params, 0.5f, 3.0f, rng);
+    bands[1].gainDb = param ("mid1_gain_db");
+    bands[1].frequency = param ("mid1_freq");
+    bands[1].q = param ("mid1_q");
     bands[2].shape = BandShape::peak;
-    bands[2].gainDb = getParamValue ("mid2_gain_db", params, -8.0f, 6.0f, rng);
-    bands[2].frequency = getParamValue ("mid2_freq", params, 1000.0f, 6000.0f, rng);
-    bands[2].q = getParamValue ("mid2_q", params, 0.5f, 3.0f, rng);
+    bands[2].gainDb = param ("mid2_gain_db");
+    bands[2].frequency = param ("mid2_freq");
+    bands[2].q = param ("mid2_q");
     bands[3].shape = BandShape::highShelf;
-    bands[3].gainDb = getParamValue ("high_gain_db", params, -8.0f, 6.0f, rng);
-    bands[3].frequency = getParamValue ("high_freq", params, 4000.0f, 12000.0f, rng);
+    bands[3].gainDb = param ("high_gain_db");
+    bands[3].frequency = param ("high_freq");
     bands[3].q = 0.707f;
 
     MmapVector out = finiteCopy (input, numSamples);

@@ -16,5 +16,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "eq_parametric"; }
     const char* description() const override { return "4-band parametric EQ - sculpt timbre with precision"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -9,6 +9,20 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kFadeParams[] = {
+    ParamSpec::number ("fade_in", "Fade In", 1, 0, 3, "s", 0.1f),
+    ParamSpec::number ("fade_out", "Fade Out", 3, 0, 5, "s", 0.1f),
+    ParamSpec::number ("curve", "Curve", 1, 0.5f, 2, "", 0.1f),
+};
+} // namespace
+
+std::span<const ParamSpec> FadeModule::parameters() const
+{
+    return kFadeParams;
+}
+
+namespace
+{
 /** Fade length in samples: seconds at the rate, truncated, never longer than half the
     channel so that the two fades cannot overlap. */
 int fadeLength (float seconds, int sampleRate, int half) noexcept
@@ -23,11 +37,12 @@ ModuleResult FadeModule::process (const float* input, int numSamples, int sample
     if (numSamples <= 0 || input == nullptr)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kFadeParams, params, rng);
     // Resolution order matters: each unset parameter takes two draws.
-    const float fadeIn = getParamValue ("fade_in", params, 0.0f, 3.0f, rng);
-    const float fadeOut = getParamValue ("fade_out", params, 0.0f, 5.0f, rng);
+    const float fadeIn = param ("fade_in");
+    const float fadeOut = param ("fade_out");
     // A negative exponent would turn the silent ends into infinite gains.
-    const float curve = boundedParam (getParamValue ("curve", params, 0.5f, 2.0f, rng), 0.0f, 1.0e6f);
+    const float curve = boundedParam (param ("curve"), 0.0f, 1.0e6f);
 
     MmapVector out = finiteCopy (input, numSamples);
     if (out.data == nullptr)

@@ -16,5 +16,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "fade"; }
     const char* description() const override { return "Fade - smooth fade in/out transitions"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -16,5 +16,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "highpass"; }
     const char* description() const override { return "Highpass filter with LFO - airy filter sweep"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -16,5 +16,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "lowpass"; }
     const char* description() const override { return "Lowpass filter with LFO - organic filter sweep"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

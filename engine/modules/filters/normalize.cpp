@@ -6,13 +6,26 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr ParamSpec kNormalizeParams[] = {
+    ParamSpec::number ("target_db", "Target Level", -3, -6, -1, "dB", 0.5f),
+};
+} // namespace
+
+std::span<const ParamSpec> NormalizeModule::parameters() const
+{
+    return kNormalizeParams;
+}
+
 ModuleResult NormalizeModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                        Rng& rng, const ModuleProgressFn& progress)
 {
     if (numSamples <= 0 || input == nullptr)
         return ModuleResult::empty (sampleRate);
 
-    const float targetDb = getParamValue ("target_db", params, -6.0f, -1.0f, rng);
+    const ParamReader param (kNormalizeParams, params, rng);
+    const float targetDb = param ("target_db");
     const float target = std::pow (10.0f, targetDb / 20.0f);
 
     MmapVector out = finiteCopy (input, numSamples);

@@ -16,5 +16,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "normalize"; }
     const char* description() const override { return "Normalize - adjusts audio to target level"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -28,18 +28,19 @@ ModuleResult processResonantFilter (const ResonantFilterDesign& design, const fl
 
     // Resolution order is part of the sound: each unset parameter takes two draws, and the
     // low-pass's fixed "order" takes its two even though its range is a single value.
-    const float cutoff = getParamValue ("cutoff", params, design.cutoffMin, design.cutoffMax, rng);
-    const float resonance = getParamValue ("resonance", params, design.resonanceMin, 2.0f, rng);
+    const ParamReader param (design.parameters, params, rng);
+    const float cutoff = param ("cutoff");
+    const float resonance = param ("resonance");
     int sections = 1;
     if (design.readsOrder)
     {
-        const int order = roundedParam (getParamValue ("order", params, 2.0f, 2.0f, rng));
+        const int order = roundedParam (param ("order"));
         sections = order <= 3 ? 1 : std::min (order / 2, kMaxSections);
     }
-    const bool lfoEnabled = roundedParam (getParamValue ("lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
-    const float lfoRate = getParamValue ("lfo_rate", params, 0.02f, design.lfoRateMax, rng);
-    const float lfoDepth = getParamValue ("lfo_depth", params, 0.1f, design.lfoDepthMax, rng);
-    const int lfoShape = roundedParam (getParamValue ("lfo_shape", params, 0.0f, 2.0f, rng));
+    const bool lfoEnabled = roundedParam (param ("lfo_enabled")) != 0;
+    const float lfoRate = param ("lfo_rate");
+    const float lfoDepth = param ("lfo_depth");
+    const int lfoShape = roundedParam (param ("lfo_shape"));
 
     const float q = boundedParam (resonance, 0.1f, 5.0f);
     const int progressInterval = numSamples >= 40 ? numSamples / 20 : 1;

@@ -16,21 +16,15 @@ struct ResonantFilterDesign
     };
 
     Response response;
-    float cutoffMin, cutoffMax;       // drawn range of "cutoff", Hz
-    float resonanceMin;               // drawn range of "resonance" is [resonanceMin, 2]
-    bool readsOrder;                  // only the low-pass cascades sections by "order"
-    float lfoRateMax, lfoDepthMax;    // drawn upper bounds of "lfo_rate" and "lfo_depth"
-    float nyquistShare;               // upper cutoff bound as a share of half the sample rate
-    float lowestCutoff;               // lower cutoff bound, Hz
+    // The module's declaration: the ranges its unset parameters are drawn from.
+    std::span<const ParamSpec> parameters;
+    bool readsOrder; // only the low-pass cascades sections by "order"
+    float nyquistShare; // upper cutoff bound as a share of half the sample rate
+    float lowestCutoff; // lower cutoff bound, Hz
     const char* filteringText;
     const char* completeText;
 };
 
-ModuleResult processResonantFilter (const ResonantFilterDesign& design,
-                                    const float* input,
-                                    int numSamples,
-                                    int sampleRate,
-                                    ModuleParams& params,
-                                    Rng& rng,
-                                    const ModuleProgressFn& progress);
+ModuleResult processResonantFilter (const ResonantFilterDesign& design, const float* input, int numSamples, int sampleRate,
+                                    ModuleParams& params, Rng& rng, const ModuleProgressFn& progress);
 } // namespace vantelo

@@ -10,6 +10,18 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kReverseParams[] = {
+    ParamSpec::number ("partial", "Partial", 0, 0, 1, "%", 0.01f),
+};
+} // namespace
+
+std::span<const ParamSpec> ReverseModule::parameters() const
+{
+    return kReverseParams;
+}
+
+namespace
+{
     /** Reverses out[start .. start + len) and joins it to the audio on either side with an
         equal-power crossfade of xf samples: reversed and untouched audio are unrelated at
         the joins, and a plain cut between them steps from one to the other in a sample. */
@@ -35,7 +47,8 @@ ModuleResult ReverseModule::process (const float* input, int numSamples, int sam
     if (numSamples <= 0 || input == nullptr)
         return ModuleResult::empty (sampleRate);
 
-    const float partial = getParamValue ("partial", params, 0.0f, 1.0f, rng);
+    const ParamReader param (kReverseParams, params, rng);
+    const float partial = param ("partial");
 
     MmapVector out = finiteCopy (input, numSamples);
     if (out.data == nullptr)

@@ -17,5 +17,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "reverse"; }
     const char* description() const override { return "Reverse - inverts audio for natural swells"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

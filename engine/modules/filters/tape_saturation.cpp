@@ -14,6 +14,32 @@ namespace vantelo
 {
 namespace
 {
+constexpr std::string_view kTapeSaturationTapeSpeedNames[] = { "Slow", "Normal", "Fast" };
+
+constexpr ParamSpec kTapeSaturationParams[] = {
+    ParamSpec::number ("drive", "Drive", 0.4f, 0.15f, 0.75f, "%", 0.01f).drawnFrom (0.2f, 0.7f).randomFrom (0.2f, 0.45f),
+    ParamSpec::number ("warmth", "Warmth", 0.5f, 0.3f, 0.85f, "%", 0.01f).drawnFrom (0.3f, 0.7f).randomFrom (0.4f, 0.7f),
+    ParamSpec::choice ("tape_speed", "Tape Speed", 1, kTapeSaturationTapeSpeedNames),
+    ParamSpec::number ("wow_depth", "Wow", 0.001f, 0, 0.007f, "%", 0.0001f)
+        .shownAsShareOfMax()
+        .drawnFrom (0, 0.002f)
+        .randomFrom (0.0005f, 0.003f),
+    ParamSpec::number ("flutter_depth", "Flutter", 0.0003f, 0, 0.0015f, "%", 0.0001f)
+        .shownAsShareOfMax()
+        .drawnFrom (0, 0.0007f)
+        .randomFrom (0.0001f, 0.0008f),
+    ParamSpec::number ("hiss_amount", "Hiss", 0.005f, 0, 0.03f, "%", 0.001f).shownAsShareOfMax().drawnFrom (0, 0.02f).randomFrom (0, 0.01f),
+    ParamSpec::number ("wet", "Wet", 0.8f, 0.6f, 0.95f, "%", 0.01f).randomFrom (0.7f, 0.9f),
+};
+} // namespace
+
+std::span<const ParamSpec> TapeSaturationModule::parameters() const
+{
+    return kTapeSaturationParams;
+}
+
+namespace
+{
 /** Fourth-order Butterworth low-pass (two sections, Q 0.5412 and 1.3066) at the doubled
     rate: it removes the images of the zero insertion on the way up and the harmonics
     above the original Nyquist frequency on the way down. */
@@ -76,14 +102,15 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kTapeSaturationParams, params, rng);
     // Resolution order is part of the sound: each unset parameter takes two draws.
-    const float driveStored = getParamValue ("drive", params, 0.2f, 0.7f, rng);
-    const float warmthStored = getParamValue ("warmth", params, 0.3f, 0.7f, rng);
-    const int speed = roundedParam (getParamValue ("tape_speed", params, 0.0f, 2.0f, rng));
-    const float wowDepth = getParamValue ("wow_depth", params, 0.0f, 0.002f, rng);
-    const float flutterDepth = getParamValue ("flutter_depth", params, 0.0f, 0.0007f, rng);
-    const float hissStored = getParamValue ("hiss_amount", params, 0.0f, 0.02f, rng);
-    const float wetStored = getParamValue ("wet", params, 0.6f, 0.95f, rng);
+    const float driveStored = param ("drive");
+    const float warmthStored = param ("warmth");
+    const int speed = roundedParam (param ("tape_speed"));
+    const float wowDepth = param ("wow_depth");
+    const float flutterDepth = param ("flutter_depth");
+    const float hissStored = param ("hiss_amount");
+    const float wetStored = param ("wet");
     report (progress, 0.1f, "Tape: saturation");
 
     // Stored values only: a negative drive divides by zero in the compensation (at -10)

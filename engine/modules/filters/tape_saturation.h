@@ -18,5 +18,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "tape_saturation"; }
     const char* description() const override { return "Tape Saturation - analog warmth and soft harmonics"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -8,6 +8,23 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kBreathingParams[] = {
+    ParamSpec::number ("breath_rate", "Rate", 0.15f, 0.05f, 0.3f, "Hz", 0.01f).randomFrom (0.06f, 0.2f),
+    ParamSpec::number ("depth", "Depth", 0.4f, 0.2f, 0.6f, "%", 0.01f).randomFrom (0.25f, 0.5f),
+    ParamSpec::number ("asymmetry", "Asymmetry", 0.5f, 0.3f, 0.7f, "%", 0.01f),
+    ParamSpec::number ("drift", "Drift", 0.1f, 0, 0.4f, "%", 0.01f),
+    ParamSpec::number ("warmth", "Warmth", 0.2f, 0, 0.5f, "%", 0.01f),
+    ParamSpec::number ("humanize", "Humanize", 0.2f, 0, 0.5f, "%", 0.01f),
+};
+} // namespace
+
+std::span<const ParamSpec> BreathingModule::parameters() const
+{
+    return kBreathingParams;
+}
+
+namespace
+{
 inline float clampUnit (float v) noexcept { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 /** Moving average of odd width m, centred, with the outside counted as silence; the result
@@ -134,13 +151,14 @@ ModuleResult BreathingModule::process (const float* input,
     if (numSamples <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kBreathingParams, params, rng);
     // Resolution order is part of the sound; the envelope's draws follow.
-    const float breathRate = getParamValue ("breath_rate", params, 0.05f, 0.30f, rng);
-    const float depth = getParamValue ("depth", params, 0.2f, 0.6f, rng);
-    const float asymmetry = getParamValue ("asymmetry", params, 0.3f, 0.7f, rng);
-    const float drift = getParamValue ("drift", params, 0.0f, 0.4f, rng);
-    const float warmth = getParamValue ("warmth", params, 0.0f, 0.5f, rng);
-    const float humanize = getParamValue ("humanize", params, 0.0f, 0.5f, rng);
+    const float breathRate = param ("breath_rate");
+    const float depth = param ("depth");
+    const float asymmetry = param ("asymmetry");
+    const float drift = param ("drift");
+    const float warmth = param ("warmth");
+    const float humanize = param ("humanize");
 
     const int n = numSamples;
     ChannelJob job (input, n, sampleRate);

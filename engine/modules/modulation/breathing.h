@@ -31,5 +31,6 @@ public:
 
     const char* name() const override { return "breathing"; }
     const char* description() const override { return "Breathing - organic living amplitude modulation"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

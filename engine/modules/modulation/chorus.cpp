@@ -11,6 +11,21 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kChorusParams[] = {
+    ParamSpec::number ("rate", "Rate", 0.15f, 0.02f, 0.3f, "Hz", 0.01f).randomFrom (0.03f, 0.18f),
+    ParamSpec::number ("depth", "Depth", 0.01f, 0.001f, 0.03f, "%", 0.001f).shownAsShareOfMax(),
+    ParamSpec::number ("voices", "Voices", 3, 2, 6, "", 1),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.2f, 0.85f, "%", 0.01f).randomFrom (0.3f, 0.7f),
+};
+} // namespace
+
+std::span<const ParamSpec> ChorusModule::parameters() const
+{
+    return kChorusParams;
+}
+
+namespace
+{
 constexpr int kMaxVoices = 16;
 
 /** 4-point Catmull-Rom read at a double-precision position; indices are held inside the
@@ -32,11 +47,12 @@ ModuleResult ChorusModule::process (const float* input,
     if (numSamples <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kChorusParams, params, rng);
     // Resolution order is part of the sound.
-    const float rate = getParamValue ("rate", params, 0.02f, 0.30f, rng);
-    const float depth = getParamValue ("depth", params, 0.001f, 0.030f, rng);
-    const float voices = getParamValue ("voices", params, 2.0f, 6.0f, rng);
-    const float wet = getParamValue ("wet", params, 0.2f, 0.85f, rng);
+    const float rate = param ("rate");
+    const float depth = param ("depth");
+    const float voices = param ("voices");
+    const float wet = param ("wet");
     const int numVoices = std::min (roundedParam (voices), kMaxVoices);
 
     const int n = numSamples;

@@ -18,5 +18,6 @@ public:
 
     const char* name() const override { return "chorus"; }
     const char* description() const override { return "Chorus - thickens sound with modulated copies"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

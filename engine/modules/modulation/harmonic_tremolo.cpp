@@ -9,6 +9,24 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kHarmonicTremoloParams[] = {
+    ParamSpec::number ("rate", "Rate", 0.2f, 0.05f, 0.4f, "Hz", 0.01f).randomFrom (0.05f, 0.15f),
+    ParamSpec::number ("depth", "Depth", 0.5f, 0.3f, 0.8f, "%", 0.01f).randomFrom (0.2f, 0.4f),
+    ParamSpec::number ("crossover_freq", "Crossover", 1000, 500, 2000, "Hz", 10),
+    ParamSpec::number ("phase_offset", "Phase Offset", 120, 90, 180, "°", 1),
+    ParamSpec::choice ("waveform", "Waveform", 0, kLfoShapeNames),
+    ParamSpec::number ("low_depth", "Low Depth", 1, 0.8f, 1.2f, "", 0.01f),
+    ParamSpec::number ("high_depth", "High Depth", 1, 0.8f, 1.2f, "", 0.01f),
+};
+} // namespace
+
+std::span<const ParamSpec> HarmonicTremoloModule::parameters() const
+{
+    return kHarmonicTremoloParams;
+}
+
+namespace
+{
 // A stored crossover at or below zero has no valid filter design (the low-pass
 // coefficients turn into NaN at 0 Hz); the split is held at the bottom of hearing instead.
 constexpr float kLowestCrossover = 20.0f;
@@ -28,14 +46,15 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
                                              Rng& rng,
                                              const ModuleProgressFn& progress)
 {
+    const ParamReader param (kHarmonicTremoloParams, params, rng);
     // Resolved even for an empty input; the order is part of the sound.
-    const float rate = getParamValue ("rate", params, 0.05f, 0.40f, rng);
-    const float depth = getParamValue ("depth", params, 0.3f, 0.8f, rng);
-    const float crossoverFreq = getParamValue ("crossover_freq", params, 500.0f, 2000.0f, rng);
-    const float phaseOffset = getParamValue ("phase_offset", params, 90.0f, 180.0f, rng);
-    const int waveformIndex = truncatedParam (getParamValue ("waveform", params, 0.0f, 2.0f, rng));
-    const float lowDepth = getParamValue ("low_depth", params, 0.8f, 1.2f, rng);
-    const float highDepth = getParamValue ("high_depth", params, 0.8f, 1.2f, rng);
+    const float rate = param ("rate");
+    const float depth = param ("depth");
+    const float crossoverFreq = param ("crossover_freq");
+    const float phaseOffset = param ("phase_offset");
+    const int waveformIndex = truncatedParam (param ("waveform"));
+    const float lowDepth = param ("low_depth");
+    const float highDepth = param ("high_depth");
     report (progress, 0.0f, "harmonic_tremolo");
 
     const int n = numSamples;

@@ -19,5 +19,6 @@ public:
 
     const char* name() const override { return "harmonic_tremolo"; }
     const char* description() const override { return "Harmonic tremolo - modulation differenciee basses/aigus"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -22,6 +22,21 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kMicroDriftParams[] = {
+    ParamSpec::number ("detune_cents", "Detune", 2.5f, 1.5f, 4, "ct", 0.1f).randomFrom (1.5f, 3),
+    ParamSpec::number ("tremolo_depth", "Tremolo", 0.01f, 0.005f, 0.02f, "%", 0.001f).shownAsShareOfMax().randomFrom (0.005f, 0.012f),
+    ParamSpec::number ("stereo_shift_ms", "Stereo Shift", 0.3f, 0.1f, 0.5f, "ms", 0.01f),
+    ParamSpec::number ("intensity", "Intensity", 0.75f, 0.5f, 1, "%", 0.01f).randomFrom (0.6f, 0.85f),
+};
+} // namespace
+
+std::span<const ParamSpec> MicroDriftModule::parameters() const
+{
+    return kMicroDriftParams;
+}
+
+namespace
+{
 constexpr const char* kStage = "micro_drift";
 
 // Control values are made a block at a time: the sines of a whole block come from
@@ -609,11 +624,12 @@ void MicroDriftModule::processInPlace (float* samples,
                                        Rng& rng,
                                        const ModuleProgressFn& progress)
 {
+    const ParamReader param (kMicroDriftParams, params, rng);
     // Resolution order, then the three phase draws, are part of the sound.
-    const float detuneCents = getParamValue ("detune_cents", params, 1.5f, 4.0f, rng);
-    const float tremoloDepth = getParamValue ("tremolo_depth", params, 0.005f, 0.02f, rng);
-    const float stereoShiftMs = getParamValue ("stereo_shift_ms", params, 0.1f, 0.5f, rng);
-    const float intensity = getParamValue ("intensity", params, 0.5f, 1.0f, rng);
+    const float detuneCents = param ("detune_cents");
+    const float tremoloDepth = param ("tremolo_depth");
+    const float stereoShiftMs = param ("stereo_shift_ms");
+    const float intensity = param ("intensity");
     report (progress, 0.0f, kStage);
 
     const float phi1 = uniformFloat (rng) * 6.28318f;

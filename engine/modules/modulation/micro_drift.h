@@ -31,5 +31,6 @@ public:
 
     const char* name() const override { return "micro_drift"; }
     const char* description() const override { return "Micro drift - micro-modulation organique sub-audible"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -9,6 +9,23 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kPhaserParams[] = {
+    ParamSpec::number ("rate", "Rate", 0.15f, 0.01f, 0.3f, "Hz", 0.01f).randomFrom (0.02f, 0.15f),
+    ParamSpec::number ("depth", "Depth", 0.5f, 0.2f, 0.9f, "%", 0.01f),
+    ParamSpec::number ("stages", "Stages", 4, 2, 8, "", 1),
+    ParamSpec::number ("feedback", "Feedback", 0.3f, 0, 0.7f, "%", 0.01f).randomFrom (0.1f, 0.5f),
+    ParamSpec::number ("wet", "Wet", 0.4f, 0.15f, 0.7f, "%", 0.01f),
+    ParamSpec::number ("center_freq", "Center Freq", 1000, 200, 2500, "Hz", 10),
+};
+} // namespace
+
+std::span<const ParamSpec> PhaserModule::parameters() const
+{
+    return kPhaserParams;
+}
+
+namespace
+{
 constexpr int kMaxStages = 64;
 
 // The all-pass chain has unit gain, so the feedback loop is stable only while its gain
@@ -23,13 +40,14 @@ ModuleResult PhaserModule::process (const float* input,
                                     Rng& rng,
                                     const ModuleProgressFn& progress)
 {
+    const ParamReader param (kPhaserParams, params, rng);
     // Resolved even for an empty input; the order is part of the sound.
-    const float rate = getParamValue ("rate", params, 0.01f, 0.30f, rng);
-    const float depth = getParamValue ("depth", params, 0.2f, 0.9f, rng);
-    const float stagesValue = getParamValue ("stages", params, 2.0f, 8.0f, rng);
-    const float feedbackValue = getParamValue ("feedback", params, 0.0f, 0.7f, rng);
-    const float wet = getParamValue ("wet", params, 0.15f, 0.70f, rng);
-    const float centerFreq = getParamValue ("center_freq", params, 200.0f, 2500.0f, rng);
+    const float rate = param ("rate");
+    const float depth = param ("depth");
+    const float stagesValue = param ("stages");
+    const float feedbackValue = param ("feedback");
+    const float wet = param ("wet");
+    const float centerFreq = param ("center_freq");
     // A stored stage count below zero means no stages.
     const int numStages = std::clamp (truncatedParam (stagesValue), 0, kMaxStages);
     const float feedback = std::min (feedbackValue, kMaxFeedback);

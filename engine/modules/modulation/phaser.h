@@ -18,5 +18,6 @@ public:
 
     const char* name() const override { return "phaser"; }
     const char* description() const override { return "Phaser - balayage de phase pour textures mouvantes"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -5,6 +5,25 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kPolyrhythmTremoloPresetNames[] = { "Simple", "Waltz",   "African",  "Fibonacci",
+                                                               "Prime",  "Complex", "Reich",    "Gamelan",
+                                                               "Odd",    "Golden",  "Binaural", "Slow Drift" };
+
+constexpr ParamSpec kPolyrhythmTremoloParams[] = {
+    ParamSpec::choice ("preset_index", "Preset", 0, kPolyrhythmTremoloPresetNames).randomFrom (0, 11),
+    ParamSpec::number ("base_rate", "Rate", 0.1f, 0.03f, 0.3f, "Hz", 0.01f).drawnFrom (0.03f, 0.2f).randomFrom (0.03f, 0.12f),
+    ParamSpec::number ("depth", "Depth", 0.4f, 0.2f, 0.7f, "%", 0.01f).randomFrom (0.2f, 0.4f),
+    ParamSpec::number ("drift", "Drift", 0.03f, 0, 0.1f, "%", 0.01f),
+};
+} // namespace
+
+std::span<const ParamSpec> PolyrhythmTremoloModule::parameters() const
+{
+    return kPolyrhythmTremoloParams;
+}
+
 const std::array<PolyPreset, 12> POLY_PRESETS { {
     { "simple", { 1.0f, 2.0f } },
     { "waltz", { 3.0f, 4.0f } },
@@ -27,11 +46,12 @@ ModuleResult PolyrhythmTremoloModule::process (const float* input,
                                                Rng& rng,
                                                const ModuleProgressFn& progress)
 {
+    const ParamReader param (kPolyrhythmTremoloParams, params, rng);
     // Resolved even for an empty input; the order is part of the sound.
-    const float presetIndex = getParamValue ("preset_index", params, 0.0f, 11.0f, rng);
-    const float baseRate = getParamValue ("base_rate", params, 0.03f, 0.20f, rng);
-    const float depth = getParamValue ("depth", params, 0.2f, 0.7f, rng);
-    const float drift = getParamValue ("drift", params, 0.0f, 0.1f, rng);
+    const float presetIndex = param ("preset_index");
+    const float baseRate = param ("base_rate");
+    const float depth = param ("depth");
+    const float drift = param ("drift");
     report (progress, 0.0f, "polyrhythm_tremolo");
 
     // A Euclidean remainder, so that a negative stored index still names a row.

@@ -32,5 +32,6 @@ public:
 
     const char* name() const override { return "polyrhythm_tremolo"; }
     const char* description() const override { return "Polyrhythm tremolo - modulation polyrythmique"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -11,6 +11,24 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kRingModParams[] = {
+    ParamSpec::number ("frequency", "Frequency", 200, 20, 500, "Hz", 1).randomFrom (30, 150),
+    ParamSpec::number ("depth", "Depth", 0.35f, 0.2f, 0.6f, "%", 0.01f).drawnFrom (0.2f, 0.5f).randomFrom (0.2f, 0.4f),
+    ParamSpec::number ("wet", "Wet", 0.35f, 0.2f, 0.5f, "%", 0.01f).randomFrom (0.2f, 0.35f),
+    ParamSpec::choice ("waveform", "Waveform", 0, kLfoShapeNames).drawnFrom (0, 1),
+    ParamSpec::number ("lfo_enabled", "LFO", 0, 0, 1, "", 1),
+    ParamSpec::number ("lfo_rate", "LFO Rate", 0.2f, 0.05f, 0.5f, "Hz", 0.01f),
+    ParamSpec::number ("lfo_depth", "LFO Depth", 0.2f, 0.1f, 0.3f, "%", 0.01f),
+};
+} // namespace
+
+std::span<const ParamSpec> RingModModule::parameters() const
+{
+    return kRingModParams;
+}
+
+namespace
+{
 /** Runs a channel at twice its rate: zero-stuffing with a gain of 2 and one low-pass at
     0.45 of the base rate before, the same low-pass again and decimation after. */
 struct Oversampler2x
@@ -78,14 +96,15 @@ ModuleResult RingModModule::process (const float* input,
     if (numSamples <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kRingModParams, params, rng);
     // Resolution order is part of the sound.
-    const float frequency = getParamValue ("frequency", params, 20.0f, 500.0f, rng);
-    const float depth = getParamValue ("depth", params, 0.2f, 0.5f, rng);
-    const float wet = getParamValue ("wet", params, 0.2f, 0.5f, rng);
-    const bool triangle = roundedParam (getParamValue ("waveform", params, 0.0f, 1.0f, rng)) != 0;
-    const bool lfoEnabled = roundedParam (getParamValue ("lfo_enabled", params, 0.0f, 1.0f, rng)) != 0;
-    const float lfoRate = getParamValue ("lfo_rate", params, 0.05f, 0.5f, rng);
-    const float lfoDepth = getParamValue ("lfo_depth", params, 0.1f, 0.3f, rng);
+    const float frequency = param ("frequency");
+    const float depth = param ("depth");
+    const float wet = param ("wet");
+    const bool triangle = roundedParam (param ("waveform")) != 0;
+    const bool lfoEnabled = roundedParam (param ("lfo_enabled")) != 0;
+    const float lfoRate = param ("lfo_rate");
+    const float lfoDepth = param ("lfo_depth");
 
     const int n = numSamples;
     ChannelJob job (input, n, sampleRate);

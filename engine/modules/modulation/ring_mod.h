@@ -18,5 +18,6 @@ public:
 
     const char* name() const override { return "ring_mod"; }
     const char* description() const override { return "Ring modulator - inharmonic metallic textures"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

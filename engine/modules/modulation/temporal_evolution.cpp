@@ -5,20 +5,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace vantelo
 {
 namespace
 {
-constexpr const char* kStage = "temporal_evolution";
+constexpr ParamSpec kTemporalEvolutionParams[] = {
+    ParamSpec::number ("filter_depth", "Filter Depth", 0.35f, 0.2f, 0.7f, "%", 0.01f).drawnFrom (0.2f, 0.5f),
+    ParamSpec::number ("amplitude_depth", "Amp Depth", 0.2f, 0.1f, 0.3f, "%", 0.01f),
+    ParamSpec::number ("filter_period_sec", "Filter Period", 120, 60, 300, "s", 10).randomFrom (80, 280),
+    ParamSpec::number ("amplitude_period_sec", "Amp Period", 60, 30, 120, "s", 5).randomFrom (40, 110),
+};
+} // namespace
+
+std::span<const ParamSpec> TemporalEvolutionModule::parameters() const
+{
+    return kTemporalEvolutionParams;
+}
+
+namespace
+{
+constexpr const char* kEvolutionStage = "temporal_evolution";
 constexpr float kCentreCutoff = 6000.0f;
 constexpr float kLowestCutoff = 50.0f;
-constexpr float kTwoPi = 6.2831855f;
 
 /** Angular rate of a period in seconds; a period of 0 or less stands for 0.01 Hz. */
 inline float angularRate (float periodSec) noexcept
 {
-    return kTwoPi * (periodSec > 0.0f ? 1.0f / periodSec : 0.01f);
+    return 2.0f * std::numbers::pi_v<float> * (periodSec > 0.0f ? 1.0f / periodSec : 0.01f);
 }
 } // namespace
 
@@ -29,12 +44,13 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
                                                Rng& rng,
                                                const ModuleProgressFn& progress)
 {
+    const ParamReader param (kTemporalEvolutionParams, params, rng);
     // The generator is used for these draws only; their order is part of the sound.
-    const float filterDepth = getParamValue ("filter_depth", params, 0.2f, 0.5f, rng);
-    const float amplitudeDepth = getParamValue ("amplitude_depth", params, 0.1f, 0.3f, rng);
-    const float filterPeriod = getParamValue ("filter_period_sec", params, 60.0f, 300.0f, rng);
-    const float amplitudePeriod = getParamValue ("amplitude_period_sec", params, 30.0f, 120.0f, rng);
-    report (progress, 0.0f, kStage);
+    const float filterDepth = param ("filter_depth");
+    const float amplitudeDepth = param ("amplitude_depth");
+    const float filterPeriod = param ("filter_period_sec");
+    const float amplitudePeriod = param ("amplitude_period_sec");
+    report (progress, 0.0f, kEvolutionStage);
 
     const int n = numSamples;
     MmapVector out;
@@ -42,7 +58,7 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
         out.allocate (n);
     if (out.data == nullptr)
     {
-        report (progress, 1.0f, kStage);
+        report (progress, 1.0f, kEvolutionStage);
         return ModuleResult::empty (sampleRate);
     }
     if (input != nullptr)
@@ -77,7 +93,7 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
             filter.setCoefficients (iir::lowPass (static_cast<double> (sampleRate), cutoff));
             filter.process (y + start, end - start);
             if (b % 50 == 0)
-                report (progress, static_cast<float> (b) * 0.5f / static_cast<float> (blocks), kStage);
+                report (progress, static_cast<float> (b) * 0.5f / static_cast<float> (blocks), kEvolutionStage);
         }
     }
 
@@ -94,7 +110,7 @@ ModuleResult TemporalEvolutionModule::process (const float* input,
     }
 
     peakGuard (y, n, 0.95f, 0.95f, NonFinite::silence);
-    report (progress, 1.0f, kStage);
+    report (progress, 1.0f, kEvolutionStage);
     return out.release (n, sampleRate);
 }
 } // namespace vantelo

@@ -18,5 +18,6 @@ public:
 
     const char* name() const override { return "temporal_evolution"; }
     const char* description() const override { return "Temporal evolution - fait evoluer le caractere du son sur sa duree"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -5,6 +5,22 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kTremoloShapeNames[] = { "Sine", "Triangle", "Soft Sq." };
+
+constexpr ParamSpec kTremoloParams[] = {
+    ParamSpec::number ("rate", "Rate", 0.2f, 0.02f, 0.5f, "Hz", 0.01f).randomFrom (0.03f, 0.15f),
+    ParamSpec::number ("depth", "Depth", 0.5f, 0.1f, 0.95f, "%", 0.01f).randomFrom (0.15f, 0.35f),
+    ParamSpec::choice ("shape", "Shape", 0, kTremoloShapeNames),
+};
+} // namespace
+
+std::span<const ParamSpec> TremoloModule::parameters() const
+{
+    return kTremoloParams;
+}
+
 ModuleResult TremoloModule::process (const float* input,
                                      int numSamples,
                                      int sampleRate,
@@ -15,10 +31,11 @@ ModuleResult TremoloModule::process (const float* input,
     if (numSamples <= 0)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kTremoloParams, params, rng);
     // Resolution order is part of the sound.
-    const float rate = getParamValue ("rate", params, 0.02f, 0.50f, rng);
-    const float depth = getParamValue ("depth", params, 0.10f, 0.95f, rng);
-    const int shape = roundedParam (getParamValue ("shape", params, 0.0f, 2.0f, rng));
+    const float rate = param ("rate");
+    const float depth = param ("depth");
+    const int shape = roundedParam (param ("shape"));
 
     const int n = numSamples;
     ChannelJob job (input, n, sampleRate);

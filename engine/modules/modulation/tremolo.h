@@ -18,5 +18,6 @@ public:
 
     const char* name() const override { return "tremolo"; }
     const char* description() const override { return "Tremolo - amplitude modulation for pulsation effect"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -4,6 +4,24 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kChordLayerChordNames[] = { "Fifth", "Octave",  "Oct. Down", "Fifths",   "Major", "Minor",
+                                                       "Sus2",  "Sus4",    "Add9",      "Min Add9", "7th",   "Maj7",
+                                                       "Min7",  "Ambient", "Drone",     "Shimmer" };
+
+constexpr ParamSpec kChordLayerParams[] = {
+    ParamSpec::choice ("chord_index", "Chord", 0, kChordLayerChordNames),
+    ParamSpec::number ("voice_gain", "Voice Gain", 0.5f, 0.15f, 0.85f, "%", 0.01f).randomFrom (0.25f, 0.5f),
+    ParamSpec::number ("detune_cents", "Detune", 10, 0, 30, "ct", 1).randomFrom (5, 15),
+};
+} // namespace
+
+std::span<const ParamSpec> ChordLayerModule::parameters() const
+{
+    return kChordLayerParams;
+}
+
 const std::array<ChordType, 16> CHORD_TYPES { {
     { "fifth", { 7 } },
     { "octave", { 12 } },
@@ -34,10 +52,11 @@ constexpr float kLowestShift = -48.0f;
 ModuleResult ChordLayerModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                         Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kChordLayerParams, params, rng);
     // Resolution order is part of the sound.
-    const float chordIndex = getParamValue ("chord_index", params, 0.0f, 15.0f, rng);
-    const float voiceGain = boundedGain (getParamValue ("voice_gain", params, 0.15f, 0.85f, rng));
-    const float detuneCents = getParamValue ("detune_cents", params, 0.0f, 30.0f, rng);
+    const float chordIndex = param ("chord_index");
+    const float voiceGain = boundedGain (param ("voice_gain"));
+    const float detuneCents = param ("detune_cents");
 
     const auto& intervals = CHORD_TYPES[(size_t) tableRow (chordIndex, 16)].intervals;
     const auto numVoices = static_cast<int> (intervals.size());

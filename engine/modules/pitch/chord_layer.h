@@ -30,5 +30,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "chord_layer"; }
     const char* description() const override { return "Chord layer - ajoute des harmoniques pour creer des accords"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

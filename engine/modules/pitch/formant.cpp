@@ -3,6 +3,24 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kFormantVowelNames[] = { "A", "E", "I", "O", "U", "AE", "OE", "OU" };
+
+constexpr ParamSpec kFormantParams[] = {
+    ParamSpec::choice ("vowel_index", "Vowel", 0, kFormantVowelNames),
+    ParamSpec::number ("intensity", "Intensity", 0.5f, 0.3f, 0.8f, "%", 0.01f).randomFrom (0.3f, 0.5f),
+    ParamSpec::number ("formant_shift", "Formant Shift", 0, -200, 200, "Hz", 5),
+    ParamSpec::number ("wet", "Wet", 0.6f, 0.4f, 0.9f, "%", 0.01f).randomFrom (0.3f, 0.5f),
+    ParamSpec::unshown ("max_formant_freq", 3000, 3000),
+};
+} // namespace
+
+std::span<const ParamSpec> FormantModule::parameters() const
+{
+    return kFormantParams;
+}
+
 const std::array<VowelInfo, 8> VOWELS { {
     { "A", 800.0f, 100.0f, 1200.0f, 120.0f, 2500.0f, 150.0f },
     { "E", 400.0f, 80.0f, 2000.0f, 100.0f, 2550.0f, 120.0f },
@@ -19,12 +37,13 @@ const std::array<float, 3> formantGains { 0.5f, 0.33f, 0.17f };
 ModuleResult FormantModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                      Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kFormantParams, params, rng);
     // Resolution order is part of the sound; the fixed upper limit still takes its draws.
-    const float vowelIndex = getParamValue ("vowel_index", params, 0.0f, 7.0f, rng);
-    const float intensity = boundedGain (getParamValue ("intensity", params, 0.3f, 0.8f, rng));
-    const float formantShift = getParamValue ("formant_shift", params, -200.0f, 200.0f, rng);
-    const float wetShare = boundedGain (getParamValue ("wet", params, 0.4f, 0.9f, rng));
-    const float maxFormantFreq = getParamValue ("max_formant_freq", params, 3000.0f, 3000.0f, rng);
+    const float vowelIndex = param ("vowel_index");
+    const float intensity = boundedGain (param ("intensity"));
+    const float formantShift = param ("formant_shift");
+    const float wetShare = boundedGain (param ("wet"));
+    const float maxFormantFreq = param ("max_formant_freq");
     report (progress, 0.0f, "formant");
 
     const int64_t n = std::max (0, numSamples);

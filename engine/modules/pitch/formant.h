@@ -30,5 +30,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "formant"; }
     const char* description() const override { return "Formant filter - couleur vocale (voyelles A-E-I-O-U)"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -5,6 +5,25 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kGlitchParams[] = {
+    ParamSpec::number ("stutter_rate", "Stutter Rate", 1.5f, 0.3f, 3, "Hz", 0.1f).drawnFrom (0.5f, 3).randomFrom (0.3f, 1.2f),
+    ParamSpec::number ("stutter_length_ms", "Stutter Len", 80, 20, 150, "ms", 5),
+    ParamSpec::number ("stutter_repeats", "Repeats", 3, 2, 6, "", 1).randomFrom (2, 4),
+    ParamSpec::number ("micro_silence_rate", "Silence Rate", 0.5f, 0.2f, 1.5f, "Hz", 0.1f).randomFrom (0.2f, 0.6f),
+    ParamSpec::number ("micro_silence_ms", "Silence Len", 20, 5, 50, "ms", 1).randomFrom (5, 20),
+    ParamSpec::number ("reverse_rate", "Reverse Rate", 0.3f, 0.1f, 0.5f, "%", 0.01f).randomFrom (0.1f, 0.25f),
+    ParamSpec::number ("reverse_length_ms", "Reverse Len", 150, 50, 300, "ms", 10),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.3f, 0.7f, "%", 0.01f).randomFrom (0.3f, 0.5f),
+};
+} // namespace
+
+std::span<const ParamSpec> GlitchModule::parameters() const
+{
+    return kGlitchParams;
+}
+
+namespace
+{
 /** A gain ramp j / f as the quotient of two integers in single precision. */
 inline float ramp (int64_t j, int64_t f) noexcept
 {
@@ -83,15 +102,16 @@ void reversalEvent (float* out, int64_t n, int64_t s, int64_t len, int64_t xfade
 ModuleResult GlitchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                     Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kGlitchParams, params, rng);
     // Resolution order is part of the sound.
-    const float stutterRate = getParamValue ("stutter_rate", params, 0.5f, 3.0f, rng);
-    const float stutterMs = getParamValue ("stutter_length_ms", params, 20.0f, 150.0f, rng);
-    const float stutterRepeats = getParamValue ("stutter_repeats", params, 2.0f, 6.0f, rng);
-    const float silenceRate = getParamValue ("micro_silence_rate", params, 0.2f, 1.5f, rng);
-    const float silenceMs = getParamValue ("micro_silence_ms", params, 5.0f, 50.0f, rng);
-    const float reverseRate = getParamValue ("reverse_rate", params, 0.1f, 0.5f, rng);
-    const float reverseMs = getParamValue ("reverse_length_ms", params, 50.0f, 300.0f, rng);
-    const float wet = boundedGain (getParamValue ("wet", params, 0.3f, 0.7f, rng));
+    const float stutterRate = param ("stutter_rate");
+    const float stutterMs = param ("stutter_length_ms");
+    const float stutterRepeats = param ("stutter_repeats");
+    const float silenceRate = param ("micro_silence_rate");
+    const float silenceMs = param ("micro_silence_ms");
+    const float reverseRate = param ("reverse_rate");
+    const float reverseMs = param ("reverse_length_ms");
+    const float wet = boundedGain (param ("wet"));
     report (progress, 0.0f, "glitch");
 
     const int64_t n = std::max (0, numSamples);

@@ -17,5 +17,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "glitch"; }
     const char* description() const override { return "Glitch - stutters, micro-silences, inversions aleatoires"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -4,6 +4,25 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kHarmonicShiftScaleNames[] = { "Major",      "Minor",    "Dorian",     "Phrygian",  "Lydian",
+                                                          "Mixolydian", "Locrian",  "Pent. Maj",  "Pent. Min", "Blues",
+                                                          "Harm. Min",  "Mel. Min", "Whole Tone", "Diminished" };
+constexpr std::string_view kHarmonicShiftIntervalNames[] = { "Root", "2nd", "3rd", "4th", "5th", "6th", "7th" };
+
+constexpr ParamSpec kHarmonicShiftParams[] = {
+    ParamSpec::choice ("scale_index", "Scale", 0, kHarmonicShiftScaleNames),
+    ParamSpec::number ("octave_shift", "Octave", 0, -2, 2, "", 1),
+    ParamSpec::choice ("interval_index", "Interval", 3, kHarmonicShiftIntervalNames),
+};
+} // namespace
+
+std::span<const ParamSpec> HarmonicShiftModule::parameters() const
+{
+    return kHarmonicShiftParams;
+}
+
 const std::array<ScaleInfo, 14> SCALES { {
     { "major", { 0, 2, 4, 5, 7, 9, 11 } },
     { "minor", { 0, 2, 3, 5, 7, 8, 10 } },
@@ -54,10 +73,11 @@ int64_t harmonicShiftSemitones (int64_t scaleIndex, int64_t octaveShift, int64_t
 ModuleResult HarmonicShiftModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                            Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kHarmonicShiftParams, params, rng);
     // Resolution order is part of the sound.
-    const int64_t scaleIndex = roundedParam64 (getParamValue ("scale_index", params, 0.0f, 13.0f, rng));
-    const int64_t octaveShift = roundedParam64 (getParamValue ("octave_shift", params, -2.0f, 2.0f, rng));
-    const int64_t intervalIndex = roundedParam64 (getParamValue ("interval_index", params, 0.0f, 6.0f, rng));
+    const int64_t scaleIndex = roundedParam64 (param ("scale_index"));
+    const int64_t octaveShift = roundedParam64 (param ("octave_shift"));
+    const int64_t intervalIndex = roundedParam64 (param ("interval_index"));
     report (progress, 0.0f, "harmonic_shift");
 
     const int64_t n = std::max (0, numSamples);

@@ -33,5 +33,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "harmonic_shift"; }
     const char* description() const override { return "Harmonic shift - pitch shift quantisé à une gamme musicale"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

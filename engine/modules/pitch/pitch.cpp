@@ -9,6 +9,18 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kPitchParams[] = {
+    ParamSpec::number ("semitones", "Semitones", 0, -12, 12, "st", 1).randomFrom (-12, 12),
+};
+} // namespace
+
+std::span<const ParamSpec> PitchModule::parameters() const
+{
+    return kPitchParams;
+}
+
+namespace
+{
 // A stored shift far past the parameter range stops at four octaves down: the
 // intermediate buffer holds n / ratio samples.
 constexpr int64_t kLowestShift = -48;
@@ -68,7 +80,8 @@ void zeroPhaseLowPass (float* data, int n, int sampleRate, float cutoff, CancelF
 ModuleResult PitchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                    Rng& rng, const ModuleProgressFn& progress)
 {
-    const int64_t semitones = std::max (roundedParam64 (getParamValue ("semitones", params, -12.0f, 12.0f, rng)), kLowestShift);
+    const ParamReader param (kPitchParams, params, rng);
+    const int64_t semitones = std::max (roundedParam64 (param ("semitones")), kLowestShift);
     report (progress, 0.0f, "pitch");
 
     const int n = std::max (0, numSamples);

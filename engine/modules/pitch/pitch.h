@@ -16,5 +16,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "pitch"; }
     const char* description() const override { return "Pitch shift - change la hauteur sans modifier la durée"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -5,6 +5,23 @@ namespace vantelo
 {
 namespace
 {
+constexpr std::string_view kPitchDriftDriftShapeNames[] = { "Sine", "Random", "Perlin" };
+
+constexpr ParamSpec kPitchDriftParams[] = {
+    ParamSpec::number ("drift_amount", "Drift", 15, 5, 25, "ct", 1).randomFrom (8, 18),
+    ParamSpec::number ("drift_rate", "Rate", 0.08f, 0.02f, 0.15f, "Hz", 0.01f).randomFrom (0.03f, 0.1f),
+    ParamSpec::choice ("drift_shape", "Shape", 0, kPitchDriftDriftShapeNames),
+    ParamSpec::number ("complexity", "Complexity", 2, 1, 3, "", 1),
+};
+} // namespace
+
+std::span<const ParamSpec> PitchDriftModule::parameters() const
+{
+    return kPitchDriftParams;
+}
+
+namespace
+{
 /** m += gain * curve, sample by sample. */
 void addCurve (std::vector<float>& m, const std::vector<float>& curve, float gain)
 {
@@ -71,11 +88,12 @@ void readAlongWarp (const float* in, const std::vector<double>& p, float* out)
 ModuleResult PitchDriftModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                         Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kPitchDriftParams, params, rng);
     // Resolution order is part of the sound.
-    const float driftAmount = getParamValue ("drift_amount", params, 5.0f, 25.0f, rng);
-    const float driftRate = getParamValue ("drift_rate", params, 0.02f, 0.15f, rng);
-    const auto shape = static_cast<LFOShape> (std::clamp<int64_t> (roundedParam64 (getParamValue ("drift_shape", params, 0.0f, 2.0f, rng)), 0, 3));
-    const int64_t layers = roundedParam64 (getParamValue ("complexity", params, 1.0f, 3.0f, rng));
+    const float driftAmount = param ("drift_amount");
+    const float driftRate = param ("drift_rate");
+    const auto shape = static_cast<LFOShape> (std::clamp<int64_t> (roundedParam64 (param ("drift_shape")), 0, 3));
+    const int64_t layers = roundedParam64 (param ("complexity"));
     report (progress, 0.0f, "pitch_drift");
 
     const int n = std::max (0, numSamples);

@@ -17,5 +17,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "pitch_drift"; }
     const char* description() const override { return "Pitch Drift - dérive lente et organique comme un synthé analogique"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

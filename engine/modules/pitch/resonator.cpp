@@ -3,6 +3,27 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr std::string_view kResonatorPresetNames[] = { "Fifth",     "Octaves",  "Major",   "Minor", "Sus4",  "Power",
+                                                       "Harmonics", "Subharm.", "Gamelan", "Bells", "Drone", "Ethereal" };
+constexpr std::string_view kResonatorRootNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+constexpr ParamSpec kResonatorParams[] = {
+    ParamSpec::choice ("preset_index", "Preset", 0, kResonatorPresetNames),
+    ParamSpec::choice ("root_index", "Root Note", 0, kResonatorRootNames),
+    ParamSpec::number ("octave", "Octave", 3, 1, 5, "", 1),
+    ParamSpec::number ("resonance", "Resonance", 0.85f, 0.7f, 0.95f, "%", 0.01f).randomFrom (0.75f, 0.88f),
+    ParamSpec::number ("brightness", "Brightness", 1, 0.3f, 2, "", 0.01f),
+    ParamSpec::number ("mix", "Mix", 0.4f, 0.1f, 0.8f, "%", 0.01f).randomFrom (0.2f, 0.5f),
+};
+} // namespace
+
+std::span<const ParamSpec> ResonatorModule::parameters() const
+{
+    return kResonatorParams;
+}
+
 const std::array<ResPreset, 12> RES_PRESETS { {
     { "fifth", { 1.0f, 1.5f } },
     { "octaves", { 0.5f, 1.0f, 2.0f } },
@@ -24,13 +45,14 @@ const std::array<float, 12> ROOT_FREQS { 65.41f, 69.30f, 73.42f, 77.78f, 82.41f,
 ModuleResult ResonatorModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                        Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kResonatorParams, params, rng);
     // Resolution order is part of the sound.
-    const float presetIndex = getParamValue ("preset_index", params, 0.0f, 11.0f, rng);
-    const float rootIndex = getParamValue ("root_index", params, 0.0f, 11.0f, rng);
-    const float octave = getParamValue ("octave", params, 1.0f, 5.0f, rng);
-    const float resonance = getParamValue ("resonance", params, 0.7f, 0.95f, rng);
-    const float mix = boundedGain (getParamValue ("mix", params, 0.1f, 0.8f, rng));
-    const float brightness = getParamValue ("brightness", params, 0.3f, 2.0f, rng);
+    const float presetIndex = param ("preset_index");
+    const float rootIndex = param ("root_index");
+    const float octave = param ("octave");
+    const float resonance = param ("resonance");
+    const float mix = boundedGain (param ("mix"));
+    const float brightness = param ("brightness");
     report (progress, 0.0f, "resonator");
 
     const int64_t n = std::max (0, numSamples);

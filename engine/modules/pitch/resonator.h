@@ -32,5 +32,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "resonator"; }
     const char* description() const override { return "Resonator - resonance sympathique a des frequences harmoniques"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -2,22 +2,41 @@
 #include "modules/pitch/pitch_helpers.h"
 
 #include <limits>
+#include <numbers>
 
 namespace vantelo
 {
 namespace
 {
+constexpr std::string_view kStutterModeNames[] = { "Normal", "Reverse", "Alternate" };
+
+constexpr ParamSpec kStutterParams[] = {
+    ParamSpec::number ("slice_ms", "Slice", 80, 20, 200, "ms", 5),
+    ParamSpec::number ("probability", "Probability", 0.3f, 0.1f, 0.5f, "%", 0.01f).randomFrom (0.1f, 0.25f),
+    ParamSpec::number ("repeats", "Repeats", 4, 2, 8, "", 1).randomFrom (2, 4),
+    ParamSpec::number ("reverse_prob", "Reverse Prob", 0.1f, 0, 0.5f, "%", 0.01f).randomFrom (0, 0.15f),
+    ParamSpec::number ("decay", "Decay", 0.2f, 0, 0.5f, "%", 0.01f).randomFrom (0.1f, 0.35f),
+    ParamSpec::choice ("mode", "Mode", 0, kStutterModeNames),
+};
+} // namespace
+
+std::span<const ParamSpec> StutterModule::parameters() const
+{
+    return kStutterParams;
+}
+
+namespace
+{
 // A stored repeat count far past the range would multiply the output's length; 32 plays
 // is four times the largest in-range count.
 constexpr int64_t kMaxRepeats = 32;
-constexpr float kPi = 3.14159265358979f;
 
 /** Raised-cosine fade over the first and last f samples of a play. */
 void fadeEnds (float* play, int64_t len, int64_t f)
 {
     for (int64_t j = 0; j < f; ++j)
     {
-        const float w = (1.0f - std::cos (static_cast<float> (j) * kPi / static_cast<float> (f))) * 0.5f;
+        const float w = (1.0f - std::cos (static_cast<float> (j) * std::numbers::pi_v<float> / static_cast<float> (f))) * 0.5f;
         play[j] *= w;
         play[len - 1 - j] *= w;
     }
@@ -38,14 +57,15 @@ int64_t sliceLength (int mode, int64_t slice, Rng& rng)
 ModuleResult StutterModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
                                      Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kStutterParams, params, rng);
     // Resolution order is part of the sound.
-    const float sliceMs = getParamValue ("slice_ms", params, 20.0f, 200.0f, rng);
-    const float probability = getParamValue ("probability", params, 0.1f, 0.5f, rng);
-    const int64_t repeats = std::min (saturateToInt64 (getParamValue ("repeats", params, 2.0f, 8.0f, rng)), kMaxRepeats);
-    const float reverseProb = getParamValue ("reverse_prob", params, 0.0f, 0.5f, rng);
+    const float sliceMs = param ("slice_ms");
+    const float probability = param ("probability");
+    const int64_t repeats = std::min (saturateToInt64 (param ("repeats")), kMaxRepeats);
+    const float reverseProb = param ("reverse_prob");
     // Past full decay a repeat would grow again ((1 - decay)^r with decay > 2 overflows).
-    const float decay = std::min (getParamValue ("decay", params, 0.0f, 0.5f, rng), 1.0f);
-    const int mode = saturateToInt (getParamValue ("mode", params, 0.0f, 2.0f, rng));
+    const float decay = std::min (param ("decay"), 1.0f);
+    const int mode = saturateToInt (param ("mode"));
     report (progress, 0.0f, "stutter");
 
     const int64_t n = std::max (0, numSamples);

@@ -19,5 +19,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "stutter"; }
     const char* description() const override { return "Stutter - micro-repetitions et begaiements texturaux"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -10,6 +10,24 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kDelayParams[] = {
+    ParamSpec::number ("delay_time", "Delay Time", 0.5f, 0.05f, 3, "s", 0.01f).randomFrom (0.3f, 2),
+    ParamSpec::number ("feedback", "Feedback", 0.5f, 0.1f, 0.85f, "%", 0.01f).randomFrom (0.25f, 0.6f),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.2f, 0.9f, "%", 0.01f).randomFrom (0.3f, 0.6f),
+    ParamSpec::number ("feedback_lfo_enabled", "FB LFO", 0, 0, 1, "", 1),
+    ParamSpec::number ("feedback_lfo_rate", "FB LFO Rate", 0.1f, 0.02f, 0.5f, "Hz", 0.01f),
+    ParamSpec::number ("feedback_lfo_depth", "FB LFO Depth", 0.2f, 0.1f, 0.5f, "%", 0.01f),
+    ParamSpec::choice ("feedback_lfo_shape", "FB LFO Shape", 0, kLfoShapeNames),
+};
+} // namespace
+
+std::span<const ParamSpec> DelayModule::parameters() const
+{
+    return kDelayParams;
+}
+
+namespace
+{
 constexpr int maxEchoes = 20;
 // The echo tail at most, in seconds at the given rate: ten times the longest tail that
 // in-range values give (20 echoes of 3 s), so only absurd stored values are refused.
@@ -34,11 +52,12 @@ ModuleResult DelayModule::process (const float* in, int n, int sampleRate, Modul
     if (n <= 0 || in == nullptr)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kDelayParams, params, rng);
     // The order of these lookups is the order of the generator's draws.
-    const float delayTime = getParamValue ("delay_time", params, 0.05f, 3.0f, rng);
-    const float feedback = getParamValue ("feedback", params, 0.1f, 0.85f, rng);
-    const float wet = getParamValue ("wet", params, 0.2f, 0.9f, rng);
-    const LfoParams lfo = resolveLfoParams ("feedback_lfo", params, rng, 0.02f, 0.5f, 0.1f, 0.5f);
+    const float delayTime = param ("delay_time");
+    const float feedback = param ("feedback");
+    const float wet = param ("wet");
+    const LfoParams lfo = resolveLfoParams ("feedback_lfo", param);
 
     if (sampleRate <= 0)
         return ModuleResult::empty (sampleRate);

@@ -16,6 +16,7 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "delay"; }
     const char* description() const override { return "Delay with LFO - echo with modulated feedback"; }
+    std::span<const ParamSpec> parameters() const override;
 
     /** Echoes rendered at most: the count until the level falls below -40 dB, 1 to 20. */
     static int echoCount (float feedback) noexcept;

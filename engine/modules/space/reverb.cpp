@@ -7,17 +7,36 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr ParamSpec kReverbParams[] = {
+    ParamSpec::number ("room_size", "Room Size", 0.6f, 0.2f, 0.99f, "%", 0.01f).randomFrom (0.55f, 0.95f),
+    ParamSpec::number ("damping", "Damping", 0.5f, 0.05f, 0.95f, "%", 0.01f).randomFrom (0.2f, 0.7f),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.2f, 0.92f, "%", 0.01f).randomFrom (0.4f, 0.75f),
+    ParamSpec::number ("wet_lfo_enabled", "Wet LFO", 0, 0, 1, "", 1),
+    ParamSpec::number ("wet_lfo_rate", "LFO Rate", 0.1f, 0.01f, 0.3f, "Hz", 0.01f),
+    ParamSpec::number ("wet_lfo_depth", "LFO Depth", 0.3f, 0.1f, 0.6f, "%", 0.01f),
+    ParamSpec::choice ("wet_lfo_shape", "LFO Shape", 0, kLfoShapeNames),
+};
+} // namespace
+
+std::span<const ParamSpec> ReverbModule::parameters() const
+{
+    return kReverbParams;
+}
+
 ModuleResult ReverbModule::process (const float* in, int n, int sampleRate, ModuleParams& params, Rng& rng,
                                     const ModuleProgressFn& progress)
 {
     if (n <= 0 || in == nullptr)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kReverbParams, params, rng);
     // The order of these lookups is the order of the generator's draws.
-    const float roomSize = getParamValue ("room_size", params, 0.2f, 0.99f, rng);
-    const float damping = getParamValue ("damping", params, 0.05f, 0.95f, rng);
-    const float wet = getParamValue ("wet", params, 0.2f, 0.92f, rng);
-    const LfoParams lfo = resolveLfoParams ("wet_lfo", params, rng, 0.01f, 0.30f, 0.1f, 0.6f);
+    const float roomSize = param ("room_size");
+    const float damping = param ("damping");
+    const float wet = param ("wet");
+    const LfoParams lfo = resolveLfoParams ("wet_lfo", param);
 
     if (sampleRate <= 0)
         return ModuleResult::empty (sampleRate);

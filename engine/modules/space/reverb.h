@@ -13,5 +13,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "reverb"; }
     const char* description() const override { return "Plate reverb - lush Dattorro spatial space"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

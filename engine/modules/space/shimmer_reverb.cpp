@@ -17,6 +17,24 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kShimmerReverbParams[] = {
+    ParamSpec::number ("decay", "Decay", 0.85f, 0.7f, 0.96f, "%", 0.01f).drawnFrom (0.7f, 0.92f).randomFrom (0.78f, 0.93f),
+    ParamSpec::number ("shimmer_amount", "Shimmer", 0.5f, 0.15f, 0.7f, "%", 0.01f).drawnFrom (0.3f, 0.7f).randomFrom (0.2f, 0.45f),
+    ParamSpec::number ("damping", "Damping", 0.5f, 0.3f, 0.7f, "%", 0.01f),
+    ParamSpec::number ("wet", "Wet", 0.7f, 0.5f, 0.9f, "%", 0.01f).randomFrom (0.5f, 0.75f),
+    ParamSpec::number ("pre_delay_ms", "Pre-Delay", 40, 20, 100, "ms", 1).drawnFrom (20, 80),
+    ParamSpec::number ("modulation_rate", "Mod Rate", 0.15f, 0.05f, 0.3f, "Hz", 0.01f),
+    ParamSpec::number ("modulation_depth", "Mod Depth", 0.05f, 0, 0.18f, "%", 0.01f).drawnFrom (0, 0.15f),
+};
+} // namespace
+
+std::span<const ParamSpec> ShimmerReverbModule::parameters() const
+{
+    return kShimmerReverbParams;
+}
+
+namespace
+{
 constexpr const char* progressStage = "shimmer_reverb";
 
 /** Writes the mono fold of a fresh plate's output for every input sample. */
@@ -160,15 +178,16 @@ int64_t layerStart (int64_t d, int64_t n) noexcept
 ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRate, ModuleParams& params, Rng& rng,
                                            const ModuleProgressFn& progress)
 {
+    const ParamReader param (kShimmerReverbParams, params, rng);
     // Resolved also for an empty input: the generator advances the same either way.
     // The order of these lookups is the order of the generator's draws.
-    const float decay = getParamValue ("decay", params, 0.7f, 0.92f, rng);
-    const float amount = getParamValue ("shimmer_amount", params, 0.3f, 0.7f, rng);
-    const float damping = getParamValue ("damping", params, 0.3f, 0.7f, rng);
-    const float wet = getParamValue ("wet", params, 0.5f, 0.9f, rng);
-    const float preDelayMs = getParamValue ("pre_delay_ms", params, 20.0f, 80.0f, rng);
-    const float modRate = getParamValue ("modulation_rate", params, 0.05f, 0.3f, rng);
-    const float modDepth = getParamValue ("modulation_depth", params, 0.0f, 0.15f, rng);
+    const float decay = param ("decay");
+    const float amount = param ("shimmer_amount");
+    const float damping = param ("damping");
+    const float wet = param ("wet");
+    const float preDelayMs = param ("pre_delay_ms");
+    const float modRate = param ("modulation_rate");
+    const float modDepth = param ("modulation_depth");
 
     if (n < 0 || sampleRate <= 0 || (n > 0 && in == nullptr))
         return ModuleResult::empty (sampleRate);

@@ -14,5 +14,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "shimmer_reverb"; }
     const char* description() const override { return "Shimmer reverb - textures celestes avec octave dans le feedback"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -33,14 +33,13 @@ struct LfoParams
 /** Resolves prefix_enabled, prefix_rate, prefix_depth and prefix_shape in that order (the
     order of the generator's draws). The switch and the shape are rounded halves away from
     zero; the map keeps the floats. */
-inline LfoParams resolveLfoParams (const std::string& prefix, ModuleParams& params, Rng& rng, float rateMin,
-                                   float rateMax, float depthMin, float depthMax)
+inline LfoParams resolveLfoParams (const std::string& prefix, const ParamReader& param)
 {
     LfoParams lfo;
-    lfo.enabled = roundedParam (getParamValue (prefix + "_enabled", params, 0.0f, 1.0f, rng)) != 0;
-    lfo.rate = getParamValue (prefix + "_rate", params, rateMin, rateMax, rng);
-    lfo.depth = getParamValue (prefix + "_depth", params, depthMin, depthMax, rng);
-    lfo.shape = lfoShapeFromParam (getParamValue (prefix + "_shape", params, 0.0f, 2.0f, rng));
+    lfo.enabled = roundedParam (param (prefix + "_enabled")) != 0;
+    lfo.rate = param (prefix + "_rate");
+    lfo.depth = param (prefix + "_depth");
+    lfo.shape = lfoShapeFromParam (param (prefix + "_shape"));
     return lfo;
 }
 

@@ -7,6 +7,21 @@
 
 namespace vantelo
 {
+namespace
+{
+constexpr ParamSpec kStereoWidthParams[] = {
+    ParamSpec::number ("haas_delay_ms", "Haas Delay", 15, 3, 40, "ms", 1).randomFrom (8, 30),
+    ParamSpec::number ("haas_amount", "Amount", 0.3f, 0, 0.6f, "%", 0.01f).randomFrom (0.15f, 0.5f),
+    ParamSpec::number ("movement", "Movement", 0.2f, 0, 0.5f, "%", 0.01f),
+    ParamSpec::number ("movement_rate", "Move Rate", 0.1f, 0.02f, 0.4f, "Hz", 0.01f),
+};
+} // namespace
+
+std::span<const ParamSpec> StereoWidthModule::parameters() const
+{
+    return kStereoWidthParams;
+}
+
 std::array<int, 4> StereoWidthModule::allpassLengths (int d) noexcept
 {
     // Products in 64 bits: d can be as long as the input.
@@ -23,11 +38,12 @@ ModuleResult StereoWidthModule::process (const float* in, int n, int sampleRate,
     if (n <= 0 || in == nullptr)
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kStereoWidthParams, params, rng);
     // The order of these lookups is the order of the generator's draws.
-    const float haasDelayMs = getParamValue ("haas_delay_ms", params, 3.0f, 40.0f, rng);
-    const float haasAmount = getParamValue ("haas_amount", params, 0.0f, 0.6f, rng);
-    const float movement = getParamValue ("movement", params, 0.0f, 0.5f, rng);
-    const float movementRate = getParamValue ("movement_rate", params, 0.02f, 0.4f, rng);
+    const float haasDelayMs = param ("haas_delay_ms");
+    const float haasAmount = param ("haas_amount");
+    const float movement = param ("movement");
+    const float movementRate = param ("movement_rate");
 
     if (sampleRate <= 0)
         return ModuleResult::empty (sampleRate);

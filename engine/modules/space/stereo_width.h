@@ -16,6 +16,7 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "stereo_width"; }
     const char* description() const override { return "Stereo Width - Haas effect spatial enhancement"; }
+    std::span<const ParamSpec> parameters() const override;
 
     /** The four all-pass lengths for a base delay of d samples. */
     static std::array<int, 4> allpassLengths (int d) noexcept;

@@ -11,6 +11,20 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kFrequencyShifterParams[] = {
+    ParamSpec::number ("shift_hz", "Shift", 5, -50, 50, "Hz", 0.5f).randomFrom (-8, 8),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.3f, 0.8f, "%", 0.01f).randomFrom (0.3f, 0.6f),
+    ParamSpec::number ("feedback", "Feedback", 0.2f, 0, 0.5f, "%", 0.01f).randomFrom (0, 0.3f),
+};
+} // namespace
+
+std::span<const ParamSpec> FrequencyShifterModule::parameters() const
+{
+    return kFrequencyShifterParams;
+}
+
+namespace
+{
     constexpr int kFrame = 4096;
     constexpr int kHop = 2048;
     constexpr int kBins = kFrame / 2 + 1;
@@ -62,10 +76,11 @@ void FrequencyShifterModule::frequencyShift (const float* input, float* output, 
 ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
                                               Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kFrequencyShifterParams, params, rng);
     // Order of draws matters: shift, wet, feedback.
-    const float shift = getParamValue ("shift_hz", params, -50.0f, 50.0f, rng);
-    const float wet = getParamValue ("wet", params, 0.3f, 0.8f, rng);
-    const float feedback = getParamValue ("feedback", params, 0.0f, 0.5f, rng);
+    const float shift = param ("shift_hz");
+    const float wet = param ("wet");
+    const float feedback = param ("feedback");
     report (progress, 0.0f, "frequency_shifter");
     if (numSamples <= 0 || sampleRate <= 0)
     {

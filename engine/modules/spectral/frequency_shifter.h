@@ -17,6 +17,7 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "frequency_shifter"; }
     const char* description() const override { return "Frequency shifter - decalage fixe des frequences"; }
+    std::span<const ParamSpec> parameters() const override;
 
     /** Writes into output the n samples of input shifted by shiftHz; samples the frames
         do not weigh (the ends, and everything when n < 4096) come out as 0. Stops part-way

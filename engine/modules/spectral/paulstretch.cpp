@@ -21,6 +21,20 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kPaulstretchParams[] = {
+    ParamSpec::number ("stretch_factor", "Stretch Factor", 30, 12, 100, "x", 1).randomFrom (20, 80),
+    ParamSpec::number ("window_size_sec", "Window Size", 0.35f, 0.1f, 2, "s", 0.05f).randomFrom (0.15f, 1.2f),
+    ParamSpec::number ("phase_seed", "Phase Seed", 0, 0, 999999, "", 1).randomFrom (0, 999999),
+};
+} // namespace
+
+std::span<const ParamSpec> PaulstretchModule::parameters() const
+{
+    return kPaulstretchParams;
+}
+
+namespace
+{
 using namespace paulstretch;
 
 constexpr const char* kStageText = "Dizizezid: FFT processing";
@@ -91,6 +105,54 @@ void segmentFractions (float dur, float& a, float& b) noexcept
         return static_cast<int> (std::clamp<int64_t> (bestStart + block / 2 - len / 2, 0, n - len));
     }
 
+    /** Start of the len-sample stretch whose energy, weighted by a Hann window over it, is
+        the largest: the stretch that holds the sound where the stretch's windows read it at
+        full weight. Starts on a grid of len / 32 samples, energies on every (len / 4096)-th
+        sample; the first of equal stretches wins. */
+    int weightedLoudestStart (const float* x, int n, int len, bool centred)
+    {
+        const int step = std::max (1, len / 32), stride = std::max (1, len / 4096);
+        double mean = 0.0;
+        if (centred)
+        {
+            for (int i = 0; i < n; ++i)
+                mean += x[i];
+            mean /= static_cast<double> (n);
+        }
+        std::vector<double> weight;
+        for (int j = 0; j < len; j += stride)
+            weight.push_back (0.5 - 0.5 * std::cos (6.283185307179586 * j / len));
+        double best = -1.0;
+        int bestStart = 0;
+        for (int64_t s = 0; s <= n - len; s += step)
+        {
+            double energy = 0.0;
+            for (size_t k = 0; k < weight.size(); ++k)
+            {
+                const double v = x[s + static_cast<int64_t> (k) * stride] - mean;
+                energy += weight[k] * v * v;
+            }
+            if (energy > best)
+            {
+                best = energy;
+                bestStart = static_cast<int> (s);
+            }
+        }
+        return bestStart;
+    }
+
+    /** Start of a len-sample stretch that holds sound: centred on the loudest block when
+        that stretch passes heardAt, otherwise the stretch that holds the most sound under
+        its middle. The blocks are a second or longer: a short sound at the edge of its block
+        with silence after it (a bell, a click, a word and a pause) would leave the centred
+        stretch in that silence, and its stretch would come out as digital silence. */
+    template <typename HeardAt>
+    int soundedStart (const float* x, int n, int sampleRate, int len, bool centred, HeardAt heardAt)
+    {
+        const int s = loudestBlockStart (x, n, sampleRate, len);
+        return heardAt (s) ? s : weightedLoudestStart (x, n, len, centred);
+    }
+
     /** Long inputs: k sub-segments from random, preferably non-silent places, in their
         original order, level-matched and joined with linear crossfades. Returns the joined
         length, or 0 when the sub-segments would be too short to crossfade (the caller then
@@ -128,7 +190,8 @@ void segmentFractions (float dur, float& a, float& b) noexcept
             if (! heard)
             {
                 if (loudest < 0)
-                    loudest = loudestBlockStart (x, n, sampleRate, sub);
+                    loudest = soundedStart (x, n, sampleRate, sub, centred,
+                                            [&] (int at) { return probeEnergy (x, at, sub, kProbeStride, centred) >= sound; });
                 s = loudest;
             }
         }
@@ -167,8 +230,8 @@ void segmentFractions (float dur, float& a, float& b) noexcept
         return written;
     }
 
-    /** Short inputs: one segment at a random place, or centred on the loudest block when
-        the random place is quiet. Every sample is looked at: a short input is cheap. The
+    /** Short inputs: one segment at a random place, or where the sound is (soundedStart)
+        when the random place is quiet. Every sample is looked at: a short input is cheap. The
         middle half must hold sound too: the stretch's windows read a segment's ends only
         faintly, so a word at the very edge of an otherwise quiet segment would come out
         as a near-silent result. */
@@ -177,9 +240,12 @@ void segmentFractions (float dur, float& a, float& b) noexcept
         int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
         const bool centred = carriesOffset (x, n);
         const double sound = soundEnergy (x, n, sampleRate, segLen, 1, centred);
-        if (probeEnergy (x, s, segLen, 1, centred) < sound
-            || probeEnergy (x, s + segLen / 4, std::max (1, segLen / 2), 1, centred) < sound)
-            s = loudestBlockStart (x, n, sampleRate, segLen);
+        const auto heardAt = [&] (int at) {
+            return probeEnergy (x, at, segLen, 1, centred) >= sound
+                && probeEnergy (x, at + segLen / 4, std::max (1, segLen / 2), 1, centred) >= sound;
+        };
+        if (! heardAt (s))
+            s = soundedStart (x, n, sampleRate, segLen, centred, heardAt);
         segment.assign (x + s, x + s + segLen);
         return segLen;
     }
@@ -232,6 +298,16 @@ void segmentFractions (float dur, float& a, float& b) noexcept
             if (HeardWindows (x, n, sampleRate, N).any())
                 return N;
         return chosen;
+    }
+
+    /** Whether the input holds sound that no place of an N-sample window reads in its
+        middle half: a sound at the input's ends. */
+    bool soundOnlyAtWindowEdges (const float* x, int n, int sampleRate, int N)
+    {
+        if (HeardWindows (x, n, sampleRate, N).any())
+            return false;
+        const int stride = std::max (1, N / 512);
+        return loudestBlockEnergy (x, n, sampleRate, N, stride, carriesOffset (x, n)) > kSilentEnergy;
     }
 
     // ---------------------------------------------------------------------------------
@@ -516,7 +592,17 @@ bool PaulstretchModule::setupCore (const float*& input,
     core.effectiveStretch = stretch;
 
     const int N = windowHearingSound (input, n, sampleRate, chooseWindowSize (sampleRate, params.windowSizeSec, stretch, n));
-    if (n < N)
+    if (n >= N && n <= std::numeric_limits<int>::max() - N && soundOnlyAtWindowEdges (input, n, sampleRate, N))
+    {
+        // Half a window of zeros on either side lets a window centre on the sound: read
+        // only at its faint edges, a one-shot about one window long would be stretched
+        // into near-silence.
+        extensionBuffer.assign (static_cast<size_t> (n) + static_cast<size_t> (N), 0.0f);
+        std::copy (input, input + n, extensionBuffer.begin() + N / 2);
+        input = extensionBuffer.data();
+        n += N;
+    }
+    else if (n < N)
     {
         extensionBuffer.assign (static_cast<size_t> (N), 0.0f);
         std::copy (input, input + n, extensionBuffer.begin());
@@ -636,8 +722,9 @@ ModuleResult PaulstretchModule::process (const float* input,
     if (! setupCore (source, n, sampleRate, params, rng, segmentBuffer, extensionBuffer, core))
         return ModuleResult::empty (sampleRate);
 
+    const ParamReader param (kPaulstretchParams, params, rng);
     // Drawn after the source selection: the order of draws is part of the sound.
-    FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
+    FastMt19937 phaseRng (seedFromFloat (param ("phase_seed")));
 
     LargePageFloats out (static_cast<size_t> (core.outputLength));
     if (out.data == nullptr)
@@ -695,7 +782,8 @@ int PaulstretchModule::processInto (float* out,
         return 0;
     fillCapacity (core, n, capacity);
 
-    FastMt19937 phaseRng (seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng)));
+    const ParamReader param (kPaulstretchParams, params, rng);
+    FastMt19937 phaseRng (seedFromFloat (param ("phase_seed")));
     const int limit = out != nullptr ? std::clamp (core.outputLength, 0, std::max (0, capacity)) : 0;
 
     report (progress, 0.05f, kStageText);

@@ -55,6 +55,7 @@ public:
 
     const char* name() const override { return "paulstretch"; }
     const char* description() const override { return "Dizizezid extreme - stretch 15-100x for abstract drones"; }
+    std::span<const ParamSpec> parameters() const override;
 
     /** Chooses the source (unless params.wholeInput), the effective stretch and the window
         size. May redirect input and n to one of the two scratch buffers, which must then

@@ -10,6 +10,20 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kSpectralBlurParams[] = {
+    ParamSpec::number ("blur_amount", "Blur Amount", 2, 0.3f, 8, "", 0.1f).randomFrom (1, 6),
+    ParamSpec::number ("time_blur", "Time Blur", 1.5f, 0.2f, 5, "s", 0.1f),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.2f, 0.9f, "%", 0.01f).randomFrom (0.35f, 0.85f),
+};
+} // namespace
+
+std::span<const ParamSpec> SpectralBlurModule::parameters() const
+{
+    return kSpectralBlurParams;
+}
+
+namespace
+{
     constexpr int kFrame = 2048;
     constexpr int kHop = 512;
     constexpr int kBins = kFrame / 2 + 1;
@@ -46,10 +60,11 @@ namespace
 ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
                                           Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kSpectralBlurParams, params, rng);
     // Order of draws matters.
-    const float blurAmount = getParamValue ("blur_amount", params, 0.3f, 8.0f, rng);
-    const float timeBlur = getParamValue ("time_blur", params, 0.2f, 5.0f, rng);
-    const float wet = getParamValue ("wet", params, 0.2f, 0.9f, rng);
+    const float blurAmount = param ("blur_amount");
+    const float timeBlur = param ("time_blur");
+    const float wet = param ("wet");
     report (progress, 0.0f, "spectral_blur");
 
     const int64_t n = numSamples;

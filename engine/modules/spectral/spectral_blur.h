@@ -14,5 +14,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "spectral_blur"; }
     const char* description() const override { return "Spectral blur - flou spectral pour textures etherees"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

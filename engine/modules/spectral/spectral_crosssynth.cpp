@@ -11,6 +11,26 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kSpectralCrosssynthParams[] = {
+    ParamSpec::number ("carrier_position", "Carrier Pos", 0.2f, 0.1f, 0.4f, "%", 0.01f),
+    ParamSpec::number ("modulator_position", "Mod Pos", 0.7f, 0.5f, 0.9f, "%", 0.01f),
+    ParamSpec::number ("carrier_duration", "Carrier Dur", 2, 1, 3, "s", 0.1f),
+    ParamSpec::number ("modulator_duration", "Mod Dur", 1, 0.5f, 2, "s", 0.1f),
+    ParamSpec::number ("blend", "Blend", 0.5f, 0.3f, 0.7f, "%", 0.01f).randomFrom (0.35f, 0.6f),
+    ParamSpec::number ("spectral_smoothing", "Smoothing", 0.03f, 0, 0.1f, "%", 0.005f).drawnFrom (0.01f, 0.06f).randomFrom (0.01f, 0.06f),
+    ParamSpec::number ("morph_speed", "Morph Speed", 1, 0.3f, 2, "", 0.1f).randomFrom (0.5f, 1.5f),
+    ParamSpec::number ("morph_depth", "Morph Depth", 0.65f, 0.4f, 0.9f, "%", 0.01f).randomFrom (0.4f, 0.7f),
+    ParamSpec::number ("wet", "Wet", 0.65f, 0.3f, 0.9f, "%", 0.01f).drawnFrom (0.5f, 0.8f).randomFrom (0.45f, 0.7f),
+};
+} // namespace
+
+std::span<const ParamSpec> SpectralCrosssynthModule::parameters() const
+{
+    return kSpectralCrosssynthParams;
+}
+
+namespace
+{
     constexpr int kFrame = 4096;
     constexpr int kHop = 1024;
     constexpr int kBins = kFrame / 2 + 1;
@@ -76,17 +96,17 @@ namespace
 ModuleResult SpectralCrosssynthModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
                                                 Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kSpectralCrosssynthParams, params, rng);
     // Order of draws matters.
-    const float carrierPosition = getParamValue ("carrier_position", params, 0.1f, 0.4f, rng);
-    float modulatorPosition = getParamValue ("modulator_position", params, 0.5f, 0.9f, rng);
-    const float carrierSeconds = getParamValue ("carrier_duration", params, 1.0f, 3.0f, rng);
-    const float modulatorSeconds = getParamValue ("modulator_duration", params, 0.5f, 2.0f, rng);
-    const float blend = getParamValue ("blend", params, 0.3f, 0.7f, rng);
-    const float smoothing = params.values["spectral_smoothing"] =
-        std::min (getParamValue ("spectral_smoothing", params, 0.01f, 0.06f, rng), 0.06f);
-    const float morphSpeed = getParamValue ("morph_speed", params, 0.3f, 2.0f, rng);
-    const float morphDepth = getParamValue ("morph_depth", params, 0.4f, 0.9f, rng);
-    const float wet = getParamValue ("wet", params, 0.5f, 0.8f, rng);
+    const float carrierPosition = param ("carrier_position");
+    float modulatorPosition = param ("modulator_position");
+    const float carrierSeconds = param ("carrier_duration");
+    const float modulatorSeconds = param ("modulator_duration");
+    const float blend = param ("blend");
+    const float smoothing = params.values["spectral_smoothing"] = std::min (param ("spectral_smoothing"), 0.06f);
+    const float morphSpeed = param ("morph_speed");
+    const float morphDepth = param ("morph_depth");
+    const float wet = param ("wet");
     report (progress, 0.0f, "spectral_crosssynth");
 
     const int64_t n = numSamples;

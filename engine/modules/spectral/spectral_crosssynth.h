@@ -16,5 +16,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "spectral_crosssynth"; }
     const char* description() const override { return "Cross-synthese spectrale - impose un spectre sur un autre"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -15,6 +15,29 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kSpectralFreezeParams[] = {
+    ParamSpec::number ("freeze_position", "Freeze Position", 0.5f, 0.05f, 0.95f, "%", 0.01f).randomFrom (0.1f, 0.85f),
+    ParamSpec::number ("freeze_duration", "Duration", 60, 2, 600, "s", 1).drawnFrom (30, 600),
+    ParamSpec::number ("capture_width", "Capture Width", 10, 2, 20, "", 1).randomFrom (3, 8),
+    ParamSpec::number ("spectral_tilt", "Spectral Tilt", 0.5f, 0, 1, "%", 0.01f).randomFrom (0.03f, 0.2f),
+    ParamSpec::number ("magnitude_drift", "Drift", 0.1f, 0.05f, 0.6f, "%", 0.01f).drawnFrom (0.05f, 0.2f).randomFrom (0.05f, 0.15f),
+    ParamSpec::number ("drift_speed", "Drift Speed", 0.3f, 0, 1, "%", 0.01f).randomFrom (0.2f, 0.6f),
+    ParamSpec::number ("organic", "Organic", 0.4f, 0, 1, "%", 0.01f).randomFrom (0.3f, 0.7f),
+    ParamSpec::number ("breathe_depth", "Breathe Depth", 0.5f, 0, 1, "%", 0.01f).randomFrom (0.4f, 0.8f),
+    ParamSpec::number ("spectral_smoothing", "Smoothing", 0.03f, 0, 0.1f, "%", 0.005f).drawnFrom (0.01f, 0.06f).randomFrom (0.01f, 0.06f),
+    ParamSpec::number ("phase_smoothing", "Phase Smooth", 0.5f, 0, 1, "%", 0.01f).drawnFrom (0, 0.3f).randomFrom (0.15f, 0.4f),
+    ParamSpec::number ("spectral_floor", "Floor", 0.1f, 0, 0.3f, "%", 0.01f).randomFrom (0, 0.015f),
+    ParamSpec::number ("phase_seed", "Phase Seed", 0, 0, 999999, "", 1).randomFrom (0, 999999),
+};
+} // namespace
+
+std::span<const ParamSpec> SpectralFreezeModule::parameters() const
+{
+    return kSpectralFreezeParams;
+}
+
+namespace
+{
     constexpr float kPi = 3.1415927f;
     constexpr float kTwoPi = 6.2831855f;
     constexpr float kMaxSeconds = 600.0f;
@@ -33,20 +56,19 @@ namespace
     Params resolve (ModuleParams& params, Rng& rng)
     {
         Params p {};
-        p.position = getParamValue ("freeze_position", params, 0.05f, 0.95f, rng);
-        p.duration = getParamValue ("freeze_duration", params, 30.0f, 600.0f, rng);
-        p.magnitudeDrift = getParamValue ("magnitude_drift", params, 0.05f, 0.2f, rng);
-        p.captureWidth = getParamValue ("capture_width", params, 2.0f, 20.0f, rng);
-        p.tilt = getParamValue ("spectral_tilt", params, 0.0f, 1.0f, rng);
-        p.smoothing = params.values["spectral_smoothing"] =
-            std::min (getParamValue ("spectral_smoothing", params, 0.01f, 0.06f, rng), 0.06f);
-        p.phaseSmoothing = params.values["phase_smoothing"] =
-            std::min (getParamValue ("phase_smoothing", params, 0.0f, 0.3f, rng), 0.3f);
-        p.floor = getParamValue ("spectral_floor", params, 0.0f, 0.3f, rng);
-        p.driftSpeed = getParamValue ("drift_speed", params, 0.0f, 1.0f, rng);
-        p.organic = getParamValue ("organic", params, 0.0f, 1.0f, rng);
-        p.breatheDepth = getParamValue ("breathe_depth", params, 0.0f, 1.0f, rng);
-        p.phaseSeed = seedFromFloat (getParamValue ("phase_seed", params, 0.0f, 999999.0f, rng));
+        const ParamReader param (kSpectralFreezeParams, params, rng);
+        p.position = param ("freeze_position");
+        p.duration = param ("freeze_duration");
+        p.magnitudeDrift = param ("magnitude_drift");
+        p.captureWidth = param ("capture_width");
+        p.tilt = param ("spectral_tilt");
+        p.smoothing = params.values["spectral_smoothing"] = std::min (param ("spectral_smoothing"), 0.06f);
+        p.phaseSmoothing = params.values["phase_smoothing"] = std::min (param ("phase_smoothing"), 0.3f);
+        p.floor = param ("spectral_floor");
+        p.driftSpeed = param ("drift_speed");
+        p.organic = param ("organic");
+        p.breatheDepth = param ("breathe_depth");
+        p.phaseSeed = seedFromFloat (param ("phase_seed"));
         return p;
     }
 

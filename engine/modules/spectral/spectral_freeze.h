@@ -19,6 +19,7 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "spectral_freeze"; }
     const char* description() const override { return "Spectral freeze - capture et drone infini"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 
 /** Lifts a drone normalised to a peak of 0.85 whose RMS lies between 0.001 and 0.05

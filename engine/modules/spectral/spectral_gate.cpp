@@ -11,6 +11,24 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kSpectralGateParams[] = {
+    ParamSpec::number ("threshold_db", "Threshold", -40, -60, -20, "dB", 1).randomFrom (-55, -30),
+    ParamSpec::number ("attack_ms", "Attack", 10, 1, 50, "ms", 1),
+    ParamSpec::number ("release_ms", "Release", 200, 50, 500, "ms", 10),
+    ParamSpec::number ("frequency_smoothing", "Freq Smooth", 2, 0, 5, "", 0.1f),
+    ParamSpec::number ("knee_db", "Knee", 6, 3, 12, "dB", 1).randomFrom (4, 10),
+    ParamSpec::number ("inverse", "Inverse", 0, 0, 1, "%", 0.01f).randomFrom (0, 0),
+    ParamSpec::number ("wet", "Wet", 0.75f, 0.5f, 1, "%", 0.01f).randomFrom (0.5f, 0.85f),
+};
+} // namespace
+
+std::span<const ParamSpec> SpectralGateModule::parameters() const
+{
+    return kSpectralGateParams;
+}
+
+namespace
+{
     constexpr int kFrame = 2048;
     constexpr int kHop = 512;
     constexpr int kBins = kFrame / 2 + 1;
@@ -28,14 +46,15 @@ namespace
 ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
                                           Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kSpectralGateParams, params, rng);
     // Order of draws matters.
-    const float thresholdDb = getParamValue ("threshold_db", params, -60.0f, -20.0f, rng);
-    const float attackMs = getParamValue ("attack_ms", params, 1.0f, 50.0f, rng);
-    const float releaseMs = getParamValue ("release_ms", params, 50.0f, 500.0f, rng);
-    const float smoothing = getParamValue ("frequency_smoothing", params, 0.0f, 5.0f, rng);
-    const float wet = getParamValue ("wet", params, 0.5f, 1.0f, rng);
-    const float kneeDb = getParamValue ("knee_db", params, 3.0f, 12.0f, rng);
-    const float inverse = getParamValue ("inverse", params, 0.0f, 1.0f, rng);
+    const float thresholdDb = param ("threshold_db");
+    const float attackMs = param ("attack_ms");
+    const float releaseMs = param ("release_ms");
+    const float smoothing = param ("frequency_smoothing");
+    const float wet = param ("wet");
+    const float kneeDb = param ("knee_db");
+    const float inverse = param ("inverse");
     report (progress, 0.0f, "spectral_gate");
 
     // The mirrored extension reads the first and last samples: nothing to gate without them.

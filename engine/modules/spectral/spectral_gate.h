@@ -15,5 +15,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "spectral_gate"; }
     const char* description() const override { return "Gate spectral - filtre par seuil les composantes frequentielles"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -12,6 +12,23 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kSpectralMorphParams[] = {
+    ParamSpec::number ("capture_pos_a", "Position A", 0.1f, 0, 0.3f, "%", 0.01f),
+    ParamSpec::number ("capture_pos_b", "Position B", 0.8f, 0.6f, 1, "%", 0.01f),
+    ParamSpec::number ("morph_curve", "Curve", 1, 0.5f, 2, "", 0.1f).randomFrom (0.7f, 1.3f),
+    ParamSpec::number ("smoothness", "Smoothness", 0.8f, 0.6f, 0.95f, "%", 0.01f).randomFrom (0.7f, 0.9f),
+    ParamSpec::number ("window_size", "Window Size", 0.25f, 0.15f, 0.4f, "s", 0.01f),
+    ParamSpec::number ("wet", "Wet", 0.5f, 0.3f, 0.7f, "%", 0.01f).randomFrom (0.35f, 0.6f),
+};
+} // namespace
+
+std::span<const ParamSpec> SpectralMorphModule::parameters() const
+{
+    return kSpectralMorphParams;
+}
+
+namespace
+{
     constexpr int kFramesPerCapture = 6;
 
     /** Six spectra of one input region: magnitudes, and phases kept as unit vectors
@@ -81,13 +98,14 @@ namespace
 ModuleResult SpectralMorphModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
                                            Rng& rng, const ModuleProgressFn& progress)
 {
+    const ParamReader param (kSpectralMorphParams, params, rng);
     // Order of draws matters.
-    float positionA = getParamValue ("capture_pos_a", params, 0.0f, 0.3f, rng);
-    float positionB = getParamValue ("capture_pos_b", params, 0.6f, 1.0f, rng);
-    const float curveExponent = getParamValue ("morph_curve", params, 0.5f, 2.0f, rng);
-    const float windowSeconds = getParamValue ("window_size", params, 0.15f, 0.4f, rng);
-    const float smoothness = getParamValue ("smoothness", params, 0.6f, 0.95f, rng);
-    const float wet = getParamValue ("wet", params, 0.3f, 0.7f, rng);
+    float positionA = param ("capture_pos_a");
+    float positionB = param ("capture_pos_b");
+    const float curveExponent = param ("morph_curve");
+    const float windowSeconds = param ("window_size");
+    const float smoothness = param ("smoothness");
+    const float wet = param ("wet");
     report (progress, 0.0f, "spectral_morph");
     if (positionA > positionB)
         std::swap (positionA, positionB);

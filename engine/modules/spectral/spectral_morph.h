@@ -16,5 +16,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "spectral_morph"; }
     const char* description() const override { return "Spectral morph - morphing entre deux captures spectrales"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

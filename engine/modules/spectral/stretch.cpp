@@ -12,6 +12,18 @@ namespace vantelo
 {
 namespace
 {
+constexpr ParamSpec kStretchParams[] = {
+    ParamSpec::unshown ("factor", 1.5f, 8),
+};
+} // namespace
+
+std::span<const ParamSpec> StretchModule::parameters() const
+{
+    return kStretchParams;
+}
+
+namespace
+{
     constexpr int kFrame = 2048;
     constexpr int kBins = kFrame / 2 + 1;
     constexpr int kAnalysisHop = 512;
@@ -23,7 +35,8 @@ namespace
 ModuleResult StretchModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                      const ModuleProgressFn& progress)
 {
-    float factor = getParamValue ("factor", params, 1.5f, 8.0f, rng);
+    const ParamReader param (kStretchParams, params, rng);
+    float factor = param ("factor");
     report (progress, 0.0f, "stretch");
     // Too short an input, or a silent one, still finishes its progress.
     auto nothing = [&] {

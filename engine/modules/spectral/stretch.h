@@ -14,5 +14,6 @@ public:
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "stretch"; }
     const char* description() const override { return "Time stretch - étire la durée sans changer le pitch"; }
+    std::span<const ParamSpec> parameters() const override;
 };
 } // namespace vantelo

@@ -16,12 +16,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using vantelo::OutputFolder;
@@ -398,4 +401,85 @@ TEST (OutputFolder, NoResultIsWrittenWhileAnotherInstanceCleansUp)
     OutputFolder later;
     expectOneNotice (cleanUp (later));
     EXPECT_TRUE (fs::exists (result));
+}
+
+// A new result never takes a name another file holds: another instance's result, or an
+// earlier run's kept while that one runs, whatever the clock says. Its name is taken at
+// once by an empty file made only where nothing was, and the finished file replaces that
+// empty file and nothing else.
+TEST (OutputFolder, ANewResultNeverTakesANameAnotherFileHolds)
+{
+    ScratchEnvironment env ("out-unique");
+    const auto dir = env.home() / ".local" / "share" / "vantelo";
+    OutputFolder folder;
+    EXPECT_EQ (cleanUp (folder), "");
+    const auto text = [] (const fs::path& p) {
+        std::ifstream in (p);
+        return std::string ((std::istreambuf_iterator<char> (in)), {});
+    };
+
+    // The next counter value is taken under every millisecond of the next seconds, as by
+    // a run whose clock stood five seconds ahead.
+    long long ms = 0;
+    int counter = 0;
+    ASSERT_EQ (std::sscanf (fs::path (folder.tempOutputPath()).filename().c_str(), "vantelo_%lld_%d.wav", &ms, &counter), 2);
+    const auto theirs = [&] (long long t) {
+        return dir / ("vantelo_" + std::to_string (t) + "_" + std::to_string (counter + 1) + ".wav");
+    };
+    for (long long t = ms; t < ms + 5000; ++t)
+        std::ofstream (theirs (t)) << "theirs";
+    const auto mine = folder.tempOutputPath();
+    ASSERT_TRUE (OutputFolder::isResultFileName (fs::path (mine).filename().string()));
+    EXPECT_EQ (fs::file_size (mine), 0u) << mine;
+    const auto staged = dir / ".vantelo_staged.wav.vantelo-Ab12Cd";
+    std::ofstream (staged) << "result";
+    ASSERT_TRUE (folder.placeResult (staged, mine));
+    EXPECT_EQ (text (mine), "result");
+    EXPECT_FALSE (fs::exists (staged));
+    for (long long t = ms; t < ms + 5000; t += 499)
+        EXPECT_EQ (text (theirs (t)), "theirs") << t;
+
+    // A file put in place of the empty one stays, and so does the finished file.
+    const auto taken = folder.tempOutputPath();
+    fs::remove (taken);
+    std::ofstream (taken) << "theirs";
+    std::ofstream (staged) << "result";
+    errno = 0;
+    EXPECT_FALSE (folder.placeResult (staged, taken));
+    EXPECT_EQ (errno, EEXIST);
+    EXPECT_EQ (text (taken), "theirs");
+    EXPECT_EQ (text (staged), "result");
+    // With its empty file gone and nothing in its place, the name is still the result's.
+    const auto freed = folder.tempOutputPath();
+    fs::remove (freed);
+    ASSERT_TRUE (folder.placeResult (staged, freed));
+    EXPECT_EQ (text (freed), "result");
+
+    // Two instances naming results at the same moment, their counters alike, never share a name.
+    const auto childList = env.root / "child-names";
+    const pid_t pid = ::fork();
+    ASSERT_GE (pid, 0);
+    const auto nameMany = [&folder] {
+        std::vector<std::string> names;
+        for (int i = 0; i < 200; ++i)
+            names.push_back (folder.tempOutputPath());
+        return names;
+    };
+    if (pid == 0)
+    {
+        std::ofstream out (childList);
+        for (const auto& n : nameMany())
+            out << n << "\n";
+        out.close();
+        ::_exit (0);
+    }
+    std::set<std::string> all;
+    for (const auto& n : nameMany())
+        all.insert (n);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    std::ifstream in (childList);
+    for (std::string n; std::getline (in, n);)
+        all.insert (n);
+    EXPECT_EQ (all.size(), 400u);
 }

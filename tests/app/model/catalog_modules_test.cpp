@@ -296,29 +296,17 @@ TEST (ParamDisplay, IgnoresTheProcessNumericLocale)
 
 TEST (RandomRanges, NameOnlyCatalogParameters)
 {
-    const auto& table = catalog::randomRangeOverrides();
-    EXPECT_EQ (table.size(), 32u);
     for (const char* id : { "eq_parametric", "harmonic_shift", "normalize", "fade", "reverse" })
-        EXPECT_EQ (table.count (id), 0u) << id;
-
-    for (const auto& [moduleId, ranges] : table)
-    {
-        const auto* module = Models::findModule (moduleId);
-        ASSERT_NE (module, nullptr) << moduleId;
-        for (const auto& [paramId, range] : ranges)
-        {
-            // A few ranges reach below their catalog minimum (harmonic_tremolo depth,
-            // formant wet); the draws clamp, so only the names must hold.
-            paramOf (moduleId, paramId);
-            EXPECT_LE (range.first, range.second) << moduleId << "." << paramId;
-        }
-    }
+        for (const auto& def : Models::findModule (id)->params)
+            EXPECT_EQ (catalog::findRandomRange (id, def.id), nullptr) << id << "." << def.id;
 
     const auto* inverse = catalog::findRandomRange ("spectral_gate", "inverse");
     ASSERT_NE (inverse, nullptr);
-    EXPECT_EQ (inverse->first, 0.0f);
-    EXPECT_EQ (inverse->second, 0.0f);
-    EXPECT_EQ (catalog::findRandomRange ("tape_saturation", "flutter_depth")->second, 0.0008f);
-    EXPECT_EQ (catalog::findRandomRange ("compressor", "threshold_db")->first, -24.0f);
+    EXPECT_EQ (inverse->min, 0.0f);
+    EXPECT_EQ (inverse->max, 0.0f);
+    EXPECT_EQ (catalog::findRandomRange ("tape_saturation", "flutter_depth")->max, 0.0008f);
+    EXPECT_EQ (catalog::findRandomRange ("compressor", "threshold_db")->min, -24.0f);
     EXPECT_EQ (catalog::findRandomRange ("reverb", "wet_lfo_rate"), nullptr);
+    // A few ranges reach below their catalog minimum; the draws clamp.
+    EXPECT_LT (catalog::findRandomRange ("formant", "wet")->min, paramOf ("formant", "wet").minValue);
 }

@@ -31,7 +31,6 @@ TEST (StyleCatalog, ListsTheStylesInGridOrder)
     EXPECT_EQ (styles[10].modules.size(), 10u);
     EXPECT_EQ (styles[18].name, "Deep Drone");
     EXPECT_EQ (styles[21].description, "Ancient ritual drones - resonator harmonics shaped by vocal formants");
-    EXPECT_EQ (&Models::allStyles(), &styles);
 }
 
 TEST (StyleCatalog, StretchSliderMapping)

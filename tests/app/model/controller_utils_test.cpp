@@ -13,7 +13,7 @@ using vantelo::ChainItem;
 
 namespace
 {
-ChainItem item (std::string module, std::unordered_map<std::string, float> params = {}, bool bypassed = false)
+ChainItem chainItem (std::string module, std::unordered_map<std::string, float> params = {}, bool bypassed = false)
 {
     ChainItem i;
     i.module = std::move (module);
@@ -84,20 +84,20 @@ TEST (ControllerUtils, TempOutputFilenames)
 TEST (ControllerUtils, ChainHashSeesModulesBypassAndValuesButNotIdsOrLayout)
 {
     EXPECT_EQ (CU::computeChainHash ({}), 0u);
-    const auto reverse = CU::computeChainHash ({ item ("reverse") });
+    const auto reverse = CU::computeChainHash ({ chainItem ("reverse") });
     EXPECT_EQ (reverse, 1989807071u);
-    EXPECT_NE (CU::computeChainHash ({ item ("reverse", {}, true) }), reverse);
-    EXPECT_NE (CU::computeChainHash ({ item ("reverse", { { "mix", 0.5f } }) }), reverse);
-    EXPECT_NE (CU::computeChainHash ({ item ("reverb") }), reverse);
+    EXPECT_NE (CU::computeChainHash ({ chainItem ("reverse", {}, true) }), reverse);
+    EXPECT_NE (CU::computeChainHash ({ chainItem ("reverse", { { "mix", 0.5f } }) }), reverse);
+    EXPECT_NE (CU::computeChainHash ({ chainItem ("reverb") }), reverse);
 
     // Item ids, the expanded flag and the spread are not part of it.
-    auto moved = item ("reverse");
+    auto moved = chainItem ("reverse");
     moved.id = 99;
     moved.expanded = true;
     moved.stereoSpread = 0.5f;
     EXPECT_EQ (CU::computeChainHash ({ moved }), reverse);
-    const auto a = item ("delay", { { "time", 0.25f }, { "feedback", 0.4f }, { "mix@1", 0.3f } });
-    const auto b = item ("reverb", { { "size", 0.8f } });
+    const auto a = chainItem ("delay", { { "time", 0.25f }, { "feedback", 0.4f }, { "mix@1", 0.3f } });
+    const auto b = chainItem ("reverb", { { "size", 0.8f } });
     auto a2 = a;
     a2.id = 42;
     a2.expanded = true;
@@ -109,8 +109,8 @@ TEST (ControllerUtils, ChainHashSeesItemOrderButNotParameterOrder)
 {
     // The parameters are a map, so they have no order: the same map filled in another order
     // and with another bucket count (so it iterates differently) gives the same hash.
-    const auto a = item ("delay", { { "time", 0.25f }, { "feedback", 0.4f }, { "mix@1", 0.3f } });
-    const auto b = item ("reverb", { { "size", 0.8f } });
+    const auto a = chainItem ("delay", { { "time", 0.25f }, { "feedback", 0.4f }, { "mix@1", 0.3f } });
+    const auto b = chainItem ("reverb", { { "size", 0.8f } });
     auto refilled = a;
     refilled.params.clear();
     refilled.params.rehash (64);
@@ -119,16 +119,19 @@ TEST (ControllerUtils, ChainHashSeesItemOrderButNotParameterOrder)
     EXPECT_EQ (CU::computeChainHash ({ refilled, b }), CU::computeChainHash ({ a, b }));
     EXPECT_NE (CU::computeChainHash ({ a, b }), CU::computeChainHash ({ b, a }));
     EXPECT_NE (CU::computeChainHash ({ a, b }), 0u);
-    const auto reverse = item ("reverse");
-    const auto reverb = item ("reverb", { { "mix", 0.5f }, { "size", 0.25f } });
+    const auto reverse = chainItem ("reverse");
+    const auto reverb = chainItem ("reverb", { { "mix", 0.5f }, { "size", 0.25f } });
     EXPECT_NE (CU::computeChainHash ({ reverse, reverb }), CU::computeChainHash ({ reverb, reverse }));
 }
 
 TEST (ControllerUtils, ChainHashSeesValuesToThreeDecimals)
 {
     // A change below a thousandth is not seen; one of a thousandth is.
-    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", 1.0f } }) }), CU::computeChainHash ({ item ("x", { { "p", 1.0004f } }) }));
-    const auto at = [] (float mix) { return CU::computeChainHash ({ item ("reverb", { { "mix", mix }, { "size", 0.25f } }) }); };
+    EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", 1.0f } }) }),
+               CU::computeChainHash ({ chainItem ("x", { { "p", 1.0004f } }) }));
+    const auto at = [] (float mix) {
+        return CU::computeChainHash ({ chainItem ("reverb", { { "mix", mix }, { "size", 0.25f } }) });
+    };
     EXPECT_EQ (at (0.5002f), at (0.5f));
     EXPECT_NE (at (0.501f), at (0.5f));
 }
@@ -137,17 +140,18 @@ TEST (ControllerUtils, ChainHashOfValuesOutsideTheIntegerRangeIsDefined)
 {
     // NaN and values below the range hash as the lowest integer, above as the highest, the
     // same on every call.
-    const auto low = CU::computeChainHash ({ item ("x", { { "p", -1e12f } }) });
-    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", notANumber } }) }), low);
-    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", -infinity } }) }), low);
-    const auto high = CU::computeChainHash ({ item ("x", { { "p", 1e12f } }) });
-    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", infinity } }) }), high);
+    const auto low = CU::computeChainHash ({ chainItem ("x", { { "p", -1e12f } }) });
+    EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", notANumber } }) }), low);
+    EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", -infinity } }) }), low);
+    const auto high = CU::computeChainHash ({ chainItem ("x", { { "p", 1e12f } }) });
+    EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", infinity } }) }), high);
     EXPECT_NE (low, high);
-    EXPECT_NE (CU::computeChainHash ({ item ("x", { { "p", 1e30f } }) }), 0u);
-    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", notANumber } }) }), CU::computeChainHash ({ item ("x", { { "p", notANumber } }) }));
+    EXPECT_NE (CU::computeChainHash ({ chainItem ("x", { { "p", 1e30f } }) }), 0u);
+    EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", notANumber } }) }),
+               CU::computeChainHash ({ chainItem ("x", { { "p", notANumber } }) }));
     // The ends of the range itself are exact.
-    EXPECT_EQ (CU::computeChainHash ({ item ("x", { { "p", 2147483.0f } }) }),
-               CU::computeChainHash ({ item ("x", { { "p", 2147483.0f } }) }));
+    EXPECT_EQ (CU::computeChainHash ({ chainItem ("x", { { "p", 2147483.0f } }) }),
+               CU::computeChainHash ({ chainItem ("x", { { "p", 2147483.0f } }) }));
 }
 
 TEST (ControllerUtils, ChainHashMixesHighBytesAsSignedValues)
@@ -158,5 +162,5 @@ TEST (ControllerUtils, ChainHashMixesHighBytesAsSignedValues)
     const auto mix = [&h] (uint32_t x) { h = (h ^ x) * 16777619u; };
     mix (0xFFFFFFE9u);
     mix (0u);
-    EXPECT_EQ (CU::computeChainHash ({ item ("\xE9") }), h);
+    EXPECT_EQ (CU::computeChainHash ({ chainItem ("\xE9") }), h);
 }

@@ -261,6 +261,37 @@ TEST_F (ChainEnd, AMonoResultThatNeedsNoCorrectionFadesInAndOutAlongTheSCurveAnd
     }
 }
 
+TEST_F (ChainEnd, AMonoResultShortOfItsTargetByMoreThanItsClosingFadeIsStretchedNotPadded)
+{
+    // 80 s at 8 kHz: 5 % of the target (4 s) is more than the closing fade (3.5 s). Padded
+    // with silence, an output 3.75 s short would play near-silence before the fade; one
+    // 3 s short hides its silence in the fade and stays as it was.
+    const ScopedEnv noFinaliser ("VANTELO_BYPASS_MODULE", "micro_drift");
+    const float minutes = 80.0f / 60.0f;
+    const int target = 80 * kRate, fade = 3.5 * kRate;
+    ASSERT_TRUE (targetIs (minutes, kRate, target));
+    for (const int n : { target - 30000, target - 24000 })
+    {
+        load (toneSamples (kRate, 1, n), kRate);
+        engine.clearOutputBuffer();
+        const std::string log = run ({ "micro_drift" }, {}, minutes);
+        const bool stretched = target - n > fade;
+        EXPECT_EQ (log.find ("applying paulstretch correction") != std::string::npos, stretched) << n << "\n" << log;
+        const std::vector<float> out = output();
+        ASSERT_EQ (out.size(), static_cast<size_t> (target)) << n;
+        // Quiet 0.1-s windows from the last 10 s to the closing fade.
+        int quiet = 0;
+        for (int s = target - 10 * kRate; s + kRate / 10 <= target - fade; s += kRate / 10)
+        {
+            double sum = 0.0;
+            for (int i = s; i < s + kRate / 10; ++i)
+                sum += static_cast<double> (out[static_cast<size_t> (i)]) * out[static_cast<size_t> (i)];
+            quiet += std::sqrt (sum / (kRate / 10)) < 1e-3;
+        }
+        EXPECT_EQ (quiet, 0) << n;
+    }
+}
+
 TEST_F (ChainEnd, AMonoFreezeOfTheTargetLengthStartsAndEndsInSilence)
 {
     // A freeze makes exactly the target length: no correction runs, and before this

@@ -173,19 +173,23 @@ TEST (CustomInterface, WithoutInputReturnsMinusOneAndReportsNothing)
 TEST_F (GenerationTest, ASilentResultFromASoundingInputIsAFailureWithNoOutput)
 {
     // A gate that closes on everything turns a tone into silence: the run fails with its
-    // reason and keeps nothing. The same gate on a constant offset (no sound to begin
-    // with), or a gate that lets the tone through, is an ordinary result.
+    // reason and keeps nothing. So does one that leaves a trace of the dry tone about
+    // 80 dB under it (peak near -90 dBFS): the mono raise and the loudness stage would
+    // lift that trace by 54 dB and more, over the silence test, into a "result" of lost
+    // sound. The same gate on a constant offset (no sound to begin with), or a gate that
+    // lets the tone through, is an ordinary result.
     struct Case
     {
         const char* what;
         bool tone;
-        float thresholdDb;
+        float thresholdDb, wet;
         int expected;
     };
     const Case cases[] = {
-        { "tone, closed gate", true, 100.0f, VANTELO_GENERATE_SILENT },
-        { "tone, open gate", true, -60.0f, VANTELO_OK },
-        { "offset only, closed gate", false, 100.0f, VANTELO_OK },
+        { "tone, closed gate", true, 100.0f, 1.0f, VANTELO_GENERATE_SILENT },
+        { "tone, closed gate leaving a trace", true, 100.0f, 0.999875f, VANTELO_GENERATE_SILENT },
+        { "tone, open gate", true, -60.0f, 1.0f, VANTELO_OK },
+        { "offset only, closed gate", false, 100.0f, 1.0f, VANTELO_OK },
     };
     for (const Case& c : cases)
     {
@@ -202,7 +206,7 @@ TEST_F (GenerationTest, ASilentResultFromASoundingInputIsAFailureWithNoOutput)
             std::vector<const char*> chain { "spectral_gate" };
             UserValues user { { "spectral_gate", "spectral_gate", "spectral_gate" },
                               { "threshold_db", "wet", "inverse" },
-                              { c.thresholdDb, 1.0f, 0.0f } };
+                              { c.thresholdDb, c.wet, 0.0f } };
             testing::internal::CaptureStderr();
             const int result = vantelo_generate_pro_with_params (engine, chain.data(), 1, user.modules.data(), user.names.data(),
                                                                  user.values.data(), 3, 30, 0, 0.05f, 0x4d00000000ull, nullptr,

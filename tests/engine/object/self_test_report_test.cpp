@@ -75,6 +75,7 @@ public:
     }
     const char* name() const override { return "fake"; }
     const char* description() const override { return "fake"; }
+    std::span<const vantelo::ParamSpec> parameters() const override { return {}; }
 
 private:
     Behaviour behaviour;

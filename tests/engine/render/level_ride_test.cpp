@@ -99,6 +99,42 @@ TEST (LevelRide, MeasuresShortResultsByAThirdOfTheirBody)
     }
 }
 
+TEST (LevelRide, BringsEndsFarApartWithinTwelveDecibels)
+{
+    // A short take stretched into minutes: its onset or its decay spread over one end, or
+    // its level sloping from end to end. No stretch of a third of the body sits 15 dB under
+    // the loudest, yet the first and last 15 s inside the fades lie 14 dB or more apart.
+    // A quiet end is the master fade's on the stereo road, so those are mono results.
+    std::vector<double> quietStart (180, -20.0), quietEnd (180, -20.0), slope (180);
+    std::fill (quietStart.begin(), quietStart.begin() + 20, -36.0);
+    std::fill (quietEnd.end() - 20, quietEnd.end(), -38.0);
+    for (size_t j = 0; j < slope.size(); ++j)
+        slope[j] = -20.0 - 18.0 * static_cast<double> (j) / 179.0;
+    const auto endsApart = [] (const std::vector<float>& x) {
+        const size_t fade = static_cast<size_t> (3.5 * kRate), n = x.size(), end = 15 * kRate;
+        return std::abs (db (rms (x, fade, fade + end) / rms (x, n - fade - end, n - fade)));
+    };
+    struct Case
+    {
+        const char* name;
+        const std::vector<double>& levels;
+        bool stereo;
+    };
+    for (const Case& c : { Case { "quiet start", quietStart, true }, Case { "quiet start, mono", quietStart, false },
+                           Case { "quiet end, mono", quietEnd, false }, Case { "slope, mono", slope, false } })
+    {
+        Stereo s = secondsAt (c.levels);
+        ASSERT_LE (buriedDb (s.left, 4, 176), 15.0) << c.name;
+        ASSERT_GE (endsApart (s.left), 14.0) << c.name;
+        const double stepBefore = largestStep (s.left);
+        const StereoSignal mono { s.left.data(), nullptr, static_cast<int> (s.left.size()), kRate };
+        EXPECT_GT (c.stereo ? rideBuriedStretches (s.signal(), { true, false }) : rideBuriedStretches (mono, { false, true }), 0.0f)
+            << c.name;
+        EXPECT_LT (endsApart (s.left), 12.0) << c.name;
+        EXPECT_LE (largestStep (s.left), stepBefore + 0.5) << c.name;
+    }
+}
+
 TEST (LevelRide, LeavesEveryOtherResultAsItWas)
 {
     struct Case
@@ -107,13 +143,15 @@ TEST (LevelRide, LeavesEveryOtherResultAsItWas)
         std::vector<double> levels;
     };
     std::vector<double> mild (120, -12.0), shortDip (120, -12.0), tooShort (20, -12.0), fadedTail (120, -12.0),
-        silence (120, -200.0);
+        silence (120, -200.0), gentleSlope (120);
     std::fill (mild.begin() + 40, mild.begin() + 90, -24.0);          // 12 dB under: a quieter passage, not a buried one
     std::fill (shortDip.begin() + 50, shortDip.begin() + 60, -50.0);  // 10 s dip: no 30-s stretch sits 15 dB under
     std::fill (tooShort.begin() + 5, tooShort.begin() + 12, -50.0); // a 13-s body: too short to ride
     std::fill (fadedTail.begin() + 70, fadedTail.end(), -45.0);       // a quiet tail the master fade covers
+    for (size_t j = 0; j < gentleSlope.size(); ++j) // ends 9 dB apart
+        gentleSlope[j] = -12.0 - 11.0 * static_cast<double> (j) / 119.0;
     for (const Case& c : { Case { "mild", mild }, Case { "short dip", shortDip }, Case { "too short", tooShort },
-                           Case { "faded tail", fadedTail }, Case { "silence", silence } })
+                           Case { "faded tail", fadedTail }, Case { "silence", silence }, Case { "gentle slope", gentleSlope } })
     {
         Stereo s = secondsAt (c.levels);
         const auto left = s.left, right = s.right;

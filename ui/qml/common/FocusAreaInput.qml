@@ -2,8 +2,9 @@ import QtQuick
 
 // A text input that names the area around it (its row with a clear button, say) where a
 // click leaves its focus alone: the window, which takes the focus on a click elsewhere,
-// reads it. What is typed here is the user's: drawn as typed, without the font's alternates.
+// reads it. What is typed here is the user's: drawn as typed, in the face without
+// alternates (UserText).
 TextInput {
     property Item focus_area: null
-    font.preferShaping: false
+    font.family: "Inter Plain"
 }

@@ -41,9 +41,10 @@ RowLayout {
             objectName: "SeedInput"
             x: 10; y: 6
             width: 100; height: 20
-            font.family: "Inter Tabular"
-            // Drawn as typed, like all outside text (UserText).
-            font.pixelSize: 12; font.preferShaping: false
+            // Drawn as typed, like all outside text (UserText); the code face is the
+            // tabular face without alternates.
+            font.family: "Inter Code"
+            font.pixelSize: 12
             color: Theme.text
             verticalAlignment: TextInput.AlignVCenter
             inputMethodHints: Qt.ImhDigitsOnly

@@ -155,7 +155,7 @@ Item {
                     // A code must look like itself: drawn as typed, like all outside text
                     // (UserText), so "9x2" is not drawn as a multiplication and "-->" not as
                     // an arrow; the code face's digits all have one width.
-                    font.family: "Inter Code"; font.pixelSize: 12; font.preferShaping: false
+                    font.family: "Inter Code"; font.pixelSize: 12
                     color: Theme.text
                     selectionColor: Recipes.with_alpha(Theme.control_face, 0.35)
                     selectedTextColor: Theme.background

@@ -24,7 +24,7 @@ Rectangle {
         x: 12; width: 408; height: 38
         text: box.text
         // Drawn as typed, like all outside text (UserText).
-        font.pixelSize: 13; font.preferShaping: false; color: Theme.text
+        font.family: "Inter Plain"; font.pixelSize: 13; color: Theme.text
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         selectedTextColor: Theme.text_bright

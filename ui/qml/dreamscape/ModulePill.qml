@@ -12,14 +12,12 @@ Item {
     required property color color
     required property bool bypassed
     required property int index
-    // The widest the name may be; a longer one ends in an ellipsis (set by the row).
-    property real label_cap: 1e9
-    readonly property real natural_label_width: label.implicitWidth
 
     readonly property real caret_width: index > 0 ? 7 + 4 : 0
     // Padding, icon and gaps around the name, and the power glyph of a bypassed module.
     readonly property real fixed_width: 29 + (bypassed ? 13 : 0)
-    readonly property real body_width: Math.min(label.implicitWidth, label_cap) + fixed_width
+    // The name is never cut: the row scrolls instead.
+    readonly property real body_width: label.implicitWidth + fixed_width
     implicitWidth: caret_width + body_width
     width: implicitWidth
     height: 20
@@ -48,11 +46,10 @@ Item {
         }
         Text {
             id: label
+            objectName: "PillLabel"
             x: 21; height: 20
-            width: Math.min(implicitWidth, pill.label_cap)
             text: pill.name; textFormat: Text.PlainText
-            maximumLineCount: 1
-            elide: Text.ElideRight
+            wrapMode: Text.NoWrap
             font.pixelSize: 11; color: pill.bypassed ? Bypassed.name_color : Theme.text_secondary
             verticalAlignment: Text.AlignVCenter
         }

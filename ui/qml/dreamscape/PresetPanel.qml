@@ -25,6 +25,9 @@ Item {
     readonly property real tab_width: width < 300 ? (width - 6) / 3 : 98
 
     implicitHeight: 164
+    // The tab bar and one whole row of cards at their shortest (icon and name, as CardGrid
+    // draws a card in a low grid): the least height the page gives the panel.
+    readonly property real least_height: 32 + 12 + 56
     // A page too short for the panel's 164 gives it less: the grid shrinks and scrolls, and
     // nothing of the panel may draw (or take a click) outside the place it was given.
     clip: true

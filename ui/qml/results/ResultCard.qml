@@ -38,6 +38,9 @@ Item {
     // State shared by the rows.
     readonly property bool has_result: (result.title || "") !== ""
     readonly property bool is_busy: is_exporting || is_loading
+    // The result's file is gone or damaged and its audio is no longer in memory: nothing
+    // can play or save it any more (Use Seed still makes it again).
+    readonly property bool is_lost: result.lost === true
     property bool show_volume: false
     property real spinner_angle: 0
 

@@ -28,6 +28,7 @@ Item {
             width: 44
             height: 44
             radius: 22
+            opacity: player.card.is_lost ? 0.4 : 1.0
             color: play_area.containsMouse ? Theme.play_plate_hover : Theme.overlay_track
             Icon {
                 objectName: "PlayIcon"
@@ -48,7 +49,7 @@ Item {
         MouseArea {
             id: play_area
             anchors.fill: parent
-            enabled: !player.card.is_loading
+            enabled: !player.card.is_loading && !player.card.is_lost
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: player.card.is_playing ? player.card.stop_clicked(player.card.result_index) : player.card.play_clicked(player.card.result_index)
@@ -85,7 +86,7 @@ Item {
         use_gradient: true
         gradient_start: player.card.wave_color_1
         gradient_end: player.card.wave_color_2
-        onSeek: (fraction) => player.card.seek(player.card.result_index, fraction)
+        onSeek: (fraction) => { if (!player.card.is_lost) player.card.seek(player.card.result_index, fraction) }
     }
 
     Text {

@@ -3,7 +3,7 @@ import QtQuick
 import Vantelo
 
 // The card's action row: the save button ("Save", "Saving…" while a conversion runs,
-// "Saved" once exported) and "Use Seed". The two buttons split the row in equal halves
+// "Saved" once exported, "Unavailable" once nothing is left to save) and "Use Seed". The two buttons split the row in equal halves
 // whatever their labels say, so the row never shifts when "Save" becomes "Saved".
 Item {
     id: actions
@@ -14,7 +14,8 @@ Item {
 
     readonly property bool saved: card.result.saved === true
     readonly property bool exporting: card.is_exporting
-    readonly property bool show_saved: saved && !exporting
+    readonly property bool lost: card.is_lost
+    readonly property bool show_saved: saved && !exporting && !lost
     // A transparent accent (all four channels 0) falls back to the default teal.
     readonly property color accent: card.own_or(card.result.accent, Theme.accent)
     readonly property real save_width: Math.max(0, (width - 10) / 2)
@@ -26,13 +27,14 @@ Item {
         height: 40
         radius: 10
         border.width: 1
+        opacity: actions.lost ? 0.5 : 1.0
         color: actions.show_saved ? Theme.background : Recipes.with_alpha(actions.accent, save_area.containsMouse ? 0.25 : 0.15)
         border.color: actions.show_saved ? Recipes.with_alpha(actions.accent, save_area.containsMouse ? 0.75 : 0.6)
                                          : Recipes.with_alpha(actions.accent, 0.35)
         MouseArea {
             id: save_area
             anchors.fill: parent
-            enabled: !actions.exporting
+            enabled: !actions.exporting && !actions.lost
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: actions.card.export_clicked(actions.card.result_index)
@@ -59,7 +61,7 @@ Item {
             Text {
                 objectName: "SaveLabel"
                 height: 40
-                text: actions.exporting ? "Saving…" : actions.show_saved ? "Saved" : "Save"
+                text: actions.exporting ? "Saving…" : actions.lost ? "Unavailable" : actions.show_saved ? "Saved" : "Save"
                 textFormat: Text.PlainText
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 13

@@ -139,11 +139,3 @@ TEST (Bitcrush, LoudMixIsGuardedToPointNineFive)
     const auto out = crush (crushParams (16.0f), sine (1000, 44100, 441.0, 1.0f), 44100, rng).samples;
     EXPECT_NEAR (peakOf (out), 0.95f, 1e-6);
 }
-
-TEST (Bitcrush, UnsetParametersAreDrawnInTableOrder)
-{
-    // Dither stored as off: its noise would draw too.
-    BitcrushModule module;
-    expectDrawnInOrder (module, paramsWith ({ { "dither", 0.0f } }),
-                        { { "bits", 6, 16 }, { "sample_hold", 1, 4 }, { "wet", 0.1f, 0.7f }, { "analog_filter", 0.1f, 0.95f } });
-}

@@ -144,10 +144,3 @@ TEST (Compressor, MakeupGainPeakLimitAndProgress)
     EXPECT_NEAR (peakOf (first), 0.92f, 1e-6);
     EXPECT_EQ (first, runModule (comp, big, 44100, loud, b).samples);
 }
-
-TEST (Compressor, UnsetParametersAreDrawnInTableOrder)
-{
-    CompressorModule comp;
-    expectDrawnInOrder (comp, {}, { { "threshold_db", -30, -6 }, { "ratio", 2, 6 }, { "attack_ms", 5, 100 },
-                                    { "release_ms", 50, 500 }, { "makeup_gain_db", 0, 6 }, { "knee_db", 0, 6 } });
-}

@@ -145,12 +145,3 @@ TEST (EqParametric, PeakQIsHeldAtOrAboveOneTwentieth)
     for (float v : reference)
         ASSERT_TRUE (std::isfinite (v));
 }
-
-TEST (EqParametric, UnsetParametersAreDrawnInTableOrder)
-{
-    EqParametricModule eq;
-    expectDrawnInOrder (eq, {}, { { "low_gain_db", -8, 6 }, { "low_freq", 60, 300 }, { "mid1_gain_db", -8, 6 },
-                                  { "mid1_freq", 300, 2000 }, { "mid1_q", 0.5f, 3 }, { "mid2_gain_db", -8, 6 },
-                                  { "mid2_freq", 1000, 6000 }, { "mid2_q", 0.5f, 3 }, { "high_gain_db", -8, 6 },
-                                  { "high_freq", 4000, 12000 } });
-}

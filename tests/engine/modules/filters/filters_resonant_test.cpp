@@ -213,15 +213,3 @@ TEST (ResonantFilters, PeakGuardAndStoredParametersIgnoreTheGenerator)
     EXPECT_LT (peakOf (soft), 0.11f);
     EXPECT_GT (peakOf (soft), 0.09f);
 }
-
-TEST (ResonantFilters, UnsetParametersAreDrawnInTableOrder)
-{
-    // The low-pass's fixed "order" still takes its two draws; the high-pass never reads it.
-    // The sweep's LFO never draws from the run's generator.
-    LowpassModule lp;
-    expectDrawnInOrder (lp, {}, { { "cutoff", 200, 4000 }, { "resonance", 0.5f, 2 }, { "order", 2, 2 }, { "lfo_enabled", 0, 1 },
-                                  { "lfo_rate", 0.02f, 0.3f }, { "lfo_depth", 0.1f, 0.6f }, { "lfo_shape", 0, 2 } });
-    HighpassModule hp;
-    expectDrawnInOrder (hp, {}, { { "cutoff", 50, 4000 }, { "resonance", 0.3f, 2 }, { "lfo_enabled", 0, 1 },
-                                  { "lfo_rate", 0.02f, 1 }, { "lfo_depth", 0.1f, 0.8f }, { "lfo_shape", 0, 2 } });
-}

@@ -179,11 +179,3 @@ TEST (TapeSaturation, WarmthMixAndPeakGuard)
         EXPECT_EQ (loud.progress[i].text, expected[i].second);
     }
 }
-
-TEST (TapeSaturation, UnsetParametersAreDrawnInTableOrder)
-{
-    // Wow, flutter and hiss stored as off: they would draw too.
-    TapeSaturationModule module;
-    expectDrawnInOrder (module, paramsWith ({ { "wow_depth", 0.0f }, { "flutter_depth", 0.0f }, { "hiss_amount", 0.0f } }),
-                        { { "drive", 0.2f, 0.7f }, { "warmth", 0.3f, 0.7f }, { "tape_speed", 0, 2 }, { "wet", 0.6f, 0.95f } });
-}

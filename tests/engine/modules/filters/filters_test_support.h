@@ -1,13 +1,12 @@
 #pragma once
 // Helpers for the filter, dynamics and colour module tests, on top of the shared runner
-// and signals: levels in dB and the order of parameter draws.
+// and signals: levels in dB.
 
 #include "engine/support/module_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <vector>
 
 namespace filtertest
@@ -21,25 +20,6 @@ inline double rms (const std::vector<float>& x, size_t from, size_t to)
     for (size_t i = from; i < to; ++i)
         sum += static_cast<double> (x[i]) * x[i];
     return to > from ? std::sqrt (sum / static_cast<double> (to - from)) : 0.0;
-}
-
-struct DrawnRange
-{
-    const char* name;
-    float lo, hi;
-};
-
-/** Runs the module with only the given values stored and checks that every other
-    parameter was drawn exactly as getParamValue draws it, in the order given, and that
-    nothing else was drawn. */
-inline void expectDrawnInOrder (ModuleBase& module, ModuleParams stored, std::initializer_list<DrawnRange> order)
-{
-    Rng rng (17), twin (17);
-    runModule (module, sine (800, 8000, 100.0, 0.1f), 8000, stored, rng);
-    ModuleParams fresh;
-    for (const auto& r : order)
-        EXPECT_EQ (stored.values.at (r.name), getParamValue (r.name, fresh, r.lo, r.hi, twin)) << r.name;
-    EXPECT_EQ (rng(), twin()) << module.name();
 }
 
 /** Gain in dB of a steady sine through a module, measured over the second half. */

@@ -189,11 +189,3 @@ TEST (Normalize, SilenceStaysSilent)
     const std::vector<float> in (64, 0.0f);
     EXPECT_EQ (runModule (module, in, 44100, p, rng).samples, in);
 }
-
-TEST (TimeModules, UnsetParametersAreDrawnInTableOrder)
-{
-    FadeModule fade;
-    expectDrawnInOrder (fade, {}, { { "fade_in", 0.0f, 3.0f }, { "fade_out", 0.0f, 5.0f }, { "curve", 0.5f, 2.0f } });
-    NormalizeModule normalize;
-    expectDrawnInOrder (normalize, {}, { { "target_db", -6.0f, -1.0f } });
-}

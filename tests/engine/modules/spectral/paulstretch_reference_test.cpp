@@ -195,6 +195,34 @@ int loudestBlockStart (const std::vector<float>& in, int sr, int len)
     return std::clamp (bestStart + block / 2 - len / 2, 0, n - len);
 }
 
+/** Start of len samples on a grid of len / 32 whose energy under a Hann window over them,
+    on every (len / 4096)-th sample, is the largest; the first of equal ones winning. */
+int hannLoudestStart (const std::vector<float>& in, int len)
+{
+    const int n = static_cast<int> (in.size());
+    const int step = std::max (1, len / 32), stride = std::max (1, len / 4096);
+    double best = -1.0;
+    int bestStart = 0;
+    for (int s = 0; s <= n - len; s += step)
+    {
+        double energy = 0.0;
+        for (int j = 0; j < len; j += stride)
+            energy += (0.5 - 0.5 * std::cos (6.283185307179586 * j / len)) * in[(size_t) (s + j)] * in[(size_t) (s + j)];
+        if (energy > best)
+            best = energy, bestStart = s;
+    }
+    return bestStart;
+}
+
+/** Where a quiet place moves to: centred on the loudest block unless that place is quiet
+    too, then the Hann-weighted loudest stretch. */
+template <typename Quiet>
+int soundedStart (const std::vector<float>& in, int sr, int len, Quiet quiet)
+{
+    const int centred = loudestBlockStart (in, sr, len);
+    return quiet (centred) ? hannLoudestStart (in, len) : centred;
+}
+
 Selection referenceSelection (const std::vector<float>& in, int sr, float segmentDurationSec, uint32_t seed)
 {
     Rng g (seed);
@@ -226,7 +254,7 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
             int s = static_cast<int> (uniformInt (g, 0, n - sub));
             for (int redraw = 0; redraw < 3 && quiet (s); ++redraw)
                 s = static_cast<int> (uniformInt (g, 0, n - sub));
-            starts.push_back (quiet (s) ? loudestBlockStart (in, sr, sub) : s);
+            starts.push_back (quiet (s) ? soundedStart (in, sr, sub, quiet) : s);
         }
         std::sort (starts.begin(), starts.end());
         std::vector<float> rms;
@@ -263,9 +291,13 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
     else
     {
         // The middle half must hold sound as well as the whole segment.
+        const auto quiet = [&] (int at) {
+            return quietStretch (in, sr, at, segLen, 1)
+                || quietStretch (in, sr, at + segLen / 4, std::max (1, segLen / 2), 1, segLen);
+        };
         int s = static_cast<int> (uniformInt (g, 0, n - segLen));
-        if (quietStretch (in, sr, s, segLen, 1) || quietStretch (in, sr, s + segLen / 4, std::max (1, segLen / 2), 1, segLen))
-            s = loudestBlockStart (in, sr, segLen);
+        if (quiet (s))
+            s = soundedStart (in, sr, segLen, quiet);
         result.source.assign (in.begin() + s, in.begin() + s + segLen);
     }
     result.nextDraw = g();
@@ -279,7 +311,8 @@ TEST (PaulstretchReference, SourceSelectionFollowsTheDrawByDrawModel)
     // and the loudest-block fallbacks are reached; durations cover every segment-count rule.
     const int sr = 1000;
     // The last case has sound only in its first and last 128 samples: two blocks of exactly
-    // equal energy, of which the first must win.
+    // equal energy, of which the first must win, and a place centred on it that misses the
+    // sound, which must move to where the sound is. Its signs alternate: no offset.
     struct Case
     {
         int n;
@@ -298,7 +331,7 @@ TEST (PaulstretchReference, SourceSelectionFollowsTheDrawByDrawModel)
             // as sound (more than 30 dB under the loudest).
             const int region = (i * 7) / std::max (1, c.n);
             if (c.soundAtEndsOnly)
-                in[(size_t) i] = i < 128 || i >= c.n - 128 ? 0.5f : 0.0f;
+                in[(size_t) i] = i < 128 || i >= c.n - 128 ? (i % 2 == 0 ? 0.5f : -0.5f) : 0.0f;
             else if (region == 0)
                 in[(size_t) i] = 0.01f * std::sin (0.07f * static_cast<float> (i));
             else if (region % 2 == 1 || region == 6)
@@ -316,9 +349,20 @@ TEST (PaulstretchReference, SourceSelectionFollowsTheDrawByDrawModel)
             std::vector<float> segment, extension;
             PaulstretchModule::CoreParams core;
             ASSERT_TRUE (PaulstretchModule::setupCore (source, n, sr, params, rng, segment, extension, core));
-            // A source shorter than the window continues with the extension's zeros.
+            // A source shorter than the window continues with the extension's zeros; one
+            // whose sound only a window's edge reaches sits between half a window of zeros
+            // on either side.
             const int selected = static_cast<int> (expected.source.size());
-            ASSERT_EQ (n, std::max (selected, core.windowSize)) << "n " << c.n << " seed " << seed;
+            const bool padded = selected >= core.windowSize && n == selected + core.windowSize;
+            ASSERT_EQ (n, padded ? selected + core.windowSize : std::max (selected, core.windowSize))
+                << "n " << c.n << " seed " << seed;
+            if (padded)
+            {
+                const auto zero = [] (float x) { return x == 0.0f; };
+                EXPECT_TRUE (std::all_of (source, source + core.windowSize / 2, zero));
+                EXPECT_TRUE (std::all_of (source + n - core.windowSize / 2, source + n, zero));
+                source += core.windowSize / 2;
+            }
             const std::vector<float> chosen (source, source + selected);
             EXPECT_EQ (chosen, expected.source) << "n " << c.n << " seed " << seed;
             EXPECT_EQ (rng(), expected.nextDraw) << "n " << c.n << " seed " << seed;

@@ -257,6 +257,52 @@ TEST (PaulstretchSegments, ShortInputAvoidsSilentSegments)
     }
 }
 
+TEST (PaulstretchSegments, AOneShotBesideDigitalSilenceIsTheSegmentsSound)
+{
+    // A bell, a click or a word with a second or less of digital silence beside it: the
+    // random place often lands in the silence, and a segment centred on the loudest
+    // second-long block lands there too when the sound sits at the block's edge. The
+    // segment must hold the sound, and its stretch must not be silent.
+    constexpr int rate = 8000;
+    struct Case
+    {
+        const char* what;
+        double before, sound, after;
+    };
+    const Case cases[] = {
+        { "0.1 s, then 0.9 s of silence", 0.0, 0.1, 0.9 },
+        { "0.05 s, then 0.5 s of silence", 0.0, 0.05, 0.5 },
+        { "0.9 s of silence, then 0.1 s", 0.9, 0.1, 0.0 },
+        { "0.6 s of silence, 0.05 s, 0.6 s of silence", 0.6, 0.05, 0.6 },
+        { "0.1 s, then 3.1 s of silence (joined segments)", 0.0, 0.1, 3.1 },
+    };
+    for (const Case& c : cases)
+    {
+        const int before = static_cast<int> (c.before * rate), sound = static_cast<int> (c.sound * rate);
+        std::vector<float> input (static_cast<size_t> (before + sound + static_cast<int> (c.after * rate)), 0.0f);
+        const std::vector<float> tone = sine (sound, rate, 0.5f, 440.0f);
+        std::copy (tone.begin(), tone.end(), input.begin() + before);
+        for (uint32_t seed = 1; seed <= 24; ++seed)
+        {
+            Rng rng (seed);
+            const auto s = runSetup (input, rate, stretchParams (20.0f, false), rng);
+            ASSERT_TRUE (s.redirected) << c.what;
+            EXPECT_GT (peakOf (s.segment.data(), static_cast<int> (s.segment.size())), 0.4f) << c.what << ", seed " << seed;
+        }
+        for (uint32_t seed = 1; seed <= 4; ++seed)
+        {
+            PaulstretchModule stretch;
+            Rng rng (seed);
+            ModuleParams params = stretchParams (20.0f, false);
+            params.values["phase_seed"] = 5.0f;
+            Output out { stretch.process (input.data(), (int) input.size(), rate, params, rng, {}) };
+            const auto samples = out.samples();
+            ASSERT_GT (samples.size(), static_cast<size_t> (2 * rate)) << c.what;
+            EXPECT_GT (peakOf (samples.data(), (int) samples.size()), 0.05f) << c.what << ", seed " << seed;
+        }
+    }
+}
+
 TEST (PaulstretchSegments, SoundIsJudgedByEnergyAgainstTheInputsLoudestBlock)
 {
     // The quiet part sits steady with a mean square just over or just under 30 dB below
@@ -712,4 +758,42 @@ TEST (PaulstretchOutput, WordsAtTheEdgesOfAPauseAreHeardAtAnyStretch)
             EXPECT_GT (db, -20.0) << stretch << "x, " << pause << " s";
             EXPECT_LT (spectraltest::longestQuietSeconds (samples, rate, from, to, 30.0), 2.0) << stretch << "x, " << pause << " s";
         }
+}
+
+TEST (PaulstretchOutput, AOneShotAboutOneWindowLongIsReadWhereItSounds)
+{
+    // A short sound at one end of a source barely longer than the shortest window (a chirp
+    // with a little silence, at a low rate): every window place reads it at its faint
+    // edge, and the stretch came out 60 dB under it and barely longer than the source. It
+    // must be stretched as asked, at about the sound's own level.
+    struct Case
+    {
+        int rate;
+        double sound, silence;
+        bool soundFirst;
+    };
+    const Case cases[] = { { 8000, 0.06, 0.2, true }, { 8000, 0.06, 0.2, false }, { 16000, 0.03, 0.11, true } };
+    for (const Case& c : cases)
+    {
+        const int sound = static_cast<int> (c.sound * c.rate);
+        std::vector<float> input (static_cast<size_t> (sound + static_cast<int> (c.silence * c.rate)), 0.0f);
+        const std::vector<float> tone = sine (sound, c.rate, 0.5f, 700.0f);
+        std::copy (tone.begin(), tone.end(), c.soundFirst ? input.begin() : input.end() - sound);
+        PaulstretchModule stretch;
+        Rng rng (3);
+        ModuleParams params = stretchParams (50.0f, false);
+        params.values["phase_seed"] = 9.0f;
+        Output out { stretch.process (input.data(), (int) input.size(), c.rate, params, rng, {}) };
+        const auto samples = out.samples();
+        const std::string what = std::to_string (c.rate) + " Hz, sound " + (c.soundFirst ? "first" : "last");
+        ASSERT_GT (samples.size(), 25 * input.size()) << what;
+        double sum = 0.0;
+        const size_t from = samples.size() / 10, to = samples.size() - from;
+        for (size_t i = from; i < to; ++i)
+            sum += static_cast<double> (samples[i]) * samples[i];
+        // Against the tone's own mean square, spread over the source.
+        const double db = 10.0
+            * std::log10 (sum / static_cast<double> (to - from) / (0.125 * sound / static_cast<double> (input.size())));
+        EXPECT_GT (db, -12.0) << what;
+    }
 }

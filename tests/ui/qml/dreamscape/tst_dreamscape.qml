@@ -576,17 +576,24 @@ Item {
                 compare(bodies[i].color, off ? Bypassed.plate : Theme.overlay_hover, "pill " + i)
                 compare(findChild(bodies[i], "BypassedGlyph").visible, off, "pill " + i)
             }
-            // A bar too narrow for the names shortens the longest ones: every pill stays in it.
+            // A bar too narrow for the names keeps every name whole and scrolls the row to
+            // its end: the last pill then ends 4 px before the bar's right edge.
             const old_width = view.width
             view.width = 230
             verify(Fixture.settle())
             const row = findChild(bar, "PillRow")
-            verify(row.label_cap < 1e9)
-            for (const b of bodies)
-                verify(b.mapToItem(bar, b.width, 0).x <= bar.width + 0.5, "pill past the bar's end")
+            verify(row.contentWidth > row.width)
+            for (const b of bodies) {
+                const label = findChild(b, "PillLabel")
+                compare(label.width, label.implicitWidth)
+                compare(label.lineCount, 1)
+                verify(!label.truncated)
+            }
+            row.contentX = row.contentWidth - row.width
+            const last = bodies[2]
+            compare(last.mapToItem(bar, last.width, 0).x, bar.width - 4)
             view.width = old_width
             verify(Fixture.settle())
-            compare(row.label_cap, 1e9)
             view.preview_is_random = true
             verify(Fixture.settle())
             verify(findChild(bar, "RandomChainNote") !== null)
