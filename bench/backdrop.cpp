@@ -41,8 +41,7 @@ double medianRenderMs (const vantelo::BackdropParams& params, int runs)
 
 int main (int argc, char** argv)
 {
-    std::printf ("render 1400x900 at scale 1: %.1f ms (median of 15; budget 50 ms)\n",
-                 medianRenderMs ({ 1400, 900, 1.0f }, 15));
+    std::printf ("render 1400x900 at scale 1: %.1f ms (median of 15; budget 50 ms)\n", medianRenderMs ({ 1400, 900, 1.0f }, 15));
     std::printf ("render 2800x1800 at scale 2: %.1f ms (median of 7; budget 200 ms)\n",
                  medianRenderMs ({ 2800, 1800, 2.0f, 0x5A67D8, 0x6B46C1 }, 7));
 
@@ -91,8 +90,11 @@ int main (int argc, char** argv)
         worst = 0;
         QTimer::singleShot (600, [&] {
             probe.stop();
-            std::printf ("after 60 resizes in about 1 s: %llu render request(s), %d picture(s) shown, longest UI stall %.1f ms while it was handed over (budget: 2 renders, 16 ms)\n",
-                         static_cast<unsigned long long> (controller->backdropSerial() - serialBefore), shown, double (worst) / 1e6);
+            std::printf ("after 60 resizes in about 1 s: %llu render request(s), %d picture(s) shown, longest UI stall %.1f ms "
+                         "while it was handed over (budget: 2 renders, 16 ms)\n",
+                         static_cast<unsigned long long> (controller->backdropSerial() - serialBefore),
+                         shown,
+                         double (worst) / 1e6);
             QGuiApplication::quit();
         });
     });

@@ -92,14 +92,21 @@ int main (int argc, char** argv)
             cancel = true;
             worst = std::max (worst, std::chrono::duration<double> (task.get() - requested).count());
         }
-        std::printf ("%.1f min at %d Hz\n%-40s %10s %12s\n%-40s %10.2f %12.1f\n", minutes, rate, "stage", "whole (s)",
-                     "cancel (ms)", "chain end: soft limit (one channel)", whole, worst * 1000.0);
+        std::printf ("%.1f min at %d Hz\n%-40s %10s %12s\n%-40s %10.2f %12.1f\n",
+                     minutes,
+                     rate,
+                     "stage",
+                     "whole (s)",
+                     "cancel (ms)",
+                     "chain end: soft limit (one channel)",
+                     whole,
+                     worst * 1000.0);
     }
     {
         std::vector<float> left (input), right (input);
         std::reverse (right.begin(), right.end());
-        const char* stages[] = { "Taming resonances...", "Master tone EQ...", "Master low-cut...", "Normalizing stereo...",
-                                 "Finalizing stereo...", "Applying fade..." };
+        const char* stages[] = { "Taming resonances...",  "Master tone EQ...",    "Master low-cut...",
+                                 "Normalizing stereo...", "Finalizing stereo...", "Applying fade..." };
         for (const char* stage : stages)
         {
             std::atomic<bool> cancel { false };

@@ -40,7 +40,8 @@ double threadMs()
 /** Runs the event loop until `done` holds or a second has passed. Objects whose deletion
     was deferred go as they would in the program's own loop (processEvents alone keeps them,
     and they would go on listening to the models). */
-template <typename Done> void waitFor (Done done)
+template <typename Done>
+void waitFor (Done done)
 {
     QElapsedTimer t;
     t.start();
@@ -100,7 +101,10 @@ int main (int argc, char** argv)
     }
     std::sort (times.begin(), times.end());
     std::printf ("refresh per keystroke (%zu edits, models only): median %.3f ms, 90th %.3f ms, worst %.3f ms\n",
-                 times.size(), times[times.size() / 2], times[times.size() * 9 / 10], times.back());
+                 times.size(),
+                 times[times.size() / 2],
+                 times[times.size() * 9 / 10],
+                 times.back());
 
     // 2. The real window: opening the overlay, then a search edit.
     window->set_splash_visible (false);
@@ -111,12 +115,15 @@ int main (int argc, char** argv)
     double renderMs = 0;
     QElapsedTimer renderTimer;
     bool framed = false;
-    QObject::connect (qw, &QQuickWindow::beforeRendering, qw, [&] { renderTimer.start(); }, Qt::DirectConnection);
-    QObject::connect (qw, &QQuickWindow::afterRendering, qw, [&] { renderMs = ms (renderTimer); }, Qt::DirectConnection);
+    QObject::connect (
+        qw, &QQuickWindow::beforeRendering, qw, [&] { renderTimer.start(); }, Qt::DirectConnection);
+    QObject::connect (
+        qw, &QQuickWindow::afterRendering, qw, [&] { renderMs = ms (renderTimer); }, Qt::DirectConnection);
     QObject::connect (qw, &QQuickWindow::frameSwapped, qw, [&] { framed = true; });
 
     double cpuAtSwap = 0;
-    QObject::connect (qw, &QQuickWindow::frameSwapped, qw, [&] { cpuAtSwap = threadMs(); }, Qt::DirectConnection);
+    QObject::connect (
+        qw, &QQuickWindow::frameSwapped, qw, [&] { cpuAtSwap = threadMs(); }, Qt::DirectConnection);
 
     // UI-thread figures are CPU time of this thread from the change to the swapped frame;
     // each is the median (and the best) of several rounds, the machine being shared.
@@ -139,7 +146,12 @@ int main (int argc, char** argv)
         {
             std::printf ("%s: own work median %.2f ms (best %.2f), UI thread to the swapped frame median %.2f ms "
                          "(best %.2f), that frame's render median %.2f ms\n",
-                         what, median (created), best (created), median (toFrame), best (toFrame), median (render));
+                         what,
+                         median (created),
+                         best (created),
+                         median (toFrame),
+                         best (toFrame),
+                         median (render));
         }
     };
     Figures open, narrow, widen;

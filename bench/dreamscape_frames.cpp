@@ -70,9 +70,13 @@ void report (const char* name, FrameLog& frames, int seconds)
         std::lock_guard<std::mutex> g (frames.lock);
         ms.swap (frames.ms);
     }
-    std::printf ("%-34s %6.1f fps  p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms  (%zu frames)\n", name,
-                 static_cast<double> (ms.size()) / seconds, percentile (ms, 0.5), percentile (ms, 0.95),
-                 ms.empty() ? 0.0 : *std::max_element (ms.begin(), ms.end()), ms.size());
+    std::printf ("%-34s %6.1f fps  p50 %6.2f ms  p95 %6.2f ms  max %6.2f ms  (%zu frames)\n",
+                 name,
+                 static_cast<double> (ms.size()) / seconds,
+                 percentile (ms, 0.5),
+                 percentile (ms, 0.95),
+                 ms.empty() ? 0.0 : *std::max_element (ms.begin(), ms.end()),
+                 ms.size());
 }
 
 void clearFrames (FrameLog& frames)
@@ -96,8 +100,8 @@ void wheelAt (QQuickWindow* w, QQuickItem* item, int delta)
 {
     const QPointF local (item->width() / 2, std::min (item->height() / 2, 100.0));
     const QPointF scene = item->mapToScene (local);
-    QWheelEvent e (scene, w->mapToGlobal (scene.toPoint()), QPoint(), QPoint (0, delta), Qt::NoButton, Qt::NoModifier,
-                   Qt::NoScrollPhase, false);
+    QWheelEvent e (
+        scene, w->mapToGlobal (scene.toPoint()), QPoint(), QPoint (0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent (w, &e);
 }
 
@@ -106,7 +110,9 @@ void wheelAt (QQuickWindow* w, QQuickItem* item, int delta)
 void watchFrames (QQuickWindow* qw, FrameLog& frames, std::atomic<bool>& printedRenderer)
 {
     QObject::connect (
-        qw, &QQuickWindow::beforeSynchronizing, qw,
+        qw,
+        &QQuickWindow::beforeSynchronizing,
+        qw,
         [&] {
             if (! printedRenderer.exchange (true))
                 if (auto* gl = QOpenGLContext::currentContext())
@@ -117,7 +123,9 @@ void watchFrames (QQuickWindow* qw, FrameLog& frames, std::atomic<bool>& printed
         },
         Qt::DirectConnection);
     QObject::connect (
-        qw, &QQuickWindow::frameSwapped, qw,
+        qw,
+        &QQuickWindow::frameSwapped,
+        qw,
         [&] {
             std::lock_guard<std::mutex> g (frames.lock);
             if (frames.open)
@@ -165,7 +173,7 @@ int main (int argc, char** argv)
     window->show();
     window->set_splash_visible (false);
     window->set_has_input_file (true);
-    runFor (3500);  // the splash and the start-up springs are over
+    runFor (3500); // the splash and the start-up springs are over
 
     // 0. For comparison: the same clicks with the import prompt in place of the page.
     window->set_has_input_file (false);
@@ -198,7 +206,7 @@ int main (int argc, char** argv)
     // 2. and 3. Wheel momentum on the Styles and the Saved grid.
     std::vector<double> tabMs;
     for (const auto& [mode, name, grid] : { std::tuple { 1, "wheel momentum, Styles grid", "StyleGrid" },
-                                           std::tuple { 2, "wheel momentum, Saved grid", "SavedPresetGrid" } })
+                                            std::tuple { 2, "wheel momentum, Saved grid", "SavedPresetGrid" } })
     {
         QElapsedTimer t;
         t.start();
@@ -249,10 +257,14 @@ int main (int argc, char** argv)
     runFor (5000);
     report ("reduced motion, idle", frames, 5);
 
-    std::printf ("card click handler     max %6.2f ms  p50 %6.2f ms\n", *std::max_element (clickMs.begin(), clickMs.end()), percentile (clickMs, 0.5));
+    std::printf ("card click handler     max %6.2f ms  p50 %6.2f ms\n",
+                 *std::max_element (clickMs.begin(), clickMs.end()),
+                 percentile (clickMs, 0.5));
     std::printf ("tab switch (grid made) max %6.2f ms\n", tabMs.empty() ? 0.0 : *std::max_element (tabMs.begin(), tabMs.end()));
-    std::printf ("spring tick            max %6.3f ms  p50 %6.3f ms  (%zu ticks)\n", *std::max_element (tickMs.begin(), tickMs.end()),
-                 percentile (tickMs, 0.5), tickMs.size());
+    std::printf ("spring tick            max %6.3f ms  p50 %6.3f ms  (%zu ticks)\n",
+                 *std::max_element (tickMs.begin(), tickMs.end()),
+                 percentile (tickMs, 0.5),
+                 tickMs.size());
     std::printf ("save with 200 presets  %6.2f ms\ndelete with 200        %6.2f ms\n", saveMs, deleteMs);
 
     window->hide();

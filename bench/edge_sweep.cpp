@@ -50,8 +50,13 @@ void report (VanteloEngine* engine, const std::string& file, const std::string& 
         last = std::max (last, rmsDb (x, n - edge, edge));
     }
     const int saved = vantelo_save_audio (engine, file.c_str());
-    std::printf ("%-60s ch %d  %9lld samples  first 10 ms %7.1f dBFS  last 10 ms %7.1f dBFS%s\n", label.c_str(),
-                 vantelo_get_output_num_channels (engine), static_cast<long long> (n), first, last, saved == 0 ? "" : "  NOT SAVED");
+    std::printf ("%-60s ch %d  %9lld samples  first 10 ms %7.1f dBFS  last 10 ms %7.1f dBFS%s\n",
+                 label.c_str(),
+                 vantelo_get_output_num_channels (engine),
+                 static_cast<long long> (n),
+                 first,
+                 last,
+                 saved == 0 ? "" : "  NOT SAVED");
     std::fflush (stdout);
 }
 } // namespace
@@ -104,7 +109,9 @@ int main (int argc, char** argv)
             {
                 const std::string label = input + "__custom" + std::to_string (k) + "__g" + std::to_string (g);
                 auto chain = customChains[k];
-                if (vantelo_generate_pro (engine, chain.data(), static_cast<int> (chain.size()), 35, 0, minutes, seed, nullptr, nullptr) == 0)
+                if (vantelo_generate_pro (
+                        engine, chain.data(), static_cast<int> (chain.size()), 35, 0, minutes, seed, nullptr, nullptr)
+                    == 0)
                     report (engine, folder + "/" + label + ".wav", label);
             }
         }

@@ -54,8 +54,8 @@ int main (int argc, char** argv)
     fs::create_directories (dir);
     const std::string src = (dir / "result.wav").string();
     if (! fs::exists (src)
-        && ! bench::runTool ({ "sox", "-n", "-r", "48000", "-c", "2", "-b", "24", src, "synth", "600", "pinknoise", "brownnoise",
-                    "tremolo", "0.3", "60", "vol", "0.5" }))
+        && ! bench::runTool (
+            { "sox", "-n", "-r", "48000", "-c", "2", "-b", "24", src, "synth", "600", "pinknoise", "brownnoise", "tremolo", "0.3", "60", "vol", "0.5" }))
     {
         std::fprintf (stderr, "sox could not make the 10-minute input\n");
         return 1;
@@ -84,7 +84,8 @@ int main (int argc, char** argv)
     {
         const std::string mine = (dir / (std::string ("engine.") + c.ext)).string();
         const std::string theirs = (dir / (std::string ("sox.") + c.ext)).string();
-        const double engine = timeIt ([&] { return vantelo_convert_file (src.c_str(), mine.c_str(), c.format, c.bits, nullptr, nullptr) == 0; });
+        const double engine = timeIt (
+            [&] { return vantelo_convert_file (src.c_str(), mine.c_str(), c.format, c.bits, nullptr, nullptr) == 0; });
         const long rss = peakRssMb();
         std::vector<std::string> args { "sox", src };
         args.insert (args.end(), c.soxOptions.begin(), c.soxOptions.end());

@@ -20,7 +20,9 @@ inline void runPaulstretchOn (vantelo::AppController& controller, const std::str
     vantelo::ChainItem stretch;
     stretch.module = "paulstretch";
     controller.generation().setRunSources ({
-        [input] { return vantelo::GenerationController::RunInput { input, 20.0f, std::vector<float> (80, 0.5f), std::nullopt, false }; },
+        [input] {
+            return vantelo::GenerationController::RunInput { input, 20.0f, std::vector<float> (80, 0.5f), std::nullopt, false };
+        },
         [&controller] (const vantelo::GenerationController::RunInput& in, const std::atomic<bool>&, bool& failed) {
             std::lock_guard<std::mutex> lock (controller.engineLock());
             failed = vantelo_load_audio (controller.engine(), in.path.c_str()) < 0;

@@ -193,7 +193,7 @@ int main (int argc, char** argv)
     });
     // Building the loaded-input card (the load completion's share of the UI thread).
     pulse.stop();
-    double cardBuild = 1e9;  // the fastest of several builds: the machine's noise only adds
+    double cardBuild = 1e9; // the fastest of several builds: the machine's noise only adds
     for (int i = 0; i < 20; ++i)
     {
         w.set_has_input_file (false);
@@ -217,12 +217,17 @@ int main (int argc, char** argv)
     std::printf ("  bare preview decode         %8.1f ms\n", bareDecode);
     std::printf ("  one load to has_input       %8.1f ms  (%.2f x bare)\n", single, single / bare);
     std::printf ("  longest UI stall, one load  %8.1f ms\n", stallSingle);
-    std::printf ("  first load to has_input     %8.1f ms  (%.2f x bare; a second load started 50 ms in)\n", firstToLoaded, firstToLoaded / bare);
+    std::printf ("  first load to has_input     %8.1f ms  (%.2f x bare; a second load started 50 ms in)\n",
+                 firstToLoaded,
+                 firstToLoaded / bare);
     std::printf ("  second load to has_input    %8.1f ms  (%.2f x bare)\n", secondToLoaded, secondToLoaded / bare);
     std::printf ("  Play to first sound         %8.1f ms\n", firstSound);
     std::printf ("  longest UI stall, loading   %8.1f ms\n", stallLoad);
-    std::printf ("  longest UI stall: play %.1f ms, seeks %.1f ms, trim drag %.1f ms, clear %.1f ms\n", stallPlay, stallSeeks,
-                 stallTrim, stallClear);
+    std::printf ("  longest UI stall: play %.1f ms, seeks %.1f ms, trim drag %.1f ms, clear %.1f ms\n",
+                 stallPlay,
+                 stallSeeks,
+                 stallTrim,
+                 stallClear);
     std::printf ("  trim toggle (overlay, panel) %7.1f ms\n", toggle);
     std::printf ("  input card build (fastest)  %8.1f ms\n", cardBuild);
     std::printf ("  peak memory                 %8.1f MB\n", double (usage.ru_maxrss) / 1024.0);

@@ -33,7 +33,10 @@ inline std::vector<Biquad> kWeighting (int rate)
     double K = std::tan (pi * 1681.974450955533 / rate);
     const double Q = 0.7071752369554196, Vh = std::pow (10.0, 3.999843853973347 / 20.0), Vb = std::pow (Vh, 0.4996667741545416);
     double a0 = 1.0 + K / Q + K * K;
-    Biquad shelf { (Vh + Vb * K / Q + K * K) / a0, 2.0 * (K * K - Vh) / a0, (Vh - Vb * K / Q + K * K) / a0, 2.0 * (K * K - 1.0) / a0,
+    Biquad shelf { (Vh + Vb * K / Q + K * K) / a0,
+                   2.0 * (K * K - Vh) / a0,
+                   (Vh - Vb * K / Q + K * K) / a0,
+                   2.0 * (K * K - 1.0) / a0,
                    (1.0 - K / Q + K * K) / a0 };
     K = std::tan (pi * 38.13547087602444 / rate);
     const double Qh = 0.5003270373238773;
@@ -127,7 +130,8 @@ inline BuriedFigures buriedStretches (const std::vector<const float*>& channels,
                 }
             const int64_t tail = n - std::min (n, end * B);
             if (tail >= fadeOut)
-                fadeOut = std::min (tail, std::max (fadeOut, std::min (static_cast<int64_t> (n * 0.3), static_cast<int64_t> (60) * rate)));
+                fadeOut = std::min (
+                    tail, std::max (fadeOut, std::min (static_cast<int64_t> (n * 0.3), static_cast<int64_t> (60) * rate)));
         }
     }
     // Whole seconds inside the fades.

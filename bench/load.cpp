@@ -39,14 +39,15 @@ long statusKb (const char* field)
 bool make (const std::string& folder)
 {
     const std::string wav = folder + "/load.wav";
-    if (! bench::runTool ({ "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "600", "pinknoise", "brownnoise",
-                            "tremolo", "0.3", "60", "vol", "0.5" }))
+    if (! bench::runTool (
+            { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "600", "pinknoise", "brownnoise", "tremolo", "0.3", "60", "vol", "0.5" }))
         return false;
     for (const char* ext : { "aiff", "flac", "ogg" })
         if (! bench::runTool ({ "sox", wav, folder + "/load." + ext }))
             return false;
     return bench::runTool ({ "lame", "--quiet", "-b", "192", wav, folder + "/load.mp3" })
-           && bench::runTool ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "192k", folder + "/load.m4a" });
+        && bench::runTool (
+               { "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "192k", folder + "/load.m4a" });
 }
 } // namespace
 
@@ -68,12 +69,19 @@ int main (int argc, char** argv)
     float peaks[800];
     vantelo_get_waveform_peaks (engine, peaks, 800);
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    const double inputMb = static_cast<double> (vantelo_get_num_samples (engine)) * vantelo_get_num_channels (engine) * 4.0 / 1048576.0;
+    const double inputMb = static_cast<double> (vantelo_get_num_samples (engine)) * vantelo_get_num_channels (engine) * 4.0
+        / 1048576.0;
     const double peakMb = static_cast<double> (statusKb ("VmHWM:") - startKb) / 1024.0;
-    std::printf ("%s: result %d, load %.3f s, input %.1f MB, peak memory above start %.1f MB (%.3f x the input)\n", argv[1], rc,
-                 seconds, inputMb, peakMb, inputMb > 0.0 ? peakMb / inputMb : 0.0);
+    std::printf ("%s: result %d, load %.3f s, input %.1f MB, peak memory above start %.1f MB (%.3f x the input)\n",
+                 argv[1],
+                 rc,
+                 seconds,
+                 inputMb,
+                 peakMb,
+                 inputMb > 0.0 ? peakMb / inputMb : 0.0);
     if (rc == VANTELO_ERROR_TOO_LONG)
-        std::printf ("refused as too long: %.1f s; memory in use after the refusal %.1f MB above start\n", refusedLength,
+        std::printf ("refused as too long: %.1f s; memory in use after the refusal %.1f MB above start\n",
+                     refusedLength,
                      static_cast<double> (statusKb ("VmRSS:") - startKb) / 1024.0);
     vantelo_engine_destroy (engine);
     return rc == 0 ? 0 : 1;

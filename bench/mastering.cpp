@@ -104,10 +104,12 @@ int runTiming (const std::string& input, int rounds)
         std::fprintf (stderr, "the render failed\n");
         return 1;
     }
-    const SpectralProfile inputProfile = measureSpectralProfile (rendered.left.data(), rendered.right.data(),
-                                                                 static_cast<int> (rendered.left.size()), rendered.sampleRate);
+    const SpectralProfile inputProfile = measureSpectralProfile (
+        rendered.left.data(), rendered.right.data(), static_cast<int> (rendered.left.size()), rendered.sampleRate);
     std::printf ("%.1f s of stereo output rendered in %.2f s (parallel); the fastest of %d round(s) per figure\n",
-                 static_cast<double> (rendered.left.size()) / rendered.sampleRate, renderSeconds, rounds);
+                 static_cast<double> (rendered.left.size()) / rendered.sampleRate,
+                 renderSeconds,
+                 rounds);
 
     for (const bool brickwall : { false, true })
     {
@@ -152,8 +154,12 @@ int runTiming (const std::string& input, int rounds)
             sum += stage.best;
             std::printf ("  %-24s %6.3f s\n", stage.name, stage.best);
         }
-        std::printf ("  %-24s %6.3f s\n  %-24s %6.3f s (hash %016llx, %s the stages')\n", "sum of the stages", sum,
-                     "whole sequence", whole, static_cast<unsigned long long> (bySequence),
+        std::printf ("  %-24s %6.3f s\n  %-24s %6.3f s (hash %016llx, %s the stages')\n",
+                     "sum of the stages",
+                     sum,
+                     "whole sequence",
+                     whole,
+                     static_cast<unsigned long long> (bySequence),
                      bySequence == byStage ? "same as" : "DIFFERS from");
     }
     return 0;
@@ -274,11 +280,15 @@ int runHash (const std::string& input)
             {
                 Pair p = original;
                 const StereoSignal s = p.signal();
-                const SpectralProfile profile =
-                    brightness == 0 ? measureSpectralProfile (s.left, s.right, s.numSamples, s.sampleRate) : dark;
+                const SpectralProfile profile = brightness == 0
+                    ? measureSpectralProfile (s.left, s.right, s.numSamples, s.sampleRate)
+                    : dark;
                 std::fprintf (stderr, "---- %s, %s, brightness %d\n", name.c_str(), brickwall ? "brickwall" : "ceiling", brightness);
                 masterStereo (s, profile, brightness, {});
-                std::printf ("%-22s %-9s brightness %2d: %016llx\n", name.c_str(), brickwall ? "brickwall" : "ceiling", brightness,
+                std::printf ("%-22s %-9s brightness %2d: %016llx\n",
+                             name.c_str(),
+                             brickwall ? "brickwall" : "ceiling",
+                             brightness,
                              static_cast<unsigned long long> (hashOf (p)));
             }
     }
@@ -315,8 +325,8 @@ int runStages()
         for (const auto& [name, original] : cases)
         {
             Pair whole = original, stages = original;
-            const SpectralProfile profile = measureSpectralProfile (original.left.data(), original.right.data(),
-                                                                    static_cast<int> (original.left.size()), original.sampleRate);
+            const SpectralProfile profile = measureSpectralProfile (
+                original.left.data(), original.right.data(), static_cast<int> (original.left.size()), original.sampleRate);
             masterStereo (whole.signal(), profile, 30, {});
             mastering_test::masterStageByStage (stages.signal(), profile, 30);
             const bool same = hashOf (whole) == hashOf (stages);

@@ -26,7 +26,8 @@ std::vector<float> testSignal()
     std::vector<float> x (kSamples);
     Rng rng (1);
     for (int i = 0; i < kSamples; ++i)
-        x[(size_t) i] = 0.4f * std::sin (2.0f * 3.1415927f * 220.0f * static_cast<float> (i) / kRate) + 0.1f * uniformFloat (rng, -1.0f, 1.0f);
+        x[(size_t) i] = 0.4f * std::sin (2.0f * 3.1415927f * 220.0f * static_cast<float> (i) / kRate)
+            + 0.1f * uniformFloat (rng, -1.0f, 1.0f);
     return x;
 }
 
@@ -40,8 +41,15 @@ int main()
 {
     const auto in = testSignal();
     std::printf ("modulation modules, 60 s at 48 kHz, one core (target <= 150 ns/sample)\n");
-    for (const char* id : { "micro_drift", "chorus", "tremolo", "breathing", "ring_mod", "phaser", "harmonic_tremolo",
-                            "polyrhythm_tremolo", "temporal_evolution" })
+    for (const char* id : { "micro_drift",
+                            "chorus",
+                            "tremolo",
+                            "breathing",
+                            "ring_mod",
+                            "phaser",
+                            "harmonic_tremolo",
+                            "polyrhythm_tremolo",
+                            "temporal_evolution" })
         std::printf ("  %-20s %7.1f ns/sample (drawn)\n", id, nsPerSample (id, in, {}));
 
     const std::vector<std::pair<const char*, bench::StoredValues>> heavy {
@@ -63,7 +71,8 @@ int main()
     const auto start = std::chrono::steady_clock::now();
     drift.processInPlace (buffer.data(), kSamples, kRate, finaliser, rng, {});
     const auto stop = std::chrono::steady_clock::now();
-    std::printf ("  %-20s %7.1f ns/sample (in place)\n", "micro_drift",
+    std::printf ("  %-20s %7.1f ns/sample (in place)\n",
+                 "micro_drift",
                  std::chrono::duration<double, std::nano> (stop - start).count() / kSamples);
     return 0;
 }

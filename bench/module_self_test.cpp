@@ -21,8 +21,8 @@ int main (int argc, char** argv)
     for (int rate : rates)
     {
         const auto start = std::chrono::steady_clock::now();
-        const int result = vantelo::runModuleSelfTest (vantelo::ModuleRegistry::allModuleNames(), &vantelo::ModuleRegistry::create,
-                                                       rate, nullptr, nullptr);
+        const int result = vantelo::runModuleSelfTest (
+            vantelo::ModuleRegistry::allModuleNames(), &vantelo::ModuleRegistry::create, rate, nullptr, nullptr);
         const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         std::printf ("self-test at %6d Hz: %.2f s, result %d\n", rate, seconds, result);
     }

@@ -44,7 +44,8 @@ long peakResidentKb()
     return usage.ru_maxrss;
 }
 
-void quiet (float, const char*, void*) {}
+void quiet (float, const char*, void*)
+{}
 
 /** Loads the input and generates one 10-minute road; prints its figures. */
 void runRoad (const std::string& input, const char* label, std::vector<const char*> chain)
@@ -63,16 +64,32 @@ void runRoad (const std::string& input, const char* label, std::vector<const cha
     const char* names[] = { "stretch_factor", "window_size_sec" };
     const float values[] = { 2.0f, 0.35f };
     const auto start = std::chrono::steady_clock::now();
-    const int result = vantelo_generate_pro_with_params (engine, chain.data(), static_cast<int> (chain.size()), modules, names,
-                                                         values, 2, 50, 0, 10.0f, vantelo_encode_seed (50, 0, 0, 12345u), quiet,
+    const int result = vantelo_generate_pro_with_params (engine,
+                                                         chain.data(),
+                                                         static_cast<int> (chain.size()),
+                                                         modules,
+                                                         names,
+                                                         values,
+                                                         2,
+                                                         50,
+                                                         0,
+                                                         10.0f,
+                                                         vantelo_encode_seed (50, 0, 0, 12345u),
+                                                         quiet,
                                                          nullptr);
     const double took = seconds (start);
     const double outputSeconds = static_cast<double> (vantelo_get_output_num_samples (engine)) / rate;
     const double outputMb = static_cast<double> (vantelo_get_output_num_samples (engine)) * 4.0 / 1048576.0;
-    std::printf ("%s (result %d): %.1f s of output in %.2f s: %.1fx real time\n", label, result, outputSeconds, took,
-                 outputSeconds / took);
-    std::printf ("  peak resident memory %.1f MB (%.1f MB once loaded); input %.1f MB + output %.1f MB = %.1f MB, +25%% = %.1f MB\n",
-                 peakResidentKb() / 1024.0, loadedKb / 1024.0, inputMb, outputMb, inputMb + outputMb, 1.25 * (inputMb + outputMb));
+    std::printf (
+        "%s (result %d): %.1f s of output in %.2f s: %.1fx real time\n", label, result, outputSeconds, took, outputSeconds / took);
+    std::printf (
+        "  peak resident memory %.1f MB (%.1f MB once loaded); input %.1f MB + output %.1f MB = %.1f MB, +25%% = %.1f MB\n",
+        peakResidentKb() / 1024.0,
+        loadedKb / 1024.0,
+        inputMb,
+        outputMb,
+        inputMb + outputMb,
+        1.25 * (inputMb + outputMb));
     std::fflush (stdout);
     vantelo_engine_destroy (engine);
 }
@@ -149,7 +166,9 @@ int main (int argc, char** argv)
     auto stretched = stretch->process (source.data(), static_cast<int> (source.size()), rate, params, rng, {});
     const double took = seconds (start);
     std::printf ("paulstretch alone (window 0.35 s, stretch 10): %d output samples in %.2f s: %.1f ns per output sample\n",
-                 stretched.numSamples, took, took * 1e9 / std::max (1, stretched.numSamples));
+                 stretched.numSamples,
+                 took,
+                 took * 1e9 / std::max (1, stretched.numSamples));
     stretched.release();
 
     if (argc <= 1)

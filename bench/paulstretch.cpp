@@ -107,8 +107,11 @@ void run (const char* label, const std::vector<float>& input, int sampleRate, bo
     const auto start = std::chrono::steady_clock::now();
     ModuleResult result = module.process (input.data(), static_cast<int> (input.size()), sampleRate, params, rng, {});
     const double elapsed = seconds (start);
-    std::printf ("%-12s %10d output samples (%6.1f s) in %6.3f s: %6.2f ns per output sample\n", label,
-                 result.numSamples, result.numSamples / static_cast<double> (sampleRate), elapsed,
+    std::printf ("%-12s %10d output samples (%6.1f s) in %6.3f s: %6.2f ns per output sample\n",
+                 label,
+                 result.numSamples,
+                 result.numSamples / static_cast<double> (sampleRate),
+                 elapsed,
                  elapsed * 1e9 / std::max (1, result.numSamples));
     result.release();
 }
@@ -136,13 +139,15 @@ inline void sixteenBit (const float* x, int16_t* out, int n) noexcept
     int i = 0;
     for (; i + 2 <= n; i += 2)
     {
-        const __m128d v = _mm_min_pd (_mm_max_pd (_mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x + i))) ), lo), hi);
+        const __m128d v = _mm_min_pd (
+            _mm_max_pd (_mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x + i)))), lo), hi);
         const __m128i whole = _mm_srai_epi32 (_mm_cvtpd_epi32 (_mm_mul_pd (v, full)), 16);
         out[i] = static_cast<int16_t> (_mm_cvtsi128_si32 (whole));
         out[i + 1] = static_cast<int16_t> (_mm_cvtsi128_si32 (_mm_srli_si128 (whole, 4)));
     }
     for (; i < n; ++i)
-        out[i] = static_cast<int16_t> (_mm_cvtsi128_si32 (_mm_srai_epi32 (_mm_cvtpd_epi32 (_mm_mul_pd (_mm_min_pd (_mm_max_pd (_mm_set_sd (x[i]), lo), hi), full)), 16)));
+        out[i] = static_cast<int16_t> (_mm_cvtsi128_si32 (
+            _mm_srai_epi32 (_mm_cvtpd_epi32 (_mm_mul_pd (_mm_min_pd (_mm_max_pd (_mm_set_sd (x[i]), lo), hi), full)), 16)));
 }
 
 /** Writes all of count bytes at the file's current offset; false on an error. */
@@ -171,7 +176,10 @@ bool writeWav16 (const char* path, float* x, int n, int sampleRate, int threads)
 {
     const uint32_t dataBytes = 2u * static_cast<uint32_t> (n);
     unsigned char header[104] = {};
-    const auto put32 = [&header] (int at, uint32_t v) { for (int b = 0; b < 4; ++b) header[at + b] = static_cast<unsigned char> (v >> (8 * b)); };
+    const auto put32 = [&header] (int at, uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            header[at + b] = static_cast<unsigned char> (v >> (8 * b));
+    };
     std::memcpy (header, "RIFF", 4);
     put32 (4, static_cast<uint32_t> (sizeof (header)) - 8 + dataBytes);
     std::memcpy (header + 8, "WAVEJUNK", 8);
@@ -294,8 +302,13 @@ int main (int argc, char** argv)
         return 1;
     }
     const double inputMb = input.size() * sizeof (float) / 1048576.0;
-    std::printf ("input: %zu samples at %d Hz (%.1f s, %.1f MB), %d thread%s\n", input.size(), sampleRate,
-                 input.size() / static_cast<double> (sampleRate), inputMb, threads, threads == 1 ? "" : "s");
+    std::printf ("input: %zu samples at %d Hz (%.1f s, %.1f MB), %d thread%s\n",
+                 input.size(),
+                 sampleRate,
+                 input.size() / static_cast<double> (sampleRate),
+                 inputMb,
+                 threads,
+                 threads == 1 ? "" : "s");
 
     run ("chain step", input, sampleRate, false, threads);
     run ("whole input", input, sampleRate, true, threads);

@@ -23,8 +23,14 @@ void* operator new (std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 
 using vantelo::audio::PcmRenderer;
 
@@ -41,11 +47,36 @@ int main()
         void (*prepare) (PcmRenderer&, std::vector<float>&);
     };
     const Case cases[] = {
-        { "Playing", [] (PcmRenderer& r, std::vector<float>& buf) { r.play(); r.renderPeriod (buf.data(), 1024); } },
-        { "FadeIn", [] (PcmRenderer& r, std::vector<float>&) { r.stop(); r.play(); } },
-        { "seek fade", [] (PcmRenderer& r, std::vector<float>& buf) { r.play(); r.renderPeriod (buf.data(), 1024); r.seekTo (0.5f); } },
-        { "pause fade", [] (PcmRenderer& r, std::vector<float>& buf) { r.play(); r.renderPeriod (buf.data(), 1024); r.pause(); } },
-        { "loop point", [] (PcmRenderer& r, std::vector<float>& buf) { r.setLoop (true); r.play(); r.renderPeriod (buf.data(), 1024); r.seekTo (0.99999f); r.renderPeriod (buf.data(), 1024); } },
+        { "Playing",
+          [] (PcmRenderer& r, std::vector<float>& buf) {
+              r.play();
+              r.renderPeriod (buf.data(), 1024);
+          } },
+        { "FadeIn",
+          [] (PcmRenderer& r, std::vector<float>&) {
+              r.stop();
+              r.play();
+          } },
+        { "seek fade",
+          [] (PcmRenderer& r, std::vector<float>& buf) {
+              r.play();
+              r.renderPeriod (buf.data(), 1024);
+              r.seekTo (0.5f);
+          } },
+        { "pause fade",
+          [] (PcmRenderer& r, std::vector<float>& buf) {
+              r.play();
+              r.renderPeriod (buf.data(), 1024);
+              r.pause();
+          } },
+        { "loop point",
+          [] (PcmRenderer& r, std::vector<float>& buf) {
+              r.setLoop (true);
+              r.play();
+              r.renderPeriod (buf.data(), 1024);
+              r.seekTo (0.99999f);
+              r.renderPeriod (buf.data(), 1024);
+          } },
     };
 
     std::printf ("renderer, one %d-frame stereo period at 48 kHz (%d rounds each)\n", kFrames, kRounds);

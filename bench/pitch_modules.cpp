@@ -33,7 +33,7 @@ int main()
     Rng noise (7);
     for (int i = 0; i < n; ++i)
         in[(size_t) i] = 0.3f * std::sin (2.0f * 3.1415927f * 220.0f * (float) (i % sr) / (float) sr)
-                         + 0.1f * (2.0f * uniformFloat (noise) - 1.0f);
+            + 0.1f * (2.0f * uniformFloat (noise) - 1.0f);
 
     // Drawn parameters (seed 1), then the heaviest in-range setting of each module.
     const std::vector<std::pair<const char*, Values>> cases {
@@ -45,11 +45,16 @@ int main()
         { "pitch", {} },
         { "pitch_drift", {} },
         { "harmonic_shift", {} },
-        { "stutter", { { "slice_ms", 20 }, { "probability", 0.5f }, { "repeats", 8 }, { "reverse_prob", 0.5f },
-                       { "decay", 0.5f }, { "mode", 2 } } },
-        { "glitch", { { "stutter_rate", 3 }, { "stutter_length_ms", 150 }, { "stutter_repeats", 6 },
-                      { "micro_silence_rate", 1.5f }, { "micro_silence_ms", 50 }, { "reverse_rate", 0.5f },
-                      { "reverse_length_ms", 300 } } },
+        { "stutter",
+          { { "slice_ms", 20 }, { "probability", 0.5f }, { "repeats", 8 }, { "reverse_prob", 0.5f }, { "decay", 0.5f }, { "mode", 2 } } },
+        { "glitch",
+          { { "stutter_rate", 3 },
+            { "stutter_length_ms", 150 },
+            { "stutter_repeats", 6 },
+            { "micro_silence_rate", 1.5f },
+            { "micro_silence_ms", 50 },
+            { "reverse_rate", 0.5f },
+            { "reverse_length_ms", 300 } } },
         { "chord_layer", { { "chord_index", 15 }, { "detune_cents", 30 } } },
         { "chord_layer", { { "chord_index", 14 }, { "detune_cents", 30 } } },
         { "resonator", { { "preset_index", 9 }, { "octave", 1 } } },

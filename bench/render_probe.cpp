@@ -71,7 +71,8 @@ bool writeInput (const std::string& path, const std::vector<std::vector<float>>&
     for (size_t i = 0; i < frames; ++i)
         for (size_t c = 0; c < channels.size(); ++c)
             interleaved[i * channels.size() + c] = channels[c][i];
-    const bool ok = sf_writef_float (file, interleaved.data(), static_cast<sf_count_t> (frames)) == static_cast<sf_count_t> (frames);
+    const bool ok = sf_writef_float (file, interleaved.data(), static_cast<sf_count_t> (frames))
+        == static_cast<sf_count_t> (frames);
     return sf_close (file) == 0 && ok;
 }
 
@@ -118,8 +119,9 @@ int main (int argc, char** argv)
             }
             for (const bool custom : { false, true })
             {
-                const int code = custom ? vantelo_generate_pro (engine, chain, 4, 40, 20, minutes, seed, nullptr, nullptr)
-                                        : vantelo_generate (engine, "lumineux", nullptr, 40, 20, 20, minutes, seed, nullptr, nullptr);
+                const int code = custom
+                    ? vantelo_generate_pro (engine, chain, 4, 40, 20, minutes, seed, nullptr, nullptr)
+                    : vantelo_generate (engine, "lumineux", nullptr, 40, 20, 20, minutes, seed, nullptr, nullptr);
                 if (code != 0)
                 {
                     std::printf (" %-20s", ("failed " + std::to_string (code)).c_str());

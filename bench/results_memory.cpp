@@ -67,7 +67,7 @@ double residentMb()
 int main (int argc, char** argv)
 {
     namespace fs = std::filesystem;
-    vantelo::heap::keepLargeBlocksMapped();  // as the program does at start-up
+    vantelo::heap::keepLargeBlocksMapped(); // as the program does at start-up
     const int count = argc > 1 ? std::max (1, std::atoi (argv[1])) : 20;
     const fs::path root = fs::temp_directory_path() / ("vantelo-bench-memory-" + std::to_string (getpid()));
     fs::create_directories (root / "home");
@@ -76,7 +76,8 @@ int main (int argc, char** argv)
     setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     setenv ("VANTELO_REDUCE_MOTION", "1", 1);
     const std::string input = (root / "input.wav").string();
-    if (! bench::runTool ({ "sox", "-n", "-r", "48000", "-c", "2", input, "synth", "20", "pluck", "220", "sine", "330", "tremolo", "3", "60", "gain", "-6" }))
+    if (! bench::runTool (
+            { "sox", "-n", "-r", "48000", "-c", "2", input, "synth", "20", "pluck", "220", "sine", "330", "tremolo", "3", "60", "gain", "-6" }))
     {
         std::fprintf (stderr, "sox could not make the input\n");
         return 1;

@@ -55,7 +55,8 @@ int main (int argc, char** argv)
     setenv ("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
     const std::string input = (root / "input.wav").string();
-    if (! bench::runTool ({ "sox", "-n", "-r", "48000", "-c", "2", input, "synth", "20", "pluck", "220", "sine", "330", "tremolo", "3", "60", "gain", "-6" }))
+    if (! bench::runTool (
+            { "sox", "-n", "-r", "48000", "-c", "2", input, "synth", "20", "pluck", "220", "sine", "330", "tremolo", "3", "60", "gain", "-6" }))
     {
         std::fprintf (stderr, "sox could not make the input\n");
         return 1;

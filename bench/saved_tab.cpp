@@ -56,9 +56,16 @@ void writePresets (int count)
     for (int i = 0; i < count; ++i)
     {
         const CustomPresetDef p = bench::savedPreset (i);
-        nlohmann::json o { { "id", "bench-" + std::to_string (i) }, { "name", p.name }, { "styleId", p.styleId },
-                           { "chaos", p.chaos }, { "brightness", 0 }, { "stretchIntensity", 20 }, { "targetDuration", p.targetDuration },
-                           { "proSeed", p.proSeed }, { "legacySeed56", 0 }, { "date", "2026-01-02T03:04:05Z" } };
+        nlohmann::json o { { "id", "bench-" + std::to_string (i) },
+                           { "name", p.name },
+                           { "styleId", p.styleId },
+                           { "chaos", p.chaos },
+                           { "brightness", 0 },
+                           { "stretchIntensity", 20 },
+                           { "targetDuration", p.targetDuration },
+                           { "proSeed", p.proSeed },
+                           { "legacySeed56", 0 },
+                           { "date", "2026-01-02T03:04:05Z" } };
         if (! p.chainJSON.empty())
         {
             o["chainJSON"] = p.chainJSON;
@@ -87,10 +94,11 @@ int main (int argc, char** argv)
     auto controller = bench::startController (window);
     QQuickWindow* qw = window->window();
     bool framed = false;
-    QObject::connect (qw, &QQuickWindow::frameSwapped, qw, [&] { framed = true; }, Qt::QueuedConnection);
+    QObject::connect (
+        qw, &QQuickWindow::frameSwapped, qw, [&] { framed = true; }, Qt::QueuedConnection);
     window->show();
     window->set_splash_visible (false);
-    window->set_has_input_file (true);  // the preset panel shows only with an input
+    window->set_has_input_file (true); // the preset panel shows only with an input
     bench::runFor (3500);
     std::printf ("%d saved presets: start-up to the settled page %.0f ms\n", count, double (startUp.elapsed()));
 
@@ -103,7 +111,9 @@ int main (int argc, char** argv)
     bench::runFor (300000, [&] { return framed; });
     const double shown = double (t.nsecsElapsed()) * 1e-6, cpu = bench::threadCpuMs() - cpu0;
     bench::runFor (500);
-    std::printf ("Saved tab: first frame after %.1f ms (UI thread CPU %.1f ms), resident memory +%.1f MB\n", shown, cpu,
+    std::printf ("Saved tab: first frame after %.1f ms (UI thread CPU %.1f ms), resident memory +%.1f MB\n",
+                 shown,
+                 cpu,
                  double (residentKb() - before) / 1024.0);
 
     // To the end of the grid and back, as a wheel would take it.
@@ -113,7 +123,8 @@ int main (int argc, char** argv)
         framed = false;
         QMetaObject::invokeMethod (grid, "jump_to", Q_ARG (QVariant, QVariant (1.0e9)));
         bench::runFor (300000, [&] { return framed; });
-        std::printf ("jump to the end: frame after %.1f ms, resident memory +%.1f MB\n", double (t.nsecsElapsed()) * 1e-6,
+        std::printf ("jump to the end: frame after %.1f ms, resident memory +%.1f MB\n",
+                     double (t.nsecsElapsed()) * 1e-6,
                      double (residentKb() - before) / 1024.0);
     }
 

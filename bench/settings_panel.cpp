@@ -101,7 +101,8 @@ int main (int argc, char** argv)
     std::ofstream (scratch / "bin" / "xdg-open") << "#!/bin/sh\nsleep 2\n";
     fs::permissions (scratch / "bin" / "xdg-open", fs::perms::owner_all);
     const std::string fixture = (scratch / "tmp" / "input.wav").string();
-    vantelo::runAndCapture ({ "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", fixture, "synth", "2", "sine", "220", "sine", "330" });
+    vantelo::runAndCapture (
+        { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", fixture, "synth", "2", "sine", "220", "sine", "330" });
     setenv ("PATH", ((scratch / "bin").string() + ":" + std::getenv ("PATH")).c_str(), 1);
 
     // A server that takes the connection and never answers.
@@ -145,7 +146,7 @@ int main (int argc, char** argv)
             t.start();
             const int framesBefore = frames;
             const double cpuBefore = bench::threadCpuMs();
-            window->set_show_settings (true);  // the panel is built inside the setter
+            window->set_show_settings (true); // the panel is built inside the setter
             building.push_back (bench::threadCpuMs() - cpuBefore);
             runFor (1000, [&] { return findItem (qw->contentItem(), "SettingsFooter") != nullptr; });
             ready.push_back (double (t.nsecsElapsed()) * 1e-6);
@@ -155,9 +156,13 @@ int main (int argc, char** argv)
             window->set_show_settings (false);
             runFor (100);
         }
-        std::printf ("open: ready median %.2f ms, worst %.2f ms; first frame median %.2f ms, worst %.2f ms\n", bench::median (ready),
-                     *std::max_element (ready.begin(), ready.end()), bench::median (drawn), *std::max_element (drawn.begin(), drawn.end()));
-        std::printf ("open: UI-thread CPU to build the panel median %.2f ms, least %.2f ms\n", bench::median (building),
+        std::printf ("open: ready median %.2f ms, worst %.2f ms; first frame median %.2f ms, worst %.2f ms\n",
+                     bench::median (ready),
+                     *std::max_element (ready.begin(), ready.end()),
+                     bench::median (drawn),
+                     *std::max_element (drawn.begin(), drawn.end()));
+        std::printf ("open: UI-thread CPU to build the panel median %.2f ms, least %.2f ms\n",
+                     bench::median (building),
                      *std::min_element (building.begin(), building.end()));
 
         window->set_show_settings (true);
@@ -174,10 +179,12 @@ int main (int argc, char** argv)
             waitFor (1500);
             QElapsedTimer t;
             t.start();
-            const double late = worstTimerLateness ([&] { window->invoke_test_modules(); }, 30000,
-                                                    [&] { return window->get_test_result() != "Testing..."; });
+            const double late = worstTimerLateness (
+                [&] { window->invoke_test_modules(); }, 30000, [&] { return window->get_test_result() != "Testing..."; });
             std::printf ("UI timer, worst lateness during the self-test on a 48 kHz input (%.0f ms, \"%s\"): %.2f ms\n",
-                         double (t.nsecsElapsed()) * 1e-6, qPrintable (window->get_test_result()), late);
+                         double (t.nsecsElapsed()) * 1e-6,
+                         qPrintable (window->get_test_result()),
+                         late);
         }
 
         std::printf ("UI timer, worst lateness while an opener sleeps 2 s: %.2f ms\n",
@@ -205,7 +212,10 @@ int main (int argc, char** argv)
         const double writeMs = double (writes.nsecsElapsed()) * 1e-6;
         std::printf ("20 format cycles: %.2f ms in the handlers (%.2f ms each), of which the settings writes about %.0f %%; "
                      "UI timer worst lateness %.2f ms\n",
-                     double (handlerNs) * 1e-6, double (handlerNs) * 1e-6 / 20, 100.0 * writeMs / (double (handlerNs) * 1e-6), late);
+                     double (handlerNs) * 1e-6,
+                     double (handlerNs) * 1e-6 / 20,
+                     100.0 * writeMs / (double (handlerNs) * 1e-6),
+                     late);
     }
     close (silent);
     fs::remove_all (scratch);

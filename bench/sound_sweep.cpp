@@ -75,7 +75,7 @@ void countClicks (const float* x, int64_t n, int rate, Figures& f)
     if (n < 3)
         return;
     const int64_t half = std::max (1, rate / 100);
-    std::vector<double> sum (static_cast<size_t> (n), 0.0);  // sum[i]: squared steps 1 .. i
+    std::vector<double> sum (static_cast<size_t> (n), 0.0); // sum[i]: squared steps 1 .. i
     for (int64_t i = 1; i < n; ++i)
     {
         const double d = static_cast<double> (x[i]) - x[i - 1];
@@ -250,7 +250,8 @@ std::vector<Input> makeInputs (const std::string& folder)
     add ("dialog-warning", theme + "dialog-warning.oga");
     add ("phone-incoming-call", theme + "phone-incoming-call.oga");
     sox ("message-new-instant-10dB", { theme + "message-new-instant.oga", "OUT", "vol", "-10dB" });
-    for (const char* name : { "dialog-information", "audio-volume-change", "device-added", "message", "service-login", "trash-empty" })
+    for (const char* name :
+         { "dialog-information", "audio-volume-change", "device-added", "message", "service-login", "trash-empty" })
         add (name, theme + name + ".oga");
     const std::string speech = folder + "/speech.wav";
     if (bench::runTool ({ "espeak-ng", "-v", "en", "-w", speech, "A quiet morning by the river, then the rain." }))
@@ -259,19 +260,19 @@ std::vector<Input> makeInputs (const std::string& folder)
     if (bench::runTool ({ "espeak-ng", "-v", "fr", "-s", "120", "-w", speechFr, "Bonjour." }))
         add ("espeak-fr-word", speechFr);
 
-    sox ("pluck-chord-44k", { "-n", "-r", "44100", "-c", "2", "-b", "16", "OUT", "synth", "8", "pluck", "C3", "pluck", "E3", "pluck",
-                              "G3", "pluck", "C4", "delay", "0", "0.3", "0.6", "0.9", "remix", "1,3", "2,4", "fade", "0", "8", "1",
-                              "norm", "-3" });
-    sox ("pluck-mono-8k", { "-n", "-r", "8000", "-c", "1", "-b", "16", "OUT", "synth", "6", "pluck", "A3", "fade", "0", "6", "1",
-                            "norm", "-3" });
-    sox ("saw-pad-48k", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "10", "sawtooth", "C3", "sawtooth", "G3",
-                          "fade", "h", "2", "10", "4", "lowpass", "1500", "norm", "-6" });
-    sox ("saw-pad-mono-96k", { "-n", "-r", "96000", "-c", "1", "-b", "24", "OUT", "synth", "6", "sawtooth", "A2", "fade", "h",
-                               "1.5", "6", "2.5", "lowpass", "2000", "norm", "-6" });
-    sox ("chord-8k", { "-n", "-r", "8000", "-c", "2", "-b", "16", "OUT", "synth", "6", "sine", "220", "sine", "330", "fade", "0",
-                       "6", "1", "norm", "-3" });
-    sox ("chord-8k-8dB", { "-n", "-r", "8000", "-c", "2", "-b", "16", "OUT", "synth", "6", "sine", "220", "sine", "330", "fade",
-                           "0", "6", "1", "norm", "-11" });
+    sox ("pluck-chord-44k", { "-n",  "-r",    "44100", "-c",    "2",    "-b",    "16", "OUT",   "synth", "8",   "pluck",
+                              "C3",  "pluck", "E3",    "pluck", "G3",   "pluck", "C4", "delay", "0",     "0.3", "0.6",
+                              "0.9", "remix", "1,3",   "2,4",   "fade", "0",     "8",  "1",     "norm",  "-3" });
+    sox ("pluck-mono-8k",
+         { "-n", "-r", "8000", "-c", "1", "-b", "16", "OUT", "synth", "6", "pluck", "A3", "fade", "0", "6", "1", "norm", "-3" });
+    sox ("saw-pad-48k", { "-n",       "-r", "48000", "-c", "2", "-b", "16", "OUT",     "synth", "10",   "sawtooth", "C3",
+                          "sawtooth", "G3", "fade",  "h",  "2", "10", "4",  "lowpass", "1500",  "norm", "-6" });
+    sox ("saw-pad-mono-96k", { "-n", "-r",   "96000", "-c",  "1", "-b",  "24",      "OUT",  "synth", "6", "sawtooth",
+                               "A2", "fade", "h",     "1.5", "6", "2.5", "lowpass", "2000", "norm",  "-6" });
+    sox ("chord-8k", { "-n",   "-r",  "8000", "-c",  "2",    "-b", "16", "OUT", "synth", "6",
+                       "sine", "220", "sine", "330", "fade", "0",  "6",  "1",   "norm",  "-3" });
+    sox ("chord-8k-8dB", { "-n",   "-r",  "8000", "-c",  "2",    "-b", "16", "OUT", "synth", "6",
+                           "sine", "220", "sine", "330", "fade", "0",  "6",  "1",   "norm",  "-11" });
     // Voices with a long pause, as a slow speaker leaves between two sentences.
     const auto pausedVoice = [&] (const std::string& label, const char* voice, const char* text) {
         const std::string path = folder + "/" + label + ".wav";
@@ -285,22 +286,23 @@ std::vector<Input> makeInputs (const std::string& folder)
     sox ("voice-pt-pause-2ch-48k", { folder + "/voice-pt-pause.wav", "-r", "48000", "OUT", "remix", "1", "1v0.8" });
     pausedVoice ("voice-nl-pause", "nl", "Hallo. <break time=\"8s\"/> Tot ziens.");
     pausedVoice ("voice-pl-pause", "pl+f1", "Dzień dobry. <break time=\"6s\"/> Do widzenia.");
-    sox ("pluck-pause-44k", { "-n", "-r", "44100", "-c", "1", "-b", "16", "OUT", "synth", "2", "pluck", "C4", "pluck", "E4", "fade",
-                              "0", "2", "0.5", "pad", "0", "6", "repeat", "1", "trim", "0", "10", "norm", "-3" });
-    sox ("pad-pause-2ch-48k", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "3", "sawtooth", "C3", "sawtooth", "G3",
-                                "lowpass", "1200", "fade", "h", "0.5", "3", "0.8", "pad", "0", "7", "repeat", "1", "trim", "0", "13",
-                                "norm", "-6" });
+    sox ("pluck-pause-44k",
+         { "-n",   "-r", "44100", "-c",  "1",   "-b", "16", "OUT",    "synth", "2",    "pluck", "C4", "pluck", "E4",
+           "fade", "0",  "2",     "0.5", "pad", "0",  "6",  "repeat", "1",     "trim", "0",     "10", "norm",  "-3" });
+    sox ("pad-pause-2ch-48k", { "-n", "-r",       "48000",  "-c",      "2",    "-b",   "16", "OUT",  "synth", "3",   "sawtooth",
+                                "C3", "sawtooth", "G3",     "lowpass", "1200", "fade", "h",  "0.5",  "3",     "0.8", "pad",
+                                "0",  "7",        "repeat", "1",       "trim", "0",    "13", "norm", "-6" });
     // A recording with a DC offset, and a clipped one that also leans off centre.
-    sox ("pluck-dc-2ch-44k", { "-n", "-r", "44100", "-c", "2", "-b", "16", "OUT", "synth", "6", "pluck", "D3", "pluck", "A3", "fade",
-                               "0", "6", "1", "norm", "-6", "dcshift", "0.2" });
+    sox ("pluck-dc-2ch-44k", { "-n", "-r",    "44100", "-c",   "2", "-b", "16", "OUT",  "synth", "6",       "pluck",
+                               "D3", "pluck", "A3",    "fade", "0", "6",  "1",  "norm", "-6",    "dcshift", "0.2" });
     sox ("voice-clipped-dc", { folder + "/voice-it-pause.wav", "OUT", "gain", "18", "dcshift", "-0.08" });
     // A slow sine pad: reversed stretches of it show every join.
-    sox ("sine-pad-2ch-44k", { "-n", "-r", "44100", "-c", "2", "-b", "16", "OUT", "synth", "8", "sine", "110", "sine", "165",
-                               "tremolo", "0.2", "40", "fade", "h", "1", "8", "2", "norm", "-6" });
-    sox ("sine-pad-mono-22k", { "-n", "-r", "22050", "-c", "1", "-b", "16", "OUT", "synth", "8", "sine", "220", "sine", "277",
-                                "tremolo", "0.3", "30", "fade", "h", "1", "8", "2", "norm", "-6" });
-    sox ("pluck-lopsided-22k", { "-n", "-r", "22050", "-c", "2", "-b", "16", "OUT", "synth", "5", "pluck", "E3", "pluck", "B3",
-                                 "remix", "1v1", "2v0.35", "fade", "0", "5", "1", "norm", "-3" });
+    sox ("sine-pad-2ch-44k", { "-n",   "-r",  "44100",   "-c",  "2",  "-b",   "16", "OUT", "synth", "8", "sine", "110",
+                               "sine", "165", "tremolo", "0.2", "40", "fade", "h",  "1",   "8",     "2", "norm", "-6" });
+    sox ("sine-pad-mono-22k", { "-n",   "-r",  "22050",   "-c",  "1",  "-b",   "16", "OUT", "synth", "8", "sine", "220",
+                                "sine", "277", "tremolo", "0.3", "30", "fade", "h",  "1",   "8",     "2", "norm", "-6" });
+    sox ("pluck-lopsided-22k", { "-n",    "-r", "22050", "-c",  "2",      "-b",   "16", "OUT", "synth", "5",    "pluck", "E3",
+                                 "pluck", "B3", "remix", "1v1", "2v0.35", "fade", "0",  "5",   "1",     "norm", "-3" });
     // Quiet takes of speech in other voices, slow, in stereo, and the same 10 dB quieter.
     const std::string speechEs = folder + "/speech-es.wav", speechIt = folder + "/speech-it.wav";
     if (bench::runTool ({ "espeak-ng", "-v", "es", "-s", "100", "-w", speechEs, "Buenas noches. El mar está en calma." }))
@@ -313,16 +315,17 @@ std::vector<Input> makeInputs (const std::string& folder)
     // A struck bell that decays over its 8 s (inharmonic partials, each dying away), as
     // a phone records it (AAC in M4A), and a slow pad and the same pad 10 dB quieter.
     const std::string bellWav = folder + "/bell-decay.wav", bellM4a = folder + "/bell-decay-44k.m4a";
-    if (bench::runTool ({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", bellWav, "synth", "8", "sine", "440", "sine", "1108",
-                          "sine", "1987", "sine", "2741", "remix", "1,3", "2,4", "fade", "l", "0", "8", "7.9", "norm", "-2" })
+    if (bench::runTool ({ "sox", "-n",   "-r",   "44100", "-c",   "2",    "-b",   "16",   bellWav, "synth",
+                          "8",   "sine", "440",  "sine",  "1108", "sine", "1987", "sine", "2741",  "remix",
+                          "1,3", "2,4",  "fade", "l",     "0",    "8",    "7.9",  "norm", "-2" })
         && bench::runTool ({ "ffmpeg", "-v", "error", "-y", "-i", bellWav, "-c:a", "aac", "-b:a", "160k", bellM4a }))
         add ("bell-decay-44k", bellM4a);
-    sox ("bell-decay-pluck-48k", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "8", "pluck", "A4", "pluck", "E5",
-                                   "fade", "q", "0", "8", "8", "norm", "-1" });
-    sox ("pad-2ch-48k", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "20", "sine", "110", "sine", "165", "tremolo",
-                          "0.2", "40", "fade", "h", "3", "20", "5", "norm", "-6" });
-    sox ("pad-2ch-48k-10dB", { "-n", "-r", "48000", "-c", "2", "-b", "16", "OUT", "synth", "20", "sine", "110", "sine", "165",
-                               "tremolo", "0.2", "40", "fade", "h", "3", "20", "5", "norm", "-16" });
+    sox ("bell-decay-pluck-48k", { "-n", "-r",    "48000", "-c",   "2", "-b", "16", "OUT", "synth", "8", "pluck",
+                                   "A4", "pluck", "E5",    "fade", "q", "0",  "8",  "8",   "norm",  "-1" });
+    sox ("pad-2ch-48k", { "-n",   "-r",  "48000",   "-c",  "2",  "-b",   "16", "OUT", "synth", "20", "sine", "110",
+                          "sine", "165", "tremolo", "0.2", "40", "fade", "h",  "3",   "20",    "5",  "norm", "-6" });
+    sox ("pad-2ch-48k-10dB", { "-n",   "-r",  "48000",   "-c",  "2",  "-b",   "16", "OUT", "synth", "20", "sine", "110",
+                               "sine", "165", "tremolo", "0.2", "40", "fade", "h",  "3",   "20",    "5",  "norm", "-16" });
     return inputs;
 }
 
@@ -383,8 +386,26 @@ int main (int argc, char** argv)
     // One channel after the other, so that the engine's log reads left then right.
     vantelo_set_sequential_stereo (engine, std::getenv ("VANTELO_BENCH_SEQUENTIAL") != nullptr);
     Counts counts;
-    std::printf ("%-24s %2s %6s %-16s %2s %7s %6s %6s %7s %7s %7s %9s %7s %6s %6s %9s %6s %5s %5s\n", "input", "ch", "rate", "plan", "g",
-                 "hole s", "in dB", "out dB", "first", "last", "dBTP", "length", "len err", "clicks", "worst", "dc", "LUFS", "bur", "deep");
+    std::printf ("%-24s %2s %6s %-16s %2s %7s %6s %6s %7s %7s %7s %9s %7s %6s %6s %9s %6s %5s %5s\n",
+                 "input",
+                 "ch",
+                 "rate",
+                 "plan",
+                 "g",
+                 "hole s",
+                 "in dB",
+                 "out dB",
+                 "first",
+                 "last",
+                 "dBTP",
+                 "length",
+                 "len err",
+                 "clicks",
+                 "worst",
+                 "dc",
+                 "LUFS",
+                 "bur",
+                 "deep");
     const std::vector<Input> inputs = makeInputs (folder);
     for (size_t index = 0; index < inputs.size(); ++index)
     {
@@ -410,7 +431,8 @@ int main (int argc, char** argv)
                 {
                     std::vector<float> l (static_cast<size_t> (info.frames)), r (l.size());
                     for (sf_count_t i = 0; i < info.frames; ++i)
-                        l[static_cast<size_t> (i)] = x[static_cast<size_t> (2 * i)], r[static_cast<size_t> (i)] = x[static_cast<size_t> (2 * i + 1)];
+                        l[static_cast<size_t> (i)] = x[static_cast<size_t> (2 * i)],
+                                              r[static_cast<size_t> (i)] = x[static_cast<size_t> (2 * i + 1)];
                     inLean = leanOf ({ l.data(), r.data() }, info.frames);
                 }
             }
@@ -427,22 +449,33 @@ int main (int argc, char** argv)
                 if (plan.rfind ("custom", 0) == 0)
                 {
                     const auto& chain = chains[static_cast<size_t> (std::atoi (plan.c_str() + 6) - 1)];
-                    code = vantelo_generate_pro (engine, const_cast<const char**> (chain.data()), static_cast<int> (chain.size()), 35, 0,
-                                                 minutes, seed, nullptr, nullptr);
+                    code = vantelo_generate_pro (engine,
+                                                 const_cast<const char**> (chain.data()),
+                                                 static_cast<int> (chain.size()),
+                                                 35,
+                                                 0,
+                                                 minutes,
+                                                 seed,
+                                                 nullptr,
+                                                 nullptr);
                 }
                 else
                     code = vantelo_generate (engine, plan.c_str(), nullptr, 35, 0, 20, minutes, seed, nullptr, nullptr);
                 ++counts.results;
                 if (code != 0)
                 {
-                    std::printf ("%-24s %2d %6d %-16s %2u failed %d\n", input.label.c_str(), inChannels, rate, plan.c_str(), generator, code);
+                    std::printf (
+                        "%-24s %2d %6d %-16s %2u failed %d\n", input.label.c_str(), inChannels, rate, plan.c_str(), generator, code);
                     ++counts.failed;
                     continue;
                 }
                 const Figures f = measure (engine);
                 const bool hole = f.holeSeconds >= 5.0, leaning = inChannels == 2 && f.leanDb > inLean + 4.0;
-                const double lengthError = static_cast<double> (f.length - static_cast<int64_t> (static_cast<float> (rate) * minutes * 60.0f)) / rate;
-                const bool offLength = std::abs (lengthError) > 0.5 / rate, clicking = f.clicks > 0, dc = std::abs (f.dc) > kDcBound;
+                const double lengthError = static_cast<double> (
+                                               f.length - static_cast<int64_t> (static_cast<float> (rate) * minutes * 60.0f))
+                    / rate;
+                const bool offLength = std::abs (lengthError) > 0.5 / rate, clicking = f.clicks > 0,
+                           dc = std::abs (f.dc) > kDcBound;
                 counts.clicking += clicking;
                 counts.offLength += offLength;
                 counts.monoResults += inChannels == 1;
@@ -454,16 +487,39 @@ int main (int argc, char** argv)
                 counts.leaning += leaning;
                 counts.loudEnds += f.firstDb > -40.0 || f.lastDb > -40.0;
                 counts.overCeiling += f.truePeakDb > -1.0 && inChannels == 2;
-                const bool quiet = inChannels == 2 && f.lufs < -20.0, buried = f.buried.stretchDb > 15.0;
+                const bool quiet = inChannels == 2 && f.lufs<-20.0, buried = f.buried.stretchDb> 15.0;
                 counts.quiet += quiet;
                 counts.buried += buried;
                 counts.deep += f.buried.deepSeconds >= 5.0;
-                std::printf ("%-24s %2d %6d %-16s %2u %7.1f %6.1f %6.1f %7.1f %7.1f %7.2f %9lld %7.2f %6d %6.1f %9.1e %6.1f %5.1f %5.0f"
-                             "%s%s%s%s%s%s%s\n",
-                             input.label.c_str(), inChannels, rate, plan.c_str(), generator, f.holeSeconds, inLean, f.leanDb, f.firstDb,
-                             f.lastDb, f.truePeakDb, static_cast<long long> (f.length), lengthError, f.clicks, f.worstClick, f.dc, f.lufs,
-                             f.buried.stretchDb, f.buried.deepSeconds, hole ? " HOLE" : "", leaning ? " LEAN" : "", clicking ? " CLICK" : "",
-                             offLength ? " LENGTH" : "", dc ? " DC" : "", quiet ? " QUIET" : "", buried ? " BURIED" : "");
+                std::printf (
+                    "%-24s %2d %6d %-16s %2u %7.1f %6.1f %6.1f %7.1f %7.1f %7.2f %9lld %7.2f %6d %6.1f %9.1e %6.1f %5.1f %5.0f"
+                    "%s%s%s%s%s%s%s\n",
+                    input.label.c_str(),
+                    inChannels,
+                    rate,
+                    plan.c_str(),
+                    generator,
+                    f.holeSeconds,
+                    inLean,
+                    f.leanDb,
+                    f.firstDb,
+                    f.lastDb,
+                    f.truePeakDb,
+                    static_cast<long long> (f.length),
+                    lengthError,
+                    f.clicks,
+                    f.worstClick,
+                    f.dc,
+                    f.lufs,
+                    f.buried.stretchDb,
+                    f.buried.deepSeconds,
+                    hole ? " HOLE" : "",
+                    leaning ? " LEAN" : "",
+                    clicking ? " CLICK" : "",
+                    offLength ? " LENGTH" : "",
+                    dc ? " DC" : "",
+                    quiet ? " QUIET" : "",
+                    buried ? " BURIED" : "");
                 std::fflush (stdout);
                 if (keep != nullptr && (hole || leaning || clicking || dc || quiet || buried))
                     writeResult (engine, folder + "/" + input.label + "-" + plan + "-" + std::to_string (generator) + ".wav");
@@ -474,14 +530,28 @@ int main (int argc, char** argv)
     vantelo_engine_destroy (engine);
     std::printf ("%d results: %d with a hole of 5 s or more under -60 dBFS, %d leaning more than 4 dB beyond their input, "
                  "%d starting or ending above -40 dBFS, %d stereo over -1 dBTP, %d failed\n",
-                 counts.results, counts.holes, counts.leaning, counts.loudEnds, counts.overCeiling, counts.failed);
+                 counts.results,
+                 counts.holes,
+                 counts.leaning,
+                 counts.loudEnds,
+                 counts.overCeiling,
+                 counts.failed);
     std::printf ("%d with clicks (a step over %.0f x its neighbours'), %d off their length (%d of %d mono; worst %.2f s), "
                  "%d with DC over %.0e (worst %.1e)\n",
-                 counts.clicking, kClickRatio, counts.offLength, counts.monoOffLength, counts.monoResults, counts.worstLengthError,
-                 counts.withDc, kDcBound, counts.worstDc);
+                 counts.clicking,
+                 kClickRatio,
+                 counts.offLength,
+                 counts.monoOffLength,
+                 counts.monoResults,
+                 counts.worstLengthError,
+                 counts.withDc,
+                 kDcBound,
+                 counts.worstDc);
     std::printf ("%d stereo under -20 LUFS, %d with a stretch (a third of the body) more than 15 dB under the loudest, "
                  "%d with 5 s or more 30 dB under the loudest 3 s\n",
-                 counts.quiet, counts.buried, counts.deep);
+                 counts.quiet,
+                 counts.buried,
+                 counts.deep);
     if (keep == nullptr)
         bench::runTool ({ "rm", "-rf", folder });
     return 0;

@@ -31,7 +31,8 @@ inline bool runTool (std::vector<std::string> args)
     noise left and brown noise right; false when sox could not make it. */
 inline bool makeNoiseInput (const std::string& path, const char* rate, bool stereo)
 {
-    std::vector<const char*> argv { "sox", "-n", "-r", rate, "-c", stereo ? "2" : "1", "-b", "16", path.c_str(), "synth", "180", "pinknoise" };
+    std::vector<const char*> argv { "sox", "-n", "-r",         rate,    "-c",  stereo ? "2" : "1",
+                                    "-b",  "16", path.c_str(), "synth", "180", "pinknoise" };
     if (stereo)
         argv.push_back ("brownnoise");
     for (const char* word : { "tremolo", "0.3", "60", "vol", "0.5" })

@@ -32,7 +32,8 @@ int main()
         { "reverb", "reverb (wet LFO on)", { { "wet_lfo_enabled", 1.0f }, { "wet_lfo_depth", 0.3f } } },
         { "shimmer_reverb", "shimmer_reverb", {} },
         { "delay", "delay (20 echoes)", { { "feedback", 0.85f }, { "feedback_lfo_enabled", 0.0f } } },
-        { "delay", "delay (20 echoes, LFO on)",
+        { "delay",
+          "delay (20 echoes, LFO on)",
           { { "feedback", 0.85f }, { "feedback_lfo_enabled", 1.0f }, { "feedback_lfo_depth", 0.1f } } },
         { "stereo_width", "stereo_width (movement on)", { { "movement", 0.3f } } },
     };

@@ -141,7 +141,8 @@ Level measure (VanteloEngine* engine)
     return level;
 }
 
-void quiet (float, const char*, void*) {}
+void quiet (float, const char*, void*)
+{}
 
 void runInput (const std::string& label, const std::string& path, float minutes, int firstSeed, int seeds)
 {
@@ -152,22 +153,30 @@ void runInput (const std::string& label, const std::string& path, float minutes,
         vantelo_engine_destroy (engine);
         return;
     }
-    std::printf ("%s: %d ch, %d Hz, %.2f s; target %.2f min\n", label.c_str(), vantelo_get_num_channels (engine),
-                 vantelo_get_sample_rate (engine), static_cast<double> (vantelo_get_duration (engine)), static_cast<double> (minutes));
+    std::printf ("%s: %d ch, %d Hz, %.2f s; target %.2f min\n",
+                 label.c_str(),
+                 vantelo_get_num_channels (engine),
+                 vantelo_get_sample_rate (engine),
+                 static_cast<double> (vantelo_get_duration (engine)),
+                 static_cast<double> (minutes));
     Level lowest { 100.0f, 100.0f };
     for (int g = firstSeed; g < firstSeed + seeds; ++g)
     {
         const uint64_t seed = vantelo_encode_seed (40, 20, 20, static_cast<uint32_t> (g));
         const int result = vantelo_generate (engine, "choral", "dreamy_voice", 40, 20, 20, minutes, seed, quiet, nullptr);
         const Level level = measure (engine);
-        std::printf ("  seed %2d: result %d, loudness %7.1f LUFS, RMS %7.1f dBFS\n", g, result,
-                     static_cast<double> (level.loudness), static_cast<double> (level.rmsDb));
+        std::printf ("  seed %2d: result %d, loudness %7.1f LUFS, RMS %7.1f dBFS\n",
+                     g,
+                     result,
+                     static_cast<double> (level.loudness),
+                     static_cast<double> (level.rmsDb));
         std::fflush (stdout);
         lowest.loudness = std::min (lowest.loudness, level.loudness);
         lowest.rmsDb = std::min (lowest.rmsDb, level.rmsDb);
         vantelo_clear_output_buffer (engine);
     }
-    std::printf ("  lowest: loudness %.1f LUFS, RMS %.1f dBFS\n", static_cast<double> (lowest.loudness),
+    std::printf ("  lowest: loudness %.1f LUFS, RMS %.1f dBFS\n",
+                 static_cast<double> (lowest.loudness),
                  static_cast<double> (lowest.rmsDb));
     vantelo_engine_destroy (engine);
 }
@@ -182,8 +191,8 @@ int main (int argc, char** argv)
     juce::File (folder).createDirectory();
 
     const std::string plucks = folder + "/sparse.wav";
-    if (! bench::runTool ({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", plucks, "synth", "8", "pluck", "C3", "pluck", "E3",
-                            "fade", "0", "8", "1" }))
+    if (! bench::runTool (
+            { "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", plucks, "synth", "8", "pluck", "C3", "pluck", "E3", "fade", "0", "8", "1" }))
     {
         std::fprintf (stderr, "could not make the input with sox\n");
         return 1;
@@ -192,7 +201,8 @@ int main (int argc, char** argv)
     const std::vector<float> clip = voiceLikeClip (48000, 1.4);
     std::vector<float> burst = voiceLikeClip (48000, 11.4);
     const std::string word = folder + "/word.wav";
-    if (! writeWav (voice, 48000, { clip }) || ! writeWav (word, 48000, { oneWordClip (48000) }) || ! writeWav (folder + "/burst.wav", 48000, { burst, burst }))
+    if (! writeWav (voice, 48000, { clip }) || ! writeWav (word, 48000, { oneWordClip (48000) })
+        || ! writeWav (folder + "/burst.wav", 48000, { burst, burst }))
     {
         std::fprintf (stderr, "could not write the voice-like inputs\n");
         return 1;

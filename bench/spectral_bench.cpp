@@ -22,8 +22,8 @@ int main()
     for (int i = 0; i < n; ++i)
     {
         const float t = (float) i / sampleRate;
-        input[(size_t) i] = 0.3f * std::sin (691.1504f * t) + 0.15f * std::sin (5529.203f * t)
-                            + 0.05f * std::sin (43982.297f * t) + uniformFloat (noise, -0.1f, 0.1f);
+        input[(size_t) i] = 0.3f * std::sin (691.1504f * t) + 0.15f * std::sin (5529.203f * t) + 0.05f * std::sin (43982.297f * t)
+            + uniformFloat (noise, -0.1f, 0.1f);
     }
 
     struct Case
@@ -51,7 +51,11 @@ int main()
         const double elapsed = timing.nanoseconds;
         const bool perOutput = std::string (c.id) == "spectral_freeze";
         const double count = perOutput ? (double) timing.outputSamples : (double) n;
-        std::printf ("%-22s %-24s %10.1f %12d%s\n", c.id, c.label, count > 0 ? elapsed / count : 0.0, timing.outputSamples,
+        std::printf ("%-22s %-24s %10.1f %12d%s\n",
+                     c.id,
+                     c.label,
+                     count > 0 ? elapsed / count : 0.0,
+                     timing.outputSamples,
                      perOutput ? "  (per output sample)" : "");
     }
     return 0;

@@ -105,8 +105,8 @@ Figures renderOnce (const std::string& input, bool sequential, const std::string
     const float values[] = { 2.0f, 0.35f };
     Timing timing;
     const auto start = Clock::now();
-    f.result = vantelo_generate_pro_with_params (engine, chain, 4, modules, names, values, 2, 50, 0, 10.0f,
-                                                 vantelo_encode_seed (50, 0, 0, 12345u), Timing::progress, &timing);
+    f.result = vantelo_generate_pro_with_params (
+        engine, chain, 4, modules, names, values, 2, 50, 0, 10.0f, vantelo_encode_seed (50, 0, 0, 12345u), Timing::progress, &timing);
     const auto end = Clock::now();
     f.renderSeconds = seconds (start, end);
     f.masteringSeconds = timing.mastering ? seconds (timing.masteringStart, end) : 0.0;
@@ -152,12 +152,24 @@ bool renderInChild (const std::string& input, bool sequential, const std::string
 void print (const char* mode, const Figures& f)
 {
     const double data = f.inputMb + f.outputMb;
-    std::printf ("%s (result %d): %.1f s of output in %.2f s: %.1fx real time\n", mode, f.result, f.outputSeconds, f.renderSeconds,
+    std::printf ("%s (result %d): %.1f s of output in %.2f s: %.1fx real time\n",
+                 mode,
+                 f.result,
+                 f.outputSeconds,
+                 f.renderSeconds,
                  f.outputSeconds / f.renderSeconds);
-    std::printf ("  mastering alone: %.2f s (%.1f %% of the total)\n", f.masteringSeconds, 100.0 * f.masteringSeconds / f.renderSeconds);
-    std::printf ("  peak resident memory: %.1f MB, %.1f MB of it reached before the mastering (after loading %.1f MB; input %.1f MB + "
-                 "output %.1f MB = %.1f MB, +30%% = %.1f MB)\n",
-                 f.peakMb, f.peakBeforeMasteringMb, f.baselineMb, f.inputMb, f.outputMb, data, 1.3 * data);
+    std::printf (
+        "  mastering alone: %.2f s (%.1f %% of the total)\n", f.masteringSeconds, 100.0 * f.masteringSeconds / f.renderSeconds);
+    std::printf (
+        "  peak resident memory: %.1f MB, %.1f MB of it reached before the mastering (after loading %.1f MB; input %.1f MB + "
+        "output %.1f MB = %.1f MB, +30%% = %.1f MB)\n",
+        f.peakMb,
+        f.peakBeforeMasteringMb,
+        f.baselineMb,
+        f.inputMb,
+        f.outputMb,
+        data,
+        1.3 * data);
 }
 } // namespace
 
@@ -211,7 +223,8 @@ int main (int argc, char** argv)
         print ("parallel", parallel);
         std::printf ("parallel speed-up over sequential: %.2fx (the channels alone, without the mastering: %.2fx)\n",
                      sequential.renderSeconds / parallel.renderSeconds,
-                     (sequential.renderSeconds - sequential.masteringSeconds) / (parallel.renderSeconds - parallel.masteringSeconds));
+                     (sequential.renderSeconds - sequential.masteringSeconds)
+                         / (parallel.renderSeconds - parallel.masteringSeconds));
     }
     else
         std::fprintf (stderr, "a render failed\n");

@@ -52,12 +52,13 @@ int main (int argc, char** argv)
     auto controller = bench::startController (window);
     QQuickWindow* qw = window->window();
     bool framed = false;
-    QObject::connect (qw, &QQuickWindow::frameSwapped, qw, [&] { framed = true; }, Qt::QueuedConnection);
+    QObject::connect (
+        qw, &QQuickWindow::frameSwapped, qw, [&] { framed = true; }, Qt::QueuedConnection);
 
     window->show();
     window->set_splash_visible (false);
     window->set_has_input_file (true);
-    runFor (3500);  // the splash and the start-up springs are over
+    runFor (3500); // the splash and the start-up springs are over
 
     std::vector<double> cpu[2], wall[2];
     for (int round = 0; round < 21; ++round)
@@ -78,8 +79,13 @@ int main (int argc, char** argv)
             runFor (500);
         }
     for (const int mode : { 1, 0 })
-        std::printf ("to %-10s UI thread to the swapped frame median %6.2f ms (worst %6.2f), wall median %6.2f ms (worst %6.2f)\n",
-                     mode == 1 ? "Custom:" : "Dreamscape:", bench::median (cpu[mode]), worst (cpu[mode]), bench::median (wall[mode]), worst (wall[mode]));
+        std::printf (
+            "to %-10s UI thread to the swapped frame median %6.2f ms (worst %6.2f), wall median %6.2f ms (worst %6.2f)\n",
+            mode == 1 ? "Custom:" : "Dreamscape:",
+            bench::median (cpu[mode]),
+            worst (cpu[mode]),
+            bench::median (wall[mode]),
+            worst (wall[mode]));
 
     window->hide();
     controller.reset();

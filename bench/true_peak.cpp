@@ -75,10 +75,16 @@ int readFiles (int argc, char** argv)
         const int n = static_cast<int> (reader->lengthInSamples);
         juce::AudioBuffer<float> buffer (static_cast<int> (std::min (2u, reader->numChannels)), n);
         reader->read (&buffer, 0, n, 0, true, true);
-        const StereoSignal s { buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr, n,
+        const StereoSignal s { buffer.getWritePointer (0),
+                               buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr,
+                               n,
                                static_cast<int> (reader->sampleRate) };
-        std::printf ("%-40s %6d %8.3f %8.3f %8.3f %8.3f\n", juce::File (argv[i]).getFileName().toRawUTF8(), s.sampleRate,
-                     db (stereo::samplePeak (s)), db (linkedTruePeak (s)), db (linkedOversampledTruePeak (s)),
+        std::printf ("%-40s %6d %8.3f %8.3f %8.3f %8.3f\n",
+                     juce::File (argv[i]).getFileName().toRawUTF8(),
+                     s.sampleRate,
+                     db (stereo::samplePeak (s)),
+                     db (linkedTruePeak (s)),
+                     db (linkedOversampledTruePeak (s)),
                      db (reconstructedTruePeak (s)));
     }
     return 0;
@@ -115,7 +121,8 @@ int main (int argc, char** argv)
     masterStereo (s, SpectralProfile {}, 0, hooks);
 
     const double minutes = s.numSamples / (60.0 * s.sampleRate);
-    std::printf ("%.1f minutes of mastered stereo at %d Hz, both channels at once; the fastest of 3 runs per figure\n", minutes,
+    std::printf ("%.1f minutes of mastered stereo at %d Hz, both channels at once; the fastest of 3 runs per figure\n",
+                 minutes,
                  s.sampleRate);
     float reading = 0.0f;
     const auto measure = [&] (const char* what, const std::function<float()>& meter) {

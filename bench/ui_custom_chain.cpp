@@ -59,8 +59,12 @@ double percentile (std::vector<double> v, double p)
 
 void report (const char* what, const std::vector<double>& v)
 {
-    std::printf ("%-34s frames %4zu  median %6.2f ms  p95 %6.2f ms  max %6.2f ms\n", what, v.size(), percentile (v, 0.5),
-                 percentile (v, 0.95), v.empty() ? 0.0 : *std::max_element (v.begin(), v.end()));
+    std::printf ("%-34s frames %4zu  median %6.2f ms  p95 %6.2f ms  max %6.2f ms\n",
+                 what,
+                 v.size(),
+                 percentile (v, 0.5),
+                 percentile (v, 0.95),
+                 v.empty() ? 0.0 : *std::max_element (v.begin(), v.end()));
 }
 
 long residentKb()
@@ -88,8 +92,8 @@ QQuickItem* findItem (QQuickItem* root, const QString& name, const std::function
 /** 60 items: a source, a long run of Shape modules, then Color, Spatial and Master. */
 std::vector<ChainItem> longChain (bool expanded, int variant)
 {
-    const char* shapes[] = { "lowpass", "eq_parametric", "spectral_blur", "temporal_evolution", "pitch", "tape_saturation",
-                             "frequency_shifter", "harmonic_shift", "spectral_gate" };
+    const char* shapes[] = { "lowpass",         "eq_parametric",     "spectral_blur",  "temporal_evolution", "pitch",
+                             "tape_saturation", "frequency_shifter", "harmonic_shift", "spectral_gate" };
     const char* tail[] = { "chorus", "phaser", "tremolo", "glitch", "reverb", "delay", "stereo_width", "compressor", "fade" };
     std::vector<ChainItem> chain;
     chain.push_back (Models::makeManualChainItem (variant == 0 ? "paulstretch" : "spectral_freeze", 0));
@@ -165,8 +169,10 @@ void shootStates (ChainEditorController& editor, ui::MainWindow& window, QQuickW
     auto reverb = Models::makeManualChainItem ("reverb", 0);
     reverb.expanded = true;
     reverb.stereoSpread = 0.4f;
-    editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("lowpass", 0),
-                           Models::makeManualChainItem ("eq_parametric", 0), reverb },
+    editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0),
+                           Models::makeManualChainItem ("lowpass", 0),
+                           Models::makeManualChainItem ("eq_parametric", 0),
+                           reverb },
                          false);
     window.invoke_pro_stereo_spread_changed (3, 0.4f);
     window.invoke_pro_toggle_bypass (2);
@@ -174,8 +180,10 @@ void shootStates (ChainEditorController& editor, ui::MainWindow& window, QQuickW
     // The 16-option dropdown, opened low in a 1100 x 700 window.
     auto chord = Models::makeManualChainItem ("chord_layer", 0);
     chord.expanded = true;
-    editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("lowpass", 0),
-                           Models::makeManualChainItem ("eq_parametric", 0), chord },
+    editor.replaceChain ({ Models::makeManualChainItem ("paulstretch", 0),
+                           Models::makeManualChainItem ("lowpass", 0),
+                           Models::makeManualChainItem ("eq_parametric", 0),
+                           chord },
                          false);
     qw->resize (1100, 700);
     settle (300);
@@ -304,15 +312,19 @@ int main (int argc, char** argv)
             waitFrame();
             ms.push_back (double (e.nsecsElapsed()) / 1e6);
         }
-        std::printf ("%-34s median %6.2f ms  max %6.2f ms  (the call alone: median %5.2f ms)\n", name, percentile (ms, 0.5),
-                     *std::max_element (ms.begin(), ms.end()), percentile (callMs, 0.5));
+        std::printf ("%-34s median %6.2f ms  max %6.2f ms  (the call alone: median %5.2f ms)\n",
+                     name,
+                     percentile (ms, 0.5),
+                     *std::max_element (ms.begin(), ms.end()),
+                     percentile (callMs, 0.5));
     };
     timeEdit ("edit: bypass", [&] (int i) { window->invoke_pro_toggle_bypass (5 + i); });
     timeEdit ("edit: open/close", [&] (int i) { window->invoke_pro_toggle_expand (5 + i); });
     timeEdit ("edit: move", [&] (int i) { window->invoke_pro_move_item (3 + i, 4 + i); });
     timeEdit ("edit: remove", [&] (int) { window->invoke_pro_remove_item (10); });
     timeEdit ("edit: add (after undo)", [&] (int) { editor.performUndo(); });
-    std::printf ("model resets: %d, models replaced: %s\n", resets,
+    std::printf ("model resets: %d, models replaced: %s\n",
+                 resets,
                  window->get_chain().get() == chainModel && window->get_chain_params().get() == paramsModel ? "no" : "yes");
 
     // A 100-step slider drag on one parameter.
@@ -330,7 +342,10 @@ int main (int argc, char** argv)
         waitFrame();
     }
     std::printf ("slider drag, 100 steps: median %.3f ms  max %.3f ms per step; dataChanged %d on its row, %d elsewhere\n",
-                 percentile (stepMs, 0.5), *std::max_element (stepMs.begin(), stepMs.end()), innerChanges, otherChanges);
+                 percentile (stepMs, 0.5),
+                 *std::max_element (stepMs.begin(), stepMs.end()),
+                 innerChanges,
+                 otherChanges);
 
     // An undo that swaps two different 60-item chains.
     editor.replaceChain (longChain (true, 0), true);
@@ -345,9 +360,10 @@ int main (int argc, char** argv)
     const double clearMs = double (t.nsecsElapsed()) / 1e6;
     t.restart();
     editor.replaceChain (longChain (true, 5), false);
-    std::printf ("  of which: clearing 60 open rows %.1f ms, building 60 new ones %.1f ms\n", clearMs,
-                 double (t.nsecsElapsed()) / 1e6);
-    std::printf ("undo swapping two 60-item chains: %.1f ms UI thread, %.1f ms until the next frame\n", undoMs,
+    std::printf (
+        "  of which: clearing 60 open rows %.1f ms, building 60 new ones %.1f ms\n", clearMs, double (t.nsecsElapsed()) / 1e6);
+    std::printf ("undo swapping two 60-item chains: %.1f ms UI thread, %.1f ms until the next frame\n",
+                 undoMs,
                  double (t.nsecsElapsed()) / 1e6);
     std::printf ("resident memory: %ld kB\n", residentKb());
     return 0;

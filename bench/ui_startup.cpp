@@ -93,8 +93,10 @@ int main (int argc, char** argv)
     });
     QTimer::singleShot (8000, [&] {
         const double cpu = cpuSeconds() - cpu0;
-        std::printf ("idle with reduced motion from 4 s: %.2f %% CPU, %d frames and %llu clock ticks in 4 s\n", cpu / 4.0 * 100.0,
-                     frames - frames0, static_cast<unsigned long long> (clock.frames() - ticks0));
+        std::printf ("idle with reduced motion from 4 s: %.2f %% CPU, %d frames and %llu clock ticks in 4 s\n",
+                     cpu / 4.0 * 100.0,
+                     frames - frames0,
+                     static_cast<unsigned long long> (clock.frames() - ticks0));
         QGuiApplication::quit();
     });
     const int rc = QGuiApplication::exec();

@@ -59,7 +59,7 @@ int main (int argc, char** argv)
     vantelo::startedUp();
     const int rc = window->run();
     if (! controller->finishFileWork (std::chrono::seconds (10)))
-        std::_Exit (rc);  // a write that would not stop: its temporary file is already gone
+        std::_Exit (rc); // a write that would not stop: its temporary file is already gone
     controller.reset();
     poster.reset();
     window.reset();

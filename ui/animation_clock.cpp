@@ -11,7 +11,7 @@ AnimationClock::AnimationClock()
 
 AnimationClock& AnimationClock::instance()
 {
-    static auto* clock = new AnimationClock();  // lives as long as any engine may read it
+    static auto* clock = new AnimationClock(); // lives as long as any engine may read it
     return *clock;
 }
 

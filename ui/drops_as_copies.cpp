@@ -13,16 +13,16 @@ namespace vantelo::ui
 {
 namespace
 {
-    uint32_t internAtom (xcb_connection_t* connection, const char* name)
-    {
-        const auto cookie = xcb_intern_atom (connection, 0, static_cast<uint16_t> (std::strlen (name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply (connection, cookie, nullptr);
-        if (reply == nullptr)
-            return 0;
-        const uint32_t atom = reply->atom;
-        std::free (reply);
-        return atom;
-    }
+uint32_t internAtom (xcb_connection_t* connection, const char* name)
+{
+    const auto cookie = xcb_intern_atom (connection, 0, static_cast<uint16_t> (std::strlen (name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply (connection, cookie, nullptr);
+    if (reply == nullptr)
+        return 0;
+    const uint32_t atom = reply->atom;
+    std::free (reply);
+    return atom;
+}
 } // namespace
 
 DropsAsCopies::DropsAsCopies()
@@ -37,8 +37,7 @@ DropsAsCopies::DropsAsCopies()
 bool DropsAsCopies::eventFilter (QObject* watched, QEvent* event)
 {
     const auto type = event->type();
-    if (delivering || ! watched->isWindowType()
-        || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+    if (delivering || ! watched->isWindowType() || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
         return false;
     // The window handles the event first; what it took then leaves as a copy.
     auto* drop = static_cast<QDropEvent*> (event);
@@ -62,6 +61,6 @@ bool DropsAsCopies::nativeEventFilter (const QByteArray& eventType, void* messag
     // answers only with an action the source asked for or listed.
     if (client->type == positionMessage && client->format == 32)
         client->data.data32[4] = copyAction;
-    return false;  // the platform handles the message as it came to read
+    return false; // the platform handles the message as it came to read
 }
 } // namespace vantelo::ui

@@ -10,20 +10,20 @@ namespace vantelo::ui
 {
 namespace
 {
-    /** Qt reports no reason for a refusal, so the reason is found from the file itself.
+/** Qt reports no reason for a refusal, so the reason is found from the file itself.
         Returns the error text, empty on success. */
-    std::string registerFont (const std::string& path)
-    {
-        const QString file = QString::fromStdString (path);
-        const QFileInfo info (file);
-        if (! info.exists())
-            return "file not found";
-        if (! info.isFile() || ! info.isReadable())
-            return "file cannot be read";
-        if (QFontDatabase::addApplicationFont (file) < 0)
-            return "not a usable font";
-        return {};
-    }
+std::string registerFont (const std::string& path)
+{
+    const QString file = QString::fromStdString (path);
+    const QFileInfo info (file);
+    if (! info.exists())
+        return "file not found";
+    if (! info.isFile() || ! info.isReadable())
+        return "file cannot be read";
+    if (QFontDatabase::addApplicationFont (file) < 0)
+        return "not a usable font";
+    return {};
+}
 } // namespace
 
 std::string fontsFolder()

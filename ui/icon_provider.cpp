@@ -6,7 +6,8 @@
 
 namespace vantelo::ui
 {
-IconProvider::IconProvider() : QQuickImageProvider (QQuickImageProvider::Image) {}
+IconProvider::IconProvider() : QQuickImageProvider (QQuickImageProvider::Image)
+{}
 
 QImage IconProvider::render (const QString& name, const QColor& tint, QSize size)
 {

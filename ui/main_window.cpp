@@ -22,13 +22,13 @@ namespace vantelo::ui
 {
 namespace
 {
-    // The window whose scene a QML engine shows; engines without a window (tests of single
-    // components) get fresh defaults of their own.
-    QHash<QQmlEngine*, MainWindow*>& windowsByEngine()
-    {
-        static QHash<QQmlEngine*, MainWindow*> map;
-        return map;
-    }
+// The window whose scene a QML engine shows; engines without a window (tests of single
+// components) get fresh defaults of their own.
+QHash<QQmlEngine*, MainWindow*>& windowsByEngine()
+{
+    static QHash<QQmlEngine*, MainWindow*> map;
+    return map;
+}
 } // namespace
 
 MainWindowInterface* MainWindowForeign::create (QQmlEngine* engine, QJSEngine*)

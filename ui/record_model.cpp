@@ -64,7 +64,7 @@ void RecordModelBase::endRemove()
 
 namespace
 {
-    constexpr int paramsRole = Qt::UserRole + 1;
+constexpr int paramsRole = Qt::UserRole + 1;
 }
 
 int ChainParamsModel::rowCount (const QModelIndex& parent) const

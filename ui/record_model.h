@@ -17,8 +17,15 @@ namespace vantelo::ui
 {
 /** Equality used by the window's setters: floats by value (NaN never equal), images by
     their data. */
-template <typename T> bool sameValue (const T& a, const T& b) { return a == b; }
-inline bool sameValue (const QImage& a, const QImage& b) { return a.cacheKey() == b.cacheKey() || a == b; }
+template <typename T>
+bool sameValue (const T& a, const T& b)
+{
+    return a == b;
+}
+inline bool sameValue (const QImage& a, const QImage& b)
+{
+    return a.cacheKey() == b.cacheKey() || a == b;
+}
 
 /** The QML-facing part shared by every record model: roles named after the fields, a
     count, and `get(row)` for views that read a row outside a delegate. */

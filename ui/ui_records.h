@@ -16,16 +16,44 @@ namespace vantelo::ui
 /** Waveform peaks of a result, shared between copies; compared by identity. */
 using PeakList = std::shared_ptr<const QList<float>>;
 
-template <typename T> inline T fieldDefault() { return T {}; }
-template <> inline QColor fieldDefault<QColor>() { return QColor (0, 0, 0, 0); }
+template <typename T>
+inline T fieldDefault()
+{
+    return T {};
+}
+template <>
+inline QColor fieldDefault<QColor>()
+{
+    return QColor (0, 0, 0, 0);
+}
 
-inline QVariant toVariant (const QString& v) { return v; }
-inline QVariant toVariant (bool v) { return v; }
-inline QVariant toVariant (int v) { return v; }
-inline QVariant toVariant (float v) { return QVariant (double (v)); }
-inline QVariant toVariant (const QColor& v) { return v; }
-inline QVariant toVariant (const PeakList& v) { return QVariant::fromValue (v ? *v : QList<float>()); }
+inline QVariant toVariant (const QString& v)
+{
+    return v;
+}
+inline QVariant toVariant (bool v)
+{
+    return v;
+}
+inline QVariant toVariant (int v)
+{
+    return v;
+}
+inline QVariant toVariant (float v)
+{
+    return QVariant (double (v));
+}
+inline QVariant toVariant (const QColor& v)
+{
+    return v;
+}
+inline QVariant toVariant (const PeakList& v)
+{
+    return QVariant::fromValue (v ? *v : QList<float>());
+}
 
+// The field tables are laid out by hand, a row of the window's fields to a line.
+// clang-format off
 #define VANTELO_STYLE_DATA(F) \
     F (QString, id) F (QString, name) F (QString, description) F (bool, selected)
 
@@ -68,7 +96,6 @@ inline QVariant toVariant (const PeakList& v) { return QVariant::fromValue (v ? 
     F (QString, m3_id) F (QString, m3_name) F (QString, m3_description) F (bool, m3_available) \
     F (QString, m3_reason) F (QColor, m3_color)
 
-// clang-format off
 #define VANTELO_RESULT_DATA(F)                                                                  \
     F (QString, title) F (QString, duration_text) F (QString, seed_text) F (QString, style_id)   \
     F (QString, style_name) F (QString, style_icon) F (PeakList, peaks) F (QColor, wave_c1)     \
@@ -82,18 +109,18 @@ inline QVariant toVariant (const PeakList& v) { return QVariant::fromValue (v ? 
 #define VANTELO_FIELD_NAME(type, name) #name,
 #define VANTELO_FIELD_VALUE(type, name) toVariant (name),
 
-#define VANTELO_DEFINE_RECORD(Record, FIELDS)                                                     \
-    struct Record                                                                                 \
-    {                                                                                             \
-        FIELDS (VANTELO_FIELD_DECLARE)                                                            \
-        bool operator== (const Record& other) const { return true FIELDS (VANTELO_FIELD_EQUAL); } \
-        bool operator!= (const Record& other) const { return ! (*this == other); }                \
-        static const std::vector<const char*>& fieldNames()                                       \
-        {                                                                                         \
-            static const std::vector<const char*> names { FIELDS (VANTELO_FIELD_NAME) };          \
-            return names;                                                                         \
-        }                                                                                         \
-        std::vector<QVariant> fieldValues() const { return { FIELDS (VANTELO_FIELD_VALUE) }; }   \
+#define VANTELO_DEFINE_RECORD(Record, FIELDS)                                                                                    \
+    struct Record                                                                                                                \
+    {                                                                                                                            \
+        FIELDS (VANTELO_FIELD_DECLARE)                                                                                           \
+        bool operator== (const Record& other) const { return true FIELDS (VANTELO_FIELD_EQUAL); }                                \
+        bool operator!= (const Record& other) const { return ! (*this == other); }                                               \
+        static const std::vector<const char*>& fieldNames()                                                                      \
+        {                                                                                                                        \
+            static const std::vector<const char*> names { FIELDS (VANTELO_FIELD_NAME) };                                         \
+            return names;                                                                                                        \
+        }                                                                                                                        \
+        std::vector<QVariant> fieldValues() const { return { FIELDS (VANTELO_FIELD_VALUE) }; }                                   \
     };
 
 VANTELO_DEFINE_RECORD (StyleData, VANTELO_STYLE_DATA)

@@ -7,9 +7,7 @@
 #include <limits>
 #include <new>
 
-std::optional<DecodedAudio> decodeAudioFile (const std::string& path,
-                                             int maxChannels,
-                                             const std::function<bool()>& shouldStop,
+std::optional<DecodedAudio> decodeAudioFile (const std::string& path, int maxChannels, const std::function<bool()>& shouldStop,
                                              double maxSeconds)
 {
     if (path.empty() || maxChannels < 1)

@@ -9,10 +9,10 @@ namespace vantelo::audio
 {
 namespace
 {
-    std::mutex sessionMutex;
-    int shares = 0;
-    bool attempted = false;
-    bool running = false;
+std::mutex sessionMutex;
+int shares = 0;
+bool attempted = false;
+bool running = false;
 } // namespace
 
 AudioOutput::AudioOutput()

@@ -25,7 +25,7 @@ Uint16 periodFrames (int sampleRate)
 
 struct PcmPlayer::Impl
 {
-    vantelo::audio::AudioOutput output;  // keeps SDL's audio running while the player lives
+    vantelo::audio::AudioOutput output; // keeps SDL's audio running while the player lives
     SDL_AudioDeviceID device = 0;
     bool deviceReady = false;
     bool deviceStarted = false;
@@ -83,7 +83,8 @@ struct PcmPlayer::Impl
     }
 };
 
-PcmPlayer::PcmPlayer() : impl (std::make_unique<Impl>()) {}
+PcmPlayer::PcmPlayer() : impl (std::make_unique<Impl>())
+{}
 
 PcmPlayer::~PcmPlayer()
 {

@@ -8,15 +8,27 @@ namespace vantelo::audio
 {
 namespace
 {
-    constexpr uint64_t kCommandMask = 3u;
+constexpr uint64_t kCommandMask = 3u;
 
-    bool isPlayingState (FadeState s) { return s >= FadeState::fadeIn && s <= FadeState::seekFadeIn; }
-    bool isPausedState (FadeState s) { return s == FadeState::pauseFadeOut || s == FadeState::paused; }
+bool isPlayingState (FadeState s)
+{
+    return s >= FadeState::fadeIn && s <= FadeState::seekFadeIn;
+}
+bool isPausedState (FadeState s)
+{
+    return s == FadeState::pauseFadeOut || s == FadeState::paused;
+}
 
-    /** A gain within half a step of its end counts as there: summing the step in single
+/** A gain within half a step of its end counts as there: summing the step in single
         precision would otherwise leave a fade one frame short or long. */
-    bool reachedTop (float gain, float step) { return gain >= 1.0f - 0.5f * step; }
-    bool reachedBottom (float gain, float step) { return gain <= 0.5f * step; }
+bool reachedTop (float gain, float step)
+{
+    return gain >= 1.0f - 0.5f * step;
+}
+bool reachedBottom (float gain, float step)
+{
+    return gain <= 0.5f * step;
+}
 } // namespace
 
 int PcmRenderer::fadeFrames (int sampleRate)
@@ -65,15 +77,24 @@ void PcmRenderer::send (PlayerCommand c)
     command.store ((sentSeq << 2) | uint64_t (c), std::memory_order_release);
 }
 
-void PcmRenderer::play() { send (PlayerCommand::play); }
-void PcmRenderer::pause() { send (PlayerCommand::pause); }
-void PcmRenderer::stop() { send (PlayerCommand::stop); }
+void PcmRenderer::play()
+{
+    send (PlayerCommand::play);
+}
+void PcmRenderer::pause()
+{
+    send (PlayerCommand::pause);
+}
+void PcmRenderer::stop()
+{
+    send (PlayerCommand::stop);
+}
 
 void PcmRenderer::seekTo (float fraction)
 {
     if (total <= 0)
         return;
-    if (! (fraction < 1.0f))  // 1 and above, and NaN
+    if (! (fraction < 1.0f)) // 1 and above, and NaN
         fraction = 1.0f;
     else if (fraction < 0.0f)
         fraction = 0.0f;
@@ -141,7 +162,7 @@ PcmRenderer::Period PcmRenderer::beginPeriod()
 
     const uint64_t c = command.exchange (0, std::memory_order_acq_rel);
     const auto cmd = PlayerCommand (c & kCommandMask);
-    bool settledAtOnce = false;  // a stop taken while paused or idle
+    bool settledAtOnce = false; // a stop taken while paused or idle
     if (c != 0)
     {
         ackSeq = c >> 2;
@@ -167,8 +188,7 @@ PcmRenderer::Period PcmRenderer::beginPeriod()
                 else
                     p.state = FadeState::stopFadeOut;
                 break;
-            case PlayerCommand::none:
-                break;
+            case PlayerCommand::none: break;
         }
     }
 
@@ -177,7 +197,7 @@ PcmRenderer::Period PcmRenderer::beginPeriod()
     {
         p.seekTarget = total > 0 ? std::min (seek, total - 1) : 0;
         const bool tookFadingCommand = c != 0 && cmd != PlayerCommand::none && ! settledAtOnce
-                                       && ! (cmd == PlayerCommand::pause && p.state == FadeState::paused);
+            && ! (cmd == PlayerCommand::pause && p.state == FadeState::paused);
         const bool still = p.state == FadeState::idle || p.state == FadeState::paused;
         if (tookFadingCommand || ! still)
             p.state = FadeState::seekFadeOut;
@@ -191,7 +211,7 @@ void PcmRenderer::renderFrames (Period& p, float* out, int frames) const
 {
     const int ch = channels;
     const float step = fadeStep;
-    bool skipStep = false;  // the frame after a wrap keeps the gain it was given
+    bool skipStep = false; // the frame after a wrap keeps the gain it was given
     for (int i = 0; i < frames; ++i)
     {
         float* frame = out + size_t (i) * size_t (ch);
@@ -199,9 +219,7 @@ void PcmRenderer::renderFrames (Period& p, float* out, int frames) const
         {
             switch (p.state)
             {
-                case FadeState::idle:
-                    p.gain = 0.0f;
-                    break;
+                case FadeState::idle: p.gain = 0.0f; break;
                 case FadeState::fadeIn:
                 case FadeState::seekFadeIn:
                     p.gain += step;
@@ -211,9 +229,7 @@ void PcmRenderer::renderFrames (Period& p, float* out, int frames) const
                         p.state = FadeState::playing;
                     }
                     break;
-                case FadeState::playing:
-                    p.gain = 1.0f;
-                    break;
+                case FadeState::playing: p.gain = 1.0f; break;
                 case FadeState::seekFadeOut:
                     p.gain -= step;
                     if (reachedBottom (p.gain, step))
@@ -231,8 +247,7 @@ void PcmRenderer::renderFrames (Period& p, float* out, int frames) const
                         p.state = FadeState::paused;
                     }
                     break;
-                case FadeState::paused:
-                    break;
+                case FadeState::paused: break;
                 case FadeState::stopFadeOut:
                     p.gain -= step;
                     if (reachedBottom (p.gain, step))
@@ -273,9 +288,7 @@ void PcmRenderer::renderFrames (Period& p, float* out, int frames) const
                 p.state = reachedTop (step, step) ? FadeState::playing : FadeState::seekFadeIn;
                 skipStep = true;
             }
-            else if (p.loop
-                     && (p.state == FadeState::fadeIn || p.state == FadeState::playing
-                         || p.state == FadeState::seekFadeIn))
+            else if (p.loop && (p.state == FadeState::fadeIn || p.state == FadeState::playing || p.state == FadeState::seekFadeIn))
             {
                 p.cursor = 0;
                 p.gain = step;

@@ -87,7 +87,7 @@ public:
         endPeriod (p);
     }
 
-    FadeState fadeState() const { return state; }  // for tests; audio-thread value
+    FadeState fadeState() const { return state; } // for tests; audio-thread value
 
 private:
     void reset();

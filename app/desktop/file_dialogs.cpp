@@ -17,104 +17,107 @@ namespace FileDialogs
 {
 namespace
 {
-    bool stopped (const std::atomic<bool>* stop)
-    {
-        return stop != nullptr && stop->load();
-    }
+bool stopped (const std::atomic<bool>* stop)
+{
+    return stop != nullptr && stop->load();
+}
 
-    constexpr const char* kNoDialogMessage =
-        "Vantelo: no file dialog available \xE2\x80\x94 install an XDG desktop portal, zenity, or kdialog.\n";
+constexpr const char* kNoDialogMessage =
+    "Vantelo: no file dialog available \xE2\x80\x94 install an XDG desktop portal, zenity, or kdialog.\n";
 
-    /** The start folder, when it names an existing directory; else "". Fallback commands
+/** The start folder, when it names an existing directory; else "". Fallback commands
         get it absolute, so that it can never be read as one of their options. */
-    std::string checkedFolder (const std::string& folder)
-    {
-        if (folder.empty())
-            return {};
-        std::error_code ec;
-        const auto path = vantelo::utf8ToPath (folder);
-        if (fs::status (path, ec).type() != fs::file_type::directory)
-            return {};
-        return folder;
-    }
+std::string checkedFolder (const std::string& folder)
+{
+    if (folder.empty())
+        return {};
+    std::error_code ec;
+    const auto path = vantelo::utf8ToPath (folder);
+    if (fs::status (path, ec).type() != fs::file_type::directory)
+        return {};
+    return folder;
+}
 
-    std::string absoluteFolder (const std::string& folder)
-    {
-        if (folder.empty())
-            return {};
-        std::error_code ec;
-        const auto abs = fs::absolute (vantelo::utf8ToPath (folder), ec);
-        return ec ? folder : vantelo::pathToUtf8 (abs);
-    }
+std::string absoluteFolder (const std::string& folder)
+{
+    if (folder.empty())
+        return {};
+    std::error_code ec;
+    const auto abs = fs::absolute (vantelo::utf8ToPath (folder), ec);
+    return ec ? folder : vantelo::pathToUtf8 (abs);
+}
 
-    /** "*.wav", "*.WAV" and so on for every format the decoder reads: the file choosers
+/** "*.wav", "*.WAV" and so on for every format the decoder reads: the file choosers
         match patterns case by case, and cameras and older systems name files in capitals. */
-    std::vector<std::string> audioPatterns()
+std::vector<std::string> audioPatterns()
+{
+    std::vector<std::string> patterns;
+    for (const char* extension : vantelo::kAudioFileExtensions)
     {
-        std::vector<std::string> patterns;
-        for (const char* extension : vantelo::kAudioFileExtensions)
-        {
-            std::string lower = std::string ("*.") + extension, upper = lower;
-            for (auto& c : upper)
-                c = static_cast<char> (std::toupper (static_cast<unsigned char> (c)));
-            patterns.push_back (lower);
-            patterns.push_back (upper);
-        }
-        return patterns;
+        std::string lower = std::string ("*.") + extension, upper = lower;
+        for (auto& c : upper)
+            c = static_cast<char> (std::toupper (static_cast<unsigned char> (c)));
+        patterns.push_back (lower);
+        patterns.push_back (upper);
     }
+    return patterns;
+}
 
-    std::string spaced (const std::vector<std::string>& patterns)
-    {
-        std::string text;
-        for (const auto& p : patterns)
-            text += (text.empty() ? "" : " ") + p;
-        return text;
-    }
+std::string spaced (const std::vector<std::string>& patterns)
+{
+    std::string text;
+    for (const auto& p : patterns)
+        text += (text.empty() ? "" : " ") + p;
+    return text;
+}
 
-    std::optional<std::string> nonEmpty (const std::optional<std::string>& output)
-    {
-        if (! output)
-            return std::nullopt;
-        std::string text = vantelo::trimLineBreaks (*output);
-        if (text.empty())
-            return std::nullopt;
-        return text;
-    }
-
-    /** One round of the save dialog: the chosen path as the provider gave it. */
-    std::optional<std::string> askSavePath (const std::string& suggestedName, const std::string& folder,
-                                            const std::string& extension, const std::string& displayName,
-                                            bool& noProvider, const std::atomic<bool>* stop)
-    {
-        if (stopped (stop))
-            return std::nullopt;
-        const auto portal = vantelo::portalFileChooser (true, "Export " + displayName, suggestedName, folder,
-                                                        { { displayName + " Files", { "*." + extension } } }, stop);
-        if (portal.status == 0)
-            return portal.path;
-        if (portal.status == 1 || stopped (stop))
-            return std::nullopt;
-
-        const std::string absFolder = absoluteFolder (folder);
-        std::string initial = absFolder.empty() ? suggestedName
-                                                : vantelo::pathToUtf8 (vantelo::utf8ToPath (absFolder) / vantelo::utf8ToPath (suggestedName));
-        if (vantelo::haveCommand ("zenity"))
-            // zenity replaces an existing file without a word unless asked to confirm; the
-            // portal and kdialog ask on their own.
-            return nonEmpty (vantelo::runAndCapture ({ "zenity", "--file-selection", "--save", "--confirm-overwrite",
-                                                       "--title=Export " + displayName,
-                                                       "--filename=" + initial,
-                                                       "--file-filter=" + displayName + " Files|*." + extension }));
-        if (vantelo::haveCommand ("kdialog"))
-        {
-            if (! initial.empty() && initial[0] == '-')
-                initial = "./" + initial;  // never an option
-            return nonEmpty (vantelo::runAndCapture ({ "kdialog", "--getsavefilename", initial,
-                                                       displayName + " (*." + extension + ")" }));
-        }
-        noProvider = true;
+std::optional<std::string> nonEmpty (const std::optional<std::string>& output)
+{
+    if (! output)
         return std::nullopt;
+    std::string text = vantelo::trimLineBreaks (*output);
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+/** One round of the save dialog: the chosen path as the provider gave it. */
+std::optional<std::string> askSavePath (const std::string& suggestedName, const std::string& folder, const std::string& extension,
+                                        const std::string& displayName, bool& noProvider, const std::atomic<bool>* stop)
+{
+    if (stopped (stop))
+        return std::nullopt;
+    const auto portal = vantelo::portalFileChooser (
+        true, "Export " + displayName, suggestedName, folder, { { displayName + " Files", { "*." + extension } } }, stop);
+    if (portal.status == 0)
+        return portal.path;
+    if (portal.status == 1 || stopped (stop))
+        return std::nullopt;
+
+    const std::string absFolder = absoluteFolder (folder);
+    std::string initial = absFolder.empty()
+        ? suggestedName
+        : vantelo::pathToUtf8 (vantelo::utf8ToPath (absFolder) / vantelo::utf8ToPath (suggestedName));
+    if (vantelo::haveCommand ("zenity"))
+        // zenity replaces an existing file without a word unless asked to confirm; the
+        // portal and kdialog ask on their own.
+        return nonEmpty (vantelo::runAndCapture ({ "zenity",
+                                                   "--file-selection",
+                                                   "--save",
+                                                   "--confirm-overwrite",
+                                                   "--title=Export " + displayName,
+                                                   "--filename=" + initial,
+                                                   "--file-filter=" + displayName + " Files|*." + extension }));
+    if (vantelo::haveCommand ("kdialog"))
+    {
+        if (! initial.empty() && initial[0] == '-')
+            initial = "./" + initial; // never an option
+        return nonEmpty (
+            vantelo::runAndCapture ({ "kdialog", "--getsavefilename", initial, displayName + " (*." + extension + ")" }));
     }
+    noProvider = true;
+    return std::nullopt;
+}
 } // namespace
 
 std::string ensureExtension (std::string path, const std::string& extension)
@@ -137,8 +140,8 @@ std::optional<std::string> openAudioFile (const std::string& startFolder, const 
     const auto patterns = audioPatterns();
     if (stopped (stop))
         return std::nullopt;
-    const auto portal = vantelo::portalFileChooser (false, "Select Audio File", "", folder,
-                                                    { { "Audio Files", patterns }, { "All Files", { "*" } } }, stop);
+    const auto portal = vantelo::portalFileChooser (
+        false, "Select Audio File", "", folder, { { "Audio Files", patterns }, { "All Files", { "*" } } }, stop);
     if (portal.status == 0)
         return portal.path;
     if (portal.status == 1 || stopped (stop))
@@ -147,15 +150,16 @@ std::optional<std::string> openAudioFile (const std::string& startFolder, const 
     const std::string absFolder = absoluteFolder (folder);
     if (vantelo::haveCommand ("zenity"))
     {
-        std::vector<std::string> argv { "zenity", "--file-selection", "--title=Select Audio File",
-                                        "--file-filter=Audio Files|" + spaced (patterns) };
+        std::vector<std::string> argv {
+            "zenity", "--file-selection", "--title=Select Audio File", "--file-filter=Audio Files|" + spaced (patterns)
+        };
         if (! absFolder.empty())
             argv.push_back ("--filename=" + absFolder + "/");
         return nonEmpty (vantelo::runAndCapture (argv));
     }
     if (vantelo::haveCommand ("kdialog"))
-        return nonEmpty (vantelo::runAndCapture ({ "kdialog", "--getopenfilename", absFolder.empty() ? "." : absFolder,
-                                                   "Audio Files (" + spaced (patterns) + ")" }));
+        return nonEmpty (vantelo::runAndCapture (
+            { "kdialog", "--getopenfilename", absFolder.empty() ? "." : absFolder, "Audio Files (" + spaced (patterns) + ")" }));
     std::fputs (kNoDialogMessage, stderr);
     return std::nullopt;
 }

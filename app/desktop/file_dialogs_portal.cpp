@@ -10,202 +10,201 @@ namespace vantelo
 {
 namespace
 {
-    constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
-    uint64_t counter = 0;
+constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
+uint64_t counter = 0;
 
-    std::string matchRule (const std::string& path, const std::string& sender)
-    {
-        std::string rule = std::string ("type='signal',interface='") + kRequestInterface + "',member='Response',path='" + path + "'";
-        if (! sender.empty())
-            rule += ",sender='" + sender + "'";
-        return rule;
-    }
+std::string matchRule (const std::string& path, const std::string& sender)
+{
+    std::string rule = std::string ("type='signal',interface='") + kRequestInterface + "',member='Response',path='" + path + "'";
+    if (! sender.empty())
+        rule += ",sender='" + sender + "'";
+    return rule;
+}
 
-    int hexValue (char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
+int hexValue (char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
-    /** Percent-decoding; false when the text would hold a NUL byte, which would cut the
+/** Percent-decoding; false when the text would hold a NUL byte, which would cut the
         path short in every file-system call. */
-    bool percentDecode (const std::string& text, std::string& out)
+bool percentDecode (const std::string& text, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        out.clear();
-        for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '%' && i + 2 < text.size() && hexValue (text[i + 1]) >= 0 && hexValue (text[i + 2]) >= 0)
         {
-            if (text[i] == '%' && i + 2 < text.size() && hexValue (text[i + 1]) >= 0 && hexValue (text[i + 2]) >= 0)
-            {
-                const char c = static_cast<char> (hexValue (text[i + 1]) * 16 + hexValue (text[i + 2]));
-                if (c == '\0')
-                    return false;
-                out.push_back (c);
-                i += 2;
-            }
-            else
-                out.push_back (text[i]);
-        }
-        return true;
-    }
-
-    bool equalsIgnoreCase (const std::string& a, const char* b)
-    {
-        if (a.size() != std::strlen (b))
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::tolower (static_cast<unsigned char> (a[i])) != std::tolower (static_cast<unsigned char> (b[i])))
+            const char c = static_cast<char> (hexValue (text[i + 1]) * 16 + hexValue (text[i + 2]));
+            if (c == '\0')
                 return false;
-        return true;
+            out.push_back (c);
+            i += 2;
+        }
+        else
+            out.push_back (text[i]);
     }
+    return true;
+}
 
-    void appendStringEntry (DBusMessageIter* dict, const char* key, const char* value)
+bool equalsIgnoreCase (const std::string& a, const char* b)
+{
+    if (a.size() != std::strlen (b))
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower (static_cast<unsigned char> (a[i])) != std::tolower (static_cast<unsigned char> (b[i])))
+            return false;
+    return true;
+}
+
+void appendStringEntry (DBusMessageIter* dict, const char* key, const char* value)
+{
+    DBusMessageIter entry, variant;
+    dbus_message_iter_open_container (dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic (&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container (&entry, DBUS_TYPE_VARIANT, "s", &variant);
+    dbus_message_iter_append_basic (&variant, DBUS_TYPE_STRING, &value);
+    dbus_message_iter_close_container (&entry, &variant);
+    dbus_message_iter_close_container (dict, &entry);
+}
+
+void appendOptions (DBusMessage* msg, const std::string& title, const std::string& token, bool save,
+                    const std::string& suggestedName, const std::string& startFolder, const std::vector<FileFilter>& filters)
+{
+    DBusMessageIter args, dict;
+    dbus_message_iter_init_append (msg, &args);
+    const char* parent = "";
+    const char* titleText = title.c_str();
+    dbus_message_iter_append_basic (&args, DBUS_TYPE_STRING, &parent);
+    dbus_message_iter_append_basic (&args, DBUS_TYPE_STRING, &titleText);
+    dbus_message_iter_open_container (&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+
+    appendStringEntry (&dict, "handle_token", token.c_str());
+    if (save && ! suggestedName.empty())
+        appendStringEntry (&dict, "current_name", suggestedName.c_str());
+
+    if (! startFolder.empty())
     {
-        DBusMessageIter entry, variant;
-        dbus_message_iter_open_container (dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        DBusMessageIter entry, variant, bytes;
+        const char* key = "current_folder";
+        dbus_message_iter_open_container (&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
         dbus_message_iter_append_basic (&entry, DBUS_TYPE_STRING, &key);
-        dbus_message_iter_open_container (&entry, DBUS_TYPE_VARIANT, "s", &variant);
-        dbus_message_iter_append_basic (&variant, DBUS_TYPE_STRING, &value);
+        dbus_message_iter_open_container (&entry, DBUS_TYPE_VARIANT, "ay", &variant);
+        dbus_message_iter_open_container (&variant, DBUS_TYPE_ARRAY, "y", &bytes);
+        for (size_t i = 0; i <= startFolder.size(); ++i) // the bytes and one zero byte
+        {
+            const unsigned char b = i < startFolder.size() ? static_cast<unsigned char> (startFolder[i]) : 0;
+            dbus_message_iter_append_basic (&bytes, DBUS_TYPE_BYTE, &b);
+        }
+        dbus_message_iter_close_container (&variant, &bytes);
         dbus_message_iter_close_container (&entry, &variant);
-        dbus_message_iter_close_container (dict, &entry);
+        dbus_message_iter_close_container (&dict, &entry);
     }
 
-    void appendOptions (DBusMessage* msg, const std::string& title, const std::string& token, bool save,
-                        const std::string& suggestedName, const std::string& startFolder,
-                        const std::vector<FileFilter>& filters)
+    if (! filters.empty())
     {
-        DBusMessageIter args, dict;
-        dbus_message_iter_init_append (msg, &args);
-        const char* parent = "";
-        const char* titleText = title.c_str();
-        dbus_message_iter_append_basic (&args, DBUS_TYPE_STRING, &parent);
-        dbus_message_iter_append_basic (&args, DBUS_TYPE_STRING, &titleText);
-        dbus_message_iter_open_container (&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-
-        appendStringEntry (&dict, "handle_token", token.c_str());
-        if (save && ! suggestedName.empty())
-            appendStringEntry (&dict, "current_name", suggestedName.c_str());
-
-        if (! startFolder.empty())
+        DBusMessageIter entry, variant, list;
+        const char* key = "filters";
+        dbus_message_iter_open_container (&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        dbus_message_iter_append_basic (&entry, DBUS_TYPE_STRING, &key);
+        dbus_message_iter_open_container (&entry, DBUS_TYPE_VARIANT, "a(sa(us))", &variant);
+        dbus_message_iter_open_container (&variant, DBUS_TYPE_ARRAY, "(sa(us))", &list);
+        for (const auto& [name, patterns] : filters)
         {
-            DBusMessageIter entry, variant, bytes;
-            const char* key = "current_folder";
-            dbus_message_iter_open_container (&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-            dbus_message_iter_append_basic (&entry, DBUS_TYPE_STRING, &key);
-            dbus_message_iter_open_container (&entry, DBUS_TYPE_VARIANT, "ay", &variant);
-            dbus_message_iter_open_container (&variant, DBUS_TYPE_ARRAY, "y", &bytes);
-            for (size_t i = 0; i <= startFolder.size(); ++i)  // the bytes and one zero byte
+            DBusMessageIter filter, patternList;
+            const char* filterName = name.c_str();
+            dbus_message_iter_open_container (&list, DBUS_TYPE_STRUCT, nullptr, &filter);
+            dbus_message_iter_append_basic (&filter, DBUS_TYPE_STRING, &filterName);
+            dbus_message_iter_open_container (&filter, DBUS_TYPE_ARRAY, "(us)", &patternList);
+            for (const auto& pattern : patterns)
             {
-                const unsigned char b = i < startFolder.size() ? static_cast<unsigned char> (startFolder[i]) : 0;
-                dbus_message_iter_append_basic (&bytes, DBUS_TYPE_BYTE, &b);
+                DBusMessageIter item;
+                const dbus_uint32_t kind = 0;
+                const char* text = pattern.c_str();
+                dbus_message_iter_open_container (&patternList, DBUS_TYPE_STRUCT, nullptr, &item);
+                dbus_message_iter_append_basic (&item, DBUS_TYPE_UINT32, &kind);
+                dbus_message_iter_append_basic (&item, DBUS_TYPE_STRING, &text);
+                dbus_message_iter_close_container (&patternList, &item);
             }
-            dbus_message_iter_close_container (&variant, &bytes);
-            dbus_message_iter_close_container (&entry, &variant);
-            dbus_message_iter_close_container (&dict, &entry);
+            dbus_message_iter_close_container (&filter, &patternList);
+            dbus_message_iter_close_container (&list, &filter);
         }
-
-        if (! filters.empty())
-        {
-            DBusMessageIter entry, variant, list;
-            const char* key = "filters";
-            dbus_message_iter_open_container (&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-            dbus_message_iter_append_basic (&entry, DBUS_TYPE_STRING, &key);
-            dbus_message_iter_open_container (&entry, DBUS_TYPE_VARIANT, "a(sa(us))", &variant);
-            dbus_message_iter_open_container (&variant, DBUS_TYPE_ARRAY, "(sa(us))", &list);
-            for (const auto& [name, patterns] : filters)
-            {
-                DBusMessageIter filter, patternList;
-                const char* filterName = name.c_str();
-                dbus_message_iter_open_container (&list, DBUS_TYPE_STRUCT, nullptr, &filter);
-                dbus_message_iter_append_basic (&filter, DBUS_TYPE_STRING, &filterName);
-                dbus_message_iter_open_container (&filter, DBUS_TYPE_ARRAY, "(us)", &patternList);
-                for (const auto& pattern : patterns)
-                {
-                    DBusMessageIter item;
-                    const dbus_uint32_t kind = 0;
-                    const char* text = pattern.c_str();
-                    dbus_message_iter_open_container (&patternList, DBUS_TYPE_STRUCT, nullptr, &item);
-                    dbus_message_iter_append_basic (&item, DBUS_TYPE_UINT32, &kind);
-                    dbus_message_iter_append_basic (&item, DBUS_TYPE_STRING, &text);
-                    dbus_message_iter_close_container (&patternList, &item);
-                }
-                dbus_message_iter_close_container (&filter, &patternList);
-                dbus_message_iter_close_container (&list, &filter);
-            }
-            dbus_message_iter_close_container (&variant, &list);
-            dbus_message_iter_close_container (&entry, &variant);
-            dbus_message_iter_close_container (&dict, &entry);
-        }
-        dbus_message_iter_close_container (&args, &dict);
+        dbus_message_iter_close_container (&variant, &list);
+        dbus_message_iter_close_container (&entry, &variant);
+        dbus_message_iter_close_container (&dict, &entry);
     }
+    dbus_message_iter_close_container (&args, &dict);
+}
 
-    /** The first URI of a successful Response, as a local path ("" for none). */
-    std::string pathFromResponse (DBusMessage* msg)
-    {
-        DBusMessageIter args;
-        if (! dbus_message_iter_init (msg, &args) || dbus_message_iter_get_arg_type (&args) != DBUS_TYPE_UINT32)
-            return {};
-        dbus_uint32_t code = 1;
-        dbus_message_iter_get_basic (&args, &code);
-        if (code != 0 || ! dbus_message_iter_next (&args) || dbus_message_iter_get_arg_type (&args) != DBUS_TYPE_ARRAY)
-            return {};
-        DBusMessageIter dict;
-        dbus_message_iter_recurse (&args, &dict);
-        for (; dbus_message_iter_get_arg_type (&dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next (&dict))
-        {
-            DBusMessageIter entry, value;
-            dbus_message_iter_recurse (&dict, &entry);
-            if (dbus_message_iter_get_arg_type (&entry) != DBUS_TYPE_STRING)
-                continue;
-            const char* key = nullptr;
-            dbus_message_iter_get_basic (&entry, &key);
-            if (std::strcmp (key, "uris") != 0 || ! dbus_message_iter_next (&entry)
-                || dbus_message_iter_get_arg_type (&entry) != DBUS_TYPE_VARIANT)
-                continue;
-            dbus_message_iter_recurse (&entry, &value);
-            if (dbus_message_iter_get_arg_type (&value) != DBUS_TYPE_ARRAY)
-                return {};
-            DBusMessageIter uris;
-            dbus_message_iter_recurse (&value, &uris);
-            if (dbus_message_iter_get_arg_type (&uris) != DBUS_TYPE_STRING)
-                return {};
-            const char* uri = nullptr;
-            dbus_message_iter_get_basic (&uris, &uri);
-            return uriToPath (uri);
-        }
+/** The first URI of a successful Response, as a local path ("" for none). */
+std::string pathFromResponse (DBusMessage* msg)
+{
+    DBusMessageIter args;
+    if (! dbus_message_iter_init (msg, &args) || dbus_message_iter_get_arg_type (&args) != DBUS_TYPE_UINT32)
         return {};
+    dbus_uint32_t code = 1;
+    dbus_message_iter_get_basic (&args, &code);
+    if (code != 0 || ! dbus_message_iter_next (&args) || dbus_message_iter_get_arg_type (&args) != DBUS_TYPE_ARRAY)
+        return {};
+    DBusMessageIter dict;
+    dbus_message_iter_recurse (&args, &dict);
+    for (; dbus_message_iter_get_arg_type (&dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next (&dict))
+    {
+        DBusMessageIter entry, value;
+        dbus_message_iter_recurse (&dict, &entry);
+        if (dbus_message_iter_get_arg_type (&entry) != DBUS_TYPE_STRING)
+            continue;
+        const char* key = nullptr;
+        dbus_message_iter_get_basic (&entry, &key);
+        if (std::strcmp (key, "uris") != 0 || ! dbus_message_iter_next (&entry)
+            || dbus_message_iter_get_arg_type (&entry) != DBUS_TYPE_VARIANT)
+            continue;
+        dbus_message_iter_recurse (&entry, &value);
+        if (dbus_message_iter_get_arg_type (&value) != DBUS_TYPE_ARRAY)
+            return {};
+        DBusMessageIter uris;
+        dbus_message_iter_recurse (&value, &uris);
+        if (dbus_message_iter_get_arg_type (&uris) != DBUS_TYPE_STRING)
+            return {};
+        const char* uri = nullptr;
+        dbus_message_iter_get_basic (&uris, &uri);
+        return uriToPath (uri);
     }
+    return {};
+}
 
-    /** Whether a bus name still has an owner: a portal that died after accepting the
+/** Whether a bus name still has an owner: a portal that died after accepting the
         request will never answer. */
-    bool nameHasOwner (DBusConnection* conn, const std::string& name)
+bool nameHasOwner (DBusConnection* conn, const std::string& name)
+{
+    DBusError err;
+    dbus_error_init (&err);
+    const bool has = dbus_bus_name_has_owner (conn, name.c_str(), &err);
+    if (dbus_error_is_set (&err))
     {
-        DBusError err;
-        dbus_error_init (&err);
-        const bool has = dbus_bus_name_has_owner (conn, name.c_str(), &err);
-        if (dbus_error_is_set (&err))
-        {
-            dbus_error_free (&err);
-            return true;  // cannot tell: keep waiting
-        }
-        return has;
+        dbus_error_free (&err);
+        return true; // cannot tell: keep waiting
     }
+    return has;
+}
 
-    /** Asks the portal to close the request's dialog, without waiting for an answer. */
-    void closeRequest (DBusConnection* conn, const std::string& portal, const std::string& handle)
+/** Asks the portal to close the request's dialog, without waiting for an answer. */
+void closeRequest (DBusConnection* conn, const std::string& portal, const std::string& handle)
+{
+    if (DBusMessage* close = dbus_message_new_method_call (portal.c_str(), handle.c_str(), kRequestInterface, "Close"))
     {
-        if (DBusMessage* close = dbus_message_new_method_call (portal.c_str(), handle.c_str(), kRequestInterface, "Close"))
-        {
-            dbus_message_set_no_reply (close, true);
-            dbus_connection_send (conn, close, nullptr);
-            dbus_connection_flush (conn);
-            dbus_message_unref (close);
-        }
+        dbus_message_set_no_reply (close, true);
+        dbus_connection_send (conn, close, nullptr);
+        dbus_connection_flush (conn);
+        dbus_message_unref (close);
     }
+}
 } // namespace
 
 std::string uriToPath (const char* uri)
@@ -239,12 +238,8 @@ namespace
     was expected at) from the portal that accepted it: status 0 with the chosen path, 1 when
     the user cancelled or the program is ending (the request is then closed), 2 when the
     portal went away. */
-void awaitResponse (DBusConnection* conn,
-                    const std::string& handle,
-                    const std::string& expectedPath,
-                    const std::string& portalOwner,
-                    const std::atomic<bool>* stop,
-                    PortalResult& result)
+void awaitResponse (DBusConnection* conn, const std::string& handle, const std::string& expectedPath,
+                    const std::string& portalOwner, const std::atomic<bool>* stop, PortalResult& result)
 {
     result.status = 1;
     for (;;)
@@ -276,7 +271,7 @@ void awaitResponse (DBusConnection* conn,
         const char* path = dbus_message_get_path (msg);
         const char* sender = dbus_message_get_sender (msg);
         const bool matches = dbus_message_is_signal (msg, kRequestInterface, "Response") && path != nullptr
-                             && (handle == path || expectedPath == path) && sender != nullptr && portalOwner == sender;
+            && (handle == path || expectedPath == path) && sender != nullptr && portalOwner == sender;
         if (! matches)
         {
             dbus_message_unref (msg);
@@ -290,11 +285,8 @@ void awaitResponse (DBusConnection* conn,
 }
 } // namespace
 
-PortalResult portalFileChooser (bool save,
-                                const std::string& title,
-                                const std::string& suggestedName,
-                                const std::string& startFolder,
-                                const std::vector<FileFilter>& filters,
+PortalResult portalFileChooser (bool save, const std::string& title, const std::string& suggestedName,
+                                const std::string& startFolder, const std::vector<FileFilter>& filters,
                                 const std::atomic<bool>* stop)
 {
     PortalResult result;
@@ -334,8 +326,10 @@ PortalResult portalFileChooser (bool save,
             c = '_';
     const std::string expectedPath = "/org/freedesktop/portal/desktop/request/" + senderPart + "/" + token;
 
-    DBusMessage* call = dbus_message_new_method_call ("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                                                      "org.freedesktop.portal.FileChooser", save ? "SaveFile" : "OpenFile");
+    DBusMessage* call = dbus_message_new_method_call ("org.freedesktop.portal.Desktop",
+                                                      "/org/freedesktop/portal/desktop",
+                                                      "org.freedesktop.portal.FileChooser",
+                                                      save ? "SaveFile" : "OpenFile");
     if (call == nullptr)
     {
         closeConnection();

@@ -12,19 +12,16 @@ namespace vantelo
 {
 struct PortalResult
 {
-    int status = 2;    // 0: a path was chosen; 1: answered without a usable path; 2: unusable
-    std::string path;  // not empty exactly when status is 0
+    int status = 2; // 0: a path was chosen; 1: answered without a usable path; 2: unusable
+    std::string path; // not empty exactly when status is 0
 };
 
 using FileFilter = std::pair<std::string, std::vector<std::string>>;
 
 /** Asks the portal and waits for its answer. When `stop` turns true during the wait, the
     portal's dialog is closed and the answer is status 1. */
-PortalResult portalFileChooser (bool save,
-                                const std::string& title,
-                                const std::string& suggestedName,
-                                const std::string& startFolder,
-                                const std::vector<FileFilter>& filters,
+PortalResult portalFileChooser (bool save, const std::string& title, const std::string& suggestedName,
+                                const std::string& startFolder, const std::vector<FileFilter>& filters,
                                 const std::atomic<bool>* stop = nullptr);
 
 /** The local path a file URI names, or "" for anything else (other schemes, other

@@ -1,8 +1,10 @@
 #include "store/path_utf8.h"
 
-void setupNativeFileDrop (void*, std::function<void (const std::string&)>, std::function<void (bool)>) {}
+void setupNativeFileDrop (void*, std::function<void (const std::string&)>, std::function<void (bool)>)
+{}
 
-void teardownNativeFileDrop() {}
+void teardownNativeFileDrop()
+{}
 
 bool vanteloNativeDropInProgress()
 {

@@ -17,15 +17,15 @@ namespace vantelo
 {
 namespace
 {
-    sigset_t endingSignals()
-    {
-        sigset_t set;
-        sigemptyset (&set);
-        sigaddset (&set, SIGTERM);
-        sigaddset (&set, SIGINT);
-        sigaddset (&set, SIGHUP);
-        return set;
-    }
+sigset_t endingSignals()
+{
+    sigset_t set;
+    sigemptyset (&set);
+    sigaddset (&set, SIGTERM);
+    sigaddset (&set, SIGINT);
+    sigaddset (&set, SIGHUP);
+    return set;
+}
 } // namespace
 
 void ignoreFailedWriteSignals()
@@ -57,8 +57,7 @@ void ShutdownSignals::stop()
         return;
     const uint64_t one = 1;
     while (write (stopFd, &one, sizeof (one)) < 0 && errno == EINTR)
-    {
-    }
+    {}
     watcher.join();
 }
 

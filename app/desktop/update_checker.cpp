@@ -56,7 +56,8 @@ const CurlLibrary* curlLibrary()
         if (library == nullptr)
             return;
         if (! (resolve (library, "curl_global_init", table.globalInit) && resolve (library, "curl_easy_init", table.easyInit)
-               && resolve (library, "curl_easy_setopt", table.easySetopt) && resolve (library, "curl_easy_perform", table.easyPerform)
+               && resolve (library, "curl_easy_setopt", table.easySetopt)
+               && resolve (library, "curl_easy_perform", table.easyPerform)
                && resolve (library, "curl_easy_getinfo", table.easyGetinfo)
                && resolve (library, "curl_easy_cleanup", table.easyCleanup)))
         {
@@ -121,7 +122,8 @@ std::optional<std::string> httpGetJSON (const std::atomic<bool>* abort)
     if (const char* ca = std::getenv ("VANTELO_UPDATE_CA_FILE"); ca != nullptr && *ca != '\0')
         lib->easySetopt (curl, CURLOPT_CAINFO, ca);
     else
-        for (const char* bundle : { "/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/ca-bundle.pem" })
+        for (const char* bundle :
+             { "/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/ca-bundle.pem" })
             if (access (bundle, R_OK) == 0)
             {
                 lib->easySetopt (curl, CURLOPT_CAINFO, bundle);
@@ -179,7 +181,8 @@ std::vector<int> versionComponents (const std::string& version)
 
 } // namespace
 
-UpdateChecker::UpdateChecker (AppSettings& s) : settings (s) {}
+UpdateChecker::UpdateChecker (AppSettings& s) : settings (s)
+{}
 
 UpdateChecker::~UpdateChecker()
 {
@@ -216,7 +219,8 @@ UpdateChecker::Outcome UpdateChecker::fetchAndParse (const std::atomic<bool>* ab
         if (download == j.end() || ! download->is_object())
             return { Status::Failed, std::nullopt };
         auto linuxEntry = download->find ("linux_x86_64");
-        const std::string url = linuxEntry != download->end() && linuxEntry->is_string() ? linuxEntry->get<std::string>() : std::string();
+        const std::string url = linuxEntry != download->end() && linuxEntry->is_string() ? linuxEntry->get<std::string>()
+                                                                                         : std::string();
         if (url.empty() || ! isAcceptableDownloadUrl (url))
             return { Status::Failed, std::nullopt };
         return { Status::UpdateAvailable, UpdateInfo { latest, url } };

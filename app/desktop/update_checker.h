@@ -41,7 +41,7 @@ public:
     struct Outcome
     {
         Status status = Status::Failed;
-        std::optional<UpdateInfo> info;  // set exactly when status is UpdateAvailable
+        std::optional<UpdateInfo> info; // set exactly when status is UpdateAvailable
     };
 
     using Callback = std::function<void (const Outcome&)>;
@@ -88,7 +88,7 @@ private:
     void run (Callback callback, bool delayed);
 
     AppSettings& settings;
-    std::mutex mutex;  // guards checks and the start of new ones against stop
+    std::mutex mutex; // guards checks and the start of new ones against stop
     std::condition_variable stopRequested;
     std::atomic<bool> stopping { false };
     std::vector<Check> checks;

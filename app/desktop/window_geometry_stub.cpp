@@ -2,7 +2,9 @@
 
 namespace WindowGeometry
 {
-void applyStartup (vantelo::ui::MainWindow&, const AppSettings&) {}
+void applyStartup (vantelo::ui::MainWindow&, const AppSettings&)
+{}
 
-void saveCurrent (vantelo::ui::MainWindow&, AppSettings&) {}
+void saveCurrent (vantelo::ui::MainWindow&, AppSettings&)
+{}
 } // namespace WindowGeometry

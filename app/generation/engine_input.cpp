@@ -15,13 +15,13 @@ namespace vantelo
 {
 namespace
 {
-    constexpr int kPeakCount = 80;
+constexpr int kPeakCount = 80;
 
-    void removeQuietly (const std::string& file)
-    {
-        std::error_code ec;
-        std::filesystem::remove (utf8ToPath (file), ec);
-    }
+void removeQuietly (const std::string& file)
+{
+    std::error_code ec;
+    std::filesystem::remove (utf8ToPath (file), ec);
+}
 } // namespace
 
 std::string inputFileProblem (const std::string& path, std::uintmax_t& size)
@@ -56,13 +56,10 @@ std::string inputFileProblem (const std::string& path, std::uintmax_t& size)
     return {};
 }
 
-EngineInput::EngineInput (std::mutex& lock, LoadFunction load)
-    : engineLock (lock), loadFunction (std::move (load))
-{
-}
+EngineInput::EngineInput (std::mutex& lock, LoadFunction load) : engineLock (lock), loadFunction (std::move (load))
+{}
 
-int EngineInput::loadLocked (const std::unique_lock<std::mutex>& lock, const std::string& file, double maxSeconds,
-                             double* length)
+int EngineInput::loadLocked (const std::unique_lock<std::mutex>& lock, const std::string& file, double maxSeconds, double* length)
 {
     assert (lock.owns_lock() && lock.mutex() == &engineLock);
     (void) lock;
@@ -105,11 +102,9 @@ bool EngineInput::load (const std::string& file)
     return loadLocked (lock, file) >= 0;
 }
 
-std::optional<SampleRegion> EngineInput::prepareEngineInput (const std::string& path,
-                                                             double duration,
+std::optional<SampleRegion> EngineInput::prepareEngineInput (const std::string& path, double duration,
                                                              const std::optional<SampleRegion>& region,
-                                                             const std::atomic<bool>* cancel,
-                                                             bool& failed)
+                                                             const std::atomic<bool>* cancel, bool& failed)
 {
     failed = false;
     if (! region || duration <= 0.0 || region->isFullFile (duration, 0.05))

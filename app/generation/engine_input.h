@@ -45,9 +45,9 @@ public:
     /** What a whole-file load found out. */
     struct Loaded
     {
-        int result = -1;            // the engine's load result; negative is a failure
-        float duration = 0.0f;      // seconds; the file's length when refused as too long, else 0 on failure
-        std::vector<float> peaks;   // 80 values on success, empty on failure
+        int result = -1; // the engine's load result; negative is a failure
+        float duration = 0.0f; // seconds; the file's length when refused as too long, else 0 on failure
+        std::vector<float> peaks; // 80 values on success, empty on failure
         std::string failure; // why the engine refused the file, in words; empty when not told
     };
     /** Loads the input file for the loader thread and analyses it; waits for the
@@ -62,10 +62,8 @@ public:
         region, or a new crop. Returns the region the engine's audio covers (none for the
         whole file, also after a fallback); failed is set when not even the whole file
         loads. cancel is polled while cropping. */
-    std::optional<SampleRegion> prepareEngineInput (const std::string& path,
-                                                    double duration,
-                                                    const std::optional<SampleRegion>& region,
-                                                    const std::atomic<bool>* cancel,
+    std::optional<SampleRegion> prepareEngineInput (const std::string& path, double duration,
+                                                    const std::optional<SampleRegion>& region, const std::atomic<bool>* cancel,
                                                     bool& failed);
 
     /** A new input or no input: the kept crop no longer matches. Its file is only deleted
@@ -73,9 +71,9 @@ public:
     void forgetCrop (bool generating);
 
     std::mutex engineInputMutex;
-    std::string engineInputPath;                // the file the engine holds; empty for none
-    std::string cropPath;                       // the crop kept for reuse; empty for none
-    std::optional<SampleRegion> cropRegion;     // the region cropPath was cut from
+    std::string engineInputPath; // the file the engine holds; empty for none
+    std::string cropPath; // the crop kept for reuse; empty for none
+    std::optional<SampleRegion> cropRegion; // the region cropPath was cut from
 
 private:
     /** Loads file into the engine; lock must hold engineLock (the engine is not to be

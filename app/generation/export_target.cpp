@@ -23,102 +23,102 @@ namespace vantelo
 {
 namespace
 {
-    fs::path normalised (const std::string& p)
-    {
-        std::error_code ec;
-        const fs::path canonical = fs::weakly_canonical (fs::path (p), ec);
-        return ec ? fs::absolute (fs::path (p), ec).lexically_normal() : canonical.lexically_normal();
-    }
+fs::path normalised (const std::string& p)
+{
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical (fs::path (p), ec);
+    return ec ? fs::absolute (fs::path (p), ec).lexically_normal() : canonical.lexically_normal();
+}
 
-    struct StagedFile;
-    // The staged copies under way. A staged path is removed, or renamed over its target,
-    // only under this lock, so that abandoning and finishing never both act on it.
-    std::mutex stagedMutex;
-    std::set<StagedFile*> stagedCopies;
+struct StagedFile;
+// The staged copies under way. A staged path is removed, or renamed over its target,
+// only under this lock, so that abandoning and finishing never both act on it.
+std::mutex stagedMutex;
+std::set<StagedFile*> stagedCopies;
 
-    /** Closes a descriptor and unlinks a staged file unless released. */
-    struct StagedFile
+/** Closes a descriptor and unlinks a staged file unless released. */
+struct StagedFile
+{
+    int fd = -1;
+    std::string path;
+    bool keep = false;
+    bool abandoned = false; // guarded by stagedMutex
+    std::string noted; // the path the staging journal holds a note of
+    ~StagedFile()
     {
-        int fd = -1;
-        std::string path;
-        bool keep = false;
-        bool abandoned = false; // guarded by stagedMutex
-        std::string noted;      // the path the staging journal holds a note of
-        ~StagedFile()
-        {
-            if (fd >= 0)
-                ::close (fd);
-            {
-                std::lock_guard<std::mutex> lock (stagedMutex);
-                stagedCopies.erase (this);
-                if (! keep && ! abandoned && ! path.empty())
-                    ::unlink (path.c_str());
-            }
-            if (! noted.empty())
-                StagingJournal::noteEnd (noted);
-        }
-        void track (std::string staged)
+        if (fd >= 0)
+            ::close (fd);
         {
             std::lock_guard<std::mutex> lock (stagedMutex);
-            path = std::move (staged);
-            stagedCopies.insert (this);
+            stagedCopies.erase (this);
+            if (! keep && ! abandoned && ! path.empty())
+                ::unlink (path.c_str());
         }
-        /** Moves the staged file over dst unless it was abandoned. */
-        bool publish (const std::string& dst)
-        {
-            std::lock_guard<std::mutex> lock (stagedMutex);
-            if (abandoned || std::rename (path.c_str(), dst.c_str()) != 0)
-                return false;
-            keep = true;
-            return true;
-        }
-    };
-
-    /** Copies the whole of in to out: in the kernel where it can, else through a buffer. */
-    bool copyContents (int in, int out, off_t size)
-    {
-        off_t done = 0;
-        while (done < size)
-        {
-            const ssize_t n = ::copy_file_range (in, nullptr, out, nullptr, size_t (size - done), 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        if (done == size)
-            return true;
-        // Not supported between these file systems (or a short copy): finish by hand.
-        static constexpr size_t chunk = 1 << 20;
-        std::vector<char> buffer (chunk);
-        while (true)
-        {
-            const ssize_t r = ::pread (in, buffer.data(), chunk, done);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0)
-                return false;
-            if (r == 0)
-                break;
-            // A short write is retried for the rest, which then tells why it stopped.
-            for (ssize_t put = 0; put < r;)
-            {
-                const ssize_t w = ::pwrite (out, buffer.data() + put, size_t (r - put), done + put);
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0)
-                {
-                    if (w == 0)
-                        errno = ENOSPC;
-                    return false;
-                }
-                put += w;
-            }
-            done += r;
-        }
-        return done == size;
+        if (! noted.empty())
+            StagingJournal::noteEnd (noted);
     }
+    void track (std::string staged)
+    {
+        std::lock_guard<std::mutex> lock (stagedMutex);
+        path = std::move (staged);
+        stagedCopies.insert (this);
+    }
+    /** Moves the staged file over dst unless it was abandoned. */
+    bool publish (const std::string& dst)
+    {
+        std::lock_guard<std::mutex> lock (stagedMutex);
+        if (abandoned || std::rename (path.c_str(), dst.c_str()) != 0)
+            return false;
+        keep = true;
+        return true;
+    }
+};
+
+/** Copies the whole of in to out: in the kernel where it can, else through a buffer. */
+bool copyContents (int in, int out, off_t size)
+{
+    off_t done = 0;
+    while (done < size)
+    {
+        const ssize_t n = ::copy_file_range (in, nullptr, out, nullptr, size_t (size - done), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done == size)
+        return true;
+    // Not supported between these file systems (or a short copy): finish by hand.
+    static constexpr size_t chunk = 1 << 20;
+    std::vector<char> buffer (chunk);
+    while (true)
+    {
+        const ssize_t r = ::pread (in, buffer.data(), chunk, done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        // A short write is retried for the rest, which then tells why it stopped.
+        for (ssize_t put = 0; put < r;)
+        {
+            const ssize_t w = ::pwrite (out, buffer.data() + put, size_t (r - put), done + put);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+            {
+                if (w == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            put += w;
+        }
+        done += r;
+    }
+    return done == size;
+}
 } // namespace
 
 bool sameFile (const std::string& a, const std::string& b)
@@ -172,7 +172,8 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
             *why = file + ": " + fileErrorText (error);
         return false;
     };
-    struct stat info {};
+    struct stat info
+    {};
     if (::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
         return fail (src, S_ISREG (info.st_mode) ? errno : EINVAL);
 
@@ -184,7 +185,8 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
             *why = std::move (refusal);
         return false;
     }
-    struct stat target {};
+    struct stat target
+    {};
     mode_t mode = 0644;
     if (::stat (dst.c_str(), &target) == 0)
     {
@@ -205,7 +207,8 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
     errno = 0;
     if (! copyContents (in, staged.fd, info.st_size))
         return fail (dst, errno);
-    struct stat written {};
+    struct stat written
+    {};
     if (::fstat (staged.fd, &written) != 0 || written.st_size != info.st_size)
         return fail (dst, errno);
     const int fd = staged.fd;

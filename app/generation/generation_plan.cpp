@@ -30,38 +30,38 @@ MemoryPlan planMemory (int sampleRate, int channels, float minutes)
     plan.availableMb = vantelo_available_memory_mb();
     plan.sequentialStereo = channels > 1 && plan.availableMb > 0 && (plan.availableMb * 65) / 100 < plan.peakMb;
     if (plan.peakMb > plan.availableMb)
-        plan.refusal = "Not enough memory (" + std::to_string (plan.peakMb) + " MB needed, "
-                       + std::to_string (plan.availableMb) + " MB available). Try a shorter duration.";
+        plan.refusal = "Not enough memory (" + std::to_string (plan.peakMb) + " MB needed, " + std::to_string (plan.availableMb)
+            + " MB available). Try a shorter duration.";
     return plan;
 }
 
 namespace
 {
-    /** The item's parameter names as a fresh item gains them: the module's parameters in
+/** The item's parameter names as a fresh item gains them: the module's parameters in
         catalog order, then their right-channel values in the same order, then any name the
         catalog does not list, sorted. How the item's own map was filled (a new item, a
         loaded preset, a pasted code) does not enter. */
-    std::vector<std::string> namesAsAdded (const ChainItem& item)
+std::vector<std::string> namesAsAdded (const ChainItem& item)
+{
+    std::vector<std::string> names;
+    names.reserve (item.params.size());
+    if (const auto* module = Models::findModule (item.module))
     {
-        std::vector<std::string> names;
-        names.reserve (item.params.size());
-        if (const auto* module = Models::findModule (item.module))
-        {
-            for (const auto& def : module->params)
-                if (item.params.count (def.id) != 0)
-                    names.push_back (def.id);
-            for (const auto& def : module->params)
-                if (item.params.count (def.id + "@1") != 0)
-                    names.push_back (def.id + "@1");
-        }
-        std::vector<std::string> others;
-        for (const auto& entry : item.params)
-            if (std::find (names.begin(), names.end(), entry.first) == names.end())
-                others.push_back (entry.first);
-        std::sort (others.begin(), others.end());
-        names.insert (names.end(), others.begin(), others.end());
-        return names;
+        for (const auto& def : module->params)
+            if (item.params.count (def.id) != 0)
+                names.push_back (def.id);
+        for (const auto& def : module->params)
+            if (item.params.count (def.id + "@1") != 0)
+                names.push_back (def.id + "@1");
     }
+    std::vector<std::string> others;
+    for (const auto& entry : item.params)
+        if (std::find (names.begin(), names.end(), entry.first) == names.end())
+            others.push_back (entry.first);
+    std::sort (others.begin(), others.end());
+    names.insert (names.end(), others.begin(), others.end());
+    return names;
+}
 } // namespace
 
 CustomRunModules customRunModules (const std::vector<ChainItem>& chain)

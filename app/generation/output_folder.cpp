@@ -28,123 +28,125 @@ namespace vantelo
 {
 namespace
 {
-    std::atomic<int32_t> outputCounter { 0 };
+std::atomic<int32_t> outputCounter { 0 };
 
-    fs::path temporaryRoot()
+fs::path temporaryRoot()
+{
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path (ec);
+    return ec || tmp.empty() ? fs::path ("/tmp") : tmp;
+}
+
+std::string perUserName()
+{
+    return "vantelo-" + std::to_string (geteuid());
+}
+
+std::string chooseFolder()
+{
+    if (const char* home = std::getenv ("HOME"); home != nullptr && *home != '\0')
+        return pathToUtf8 (fs::path (home) / ".local" / "share" / "vantelo");
+    // Without a home the folder lies in the shared temporary folder, where another
+    // user could have made it first: only a private folder of ours is used.
+    for (const auto& name : { std::string ("vantelo"), perUserName() })
     {
-        std::error_code ec;
-        fs::path tmp = fs::temp_directory_path (ec);
-        return ec || tmp.empty() ? fs::path ("/tmp") : tmp;
+        const auto dir = temporaryRoot() / name;
+        if (vantelo_crop::makePrivateDirectory (pathToUtf8 (dir)))
+            return pathToUtf8 (dir);
     }
+    return {};
+}
 
-    std::string perUserName()
-    {
-        return "vantelo-" + std::to_string (geteuid());
-    }
-
-    std::string chooseFolder()
-    {
-        if (const char* home = std::getenv ("HOME"); home != nullptr && *home != '\0')
-            return pathToUtf8 (fs::path (home) / ".local" / "share" / "vantelo");
-        // Without a home the folder lies in the shared temporary folder, where another
-        // user could have made it first: only a private folder of ours is used.
-        for (const auto& name : { std::string ("vantelo"), perUserName() })
-        {
-            const auto dir = temporaryRoot() / name;
-            if (vantelo_crop::makePrivateDirectory (pathToUtf8 (dir)))
-                return pathToUtf8 (dir);
-        }
-        return {};
-    }
-
-    bool isDigits (const std::string& s, size_t from, size_t to)
-    {
-        if (from < to && s[from] == '-')
-            ++from;
-        if (from >= to)
-            return false;
-        for (size_t i = from; i < to; ++i)
-            if (s[i] < '0' || s[i] > '9')
-                return false;
-        return true;
-    }
-
-    /** Why create_directories failed on dir: a link on its way that points nowhere is named
-        as such (the system only says that a file exists there); otherwise the error. */
-    std::string whyNotMade (const fs::path& dir, const std::error_code& error)
-    {
-        fs::path prefix;
-        for (const auto& part : dir)
-        {
-            prefix /= part;
-            std::error_code ec;
-            if (! fs::is_symlink (fs::symlink_status (prefix, ec)))
-                continue;
-            const auto target = fs::status (prefix, ec);
-            if (target.type() != fs::file_type::not_found)
-                continue;
-            const fs::path to = fs::read_symlink (prefix, ec);
-            const std::string what = prefix == dir ? std::string ("it") : pathToUtf8 (prefix);
-            return what + " is a link to a missing folder" + (ec ? std::string() : ", " + pathToUtf8 (to));
-        }
-        return error.message();
-    }
-
-    constexpr const char* lockFileName = ".instance.lock";
-
-    int openLockFile (const std::string& dir)
-    {
-        const auto lockPath = utf8ToPath (dir) / lockFileName;
-        return ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    }
-
-    // How long a start-up or a new folder waits for the lock (while another instance
-    // cleans up), and how long a save waits before it gives up and keeps its result in
-    // memory: 50 ms steps.
-    constexpr int startLockAttempts = 40;
-    constexpr int saveLockAttempts = 200;
-
-    // How many taken result names a new result passes over before it gives up (its save
-    // then fails rather than replace anything).
-    constexpr int maxNameAttempts = 100000;
-
-    /** Takes fd's lock shared. Another instance holds it alone only while it cleans up at
-        its start, so this waits a little for that, never for ever. */
-    bool lockShared (int fd, int attempts)
-    {
-        for (int attempt = 0; attempt < attempts; ++attempt)
-        {
-            if (::flock (fd, LOCK_SH | LOCK_NB) == 0)
-                return true;
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        }
+bool isDigits (const std::string& s, size_t from, size_t to)
+{
+    if (from < to && s[from] == '-')
+        ++from;
+    if (from >= to)
         return false;
-    }
+    for (size_t i = from; i < to; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
 
-    /** Removes the regular files of this user (links not followed) of dir that
-        shouldRemove accepts, when dir is a folder of this user and not a link. */
-    template <typename Predicate>
-    int removeFiles (const std::string& dir, Predicate shouldRemove)
+/** Why create_directories failed on dir: a link on its way that points nowhere is named
+        as such (the system only says that a file exists there); otherwise the error. */
+std::string whyNotMade (const fs::path& dir, const std::error_code& error)
+{
+    fs::path prefix;
+    for (const auto& part : dir)
     {
-        const int fd = own_files::openOwnDirectory (dir, false);
-        if (fd < 0)
-            return 0;
-        const int removed = own_files::removeOwnFiles (fd, shouldRemove);
-        ::close (fd);
-        return removed;
+        prefix /= part;
+        std::error_code ec;
+        if (! fs::is_symlink (fs::symlink_status (prefix, ec)))
+            continue;
+        const auto target = fs::status (prefix, ec);
+        if (target.type() != fs::file_type::not_found)
+            continue;
+        const fs::path to = fs::read_symlink (prefix, ec);
+        const std::string what = prefix == dir ? std::string ("it") : pathToUtf8 (prefix);
+        return what + " is a link to a missing folder" + (ec ? std::string() : ", " + pathToUtf8 (to));
     }
+    return error.message();
+}
+
+constexpr const char* lockFileName = ".instance.lock";
+
+int openLockFile (const std::string& dir)
+{
+    const auto lockPath = utf8ToPath (dir) / lockFileName;
+    return ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// How long a start-up or a new folder waits for the lock (while another instance
+// cleans up), and how long a save waits before it gives up and keeps its result in
+// memory: 50 ms steps.
+constexpr int startLockAttempts = 40;
+constexpr int saveLockAttempts = 200;
+
+// How many taken result names a new result passes over before it gives up (its save
+// then fails rather than replace anything).
+constexpr int maxNameAttempts = 100000;
+
+/** Takes fd's lock shared. Another instance holds it alone only while it cleans up at
+        its start, so this waits a little for that, never for ever. */
+bool lockShared (int fd, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        if (::flock (fd, LOCK_SH | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return false;
+}
+
+/** Removes the regular files of this user (links not followed) of dir that
+        shouldRemove accepts, when dir is a folder of this user and not a link. */
+template <typename Predicate>
+int removeFiles (const std::string& dir, Predicate shouldRemove)
+{
+    const int fd = own_files::openOwnDirectory (dir, false);
+    if (fd < 0)
+        return 0;
+    const int removed = own_files::removeOwnFiles (fd, shouldRemove);
+    ::close (fd);
+    return removed;
+}
 } // namespace
 
-OutputFolder::OutputFolder() : folder (chooseFolder()) {}
+OutputFolder::OutputFolder() : folder (chooseFolder())
+{}
 
-OutputFolder::OutputFolder (std::string f) : folder (std::move (f)) {}
+OutputFolder::OutputFolder (std::string f) : folder (std::move (f))
+{}
 
 OutputFolder::~OutputFolder()
 {
     if (lockFd >= 0)
-        ::close (lockFd);  // closing releases the lock
+        ::close (lockFd); // closing releases the lock
 }
 
 std::string OutputFolder::directory() const
@@ -186,10 +188,12 @@ void OutputFolder::keepLockLocked (int attempts) const
 {
     // The lock lives on the lock file's inode: a folder removed and made again has a new
     // lock file that nobody holds, and a later start would clean up our listed results.
-    struct stat held {}, current {};
+    struct stat held
+    {
+    }, current {};
     const auto lockPath = utf8ToPath (folder) / lockFileName;
-    if (lockFd >= 0 && ::fstat (lockFd, &held) == 0 && ::lstat (lockPath.c_str(), &current) == 0
-        && held.st_dev == current.st_dev && held.st_ino == current.st_ino)
+    if (lockFd >= 0 && ::fstat (lockFd, &held) == 0 && ::lstat (lockPath.c_str(), &current) == 0 && held.st_dev == current.st_dev
+        && held.st_ino == current.st_ino)
         return;
     if (lockFd >= 0)
         ::close (lockFd);
@@ -214,7 +218,8 @@ std::string OutputFolder::tempOutputPath() const
     const bool usable = ! dir.empty();
     if (! usable)
         dir = folder.empty() ? pathToUtf8 (temporaryRoot() / perUserName()) : folder;
-    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
+    const int64_t ms =
+        std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
     for (int attempt = 0;; ++attempt)
     {
         const int counter = outputCounter.fetch_add (1);
@@ -325,7 +330,8 @@ void OutputFolder::cleanUpAtStartup (std::FILE* log)
     const auto dir = directory();
     if (dir.empty())
     {
-        std::fprintf (log, "[Vantelo] No usable output folder: %s; results are kept in memory until saved elsewhere\n",
+        std::fprintf (log,
+                      "[Vantelo] No usable output folder: %s; results are kept in memory until saved elsewhere\n",
                       unusableReason().c_str());
         return;
     }

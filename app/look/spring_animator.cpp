@@ -102,8 +102,9 @@ bool SpringAnimator::step (float dt)
 
 std::size_t SpringAnimator::size() const
 {
-    return static_cast<std::size_t> (std::count_if (animations.begin(), animations.end(), [] (const Animation& a) { return ! a.removed; }))
-         + deferred.size();
+    return static_cast<std::size_t> (
+               std::count_if (animations.begin(), animations.end(), [] (const Animation& a) { return ! a.removed; }))
+        + deferred.size();
 }
 
 bool SpringAnimator::isRunning (const std::string& key) const

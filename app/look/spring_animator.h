@@ -11,14 +11,14 @@ namespace vantelo
 {
 struct SpringCurve
 {
-    float period = 0.3f;   // seconds; the angular frequency is 2 pi / period
-    float damping = 0.8f;  // damping ratio
+    float period = 0.3f; // seconds; the angular frequency is 2 pi / period
+    float damping = 0.8f; // damping ratio
 };
 
 namespace SpringPresets
 {
-    inline constexpr SpringCurve waveformBar { 0.45f, 0.65f };
-    inline constexpr SpringCurve standard { 0.3f, 0.8f };
+inline constexpr SpringCurve waveformBar { 0.45f, 0.65f };
+inline constexpr SpringCurve standard { 0.3f, 0.8f };
 } // namespace SpringPresets
 
 class SpringAnimator
@@ -56,7 +56,7 @@ private:
     };
 
     std::vector<Animation> animations;
-    std::vector<Animation> deferred;  // started by a callback during a step
+    std::vector<Animation> deferred; // started by a callback during a step
     bool stepping = false;
 };
 } // namespace vantelo

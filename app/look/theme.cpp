@@ -10,20 +10,20 @@ namespace vantelo::theme
 {
 namespace
 {
-    // The card gradient (top, bottom), the accent (icons, first wave colour, and the tint of
-    // a style's backdrop and results) and the second wave colour, as the views paint them.
-    struct CardColors
-    {
-        uint32_t top, bottom, accent, wave;
-    };
-    struct StyleColors
-    {
-        std::string_view id;
-        uint32_t color0, color1;      // the backdrop's two colours
-        std::optional<CardColors> card; // none: the style shows lumineux's card
-    };
+// The card gradient (top, bottom), the accent (icons, first wave colour, and the tint of
+// a style's backdrop and results) and the second wave colour, as the views paint them.
+struct CardColors
+{
+    uint32_t top, bottom, accent, wave;
+};
+struct StyleColors
+{
+    std::string_view id;
+    uint32_t color0, color1; // the backdrop's two colours
+    std::optional<CardColors> card; // none: the style shows lumineux's card
+};
 
-    // clang-format off
+// clang-format off
     constexpr std::array<StyleColors, 22> styleTable { {
         { "random", 0x38B2AC, 0x4FD1C5, {} },
         { "lumineux", 0x4FD1C5, 0x805AD5, CardColors { 0x00615B, 0x00998F, 0x00C7A1, 0x00F1FB } },
@@ -48,49 +48,49 @@ namespace
         { "chimera", 0x38A169, 0x805AD5, CardColors { 0x326100, 0x5A962B, 0x9DBA00, 0x5EF882 } },
         { "sacred", 0xB7791F, 0x742A2A, CardColors { 0x734F00, 0xB27C00, 0xF19000, 0xFDCF00 } },
     } };
-    // clang-format on
-    constexpr StyleColors fallback { "", 0x38B2AC, 0x4FD1C5, {} };
+// clang-format on
+constexpr StyleColors fallback { "", 0x38B2AC, 0x4FD1C5, {} };
 
-    const StyleColors& lookup (std::string_view id)
-    {
-        for (const auto& row : styleTable)
-            if (row.id == id)
-                return row;
-        return fallback;
-    }
+const StyleColors& lookup (std::string_view id)
+{
+    for (const auto& row : styleTable)
+        if (row.id == id)
+            return row;
+    return fallback;
+}
 
-    double encodeSrgb (double x)
-    {
-        return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow (std::max (0.0, x), 1.0 / 2.4) - 0.055;
-    }
+double encodeSrgb (double x)
+{
+    return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow (std::max (0.0, x), 1.0 / 2.4) - 0.055;
+}
 
-    double decodeSrgb (double v)
-    {
-        return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
-    }
+double decodeSrgb (double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+}
 
-    uint8_t encodedToByte (double x)
-    {
-        if (! (x >= 0.0))
-            return 0;
-        if (x > 1.0)
-            return 255;
-        return static_cast<uint8_t> (std::round (255.0 * x));  // halves away from zero
-    }
+uint8_t encodedToByte (double x)
+{
+    if (! (x >= 0.0))
+        return 0;
+    if (x > 1.0)
+        return 255;
+    return static_cast<uint8_t> (std::round (255.0 * x)); // halves away from zero
+}
 
-    std::array<double, 3> oklabToEncodedSrgb (double lightness, double chroma, double hueDegrees)
-    {
-        const double h = hueDegrees * std::numbers::pi / 180.0;
-        const double a = chroma * std::cos (h);
-        const double b = chroma * std::sin (h);
-        const double l1 = lightness + 0.3963377774 * a + 0.2158037573 * b;
-        const double m1 = lightness - 0.1055613458 * a - 0.0638541728 * b;
-        const double s1 = lightness - 0.0894841775 * a - 1.2914855480 * b;
-        const double l = l1 * l1 * l1, m = m1 * m1 * m1, s = s1 * s1 * s1;
-        return { encodeSrgb (4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s),
-                 encodeSrgb (-1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s),
-                 encodeSrgb (-0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s) };
-    }
+std::array<double, 3> oklabToEncodedSrgb (double lightness, double chroma, double hueDegrees)
+{
+    const double h = hueDegrees * std::numbers::pi / 180.0;
+    const double a = chroma * std::cos (h);
+    const double b = chroma * std::sin (h);
+    const double l1 = lightness + 0.3963377774 * a + 0.2158037573 * b;
+    const double m1 = lightness - 0.1055613458 * a - 0.0638541728 * b;
+    const double s1 = lightness - 0.0894841775 * a - 1.2914855480 * b;
+    const double l = l1 * l1 * l1, m = m1 * m1 * m1, s = s1 * s1 * s1;
+    return { encodeSrgb (4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s),
+             encodeSrgb (-1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s),
+             encodeSrgb (-0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s) };
+}
 } // namespace
 
 StyleCardColors styleCardColors (std::string_view id)
@@ -109,9 +109,18 @@ std::vector<std::string_view> cardStyleIds()
     return ids;
 }
 
-Color styleAccent (std::string_view id) { return styleCardColors (id).accent; }
-Color styleColor0 (std::string_view id) { return Color::fromRgb (lookup (id).color0); }
-Color styleColor1 (std::string_view id) { return Color::fromRgb (lookup (id).color1); }
+Color styleAccent (std::string_view id)
+{
+    return styleCardColors (id).accent;
+}
+Color styleColor0 (std::string_view id)
+{
+    return Color::fromRgb (lookup (id).color0);
+}
+Color styleColor1 (std::string_view id)
+{
+    return Color::fromRgb (lookup (id).color1);
+}
 
 Color oklchColor (double lightness, double chroma, double hueDegrees)
 {

@@ -14,11 +14,11 @@ namespace vantelo
 {
 namespace
 {
-    int tierOf (const ChainItem& item)
-    {
-        const auto* module = Models::findModule (item.module);
-        return module != nullptr ? static_cast<int> (module->tier) : 0;
-    }
+int tierOf (const ChainItem& item)
+{
+    const auto* module = Models::findModule (item.module);
+    return module != nullptr ? static_cast<int> (module->tier) : 0;
+}
 } // namespace
 
 std::vector<ChainItem> Models::buildChainFromResolvedParams (const std::vector<ResolvedParam>& resolved)
@@ -55,8 +55,7 @@ std::vector<ChainItem> Models::buildChainFromResolvedParams (const std::vector<R
 
     // Equal tiers keep their first-seen order at any length, so the hash of a long chain
     // is as reproducible as that of a short one.
-    std::stable_sort (chain.begin(), chain.end(),
-                      [] (const ChainItem& a, const ChainItem& b) { return tierOf (a) < tierOf (b); });
+    std::stable_sort (chain.begin(), chain.end(), [] (const ChainItem& a, const ChainItem& b) { return tierOf (a) < tierOf (b); });
     return chain;
 }
 

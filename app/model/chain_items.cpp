@@ -13,28 +13,28 @@ namespace vantelo
 {
 namespace
 {
-    /** The phase-seed generator of hand-added items: one per thread, seeded once from the
+/** The phase-seed generator of hand-added items: one per thread, seeded once from the
         random device, so every manually added source module sounds different. */
-    Rng& manualSeedGenerator()
-    {
-        thread_local Rng rng { std::random_device {}() };
-        return rng;
-    }
+Rng& manualSeedGenerator()
+{
+    thread_local Rng rng { std::random_device {}() };
+    return rng;
+}
 
-    /** Midpoint of an override range, snapped to the parameter's step grid from its
+/** Midpoint of an override range, snapped to the parameter's step grid from its
         minimum and kept inside its catalog range (single precision throughout). */
-    float snappedMidpoint (const ParamRange& range, const ModuleParameterDef& def)
-    {
-        const float mid = 0.5f * (range.min + range.max);
-        const float value = def.minValue + def.step * std::round ((mid - def.minValue) / def.step);
-        if (value < def.minValue)
-            return def.minValue;
-        if (value > def.maxValue)
-            return def.maxValue;
-        return value;
-    }
+float snappedMidpoint (const ParamRange& range, const ModuleParameterDef& def)
+{
+    const float mid = 0.5f * (range.min + range.max);
+    const float value = def.minValue + def.step * std::round ((mid - def.minValue) / def.step);
+    if (value < def.minValue)
+        return def.minValue;
+    if (value > def.maxValue)
+        return def.maxValue;
+    return value;
+}
 
-    constexpr float fullSpreadFraction = 0.4f; // of the range: the largest left/right offset
+constexpr float fullSpreadFraction = 0.4f; // of the range: the largest left/right offset
 } // namespace
 
 ChainItem Models::makeManualChainItem (std::string_view moduleId, int id)
@@ -82,8 +82,8 @@ float Models::inferStereoSpread (const ChainItem& item)
     return count > 0 ? sum / static_cast<float> (count) : 0.0f;
 }
 
-float Models::computeStereoR (uint64_t index, std::string_view moduleId, std::string_view paramId, float leftValue,
-                              float spread, float minValue, float maxValue)
+float Models::computeStereoR (uint64_t index, std::string_view moduleId, std::string_view paramId, float leftValue, float spread,
+                              float minValue, float maxValue)
 {
     // Written as "not at least" so that a NaN spread or bound leaves the value alone.
     if (! (spread >= 0.001f) || ! (minValue < maxValue))

@@ -12,43 +12,43 @@ namespace vantelo
 {
 namespace
 {
-    using nlohmann::json;
+using nlohmann::json;
 
-    json parseQuietly (std::string_view text)
-    {
-        return json::parse (text.begin(), text.end(), nullptr, false /* no exceptions */, false /* no comments */);
-    }
+json parseQuietly (std::string_view text)
+{
+    return json::parse (text.begin(), text.end(), nullptr, false /* no exceptions */, false /* no comments */);
+}
 
-    /** A JSON number as a float, or false when it is not a number or would not be a
+/** A JSON number as a float, or false when it is not a number or would not be a
         finite float (a value such as 1e39 must not reach the modules as infinity). */
-    bool finiteFloat (const json& value, float& out)
-    {
-        if (! value.is_number())
-            return false;
-        const double d = value.get<double>();
-        // Beyond this magnitude rounding to float gives infinity (FLT_MAX plus half an ulp).
-        constexpr double floatOverflow = 0x1.ffffffp127;
-        if (! std::isfinite (d) || std::fabs (d) >= floatOverflow)
-            return false;
-        out = static_cast<float> (d);
-        return true;
-    }
+bool finiteFloat (const json& value, float& out)
+{
+    if (! value.is_number())
+        return false;
+    const double d = value.get<double>();
+    // Beyond this magnitude rounding to float gives infinity (FLT_MAX plus half an ulp).
+    constexpr double floatOverflow = 0x1.ffffffp127;
+    if (! std::isfinite (d) || std::fabs (d) >= floatOverflow)
+        return false;
+    out = static_cast<float> (d);
+    return true;
+}
 
-    float readStereoSpread (const json& object)
-    {
-        const auto it = object.find ("stereo_spread");
-        if (it == object.end())
-            return 0.0f;
-        double spread = 0.0;
-        if (it->is_boolean())
-            spread = it->get<bool>() ? 1.0 : 0.0;
-        else if (it->is_number())
-            spread = it->get<double>();
-        // Kept within 0..1 whatever an edited file says.
-        if (! (spread > 0.0))
-            return 0.0f;
-        return spread < 1.0 ? static_cast<float> (spread) : 1.0f;
-    }
+float readStereoSpread (const json& object)
+{
+    const auto it = object.find ("stereo_spread");
+    if (it == object.end())
+        return 0.0f;
+    double spread = 0.0;
+    if (it->is_boolean())
+        spread = it->get<bool>() ? 1.0 : 0.0;
+    else if (it->is_number())
+        spread = it->get<double>();
+    // Kept within 0..1 whatever an edited file says.
+    if (! (spread > 0.0))
+        return 0.0f;
+    return spread < 1.0 ? static_cast<float> (spread) : 1.0f;
+}
 } // namespace
 
 std::string Models::serializeChain (const std::vector<ChainItem>& chain)

@@ -11,19 +11,19 @@ namespace vantelo
 {
 namespace
 {
-    using IdSet = std::unordered_set<std::string>;
+using IdSet = std::unordered_set<std::string>;
 
-    bool contains (const IdSet& set, std::string_view id)
-    {
-        return set.find (std::string (id)) != set.end();
-    }
+bool contains (const IdSet& set, std::string_view id)
+{
+    return set.find (std::string (id)) != set.end();
+}
 
-    const std::vector<std::string>* conflictsOf (std::string_view id)
-    {
-        const auto& map = catalog::conflictMap();
-        const auto it = map.find (std::string (id));
-        return it != map.end() ? &it->second : nullptr;
-    }
+const std::vector<std::string>* conflictsOf (std::string_view id)
+{
+    const auto& map = catalog::conflictMap();
+    const auto it = map.find (std::string (id));
+    return it != map.end() ? &it->second : nullptr;
+}
 } // namespace
 
 const catalog::ConflictMap& catalog::conflictMap()
@@ -67,8 +67,8 @@ const std::vector<std::vector<std::string>>& catalog::requiredOneOf()
 
 const std::vector<std::string>& catalog::excludedFromGeneration()
 {
-    static const std::vector<std::string> ids { "normalize", "fade", "reverse", "stutter",
-                                                "glitch", "frequency_shifter", "ring_mod" };
+    static const std::vector<std::string> ids { "normalize",         "fade",    "reverse", "stutter", "glitch",
+                                                "frequency_shifter", "ring_mod" };
     return ids;
 }
 
@@ -87,9 +87,9 @@ bool Models::isSpatialModule (std::string_view id)
 bool Models::hasConflict (std::string_view id, const IdSet& chainIds)
 {
     const auto* conflicts = conflictsOf (id);
-    return conflicts != nullptr
-           && std::any_of (conflicts->begin(), conflicts->end(), [&] (const std::string& other)
-                           { return chainIds.count (other) != 0; });
+    return conflicts != nullptr && std::any_of (conflicts->begin(), conflicts->end(), [&] (const std::string& other) {
+               return chainIds.count (other) != 0;
+           });
 }
 
 std::string Models::cannotAddReason (std::string_view id, const IdSet& chainIds)

@@ -125,44 +125,43 @@ std::string formatParamDisplay (float value, const ModuleParameterDef& def);
 
 namespace Models
 {
-    // Module catalog
-    const std::vector<EffectModuleDef>& allModules();
-    const EffectModuleDef* findModule (std::string_view id);
-    /** The name a module goes by on screen: "spectral_freeze" -> "Spectral Freeze". */
-    std::string moduleDisplayName (std::string_view id);
+// Module catalog
+const std::vector<EffectModuleDef>& allModules();
+const EffectModuleDef* findModule (std::string_view id);
+/** The name a module goes by on screen: "spectral_freeze" -> "Spectral Freeze". */
+std::string moduleDisplayName (std::string_view id);
 
-    // Styles and factory presets
-    const std::vector<StyleDef>& allStyles();
-    const StyleDef* findStyle (std::string_view id);
-    const std::vector<FactoryPresetDef>& allPresets();
-    const FactoryPresetDef* findPreset (std::string_view id);
+// Styles and factory presets
+const std::vector<StyleDef>& allStyles();
+const StyleDef* findStyle (std::string_view id);
+const std::vector<FactoryPresetDef>& allPresets();
+const FactoryPresetDef* findPreset (std::string_view id);
 
-    // Chain rules
-    bool isSourceModule (std::string_view id);
-    bool isSpatialModule (std::string_view id);
-    bool hasConflict (std::string_view id, const std::unordered_set<std::string>& chainIds);
-    /** Why the module may not join a chain of these module ids, or "" when it may. */
-    std::string cannotAddReason (std::string_view id, const std::unordered_set<std::string>& chainIds);
+// Chain rules
+bool isSourceModule (std::string_view id);
+bool isSpatialModule (std::string_view id);
+bool hasConflict (std::string_view id, const std::unordered_set<std::string>& chainIds);
+/** Why the module may not join a chain of these module ids, or "" when it may. */
+std::string cannotAddReason (std::string_view id, const std::unordered_set<std::string>& chainIds);
 
-    // Seeded random chains
-    std::vector<ChainItem> generateChainFromSeed (uint32_t seed);
-    std::vector<ChainItem> generateFromLegacySeed (int chaos, uint32_t seed, std::string_view styleId,
-                                                   int intensity, int brightness);
+// Seeded random chains
+std::vector<ChainItem> generateChainFromSeed (uint32_t seed);
+std::vector<ChainItem> generateFromLegacySeed (int chaos, uint32_t seed, std::string_view styleId, int intensity, int brightness);
 
-    // Chain items and stereo spread
-    ChainItem makeManualChainItem (std::string_view moduleId, int id);
-    float inferStereoSpread (const ChainItem& item);
-    float computeStereoR (uint64_t index, std::string_view moduleId, std::string_view paramId,
-                          float leftValue, float spread, float minValue, float maxValue);
+// Chain items and stereo spread
+ChainItem makeManualChainItem (std::string_view moduleId, int id);
+float inferStereoSpread (const ChainItem& item);
+float computeStereoR (uint64_t index, std::string_view moduleId, std::string_view paramId, float leftValue, float spread,
+                      float minValue, float maxValue);
 
-    // Chain JSON
-    std::string serializeChain (const std::vector<ChainItem>& chain);
-    std::vector<ChainItem> deserializeChain (std::string_view text);
-    int countModules (std::string_view text);
+// Chain JSON
+std::string serializeChain (const std::vector<ChainItem>& chain);
+std::vector<ChainItem> deserializeChain (std::string_view text);
+int countModules (std::string_view text);
 
-    // Resolved parameters and chain hash
-    std::vector<ChainItem> buildChainFromResolvedParams (const std::vector<ResolvedParam>& resolved);
-    /** 0 when there is nothing to hash; a non-empty chain never hashes to 0. */
-    uint32_t computeChainHash (const std::vector<ResolvedParam>& resolved);
+// Resolved parameters and chain hash
+std::vector<ChainItem> buildChainFromResolvedParams (const std::vector<ResolvedParam>& resolved);
+/** 0 when there is nothing to hash; a non-empty chain never hashes to 0. */
+uint32_t computeChainHash (const std::vector<ResolvedParam>& resolved);
 } // namespace Models
 } // namespace vantelo

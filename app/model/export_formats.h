@@ -26,12 +26,12 @@ enum class ExportBitDepth : int32_t
 
 namespace ExportFormats
 {
-    std::string extension (ExportFormat format);   // without the dot
-    std::string displayName (ExportFormat format);
-    std::string subtitle (ExportFormat format);
-    bool supportsBitDepth (ExportFormat format);   // WAV and AIFF only
-    std::string toString (ExportFormat format);    // the settings key
-    /** The inverse of toString; any text it does not know (case and blanks count) is WAV. */
-    ExportFormat fromString (std::string_view text);
+std::string extension (ExportFormat format); // without the dot
+std::string displayName (ExportFormat format);
+std::string subtitle (ExportFormat format);
+bool supportsBitDepth (ExportFormat format); // WAV and AIFF only
+std::string toString (ExportFormat format); // the settings key
+/** The inverse of toString; any text it does not know (case and blanks count) is WAV. */
+ExportFormat fromString (std::string_view text);
 } // namespace ExportFormats
 } // namespace vantelo

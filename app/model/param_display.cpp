@@ -11,23 +11,23 @@ namespace vantelo
 {
 namespace
 {
-    /** Fixed-point text of v. std::to_chars ignores the process locale (the UI toolkit
+/** Fixed-point text of v. std::to_chars ignores the process locale (the UI toolkit
         sets one), so "0.35 s" never turns into "0,35 s". */
-    std::string fixedText (double v, int decimals)
-    {
-        char buffer[64]; // the largest float with 3 decimals needs 44 characters
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), v, std::chars_format::fixed, decimals);
-        if (result.ec != std::errc())
-            return {};
-        return std::string (buffer, result.ptr);
-    }
+std::string fixedText (double v, int decimals)
+{
+    char buffer[64]; // the largest float with 3 decimals needs 44 characters
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), v, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        return {};
+    return std::string (buffer, result.ptr);
+}
 
-    constexpr size_t maxNumberChars = 31;
+constexpr size_t maxNumberChars = 31;
 
-    bool unitFollowsDirectly (const std::string& unit)
-    {
-        return unit == "%" || unit == "°" || unit == ":1" || unit == "x";
-    }
+bool unitFollowsDirectly (const std::string& unit)
+{
+    return unit == "%" || unit == "°" || unit == ":1" || unit == "x";
+}
 } // namespace
 
 std::string formatParamDisplay (float value, const ModuleParameterDef& def)

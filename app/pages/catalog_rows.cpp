@@ -9,51 +9,51 @@ namespace vantelo
 {
 namespace
 {
-    /** Lower-cases ASCII letters only: bytes of other scripts pass unchanged, so "É" never
+/** Lower-cases ASCII letters only: bytes of other scripts pass unchanged, so "É" never
         matches "é", whatever the locale. */
-    std::string asciiLower (std::string_view text)
-    {
-        std::string out (text);
-        for (auto& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char> (c - 'A' + 'a');
-        return out;
-    }
+std::string asciiLower (std::string_view text)
+{
+    std::string out (text);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char> (c - 'A' + 'a');
+    return out;
+}
 
-    std::string blanksForUnderscores (std::string text)
-    {
-        std::replace (text.begin(), text.end(), '_', ' ');
-        return text;
-    }
+std::string blanksForUnderscores (std::string text)
+{
+    std::replace (text.begin(), text.end(), '_', ' ');
+    return text;
+}
 
-    bool matches (const EffectModuleDef& module, const std::string& name, const std::string& needle)
-    {
-        if (needle.empty())
+bool matches (const EffectModuleDef& module, const std::string& name, const std::string& needle)
+{
+    if (needle.empty())
+        return true;
+    for (const auto& text :
+         { module.id, blanksForUnderscores (module.id), module.description, categoryName (module.category), name })
+        if (asciiLower (text).find (needle) != std::string::npos)
             return true;
-        for (const auto& text : { module.id, blanksForUnderscores (module.id), module.description,
-                                  categoryName (module.category), name })
-            if (asciiLower (text).find (needle) != std::string::npos)
-                return true;
-        return false;
-    }
+    return false;
+}
 
-    std::string upper (std::string text)
-    {
-        for (auto& c : text)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char> (c - 'a' + 'A');
-        return text;
-    }
+std::string upper (std::string text)
+{
+    for (auto& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char> (c - 'a' + 'A');
+    return text;
+}
 
-    CatalogRow headerRow (ModuleCategory category)
-    {
-        CatalogRow row;
-        row.isHeader = true;
-        row.title = upper (categoryName (category));
-        row.subtitle = categorySubtitle (category);
-        row.color = categoryColor (category);
-        return row;
-    }
+CatalogRow headerRow (ModuleCategory category)
+{
+    CatalogRow row;
+    row.isHeader = true;
+    row.title = upper (categoryName (category));
+    row.subtitle = categorySubtitle (category);
+    row.color = categoryColor (category);
+    return row;
+}
 } // namespace
 
 Argb categoryColor (ModuleCategory category)

@@ -8,13 +8,16 @@ namespace vantelo
 {
 namespace
 {
-    constexpr int discreteStep = 0;
-    constexpr int dragWindowMs = 500; // quick changes of one slider make one undo step
-    constexpr float spreadThreshold = 0.001f;
-    constexpr int unknownTierRank = 4; // after Master
-    constexpr int maxPhaseSeed = 999999;
+constexpr int discreteStep = 0;
+constexpr int dragWindowMs = 500; // quick changes of one slider make one undo step
+constexpr float spreadThreshold = 0.001f;
+constexpr int unknownTierRank = 4; // after Master
+constexpr int maxPhaseSeed = 999999;
 
-    std::string rightKey (const std::string& paramId) { return paramId + "@1"; }
+std::string rightKey (const std::string& paramId)
+{
+    return paramId + "@1";
+}
 } // namespace
 
 /** Marks an operation as running, so that a callback fired while it publishes (a view
@@ -27,7 +30,9 @@ struct ChainEditor::Running
 };
 
 ChainEditor::ChainEditor (ChainEditorHooks h, UndoHistory::Clock clock, std::function<uint32_t()> seeds)
-    : hooks (std::move (h)), undoHistory (std::move (clock)), seedSource (std::move (seeds))
+    : hooks (std::move (h)),
+      undoHistory (std::move (clock)),
+      seedSource (std::move (seeds))
 {
     if (! seedSource)
         seedSource = [] { return std::random_device {}(); };
@@ -41,8 +46,8 @@ int ChainEditor::tierRank (const ChainItem& item)
 
 void ChainEditor::sortByTier (std::vector<ChainItem>& chain)
 {
-    std::stable_sort (chain.begin(), chain.end(),
-                      [] (const ChainItem& a, const ChainItem& b) { return tierRank (a) < tierRank (b); });
+    std::stable_sort (
+        chain.begin(), chain.end(), [] (const ChainItem& a, const ChainItem& b) { return tierRank (a) < tierRank (b); });
 }
 
 float ChainEditor::snapToStep (float value, const ModuleParameterDef& def)
@@ -179,8 +184,8 @@ void ChainEditor::applyParam (int index, int param, float value)
     auto& item = items[size_t (index)];
     item.params[def.id] = value;
     if (Models::isSpatialModule (item.module) && item.stereoSpread > spreadThreshold)
-        item.params[rightKey (def.id)] =
-            Models::computeStereoR (0, item.module, def.id, value, item.stereoSpread, def.minValue, def.maxValue);
+        item.params[rightKey (def.id)] = Models::computeStereoR (
+            0, item.module, def.id, value, item.stereoSpread, def.minValue, def.maxValue);
     else
         item.params.erase (rightKey (def.id));
     if (hooks.paramRowChanged)
@@ -191,8 +196,7 @@ void ChainEditor::applyParam (int index, int param, float value)
 
 bool ChainEditor::setStereoSpread (int index, float spread)
 {
-    if (running || ! validIndex (index) || ! Models::isSpatialModule (items[size_t (index)].module)
-        || ! std::isfinite (spread))
+    if (running || ! validIndex (index) || ! Models::isSpatialModule (items[size_t (index)].module) || ! std::isfinite (spread))
         return false;
     Running guard (running);
     saveUndoSnapshot (dragWindowMs);
@@ -219,8 +223,8 @@ void ChainEditor::refreshStereoRValues (int index)
         {
             const auto found = item.params.find (def.id);
             const float base = found != item.params.end() ? found->second : def.defaultValue;
-            item.params[rightKey (def.id)] =
-                Models::computeStereoR (0, item.module, def.id, base, item.stereoSpread, def.minValue, def.maxValue);
+            item.params[rightKey (def.id)] = Models::computeStereoR (
+                0, item.module, def.id, base, item.stereoSpread, def.minValue, def.maxValue);
         }
         else
         {

@@ -40,8 +40,7 @@ class ChainEditor
 public:
     /** `seedSource` seeds the phase-seed generator on its first use (the random device by
         default). */
-    explicit ChainEditor (ChainEditorHooks hooks, UndoHistory::Clock clock = {},
-                          std::function<uint32_t()> seedSource = {});
+    explicit ChainEditor (ChainEditorHooks hooks, UndoHistory::Clock clock = {}, std::function<uint32_t()> seedSource = {});
 
     const std::vector<ChainItem>& chain() const { return items; }
     int nextItemId() const { return nextId; }

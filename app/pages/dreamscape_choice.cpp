@@ -16,13 +16,13 @@ namespace vantelo::dreamscape
 std::string styleIcon (std::string_view styleId)
 {
     static const std::unordered_map<std::string_view, const char*> glyphs {
-        { "choral", "\U0001F465" },   { "lumineux", "\u2600" },     { "sombre", "\u263D" },
-        { "chaud", "\U0001F525" },    { "spatial", "\u2728" },      { "vintage", "\U0001F4FC" },
-        { "minimal", "\u25CB" },      { "aquatique", "\U0001F4A7" }, { "spectral", "\u223F" },
-        { "evolutif", "\u21BB" },     { "resonant", "\U0001F509" }, { "retro", "\U0001F4FA" },
-        { "brumeux", "\u2601" },      { "pulsant", "\u2764" },      { "alien", "\U0001F4E1" },
-        { "nuage", "\u2601" },        { "organique", "\U0001F343" }, { "cristallin", "\U0001F48E" },
-        { "custom", "\u2699" },       { "random", "\U0001F3B2" },
+        { "choral", "\U0001F465" }, { "lumineux", "\u2600" },      { "sombre", "\u263D" },
+        { "chaud", "\U0001F525" },  { "spatial", "\u2728" },       { "vintage", "\U0001F4FC" },
+        { "minimal", "\u25CB" },    { "aquatique", "\U0001F4A7" }, { "spectral", "\u223F" },
+        { "evolutif", "\u21BB" },   { "resonant", "\U0001F509" },  { "retro", "\U0001F4FA" },
+        { "brumeux", "\u2601" },    { "pulsant", "\u2764" },       { "alien", "\U0001F4E1" },
+        { "nuage", "\u2601" },      { "organique", "\U0001F343" }, { "cristallin", "\U0001F48E" },
+        { "custom", "\u2699" },     { "random", "\U0001F3B2" },
     };
     const auto it = glyphs.find (styleId);
     return it == glyphs.end() ? std::string() : std::string (it->second);
@@ -82,12 +82,12 @@ float runMinutes (double minutes)
 
 namespace
 {
-    const StyleDef* styleAt (int index)
-    {
-        const auto& styles = Models::allStyles();
-        return index >= 0 && index < static_cast<int> (styles.size()) ? &styles[static_cast<size_t> (index)] : nullptr;
-    }
+const StyleDef* styleAt (int index)
+{
+    const auto& styles = Models::allStyles();
+    return index >= 0 && index < static_cast<int> (styles.size()) ? &styles[static_cast<size_t> (index)] : nullptr;
 }
+} // namespace
 
 CustomPresetDef dreamscapePreset (const DreamscapeSaveInputs& in)
 {

@@ -82,9 +82,9 @@ PreviewModules previewModules (const ActiveChainPreset* chainPreset, int styleIn
 /** The three kinds of saved preset, and what choosing one does. */
 enum class SavedKind
 {
-    chain,     // applied to the Dreamscape page as a chain preset
+    chain, // applied to the Dreamscape page as a chain preset
     dreamscape, // sets the style and springs the sliders
-    seedOnly   // an older kind: its chain is rebuilt from the seed and opened in Custom
+    seedOnly // an older kind: its chain is rebuilt from the seed and opened in Custom
 };
 SavedKind savedKind (const CustomPresetDef& preset);
 

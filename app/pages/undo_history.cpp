@@ -58,8 +58,8 @@ bool UndoHistory::takeClosedForUndo (const ClosedResultStep* step)
 void UndoHistory::dropClosed (const std::function<bool (const ClosedResultStep&)>& which)
 {
     for (auto* stack : { &undo, &redo })
-        stack->erase (std::remove_if (stack->begin(), stack->end(),
-                                      [&] (const Step& s) { return s.closed != nullptr && which (*s.closed); }),
+        stack->erase (std::remove_if (
+                          stack->begin(), stack->end(), [&] (const Step& s) { return s.closed != nullptr && which (*s.closed); }),
                       stack->end());
 }
 

@@ -51,7 +51,9 @@ void AppSettings::keepDamagedFile (const char* reason) const
 {
     // The next change writes a new file; what the user had stays beside it.
     if (const auto aside = vantelo::keepAside (settingsPath))
-        std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s; it is kept as %s\n", reason,
+        std::fprintf (stderr,
+                      "[Vantelo] Failed to load app settings: %s; it is kept as %s\n",
+                      reason,
                       vantelo::pathToUtf8 (aside->filename()).c_str());
     else
         std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", reason);
@@ -93,8 +95,8 @@ void AppSettings::load()
             exportFormat = vantelo::ExportFormats::fromString (it->get<std::string>());
         if (auto it = j.find ("exportBitDepth"); it != j.end() && it->is_number_integer())
             exportBitDepth = (it->is_number_unsigned() ? it->get<uint64_t>() == 16u : it->get<int64_t>() == 16)
-                                 ? vantelo::ExportBitDepth::bits16
-                                 : vantelo::ExportBitDepth::bits24;
+                ? vantelo::ExportBitDepth::bits16
+                : vantelo::ExportBitDepth::bits24;
         if (auto it = j.find ("lastExportDir"); it != j.end() && it->is_string())
             lastExportDir = it->get<std::string>();
         if (auto it = j.find ("lastInputDir"); it != j.end() && it->is_string())

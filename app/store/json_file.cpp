@@ -22,61 +22,62 @@ namespace vantelo
 {
 namespace
 {
-    /** Whether brackets and braces outside strings nest deeper than the limit. A text that
+/** Whether brackets and braces outside strings nest deeper than the limit. A text that
         is not JSON passes here and fails in the parser. */
-    bool nestsDeeperThan (const std::string& text, int limit)
+bool nestsDeeperThan (const std::string& text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        int depth = 0;
-        bool inString = false;
-        for (size_t i = 0; i < text.size(); ++i)
+        const char c = text[i];
+        if (inString)
         {
-            const char c = text[i];
-            if (inString)
-            {
-                if (c == '\\')
-                    ++i;
-                else if (c == '"')
-                    inString = false;
-            }
+            if (c == '\\')
+                ++i;
             else if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > limit)
-                    return true;
-            }
-            else if (c == ']' || c == '}')
-                --depth;
+                inString = false;
         }
-        return false;
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > limit)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
     }
+    return false;
+}
 } // namespace
 
 namespace
 {
-    std::string tooLarge (std::uintmax_t maxBytes)
-    {
-        return maxBytes >= (1u << 20) ? "the file is larger than " + std::to_string (maxBytes >> 20) + " MB"
-                                      : "the file is larger than " + std::to_string (maxBytes >> 10) + " KB";
-    }
+std::string tooLarge (std::uintmax_t maxBytes)
+{
+    return maxBytes >= (1u << 20) ? "the file is larger than " + std::to_string (maxBytes >> 20) + " MB"
+                                  : "the file is larger than " + std::to_string (maxBytes >> 10) + " KB";
+}
 
-    std::string kindOf (mode_t mode)
-    {
-        if (S_ISDIR (mode))
-            return "it is a folder, not a file";
-        if (S_ISFIFO (mode))
-            return "it is a pipe, not a file";
-        if (S_ISCHR (mode) || S_ISBLK (mode))
-            return "it is a device, not a file";
-        return "it is not a regular file";
-    }
+std::string kindOf (mode_t mode)
+{
+    if (S_ISDIR (mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO (mode))
+        return "it is a pipe, not a file";
+    if (S_ISCHR (mode) || S_ISBLK (mode))
+        return "it is a device, not a file";
+    return "it is not a regular file";
+}
 } // namespace
 
 std::string readConfigFile (const fs::path& path, std::uintmax_t maxBytes)
 {
     // Checked before it is opened (opening some devices does something) and again on the
     // opened file, in case the name was swapped in between.
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat (path.c_str(), &st) != 0)
         throw ConfigFileError (std::strerror (errno), false);
     if (! S_ISREG (st.st_mode))
@@ -149,7 +150,8 @@ std::optional<fs::path> keepAside (const fs::path& path)
         if (errno != EINVAL && errno != ENOSYS)
             return std::nullopt;
         // A file system that cannot refuse to replace: look first.
-        struct stat st {};
+        struct stat st
+        {};
         if (::lstat (aside.c_str(), &st) == 0 || errno != ENOENT)
             continue;
         return std::rename (path.c_str(), aside.c_str()) == 0 ? std::optional<fs::path> (aside) : std::nullopt;
@@ -180,7 +182,8 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
 
     // The new file takes over the permissions of the one it replaces (a user who made the
     // file private keeps it private); a new file gets the usual default.
-    struct stat existing {};
+    struct stat existing
+    {};
     const bool replacing = ::stat (target.c_str(), &existing) == 0 && S_ISREG (existing.st_mode);
 
     // Noted in the staging journal, so that a start after a kill mid-write removes it.
@@ -227,7 +230,9 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
         return fail (reason);
     }
     // Make the rename itself durable.
-    if (const int dir = ::open (target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
+    if (const int dir = ::open (target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0)
     {
         ::fsync (dir);
         ::close (dir);
@@ -279,10 +284,23 @@ bool isValidUtf8 (const std::string& text)
             ++i;
             continue;
         }
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-        else return false;
+        if ((c & 0xE0) == 0xC0)
+        {
+            len = 2;
+            cp = c & 0x1F;
+        }
+        else if ((c & 0xF0) == 0xE0)
+        {
+            len = 3;
+            cp = c & 0x0F;
+        }
+        else if ((c & 0xF8) == 0xF0)
+        {
+            len = 4;
+            cp = c & 0x07;
+        }
+        else
+            return false;
         if (i + len > n)
             return false;
         for (size_t k = 1; k < len; ++k)

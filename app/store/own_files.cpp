@@ -13,32 +13,37 @@ namespace vantelo::own_files
 {
 namespace
 {
-    bool ownedRegularFile (const struct stat& st) { return S_ISREG (st.st_mode) && st.st_uid == ::geteuid(); }
+bool ownedRegularFile (const struct stat& st)
+{
+    return S_ISREG (st.st_mode) && st.st_uid == ::geteuid();
+}
 
-    /** A regular file of this user's, or with links, a link of this user's to a regular file. */
-    bool ownEntry (int dirFd, const std::string& name, bool links)
+/** A regular file of this user's, or with links, a link of this user's to a regular file. */
+bool ownEntry (int dirFd, const std::string& name, bool links)
+{
+    struct stat st
     {
-        struct stat st {}, target {};
-        if (::fstatat (dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return false;
-        if (links && S_ISLNK (st.st_mode))
-            return st.st_uid == ::geteuid() && ::fstatat (dirFd, name.c_str(), &target, 0) == 0 && S_ISREG (target.st_mode);
-        return ownedRegularFile (st);
-    }
+    }, target {};
+    if (::fstatat (dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (links && S_ISLNK (st.st_mode))
+        return st.st_uid == ::geteuid() && ::fstatat (dirFd, name.c_str(), &target, 0) == 0 && S_ISREG (target.st_mode);
+    return ownedRegularFile (st);
+}
 
-    std::optional<FileIdentity> fromStatx (const struct statx& sx)
+std::optional<FileIdentity> fromStatx (const struct statx& sx)
+{
+    FileIdentity id;
+    id.device = (static_cast<uint64_t> (sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    id.inode = sx.stx_ino;
+    if ((sx.stx_mask & STATX_BTIME) != 0)
     {
-        FileIdentity id;
-        id.device = (static_cast<uint64_t> (sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-        id.inode = sx.stx_ino;
-        if ((sx.stx_mask & STATX_BTIME) != 0)
-        {
-            id.hasBirth = true;
-            id.bornSeconds = sx.stx_btime.tv_sec;
-            id.bornNanoseconds = sx.stx_btime.tv_nsec;
-        }
-        return id;
+        id.hasBirth = true;
+        id.bornSeconds = sx.stx_btime.tv_sec;
+        id.bornNanoseconds = sx.stx_btime.tv_nsec;
     }
+    return id;
+}
 } // namespace
 
 int openOwnDirectory (const std::string& dir, bool privateOnly)
@@ -48,7 +53,8 @@ int openOwnDirectory (const std::string& dir, bool privateOnly)
     const int fd = ::open (dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat (fd, &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != ::geteuid()
         || (privateOnly && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0))
     {
@@ -119,8 +125,14 @@ int removeOwnFiles (int dirFd, const std::function<bool (const std::string&)>& s
 std::string FileIdentity::toText() const
 {
     char text[128];
-    std::snprintf (text, sizeof text, "%" PRIu64 " %" PRIu64 " %" PRId64 " %" PRIu32 " %d", device, inode, bornSeconds,
-                   bornNanoseconds, hasBirth ? 1 : 0);
+    std::snprintf (text,
+                   sizeof text,
+                   "%" PRIu64 " %" PRIu64 " %" PRId64 " %" PRIu32 " %d",
+                   device,
+                   inode,
+                   bornSeconds,
+                   bornNanoseconds,
+                   hasBirth ? 1 : 0);
     return text;
 }
 
@@ -128,8 +140,14 @@ std::optional<FileIdentity> FileIdentity::fromText (const std::string& text)
 {
     FileIdentity id;
     int birth = 0, used = 0;
-    if (std::sscanf (text.c_str(), "%" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNu32 " %d%n", &id.device, &id.inode, &id.bornSeconds,
-                     &id.bornNanoseconds, &birth, &used)
+    if (std::sscanf (text.c_str(),
+                     "%" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNu32 " %d%n",
+                     &id.device,
+                     &id.inode,
+                     &id.bornSeconds,
+                     &id.bornNanoseconds,
+                     &birth,
+                     &used)
             != 5
         || static_cast<size_t> (used) != text.size() || (birth != 0 && birth != 1) || id.inode == 0)
         return std::nullopt;
@@ -146,7 +164,8 @@ bool FileIdentity::sameFile (const FileIdentity& other) const
 
 std::optional<FileIdentity> identityOf (int fd)
 {
-    struct statx sx {};
+    struct statx sx
+    {};
     if (::statx (fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0)
         return std::nullopt;
     return fromStatx (sx);
@@ -154,7 +173,8 @@ std::optional<FileIdentity> identityOf (int fd)
 
 std::optional<FileIdentity> identityOf (int dirFd, const std::string& name)
 {
-    struct statx sx {};
+    struct statx sx
+    {};
     if (::statx (dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx) != 0)
         return std::nullopt;
     return fromStatx (sx);
@@ -166,10 +186,11 @@ bool removeIdentifiedFile (const std::string& absolutePath, const FileIdentity& 
     const int dir = openParentWithoutLinks (absolutePath, leaf);
     if (dir < 0)
         return false;
-    struct stat st {};
+    struct stat st
+    {};
     const auto current = identityOf (dir, leaf);
     const bool removed = ::fstatat (dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && ownedRegularFile (st) && current
-                         && current->sameFile (identity) && ::unlinkat (dir, leaf.c_str(), 0) == 0;
+        && current->sameFile (identity) && ::unlinkat (dir, leaf.c_str(), 0) == 0;
     ::close (dir);
     return removed;
 }

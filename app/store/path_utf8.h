@@ -15,8 +15,6 @@ std::string pathToUtf8 (const std::filesystem::path& path);
 
 // Native file drag-and-drop exists only on other platforms; here files come through the
 // file dialogs, so these hooks do nothing and never call their handlers.
-void setupNativeFileDrop (void* nativeWindow,
-                          std::function<void (const std::string&)> onDrop,
-                          std::function<void (bool)> onHover);
+void setupNativeFileDrop (void* nativeWindow, std::function<void (const std::string&)> onDrop, std::function<void (bool)> onHover);
 void teardownNativeFileDrop();
 bool vanteloNativeDropInProgress();

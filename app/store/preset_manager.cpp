@@ -27,8 +27,15 @@ std::string generateUUID()
     std::mt19937 rng (entropy());
     const uint32_t d1 = rng(), d2 = rng(), d3 = rng(), d4 = rng(), d5 = rng(), d6 = rng();
     char text[40];
-    std::snprintf (text, sizeof (text), "%08x-%04x-%04x-%04x-%08x%04x", d6, d5 & 0xFFFFu, (d4 & 0x0FFFu) | 0x4000u,
-                   (d3 & 0x3FFFu) | 0x8000u, d2, d1 & 0xFFFFu);
+    std::snprintf (text,
+                   sizeof (text),
+                   "%08x-%04x-%04x-%04x-%08x%04x",
+                   d6,
+                   d5 & 0xFFFFu,
+                   (d4 & 0x0FFFu) | 0x4000u,
+                   (d3 & 0x3FFFu) | 0x8000u,
+                   d2,
+                   d1 & 0xFFFFu);
     return text;
 }
 
@@ -232,8 +239,7 @@ PresetManager::PresetManager (const std::string& folder)
     presetsPath = dir / "custom-presets-native.json";
 }
 
-PresetManager::PresetManager (const std::string& folder, const std::string& home)
-    : PresetManager (folder)
+PresetManager::PresetManager (const std::string& folder, const std::string& home) : PresetManager (folder)
 {
     homeOverride = home;
 }
@@ -361,8 +367,8 @@ bool PresetManager::writeDocument (json document, std::string* why) const
             document["presets"] = json::array();
         if (vantelo::writeFileAtomically (presetsPath, document.dump (2), &reason))
             return true;
-        std::fprintf (stderr, "[Vantelo] Failed to save custom presets: %s: %s\n", vantelo::pathToUtf8 (presetsPath).c_str(),
-                      reason.c_str());
+        std::fprintf (
+            stderr, "[Vantelo] Failed to save custom presets: %s: %s\n", vantelo::pathToUtf8 (presetsPath).c_str(), reason.c_str());
     }
     catch (const std::exception& e)
     {
@@ -477,7 +483,7 @@ int PresetManager::migrateLegacyPresetsIfNeeded (MigrationReport* report)
         std::error_code ec;
         const bool legacyExists = std::filesystem::exists (legacyPath, ec);
         if (ec)
-            return tell (0);  // cannot tell whether there is anything to import: try again next start
+            return tell (0); // cannot tell whether there is anything to import: try again next start
         if (! legacyExists)
         {
             writeMigrated (stored.document, {});

@@ -48,8 +48,8 @@ public:
     /** What a load could not use. */
     struct LoadReport
     {
-        int skipped = 0;          // entries left out (they stay in the file)
-        bool unreadable = false;  // the file as a whole could not be read
+        int skipped = 0; // entries left out (they stay in the file)
+        bool unreadable = false; // the file as a whole could not be read
     };
     /** The presets that could be read, each value limited to its range. With a report,
         every problem is also printed, one line each. */
@@ -63,7 +63,7 @@ public:
     /** What the import of the older preset file could not do. */
     struct MigrationReport
     {
-        int skipped = 0;             // entries left out, once the import was written
+        int skipped = 0; // entries left out, once the import was written
         bool fileUnreadable = false; // the older file could not be read: nothing imported, tried again next start
     };
     /** Imports the older preset file once; the number of presets imported and written.
@@ -82,9 +82,9 @@ private:
     struct Loaded
     {
         std::vector<CustomPresetDef> presets;
-        bool complete = false;  // the file parsed and may be rewritten (a missing file counts)
-        bool migrated = false;  // its "legacy_migrated" flag
-        int skipped = 0;        // entries that could not be read
+        bool complete = false; // the file parsed and may be rewritten (a missing file counts)
+        bool migrated = false; // its "legacy_migrated" flag
+        int skipped = 0; // entries that could not be read
         std::vector<std::string> problems;
         nlohmann::json document; // the file as read, rewritten with only the change made
     };

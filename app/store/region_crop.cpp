@@ -27,34 +27,35 @@ namespace vantelo_crop
 {
 namespace
 {
-    /** libsndfile's float WAV: the RIFF header, a 16-byte "fmt " chunk, "fact", a chunk
+/** libsndfile's float WAV: the RIFF header, a 16-byte "fmt " chunk, "fact", a chunk
         of 8 bytes a channel (a PEAK chunk, or padding where the PEAK chunk is turned off),
         then "data". The RIFF size field (the file's length less 8) must fit 32 bits. */
-    uint64_t maxDataBytes (uint32_t channels)
-    {
-        return 0xFFFFFFFFull - (64u + 8ull * channels);
-    }
-    std::atomic<uint32_t> cropCounter { 0 };
+uint64_t maxDataBytes (uint32_t channels)
+{
+    return 0xFFFFFFFFull - (64u + 8ull * channels);
+}
+std::atomic<uint32_t> cropCounter { 0 };
 
-    struct SndfileCloser
-    {
-        void operator() (SNDFILE* f) const { sf_close (f); }
-    };
+struct SndfileCloser
+{
+    void operator() (SNDFILE* f) const { sf_close (f); }
+};
 } // namespace
 
 namespace
 {
-    /** The folder is only used when it is a real directory of ours that nobody else can
+/** The folder is only used when it is a real directory of ours that nobody else can
         write into: a shared temporary folder lets other users plant links or files. */
-    bool isPrivateDirectory (const fs::path& dir)
-    {
-        struct stat st {};
-        if (lstat (dir.c_str(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != geteuid())
-            return false;
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && chmod (dir.c_str(), 0700) != 0)
-            return false;
-        return true;
-    }
+bool isPrivateDirectory (const fs::path& dir)
+{
+    struct stat st
+    {};
+    if (lstat (dir.c_str(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != geteuid())
+        return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && chmod (dir.c_str(), 0700) != 0)
+        return false;
+    return true;
+}
 } // namespace
 
 bool makePrivateDirectory (const std::string& dir)
@@ -85,12 +86,11 @@ std::string newCropPath()
     const std::string dir = cropDirectory();
     if (dir.empty())
         return {};
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
     const uint32_t counter = cropCounter.fetch_add (1u);
     return dir + "/" + kCropPrefix + std::to_string (getpid()) + "_" + std::to_string (static_cast<int64_t> (ms)) + "_"
-           + std::to_string (counter) + ".wav";
+        + std::to_string (counter) + ".wav";
 }
 
 bool cropFitsWavContainer (uint64_t frames, uint32_t channels)
@@ -139,14 +139,10 @@ void cleanupCropFiles()
     close (dir);
 }
 
-bool writeCroppedWavF32 (const std::string& source,
-                         const std::string& target,
-                         double start,
-                         double end,
+bool writeCroppedWavF32 (const std::string& source, const std::string& target, double start, double end,
                          const std::atomic<bool>* cancel)
 {
-    if (source.empty() || target.empty() || ! std::isfinite (start) || ! std::isfinite (end) || ! (start < end)
-        || start < 0.0)
+    if (source.empty() || target.empty() || ! std::isfinite (start) || ! std::isfinite (end) || ! (start < end) || start < 0.0)
         return false;
 
     auto decoder = vantelo::AudioDecoder::open (source);
@@ -210,7 +206,8 @@ bool writeCroppedWavF32 (const std::string& source,
         }
         const uint64_t want = std::min (remaining, chunkFrames);
         const auto got = static_cast<uint64_t> (decoder->read (interleaved.data(), static_cast<int64_t> (want)));
-        if (got > 0 && sf_writef_float (file.get(), interleaved.data(), static_cast<sf_count_t> (got)) != static_cast<sf_count_t> (got))
+        if (got > 0
+            && sf_writef_float (file.get(), interleaved.data(), static_cast<sf_count_t> (got)) != static_cast<sf_count_t> (got))
         {
             good = false;
             break;

@@ -26,9 +26,6 @@ bool cropFileIsRemovable (const std::string& name);
 void cleanupCropFiles();
 /** Decodes [start, end) seconds of source and writes them to target as a float WAV.
     Polls cancel before every chunk; on any failure leaves no partial file behind. */
-bool writeCroppedWavF32 (const std::string& source,
-                         const std::string& target,
-                         double start,
-                         double end,
+bool writeCroppedWavF32 (const std::string& source, const std::string& target, double start, double end,
                          const std::atomic<bool>* cancel);
 } // namespace vantelo_crop

@@ -8,18 +8,21 @@ namespace vantelo
 {
 namespace
 {
-    constexpr double kWholeFileMargin = 0.05;
-    constexpr double kMinAcceptedLength = 0.999;
-    constexpr double kSeekGuard = 0.001;
-    constexpr float kSilenceThreshold = 0.001f;
+constexpr double kWholeFileMargin = 0.05;
+constexpr double kMinAcceptedLength = 0.999;
+constexpr double kSeekGuard = 0.001;
+constexpr float kSilenceThreshold = 0.001f;
 
-    double clampUnit (double v) { return std::clamp (v, 0.0, 1.0); }
+double clampUnit (double v)
+{
+    return std::clamp (v, 0.0, 1.0);
+}
 
-    /** Bin index from a fraction in [0, 1]; truncates toward zero. */
-    int64_t binOf (double fraction, size_t n)
-    {
-        return static_cast<int64_t> (fraction * static_cast<double> (n));
-    }
+/** Bin index from a fraction in [0, 1]; truncates toward zero. */
+int64_t binOf (double fraction, size_t n)
+{
+    return static_cast<int64_t> (fraction * static_cast<double> (n));
+}
 } // namespace
 
 bool SampleRegion::isFullFile (double duration, double tolerance) const
@@ -40,8 +43,7 @@ SampleRegion SampleRegion::clampedToFileDuration (double duration) const
 }
 
 std::optional<SampleRegion> applyRegionBackstop (const std::optional<SampleRegion>& current,
-                                                 const std::optional<SampleRegion>& requested,
-                                                 double duration)
+                                                 const std::optional<SampleRegion>& requested, double duration)
 {
     if (! (duration > 0.0) || ! requested)
         return std::nullopt;

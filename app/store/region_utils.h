@@ -12,7 +12,7 @@ namespace vantelo
 {
 struct SampleRegion
 {
-    double start = 0.0;  // seconds from the beginning of the input file
+    double start = 0.0; // seconds from the beginning of the input file
     double end = 0.0;
 
     /** The region reaches within tol of both ends of the file. */
@@ -27,8 +27,7 @@ struct SampleRegion
 /** The single place where the current region is replaced: empty means the whole file;
     a request that would leave less than 0.999 s is ignored and current stays. */
 std::optional<SampleRegion> applyRegionBackstop (const std::optional<SampleRegion>& current,
-                                                 const std::optional<SampleRegion>& requested,
-                                                 double duration);
+                                                 const std::optional<SampleRegion>& requested, double duration);
 
 SampleRegion regionFromNormalized (double a, double b, double duration);
 std::pair<double, double> normalizedRange (const SampleRegion& region, double duration);

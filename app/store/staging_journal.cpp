@@ -308,7 +308,8 @@ int StagingJournal::removeAllNotedBeforeEnding()
 int StagingJournal::createNotedFile (const std::string& prefix, std::string& path, int mode)
 {
     return vantelo::createStagedName (
-        prefix, path,
+        prefix,
+        path,
         [] (const std::string& staged, vantelo::StagedStep step, int fd) {
             if (step == vantelo::StagedStep::begin)
                 noteBegin (staged);

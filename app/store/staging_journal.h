@@ -74,8 +74,8 @@ private:
     struct Note
     {
         int fd = -1;
-        std::string name;      // in the folder
-        std::string absolute;  // the staged file's path without links
+        std::string name; // in the folder
+        std::string absolute; // the staged file's path without links
         std::optional<own_files::FileIdentity> identity; // once the file is made
     };
     std::string folder;

@@ -11,75 +11,75 @@ namespace vantelo
 {
 namespace
 {
-    std::mutex reporterMutex;
-    std::shared_ptr<const std::function<void (const std::string&)>> threadFailureReporter;
+std::mutex reporterMutex;
+std::shared_ptr<const std::function<void (const std::string&)>> threadFailureReporter;
 
-    /** The reason error gives, found without allocating: a failure to allocate is itself
+/** The reason error gives, found without allocating: a failure to allocate is itself
         what is being reported, and there may be no memory to describe it with. The text
         lives as long as error does. */
-    const char* reasonOf (const std::exception_ptr& error) noexcept
+const char* reasonOf (const std::exception_ptr& error) noexcept
+{
+    try
     {
-        try
-        {
-            std::rethrow_exception (error);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return "out of memory";
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-        catch (...)
-        {
-            return "an unknown error";
-        }
+        std::rethrow_exception (error);
     }
+    catch (const std::bad_alloc&)
+    {
+        return "out of memory";
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+    catch (...)
+    {
+        return "an unknown error";
+    }
+}
 
-    /** "[Vantelo] The <task> <what>: <reason>" on standard error, then to the reporter. The
+/** "[Vantelo] The <task> <what>: <reason>" on standard error, then to the reporter. The
         line is written first and from the stack, so that it goes out even when nothing
         more can be allocated. */
-    void report (const std::string& task, const char* what, const char* reason) noexcept
+void report (const std::string& task, const char* what, const char* reason) noexcept
+{
+    std::fprintf (stderr, "[Vantelo] The %s %s: %s\n", task.c_str(), what, reason);
+    try
     {
-        std::fprintf (stderr, "[Vantelo] The %s %s: %s\n", task.c_str(), what, reason);
-        try
+        std::shared_ptr<const std::function<void (const std::string&)>> reporter;
         {
-            std::shared_ptr<const std::function<void (const std::string&)>> reporter;
-            {
-                std::lock_guard<std::mutex> lock (reporterMutex);
-                reporter = threadFailureReporter;
-            }
-            if (reporter != nullptr && *reporter)
-                (*reporter) ("The " + task + " " + what + ": " + reason);
+            std::lock_guard<std::mutex> lock (reporterMutex);
+            reporter = threadFailureReporter;
         }
-        catch (...)
-        {
-            // The line above already told what happened.
-        }
+        if (reporter != nullptr && *reporter)
+            (*reporter) ("The " + task + " " + what + ": " + reason);
     }
+    catch (...)
+    {
+        // The line above already told what happened.
+    }
+}
 
-    void recover (const std::string& task, const Recovery& recovery, const char* reason) noexcept
+void recover (const std::string& task, const Recovery& recovery, const char* reason) noexcept
+{
+    if (! recovery)
+        return;
+    try
     {
-        if (! recovery)
-            return;
+        recovery (reason);
+    }
+    catch (...)
+    {
+        const std::exception_ptr error = std::current_exception();
         try
         {
-            recovery (reason);
+            report (task + "'s recovery", "stopped", reasonOf (error));
         }
         catch (...)
         {
-            const std::exception_ptr error = std::current_exception();
-            try
-            {
-                report (task + "'s recovery", "stopped", reasonOf (error));
-            }
-            catch (...)
-            {
-                report (task, "stopped while recovering", reasonOf (error));
-            }
+            report (task, "stopped while recovering", reasonOf (error));
         }
     }
+}
 } // namespace
 
 void setThreadFailureReporter (std::function<void (const std::string&)> reporter)

@@ -6,16 +6,16 @@ namespace vantelo::UiPoster
 {
 namespace
 {
-    std::mutex& sinkMutex()
-    {
-        static auto* m = new std::mutex();  // never destroyed: detached threads may post at exit
-        return *m;
-    }
-    Sink& currentSink()
-    {
-        static auto* s = new Sink();
-        return *s;
-    }
+std::mutex& sinkMutex()
+{
+    static auto* m = new std::mutex(); // never destroyed: detached threads may post at exit
+    return *m;
+}
+Sink& currentSink()
+{
+    static auto* s = new Sink();
+    return *s;
+}
 } // namespace
 
 void install (Sink sink)

@@ -92,8 +92,13 @@ void trimQuietTail (float* x, int& n, int sr)
     const int fade = std::min (newLen / 20, saturateToInt (0.2f * static_cast<float> (sr)));
     if (fade > 0)
         fadeOutBefore (x, newLen, fade);
-    std::fprintf (stderr, "[Vantelo:Chain] DURATION: trimmed tail %.2fs → %.2fs (removed %.2fs, body=%.4f thr=%.4f)\n",
-                  seconds (n, sr), seconds (newLen, sr), seconds (n - newLen, sr), body, thr);
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] DURATION: trimmed tail %.2fs → %.2fs (removed %.2fs, body=%.4f thr=%.4f)\n",
+                  seconds (n, sr),
+                  seconds (newLen, sr),
+                  seconds (n - newLen, sr),
+                  body,
+                  thr);
     n = newLen;
 }
 
@@ -162,8 +167,10 @@ void levelIntro (float* x, int n, int sr)
             ++boosted;
     }
     std::fprintf (
-        stderr, "[Vantelo:Chain] DURATION: intro leveler — body@%.1fs, %.1f%% boosted (offline 2-pass, max +12dB, asymmetric)\n",
-        seconds (end, sr), boosted * 100.0 / end);
+        stderr,
+        "[Vantelo:Chain] DURATION: intro leveler — body@%.1fs, %.1f%% boosted (offline 2-pass, max +12dB, asymmetric)\n",
+        seconds (end, sr),
+        boosted * 100.0 / end);
 }
 
 /** Softens loud swells: a 2:1 reduction of a slow power envelope above 1.5 x its mean. */
@@ -198,7 +205,10 @@ void smoothEnvelope (float* x, int n, int sr)
             x[i] *= 1.0f / std::sqrt (r[static_cast<size_t> (i)] / thr);
             ++attenuated;
         }
-    std::fprintf (stderr, "[Vantelo:Chain] DURATION: envelope smoothing meanRMS=%.4f thr=%.4f (attenuated %.1f%%)\n", mean, thr,
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] DURATION: envelope smoothing meanRMS=%.4f thr=%.4f (attenuated %.1f%%)\n",
+                  mean,
+                  thr,
                   attenuated * 100.0 / n);
 }
 
@@ -260,8 +270,10 @@ bool chainHas (const std::vector<std::string>& chain, const char* id)
     the finaliser, the closing fade and the soft limit, in place. */
 int finishCorrected (ChainRun& run, int N, int stretchedFrom)
 {
-    std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (direct-to-mmap, saved ~%d MB)\n",
-                  seconds (N, run.sr), static_cast<int> ((static_cast<int64_t> (stretchedFrom) * 4) >> 20));
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (direct-to-mmap, saved ~%d MB)\n",
+                  seconds (N, run.sr),
+                  static_cast<int> ((static_cast<int64_t> (stretchedFrom) * 4) >> 20));
     if (run.cancelled())
         return VANTELO_GENERATE_CANCELLED;
     float* out = run.outputFor (N);
@@ -289,8 +301,11 @@ int finishCorrected (ChainRun& run, int N, int stretchedFrom)
         softLimit (out, N, run.host.sampleRate, run.host.cancel, run.threads >= 2);
     if (run.cancelled()) // the limit stops part-way when cancelled
         return VANTELO_GENERATE_CANCELLED;
-    std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE (direct-to-mmap) === %d samples (%.2fs) ch=%d\n", N,
-                  seconds (N, run.sr), run.outputIndex());
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] === CHAIN DONE (direct-to-mmap) === %d samples (%.2fs) ch=%d\n",
+                  N,
+                  seconds (N, run.sr),
+                  run.outputIndex());
     if (run.progress != nullptr)
         run.progress (0.95f, "Mastering", run.userData);
     return 0;
@@ -301,8 +316,10 @@ int finishCorrected (ChainRun& run, int N, int stretchedFrom)
 int writeUncorrected (ChainRun& run, int T, float targetSec)
 {
     MmapAudioBuffer& outputBuffer = run.host.output;
-    std::fprintf (stderr, "[Vantelo:Chain] DEBUG BYPASS: writing chain output %.2fs directly (target %.2fs — file will be short)\n",
-                  seconds (run.n, run.sr), static_cast<double> (targetSec));
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] DEBUG BYPASS: writing chain output %.2fs directly (target %.2fs — file will be short)\n",
+                  seconds (run.n, run.sr),
+                  static_cast<double> (targetSec));
     const int L = outputBuffer.numSamples;
     if ((L == 0 || (run.ch == 0 && L < T)) && ! run.host.allocateOutput (T, false))
         return VANTELO_ERROR_INTERNAL;
@@ -338,8 +355,10 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
     smoothEnvelope (run.work.data, run.n, run.sr);
     if (run.cancelled())
         return VANTELO_GENERATE_CANCELLED;
-    std::fprintf (stderr, "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
-                  seconds (run.n, run.sr), static_cast<double> (targetSec),
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
+                  seconds (run.n, run.sr),
+                  static_cast<double> (targetSec),
                   static_cast<double> (static_cast<float> (T) / static_cast<float> (run.n)));
 
     if (static_cast<float> (T) / static_cast<float> (run.n) > 100.0f)
@@ -348,7 +367,9 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
         const int xf = std::min (run.n / 4, saturateToInt (3.5f * sr));
         if (! preLoop (run.work, run.n, lp, xf))
             return VANTELO_ERROR_INTERNAL;
-        std::fprintf (stderr, "[Vantelo:Chain] DURATION: pre-looped to %.2fs, correction now %.2fx\n", seconds (lp, run.sr),
+        std::fprintf (stderr,
+                      "[Vantelo:Chain] DURATION: pre-looped to %.2fs, correction now %.2fx\n",
+                      seconds (lp, run.sr),
                       static_cast<double> (static_cast<float> (T) / static_cast<float> (lp)));
     }
 
@@ -415,8 +436,8 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
             std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction → %.2fs (fallback)\n", seconds (run.n, run.sr));
         }
         else
-            std::fprintf (stderr, "[Vantelo:Chain] DURATION: paulstretch correction failed, keeping %.2fs\n",
-                          seconds (run.n, run.sr));
+            std::fprintf (
+                stderr, "[Vantelo:Chain] DURATION: paulstretch correction failed, keeping %.2fs\n", seconds (run.n, run.sr));
     }
     return std::nullopt;
 }
@@ -468,8 +489,8 @@ int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade, int lengt
         const int copied = std::min (L, run.n);
         std::memcpy (out, run.work.data, static_cast<size_t> (copied) * sizeof (float));
         std::fill (out + copied, out + L, 0.0f);
-        std::fprintf (stderr, "[Vantelo:Chain] === CHAIN DONE === %d samples (%.2fs) ch=%d\n", L, seconds (L, run.sr),
-                      run.outputIndex());
+        std::fprintf (
+            stderr, "[Vantelo:Chain] === CHAIN DONE === %d samples (%.2fs) ch=%d\n", L, seconds (L, run.sr), run.outputIndex());
     }
     if (run.progress != nullptr)
         run.progress (0.95f, "Mastering", run.userData);
@@ -512,7 +533,9 @@ int finishChain (ChainRun& run)
             const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
             if (fade > 0 && ! monoFade)
                 fadeOutBefore (run.work.data, T, fade);
-            std::fprintf (stderr, "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n", seconds (run.n, run.sr),
+            std::fprintf (stderr,
+                          "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n",
+                          seconds (run.n, run.sr),
                           static_cast<double> (targetSec));
             run.n = T;
         }

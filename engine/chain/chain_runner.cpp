@@ -123,23 +123,31 @@ ModuleParams drawModuleParams (const ChainRun& run, const ChainRequest& request,
         if (id == "paulstretch" && (name == "window_size_sec" || name == "segment_duration"))
         {
             params.values[name] = range.min;
-            std::fprintf (stderr, "[Vantelo:Chain]   param %s.%s = %.4f (structural, no RNG)\n", id.c_str(), name.c_str(),
+            std::fprintf (stderr,
+                          "[Vantelo:Chain]   param %s.%s = %.4f (structural, no RNG)\n",
+                          id.c_str(),
+                          name.c_str(),
                           static_cast<double> (range.min));
             continue;
         }
         const float t = drawUnit (rng, chaos);
         const float value = range.min == range.max ? range.min : range.min + (range.max - range.min) * t;
         params.values[name] = value;
-        std::fprintf (stderr, "[Vantelo:Chain]   param %s.%s = %.4f (range [%.4f, %.4f]%s)\n", id.c_str(), name.c_str(),
-                      static_cast<double> (value), static_cast<double> (range.min), static_cast<double> (range.max),
+        std::fprintf (stderr,
+                      "[Vantelo:Chain]   param %s.%s = %.4f (range [%.4f, %.4f]%s)\n",
+                      id.c_str(),
+                      name.c_str(),
+                      static_cast<double> (value),
+                      static_cast<double> (range.min),
+                      static_cast<double> (range.max),
                       spatial && ch == 1 ? " [ch1]" : "");
     }
     if ((id == "paulstretch" || id == "spectral_freeze") && params.values.count ("phase_seed") == 0)
     {
         const float value = std::round (drawUnit (rng, chaos) * 999999.0f);
         params.values["phase_seed"] = value;
-        std::fprintf (stderr, "[Vantelo:Chain]   param %s.phase_seed = %.0f (auto-sampled)\n", id.c_str(),
-                      static_cast<double> (value));
+        std::fprintf (
+            stderr, "[Vantelo:Chain]   param %s.phase_seed = %.0f (auto-sampled)\n", id.c_str(), static_cast<double> (value));
     }
     if (id == "paulstretch")
     {
@@ -178,8 +186,8 @@ bool settleLevels (ChainRun& run, const std::string& id, float inRms)
         if (gain > 1.05f)
         {
             scale (x, run.n, gain);
-            std::fprintf (stderr, "[Vantelo:Chain] RMS compensation: rms %.4f/%.4f (ratio %.2f) → gain %.2f\n", rms, inRms,
-                          rms / inRms, gain);
+            std::fprintf (
+                stderr, "[Vantelo:Chain] RMS compensation: rms %.4f/%.4f (ratio %.2f) → gain %.2f\n", rms, inRms, rms / inRms, gain);
         }
     }
     peak = peakOf (x, run.n);
@@ -205,8 +213,11 @@ void trimEarly (ChainRun& run)
         const int fade = std::min (maxLen / 4, saturateToInt (2.0f * static_cast<float> (run.sr)));
         if (fade > 0)
             fadeOutBefore (run.work.data, maxLen, fade);
-        std::fprintf (stderr, "[Vantelo:Chain] Early trim: %.2fs → %.2fs (target=%.0fs)\n", seconds (run.n, run.sr),
-                      seconds (maxLen, run.sr), targetSec);
+        std::fprintf (stderr,
+                      "[Vantelo:Chain] Early trim: %.2fs → %.2fs (target=%.0fs)\n",
+                      seconds (run.n, run.sr),
+                      seconds (maxLen, run.sr),
+                      targetSec);
         run.n = maxLen;
     }
 }
@@ -225,8 +236,15 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     int nonZero;
     analyzeAudio (run.work.data, run.n, peak, rms, nonZero);
     const float inRms = rms;
-    std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: IN %d samples (%.2fs) peak=%.6f rms=%.6f\n", i + 1, count, id.c_str(),
-                  run.n, seconds (run.n, run.sr), peak, rms);
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] [%d/%d] %s: IN %d samples (%.2fs) peak=%.6f rms=%.6f\n",
+                  i + 1,
+                  count,
+                  id.c_str(),
+                  run.n,
+                  seconds (run.n, run.sr),
+                  peak,
+                  rms);
 
     const EngineProgressCallback progress = run.progress;
     void* const userData = run.userData;
@@ -248,8 +266,16 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     const int outCount = out.result.data != nullptr ? out.result.numSamples : 0;
     analyzeAudio (out.result.data, outCount, peak, rms, nonZero);
     const int outRate = out.result.sampleRate >= 1 ? out.result.sampleRate : run.sr;
-    std::fprintf (stderr, "[Vantelo:Chain] [%d/%d] %s: OUT %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d\n", i + 1, count,
-                  id.c_str(), outCount, outCount > 0 ? seconds (outCount, outRate) : 0.0, peak, rms, nonZero);
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] [%d/%d] %s: OUT %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d\n",
+                  i + 1,
+                  count,
+                  id.c_str(),
+                  outCount,
+                  outCount > 0 ? seconds (outCount, outRate) : 0.0,
+                  peak,
+                  rms,
+                  nonZero);
     if (peak < 1e-4f)
         std::fprintf (stderr, "[Vantelo:Chain] *** WARNING: %s produced SILENCE! ***\n", id.c_str());
 
@@ -273,8 +299,13 @@ void logChainStart (const ChainRun& run, const ChainRequest& request)
 {
     const auto& chain = request.chain;
     const int count = static_cast<int> (chain.size());
-    std::fprintf (stderr, "[Vantelo:Chain] === CHAIN START === ch=%d, %d modules, rngSeed=%u, chaos=%d, brightness=%d\n", run.ch,
-                  count, static_cast<uint32_t> (request.rngSeed), request.chaos, request.brightness);
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] === CHAIN START === ch=%d, %d modules, rngSeed=%u, chaos=%d, brightness=%d\n",
+                  run.ch,
+                  count,
+                  static_cast<uint32_t> (request.rngSeed),
+                  request.chaos,
+                  request.brightness);
     std::string modules = "[Vantelo:Chain] Modules: ";
     for (int i = 0; i < count; ++i)
         modules += chain[static_cast<size_t> (i)] + (i + 1 < count ? " -> " : "");
@@ -283,8 +314,14 @@ void logChainStart (const ChainRun& run, const ChainRequest& request)
     float peak, rms;
     int nonZero;
     analyzeAudio (run.work.data, run.n, peak, rms, nonZero);
-    std::fprintf (stderr, "[Vantelo:Chain] INPUT: %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d/%d\n", run.n,
-                  seconds (run.n, run.sr), peak, rms, nonZero, run.n);
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] INPUT: %d samples (%.2fs) peak=%.6f rms=%.6f nonZero=%d/%d\n",
+                  run.n,
+                  seconds (run.n, run.sr),
+                  peak,
+                  rms,
+                  nonZero,
+                  run.n);
 }
 } // namespace
 

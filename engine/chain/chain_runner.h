@@ -23,16 +23,15 @@ struct ChainHost
 {
     const float* input = nullptr; // the input channel the run starts from
     int inputLength = 0;
-    int sampleRate = 0;           // the input's rate, which the soft limit also uses
-    int inputChannels = 1;        // one channel: no mastering follows, so the chain end fades
-    int threads = 1;              // threads each module may use
-    CancelFlag cancel = nullptr;  // never null: the run looks at it between stages
+    int sampleRate = 0; // the input's rate, which the soft limit also uses
+    int inputChannels = 1; // one channel: no mastering follows, so the chain end fades
+    int threads = 1; // threads each module may use
+    CancelFlag cancel = nullptr; // never null: the run looks at it between stages
     MmapAudioBuffer& output;
     /** Maps the output for every channel; false (and no output) when a channel failed. */
     std::function<bool (int samples, bool mayUseTempDirectory)> allocateOutput;
     /** Hears each module's parameter values once it has run; may be empty. */
-    std::function<void (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial)>
-        resolved;
+    std::function<void (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial)> resolved;
     /** The input's working gain: a quiet take starts the chain at the level it is made
         for (1 leaves the input as it is). */
     float inputGain = 1.0f;

@@ -42,7 +42,10 @@ bool mapFileChannel (const char* tempDir, int index, uint64_t bytes, float*& dat
 }
 } // namespace
 
-MmapAudioBuffer::~MmapAudioBuffer() { release(); }
+MmapAudioBuffer::~MmapAudioBuffer()
+{
+    release();
+}
 
 void MmapAudioBuffer::allocateImpl (int channelCount, int sampleCount, const char* tempDir)
 {
@@ -72,9 +75,8 @@ void MmapAudioBuffer::allocateImpl (int channelCount, int sampleCount, const cha
             }
             std::fprintf (stderr, "[MmapAudioBuffer] File-backed alloc failed for ch %d, falling back to anonymous\n", i);
         }
-        void* p = bytesPerChannel > 0
-                      ? mmap (nullptr, bytesPerChannel, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                      : MAP_FAILED;
+        void* p = bytesPerChannel > 0 ? mmap (nullptr, bytesPerChannel, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                      : MAP_FAILED;
         if (p != MAP_FAILED)
             preferHugePages (p, bytesPerChannel);
         channels.push_back (p == MAP_FAILED ? nullptr : static_cast<float*> (p));

@@ -39,14 +39,16 @@ void ModuleResult::release() noexcept
     mappedBytes = 0;
 }
 
-MmapVector::~MmapVector() { reset(); }
+MmapVector::~MmapVector()
+{
+    reset();
+}
 
 MmapVector::MmapVector (MmapVector&& other) noexcept
     : data (std::exchange (other.data, nullptr)),
       size (std::exchange (other.size, 0)),
       mappedBytes (std::exchange (other.mappedBytes, 0))
-{
-}
+{}
 
 MmapVector& MmapVector::operator= (MmapVector&& other) noexcept
 {
@@ -139,7 +141,8 @@ std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LF
     {
         case LFOShape::Sine:
             for (int i = 0; i < numSamples && ! cancelRequestedAt (i, cancel); ++i)
-                out[(size_t) i] = (std::sin (static_cast<float> (i) / sr * (rateHz * 6.2831855f) + phase * 2.0f * 3.1415927f) + 1.0f) * 0.5f;
+                out[(size_t) i] = (std::sin (static_cast<float> (i) / sr * (rateHz * 6.2831855f) + phase * 2.0f * 3.1415927f) + 1.0f)
+                    * 0.5f;
             break;
 
         case LFOShape::Triangle:
@@ -204,8 +207,7 @@ std::vector<float> generateLFO (int numSamples, int sampleRate, float rateHz, LF
             break;
         }
 
-        default:
-            break;
+        default: break;
     }
     return out;
 }

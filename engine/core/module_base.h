@@ -106,11 +106,7 @@ class ModuleBase
 {
 public:
     virtual ~ModuleBase() = default;
-    virtual ModuleResult process (const float* input,
-                                  int numSamples,
-                                  int sampleRate,
-                                  ModuleParams& params,
-                                  Rng& rng,
+    virtual ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                   const ModuleProgressFn& progress) = 0;
     virtual const char* name() const = 0;
     virtual const char* description() const = 0;
@@ -125,11 +121,7 @@ class InPlaceProcessor
 {
 public:
     virtual ~InPlaceProcessor() = default;
-    virtual void processInPlace (float* samples,
-                                 int numSamples,
-                                 int sampleRate,
-                                 ModuleParams& params,
-                                 Rng& rng,
+    virtual void processInPlace (float* samples, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                  const ModuleProgressFn& progress) = 0;
 };
 

@@ -16,12 +16,11 @@ namespace
 // larger ones take the next entry of the second (the start of libstdc++'s prime list,
 // far beyond any module's parameter count).
 constexpr unsigned char kSmallBuckets[] = { 2, 2, 2, 3, 5, 5, 7, 7, 11, 11, 11, 11, 13, 13 };
-constexpr size_t kPrimes[] = { 17,   19,   23,   29,   31,   37,   41,   43,   47,   53,   59,   61,   67,   71,
-                               73,   79,   83,   89,   97,   103,  109,  113,  127,  137,  139,  149,  157,  167,
-                               179,  193,  199,  211,  227,  241,  257,  277,  293,  313,  337,  359,  383,  409,
-                               439,  467,  503,  541,  577,  619,  661,  709,  761,  823,  887,  953,  1031, 1109,
-                               1193, 1289, 1381, 1493, 1613, 1741, 1879, 2029, 2179, 2357, 2549, 2753, 2971, 3209,
-                               3469, 3739, 4027, 4349 };
+constexpr size_t kPrimes[] = { 17,   19,   23,   29,   31,   37,   41,   43,   47,   53,   59,   61,   67,   71,   73,
+                               79,   83,   89,   97,   103,  109,  113,  127,  137,  139,  149,  157,  167,  179,  193,
+                               199,  211,  227,  241,  257,  277,  293,  313,  337,  359,  383,  409,  439,  467,  503,
+                               541,  577,  619,  661,  709,  761,  823,  887,  953,  1031, 1109, 1193, 1289, 1381, 1493,
+                               1613, 1741, 1879, 2029, 2179, 2357, 2549, 2753, 2971, 3209, 3469, 3739, 4027, 4349 };
 
 uint64_t shiftMix (uint64_t v)
 {
@@ -159,7 +158,9 @@ bool ParamTable::operator== (const ParamTable& other) const
 
 ParamTable channelTable (const ParamTable& moduleRanges, int ch)
 {
-    const auto rightOnly = [] (const std::string& name) { return name.size() >= 2 && name.compare (name.size() - 2, 2, "@1") == 0; };
+    const auto rightOnly = [] (const std::string& name) {
+        return name.size() >= 2 && name.compare (name.size() - 2, 2, "@1") == 0;
+    };
     ParamTable table;
     for (const auto& [name, range] : moduleRanges)
         if (! rightOnly (name))

@@ -114,6 +114,7 @@ void forBothChannels (float* first, float* second, int numSamples, F&& f, int mi
             f (second);
         return;
     }
-    bothAtOnce (numSamples >= minSamples, [&] { f (first); }, [&] { f (second); });
+    bothAtOnce (
+        numSamples >= minSamples, [&] { f (first); }, [&] { f (second); });
 }
 } // namespace vantelo

@@ -21,8 +21,8 @@ inline T catmullRom (T p0, T p1, T p2, T p3, T t) noexcept
 {
     const T t2 = t * t;
     const T t3 = t2 * t;
-    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
-                   + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+    return 0.5f
+        * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
 }
 
 /** The read between samples k and k + 1 of x[0..last], t of the way; the four points are

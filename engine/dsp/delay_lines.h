@@ -118,8 +118,11 @@ inline bool blockRingReads (const float* ring, int length, int firstSlot, float 
             if (first + 6 < length)
             {
                 const float* p = ring + first;
-                const Float4 v = catmullRom ((Float4) _mm_loadu_ps (p + 3), (Float4) _mm_loadu_ps (p + 2),
-                                             (Float4) _mm_loadu_ps (p + 1), (Float4) _mm_loadu_ps (p), (Float4) t);
+                const Float4 v = catmullRom ((Float4) _mm_loadu_ps (p + 3),
+                                             (Float4) _mm_loadu_ps (p + 2),
+                                             (Float4) _mm_loadu_ps (p + 1),
+                                             (Float4) _mm_loadu_ps (p),
+                                             (Float4) t);
                 store (v);
                 continue;
             }

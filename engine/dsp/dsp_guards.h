@@ -60,8 +60,7 @@ inline void zeroNonFinite (float* samples, int64_t numSamples) noexcept
 class FiniteInput
 {
 public:
-    FiniteInput (const float* in, int numSamples)
-        : samples (in)
+    FiniteInput (const float* in, int numSamples) : samples (in)
     {
         if (numSamples <= 0)
             return;
@@ -121,16 +120,15 @@ inline float zeroNonFiniteAndPeak (float* samples, int64_t numSamples) noexcept
 /** What the peak guard does with samples that are not finite. */
 enum class NonFinite
 {
-    keep,    // left as they are; they do not count towards the peak
-    silence  // set to 0 first, so that one overflowed sample cannot hide the others
+    keep, // left as they are; they do not count towards the peak
+    silence // set to 0 first, so that one overflowed sample cannot hide the others
 };
 
 /** Peak guard: when the largest absolute sample exceeds threshold, scales the whole
     buffer so that the peak becomes target. */
 inline void peakGuard (float* samples, int64_t numSamples, float threshold, float target, NonFinite nonFinite) noexcept
 {
-    const float peak = nonFinite == NonFinite::silence ? zeroNonFiniteAndPeak (samples, numSamples)
-                                                       : peakOf (samples, numSamples);
+    const float peak = nonFinite == NonFinite::silence ? zeroNonFiniteAndPeak (samples, numSamples) : peakOf (samples, numSamples);
     if (peak > threshold)
     {
         const float gain = target / peak;

@@ -13,33 +13,33 @@ namespace simd
 {
 namespace
 {
-    // FFTW's planner is not thread-safe, executing a plan is: plans are made once per
-    // (size, direction) under a lock and then shared by every object of that size.
-    std::mutex planMutex;
-    std::map<std::pair<int, int>, fftwf_plan>& planCache()
-    {
-        static auto* cache = new std::map<std::pair<int, int>, fftwf_plan>();
-        return *cache;
-    }
+// FFTW's planner is not thread-safe, executing a plan is: plans are made once per
+// (size, direction) under a lock and then shared by every object of that size.
+std::mutex planMutex;
+std::map<std::pair<int, int>, fftwf_plan>& planCache()
+{
+    static auto* cache = new std::map<std::pair<int, int>, fftwf_plan>();
+    return *cache;
+}
 
-    fftwf_plan planFor (int n, bool forward)
-    {
-        std::lock_guard<std::mutex> lock (planMutex);
-        auto& cache = planCache();
-        const auto key = std::make_pair (n, forward ? 1 : -1);
-        if (auto it = cache.find (key); it != cache.end())
-            return it->second;
+fftwf_plan planFor (int n, bool forward)
+{
+    std::lock_guard<std::mutex> lock (planMutex);
+    auto& cache = planCache();
+    const auto key = std::make_pair (n, forward ? 1 : -1);
+    if (auto it = cache.find (key); it != cache.end())
+        return it->second;
 
-        auto* scratch = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) (n + 2)));
-        if (scratch == nullptr)
-            throw std::bad_alloc();
-        auto* spectrum = reinterpret_cast<fftwf_complex*> (scratch);
-        fftwf_plan plan = forward ? fftwf_plan_dft_r2c_1d (n, scratch, spectrum, FFTW_ESTIMATE)
-                                  : fftwf_plan_dft_c2r_1d (n, spectrum, scratch, FFTW_ESTIMATE);
-        fftwf_free (scratch);
-        cache.emplace (key, plan);
-        return plan;
-    }
+    auto* scratch = static_cast<float*> (fftwf_malloc (sizeof (float) * (size_t) (n + 2)));
+    if (scratch == nullptr)
+        throw std::bad_alloc();
+    auto* spectrum = reinterpret_cast<fftwf_complex*> (scratch);
+    fftwf_plan plan = forward ? fftwf_plan_dft_r2c_1d (n, scratch, spectrum, FFTW_ESTIMATE)
+                              : fftwf_plan_dft_c2r_1d (n, spectrum, scratch, FFTW_ESTIMATE);
+    fftwf_free (scratch);
+    cache.emplace (key, plan);
+    return plan;
+}
 } // namespace
 
 FftReal::FftReal (int n) : size (n)
@@ -54,7 +54,10 @@ FftReal::FftReal (int n) : size (n)
     assert (forwardPlan != nullptr && inversePlan != nullptr); // executing a null plan would crash
 }
 
-FftReal::~FftReal() { fftwf_free (work); }
+FftReal::~FftReal()
+{
+    fftwf_free (work);
+}
 
 void FftReal::forwardInPlace() noexcept
 {

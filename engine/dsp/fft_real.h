@@ -27,7 +27,7 @@ public:
         place here saves the copies in and out. */
     float* buffer() noexcept { return work; }
     void forwardInPlace() noexcept;
-    void inverseInPlace() noexcept;  // writes n samples scaled by 1/n
+    void inverseInPlace() noexcept; // writes n samples scaled by 1/n
     /** As inverseInPlace, but leaves the n samples unscaled, for a caller that folds the
         1/n into its next pass over them (multiplying there gives the same floats). */
     void inverseInPlaceUnscaled() noexcept;

@@ -51,7 +51,8 @@ __attribute__ ((target ("avx2"))) inline int pow2sEightAtATime (float* y, int n)
         __m128 f[2], lo[2], hi[2];
         for (int h = 0; h < 2; ++h)
         {
-            const __m256d t = _mm256_mul_pd (_mm256_cvtps_pd (h == 0 ? _mm256_castps256_ps128 (v) : _mm256_extractf128_ps (v, 1)), ln2);
+            const __m256d t = _mm256_mul_pd (_mm256_cvtps_pd (h == 0 ? _mm256_castps256_ps128 (v) : _mm256_extractf128_ps (v, 1)),
+                                             ln2);
             __m256d p = _mm256_add_pd (k120, _mm256_mul_pd (t, k720));
             p = _mm256_add_pd (k24, _mm256_mul_pd (t, p));
             p = _mm256_add_pd (k6, _mm256_mul_pd (t, p));
@@ -103,7 +104,7 @@ inline void pow2sAsFloat (float* y, int n) noexcept
         const __m128 hi = _mm_cvtpd_ps (_mm_add_pd (p, margin));
         const int sure = _mm_movemask_ps (_mm_and_ps (_mm_and_ps (_mm_cmpeq_ps (lo, f), _mm_cmpeq_ps (hi, f)),
                                                       _mm_cmple_ps (_mm_and_ps (v, absMask), small)))
-                         & 3;
+            & 3;
         const float y0 = y[j], y1 = y[j + 1];
         _mm_store_sd (reinterpret_cast<double*> (y + j), _mm_castps_pd (f));
         if (sure != 3)

@@ -30,8 +30,9 @@ inline double kernelSin (double x) noexcept
     const double z = x * x;
     const double v = z * x;
     const double r = 8.33333333332248946124e-03
-                     + z * (-1.98412698298579493134e-04
-                            + z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
+        + z
+            * (-1.98412698298579493134e-04
+               + z * (2.75573137070700676789e-06 + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
     return x + v * (-1.66666666666666324348e-01 + z * r);
 }
 
@@ -39,11 +40,13 @@ inline double kernelSin (double x) noexcept
 inline double kernelCos (double x) noexcept
 {
     const double z = x * x;
-    const double r = z * (4.16666666666666019037e-02
-                          + z * (-1.38888888888741095749e-03
-                                 + z * (2.48015872894767294178e-05
-                                        + z * (-2.75573143513906633035e-07
-                                               + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+    const double r = z
+        * (4.16666666666666019037e-02
+           + z
+               * (-1.38888888888741095749e-03
+                  + z
+                      * (2.48015872894767294178e-05
+                         + z * (-2.75573143513906633035e-07 + z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
     const double hz = 0.5 * z;
     const double w = 1.0 - hz;
     return w + (((1.0 - w) - hz) + z * r);
@@ -62,10 +65,22 @@ inline void sinCos (double x, double& s, double& c) noexcept
     const double ks = kernelSin (y), kc = kernelCos (y);
     switch (k & 3)
     {
-        case 0: s = ks; c = kc; break;
-        case 1: s = kc; c = -ks; break;
-        case 2: s = -ks; c = -kc; break;
-        default: s = -kc; c = ks; break;
+        case 0:
+            s = ks;
+            c = kc;
+            break;
+        case 1:
+            s = kc;
+            c = -ks;
+            break;
+        case 2:
+            s = -ks;
+            c = -kc;
+            break;
+        default:
+            s = -kc;
+            c = ks;
+            break;
     }
 }
 
@@ -183,8 +198,8 @@ namespace detail
     the two-lane loop's multiplies and adds in the same order (never fused) and keeps its
     value on the same condition, so the sines are the same bits on any processor. */
 __attribute__ ((target ("avx2"))) inline int narrowCubicsEightAtATime (const double* x, float* out, int n, double anchor,
-                                                                        double anchorSin, double anchorCos, double bound,
-                                                                        double maxStep) noexcept
+                                                                       double anchorSin, double anchorCos, double bound,
+                                                                       double maxStep) noexcept
 {
     const __m256d a = _mm256_set1_pd (anchor), c0 = _mm256_set1_pd (anchorSin), c1 = _mm256_set1_pd (anchorCos);
     const __m256d c2 = _mm256_set1_pd (-anchorSin / 2.0), c3 = _mm256_set1_pd (-anchorCos / 6.0);
@@ -199,11 +214,13 @@ __attribute__ ((target ("avx2"))) inline int narrowCubicsEightAtATime (const dou
             _mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (c3, d0), c2), d0), c1), d0), c0);
         const __m256d s1 = _mm256_add_pd (
             _mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (c3, d1), c2), d1), c1), d1), c0);
-        const __m256 lo = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (s1, margin)), _mm256_cvtpd_ps (_mm256_sub_pd (s0, margin)));
-        const __m256 hi = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_add_pd (s1, margin)), _mm256_cvtpd_ps (_mm256_add_pd (s0, margin)));
+        const __m256 lo = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_sub_pd (s1, margin)),
+                                           _mm256_cvtpd_ps (_mm256_sub_pd (s0, margin)));
+        const __m256 hi = _mm256_set_m128 (_mm256_cvtpd_ps (_mm256_add_pd (s1, margin)),
+                                           _mm256_cvtpd_ps (_mm256_add_pd (s0, margin)));
         const int sure = _mm256_movemask_ps (_mm256_cmp_ps (lo, hi, _CMP_EQ_OQ));
         const int near = _mm256_movemask_pd (_mm256_cmp_pd (_mm256_and_pd (d0, absMask), limit, _CMP_LE_OQ))
-                         | (_mm256_movemask_pd (_mm256_cmp_pd (_mm256_and_pd (d1, absMask), limit, _CMP_LE_OQ)) << 4);
+            | (_mm256_movemask_pd (_mm256_cmp_pd (_mm256_and_pd (d1, absMask), limit, _CMP_LE_OQ)) << 4);
         _mm256_storeu_ps (out + j, lo);
         if ((sure & near) == 255)
             continue;
@@ -251,7 +268,7 @@ inline void sinesOfNarrowStretch (const double* x, float* out, int n) noexcept
         const __m128 hi = _mm_movelh_ps (_mm_cvtpd_ps (_mm_add_pd (s0, margin)), _mm_cvtpd_ps (_mm_add_pd (s1, margin)));
         const int sure = _mm_movemask_ps (_mm_cmpeq_ps (lo, hi));
         const int near = _mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d0, absMask), limit))
-                         | (_mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d1, absMask), limit)) << 2);
+            | (_mm_movemask_pd (_mm_cmple_pd (_mm_and_pd (d1, absMask), limit)) << 2);
         _mm_storeu_ps (out + j, lo);
         if ((sure & near) == 15)
             continue;

@@ -19,14 +19,46 @@ template <typename T>
 using Maker = juce::dsp::IIR::ArrayCoefficients<T>;
 } // namespace
 
-template <typename T> Biquad<T> lowPass (double sr, T f) { return normalised (Maker<T>::makeLowPass (sr, f)); }
-template <typename T> Biquad<T> lowPass (double sr, T f, T q) { return normalised (Maker<T>::makeLowPass (sr, f, q)); }
-template <typename T> Biquad<T> highPass (double sr, T f) { return normalised (Maker<T>::makeHighPass (sr, f)); }
-template <typename T> Biquad<T> highPass (double sr, T f, T q) { return normalised (Maker<T>::makeHighPass (sr, f, q)); }
-template <typename T> Biquad<T> bandPass (double sr, T f, T q) { return normalised (Maker<T>::makeBandPass (sr, f, q)); }
-template <typename T> Biquad<T> lowShelf (double sr, T f, T q, T g) { return normalised (Maker<T>::makeLowShelf (sr, f, q, g)); }
-template <typename T> Biquad<T> highShelf (double sr, T f, T q, T g) { return normalised (Maker<T>::makeHighShelf (sr, f, q, g)); }
-template <typename T> Biquad<T> peak (double sr, T f, T q, T g) { return normalised (Maker<T>::makePeakFilter (sr, f, q, g)); }
+template <typename T>
+Biquad<T> lowPass (double sr, T f)
+{
+    return normalised (Maker<T>::makeLowPass (sr, f));
+}
+template <typename T>
+Biquad<T> lowPass (double sr, T f, T q)
+{
+    return normalised (Maker<T>::makeLowPass (sr, f, q));
+}
+template <typename T>
+Biquad<T> highPass (double sr, T f)
+{
+    return normalised (Maker<T>::makeHighPass (sr, f));
+}
+template <typename T>
+Biquad<T> highPass (double sr, T f, T q)
+{
+    return normalised (Maker<T>::makeHighPass (sr, f, q));
+}
+template <typename T>
+Biquad<T> bandPass (double sr, T f, T q)
+{
+    return normalised (Maker<T>::makeBandPass (sr, f, q));
+}
+template <typename T>
+Biquad<T> lowShelf (double sr, T f, T q, T g)
+{
+    return normalised (Maker<T>::makeLowShelf (sr, f, q, g));
+}
+template <typename T>
+Biquad<T> highShelf (double sr, T f, T q, T g)
+{
+    return normalised (Maker<T>::makeHighShelf (sr, f, q, g));
+}
+template <typename T>
+Biquad<T> peak (double sr, T f, T q, T g)
+{
+    return normalised (Maker<T>::makePeakFilter (sr, f, q, g));
+}
 
 template Biquad<float> lowPass (double, float);
 template Biquad<float> lowPass (double, float, float);

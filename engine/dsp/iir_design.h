@@ -18,13 +18,21 @@ namespace iir
 // Without a q the makers use 1/sqrt(2). Only the float designs (and the double high-pass
 // of the mastering's crossover) exist: a call that deduces another type fails to link
 // rather than quietly designing in another precision.
-template <typename T> Biquad<T> lowPass (double sampleRate, T frequency);
-template <typename T> Biquad<T> lowPass (double sampleRate, T frequency, T q);
-template <typename T> Biquad<T> highPass (double sampleRate, T frequency);
-template <typename T> Biquad<T> highPass (double sampleRate, T frequency, T q);
-template <typename T> Biquad<T> bandPass (double sampleRate, T frequency, T q);
-template <typename T> Biquad<T> lowShelf (double sampleRate, T frequency, T q, T gainFactor);
-template <typename T> Biquad<T> highShelf (double sampleRate, T frequency, T q, T gainFactor);
-template <typename T> Biquad<T> peak (double sampleRate, T frequency, T q, T gainFactor);
+template <typename T>
+Biquad<T> lowPass (double sampleRate, T frequency);
+template <typename T>
+Biquad<T> lowPass (double sampleRate, T frequency, T q);
+template <typename T>
+Biquad<T> highPass (double sampleRate, T frequency);
+template <typename T>
+Biquad<T> highPass (double sampleRate, T frequency, T q);
+template <typename T>
+Biquad<T> bandPass (double sampleRate, T frequency, T q);
+template <typename T>
+Biquad<T> lowShelf (double sampleRate, T frequency, T q, T gainFactor);
+template <typename T>
+Biquad<T> highShelf (double sampleRate, T frequency, T q, T gainFactor);
+template <typename T>
+Biquad<T> peak (double sampleRate, T frequency, T q, T gainFactor);
 } // namespace iir
 } // namespace vantelo

@@ -52,8 +52,10 @@ struct IirSection
         {
             if (cancelRequested (cancel))
                 return false;
-            run (std::min (kCancelCheckInterval, count - start), [&] (int i) { return in (start + i); },
-                 [&] (int i, T y) { out (start + i, y); });
+            run (
+                std::min (kCancelCheckInterval, count - start),
+                [&] (int i) { return in (start + i); },
+                [&] (int i, T y) { out (start + i, y); });
         }
         return true;
     }

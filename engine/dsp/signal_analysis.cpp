@@ -54,7 +54,7 @@ void computeBandEnergies (const float* samples, int count, int sampleRate, float
     const int start = count - n < 2 ? 0 : (count - n) / 2;
     for (int i = 0; i < n; ++i)
         buffer[static_cast<size_t> (i)] = samples[start + i]
-                                          * static_cast<float> (0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * i / n)));
+            * static_cast<float> (0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * i / n)));
     fft.performRealOnlyForwardTransform (buffer.data());
 
     // Bins past the transform's own size (short inputs that are not a power of two) read
@@ -171,7 +171,7 @@ struct ProbeBank
     probes all fit, where with sixteen registers the states and sums go through memory
     every sample and each sample's recursion waits on a store and a load. */
 __attribute__ ((target ("avx512f,avx512vl"))) void addProbeSumsInRegisters (const ProbeBank& bank, const float* x, int w,
-                                                                           __m128d (&sumPairs)[6]) noexcept
+                                                                            __m128d (&sumPairs)[6]) noexcept
 {
     addProbeSums (bank, x, w, sumPairs);
 }
@@ -208,7 +208,8 @@ ResonanceCuts findResonances (const float* const* channels, int numChannels, int
         B2[v] = _mm_loadu_ps (coefficients[2] + 4 * v), A1[v] = _mm_loadu_ps (coefficients[3] + 4 * v);
         A2[v] = _mm_loadu_ps (coefficients[4] + 4 * v);
     }
-    __m128d sumPairs[6] = { _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd() };
+    __m128d sumPairs[6] = { _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(),
+                            _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd() };
     const ProbeBank bank { B0, B1, B2, A1, A2 };
     for (int c = 0; c < numChannels; ++c)
         if (channels[c] != nullptr)
@@ -340,12 +341,12 @@ struct OversamplingTaps
 
     OversamplingTaps()
     {
-        static constexpr float phase0[12] = { 0.0017089843750f,  0.0109863281250f, -0.0196533203125f, 0.0332031250000f,
-                                              -0.0594482421875f, 0.1373291015625f, 0.9721679687500f,  -0.1022949218750f,
-                                              0.0476074218750f,  -0.0266113281250f, 0.0148925781250f, -0.0083007812500f };
-        static constexpr float phase1[12] = { -0.0291748046875f, 0.0292968750000f, -0.0517578125000f, 0.0891113281250f,
-                                              -0.1665039062500f, 0.4650878906250f, 0.7797851562500f,  -0.2003173828125f,
-                                              0.1015625000000f,  -0.0582275390625f, 0.0330810546875f, -0.0189208984375f };
+        static constexpr float phase0[12] = { 0.0017089843750f,  0.0109863281250f,  -0.0196533203125f, 0.0332031250000f,
+                                              -0.0594482421875f, 0.1373291015625f,  0.9721679687500f,  -0.1022949218750f,
+                                              0.0476074218750f,  -0.0266113281250f, 0.0148925781250f,  -0.0083007812500f };
+        static constexpr float phase1[12] = { -0.0291748046875f, 0.0292968750000f,  -0.0517578125000f, 0.0891113281250f,
+                                              -0.1665039062500f, 0.4650878906250f,  0.7797851562500f,  -0.2003173828125f,
+                                              0.1015625000000f,  -0.0582275390625f, 0.0330810546875f,  -0.0189208984375f };
         for (int j = 0; j < 12; ++j)
         {
             taps[j][0] = phase0[j];
@@ -373,7 +374,8 @@ struct OversamplingTaps
     m + 8 <= last (needs m >= 11), on a processor with eight-lane floats: the same
     products summed in the same order in every lane. Returns the maxima folded to four
     lanes (none NaN) and leaves m at the first output not read. */
-__attribute__ ((target ("avx2"))) __m128 oversampledEightAtATime (const OversamplingTaps& filter, const float* x, int& m, int last) noexcept
+__attribute__ ((target ("avx2"))) __m128 oversampledEightAtATime (const OversamplingTaps& filter, const float* x, int& m,
+                                                                  int last) noexcept
 {
     __m256 best = _mm256_setzero_ps();
     for (; m + 8 <= last; m += 8)
@@ -504,8 +506,8 @@ float oversampledTruePeak (const float* x, int n, int first, int last)
             p2 = _mm_add_ps (p2, _mm_mul_ps (_mm_load_ps (filter.spread[j][2]), v));
             p3 = _mm_add_ps (p3, _mm_mul_ps (_mm_load_ps (filter.spread[j][3]), v));
         }
-        const __m128 top
-            = _mm_max_ps (_mm_max_ps (magnitudeOf (p0), magnitudeOf (p1)), _mm_max_ps (magnitudeOf (p2), magnitudeOf (p3)));
+        const __m128 top = _mm_max_ps (_mm_max_ps (magnitudeOf (p0), magnitudeOf (p1)),
+                                       _mm_max_ps (magnitudeOf (p2), magnitudeOf (p3)));
         best = _mm_max_ps (top, best); // a NaN never raises it
     }
     for (; m < last; ++m)

@@ -67,7 +67,8 @@ inline __m128 hermiteIntervalPeak4 (const float* x, int k) noexcept
     const __m128 m1 = _mm_mul_ps (_mm_sub_ps (x2, x0), half);
     const auto at = [&] (float h00, float h10, float h01, float h11) {
         const __m128 a = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (h00), x0), _mm_mul_ps (_mm_set1_ps (h10), m0));
-        return _mm_andnot_ps (sign, _mm_sub_ps (_mm_add_ps (a, _mm_mul_ps (_mm_set1_ps (h01), x1)), _mm_mul_ps (_mm_set1_ps (h11), m1)));
+        return _mm_andnot_ps (sign,
+                              _mm_sub_ps (_mm_add_ps (a, _mm_mul_ps (_mm_set1_ps (h01), x1)), _mm_mul_ps (_mm_set1_ps (h11), m1)));
     };
     const __m128 p1 = at (0.84375f, 0.140625f, 0.15625f, 0.046875f);
     const __m128 p2 = at (0.5f, 0.125f, 0.5f, 0.125f);

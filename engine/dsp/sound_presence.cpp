@@ -7,15 +7,15 @@ namespace vantelo
 {
 namespace
 {
-    // 30 dB: a pause between words, the decayed tail of a note or the mere edge of a word
-    // falls under it; quiet but real passages of dynamic material stay above it. Energy
-    // rather than peak, because one loud sample at a window's edge says nothing about
-    // what the window holds.
-    constexpr double kSoundBelowLoudest = 1.0e-3;
-    // 15 dB: where a window that read a pause goes instead, well inside the sound.
-    constexpr double kFullBelowLoudest = 0.0316;
+// 30 dB: a pause between words, the decayed tail of a note or the mere edge of a word
+// falls under it; quiet but real passages of dynamic material stay above it. Energy
+// rather than peak, because one loud sample at a window's edge says nothing about
+// what the window holds.
+constexpr double kSoundBelowLoudest = 1.0e-3;
+// 15 dB: where a window that read a pause goes instead, well inside the sound.
+constexpr double kFullBelowLoudest = 0.0316;
 
-    constexpr char kHeard = 1, kFull = 2;
+constexpr char kHeard = 1, kFull = 2;
 } // namespace
 
 bool carriesOffset (const float* x, int64_t n) noexcept
@@ -71,7 +71,11 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, 
 }
 
 HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate, int length)
-    : x (samples), n (count), latest (std::max<int64_t> (0, count - length)), step (std::max (1, length / 8)), len (length),
+    : x (samples),
+      n (count),
+      latest (std::max<int64_t> (0, count - length)),
+      step (std::max (1, length / 8)),
+      len (length),
       stride (std::max (1, length / 512))
 {
     if (x == nullptr || len <= 0 || latest <= 0 || n > INT32_MAX)
@@ -107,7 +111,7 @@ int64_t HeardWindows::nearestWith (int64_t start, char flag) const
 {
     const auto at = [this] (int64_t g) { return std::min (latest, g * step); };
     const int64_t last = static_cast<int64_t> (grid.size()) - 1;
-    const int64_t below = start / step;  // the grid start at or before start
+    const int64_t below = start / step; // the grid start at or before start
     for (int64_t d = 0; d <= last; ++d)
     {
         const int64_t after = below + 1 + d, before = below - d;

@@ -61,7 +61,7 @@ private:
     int len, stride;
     bool centred = false;
     double sound = 0.0, full = 0.0;
-    std::vector<char> grid;  // of start g * step, the last one at latest: kHeard, kHeard | kFull, or 0
+    std::vector<char> grid; // of start g * step, the last one at latest: kHeard, kHeard | kFull, or 0
     bool anyHeard = false, anyFull = false;
 };
 } // namespace vantelo

@@ -17,7 +17,11 @@ std::vector<float> periodicHann (int n)
 }
 
 StftFrame::StftFrame (int size, Synthesis kind)
-    : frameSize (size), fft (size), analysis (periodicHann (size)), synthesis (analysis), product (analysis)
+    : frameSize (size),
+      fft (size),
+      analysis (periodicHann (size)),
+      synthesis (analysis),
+      product (analysis)
 {
     // The hops and bin counts of every module divide the frame by two and four.
     assert (size >= 4 && (size & (size - 1)) == 0);
@@ -61,83 +65,84 @@ void StftFrame::overlapAdd (float* output, float* weight, int64_t position, int6
 
 namespace spectral
 {
-    namespace
+namespace
+{
+// Each array's running value is carried in a register (read back from memory after
+// each store, the chain would also wait on store forwarding), and the arrays advance
+// in lock-step, so their latency-bound chains overlap.
+template <int Rows>
+void smoothRows (float* const* rows, int count, float alpha) noexcept
+{
+    const float keep = 1.0f - alpha;
+    float* x[Rows];
+    float y[Rows];
+#pragma GCC unroll 4
+    for (int r = 0; r < Rows; ++r)
+        x[r] = rows[r];
+    for (int round = 0; round < 2; ++round)
     {
-        // Each array's running value is carried in a register (read back from memory after
-        // each store, the chain would also wait on store forwarding), and the arrays advance
-        // in lock-step, so their latency-bound chains overlap.
-        template <int Rows>
-        void smoothRows (float* const* rows, int count, float alpha) noexcept
-        {
-            const float keep = 1.0f - alpha;
-            float* x[Rows];
-            float y[Rows];
+#pragma GCC unroll 4
+        for (int r = 0; r < Rows; ++r)
+            y[r] = x[r][0];
+        for (int k = 1; k < count; ++k)
 #pragma GCC unroll 4
             for (int r = 0; r < Rows; ++r)
-                x[r] = rows[r];
-            for (int round = 0; round < 2; ++round)
-            {
+                x[r][k] = y[r] = keep * y[r] + alpha * x[r][k];
 #pragma GCC unroll 4
-                for (int r = 0; r < Rows; ++r)
-                    y[r] = x[r][0];
-                for (int k = 1; k < count; ++k)
+        for (int r = 0; r < Rows; ++r)
+            y[r] = x[r][count - 1];
+        for (int k = count - 2; k >= 0; --k)
 #pragma GCC unroll 4
-                    for (int r = 0; r < Rows; ++r)
-                        x[r][k] = y[r] = keep * y[r] + alpha * x[r][k];
-#pragma GCC unroll 4
-                for (int r = 0; r < Rows; ++r)
-                    y[r] = x[r][count - 1];
-                for (int k = count - 2; k >= 0; --k)
-#pragma GCC unroll 4
-                    for (int r = 0; r < Rows; ++r)
-                        x[r][k] = y[r] = keep * y[r] + alpha * x[r][k];
-            }
-        }
-    } // namespace
-
-    void smoothBothWays (float* x, int count, float alpha) noexcept
-    {
-        smoothRows<1> (&x, count, alpha);
+            for (int r = 0; r < Rows; ++r)
+                x[r][k] = y[r] = keep * y[r] + alpha * x[r][k];
     }
+}
+} // namespace
 
-    void smoothBothWays (float* const* rows, int rowCount, int count, float alpha) noexcept
+void smoothBothWays (float* x, int count, float alpha) noexcept
+{
+    smoothRows<1> (&x, count, alpha);
+}
+
+void smoothBothWays (float* const* rows, int rowCount, int count, float alpha) noexcept
+{
+    for (; rowCount >= 4; rowCount -= 4, rows += 4)
+        smoothRows<4> (rows, count, alpha);
+    switch (rowCount)
     {
-        for (; rowCount >= 4; rowCount -= 4, rows += 4)
-            smoothRows<4> (rows, count, alpha);
-        switch (rowCount)
-        {
-            case 3: smoothRows<3> (rows, count, alpha); break;
-            case 2: smoothRows<2> (rows, count, alpha); break;
-            case 1: smoothRows<1> (rows, count, alpha); break;
-            default: break;
-        }
+        case 3: smoothRows<3> (rows, count, alpha); break;
+        case 2: smoothRows<2> (rows, count, alpha); break;
+        case 1: smoothRows<1> (rows, count, alpha); break;
+        default: break;
     }
+}
 
-    WeightDivisor::WeightDivisor (const float* weight, int64_t n) noexcept : floor (kReachedWeight * peakOf (weight, n)) {}
+WeightDivisor::WeightDivisor (const float* weight, int64_t n) noexcept : floor (kReachedWeight * peakOf (weight, n))
+{}
 
-    void divideOrKeepDry (float* output, const float* weight, const float* input, int64_t n) noexcept
+void divideOrKeepDry (float* output, const float* weight, const float* input, int64_t n) noexcept
+{
+    const float reached = kReachedWeight * peakOf (weight, n);
+    for (int64_t i = 0; i < n; ++i)
+        output[i] = weight[i] > reached ? output[i] / weight[i] : input[i];
+}
+
+void matchLevelMixAndCeil (float* output, const float* input, int64_t n, float wet) noexcept
+{
+    const float peakIn = peakOf (input, n);
+    // A stored parameter far outside its range can leave a frame not finite: it is
+    // dropped from the resynthesis rather than poisoning the mix and the ceiling.
+    const float peakOut = zeroNonFiniteAndPeak (output, n);
+    if (peakIn > 0.0f && peakOut > 0.0f)
     {
-        const float reached = kReachedWeight * peakOf (weight, n);
+        const float g = peakIn / peakOut;
         for (int64_t i = 0; i < n; ++i)
-            output[i] = weight[i] > reached ? output[i] / weight[i] : input[i];
+            output[i] *= g;
     }
-
-    void matchLevelMixAndCeil (float* output, const float* input, int64_t n, float wet) noexcept
-    {
-        const float peakIn = peakOf (input, n);
-        // A stored parameter far outside its range can leave a frame not finite: it is
-        // dropped from the resynthesis rather than poisoning the mix and the ceiling.
-        const float peakOut = zeroNonFiniteAndPeak (output, n);
-        if (peakIn > 0.0f && peakOut > 0.0f)
-        {
-            const float g = peakIn / peakOut;
-            for (int64_t i = 0; i < n; ++i)
-                output[i] *= g;
-        }
-        const float dry = 1.0f - wet;
-        for (int64_t i = 0; i < n; ++i)
-            output[i] = output[i] * wet + input[i] * dry;
-        peakGuard (output, n, 0.95f, 0.9f, NonFinite::silence);
-    }
+    const float dry = 1.0f - wet;
+    for (int64_t i = 0; i < n; ++i)
+        output[i] = output[i] * wet + input[i] * dry;
+    peakGuard (output, n, 0.95f, 0.9f, NonFinite::silence);
+}
 } // namespace spectral
 } // namespace vantelo

@@ -21,8 +21,8 @@ class StftFrame
 public:
     enum class Synthesis
     {
-        SquareRootHann,  // resynthesis window sqrt(w); weight w * sqrt(w)
-        Hann             // resynthesis window w; weight w * w
+        SquareRootHann, // resynthesis window sqrt(w); weight w * sqrt(w)
+        Hann // resynthesis window w; weight w * w
     };
 
     /** size must be a power of two of at least 4. */
@@ -60,42 +60,42 @@ private:
 
 namespace spectral
 {
-    /** Two rounds of a forward then backward one-pole smoother across count values, in
+/** Two rounds of a forward then backward one-pole smoother across count values, in
         place: y[k] = (1 - alpha) y[k -/+ 1] + alpha x[k]. Zero-phase, so peaks stay put. */
-    void smoothBothWays (float* values, int count, float alpha) noexcept;
+void smoothBothWays (float* values, int count, float alpha) noexcept;
 
-    /** The same on rowCount independent arrays, with results identical to one call each:
+/** The same on rowCount independent arrays, with results identical to one call each:
         the recursion is bound by latency, so four chains side by side cost little more than one. */
-    void smoothBothWays (float* const* rows, int rowCount, int count, float alpha) noexcept;
+void smoothBothWays (float* const* rows, int rowCount, int count, float alpha) noexcept;
 
-    /** Fraction of the largest overlap-added weight below which a sample counts as not
+/** Fraction of the largest overlap-added weight below which a sample counts as not
         reached by the frames. A modified frame is no longer window-shaped, so where the
         windows nearly vanish (the first frame's start, the last frame's tail) dividing
         by the bare weight blows its edges up into spikes many times the signal, and the
         peak rules that follow then turn the whole output down. Inside the input the
         frames overlap enough that no sample falls below it. */
-    inline constexpr float kReachedWeight = 0.1f;
+inline constexpr float kReachedWeight = 0.1f;
 
-    /** Divisor for overlap-added samples: the weight, floored at kReachedWeight of the
+/** Divisor for overlap-added samples: the weight, floored at kReachedWeight of the
         largest one, so that unreached samples fade out instead of spiking. */
-    class WeightDivisor
-    {
-    public:
-        WeightDivisor (const float* weight, int64_t n) noexcept;
-        float operator() (float weight) const noexcept { return weight > floor ? weight : floor; }
+class WeightDivisor
+{
+public:
+    WeightDivisor (const float* weight, int64_t n) noexcept;
+    float operator() (float weight) const noexcept { return weight > floor ? weight : floor; }
 
-    private:
-        float floor;
-    };
+private:
+    float floor;
+};
 
-    /** Divides each overlap-added sample by its weight where the frames reach it, and
+/** Divides each overlap-added sample by its weight where the frames reach it, and
         takes the dry input sample where they do not (weight at most kReachedWeight of
         the largest): the start, the tail after the last frame, an input shorter than a frame. */
-    void divideOrKeepDry (float* output, const float* weight, const float* input, int64_t n) noexcept;
+void divideOrKeepDry (float* output, const float* weight, const float* input, int64_t n) noexcept;
 
-    /** The ending shared by the modules that keep their input length: bring the
+/** The ending shared by the modules that keep their input length: bring the
         resynthesis to the input's peak, mix it with the dry input by wet, and pull a
         peak above 0.95 down to 0.9. Samples that are not finite count as silence. */
-    void matchLevelMixAndCeil (float* output, const float* input, int64_t n, float wet) noexcept;
+void matchLevelMixAndCeil (float* output, const float* input, int64_t n, float wet) noexcept;
 } // namespace spectral
 } // namespace vantelo

@@ -33,8 +33,8 @@ ParamRange* findRange (ParamRangeMap& ranges, const char* module, const char* pa
 void addLowpass (DreamscapePlan& plan)
 {
     auto& chain = plan.chain;
-    const auto source =
-        std::find_if (chain.begin(), chain.end(), [] (const std::string& id) { return id == "paulstretch" || id == "spectral_freeze"; });
+    const auto source = std::find_if (
+        chain.begin(), chain.end(), [] (const std::string& id) { return id == "paulstretch" || id == "spectral_freeze"; });
     chain.insert (source == chain.end() ? chain.begin() : source + 1, "lowpass");
 
     auto& lowpass = plan.ranges["lowpass"];
@@ -51,21 +51,28 @@ float lowpassFloor (bool darkChain, int brightness, const InputTone& tone)
     {
         // A chain dark by design keeps its character even on a dark input.
         if (tone.dark)
-            std::fprintf (stderr, "[Vantelo:Adaptive] DARK input + dark-by-design chain (LP max ≤ 2 kHz) — adaptive floor SKIPPED\n");
+            std::fprintf (stderr,
+                          "[Vantelo:Adaptive] DARK input + dark-by-design chain (LP max ≤ 2 kHz) — adaptive floor SKIPPED\n");
     }
     else if (tone.dark && tone.centroidHz > 100.0f)
     {
         floor = std::min (1.5f * tone.centroidHz, kDarkInputFloorCapHz);
-        std::fprintf (stderr, "[Vantelo:Adaptive] DARK input (centroid %.0f Hz) — LP cutoff floor raised to %.0f Hz\n",
-                      static_cast<double> (tone.centroidHz), static_cast<double> (floor));
+        std::fprintf (stderr,
+                      "[Vantelo:Adaptive] DARK input (centroid %.0f Hz) — LP cutoff floor raised to %.0f Hz\n",
+                      static_cast<double> (tone.centroidHz),
+                      static_cast<double> (floor));
     }
 
     if (brightness > 0 && tone.hfEdgeHz > floor)
     {
         const float brightFrac = static_cast<float> (brightness) / 100.0f;
         floor = std::max (floor, std::min (kLowpassCeilingHz, floor + (tone.hfEdgeHz - floor) * brightFrac));
-        std::fprintf (stderr, "[Vantelo:Brightness] +%d → LP cutoff floor raised to %.0f Hz (source HF edge %.0f Hz) to preserve source highs\n",
-                      brightness, static_cast<double> (floor), static_cast<double> (tone.hfEdgeHz));
+        std::fprintf (
+            stderr,
+            "[Vantelo:Brightness] +%d → LP cutoff floor raised to %.0f Hz (source HF edge %.0f Hz) to preserve source highs\n",
+            brightness,
+            static_cast<double> (floor),
+            static_cast<double> (tone.hfEdgeHz));
     }
     return floor;
 }
@@ -86,8 +93,10 @@ void applyDreamscapeRules (DreamscapePlan& plan, int chaos, int brightness, floa
     {
         const float d = std::min (targetSec, kFreezeCapSec);
         ranges["spectral_freeze"]["freeze_duration"] = ParamRange { d, d };
-        std::fprintf (stderr, "[Vantelo] Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
-                      static_cast<double> (d), static_cast<double> (targetSec));
+        std::fprintf (stderr,
+                      "[Vantelo] Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
+                      static_cast<double> (d),
+                      static_cast<double> (targetSec));
     }
 
     for (const auto& [module, params] : getBrightnessParamOverrides (brightness))

@@ -15,9 +15,9 @@ namespace vantelo
     too short to measure. */
 struct InputTone
 {
-    bool dark = false;         ///< classified DARK
+    bool dark = false; ///< classified DARK
     float centroidHz = 1000.0f; ///< spectral centroid
-    float hfEdgeHz = 0.0f;     ///< highest frequency within 50 dB of the spectrum's peak
+    float hfEdgeHz = 0.0f; ///< highest frequency within 50 dB of the spectrum's peak
 };
 
 struct DreamscapePlan
@@ -37,6 +37,6 @@ void applyDreamscapeRules (DreamscapePlan& plan, int chaos, int brightness, floa
 /** Builds the chain and ranges. styleId null means "lumineux"; presetId null or "" means
     no preset, and a known preset decides the style. generatorSeed seeds the generator the
     random style draws its chain from. */
-DreamscapePlan planDreamscape (const char* styleId, const char* presetId, int chaos, int brightness, int intensity,
-                               float minutes, uint32_t generatorSeed, const InputTone& tone);
+DreamscapePlan planDreamscape (const char* styleId, const char* presetId, int chaos, int brightness, int intensity, float minutes,
+                               uint32_t generatorSeed, const InputTone& tone);
 } // namespace vantelo

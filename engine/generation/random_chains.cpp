@@ -19,15 +19,41 @@ struct PoolEntry
 
 // Picks scan the pool in this order, so the order is part of what a seed produces.
 const PoolEntry kRandomModulePool[] = {
-    { "lowpass", 3 },           { "highpass", 2 },           { "eq_parametric", 1 },  { "reverb", 3 },
-    { "shimmer_reverb", 2 },    { "delay", 2 },              { "chorus", 2 },         { "stereo_width", 2 },
-    { "phaser", 2 },            { "breathing", 3 },          { "tremolo", 2 },        { "harmonic_tremolo", 1 },
-    { "polyrhythm_tremolo", 1 }, { "micro_drift", 1 },       { "tape_saturation", 2 }, { "bitcrush", 1 },
-    { "compressor", 2 },        { "ring_mod", 1 },           { "frequency_shifter", 1 }, { "spectral_blur", 2 },
-    { "spectral_freeze", 1 },   { "spectral_morph", 1 },     { "spectral_gate", 1 },  { "formant", 1 },
-    { "resonator", 1 },         { "chord_layer", 1 },        { "temporal_evolution", 2 }, { "glitch", 1 },
-    { "stutter", 1 },           { "harmonic_shift", 1 },     { "pitch", 1 },          { "pitch_drift", 1 },
-    { "reverse", 1 },           { "normalize", 1 },          { "fade", 1 },
+    { "lowpass", 3 },
+    { "highpass", 2 },
+    { "eq_parametric", 1 },
+    { "reverb", 3 },
+    { "shimmer_reverb", 2 },
+    { "delay", 2 },
+    { "chorus", 2 },
+    { "stereo_width", 2 },
+    { "phaser", 2 },
+    { "breathing", 3 },
+    { "tremolo", 2 },
+    { "harmonic_tremolo", 1 },
+    { "polyrhythm_tremolo", 1 },
+    { "micro_drift", 1 },
+    { "tape_saturation", 2 },
+    { "bitcrush", 1 },
+    { "compressor", 2 },
+    { "ring_mod", 1 },
+    { "frequency_shifter", 1 },
+    { "spectral_blur", 2 },
+    { "spectral_freeze", 1 },
+    { "spectral_morph", 1 },
+    { "spectral_gate", 1 },
+    { "formant", 1 },
+    { "resonator", 1 },
+    { "chord_layer", 1 },
+    { "temporal_evolution", 2 },
+    { "glitch", 1 },
+    { "stutter", 1 },
+    { "harmonic_shift", 1 },
+    { "pitch", 1 },
+    { "pitch_drift", 1 },
+    { "reverse", 1 },
+    { "normalize", 1 },
+    { "fade", 1 },
 };
 
 /** Modules a pick must not join. Tested against the pick's own list only, so the relation
@@ -85,8 +111,8 @@ bool conflictsWithChosen (const std::string& pick, const std::vector<std::string
     const auto it = conflicts.find (pick);
     if (it == conflicts.end())
         return false;
-    return std::any_of (it->second.begin(), it->second.end(),
-                        [&] (const std::string& other) { return chainContains (chosen, other); });
+    return std::any_of (
+        it->second.begin(), it->second.end(), [&] (const std::string& other) { return chainContains (chosen, other); });
 }
 } // namespace
 
@@ -98,11 +124,10 @@ bool chainContains (const std::vector<std::string>& chain, std::string_view id)
 int getModuleTier (const std::string& moduleId)
 {
     static const std::unordered_map<std::string, int> tiers {
-        { "paulstretch", 0 },  { "stretch", 0 },        { "reverse", 0 },         { "pitch", 0 },
-        { "harmonic_shift", 0 }, { "eq_parametric", 0 }, { "spectral_freeze", 0 }, { "spectral_morph", 0 },
-        { "stutter", 0 },      { "chord_layer", 0 },    { "reverb", 2 },          { "shimmer_reverb", 2 },
-        { "delay", 2 },        { "stereo_width", 2 },   { "spectral_blur", 2 },   { "compressor", 3 },
-        { "normalize", 3 },    { "fade", 3 },           { "micro_drift", 3 },
+        { "paulstretch", 0 },   { "stretch", 0 },         { "reverse", 0 },        { "pitch", 0 },        { "harmonic_shift", 0 },
+        { "eq_parametric", 0 }, { "spectral_freeze", 0 }, { "spectral_morph", 0 }, { "stutter", 0 },      { "chord_layer", 0 },
+        { "reverb", 2 },        { "shimmer_reverb", 2 },  { "delay", 2 },          { "stereo_width", 2 }, { "spectral_blur", 2 },
+        { "compressor", 3 },    { "normalize", 3 },       { "fade", 3 },           { "micro_drift", 3 },
     };
     const auto it = tiers.find (moduleId);
     return it != tiers.end() ? it->second : 1;
@@ -116,8 +141,9 @@ float adjustedWeight (float weight, float factor)
 
 std::vector<std::string> orderRandomPicks (std::vector<std::string> picks)
 {
-    std::stable_sort (picks.begin(), picks.end(),
-                      [] (const std::string& a, const std::string& b) { return getModuleTier (a) < getModuleTier (b); });
+    std::stable_sort (picks.begin(), picks.end(), [] (const std::string& a, const std::string& b) {
+        return getModuleTier (a) < getModuleTier (b);
+    });
 
     std::vector<std::string> chain { "paulstretch" };
     chain.insert (chain.end(), picks.begin(), picks.end());
@@ -127,8 +153,8 @@ std::vector<std::string> orderRandomPicks (std::vector<std::string> picks)
 
     if (! chainContains (chain, "reverb") && ! chainContains (chain, "shimmer_reverb") && ! chainContains (chain, "delay"))
     {
-        const auto firstFinisher =
-            std::find_if (chain.begin(), chain.end(), [] (const std::string& id) { return getModuleTier (id) == 3; });
+        const auto firstFinisher = std::find_if (
+            chain.begin(), chain.end(), [] (const std::string& id) { return getModuleTier (id) == 3; });
         chain.insert (firstFinisher, "reverb");
     }
     return chain;

@@ -24,7 +24,7 @@ struct EngineStyleData
     bool isRandom = false; ///< the chain is drawn by buildRandomChain instead
     std::string intensityModule = "paulstretch";
     std::string intensityParam = "stretch_factor";
-    float intensityMin = 3.0f;   ///< value at intensity 0
+    float intensityMin = 3.0f; ///< value at intensity 0
     float intensityMax = 100.0f; ///< value at intensity 100
 };
 

@@ -11,13 +11,14 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-typedef struct VanteloEngine VanteloEngine;
+    typedef struct VanteloEngine VanteloEngine;
 
-/** Progress: fraction 0..1, stage text valid only during the call, the caller's user data. */
-typedef void (*EngineProgressCallback) (float fraction, const char* stage, void* userData);
+    /** Progress: fraction 0..1, stage text valid only during the call, the caller's user data. */
+    typedef void (*EngineProgressCallback) (float fraction, const char* stage, void* userData);
 
 /** Success, from every function that returns a code. */
 #define VANTELO_OK 0
@@ -25,15 +26,15 @@ typedef void (*EngineProgressCallback) (float fraction, const char* stage, void*
 #define VANTELO_ERROR_INTERNAL (-9)
 
 /* vantelo_load_audio */
-#define VANTELO_LOAD_NO_FILE (-1)        /**< the path is null, empty or not an existing file */
-#define VANTELO_LOAD_UNREADABLE (-2)     /**< no reader accepts the file */
-#define VANTELO_LOAD_NO_SAMPLES (-3)     /**< the file yields no samples */
-#define VANTELO_LOAD_BAD_RATE (-4)       /**< sample rate outside 8000..192000 Hz */
-#define VANTELO_ERROR_TOO_LONG (-5)      /**< vantelo_load_audio_limited: longer than the limit */
+#define VANTELO_LOAD_NO_FILE (-1) /**< the path is null, empty or not an existing file */
+#define VANTELO_LOAD_UNREADABLE (-2) /**< no reader accepts the file */
+#define VANTELO_LOAD_NO_SAMPLES (-3) /**< the file yields no samples */
+#define VANTELO_LOAD_BAD_RATE (-4) /**< sample rate outside 8000..192000 Hz */
+#define VANTELO_ERROR_TOO_LONG (-5) /**< vantelo_load_audio_limited: longer than the limit */
 
 /* vantelo_generate, vantelo_generate_pro, vantelo_generate_pro_with_params */
-#define VANTELO_GENERATE_NO_INPUT (-1)   /**< no input loaded; also vantelo_test_all_modules */
-#define VANTELO_GENERATE_CANCELLED (-3)  /**< vantelo_cancel stopped it; no output is kept */
+#define VANTELO_GENERATE_NO_INPUT (-1) /**< no input loaded; also vantelo_test_all_modules */
+#define VANTELO_GENERATE_CANCELLED (-3) /**< vantelo_cancel stopped it; no output is kept */
 #define VANTELO_GENERATE_SILENT                                                                                                  \
     (-4) /**< the result came out silent from end to end while the
                                               input holds sound; no output is kept */
@@ -42,132 +43,97 @@ typedef void (*EngineProgressCallback) (float fraction, const char* stage, void*
 #define VANTELO_RESOLVED_NO_SUCH_INDEX (-1) /**< index negative or not below the count */
 
 /* vantelo_save_audio, vantelo_save_audio_with_progress */
-#define VANTELO_SAVE_NOTHING (-1)        /**< no output and no input, or a null path */
-#define VANTELO_SAVE_NO_WRITER (-2)      /**< no WAV writer for the file */
-#define VANTELO_SAVE_WRITE_FAILED (-3)   /**< nothing can be written beside the destination, a
+#define VANTELO_SAVE_NOTHING (-1) /**< no output and no input, or a null path */
+#define VANTELO_SAVE_NO_WRITER (-2) /**< no WAV writer for the file */
+#define VANTELO_SAVE_WRITE_FAILED                                                                                                \
+    (-3) /**< nothing can be written beside the destination, a
                                               block failed, the write was abandoned, or the
                                               file did not reach the disk whole */
 
 /* vantelo_convert_file */
-#define VANTELO_CONVERT_NULL_PATH (-1)   /**< a path is null */
-#define VANTELO_CONVERT_UNREADABLE (-2)  /**< no reader for the source */
-#define VANTELO_CONVERT_NO_SAMPLES (-3)  /**< the source holds no audio */
+#define VANTELO_CONVERT_NULL_PATH (-1) /**< a path is null */
+#define VANTELO_CONVERT_UNREADABLE (-2) /**< no reader for the source */
+#define VANTELO_CONVERT_NO_SAMPLES (-3) /**< the source holds no audio */
 #define VANTELO_CONVERT_CANNOT_OPEN (-4) /**< the destination cannot be opened */
-#define VANTELO_CONVERT_BAD_FORMAT (-5)  /**< a format code other than 0..3 */
-#define VANTELO_CONVERT_NO_WRITER (-6)   /**< no writer for the format and depth */
+#define VANTELO_CONVERT_BAD_FORMAT (-5) /**< a format code other than 0..3 */
+#define VANTELO_CONVERT_NO_WRITER (-6) /**< no writer for the format and depth */
 #define VANTELO_CONVERT_WRITE_FAILED (-7) /**< writing a block failed or was abandoned */
 
-// Lifetime and checks
-VanteloEngine* vantelo_engine_create (void);
-void vantelo_engine_destroy (VanteloEngine* engine);
-const char* vantelo_engine_version (void);
-bool vantelo_engine_validate_fft (void);
-/** Why the calling thread's last call that returned VANTELO_ERROR_INTERNAL failed: "out
+    // Lifetime and checks
+    VanteloEngine* vantelo_engine_create (void);
+    void vantelo_engine_destroy (VanteloEngine* engine);
+    const char* vantelo_engine_version (void);
+    bool vantelo_engine_validate_fft (void);
+    /** Why the calling thread's last call that returned VANTELO_ERROR_INTERNAL failed: "out
     of memory" or the error's own text; empty before any such call. After a load that
     returned a VANTELO_LOAD_* code, why it refused the file, in words for a message
     ("Permission denied", "the file is empty", "a folder, not a file", "an unsupported
     format (...)"). Valid until the thread's next failing call. */
-const char* vantelo_last_failure (void);
+    const char* vantelo_last_failure (void);
 
-// Input
-/** VANTELO_OK or a VANTELO_LOAD_* code; a rejected file leaves the previous input. */
-int vantelo_load_audio (VanteloEngine* engine, const char* path);
-/** vantelo_load_audio for a file that may be at most maxSeconds long (after the trailing
+    // Input
+    /** VANTELO_OK or a VANTELO_LOAD_* code; a rejected file leaves the previous input. */
+    int vantelo_load_audio (VanteloEngine* engine, const char* path);
+    /** vantelo_load_audio for a file that may be at most maxSeconds long (after the trailing
     silence the load trims). A longer one is refused with VANTELO_ERROR_TOO_LONG without
     being decoded past the limit (at once when its stated length holds audio beyond it); the
     engine keeps none of it, and the previous input stays as after any failed load. Then
     lengthSeconds, when not null, receives the file's length: its stated one when that lies
     beyond the limit, else the part decoded. */
-int vantelo_load_audio_limited (VanteloEngine* engine, const char* path, double maxSeconds, double* lengthSeconds);
-float vantelo_get_duration (VanteloEngine* engine);
-int vantelo_get_sample_rate (VanteloEngine* engine);
-int64_t vantelo_get_num_samples (VanteloEngine* engine);
-int vantelo_get_num_channels (VanteloEngine* engine);
-int vantelo_get_waveform_peaks (VanteloEngine* engine, float* out, int count);
+    int vantelo_load_audio_limited (VanteloEngine* engine, const char* path, double maxSeconds, double* lengthSeconds);
+    float vantelo_get_duration (VanteloEngine* engine);
+    int vantelo_get_sample_rate (VanteloEngine* engine);
+    int64_t vantelo_get_num_samples (VanteloEngine* engine);
+    int vantelo_get_num_channels (VanteloEngine* engine);
+    int vantelo_get_waveform_peaks (VanteloEngine* engine, float* out, int count);
 
-// Generation
-/** The three generations return VANTELO_OK, VANTELO_GENERATE_NO_INPUT,
+    // Generation
+    /** The three generations return VANTELO_OK, VANTELO_GENERATE_NO_INPUT,
     VANTELO_GENERATE_CANCELLED or VANTELO_GENERATE_SILENT. */
-int vantelo_generate (VanteloEngine* engine,
-                      const char* styleId,
-                      const char* presetId,
-                      int chaos,
-                      int brightness,
-                      int intensity,
-                      float minutes,
-                      uint64_t seed,
-                      EngineProgressCallback progress,
-                      void* userData);
-int vantelo_generate_pro (VanteloEngine* engine,
-                          const char** moduleIds,
-                          int moduleCount,
-                          int chaos,
-                          int brightness,
-                          float minutes,
-                          uint64_t seed,
-                          EngineProgressCallback progress,
-                          void* userData);
-int vantelo_generate_pro_with_params (VanteloEngine* engine,
-                                      const char** moduleIds,
-                                      int moduleCount,
-                                      const char** paramModules,
-                                      const char** paramNames,
-                                      const float* paramValues,
-                                      int paramCount,
-                                      int chaos,
-                                      int brightness,
-                                      float minutes,
-                                      uint64_t seed,
-                                      EngineProgressCallback progress,
-                                      void* userData);
-void vantelo_cancel (VanteloEngine* engine);
-void vantelo_set_sequential_stereo (VanteloEngine* engine, bool sequential);
-void vantelo_set_temp_directory (VanteloEngine* engine, const char* folder);
-int vantelo_get_resolved_param_count (VanteloEngine* engine);
-/** VANTELO_OK or VANTELO_RESOLVED_NO_SUCH_INDEX (nothing written). */
-int vantelo_get_resolved_param (VanteloEngine* engine,
-                                int index,
-                                char* moduleBuffer,
-                                int moduleBufferSize,
-                                char* paramBuffer,
-                                int paramBufferSize,
-                                float* value);
+    int vantelo_generate (VanteloEngine* engine, const char* styleId, const char* presetId, int chaos, int brightness,
+                          int intensity, float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
+    int vantelo_generate_pro (VanteloEngine* engine, const char** moduleIds, int moduleCount, int chaos, int brightness,
+                              float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
+    int vantelo_generate_pro_with_params (VanteloEngine* engine, const char** moduleIds, int moduleCount,
+                                          const char** paramModules, const char** paramNames, const float* paramValues,
+                                          int paramCount, int chaos, int brightness, float minutes, uint64_t seed,
+                                          EngineProgressCallback progress, void* userData);
+    void vantelo_cancel (VanteloEngine* engine);
+    void vantelo_set_sequential_stereo (VanteloEngine* engine, bool sequential);
+    void vantelo_set_temp_directory (VanteloEngine* engine, const char* folder);
+    int vantelo_get_resolved_param_count (VanteloEngine* engine);
+    /** VANTELO_OK or VANTELO_RESOLVED_NO_SUCH_INDEX (nothing written). */
+    int vantelo_get_resolved_param (VanteloEngine* engine, int index, char* moduleBuffer, int moduleBufferSize, char* paramBuffer,
+                                    int paramBufferSize, float* value);
 
-// Output
-float vantelo_get_output_duration (VanteloEngine* engine);
-int vantelo_get_output_waveform_peaks (VanteloEngine* engine, float* out, int count);
-const float* vantelo_get_output_channel_data (VanteloEngine* engine, int channel);
-int64_t vantelo_get_output_num_samples (VanteloEngine* engine);
-int vantelo_get_output_num_channels (VanteloEngine* engine);
-void vantelo_clear_output_buffer (VanteloEngine* engine);
-/** VANTELO_OK or a VANTELO_SAVE_* code; the destination is replaced only by a whole file. */
-int vantelo_save_audio (VanteloEngine* engine, const char* path);
-int vantelo_save_audio_with_progress (VanteloEngine* engine,
-                                      const char* path,
-                                      EngineProgressCallback progress,
-                                      void* userData);
+    // Output
+    float vantelo_get_output_duration (VanteloEngine* engine);
+    int vantelo_get_output_waveform_peaks (VanteloEngine* engine, float* out, int count);
+    const float* vantelo_get_output_channel_data (VanteloEngine* engine, int channel);
+    int64_t vantelo_get_output_num_samples (VanteloEngine* engine);
+    int vantelo_get_output_num_channels (VanteloEngine* engine);
+    void vantelo_clear_output_buffer (VanteloEngine* engine);
+    /** VANTELO_OK or a VANTELO_SAVE_* code; the destination is replaced only by a whole file. */
+    int vantelo_save_audio (VanteloEngine* engine, const char* path);
+    int vantelo_save_audio_with_progress (VanteloEngine* engine, const char* path, EngineProgressCallback progress, void* userData);
 
-// Files, seeds, memory and catalog
-/** VANTELO_OK or a VANTELO_CONVERT_* code. */
-int vantelo_convert_file (const char* sourcePath,
-                          const char* destinationPath,
-                          int format,
-                          int bits,
-                          EngineProgressCallback progress,
-                          void* userData);
-/** Ends every save and conversion under way, from any thread: each stops at its next block
+    // Files, seeds, memory and catalog
+    /** VANTELO_OK or a VANTELO_CONVERT_* code. */
+    int vantelo_convert_file (const char* sourcePath, const char* destinationPath, int format, int bits,
+                              EngineProgressCallback progress, void* userData);
+    /** Ends every save and conversion under way, from any thread: each stops at its next block
     and returns a failure, its temporary file is removed before this returns, and the file
     at its destination stays as it was. Later saves and conversions are not affected. For a
     program that must end before they could finish. Returns how many were ended. */
-int vantelo_abandon_file_writes (void);
-/** The system error number (errno) that made the calling thread's last failed save or
+    int vantelo_abandon_file_writes (void);
+    /** The system error number (errno) that made the calling thread's last failed save or
     conversion fail on its destination: nothing could be made beside it, a write, sync or
     close failed (ENOSPC, EDQUOT, EFBIG, EROFS, ENOENT...), or the final rename did; EISDIR
     for a folder at the destination, EEXIST for anything else there that is not a regular
     file or link, ECANCELED when it was abandoned. 0 when it failed for another reason (an
     unreadable source, a refused format), or did not fail. */
-int vantelo_last_file_error (void);
-/** Told, on the writing thread, the path of each temporary file a save or conversion is
+    int vantelo_last_file_error (void);
+    /** Told, on the writing thread, the path of each temporary file a save or conversion is
     about to make beside its destination (begin = 1, before the file exists), once it
     exists (begin = 2), and when that file is gone again, renamed or removed (begin = 0).
     Its name ends in ".vantelo-" and six letters or digits. Also told the destination's
@@ -175,22 +141,22 @@ int vantelo_last_file_error (void);
     vantelo_abandon_file_writes() could return: a destination that is itself a temporary
     file of the caller's is then known by the file now there. Null for none; set before
     writes. */
-typedef void (*VanteloStagingHook) (const char* stagedPath, int begin, void* userData);
-void vantelo_set_staging_hook (VanteloStagingHook hook, void* userData);
-uint64_t vantelo_encode_seed (int chaos, int brightness, int intensity, uint32_t generatorSeed);
-void vantelo_decode_seed (uint64_t seed, int* chaos, int* brightness, int* intensity, uint32_t* generatorSeed);
-int vantelo_estimate_peak_memory_mb (int sampleRate, int channels, float minutes);
-int vantelo_available_memory_mb (void);
-int vantelo_get_module_count (void);
-const char* vantelo_get_module_name (int index);
-int vantelo_get_factory_preset_count (void);
-const char* vantelo_get_factory_preset_id (int index);
-int vantelo_get_style_count (void);
-const char* vantelo_get_style_name (int index);
-/** VANTELO_OK when every module passes; a positive number, the count of modules that failed
+    typedef void (*VanteloStagingHook) (const char* stagedPath, int begin, void* userData);
+    void vantelo_set_staging_hook (VanteloStagingHook hook, void* userData);
+    uint64_t vantelo_encode_seed (int chaos, int brightness, int intensity, uint32_t generatorSeed);
+    void vantelo_decode_seed (uint64_t seed, int* chaos, int* brightness, int* intensity, uint32_t* generatorSeed);
+    int vantelo_estimate_peak_memory_mb (int sampleRate, int channels, float minutes);
+    int vantelo_available_memory_mb (void);
+    int vantelo_get_module_count (void);
+    const char* vantelo_get_module_name (int index);
+    int vantelo_get_factory_preset_count (void);
+    const char* vantelo_get_factory_preset_id (int index);
+    int vantelo_get_style_count (void);
+    const char* vantelo_get_style_name (int index);
+    /** VANTELO_OK when every module passes; a positive number, the count of modules that failed
     or could not be created, when some did not; VANTELO_GENERATE_NO_INPUT without input, or
     VANTELO_ERROR_INTERNAL. A count is never negative, so it cannot read as a code. */
-int vantelo_test_all_modules (VanteloEngine* engine, EngineProgressCallback progress, void* userData);
+    int vantelo_test_all_modules (VanteloEngine* engine, EngineProgressCallback progress, void* userData);
 
 #ifdef __cplusplus
 }

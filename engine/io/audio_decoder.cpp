@@ -34,13 +34,13 @@ namespace
 uint32_t le32 (const unsigned char* p) noexcept
 {
     return static_cast<uint32_t> (p[0]) | static_cast<uint32_t> (p[1]) << 8 | static_cast<uint32_t> (p[2]) << 16
-           | static_cast<uint32_t> (p[3]) << 24;
+        | static_cast<uint32_t> (p[3]) << 24;
 }
 
 uint32_t be32 (const unsigned char* p) noexcept
 {
     return static_cast<uint32_t> (p[3]) | static_cast<uint32_t> (p[2]) << 8 | static_cast<uint32_t> (p[1]) << 16
-           | static_cast<uint32_t> (p[0]) << 24;
+        | static_cast<uint32_t> (p[0]) << 24;
 }
 
 uint64_t le64 (const unsigned char* p) noexcept
@@ -64,8 +64,9 @@ int64_t headerClaim (int fd, bool aiff)
     const bool bigEndian = aiff || std::memcmp (head, "RIFX", 4) == 0;
     const bool rf64 = std::memcmp (head, "RF64", 4) == 0;
     auto u32 = [bigEndian] (const unsigned char* p) { return bigEndian ? be32 (p) : le32 (p); };
-    auto u16 = [bigEndian] (const unsigned char* p)
-    { return bigEndian ? static_cast<uint32_t> (p[0] << 8 | p[1]) : static_cast<uint32_t> (p[1] << 8 | p[0]); };
+    auto u16 = [bigEndian] (const unsigned char* p) {
+        return bigEndian ? static_cast<uint32_t> (p[0] << 8 | p[1]) : static_cast<uint32_t> (p[1] << 8 | p[0]);
+    };
 
     uint64_t dataBytes = 0, rf64DataBytes = 0;
     uint32_t channels = 0, bits = 0;
@@ -383,7 +384,8 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path, std::
     const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return refuse (std::strerror (errno));
-    struct stat st {};
+    struct stat st
+    {};
     if (fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode) || fcntl (fd, F_SETFL, 0) != 0)
     {
         std::string why = S_ISREG (st.st_mode) || st.st_mode == 0 ? std::string (std::strerror (errno))
@@ -460,8 +462,7 @@ std::unique_ptr<AudioDecoder> AudioDecoder::open (const std::string& path, std::
             decoder->kind = Container::Mp3;
             supported = subtype == SF_FORMAT_MPEG_LAYER_III;
             break;
-        default:
-            break;
+        default: break;
     }
     if (! supported)
         return refuse ("an unsupported format (" + formatDescription (info.format) + ")");
@@ -538,7 +539,10 @@ DecodedAudio::~DecodedAudio()
 }
 
 DecodedAudio::DecodedAudio (DecodedAudio&& other) noexcept
-    : data (std::move (other.data)), length (other.length), capacity (other.capacity), largest (other.largest)
+    : data (std::move (other.data)),
+      length (other.length),
+      capacity (other.capacity),
+      largest (other.largest)
 {
     other.data.clear();
     other.length = other.capacity = 0;
@@ -588,7 +592,9 @@ void DecodedAudio::reserve (int64_t frames)
         void* place = huge ? hugePagePlace (newBytes) : nullptr;
         void* grown = MAP_FAILED;
         if (p == nullptr)
-            grown = place != nullptr ? place : mmap (nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            grown = place != nullptr
+                ? place
+                : mmap (nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         else if (place != nullptr)
         {
             grown = mremap (p, oldBytes, newBytes, MREMAP_MAYMOVE | MREMAP_FIXED, place);
@@ -640,8 +646,7 @@ DecodedAudio decodeAudio (AudioDecoder& decoder, int channels, int64_t maxFrames
     const int64_t block = decodeBlockFrames (decoder.sampleRate(), fileChannels);
     const int64_t most = std::max (maxFrames, block);
     std::optional<PageFaulter> faulter;
-    auto grow = [&] (int64_t frames)
-    {
+    auto grow = [&] (int64_t frames) {
         const size_t had = static_cast<size_t> (out.capacity) * sizeof (float);
         if (faulter)
             faulter->stop();

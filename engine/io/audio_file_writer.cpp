@@ -191,7 +191,8 @@ mode_t currentUmask()
     any of them replaces only that entry. A folder or a device must never be replaced. */
 bool replaceable (const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (lstat (path.c_str(), &st) != 0)
         return true;
     return S_ISREG (st.st_mode) || S_ISLNK (st.st_mode);
@@ -299,9 +300,10 @@ bool StagedAudioFile::commit (int64_t minimumBytes)
         lastStagedError = ECANCELED;
         return false;
     }
-    struct stat st {};
-    const bool complete = ! record.failed && stat (path.c_str(), &st) == 0
-                          && static_cast<int64_t> (st.st_size) == record.end && record.end >= minimumBytes;
+    struct stat st
+    {};
+    const bool complete = ! record.failed && stat (path.c_str(), &st) == 0 && static_cast<int64_t> (st.st_size) == record.end
+        && record.end >= minimumBytes;
     lastStagedError = record.failed ? record.error : 0;
     if (complete)
     {

@@ -40,8 +40,10 @@ public:
             {
                 const __m128 a = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (draws + 2 * i)));
                 const __m128 b = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (draws + 2 * i + 4)));
-                const __m128 d1 = _mm_sub_ps (ssemath::unitFloats (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)))), _mm_set1_ps (0.5f));
-                const __m128 d2 = _mm_sub_ps (ssemath::unitFloats (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)))), _mm_set1_ps (0.5f));
+                const __m128 d1 = _mm_sub_ps (
+                    ssemath::unitFloats (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)))), _mm_set1_ps (0.5f));
+                const __m128 d2 = _mm_sub_ps (
+                    ssemath::unitFloats (_mm_castps_si128 (_mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)))), _mm_set1_ps (0.5f));
                 const __m128 x = _mm_loadu_ps (in + done + i);
                 _mm_storeu_ps (out + done + i, _mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (scale), _mm_add_ps (d1, d2))));
             }

@@ -6,7 +6,8 @@
 // headers still give the types, constants and each function's signature, and the
 // libraries opened are those of the major versions the headers describe.
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>

@@ -155,9 +155,9 @@ uint64_t smallestFrameBytes (std::string_view sampleEntry)
     fragment takes its share of the media data, at least its codec's smallest frame. */
 struct MediaBudget
 {
-    uint64_t bytes = 0;      // what the mdat boxes hold
-    uint64_t samples = 0;    // samples claimed so far, all tracks together
-    uint64_t runBytes = 0;   // the smallest frame of the tracks that fragments continue
+    uint64_t bytes = 0; // what the mdat boxes hold
+    uint64_t samples = 0; // samples claimed so far, all tracks together
+    uint64_t runBytes = 0; // the smallest frame of the tracks that fragments continue
 
     bool take (uint64_t count, uint64_t bytesEach)
     {
@@ -188,7 +188,9 @@ void eachWord (const BoxReader& file, int64_t from, uint64_t words, F&& f)
         for (uint64_t k = 0; k < n; ++k, ++i)
         {
             const unsigned char* w = block + k * 4;
-            if (! f (i, static_cast<uint32_t> (w[0]) << 24 | static_cast<uint32_t> (w[1]) << 16 | static_cast<uint32_t> (w[2]) << 8 | w[3]))
+            if (! f (i,
+                     static_cast<uint32_t> (w[0]) << 24 | static_cast<uint32_t> (w[1]) << 16 | static_cast<uint32_t> (w[2]) << 8
+                         | w[3]))
                 return;
         }
     }
@@ -294,7 +296,9 @@ bool sampleTablesFit (const BoxReader& file)
 {
     MediaBudget budget;
     eachBox (
-        file, 0, file.size,
+        file,
+        0,
+        file.size,
         [&] (std::string_view type, int64_t body, int64_t boxEnd) {
             if (type == "mdat")
                 budget.bytes += dataBytes (file.fd, body, boxEnd);
@@ -340,9 +344,10 @@ bool Mpeg4AudioReader::looksLikeMpeg4 (int fd)
 }
 
 Mpeg4AudioReader::Mpeg4AudioReader (const FfmpegLibrary& library, int fd, int64_t fileSize)
-    : ff (library), descriptor (fd), bytes (fileSize)
-{
-}
+    : ff (library),
+      descriptor (fd),
+      bytes (fileSize)
+{}
 
 Mpeg4AudioReader::~Mpeg4AudioReader() = default;
 
@@ -469,10 +474,10 @@ bool Mpeg4AudioReader::start()
     // Only the sample format changes: planar or integer samples to interleaved floats.
     AVChannelLayout layout {};
     const bool converts = ff.av_channel_layout_copy (&layout, &frame.ch_layout) == 0
-                          && ff.swr_alloc_set_opts2 (&pass->converter, &layout, AV_SAMPLE_FMT_FLT, rate, &layout,
-                                                  static_cast<AVSampleFormat> (frame.format), rate, 0, nullptr)
-                                 == 0
-                          && ff.swr_init (pass->converter) == 0;
+        && ff.swr_alloc_set_opts2 (
+               &pass->converter, &layout, AV_SAMPLE_FMT_FLT, rate, &layout, static_cast<AVSampleFormat> (frame.format), rate, 0, nullptr)
+            == 0
+        && ff.swr_init (pass->converter) == 0;
     ff.av_channel_layout_uninit (&layout);
     if (! converts)
     {
@@ -532,8 +537,9 @@ bool Mpeg4AudioReader::convertFrame (float* out)
 {
     const AVFrame& frame = *pass->frame;
     auto* target = reinterpret_cast<uint8_t*> (out);
-    return ff.swr_convert (pass->converter, &target, frame.nb_samples, const_cast<const uint8_t**> (frame.extended_data), frame.nb_samples)
-           == frame.nb_samples;
+    return ff.swr_convert (
+               pass->converter, &target, frame.nb_samples, const_cast<const uint8_t**> (frame.extended_data), frame.nb_samples)
+        == frame.nb_samples;
 }
 
 int64_t Mpeg4AudioReader::read (float* out, int64_t frames)
@@ -545,7 +551,8 @@ int64_t Mpeg4AudioReader::read (float* out, int64_t frames)
         if (pendingAt < pendingFrames)
         {
             const int64_t n = std::min (frames - done, pendingFrames - pendingAt);
-            std::memcpy (out + static_cast<size_t> (done) * width, pending.data() + static_cast<size_t> (pendingAt) * width,
+            std::memcpy (out + static_cast<size_t> (done) * width,
+                         pending.data() + static_cast<size_t> (pendingAt) * width,
                          static_cast<size_t> (n) * width * sizeof (float));
             pendingAt += n;
             done += n;

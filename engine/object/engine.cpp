@@ -122,8 +122,12 @@ int64_t trimmedLength (const DecodedAudio& decoded, int channels, int64_t total,
         const int64_t newLen = std::min (last + rate / 2, total);
         if (newLen < total / 2)
         {
-            std::fprintf (stderr, "[Vantelo] Trimmed trailing silence: %d -> %d samples (%.1fs -> %.1fs)\n", static_cast<int> (total),
-                          static_cast<int> (newLen), static_cast<double> (total) / rate, static_cast<double> (newLen) / rate);
+            std::fprintf (stderr,
+                          "[Vantelo] Trimmed trailing silence: %d -> %d samples (%.1fs -> %.1fs)\n",
+                          static_cast<int> (total),
+                          static_cast<int> (newLen),
+                          static_cast<double> (total) / rate,
+                          static_cast<double> (newLen) / rate);
             return newLen;
         }
     }
@@ -184,7 +188,7 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
     // Only the plain-sample containers can be held against their file's size; their checked
     // length may pre-size the input. Any other claim only bounds the decode.
     const bool plainSamples = decoder->container() == AudioDecoder::Container::Wav
-                              || decoder->container() == AudioDecoder::Container::Aiff;
+        || decoder->container() == AudioDecoder::Container::Aiff;
     if (plainSamples)
     {
         const int bits = decoder->bitsPerSample();
@@ -193,8 +197,11 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
         const int64_t estimate = size > 100 && frameBytes > 0 ? (size - 44) / frameBytes : 0;
         if (length > 2 * estimate)
         {
-            std::fprintf (stderr, "[Vantelo] WARNING: %s header reports %lld samples but file size suggests ~%lld — correcting\n",
-                          decoder->formatName(), static_cast<long long> (length), static_cast<long long> (estimate));
+            std::fprintf (stderr,
+                          "[Vantelo] WARNING: %s header reports %lld samples but file size suggests ~%lld — correcting\n",
+                          decoder->formatName(),
+                          static_cast<long long> (length),
+                          static_cast<long long> (estimate));
             length = estimate;
         }
     }
@@ -202,8 +209,10 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
         length = kMaxInputSamples; // no stated length: the end of the stream decides
     if (length > kMaxInputSamples)
     {
-        std::fprintf (stderr, "[Vantelo] WARNING: Capping sample count from %lld to %lld\n",
-                      static_cast<long long> (length), static_cast<long long> (kMaxInputSamples));
+        std::fprintf (stderr,
+                      "[Vantelo] WARNING: Capping sample count from %lld to %lld\n",
+                      static_cast<long long> (length),
+                      static_cast<long long> (kMaxInputSamples));
         length = kMaxInputSamples;
     }
     if (length < 1 || channels < 1)
@@ -287,10 +296,14 @@ void VanteloEngineImpl::measureInputProfile()
     const float* left = inputBuffer.getReadPointer (0);
     const float* right = inputBuffer.getNumChannels() > 1 ? inputBuffer.getReadPointer (1) : left;
     inputProfile = measureSpectralProfile (left, right, inputBuffer.getNumSamples(), sampleRate);
-    std::fprintf (stderr, "[Vantelo:Input] tonal class=%s centroid=%.0f Hz low=%+.1f dB mid=%+.1f dB high=%+.1f dB bass/mid=%+.1f dB\n",
-                  tonalClassName (classifyTone (inputProfile)), static_cast<double> (inputProfile.centroidHz),
-                  static_cast<double> (inputProfile.low), static_cast<double> (inputProfile.mid),
-                  static_cast<double> (inputProfile.high), static_cast<double> (inputProfile.lowMinusMid));
+    std::fprintf (stderr,
+                  "[Vantelo:Input] tonal class=%s centroid=%.0f Hz low=%+.1f dB mid=%+.1f dB high=%+.1f dB bass/mid=%+.1f dB\n",
+                  tonalClassName (classifyTone (inputProfile)),
+                  static_cast<double> (inputProfile.centroidHz),
+                  static_cast<double> (inputProfile.low),
+                  static_cast<double> (inputProfile.mid),
+                  static_cast<double> (inputProfile.high),
+                  static_cast<double> (inputProfile.lowMinusMid));
 }
 
 float VanteloEngineImpl::getDuration() const
@@ -300,12 +313,14 @@ float VanteloEngineImpl::getDuration() const
 
 int VanteloEngineImpl::getWaveformPeaks (float* out, int count) const
 {
-    return waveformPeaks (inputBuffer.getArrayOfReadPointers(), inputBuffer.getNumChannels(), inputBuffer.getNumSamples(), out, count);
+    return waveformPeaks (
+        inputBuffer.getArrayOfReadPointers(), inputBuffer.getNumChannels(), inputBuffer.getNumSamples(), out, count);
 }
 
 int VanteloEngineImpl::getOutputWaveformPeaks (float* out, int count) const
 {
-    return waveformPeaks (outputBuffer.channels.data(), static_cast<int> (outputBuffer.channels.size()), outputBuffer.numSamples, out, count);
+    return waveformPeaks (
+        outputBuffer.channels.data(), static_cast<int> (outputBuffer.channels.size()), outputBuffer.numSamples, out, count);
 }
 
 float VanteloEngineImpl::getOutputDuration() const
@@ -325,7 +340,8 @@ const float* VanteloEngineImpl::getOutputChannelData (int channel) const
 void VanteloEngineImpl::clearOutputBuffer()
 {
     const size_t mb = (static_cast<size_t> (std::max (0, outputBuffer.numSamples))
-                       * static_cast<size_t> (std::max (0, outputBuffer.numChannels)) * 4u) >> 20;
+                       * static_cast<size_t> (std::max (0, outputBuffer.numChannels)) * 4u)
+        >> 20;
     outputBuffer.release();
     {
         std::lock_guard<std::mutex> lock (resolvedParamsMutex);
@@ -340,14 +356,14 @@ int VanteloEngineImpl::getResolvedParamCount()
     return static_cast<int> (resolvedParams.size());
 }
 
-int VanteloEngineImpl::getResolvedParam (int index, char* moduleBuffer, int moduleSize, char* paramBuffer, int paramSize, float* value)
+int VanteloEngineImpl::getResolvedParam (int index, char* moduleBuffer, int moduleSize, char* paramBuffer, int paramSize,
+                                         float* value)
 {
     std::lock_guard<std::mutex> lock (resolvedParamsMutex);
     if (index < 0 || index >= static_cast<int> (resolvedParams.size()))
         return VANTELO_RESOLVED_NO_SUCH_INDEX;
     const auto& record = resolvedParams[static_cast<size_t> (index)];
-    auto copyOut = [] (char* dest, int size, const std::string& text)
-    {
+    auto copyOut = [] (char* dest, int size, const std::string& text) {
         if (dest == nullptr || size <= 0)
             return;
         const size_t n = std::min (text.size(), static_cast<size_t> (size - 1));
@@ -370,8 +386,9 @@ bool VanteloEngineImpl::validateFFT()
     fft.performRealOnlyForwardTransform (x.data(), false);
     float best = 0.0f;
     for (int k = 0; k < 1024; ++k)
-        best = std::max (best, std::sqrt (x[static_cast<size_t> (2 * k)] * x[static_cast<size_t> (2 * k)]
-                                          + x[static_cast<size_t> (2 * k + 1)] * x[static_cast<size_t> (2 * k + 1)]));
+        best = std::max (best,
+                         std::sqrt (x[static_cast<size_t> (2 * k)] * x[static_cast<size_t> (2 * k)]
+                                    + x[static_cast<size_t> (2 * k + 1)] * x[static_cast<size_t> (2 * k + 1)]));
     return best > 0.0f;
 }
 

@@ -9,8 +9,8 @@
 
 namespace vantelo
 {
-void VanteloEngineImpl::recordResolved (const std::string& module, const std::unordered_map<std::string, float>& values,
-                                        int ch, bool spatial)
+void VanteloEngineImpl::recordResolved (const std::string& module, const std::unordered_map<std::string, float>& values, int ch,
+                                        bool spatial)
 {
     std::lock_guard<std::mutex> lock (resolvedParamsMutex);
     if (ch == 0)
@@ -49,8 +49,9 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
                      &cancelFlag,
                      outputBuffer,
                      [this] (int samples, bool mayUseTempDirectory) { return allocateOutput (samples, mayUseTempDirectory); },
-                     [this, ch] (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial)
-                     { recordResolved (module, values, ch, spatial); },
+                     [this, ch] (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial) {
+                         recordResolved (module, values, ch, spatial);
+                     },
                      workingGain };
     return runChain (host, { chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData, ch });
 }

@@ -25,18 +25,16 @@ struct WriterChoice
     std::unique_ptr<juce::AudioFormat> format;
     int bits = 0;
     int quality = 0;
-    int headerBytes = 0;       // plain samples after a header of at least this size: the
-                               // file's size tells whether all of them arrived
-    bool dithered = false;     // integer samples below 32 bit, but not a lossless copy
+    int headerBytes = 0; // plain samples after a header of at least this size: the
+        // file's size tells whether all of them arrived
+    bool dithered = false; // integer samples below 32 bit, but not a lossless copy
 };
 
 bool chooseWriter (int code, int depth, WriterChoice& choice)
 {
     switch (static_cast<ExportFormat> (code))
     {
-        case ExportFormat::Wav:
-            choice = { std::make_unique<juce::WavAudioFormat>(), depth, 0, 44, depth < 32 };
-            return true;
+        case ExportFormat::Wav: choice = { std::make_unique<juce::WavAudioFormat>(), depth, 0, 44, depth < 32 }; return true;
         case ExportFormat::Flac:
             // At 16 bit dithered as WAV and AIFF are; at 24 bit a lossless copy of a
             // 24-bit result, sample for sample.
@@ -45,9 +43,7 @@ bool chooseWriter (int code, int depth, WriterChoice& choice)
         case ExportFormat::OggVorbis:
             choice = { std::make_unique<juce::OggVorbisAudioFormat>(), 0, 6, 0, false }; // quality 6: "192 kbps"
             return true;
-        case ExportFormat::Aiff:
-            choice = { std::make_unique<juce::AiffAudioFormat>(), depth, 0, 54, depth < 32 };
-            return true;
+        case ExportFormat::Aiff: choice = { std::make_unique<juce::AiffAudioFormat>(), depth, 0, 54, depth < 32 }; return true;
     }
     return false;
 }
@@ -67,16 +63,14 @@ bool readsBackWhole (juce::AudioFormat& format, const juce::File& file, int64_t 
 }
 } // namespace
 
-int convertAudioFile (const char* sourcePath, const char* destinationPath, int format, int bits,
-                      EngineProgressCallback callback, void* userData)
+int convertAudioFile (const char* sourcePath, const char* destinationPath, int format, int bits, EngineProgressCallback callback,
+                      void* userData)
 {
     if (sourcePath == nullptr || destinationPath == nullptr)
         return VANTELO_CONVERT_NULL_PATH;
 
-    auto decoder = AudioDecoder::open (juce::File::getCurrentWorkingDirectory()
-                                           .getChildFile (juce::String::fromUTF8 (sourcePath))
-                                           .getFullPathName()
-                                           .toStdString());
+    auto decoder = AudioDecoder::open (
+        juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (sourcePath)).getFullPathName().toStdString());
     if (decoder == nullptr)
         return VANTELO_CONVERT_UNREADABLE;
     // The stated length only scales the progress: the stream's end decides how much is
@@ -126,7 +120,8 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
                 dither.add (block.getReadPointer (c), block.getWritePointer (c), n, ditherAmplitude);
         if (staged.abandoned())
             return VANTELO_CONVERT_WRITE_FAILED;
-        if (! (rounded ? writeRoundedToDepth (*writer, block, n, choice.bits, scratch) : writer->writeFromAudioSampleBuffer (block, 0, n)))
+        if (! (rounded ? writeRoundedToDepth (*writer, block, n, choice.bits, scratch)
+                       : writer->writeFromAudioSampleBuffer (block, 0, n)))
             return VANTELO_CONVERT_WRITE_FAILED;
         pos += n;
         if (callback != nullptr)

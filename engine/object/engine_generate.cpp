@@ -83,8 +83,7 @@ bool VanteloEngineImpl::resultLostTheSound() const
     if (inputLength == 0
         || silentThroughout (inputBuffer.getNumChannels(), inputLength, [this] (int c) { return inputBuffer.getReadPointer (c); }))
         return false;
-    return silentThroughout (outputBuffer.numChannels, outputBuffer.numSamples,
-                             [this] (int c) { return outputBuffer.channel (c); });
+    return silentThroughout (outputBuffer.numChannels, outputBuffer.numSamples, [this] (int c) { return outputBuffer.channel (c); });
 }
 
 int VanteloEngineImpl::failIfSoundLost() const
@@ -104,17 +103,28 @@ int VanteloEngineImpl::failIfSoundLost() const
 int VanteloEngineImpl::generatePro (const char** moduleIds, int moduleCount, int chaos, int brightnessValue, float minutes,
                                     uint64_t seed, EngineProgressCallback progress, void* userData)
 {
-    return generateCustom (moduleIds, moduleCount, nullptr, nullptr, nullptr, 0, chaos, brightnessValue, minutes, seed, progress,
-                           userData, false);
+    return generateCustom (
+        moduleIds, moduleCount, nullptr, nullptr, nullptr, 0, chaos, brightnessValue, minutes, seed, progress, userData, false);
 }
 
 int VanteloEngineImpl::generateProWithParams (const char** moduleIds, int moduleCount, const char** paramModules,
                                               const char** paramNames, const float* paramValues, int paramCount, int chaos,
-                                              int brightnessValue, float minutes, uint64_t seed,
-                                              EngineProgressCallback progress, void* userData)
+                                              int brightnessValue, float minutes, uint64_t seed, EngineProgressCallback progress,
+                                              void* userData)
 {
-    return generateCustom (moduleIds, moduleCount, paramModules, paramNames, paramValues, paramCount, chaos, brightnessValue,
-                           minutes, seed, progress, userData, true);
+    return generateCustom (moduleIds,
+                           moduleCount,
+                           paramModules,
+                           paramNames,
+                           paramValues,
+                           paramCount,
+                           chaos,
+                           brightnessValue,
+                           minutes,
+                           seed,
+                           progress,
+                           userData,
+                           true);
 }
 
 int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, const char** paramModules, const char** paramNames,
@@ -150,8 +160,10 @@ int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, 
         {
             const float d = freezeSeconds (minutes);
             freeze["freeze_duration"] = { d, d };
-            std::fprintf (stderr, "%s Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
-                          withUserValues ? "[Vantelo:ProParams]" : "[Vantelo:Pro]", static_cast<double> (d),
+            std::fprintf (stderr,
+                          "%s Duration: set spectral_freeze.freeze_duration = %.0fs (target=%.0fs)\n",
+                          withUserValues ? "[Vantelo:ProParams]" : "[Vantelo:Pro]",
+                          static_cast<double> (d),
                           static_cast<double> (60.0f * minutes));
         }
     }
@@ -210,10 +222,16 @@ int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int 
     const uint32_t rngSeed = generatorSeedFrom (seed);
     // The tone measured at load sets the low-pass floor: a dark input is not darkened
     // further, and a raised brightness keeps the source's highs.
-    auto plan = planDreamscape (styleId, presetId, chaos, brightnessValue, intensity, minutes, rngSeed,
-                              InputTone { classifyTone (inputProfile) == TonalClass::dark, inputProfile.centroidHz,
-                                          inputProfile.hfEdgeHz });
-    return runCustomChain (std::move (plan.chain), std::move (plan.ranges), chaos, brightnessValue, minutes, rngSeed, progress,
-                           userData);
+    auto plan = planDreamscape (
+        styleId,
+        presetId,
+        chaos,
+        brightnessValue,
+        intensity,
+        minutes,
+        rngSeed,
+        InputTone { classifyTone (inputProfile) == TonalClass::dark, inputProfile.centroidHz, inputProfile.hfEdgeHz });
+    return runCustomChain (
+        std::move (plan.chain), std::move (plan.ranges), chaos, brightnessValue, minutes, rngSeed, progress, userData);
 }
 } // namespace vantelo

@@ -53,14 +53,13 @@ public:
     int saveAudioWithProgress (const char* path, EngineProgressCallback callback, void* userData);
 
     // Generation
-    int generate (const char* styleId, const char* presetId, int chaos, int brightness, int intensity,
-                  float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
-    int generatePro (const char** moduleIds, int moduleCount, int chaos, int brightness, float minutes,
-                     uint64_t seed, EngineProgressCallback progress, void* userData);
-    int generateProWithParams (const char** moduleIds, int moduleCount, const char** paramModules,
-                               const char** paramNames, const float* paramValues, int paramCount, int chaos,
-                               int brightness, float minutes, uint64_t seed, EngineProgressCallback progress,
-                               void* userData);
+    int generate (const char* styleId, const char* presetId, int chaos, int brightness, int intensity, float minutes,
+                  uint64_t seed, EngineProgressCallback progress, void* userData);
+    int generatePro (const char** moduleIds, int moduleCount, int chaos, int brightness, float minutes, uint64_t seed,
+                     EngineProgressCallback progress, void* userData);
+    int generateProWithParams (const char** moduleIds, int moduleCount, const char** paramModules, const char** paramNames,
+                               const float* paramValues, int paramCount, int chaos, int brightness, float minutes, uint64_t seed,
+                               EngineProgressCallback progress, void* userData);
     int testAllModules (EngineProgressCallback callback, void* userData);
 
     void cancel() noexcept { cancelFlag.store (true); }
@@ -79,9 +78,8 @@ public:
                     bool clearsResolvedParams = true);
 
     /** Runs every channel of a stereo input and masters the result. */
-    int applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightness,
-                             const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
-                             EngineProgressCallback progress, void* userData);
+    int applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
+                             float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData);
 
     /** Renders both channels into a fresh output (at once, or in turn when sequential stereo
         is set) with merged progress, and trims it to the target. 0, -1, -3 or -9. */
@@ -102,19 +100,18 @@ private:
     bool resultLostTheSound() const;
     /** VANTELO_GENERATE_SILENT, with its log line, when the chains lost the sound; else VANTELO_OK. */
     int failIfSoundLost() const;
-    int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness,
-                        float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
+    int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness, float minutes,
+                        uint64_t seed, EngineProgressCallback progress, void* userData);
     void measureInputProfile();
     void beginGeneration (int brightnessValue, EngineProgressCallback progress, void* userData);
     /** Maps the output for every channel; false (and no output) when a channel failed. */
     bool allocateOutput (int samples, bool mayUseTempDirectory = true);
-    void recordResolved (const std::string& module, const std::unordered_map<std::string, float>& values, int ch,
-                         bool spatial);
+    void recordResolved (const std::string& module, const std::unordered_map<std::string, float>& values, int ch, bool spatial);
 
     bool sequentialStereo = false;
     int channelThreads = 0; // threads a channel's modules may use; 0: a share for one channel at a time
     std::vector<ResolvedChainParam> resolvedParams;
-    DecodedAudio inputStorage;           // owns the loaded samples
+    DecodedAudio inputStorage; // owns the loaded samples
     juce::AudioBuffer<float> inputBuffer; // refers to inputStorage's channels
     MmapAudioBuffer outputBuffer;
     int sampleRate = 44100;
@@ -123,7 +120,7 @@ private:
     std::string tempDirectory;
     int brightness = 0;
     SpectralProfile inputProfile; // of the loaded input: the master tone EQ's reference
-    float workingGain = 1.0f;     // of the generation under way: a quiet take's raise before the chain
+    float workingGain = 1.0f; // of the generation under way: a quiet take's raise before the chain
     // The loudness of the input's first two channels, read beside the stereo chains for the
     // mastering that follows them; measured is false until then (and once it was used).
     struct InputLoudness
@@ -141,6 +138,6 @@ private:
 uint32_t generatorSeedFrom (uint64_t packedSeed);
 
 /** Converts an audio file to another format and depth (the C interface's codes). */
-int convertAudioFile (const char* sourcePath, const char* destinationPath, int format, int bits,
-                      EngineProgressCallback callback, void* userData);
+int convertAudioFile (const char* sourcePath, const char* destinationPath, int format, int bits, EngineProgressCallback callback,
+                      void* userData);
 } // namespace vantelo

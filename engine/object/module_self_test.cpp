@@ -138,14 +138,20 @@ void setTestParams (std::string_view id, ModuleParams& params)
         { "breathing", { { "depth", 0.6f }, { "breath_rate", 0.5f } } },
         { "reverse", { { "partial", 1.0f } } },
         { "fade", { { "fade_in", 2.0f }, { "fade_out", 2.0f }, { "curve", 1.5f } } },
-        { "bitcrush", { { "bits", 3.0f }, { "wet", 1.0f }, { "sample_hold", 4.0f }, { "analog_filter", 0.0f }, { "dither", 0.0f } } },
+        { "bitcrush",
+          { { "bits", 3.0f }, { "wet", 1.0f }, { "sample_hold", 4.0f }, { "analog_filter", 0.0f }, { "dither", 0.0f } } },
         { "reverb", { { "room_size", 0.9f }, { "wet", 0.7f } } },
         { "delay", { { "delay_time", 0.5f }, { "feedback", 0.4f }, { "wet", 0.5f } } },
         { "chorus", { { "depth", 0.02f }, { "wet", 0.7f } } },
         { "ring_mod", { { "frequency", 200.0f }, { "depth", 0.8f }, { "wet", 0.8f } } },
         { "tape_saturation", { { "drive", 0.6f }, { "wet", 0.8f } } },
         { "compressor",
-          { { "ratio", 20.0f }, { "threshold_db", -15.0f }, { "attack_ms", 1.0f }, { "release_ms", 10.0f }, { "makeup_gain_db", 0.0f }, { "knee_db", 0.0f } } },
+          { { "ratio", 20.0f },
+            { "threshold_db", -15.0f },
+            { "attack_ms", 1.0f },
+            { "release_ms", 10.0f },
+            { "makeup_gain_db", 0.0f },
+            { "knee_db", 0.0f } } },
         { "spectral_blur", { { "blur_amount", 8.0f }, { "time_blur", 5.0f }, { "wet", 0.9f } } },
         { "normalize", { { "target_db", -0.5f } } },
         { "frequency_shifter", { { "shift_hz", 50.0f }, { "wet", 0.8f } } },
@@ -190,7 +196,9 @@ Verdict judge (std::string_view id, const Analysis& in, const Analysis& out, con
             const float ratio = before > 0.01f ? after / before : 1.0f;
             v.pass = before > 0.01f && ratio < 0.7f;
             detail (low ? "lowFreq: %.3f->%.3f (%.0f%% of input)" : "highFreq: %.3f->%.3f (%.0f%% of input)",
-                    static_cast<double> (before), static_cast<double> (after), static_cast<double> (100.0f * ratio));
+                    static_cast<double> (before),
+                    static_cast<double> (after),
+                    static_cast<double> (100.0f * ratio));
             break;
         }
         case Check::Reverse:
@@ -223,8 +231,10 @@ Verdict judge (std::string_view id, const Analysis& in, const Analysis& out, con
         {
             const float ratio = in.blockVar > 1e-8f ? out.blockVar / in.blockVar : out.blockVar * 1000.0f;
             v.pass = ratio > 1.2f || out.blockVar > in.blockVar + 0.001f;
-            detail ("blockVar: %.6f->%.6f (ratio=%.1fx)", static_cast<double> (in.blockVar),
-                    static_cast<double> (out.blockVar), static_cast<double> (ratio));
+            detail ("blockVar: %.6f->%.6f (ratio=%.1fx)",
+                    static_cast<double> (in.blockVar),
+                    static_cast<double> (out.blockVar),
+                    static_cast<double> (ratio));
             break;
         }
         case Check::Shift:
@@ -241,7 +251,9 @@ Verdict judge (std::string_view id, const Analysis& in, const Analysis& out, con
             break;
         case Check::Reverb:
             v.pass = corr < 0.95f || out.crest() < in.crest();
-            detail ("corr=%.4f, crest: %.2f->%.2f", static_cast<double> (corr), static_cast<double> (in.crest()),
+            detail ("corr=%.4f, crest: %.2f->%.2f",
+                    static_cast<double> (corr),
+                    static_cast<double> (in.crest()),
                     static_cast<double> (out.crest()));
             break;
         case Check::Delay:
@@ -254,8 +266,10 @@ Verdict judge (std::string_view id, const Analysis& in, const Analysis& out, con
             break;
         case Check::Compressor:
             v.pass = out.peak < in.peak || corr < 0.99f;
-            detail ("peak: %.4f->%.4f, corr=%.4f (compression applied)", static_cast<double> (in.peak),
-                    static_cast<double> (out.peak), static_cast<double> (corr));
+            detail ("peak: %.4f->%.4f, corr=%.4f (compression applied)",
+                    static_cast<double> (in.peak),
+                    static_cast<double> (out.peak),
+                    static_cast<double> (corr));
             break;
         case Check::Blur:
             v.pass = corr < 0.98f;
@@ -285,8 +299,10 @@ Verdict judge (std::string_view id, const Analysis& in, const Analysis& out, con
         {
             const float share = in.rms > 0.0f ? out.rms / in.rms : 0.0f;
             v.pass = out.rms < 0.95f * in.rms;
-            detail ("rms: %.4f->%.4f (%.0f%% of input, should decrease)", static_cast<double> (in.rms),
-                    static_cast<double> (out.rms), static_cast<double> (100.0f * share));
+            detail ("rms: %.4f->%.4f (%.0f%% of input, should decrease)",
+                    static_cast<double> (in.rms),
+                    static_cast<double> (out.rms),
+                    static_cast<double> (100.0f * share));
             break;
         }
         case Check::Audible:
@@ -360,12 +376,17 @@ int runModuleSelfTest (const std::vector<std::string>& ids, const ModuleFactory&
 
     const std::vector<float> input = makeSelfTestInput (sampleRate);
     const int n = static_cast<int> (input.size());
-    std::fprintf (stderr, "[Vantelo:Test] Synthetic input: %d samples (%.2fs) sr=%d\n", n,
-                  static_cast<double> (n) / sampleRate, sampleRate);
+    std::fprintf (
+        stderr, "[Vantelo:Test] Synthetic input: %d samples (%.2fs) sr=%d\n", n, static_cast<double> (n) / sampleRate, sampleRate);
     const Analysis in (input.data(), n, sampleRate);
-    std::fprintf (stderr, "[Vantelo:Test] Input analysis: peak=%.4f rms=%.4f low=%.3f mid=%.3f high=%.3f blockVar=%.6f\n",
-                  static_cast<double> (in.peak), static_cast<double> (in.rms), static_cast<double> (in.low),
-                  static_cast<double> (in.mid), static_cast<double> (in.high), static_cast<double> (in.blockVar));
+    std::fprintf (stderr,
+                  "[Vantelo:Test] Input analysis: peak=%.4f rms=%.4f low=%.3f mid=%.3f high=%.3f blockVar=%.6f\n",
+                  static_cast<double> (in.peak),
+                  static_cast<double> (in.rms),
+                  static_cast<double> (in.low),
+                  static_cast<double> (in.mid),
+                  static_cast<double> (in.high),
+                  static_cast<double> (in.blockVar));
     std::fprintf (stderr, "%s", kRule);
 
     int passed = 0, failed = 0, errors = 0;

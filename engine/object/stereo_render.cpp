@@ -96,10 +96,12 @@ double restoreInputBalance (float* left, float* right, int64_t n, const float* i
     double l = 0.0, r = 0.0, inL = 0.0, inR = 0.0;
     const bool worthIt = n >= (1 << 16);
     bothAtOnce (
-        worthIt, [&] { l = rms (left, n); },
+        worthIt,
+        [&] { l = rms (left, n); },
         [&] {
             bothAtOnce (
-                worthIt, [&] { r = rms (right, n); },
+                worthIt,
+                [&] { r = rms (right, n); },
                 [&] {
                     inL = rms (inputLeft, inputLength);
                     inR = rms (inputRight, inputLength);
@@ -118,8 +120,12 @@ double restoreInputBalance (float* left, float* right, int64_t n, const float* i
         left[i] *= leftGain;
         right[i] *= rightGain;
     }
-    std::fprintf (stderr, "[Vantelo:Stereo] L/R balance: result %+.1f dB, input %+.1f dB → restored with L %+.2f / R %+.2f dB\n", lean,
-                  inputLean, correction / 2.0, -correction / 2.0);
+    std::fprintf (stderr,
+                  "[Vantelo:Stereo] L/R balance: result %+.1f dB, input %+.1f dB → restored with L %+.2f / R %+.2f dB\n",
+                  lean,
+                  inputLean,
+                  correction / 2.0,
+                  -correction / 2.0);
     return correction;
 }
 
@@ -166,17 +172,24 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     if (! allocateOutput (capacity))
         return VANTELO_ERROR_INTERNAL;
     if (! tempDirectory.empty())
-        std::fprintf (stderr,
-                      "[Vantelo:Stereo] Pre-allocated FILE-BACKED outputBuffer: %d ch x %d samples (%.1fs) — pages are clean/evictable\n",
-                      outputBuffer.numChannels, capacity, capacity / sr);
+        std::fprintf (
+            stderr,
+            "[Vantelo:Stereo] Pre-allocated FILE-BACKED outputBuffer: %d ch x %d samples (%.1fs) — pages are clean/evictable\n",
+            outputBuffer.numChannels,
+            capacity,
+            capacity / sr);
     else
-        std::fprintf (stderr, "[Vantelo:Stereo] Pre-allocated outputBuffer: %d ch x %d samples (%.1fs)\n", outputBuffer.numChannels,
-                      capacity, capacity / sr);
+        std::fprintf (stderr,
+                      "[Vantelo:Stereo] Pre-allocated outputBuffer: %d ch x %d samples (%.1fs)\n",
+                      outputBuffer.numChannels,
+                      capacity,
+                      capacity / sr);
     {
         std::lock_guard<std::mutex> lock (resolvedParamsMutex);
         resolvedParams.clear();
     }
-    workingGain = workingLevelGain (inputBuffer.getReadPointer (0), inputBuffer.getReadPointer (std::min (1, inputBuffer.getNumChannels() - 1)),
+    workingGain = workingLevelGain (inputBuffer.getReadPointer (0),
+                                    inputBuffer.getReadPointer (std::min (1, inputBuffer.getNumChannels() - 1)),
                                     inputBuffer.getNumSamples());
 
     // The mastering needs the input's loudness: it is read on a core the chains leave idle
@@ -188,7 +201,8 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     StereoProgressContext leftContext { progress, userData, 0.0f, 0.5f, &progressMutex };
     StereoProgressContext rightContext { progress, userData, 0.5f, 0.5f, &progressMutex };
     const auto runChannel = [&] (StereoProgressContext& context, int ch) {
-        return applyChain (chain, chaos, brightnessValue, ranges, sizes.chainMinutes, rngSeed, stereoProgressCallback, &context, ch, false);
+        return applyChain (
+            chain, chaos, brightnessValue, ranges, sizes.chainMinutes, rngSeed, stereoProgressCallback, &context, ch, false);
     };
 
     if (sequentialStereo)
@@ -240,10 +254,14 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
         }
     }
 
-    if (target > 0 && target < outputBuffer.numSamples && target <= static_cast<int64_t> (outputBuffer.bytesPerChannel / sizeof (float)))
+    if (target > 0 && target < outputBuffer.numSamples
+        && target <= static_cast<int64_t> (outputBuffer.bytesPerChannel / sizeof (float)))
     {
-        std::fprintf (stderr, "[Vantelo:Stereo] Trimmed outputBuffer: %d → %d samples (%.2fs)\n", outputBuffer.numSamples,
-                      static_cast<int> (target), static_cast<double> (target) / sr);
+        std::fprintf (stderr,
+                      "[Vantelo:Stereo] Trimmed outputBuffer: %d → %d samples (%.2fs)\n",
+                      outputBuffer.numSamples,
+                      static_cast<int> (target),
+                      static_cast<double> (target) / sr);
         outputBuffer.numSamples = static_cast<int> (target);
     }
 
@@ -251,8 +269,12 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     // whose balance is not the recording's, or a drone normalised to its own peak, can
     // leave one side far louder than the input had it. The mastering's trim corrects
     // half a decibel at most.
-    restoreInputBalance (outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, inputBuffer.getReadPointer (0),
-                         inputBuffer.getReadPointer (1), inputBuffer.getNumSamples());
+    restoreInputBalance (outputBuffer.channel (0),
+                         outputBuffer.channel (1),
+                         outputBuffer.numSamples,
+                         inputBuffer.getReadPointer (0),
+                         inputBuffer.getReadPointer (1),
+                         inputBuffer.getNumSamples());
     return 0;
 }
 
@@ -260,9 +282,9 @@ void VanteloEngineImpl::measureInputLoudness()
 {
     const int inputChannels = std::min (2, inputBuffer.getNumChannels());
     for (int c = 0; c < 2; ++c)
-        inputLoudness.channels[c] = c < inputChannels ? measureChannelLoudness (inputBuffer.getReadPointer (c),
-                                                                                inputBuffer.getNumSamples(), sampleRate, &cancelFlag)
-                                                      : -100.0f;
+        inputLoudness.channels[c] = c < inputChannels
+            ? measureChannelLoudness (inputBuffer.getReadPointer (c), inputBuffer.getNumSamples(), sampleRate, &cancelFlag)
+            : -100.0f;
     // A cancelled reading is no reading (a generation that goes on measures again).
     inputLoudness.measured = ! cancelRequested (&cancelFlag);
 }
@@ -289,6 +311,9 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
     if (loudest > -100.0f)
         loudest += gainDb;
     return masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate },
-                         workingGain == 1.0f ? inputProfile : heard, brightness, hooks, loudest);
+                         workingGain == 1.0f ? inputProfile : heard,
+                         brightness,
+                         hooks,
+                         loudest);
 }
 } // namespace vantelo

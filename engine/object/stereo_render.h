@@ -10,9 +10,9 @@ inline constexpr int64_t kMaxStereoTarget = int64_t { 2147483647 } / 115 * 100;
 
 struct StereoTarget
 {
-    int64_t target = 0;      // samples per channel after the trim
-    int capacity = 0;        // samples per channel mapped before the channels render
-    float chainMinutes = 0;  // what the chain runners are told to aim at
+    int64_t target = 0; // samples per channel after the trim
+    int capacity = 0; // samples per channel mapped before the channels render
+    float chainMinutes = 0; // what the chain runners are told to aim at
 };
 
 /** minutes x 60 x the rate, in 64 bits; 0 or less (or NaN) means 30 x the input length.

@@ -39,9 +39,12 @@ bool removeMasterDc (const StereoSignal& s)
     forEachChannelConcurrently (s, [&] (float* x) {
         const int n = s.numSamples;
         IirSection<double> forward (highPass), backward (highPass);
-        forward.run (n, [&] (int i) { return static_cast<double> (x[i]); }, [&] (int i, double y) { x[i] = static_cast<float> (y); });
+        forward.run (
+            n, [&] (int i) { return static_cast<double> (x[i]); }, [&] (int i, double y) { x[i] = static_cast<float> (y); });
         backward.run (
-            n, [&] (int j) { return static_cast<double> (x[n - 1 - j]); }, [&] (int j, double y) { x[n - 1 - j] = static_cast<float> (y); });
+            n,
+            [&] (int j) { return static_cast<double> (x[n - 1 - j]); },
+            [&] (int j, double y) { x[n - 1 - j] = static_cast<float> (y); });
     });
     std::fprintf (stderr, "[Vantelo:Stereo] DC offset %.1e removed (%.0f Hz high-pass)\n", worst, static_cast<double> (cornerHz));
     return true;

@@ -18,7 +18,7 @@ namespace
 // A stretch is a third of the body, at most 30 s: a fixed 30-s stretch spans more than
 // half of a one-minute body, so no two stretches could differ by a buried passage.
 constexpr int kLongestStretchSeconds = 30;
-constexpr int kLocalSeconds = 5;  // the level a second is judged by: the seconds around it
+constexpr int kLocalSeconds = 5; // the level a second is judged by: the seconds around it
 constexpr int kSmoothSeconds = 3; // the boost moves over this many seconds at the least
 // The first and the last seconds inside the fades, where a listener meets the level and
 // leaves it.
@@ -133,7 +133,8 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
 
     std::vector<double> prefix (static_cast<size_t> (N) + 1, 0.0);
     for (int j = 0; j < N; ++j)
-        prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)] + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
+        prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)]
+            + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
     double loudest = 0.0, quietest = 1e300;
     for (int j = first; j + stretch <= last; ++j)
     {
@@ -199,7 +200,10 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     std::fprintf (stderr,
                   "[Vantelo:Chain] Level ride: quietest %d s %.1f dB under the loudest, ends %.1f dB apart, raised by up to "
                   "%.1f dB\n",
-                  stretch, spreadDb, endsDb, dbl (most));
+                  stretch,
+                  spreadDb,
+                  endsDb,
+                  dbl (most));
     return most;
 }
 } // namespace vantelo

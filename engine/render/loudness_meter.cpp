@@ -26,8 +26,7 @@ struct KWeighting
         : shelf (iir::highShelf (static_cast<double> (sr), 1681.0f, 0.707f, 1.5848932f)),
           highPass (iir::highPass (static_cast<double> (sr), 38.0f, 0.5f)),
           withShelf (designableBelowNyquist (1681.0f, sr))
-    {
-    }
+    {}
 
     float process (float x) noexcept { return highPass.process (withShelf ? shelf.process (x) : x); }
 
@@ -90,7 +89,9 @@ class LowCutThenKWeighting
 {
 public:
     LowCutThenKWeighting (float* samples, int count, const LowCut& lowCut, const KWeighting& k)
-        : x (samples), n (count), sections { lowCut.first, lowCut.second, k.shelf, k.highPass }
+        : x (samples),
+          n (count),
+          sections { lowCut.first, lowCut.second, k.shelf, k.highPass }
     {
         // The first three steps: section k takes samples 0 .. 2 - k.
         const float a0 = sections[0].process (x[0]), a1 = sections[0].process (x[1]), a2 = sections[0].process (x[2]);
@@ -179,7 +180,7 @@ float shortChannelLoudness (const float* x, int n, int sr)
 float gatedLoudness (const std::vector<double>& z)
 {
     constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
-    constexpr double silence = 1.1724653045822981e-10;     // -100 LUFS
+    constexpr double silence = 1.1724653045822981e-10; // -100 LUFS
     double sum = 0.0;
     int count = 0;
     for (double p : z)
@@ -222,7 +223,8 @@ float measureChannelLoudness (const float* x, int n, int sr, CancelFlag cancel)
     const int hop = std::max (1, static_cast<int> (sr * 0.1));
     KWeighting k (sr);
     int i = 0;
-    const auto z = kWeightedBlockPowers (n, block, hop, [&] { return k.process (x[i++]); }, cancel);
+    const auto z = kWeightedBlockPowers (
+        n, block, hop, [&] { return k.process (x[i++]); }, cancel);
     return cancelRequested (cancel) ? -100.0f : gatedLoudness (z);
 }
 
@@ -247,7 +249,9 @@ std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, 
         KWeighting k (sr);
         int i = 0, ready = 0;
         return kWeightedBlockPowers (
-            n, block, hop,
+            n,
+            block,
+            hop,
             [&] {
                 if (i == ready) [[unlikely]]
                     ready = waitBeyond (filtered, ready);
@@ -291,7 +295,9 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel, bool
     {
         int i = 0;
         const auto z = kWeightedBlockPowers (
-            n, block, hop,
+            n,
+            block,
+            hop,
             [&] {
                 x[i] = lowCut (x[i]);
                 return k.process (x[i++]);
@@ -306,7 +312,9 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel, bool
     LowCutThenKWeighting cascade (x, n, lowCut, k);
     int i = 0;
     const auto z = kWeightedBlockPowers (
-        n, block, hop,
+        n,
+        block,
+        hop,
         [&] {
             ++i;
             return cascade.next();

@@ -119,7 +119,9 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
         const float g = sigmoidFade (j, fo);
         forEachChannel (s, [&] (float* x) { x[n - 1 - j] *= g; });
     }
-    std::fprintf (stderr, "[Vantelo:Stereo] Master fade: in=%.2fs out=%.2fs (sigmoid, post-ceiling)\n",
-                  static_cast<double> (fi) / sr, static_cast<double> (fo) / sr);
+    std::fprintf (stderr,
+                  "[Vantelo:Stereo] Master fade: in=%.2fs out=%.2fs (sigmoid, post-ceiling)\n",
+                  static_cast<double> (fi) / sr,
+                  static_cast<double> (fo) / sr);
 }
 } // namespace vantelo

@@ -7,7 +7,6 @@
 #include "render/level_ride.h"
 #include "render/true_peak.h"
 
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -64,8 +63,8 @@ void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
     channel sums of the result are taken in the safety net's pass when it scales; true
     when they were. */
-bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr,
-                          CancelFlag cancel = nullptr, float inputLoudness = -100.0f)
+bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr, CancelFlag cancel = nullptr,
+                          float inputLoudness = -100.0f)
 {
     const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
     if (loudest <= -100.0f) // digital silence: nothing to raise
@@ -79,8 +78,11 @@ bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelS
     const float mostDb = std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
     const float gainDb = std::min (mostDb, -16.0f - loudest);
     const float gain = std::pow (10.0f, gainDb / 20.0f);
-    std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n", dbl (loudest),
-                  dbl (gainDb), dbl (gain));
+    std::fprintf (stderr,
+                  "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n",
+                  dbl (loudest),
+                  dbl (gainDb),
+                  dbl (gain));
     // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
     float peak = scaleAndPeak (s, gain);
     if (loudest < kGateBoundLoudness)
@@ -89,15 +91,16 @@ bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelS
         // the gain lifts into the average: read again at its new level, and make up
         // what the first reading overstated.
         float again[2] = { -100.0f, -100.0f };
-        forEachChannelConcurrently (s, [&] (float* x) {
-            again[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate);
-        });
+        forEachChannelConcurrently (
+            s, [&] (float* x) { again[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate); });
         const float moreDb = std::min (mostDb - gainDb, -16.0f - std::max ({ -100.0f, again[0], again[1] }));
         if (moreDb > kGateBiasDb)
         {
             peak = scaleAndPeak (s, std::pow (10.0f, moreDb / 20.0f));
-            std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked LUFS: read again %.1f dB, gain %.2f dB more\n",
-                          dbl (-16.0f - moreDb), dbl (moreDb));
+            std::fprintf (stderr,
+                          "[Vantelo:Stereo] Stereo-linked LUFS: read again %.1f dB, gain %.2f dB more\n",
+                          dbl (-16.0f - moreDb),
+                          dbl (moreDb));
         }
     }
     if (peak > kCeiling)
@@ -134,8 +137,10 @@ bool correlationCheck (const StereoSignal& s, const ChannelSums& sums)
         s.left[i] += mid;
         s.right[i] += mid;
     }
-    std::fprintf (stderr, "[Vantelo:Stereo] Applied mid-boost (%.1f%%) for mono compatibility (corr=%.3f)\n",
-                  dbl (amount * 100.0f), dbl (corr));
+    std::fprintf (stderr,
+                  "[Vantelo:Stereo] Applied mid-boost (%.1f%%) for mono compatibility (corr=%.3f)\n",
+                  dbl (amount * 100.0f),
+                  dbl (corr));
     return true;
 }
 
@@ -163,8 +168,11 @@ BalanceTrim balanceTrimFor (const StereoSignal& s, double sl, double sr)
     else
         trimL = -imbalance / 2.0f, trimR = imbalance / 2.0f;
 
-    std::fprintf (stderr, "[Vantelo:StereoBalance] L/R imbalance %+.2f dB → trim L %+.2f / R %+.2f dB (bounded ±0.5)%s\n",
-                  dbl (imbalance), dbl (trimL), dbl (trimR),
+    std::fprintf (stderr,
+                  "[Vantelo:StereoBalance] L/R imbalance %+.2f dB → trim L %+.2f / R %+.2f dB (bounded ±0.5)%s\n",
+                  dbl (imbalance),
+                  dbl (trimL),
+                  dbl (trimR),
                   std::abs (imbalance) > 1.0f ? " [CLAMPED — root-cause imbalance >1 dB]" : "");
     return { std::pow (10.0f, trimL / 20.0f), std::pow (10.0f, trimR / 20.0f), true };
 }
@@ -205,7 +213,8 @@ bool bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel
                 s.left[i] = (l + r) * 0.5f;
                 return static_cast<double> ((l - r) * 0.5f);
             },
-            [&] (int i, double y) { s.right[i] = static_cast<float> (y); }, cancel);
+            [&] (int i, double y) { s.right[i] = static_cast<float> (y); },
+            cancel);
         if (! forwardDone)
             return false;
         const auto input = [&] (int j) { return static_cast<double> (s.right[n - 1 - j]); };
@@ -277,13 +286,18 @@ void finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter* 
     const float peak = std::max ({ estimate, fourTimes, reconstructed });
     if (g == 1.0f)
     {
-        std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n", dbl (peak),
+        std::fprintf (stderr,
+                      "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n",
+                      dbl (peak),
                       20.0 * std::log10 (std::max (1e-10, dbl (peak))));
         return;
     }
     scale (s, g);
-    std::fprintf (stderr, "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n", dbl (peak),
-                  20.0 * std::log10 (dbl (peak)), dbl (g));
+    std::fprintf (stderr,
+                  "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n",
+                  dbl (peak),
+                  20.0 * std::log10 (dbl (peak)),
+                  dbl (g));
 }
 
 } // namespace
@@ -294,10 +308,18 @@ void stereoTameResonances (const StereoSignal& s, CancelFlag cancel)
         return;
     float* channels[2] = { s.left, s.right };
     tameResonances (
-        channels, 2, s.numSamples, s.sampleRate, 5.0f,
+        channels,
+        2,
+        s.numSamples,
+        s.sampleRate,
+        5.0f,
         [] (float f, float energy, float mean, float cut) {
-            std::fprintf (stderr, "[Vantelo:Stereo] tameResonances: band %.0f Hz — energy %.4f vs avg %.4f, cut %.1f%%\n", dbl (f),
-                          dbl (energy), dbl (mean), dbl (cut * 100.0f));
+            std::fprintf (stderr,
+                          "[Vantelo:Stereo] tameResonances: band %.0f Hz — energy %.4f vs avg %.4f, cut %.1f%%\n",
+                          dbl (f),
+                          dbl (energy),
+                          dbl (mean),
+                          dbl (cut * 100.0f));
         },
         cancel);
 }
@@ -310,8 +332,13 @@ void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfil
     std::fprintf (stderr,
                   "[Vantelo:MasterEQ] pre-EQ profile: low=%+.1f mid=%+.1f high=%+.1f bass/mid=%+.1f dB (input ratio %+.1f dB, "
                   "target %+.1f dB, HF gate=%s)\n",
-                  dbl (current.low), dbl (current.mid), dbl (current.high), dbl (current.lowMinusMid),
-                  dbl (inputProfile.lowMinusMid), dbl (target.lowMinusMid), hfGate ? "ON" : "OFF");
+                  dbl (current.low),
+                  dbl (current.mid),
+                  dbl (current.high),
+                  dbl (current.lowMinusMid),
+                  dbl (inputProfile.lowMinusMid),
+                  dbl (target.lowMinusMid),
+                  hfGate ? "ON" : "OFF");
     const ToneEqGains gains = designableToneEqGains (computeToneEqGains (current, target, hfGate, brightness), s.sampleRate);
     if (std::abs (gains.low) > 0.05f || std::abs (gains.mid) > 0.05f || std::abs (gains.high) > 0.05f)
     {
@@ -337,9 +364,8 @@ void stereoLufsNormalize (const StereoSignal& s)
     if (! present (s))
         return;
     float levels[2] = { -100.0f, -100.0f };
-    forEachChannelConcurrently (s, [&] (float* x) {
-        levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate);
-    });
+    forEachChannelConcurrently (
+        s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate); });
     normalizeToLoudness (s, levels);
 }
 

@@ -80,8 +80,8 @@ void stereoFinalCeiling (const StereoSignal& s);
 struct MasteringHooks
 {
     std::function<void (float fraction, const char* stage)> report; // may be empty
-    std::function<void()> flush;                                    // may be empty
-    CancelFlag cancel = nullptr;                                    // may be null
+    std::function<void()> flush; // may be empty
+    CancelFlag cancel = nullptr; // may be null
 };
 
 /** Runs all nine stages in their fixed order with their progress reports and flushes;

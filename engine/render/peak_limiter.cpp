@@ -104,7 +104,8 @@ public:
         {
             // apply writes only samples before start + span, which prepare never reads.
             if (n - start > span)
-                bothAtOnce (true, [&, start] { prepare (start + span, next); }, [&, start] { apply (start, current); });
+                bothAtOnce (
+                    true, [&, start] { prepare (start + span, next); }, [&, start] { apply (start, current); });
             else
                 apply (start, current);
             std::swap (current, next);
@@ -375,8 +376,11 @@ void stereoFinalLimiter (const StereoSignal& s)
         scale (s, gainToCeiling (c));
         std::fprintf (stderr, "[Vantelo:Stereo] Brickwall residual clamp: %.4f → %.4f\n", dbl (c), dbl (kCeiling));
     }
-    std::fprintf (stderr, "[Vantelo:Stereo] Brickwall limiter: %.1f%% samples reduced, max GR %.2f dB, look-ahead %dms, release %.0fms\n",
-                  static_cast<double> (reduced) * 100.0 / n, dbl (maxReductionDb),
-                  static_cast<int> (static_cast<int64_t> (L) * 1000 / s.sampleRate), 400.0);
+    std::fprintf (stderr,
+                  "[Vantelo:Stereo] Brickwall limiter: %.1f%% samples reduced, max GR %.2f dB, look-ahead %dms, release %.0fms\n",
+                  static_cast<double> (reduced) * 100.0 / n,
+                  dbl (maxReductionDb),
+                  static_cast<int> (static_cast<int64_t> (L) * 1000 / s.sampleRate),
+                  400.0);
 }
 } // namespace vantelo

@@ -36,8 +36,8 @@ std::vector<float> hannWindow (double& normalisation)
     double sumSquares = 0.0;
     for (int i = 0; i < kFrame; ++i)
     {
-        w[static_cast<size_t> (i)] = 0.5f * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * static_cast<float> (i)
-                                                              / static_cast<float> (kFrame - 1)));
+        w[static_cast<size_t> (i)] = 0.5f
+            * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * static_cast<float> (i) / static_cast<float> (kFrame - 1)));
         sumSquares += static_cast<double> (w[static_cast<size_t> (i)]) * w[static_cast<size_t> (i)];
     }
     normalisation = kFrame / sumSquares;
@@ -94,12 +94,9 @@ const char* tonalClassName (TonalClass tone) noexcept
 {
     switch (tone)
     {
-        case TonalClass::dark:
-            return "DARK";
-        case TonalClass::bright:
-            return "BRIGHT";
-        case TonalClass::neutral:
-            break;
+        case TonalClass::dark: return "DARK";
+        case TonalClass::bright: return "BRIGHT";
+        case TonalClass::neutral: break;
     }
     return "NEUTRAL";
 }
@@ -190,8 +187,7 @@ SpectralProfile computeTargetProfile (const SpectralProfile& current, const Spec
     return target;
 }
 
-ToneEqGains computeToneEqGains (const SpectralProfile& current, const SpectralProfile& target, bool hfGate,
-                                int brightness) noexcept
+ToneEqGains computeToneEqGains (const SpectralProfile& current, const SpectralProfile& target, bool hfGate, int brightness) noexcept
 {
     const auto bounded = [] (float difference, float lo, float hi) {
         return std::abs (difference) < 1.0f ? 0.0f : std::clamp (difference, lo, hi);
@@ -267,11 +263,14 @@ void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const 
         }
     };
     // The channels never meet: both are filtered at the same time.
-    forBothChannels (buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr, n,
-                     filterChannel);
+    forBothChannels (
+        buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr, n, filterChannel);
     if (cancelRequested (cancel))
         return;
-    std::fprintf (stderr, "[Vantelo:MasterEQ] low=%+.2f dB @150Hz, mid=%+.2f dB @800Hz, high=%+.2f dB @5kHz\n",
-                  static_cast<double> (gains.low), static_cast<double> (gains.mid), static_cast<double> (gains.high));
+    std::fprintf (stderr,
+                  "[Vantelo:MasterEQ] low=%+.2f dB @150Hz, mid=%+.2f dB @800Hz, high=%+.2f dB @5kHz\n",
+                  static_cast<double> (gains.low),
+                  static_cast<double> (gains.mid),
+                  static_cast<double> (gains.high));
 }
 } // namespace vantelo

@@ -14,12 +14,12 @@ struct SpectralProfile
 {
     /** 20-80, 80-160, 160-320, 320-640, 640-1280, 1280-2560, 2560-5120, 5120-22050 Hz. */
     float bands[8] = { -100.0f, -100.0f, -100.0f, -100.0f, -100.0f, -100.0f, -100.0f, -100.0f };
-    float low = -100.0f;      // bands 0-2
-    float mid = -100.0f;      // bands 3-5
-    float high = -100.0f;     // bands 6-7
+    float low = -100.0f; // bands 0-2
+    float mid = -100.0f; // bands 3-5
+    float high = -100.0f; // bands 6-7
     float lowMinusMid = 0.0f; // the bass-to-mid ratio
     float centroidHz = 1000.0f;
-    float hfEdgeHz = 0.0f;    // highest frequency within 50 dB of the spectrum's peak
+    float hfEdgeHz = 0.0f; // highest frequency within 50 dB of the spectrum's peak
 };
 
 /** Corrections in dB: low shelf at 150 Hz, peak at 800 Hz, high shelf at 5 kHz. */
@@ -52,8 +52,7 @@ TonalClass classifyTone (const SpectralProfile& profile) noexcept;
 SpectralProfile computeTargetProfile (const SpectralProfile& current, const SpectralProfile& input, int brightness) noexcept;
 
 /** Bounded corrections; differences under 1 dB give 0, and without hfGate the high gain is 0. */
-ToneEqGains computeToneEqGains (const SpectralProfile& current, const SpectralProfile& target, bool hfGate,
-                                int brightness) noexcept;
+ToneEqGains computeToneEqGains (const SpectralProfile& current, const SpectralProfile& target, bool hfGate, int brightness) noexcept;
 
 /** The gains with 0 for each band whose corner lies at or near Nyquist: its filter would
     not be stable there, so at such a rate the band is not part of the EQ at all. */
@@ -62,7 +61,6 @@ ToneEqGains designableToneEqGains (const ToneEqGains& gains, int sampleRate) noe
 /** Filters channels 0 and 1 in place (a null channel is skipped) and logs the gains, when
     a gain exceeds 0.05 dB and there are more than 3 samples. Gains are taken as
     designableToneEqGains gives them. Once cancel is set it stops part-way, unlogged. */
-void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const ToneEqGains& gains,
-                        CancelFlag cancel = nullptr);
+void applyMasterToneEQ (juce::AudioBuffer<float>& buffer, int sampleRate, const ToneEqGains& gains, CancelFlag cancel = nullptr);
 
 } // namespace vantelo

@@ -107,7 +107,8 @@ template <typename F>
 void splitInTwo (int count, bool worthIt, F&& f)
 {
     const int half = count / 2;
-    bothAtOnce (worthIt, [&f, half] { f (0, half); }, [&f, half, count] { f (half, count); });
+    bothAtOnce (
+        worthIt, [&f, half] { f (0, half); }, [&f, half, count] { f (half, count); });
 }
 
 /** For the readings that only take maxima, whose result does not depend on how the work
@@ -121,7 +122,8 @@ void forChannelHalves (const StereoSignal& s, int count, F&& f)
     forEachChannelConcurrently (s, [&] (float* x) {
         const int part = x == s.left ? 0 : 2;
         const int half = count / 2;
-        bothAtOnce (worthIt, [&] { f (x, part, 0, half); }, [&] { f (x, part + 1, half, count); });
+        bothAtOnce (
+            worthIt, [&] { f (x, part, 0, half); }, [&] { f (x, part + 1, half, count); });
     });
 }
 

@@ -26,8 +26,9 @@ float linkedTruePeak (const StereoSignal& s)
 float linkedOversampledTruePeak (const StereoSignal& s)
 {
     float parts[4] = {};
-    forChannelHalves (s, s.numSamples,
-                      [&] (const float* x, int part, int from, int to) { parts[part] = oversampledTruePeak (x, s.numSamples, from, to); });
+    forChannelHalves (s, s.numSamples, [&] (const float* x, int part, int from, int to) {
+        parts[part] = oversampledTruePeak (x, s.numSamples, from, to);
+    });
     return largestOf (parts);
 }
 
@@ -140,9 +141,8 @@ public:
                 b2 = _mm_add_ps (b2, _mm_mul_ps (_mm_load_ps (c + 16), v));
                 b3 = _mm_add_ps (b3, _mm_mul_ps (_mm_load_ps (c + 20), v));
             }
-            const __m128 p = _mm_max_ps (
-                _mm_max_ps (magnitudeOf (_mm_add_ps (a1, b1)), magnitudeOf (_mm_add_ps (a2, b2))),
-                _mm_max_ps (magnitudeOf (_mm_add_ps (a3, b3)), magnitudeOf (_mm_loadu_ps (x + k))));
+            const __m128 p = _mm_max_ps (_mm_max_ps (magnitudeOf (_mm_add_ps (a1, b1)), magnitudeOf (_mm_add_ps (a2, b2))),
+                                         _mm_max_ps (magnitudeOf (_mm_add_ps (a3, b3)), magnitudeOf (_mm_loadu_ps (x + k))));
             best = _mm_max_ps (p, best); // a NaN never raises it
         }
         for (; k < last; ++k)
@@ -245,8 +245,7 @@ public:
           n (count),
           samplePeaks (static_cast<size_t> ((n + kMeterBlock - 1) / kMeterBlock)),
           gridPeaks (static_cast<size_t> ((n + kChunk - 1) / kChunk), 0.0f)
-    {
-    }
+    {}
 
     int blocks() const noexcept { return static_cast<int> (samplePeaks.size()); }
     int chunks() const noexcept { return static_cast<int> (gridPeaks.size()); }
@@ -401,7 +400,8 @@ float lookCloserAtBoth (const StereoSignal& s, const ChannelReconstruction& left
                 return;
             const ChannelReconstruction& channel = x == s.left ? left : right;
             for (int c = parity * groupChunks; c < chunks; c += 2 * groupChunks)
-                closer[part] = std::max (closer[part], channel.lookCloser (c, std::min (chunks, c + groupChunks), channelGrid[part / 2]));
+                closer[part] = std::max (closer[part],
+                                         channel.lookCloser (c, std::min (chunks, c + groupChunks), channelGrid[part / 2]));
         });
     }
     return largestOf (closer);
@@ -415,11 +415,13 @@ float reconstructedTruePeak (const StereoSignal& s, float floor)
     if (s.sampleRate >= kMeterRate || s.sampleRate <= 0)
         return samplePeak (s);
     // Every channel's steps one after the other, each step on both channels' halves at once.
-    ChannelReconstruction left (s.left, s.left != nullptr ? s.numSamples : 0), right (s.right, s.right != nullptr ? s.numSamples : 0);
+    ChannelReconstruction left (s.left, s.left != nullptr ? s.numSamples : 0),
+        right (s.right, s.right != nullptr ? s.numSamples : 0);
     const auto channel = [&] (const float* x) -> ChannelReconstruction& { return x == s.left ? left : right; };
     const int blocks = left.blocks() > 0 ? left.blocks() : right.blocks();
     float samples[4] = {}, grid[4] = {};
-    forChannelHalves (s, blocks, [&] (const float* x, int part, int from, int to) { samples[part] = channel (x).readSamplePeaks (from, to); });
+    forChannelHalves (
+        s, blocks, [&] (const float* x, int part, int from, int to) { samples[part] = channel (x).readSamplePeaks (from, to); });
     // The blocks near the ceiling, and the chunks near the top, can sit in one stretch of
     // the signal: each half of a channel's work takes every other group of them instead
     // of one half of the signal (forChannelHalves over 0 .. 2 hands each the parity of its
@@ -441,9 +443,10 @@ class LongFilterReading
 {
 public:
     explicit LongFilterReading (const StereoSignal& s)
-        : signal (s), left (s.left, s.left != nullptr ? s.numSamples : 0), right (s.right, s.right != nullptr ? s.numSamples : 0)
-    {
-    }
+        : signal (s),
+          left (s.left, s.left != nullptr ? s.numSamples : 0),
+          right (s.right, s.right != nullptr ? s.numSamples : 0)
+    {}
 
     /** False where the meter reads the samples themselves. */
     bool filters() const noexcept { return signal.sampleRate < kMeterRate && signal.sampleRate > 0; }

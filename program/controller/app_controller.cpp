@@ -31,15 +31,15 @@ namespace vantelo
 {
 namespace
 {
-    QQuickItem* findItem (QQuickItem* item, const QString& name)
-    {
-        if (item == nullptr || item->objectName() == name)
-            return item;
-        for (auto* child : item->childItems())
-            if (auto* found = findItem (child, name))
-                return found;
-        return nullptr;
-    }
+QQuickItem* findItem (QQuickItem* item, const QString& name)
+{
+    if (item == nullptr || item->objectName() == name)
+        return item;
+    for (auto* child : item->childItems())
+        if (auto* found = findItem (child, name))
+            return found;
+    return nullptr;
+}
 } // namespace
 
 // Each hook names the concern that answers it when it is called, so a concern may be
@@ -77,8 +77,9 @@ struct AppController::ConcernHooks
         GenerationController::RunSources s;
         s.input = [&a] {
             const auto& in = *a.inputConcern;
-            return GenerationController::RunInput { in.inputPath(), in.inputDuration(), in.inputPeaks(), in.trimRegion(),
-                                                    in.isLoadingInput() };
+            return GenerationController::RunInput {
+                in.inputPath(), in.inputDuration(), in.inputPeaks(), in.trimRegion(), in.isLoadingInput()
+            };
         };
         s.prepare = [&a] (const GenerationController::RunInput& run, const std::atomic<bool>& cancel, bool& failed) {
             return a.inputConcern->prepareEngineInput (run.path, run.duration, run.region, cancel, failed);
@@ -160,8 +161,8 @@ struct AppController::ConcernHooks
             const auto data = a.resultsConcern->rowAt (row);
             if (! data)
                 return std::nullopt;
-            return SeedController::reusableResult (data->seed_text.toStdString(), data->style_id.toStdString(),
-                                                   a.resultsConcern->recordAt (row));
+            return SeedController::reusableResult (
+                data->seed_text.toStdString(), data->style_id.toStdString(), a.resultsConcern->recordAt (row));
         };
         h.restoreRegion = [&a] (const std::string& path, const std::optional<SampleRegion>& region) {
             a.inputConcern->restoreRegionIfApplicable (path, region);
@@ -213,7 +214,7 @@ AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
 
 AppController::~AppController()
 {
-    aliveToken.reset();  // from now on no posted closure runs
+    aliveToken.reset(); // from now on no posted closure runs
     setThreadFailureReporter ({});
     // A dialog left open goes with the program, its process too; nobody waits for its user.
     endCapturedChildren();
@@ -283,7 +284,8 @@ void AppController::initialize()
     chainEditorConcern->commitProState();
     // The palette and the motion setting.
     window().invoke_force_dark_palette();
-    window().global_platform().set_reduce_motion (ui::Platform::reduceMotionFromEnvironment (std::getenv ("VANTELO_REDUCE_MOTION")));
+    window().global_platform().set_reduce_motion (
+        ui::Platform::reduceMotionFromEnvironment (std::getenv ("VANTELO_REDUCE_MOTION")));
     // The first backdrop, drawn here so that the first frame shows it.
     showFirstBackdrop();
     // The version the window shows, the empty library and the input card's placeholder bars.
@@ -292,7 +294,8 @@ void AppController::initialize()
     inputConcern->initSkeletonBars();
     // The idle float toggle and the splash.
     emptyFloatTimer.setInterval (3000);
-    QObject::connect (&emptyFloatTimer, &QTimer::timeout, [this] { window().set_empty_float_phase (! window().get_empty_float_phase()); });
+    QObject::connect (
+        &emptyFloatTimer, &QTimer::timeout, [this] { window().set_empty_float_phase (! window().get_empty_float_phase()); });
     emptyFloatTimer.start();
     startSplashAnimation();
     // The automatic update check.
@@ -304,8 +307,12 @@ void AppController::initialize()
     QObject::connect (&nativeDropTimer, &QTimer::timeout, [this] {
         setupNativeFileDrop (
             nullptr,
-            [poster = workerPoster(), this] (const std::string& file) { poster.post ([this, file] { inputConcern->onFileDropped (file); }); },
-            [poster = workerPoster(), this] (bool hovering) { poster.post ([this, hovering] { inputConcern->onFileDragHover (hovering); }); });
+            [poster = workerPoster(), this] (const std::string& file) {
+                poster.post ([this, file] { inputConcern->onFileDropped (file); });
+            },
+            [poster = workerPoster(), this] (bool hovering) {
+                poster.post ([this, hovering] { inputConcern->onFileDragHover (hovering); });
+            });
     });
     nativeDropTimer.start (200);
     menuTimer.setSingleShot (true);
@@ -327,8 +334,8 @@ bool AppController::dialogOpen()
     // A file dialog runs off the UI thread so the window keeps painting, but it is as
     // modal as the window's own dialogs: what it answers must not land on something changed
     // behind it.
-    return dialog.isOpen() || w.get_show_save_preset_modal() || w.get_show_delete_confirm() || w.get_show_seed_modal() || w.get_show_settings()
-           || w.get_showing_catalog();
+    return dialog.isOpen() || w.get_show_save_preset_modal() || w.get_show_delete_confirm() || w.get_show_seed_modal()
+        || w.get_show_settings() || w.get_showing_catalog();
 }
 
 void AppController::connectMenuCallbacks()
@@ -363,7 +370,8 @@ void AppController::startSplashAnimation()
     w.set_splash_logo_opacity (1.0f);
     w.set_splash_logo_size (80.0f);
     splashGlowTimer.setInterval (1200);
-    QObject::connect (&splashGlowTimer, &QTimer::timeout, [this] { window().set_splash_glow_high (! window().get_splash_glow_high()); });
+    QObject::connect (
+        &splashGlowTimer, &QTimer::timeout, [this] { window().set_splash_glow_high (! window().get_splash_glow_high()); });
     splashGlowTimer.start();
     const auto once = [] (QTimer& timer, int ms, auto step) {
         timer.setSingleShot (true);

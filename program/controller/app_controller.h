@@ -35,7 +35,7 @@ namespace vantelo
 {
 namespace ui
 {
-    class MainWindow;
+class MainWindow;
 }
 
 class InputController;

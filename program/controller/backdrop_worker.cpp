@@ -4,7 +4,8 @@
 
 namespace vantelo
 {
-BackdropWorker::BackdropWorker (Show s, Render r) : show (std::move (s)), render (std::move (r)) {}
+BackdropWorker::BackdropWorker (Show s, Render r) : show (std::move (s)), render (std::move (r))
+{}
 
 BackdropWorker::~BackdropWorker()
 {
@@ -15,9 +16,14 @@ QImage BackdropWorker::renderImage (const BackdropParams& params)
 {
     auto* picture = new BackdropImage (renderDreamBackdrop (params));
     // The image wraps the rendered buffer without a copy and frees it with the last user.
-    return QImage (picture->rgba.data(), static_cast<int> (picture->width), static_cast<int> (picture->height),
-                   static_cast<qsizetype> (picture->width) * 4, QImage::Format_RGBA8888,
-                   [] (void* p) { delete static_cast<BackdropImage*> (p); }, picture);
+    return QImage (
+        picture->rgba.data(),
+        static_cast<int> (picture->width),
+        static_cast<int> (picture->height),
+        static_cast<qsizetype> (picture->width) * 4,
+        QImage::Format_RGBA8888,
+        [] (void* p) { delete static_cast<BackdropImage*> (p); },
+        picture);
 }
 
 void BackdropWorker::request (const BackdropParams& params, const WorkerPoster& poster)

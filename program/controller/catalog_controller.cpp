@@ -55,8 +55,7 @@ CatalogController::CatalogController (ui::MainWindowInterface& windowProps, Chai
       chain (std::move (chainSource)),
       entries (std::make_shared<ui::RecordModel<ui::ModuleCatalogEntry>>()),
       rows (std::make_shared<ui::RecordModel<ui::ModuleCatalogRow>>())
-{
-}
+{}
 
 CatalogController::~CatalogController() = default;
 

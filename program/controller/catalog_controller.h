@@ -18,7 +18,7 @@ struct ModuleCatalogEntry;
 struct ModuleCatalogRow;
 template <typename Record>
 class RecordModel;
-}
+} // namespace ui
 
 struct CatalogCard;
 struct CatalogRow;
@@ -31,7 +31,7 @@ class CatalogController
 {
 public:
     /** Where the Custom chain is read from: the chain editor's in the program. */
-    using ChainSource = std::function<const std::vector<ChainItem>& ()>;
+    using ChainSource = std::function<const std::vector<ChainItem>&()>;
 
     CatalogController (ui::MainWindowInterface& windowProps, ChainSource chain);
     ~CatalogController();

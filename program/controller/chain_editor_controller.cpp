@@ -10,31 +10,29 @@ namespace vantelo
 {
 namespace
 {
-    QString displayName (const std::string& moduleId)
-    {
-        return QString::fromStdString (ControllerUtils::prettyModuleName (moduleId));
-    }
+QString displayName (const std::string& moduleId)
+{
+    return QString::fromStdString (ControllerUtils::prettyModuleName (moduleId));
+}
 
-    /** A closed result in the shared history: undo lists it again, redo closes it again. */
-    class ClosedResultEntry final : public ClosedResultStep
-    {
-    public:
-        ClosedResultEntry (const ChainEditorController::Hooks& hooks, ClosedResultSnapshot s)
-            : use (hooks),
-              snapshot (std::move (s))
-        {}
-        void reopen() override { use.reopenResult (snapshot); }
-        void closeAgain() override { use.closeResultAgain (snapshot); }
+/** A closed result in the shared history: undo lists it again, redo closes it again. */
+class ClosedResultEntry final : public ClosedResultStep
+{
+public:
+    ClosedResultEntry (const ChainEditorController::Hooks& hooks, ClosedResultSnapshot s) : use (hooks), snapshot (std::move (s))
+    {}
+    void reopen() override { use.reopenResult (snapshot); }
+    void closeAgain() override { use.closeResultAgain (snapshot); }
 
-        const ChainEditorController::Hooks& use;
-        const ClosedResultSnapshot snapshot;
-    };
+    const ChainEditorController::Hooks& use;
+    const ClosedResultSnapshot snapshot;
+};
 
-    const ClosedResultSnapshot* snapshotOf (const ClosedResultStep* step)
-    {
-        const auto* entry = dynamic_cast<const ClosedResultEntry*> (step);
-        return entry != nullptr ? &entry->snapshot : nullptr;
-    }
+const ClosedResultSnapshot* snapshotOf (const ClosedResultStep* step)
+{
+    const auto* entry = dynamic_cast<const ClosedResultEntry*> (step);
+    return entry != nullptr ? &entry->snapshot : nullptr;
+}
 } // namespace
 
 ChainEditorController::ChainEditorController (ui::MainWindowInterface& windowProps, SharedState& sharedState, Hooks hooks)
@@ -44,8 +42,7 @@ ChainEditorController::ChainEditorController (ui::MainWindowInterface& windowPro
       chainModel (std::make_shared<ui::ChainItemModel>()),
       paramsModel (std::make_shared<ui::ChainParamsModel>()),
       chainEditor (std::make_unique<ChainEditor> (makeHooks()))
-{
-}
+{}
 
 ChainEditorController::~ChainEditorController() = default;
 

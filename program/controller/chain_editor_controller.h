@@ -21,9 +21,10 @@ namespace vantelo
 
 namespace ui
 {
-    template <typename Record> class RecordModel;
-    struct ChainItemData;
-    class ChainParamsModel;
+template <typename Record>
+class RecordModel;
+struct ChainItemData;
+class ChainParamsModel;
 } // namespace ui
 
 class ChainEditorController final : public ClosedResultHistory

@@ -9,56 +9,56 @@ namespace vantelo::ui
 {
 namespace
 {
-    constexpr int unknownTier = 4;
+constexpr int unknownTier = 4;
 
-    const float* findValue (const ChainItem& item, const std::string& key)
-    {
-        const auto it = item.params.find (key);
-        return it != item.params.end() ? &it->second : nullptr;
-    }
+const float* findValue (const ChainItem& item, const std::string& key)
+{
+    const auto it = item.params.find (key);
+    return it != item.params.end() ? &it->second : nullptr;
+}
 
-    std::vector<QString> optionTexts (const ModuleParameterDef& def)
-    {
-        std::vector<QString> labels;
-        labels.reserve (def.options.size());
-        for (const auto& o : def.options)
-            labels.push_back (qs (o));
-        return labels;
-    }
+std::vector<QString> optionTexts (const ModuleParameterDef& def)
+{
+    std::vector<QString> labels;
+    labels.reserve (def.options.size());
+    for (const auto& o : def.options)
+        labels.push_back (qs (o));
+    return labels;
+}
 
-    /** The fields that follow the stored values (left, right and their texts). */
-    void fillValues (ModuleParamData& row, const ChainItem& item, const ModuleParameterDef& def)
-    {
-        const float* value = findValue (item, def.id);
-        const float* right = findValue (item, def.id + "@1");
-        row.value = value != nullptr ? *value : def.defaultValue;
-        row.value_text = qs (formatParamDisplay (row.value, def));
-        row.option_label = def.options.empty() ? QString() : optionLabel (row.value, def.minValue, optionTexts (def));
-        row.has_value_r = right != nullptr;
-        row.value_r = right != nullptr ? *right : row.value;
-        row.value_r_text = right != nullptr ? qs (formatParamDisplay (*right, def)) : QString();
-    }
+/** The fields that follow the stored values (left, right and their texts). */
+void fillValues (ModuleParamData& row, const ChainItem& item, const ModuleParameterDef& def)
+{
+    const float* value = findValue (item, def.id);
+    const float* right = findValue (item, def.id + "@1");
+    row.value = value != nullptr ? *value : def.defaultValue;
+    row.value_text = qs (formatParamDisplay (row.value, def));
+    row.option_label = def.options.empty() ? QString() : optionLabel (row.value, def.minValue, optionTexts (def));
+    row.has_value_r = right != nullptr;
+    row.value_r = right != nullptr ? *right : row.value;
+    row.value_r_text = right != nullptr ? qs (formatParamDisplay (*right, def)) : QString();
+}
 
-    void fillTierRuns (std::vector<ChainItemData>& rows)
+void fillTierRuns (std::vector<ChainItemData>& rows)
+{
+    std::unordered_map<int, int> perTier;
+    for (const auto& r : rows)
+        ++perTier[r.tier];
+    int previous = -1, run = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
     {
-        std::unordered_map<int, int> perTier;
-        for (const auto& r : rows)
-            ++perTier[r.tier];
-        int previous = -1, run = 0;
-        for (size_t i = 0; i < rows.size(); ++i)
+        auto& r = rows[i];
+        if (i > 0 && r.tier == previous)
+            r.tier_index = run++;
+        else
         {
-            auto& r = rows[i];
-            if (i > 0 && r.tier == previous)
-                r.tier_index = run++;
-            else
-            {
-                r.tier_index = 0;
-                run = 1;
-            }
-            previous = r.tier;
-            r.tier_count = perTier[r.tier];
+            r.tier_index = 0;
+            run = 1;
         }
+        previous = r.tier;
+        r.tier_count = perTier[r.tier];
     }
+}
 } // namespace
 
 QColor tierColor (int tier)
@@ -97,9 +97,9 @@ ModuleParamData makeParamRow (const ChainItem& item, const ModuleParameterDef& d
         row.max = std::max ({ def.maxValue, row.value, row.value_r });
     }
     row.option_count = int (def.options.size());
-    QString* optionFields[] = { &row.option_0, &row.option_1, &row.option_2, &row.option_3, &row.option_4, &row.option_5,
-                         &row.option_6, &row.option_7, &row.option_8, &row.option_9, &row.option_10, &row.option_11,
-                         &row.option_12, &row.option_13, &row.option_14, &row.option_15 };
+    QString* optionFields[] = { &row.option_0,  &row.option_1,  &row.option_2,  &row.option_3, &row.option_4,  &row.option_5,
+                                &row.option_6,  &row.option_7,  &row.option_8,  &row.option_9, &row.option_10, &row.option_11,
+                                &row.option_12, &row.option_13, &row.option_14, &row.option_15 };
     for (size_t k = 0; k < def.options.size() && k < std::size (optionFields); ++k)
         *optionFields[k] = qs (def.options[k]);
     return row;

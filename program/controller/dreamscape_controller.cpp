@@ -134,8 +134,10 @@ void DreamscapeController::populateStyles()
     std::vector<ui::StyleData> rows;
     const auto& styles = Models::allStyles();
     for (size_t i = 0; i < styles.size(); ++i)
-        rows.push_back ({ QString::fromStdString (styles[i].id), QString::fromStdString (styles[i].name),
-                          QString::fromStdString (styles[i].description), static_cast<int> (i) == styleIndex });
+        rows.push_back ({ QString::fromStdString (styles[i].id),
+                          QString::fromStdString (styles[i].name),
+                          QString::fromStdString (styles[i].description),
+                          static_cast<int> (i) == styleIndex });
     stylesModel->setRows (std::move (rows));
 }
 
@@ -143,8 +145,11 @@ std::vector<ui::PresetData> DreamscapeController::presetRows() const
 {
     std::vector<ui::PresetData> rows;
     for (const auto& p : Models::allPresets())
-        rows.push_back ({ QString::fromStdString (p.id), QString::fromStdString (p.name), QString::fromStdString (p.description),
-                          QString::fromStdString (p.styleId), false });
+        rows.push_back ({ QString::fromStdString (p.id),
+                          QString::fromStdString (p.name),
+                          QString::fromStdString (p.description),
+                          QString::fromStdString (p.styleId),
+                          false });
     return rows;
 }
 
@@ -204,8 +209,10 @@ void DreamscapeController::onPresetSelected (int row)
     if (chainPreset)
         dropChainPreset();
     restoringSliders = true;
-    animateAmbientSliders (static_cast<float> (it->chaos), static_cast<float> (it->brightness),
-                           static_cast<float> (it->stretchIntensity), it->targetDuration);
+    animateAmbientSliders (static_cast<float> (it->chaos),
+                           static_cast<float> (it->brightness),
+                           static_cast<float> (it->stretchIntensity),
+                           it->targetDuration);
     restoringSliders = false;
     const auto& styles = Models::allStyles();
     const auto style = std::find_if (styles.begin(), styles.end(), [&] (const StyleDef& s) { return s.id == it->styleId; });
@@ -260,7 +267,10 @@ void DreamscapeController::springSlider (const std::string& key, float to)
     const float from = key == keyDuration ? to : sliderValue (key);
     presetSprings[key] = { to, from };
     motion.springs.animate (
-        key, from, to, SpringPresets::standard,
+        key,
+        from,
+        to,
+        SpringPresets::standard,
         [this, key] (float v) {
             presetSprings[key].written = v;
             writeSlider (key, v);
@@ -289,7 +299,11 @@ void DreamscapeController::onAmbientParamChanged()
     {
         const float v = sliderValue (key);
         motion.springs.animate (
-            key, v, v, SpringPresets::standard, [this, key] (float x) { writeSlider (key, x); },
+            key,
+            v,
+            v,
+            SpringPresets::standard,
+            [this, key] (float x) { writeSlider (key, x); },
             [this, key] { presetSprings.erase (key); });
     }
 }
@@ -306,7 +320,11 @@ void DreamscapeController::settlePresetSprings()
         const std::string& key = entry.first;
         const float target = entry.second;
         motion.springs.animate (
-            key, target, target, SpringPresets::standard, [this, key] (float x) { writeSlider (key, x); },
+            key,
+            target,
+            target,
+            SpringPresets::standard,
+            [this, key] (float x) { writeSlider (key, x); },
             [this, key] { presetSprings.erase (key); });
     }
 }

@@ -23,12 +23,13 @@ namespace vantelo
 {
 namespace ui
 {
-    template <typename Record> class RecordModel;
-    struct StyleData;
-    struct PresetData;
-    struct CustomPresetData;
-    struct ChainPreviewItemData;
-}
+template <typename Record>
+class RecordModel;
+struct StyleData;
+struct PresetData;
+struct CustomPresetData;
+struct ChainPreviewItemData;
+} // namespace ui
 
 class DreamscapeController
 {
@@ -160,10 +161,10 @@ private:
     Hooks use;
     PresetManager presets;
     std::optional<CustomPresetDef> listedInSaveDialog; // what the open save dialog lists
-    QTimer presetNoticeTimer;                          // the start-up notices of unread presets
-    std::vector<QString> pendingNotices;               // shown by that timer, one toast each
+    QTimer presetNoticeTimer; // the start-up notices of unread presets
+    std::vector<QString> pendingNotices; // shown by that timer, one toast each
     std::vector<CustomPresetDef> saved;
-    std::vector<ui::CustomPresetData> savedCards;  // the cards of `saved`, none marked active
+    std::vector<ui::CustomPresetData> savedCards; // the cards of `saved`, none marked active
 
     int styleIndex = 0;
     int presetIndex = -1;

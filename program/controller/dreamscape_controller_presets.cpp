@@ -297,8 +297,10 @@ void DreamscapeController::onCustomPresetSelected (int index)
             if (style != styles.end())
                 onStyleSelected (static_cast<int> (style - styles.begin()));
             restoringSliders = true;
-            animateAmbientSliders (static_cast<float> (p.chaos), static_cast<float> (p.brightness),
-                                   static_cast<float> (p.stretchIntensity), static_cast<float> (p.targetDuration));
+            animateAmbientSliders (static_cast<float> (p.chaos),
+                                   static_cast<float> (p.brightness),
+                                   static_cast<float> (p.stretchIntensity),
+                                   static_cast<float> (p.targetDuration));
             restoringSliders = false;
             selectedSavedId = p.id;
             populateCustomPresets();

@@ -36,8 +36,8 @@ void watchThreadCreation (QtMsgType type, const QMessageLogContext& context, con
     {
         // "... error (Resource temporarily unavailable)": the system's reason follows.
         const QByteArray reason = message.mid (failed.size()).trimmed().toUtf8();
-        std::fprintf (stderr, "[Vantelo] The program could not start: the system would not create a thread %s\n",
-                      reason.constData());
+        std::fprintf (
+            stderr, "[Vantelo] The program could not start: the system would not create a thread %s\n", reason.constData());
         endNow (1);
     }
     if (qtHandler != nullptr)

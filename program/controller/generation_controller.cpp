@@ -149,8 +149,8 @@ void GenerationController::onGenerate()
     shared.setSeedText ("");
     args.seed = parseSeedText (shared.seedText().toStdString());
 
-    if (! prepareRun (vantelo_get_sample_rate (engineAccess.handle()), vantelo_get_num_channels (engineAccess.handle()),
-                      args.minutes))
+    if (! prepareRun (
+            vantelo_get_sample_rate (engineAccess.handle()), vantelo_get_num_channels (engineAccess.handle()), args.minutes))
         return;
     startRun (std::move (args));
 }
@@ -194,8 +194,8 @@ void GenerationController::onGeneratePro()
     else
         args.seed = parseSeedText (shared.customSeedText().toStdString());
 
-    if (! prepareRun (vantelo_get_sample_rate (engineAccess.handle()), vantelo_get_num_channels (engineAccess.handle()),
-                      args.minutes))
+    if (! prepareRun (
+            vantelo_get_sample_rate (engineAccess.handle()), vantelo_get_num_channels (engineAccess.handle()), args.minutes))
         return;
     startRun (std::move (args));
 }
@@ -287,15 +287,26 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
             std::random_device device;
             out.seed = vantelo_encode_seed (args.chaos, args.brightness, args.intensity, uint32_t (device()));
         }
-        out.result = vantelo_generate (engine, args.styleId.c_str(), args.presetId.empty() ? nullptr : args.presetId.c_str(),
-                                       args.chaos, args.brightness, args.intensity, args.minutes, out.seed, progressCallback,
+        out.result = vantelo_generate (engine,
+                                       args.styleId.c_str(),
+                                       args.presetId.empty() ? nullptr : args.presetId.c_str(),
+                                       args.chaos,
+                                       args.brightness,
+                                       args.intensity,
+                                       args.minutes,
+                                       out.seed,
+                                       progressCallback,
                                        progress.get());
         progress->finish();
         if (out.result >= 0)
         {
             const int n = vantelo_get_resolved_param_count (engine);
-            std::fprintf (stderr, "[Vantelo:Resolved] Dreamscape captured %d params (seed=%llu style=%s preset=%s)\n", n,
-                          (unsigned long long) out.seed, args.styleId.c_str(), args.presetId.c_str());
+            std::fprintf (stderr,
+                          "[Vantelo:Resolved] Dreamscape captured %d params (seed=%llu style=%s preset=%s)\n",
+                          n,
+                          (unsigned long long) out.seed,
+                          args.styleId.c_str(),
+                          args.presetId.c_str());
             for (int i = 0; i < n; ++i)
             {
                 char module[64] {}, name[64] {};
@@ -323,16 +334,29 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
         }
         std::fprintf (stderr,
                       "[Vantelo:Overrides] Pro generate: seed=%llu chaos=%d brightness=%d dur=%.2f  modules=%zu overrides=%zu\n",
-                      (unsigned long long) out.seed, args.chaos, args.brightness, double (args.minutes), run.modules.size(),
+                      (unsigned long long) out.seed,
+                      args.chaos,
+                      args.brightness,
+                      double (args.minutes),
+                      run.modules.size(),
                       run.overrides.size());
         for (const auto& o : run.overrides)
             std::fprintf (stderr, "[Vantelo:Overrides]   %s.%s = %.6f\n", o.module.c_str(), o.param.c_str(), double (o.value));
         std::fflush (stderr);
         const bool none = run.overrides.empty();
-        out.result = vantelo_generate_pro_with_params (
-            engine, modules.data(), int (modules.size()), none ? nullptr : overrideModules.data(),
-            none ? nullptr : overrideNames.data(), none ? nullptr : overrideValues.data(), int (run.overrides.size()), args.chaos,
-            args.brightness, args.minutes, out.seed, progressCallback, progress.get());
+        out.result = vantelo_generate_pro_with_params (engine,
+                                                       modules.data(),
+                                                       int (modules.size()),
+                                                       none ? nullptr : overrideModules.data(),
+                                                       none ? nullptr : overrideNames.data(),
+                                                       none ? nullptr : overrideValues.data(),
+                                                       int (run.overrides.size()),
+                                                       args.chaos,
+                                                       args.brightness,
+                                                       args.minutes,
+                                                       out.seed,
+                                                       progressCallback,
+                                                       progress.get());
         progress->finish();
     }
     if (out.result == VANTELO_ERROR_INTERNAL)
@@ -496,8 +520,9 @@ void GenerationController::onCompletion (Outcome out)
         motion.startTimer();
     });
     appearTimer.start (firstAppear ? 150 : 16);
-    motion.springs.animate ("result-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar,
-                            [this] (float v) { window.set_result_wave_progress (v); });
+    motion.springs.animate ("result-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar, [this] (float v) {
+        window.set_result_wave_progress (v);
+    });
     motion.startTimer();
     firstAppear = false;
 

@@ -216,11 +216,11 @@ private:
     // time the buffer is cleared or filled. A result whose file could not be written is
     // exported from memory only while the buffer still holds that result's audio.
     std::atomic<uint64_t> outputEpoch { 0 };
-    std::string memoryResultPath;   // the newest result, whose audio the buffer held
+    std::string memoryResultPath; // the newest result, whose audio the buffer held
     uint64_t memoryResultEpoch = 0; // ... while outputEpoch is this
     WorkerThreads saveThreads { "result save" };
-    std::atomic<int> fileWork { 0 };          // saves and exports whose work has not ended
-    std::atomic<bool> abandoning { false };   // shutdown gave up waiting: start no more writes
+    std::atomic<int> fileWork { 0 }; // saves and exports whose work has not ended
+    std::atomic<bool> abandoning { false }; // shutdown gave up waiting: start no more writes
     WorkerThreads exportThreads { "export" };
     std::map<uint64_t, RunningExport> runningExports;
     uint64_t markedExportId = 0; // the newest conversion still running, whose row is marked

@@ -77,9 +77,11 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
                 // a file of another instance's there stays as it is.
                 int error = 0;
                 const bool saved = saveEngineOutputVia (
-                    engineAccess.handle(), path,
+                    engineAccess.handle(),
+                    path,
                     [this, &path] (const std::string& staged) { return outputFolder.placeResult (staged, path); },
-                    [this, &path] (int fd) { resultFiles.written (path, fd); }, error);
+                    [this, &path] (int fd) { resultFiles.written (path, fd); },
+                    error);
                 rc = saved ? 0 : -1;
                 if (! saved)
                 {

@@ -40,12 +40,12 @@ struct GenerationResult
 /** One closed result, as the undo history keeps it. */
 struct ClosedResultSnapshot
 {
-    int index = 0;                 // the row it had when it was closed
+    int index = 0; // the row it had when it was closed
     ui::ResultData row;
-    GenerationResult result;       // valid when hasResult
+    GenerationResult result; // valid when hasResult
     bool hasResult = false;
-    std::string outputPath;        // empty when the row had no path
-    uint64_t id = 0;               // unique per close, from 1
+    std::string outputPath; // empty when the row had no path
+    uint64_t id = 0; // unique per close, from 1
 };
 
 /** The closed-result side of the undo history, shared with the chain editor's steps.

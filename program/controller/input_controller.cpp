@@ -21,11 +21,11 @@ namespace vantelo
 {
 namespace
 {
-    constexpr std::uintmax_t kMaxInputBytes = 524288000;  // 500 MiB; exactly that passes
-    constexpr float kMinSeconds = 1.0f;
-    constexpr float kMaxSeconds = 1800.0f;
-    constexpr int kSkeletonBars = 60;
-    constexpr int kPreviewChannels = 2; // the channels the engine uses
+constexpr std::uintmax_t kMaxInputBytes = 524288000; // 500 MiB; exactly that passes
+constexpr float kMinSeconds = 1.0f;
+constexpr float kMaxSeconds = 1800.0f;
+constexpr int kSkeletonBars = 60;
+constexpr int kPreviewChannels = 2; // the channels the engine uses
 } // namespace
 
 std::optional<std::string> firstLocalFile (const QList<QUrl>& urls)
@@ -128,9 +128,9 @@ void InputController::initSkeletonBars()
     for (int i = 0; i < kSkeletonBars; ++i)
     {
         const float x = float (i) * 3.14159265f / float (kSkeletonBars);
-        bars.append (std::fabs ((0.3f * std::sin (3.0f * x + 0.5f) + 0.15f + 0.15f * std::sin (7.0f * x + 1.2f)
-                                 + 0.08f * std::sin (13.0f * x + 2.8f))
-                                * std::sin (x)));
+        bars.append (std::fabs (
+            (0.3f * std::sin (3.0f * x + 0.5f) + 0.15f + 0.15f * std::sin (7.0f * x + 1.2f) + 0.08f * std::sin (13.0f * x + 2.8f))
+            * std::sin (x)));
     }
     window.set_skeleton_bars (bars);
 }
@@ -216,7 +216,7 @@ void InputController::loadAudioFile (const std::string& file)
     // The worker waits for the engine-use lock (a save may hold it); the UI thread never does.
     loader.submit ([this, file, serial, poster = uiPoster] {
         if (loadSerial.load() != serial)
-            return;  // a newer load came in before this one started
+            return; // a newer load came in before this one started
         auto loaded = engineState.loadInputFile (file, kMaxSeconds);
         poster.post ([this, file, serial, loaded = std::move (loaded)] { onLoadComplete (file, serial, loaded); });
     });
@@ -243,7 +243,8 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
         }
     }
     else if (loaded.result == VANTELO_ERROR_TOO_LONG || loaded.duration > kMaxSeconds)
-        failure = QStringLiteral ("Audio is too long (%1 min). Maximum input length is 30 minutes.").arg (int (loaded.duration / 60.0f));
+        failure =
+            QStringLiteral ("Audio is too long (%1 min). Maximum input length is 30 minutes.").arg (int (loaded.duration / 60.0f));
     else if (loaded.duration < kMinSeconds)
         failure = QStringLiteral ("Audio file is too short (minimum 1 second). Please use a longer file.");
     if (! failure.isEmpty())
@@ -267,8 +268,8 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
     w.set_input_file_name (displayFileName (loadedPath));
     w.set_input_peaks (QList<float> (peaks.begin(), peaks.end()));
     w.set_input_wave_progress (0.0f);
-    motion.springs.animate ("input-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar,
-                            [this] (float v) { window.set_input_wave_progress (v); });
+    motion.springs.animate (
+        "input-wave-progress", 0.0f, 1.0f, SpringPresets::waveformBar, [this] (float v) { window.set_input_wave_progress (v); });
     motion.startTimer();
 }
 
@@ -300,11 +301,9 @@ void InputController::stopSkeletonTimer()
     skeletonTimer.stop();
 }
 
-std::optional<SampleRegion> InputController::prepareEngineInput (const std::string& inputFile,
-                                                                 float inputSeconds,
+std::optional<SampleRegion> InputController::prepareEngineInput (const std::string& inputFile, float inputSeconds,
                                                                  const std::optional<SampleRegion>& requested,
-                                                                 const std::atomic<bool>& cancel,
-                                                                 bool& failed)
+                                                                 const std::atomic<bool>& cancel, bool& failed)
 {
     return engineState.prepareEngineInput (inputFile, double (inputSeconds), requested, &cancel, failed);
 }
@@ -521,8 +520,8 @@ void InputController::startPreviewDecode (float seekFraction)
         if (previewSerial.load() != serial)
             return;
         // Shared, so that however often the posted task is copied the samples are not.
-        auto audio = std::make_shared<std::optional<::DecodedAudio>> (
-            decodeAudioFile (file, kPreviewChannels, [this, serial] { return previewSerial.load() != serial; }, seconds));
+        auto audio = std::make_shared<std::optional<::DecodedAudio>> (decodeAudioFile (
+            file, kPreviewChannels, [this, serial] { return previewSerial.load() != serial; }, seconds));
         poster.post ([this, serial, file, audio] { onPreviewDecoded (serial, file, std::move (*audio)); });
     });
 }
@@ -549,7 +548,7 @@ void InputController::onInputPlay()
     if (path.empty())
         return;
     auto& w = window;
-    if (previewDecoding)  // Play while the preview is still being decoded cancels it
+    if (previewDecoding) // Play while the preview is still being decoded cancels it
     {
         stopPreview (false);
         return;
@@ -621,7 +620,7 @@ void InputController::updateInputTimeUI (float progress, float cursorSeconds)
 void InputController::onInputTick()
 {
     if (previewDecoding)
-        return;  // the preview counts as playing until its audio arrives
+        return; // the preview counts as playing until its audio arrives
     auto& w = window;
     if (! inputPlayer.isPlaying())
     {

@@ -88,10 +88,8 @@ public:
     /** Generation thread: makes the engine hold the input (or its cropped region) and
         returns the region the engine's audio covers (none for the whole file); failed is
         set when not even the whole file loads. */
-    std::optional<SampleRegion> prepareEngineInput (const std::string& inputPath,
-                                                    float duration,
-                                                    const std::optional<SampleRegion>& region,
-                                                    const std::atomic<bool>& cancel,
+    std::optional<SampleRegion> prepareEngineInput (const std::string& inputPath, float duration,
+                                                    const std::optional<SampleRegion>& region, const std::atomic<bool>& cancel,
                                                     bool& failed);
     /** The files the program reads as its input: the loaded file (the original of any
         crop), the file the engine holds and the kept crop. Empty entries left out. */
@@ -158,7 +156,7 @@ private:
     PcmPlayer inputPlayer;
     OpenDialog openDialog;
 
-    std::string path;          // the loaded input, byte-exact; empty for none
+    std::string path; // the loaded input, byte-exact; empty for none
     std::string fileName;
     float duration = 0.0f;
     std::vector<float> peaks;
@@ -177,8 +175,8 @@ private:
 
     LatestJobWorker previewDecoder { "input preview decoder" };
     std::atomic<int> previewSerial { 0 };
-    bool previewDecoding = false;      // a decode for the current input is on its way
-    float previewSeekTarget = -1.0f;   // where the decoded preview starts; below 0 for none
+    bool previewDecoding = false; // a decode for the current input is on its way
+    float previewSeekTarget = -1.0f; // where the decoded preview starts; below 0 for none
     QTimer inputProgressTimer;
 };
 

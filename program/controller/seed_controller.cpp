@@ -19,54 +19,54 @@ namespace vantelo
 {
 namespace
 {
-    /** A pasted code loses the blanks and line breaks around it, nothing else. */
-    std::string trimmedCode (const QString& code)
-    {
-        std::string text = code.toStdString();
-        const char* blanks = " \t\n\r";
-        const auto first = text.find_first_not_of (blanks);
-        if (first == std::string::npos)
-            return {};
-        const auto last = text.find_last_not_of (blanks);
-        return text.substr (first, last - first + 1);
-    }
+/** A pasted code loses the blanks and line breaks around it, nothing else. */
+std::string trimmedCode (const QString& code)
+{
+    std::string text = code.toStdString();
+    const char* blanks = " \t\n\r";
+    const auto first = text.find_first_not_of (blanks);
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of (blanks);
+    return text.substr (first, last - first + 1);
+}
 
-    bool isAllDigits (const std::string& text)
-    {
-        return ! text.empty() && std::all_of (text.begin(), text.end(), [] (char c) { return c >= '0' && c <= '9'; });
-    }
+bool isAllDigits (const std::string& text)
+{
+    return ! text.empty() && std::all_of (text.begin(), text.end(), [] (char c) { return c >= '0' && c <= '9'; });
+}
 
-    /** The leading decimal digits of a text as an unsigned 64-bit number; nothing when there
+/** The leading decimal digits of a text as an unsigned 64-bit number; nothing when there
         are none or they do not fit. */
-    std::optional<uint64_t> leadingNumber (const std::string& text)
-    {
-        if (text.empty() || text[0] < '0' || text[0] > '9')
-            return std::nullopt;
-        errno = 0;
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull (text.c_str(), &end, 10);
-        if (errno == ERANGE || end == text.c_str())
-            return std::nullopt;
-        return static_cast<uint64_t> (value);
-    }
+std::optional<uint64_t> leadingNumber (const std::string& text)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull (text.c_str(), &end, 10);
+    if (errno == ERANGE || end == text.c_str())
+        return std::nullopt;
+    return static_cast<uint64_t> (value);
+}
 
-    /** The chain an older packed seed stands for, in the style of its result. */
-    std::vector<ChainItem> chainOfPackedSeed (uint64_t packed, const std::string& styleId)
-    {
-        int chaos = 0, brightness = 0, intensity = 0;
-        uint32_t generatorSeed = 0;
-        vantelo_decode_seed (packed, &chaos, &brightness, &intensity, &generatorSeed);
-        return Models::generateFromLegacySeed (chaos, generatorSeed, styleId, intensity, brightness);
-    }
+/** The chain an older packed seed stands for, in the style of its result. */
+std::vector<ChainItem> chainOfPackedSeed (uint64_t packed, const std::string& styleId)
+{
+    int chaos = 0, brightness = 0, intensity = 0;
+    uint32_t generatorSeed = 0;
+    vantelo_decode_seed (packed, &chaos, &brightness, &intensity, &generatorSeed);
+    return Models::generateFromLegacySeed (chaos, generatorSeed, styleId, intensity, brightness);
+}
 
-    /** The duration a reused result opens with: what was asked for, else what came out. */
-    float reuseMinutes (const SeedController::ReusableResult::Record& r)
-    {
-        const float minutes = r.minutes > 0.0f ? r.minutes : r.durationSeconds / 60.0f;
-        if (! (minutes >= 1.0f)) // NaN included
-            return 1.0f;
-        return std::min (minutes, 30.0f);
-    }
+/** The duration a reused result opens with: what was asked for, else what came out. */
+float reuseMinutes (const SeedController::ReusableResult::Record& r)
+{
+    const float minutes = r.minutes > 0.0f ? r.minutes : r.durationSeconds / 60.0f;
+    if (! (minutes >= 1.0f)) // NaN included
+        return 1.0f;
+    return std::min (minutes, 30.0f);
+}
 } // namespace
 
 SeedController::SeedController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast, Hooks hooks)

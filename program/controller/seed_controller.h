@@ -29,16 +29,16 @@ public:
     {
         struct Record
         {
-            uint64_t seed = 0;              // the packed seed the engine ran with
-            float minutes = 0.0f;           // requested
-            float durationSeconds = 0.0f;   // of the output
+            uint64_t seed = 0; // the packed seed the engine ran with
+            float minutes = 0.0f; // requested
+            float durationSeconds = 0.0f; // of the output
             std::vector<ResolvedParam> resolvedParams;
-            std::vector<ChainItem> chain;   // the chain a Custom run used, when known
+            std::vector<ChainItem> chain; // the chain a Custom run used, when known
             std::string inputPath;
             std::optional<SampleRegion> region;
         };
-        std::string seedText;  // the row's chain code, or the decimal chain hash
-        std::string styleId;   // "custom" for a Custom result
+        std::string seedText; // the row's chain code, or the decimal chain hash
+        std::string styleId; // "custom" for a Custom result
         std::optional<Record> record;
     };
 
@@ -50,7 +50,7 @@ public:
         // The Custom chain (chain editor). `replaceChain` gives the items fresh ids from
         // the editor's counter, takes an undo step first when asked, then rebuilds the rows
         // and the catalog, runs `seedStep` (the seed refresh when none) and commits.
-        std::function<const std::vector<ChainItem>& ()> chain;
+        std::function<const std::vector<ChainItem>&()> chain;
         std::function<void (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep)> replaceChain;
         std::function<uint32_t()> chainHash;
         std::function<void (uint32_t)> setChainHash;

@@ -21,8 +21,7 @@ SettingsController::SettingsController (ui::MainWindowInterface& windowProps, Sh
       use (std::move (hooks)),
       devBuild (developerBuild),
       selfTest ([] (VanteloEngine* engine) { return vantelo_test_all_modules (engine, nullptr, nullptr); })
-{
-}
+{}
 
 SettingsController::~SettingsController()
 {
@@ -117,7 +116,8 @@ void SettingsController::onExportFormatCycle()
 
 void SettingsController::onExportBitDepthToggle()
 {
-    appSettings.exportBitDepth = appSettings.exportBitDepth == ExportBitDepth::bits16 ? ExportBitDepth::bits24 : ExportBitDepth::bits16;
+    appSettings.exportBitDepth = appSettings.exportBitDepth == ExportBitDepth::bits16 ? ExportBitDepth::bits24
+                                                                                      : ExportBitDepth::bits16;
     syncExportSettingsToUI();
     saveInBackground();
 }
@@ -229,7 +229,7 @@ void SettingsController::onTestModules()
     if (engineAccess.handle() == nullptr || ! shared.hasInput() || shared.loadingInput() || shared.generating()
         || use.engineBusy() || selfTestRunning())
         return;
-    joinSelfTest();  // the previous test has ended; its thread is only collected here
+    joinSelfTest(); // the previous test has ended; its thread is only collected here
 
     w.set_test_result ("Testing...");
     selfTestActive = true;

@@ -44,7 +44,7 @@ TEST (AppController, ConstructsInitializesAndShutsDown)
             return window->get_show_settings();
         });
         EXPECT_TRUE (window->get_show_settings());
-        window->invoke_menu_mode (1);  // the open panel owns the menu
+        window->invoke_menu_mode (1); // the open panel owns the menu
         EXPECT_EQ (window->get_selected_mode(), 0);
         window->set_show_settings (false);
         window->invoke_menu_mode (1);
@@ -61,8 +61,8 @@ TEST (AppController, ReducedMotionIsReadOnceAtStartUp)
     ScratchEnvironment env ("motion");
     auto window = MainWindow::create();
     const std::pair<const char*, bool> cases[] = {
-        { nullptr, false }, { "", false }, { "0", false }, { "true", false }, { " 1", false },
-        { "1", true }, { "10", true }, { "1abc", true },
+        { nullptr, false }, { "", false }, { "0", false }, { "true", false },
+        { " 1", false },    { "1", true }, { "10", true }, { "1abc", true },
     };
     for (const auto& [value, reduced] : cases)
     {
@@ -83,7 +83,7 @@ TEST (AppController, BackdropFollowsTheShellAndFallsBackTo1400By900)
     controllerTestApp();
     ScratchEnvironment env ("backdrop");
     auto window = MainWindow::create();
-    vantelo::ui::UiThreadPoster poster;  // as the program has: the pictures come back through it
+    vantelo::ui::UiThreadPoster poster; // as the program has: the pictures come back through it
     AppController controller (window);
     // Before the window is shown its shell has no size: the first picture is 1400 x 900 in
     // the default colours, shown at once.
@@ -152,7 +152,9 @@ TEST (AppController, SplashStepsAndToastHide)
     for (const auto& [what, at] : steps)
         order.push_back (what);
     EXPECT_EQ (order, (std::vector<std::string> { "toast", "text", "tagline", "glow", "fade", "hide", "toast" }));
-    const std::map<std::string, qint64> earliest = { { "text", 300 }, { "tagline", 600 }, { "glow", 1200 }, { "fade", 2000 }, { "hide", 3100 } };
+    const std::map<std::string, qint64> earliest = {
+        { "text", 300 }, { "tagline", 600 }, { "glow", 1200 }, { "fade", 2000 }, { "hide", 3100 }
+    };
     for (const auto& [what, at] : steps)
     {
         if (earliest.count (what) != 0)
@@ -161,7 +163,7 @@ TEST (AppController, SplashStepsAndToastHide)
         }
     }
     EXPECT_GE (steps.back().second, 4000);
-    EXPECT_TRUE (window->get_splash_glow_high());  // toggled once, then the fade stopped it
+    EXPECT_TRUE (window->get_splash_glow_high()); // toggled once, then the fade stopped it
     EXPECT_FALSE (window->get_splash_visible());
     EXPECT_FALSE (window->get_toast_visible());
 }
@@ -185,7 +187,7 @@ TEST (AppController, SpringTimerStartsOnceAndStopsWhenAllSettled)
     controller.springs().animate ("a", 0.0f, 1.0f, vantelo::SpringPresets::standard, [&] (float v) { a = v; });
     controller.startSpringTimer();
     controller.springs().animate ("b", 0.0f, 1.0f, vantelo::SpringPresets::waveformBar, [&] (float v) { b = v; });
-    controller.startSpringTimer();  // already running: nothing printed
+    controller.startSpringTimer(); // already running: nothing printed
     // The timer stops on the tick after the last spring settles: wait for it to say so.
     const auto stops = [&logPath] {
         std::fflush (stderr);
@@ -210,8 +212,9 @@ TEST (AppController, SpringTimerStartsOnceAndStopsWhenAllSettled)
     while (std::getline (in, line))
         if (line.rfind ("[Vantelo:Spring]", 0) == 0)
             spring += line + "\n";
-    EXPECT_EQ (spring, "[Vantelo:Spring] Timer START\n[Vantelo:Spring] Timer STOP (all animations settled)\n"
-                       "[Vantelo:Spring] Timer START\n[Vantelo:Spring] Timer STOP (all animations settled)\n");
+    EXPECT_EQ (spring,
+               "[Vantelo:Spring] Timer START\n[Vantelo:Spring] Timer STOP (all animations settled)\n"
+               "[Vantelo:Spring] Timer START\n[Vantelo:Spring] Timer STOP (all animations settled)\n");
     EXPECT_EQ (a, 1.0f);
     EXPECT_EQ (b, 1.0f);
 }

@@ -145,7 +145,7 @@ TEST_F (Wiring, MenuUndoAndRedoStepThroughChainEditsAndClosedResultsAlike)
 
 TEST_F (Wiring, LoadsAndGenerationsWaitForTheModuleTest)
 {
-    std::atomic<int> dialogs { 0 };  // the dialog runs off the UI thread
+    std::atomic<int> dialogs { 0 }; // the dialog runs off the UI thread
     controller->input().setOpenDialog ([&] (const std::string&, const std::atomic<bool>*) {
         ++dialogs;
         return std::optional<std::string>();

@@ -33,22 +33,23 @@ TEST (BackdropWorker, OnlyTheNewestOfTwoQuickRequestsIsShown)
     std::vector<int> shown;
     std::atomic<int> rendering { 0 };
     std::atomic<bool> releaseFirst { false };
-    BackdropWorker worker ([&] (const QImage& image) { shown.push_back (image.width()); }, [&] (const BackdropParams& params) {
-        if (params.width == 1)
-        {
-            rendering = 1;
-            while (! releaseFirst)
-                std::this_thread::yield();
-        }
-        return QImage (static_cast<int> (params.width), 1, QImage::Format_RGBA8888);
-    });
+    BackdropWorker worker ([&] (const QImage& image) { shown.push_back (image.width()); },
+                           [&] (const BackdropParams& params) {
+                               if (params.width == 1)
+                               {
+                                   rendering = 1;
+                                   while (! releaseFirst)
+                                       std::this_thread::yield();
+                               }
+                               return QImage (static_cast<int> (params.width), 1, QImage::Format_RGBA8888);
+                           });
     worker.request (paramsOfWidth (1), WorkerPoster (token));
     while (rendering == 0)
         std::this_thread::yield();
-    worker.request (paramsOfWidth (2), WorkerPoster (token));  // arrives while the first renders
+    worker.request (paramsOfWidth (2), WorkerPoster (token)); // arrives while the first renders
     releaseFirst = true;
     processEventsUntil ([&] { return ! shown.empty(); });
-    processEventsFor (200);  // a fixed time on purpose: a stale first picture would be in by now
+    processEventsFor (200); // a fixed time on purpose: a stale first picture would be in by now
     EXPECT_EQ (shown, std::vector<int> { 2 });
     worker.stop();
 }
@@ -61,13 +62,14 @@ TEST (BackdropWorker, StopEndsTheThreadWithARequestWaiting)
     BackdropWorker* self = nullptr;
     uint64_t serialAfterSecond = 0;
     std::atomic<bool> secondQueued { false };
-    BackdropWorker worker ([] (const QImage&) {}, [&] (const BackdropParams&) {
-        ++renders;
-        // Hold the first render until stop() has marked the thread to end.
-        while (! secondQueued || self->serial() <= serialAfterSecond)
-            std::this_thread::yield();
-        return QImage (1, 1, QImage::Format_RGBA8888);
-    });
+    BackdropWorker worker ([] (const QImage&) {},
+                           [&] (const BackdropParams&) {
+                               ++renders;
+                               // Hold the first render until stop() has marked the thread to end.
+                               while (! secondQueued || self->serial() <= serialAfterSecond)
+                                   std::this_thread::yield();
+                               return QImage (1, 1, QImage::Format_RGBA8888);
+                           });
     self = &worker;
     worker.request (paramsOfWidth (1), WorkerPoster (token));
     while (renders == 0)
@@ -75,7 +77,7 @@ TEST (BackdropWorker, StopEndsTheThreadWithARequestWaiting)
     worker.request (paramsOfWidth (2), WorkerPoster (token));
     serialAfterSecond = worker.serial();
     secondQueued = true;
-    worker.stop();  // joins
+    worker.stop(); // joins
     EXPECT_FALSE (worker.started());
     EXPECT_EQ (renders.load(), 1);
 }
@@ -125,8 +127,8 @@ TEST (WorkerPoster, ManyWorkersPostingWhileTheTokenIsDropped)
                 });
         });
     go = true;
-    QCoreApplication::processEvents();  // one pass on purpose: run some posts while the rest still come
-    token.reset();                      // on the UI thread, while the workers still post
+    QCoreApplication::processEvents(); // one pass on purpose: run some posts while the rest still come
+    token.reset(); // on the UI thread, while the workers still post
     dropped = true;
     for (auto& t : workers)
         t.join();

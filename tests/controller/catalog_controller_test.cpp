@@ -58,7 +58,8 @@ TEST_F (Catalog, WritesEntriesThenRowsThenTheMode)
     };
     note (entries.get(), "entries");
     note (rows.get(), "rows");
-    QObject::connect (&window(), &ui::MainWindowInterface::catalog_source_onlyChanged, &scope, [&writes] { writes.push_back ("mode"); });
+    QObject::connect (
+        &window(), &ui::MainWindowInterface::catalog_source_onlyChanged, &scope, [&writes] { writes.push_back ("mode"); });
 
     chain = { ChainItem { 0, "paulstretch", {}, false, false, 0.0f } };
     catalog().updateModuleCatalog();

@@ -212,7 +212,7 @@ TEST (ChainEditorController, LoadedChainsShowEveryItemAndOptionsFromTheCatalogMi
     Fixture f;
     auto lowpass = itemOf ("lowpass");
     lowpass.params["lfo_shape"] = -1.0f; // stored below the catalog minimum
-    lowpass.params["cutoff"] = 9000.0f;  // above the catalog maximum
+    lowpass.params["cutoff"] = 9000.0f; // above the catalog maximum
     f.editor().replaceChain ({ itemOf ("paulstretch"), itemOf ("mystery_module"), lowpass }, true);
     ASSERT_EQ (f.chain().count(), 3);
     ASSERT_EQ (f.params().count(), 3);
@@ -273,7 +273,11 @@ TEST (ChainRows, ParameterRowsFollowTheStoredValues)
     EXPECT_FLOAT_EQ (r.value_r, 0.3f);
     EXPECT_EQ (r.value_r_text, "");
 
-    struct Case { float value; const char* label; };
+    struct Case
+    {
+        float value;
+        const char* label;
+    };
     for (const auto c : { Case { 2, "Square" }, Case { 3, "" }, Case { -1, "" }, Case { 0.6f, "Triangle" } })
     {
         r = ui::makeParamRow (item ({ { "p", c.value } }), shapes);

@@ -29,7 +29,8 @@ namespace
 {
 CustomPresetDef chainPresetDef (const std::string& name, uint32_t seed, double minutes)
 {
-    std::vector<ChainItem> chain { Models::makeManualChainItem ("paulstretch", 0), Models::makeManualChainItem ("reverb", 1),
+    std::vector<ChainItem> chain { Models::makeManualChainItem ("paulstretch", 0),
+                                   Models::makeManualChainItem ("reverb", 1),
                                    Models::makeManualChainItem ("delay", 2) };
     chain[1].bypassed = true;
     CustomPresetDef p;
@@ -49,16 +50,15 @@ bool windowTrackersCaughtUp (MainWindow& w)
     QObject* shell = w.window();
     return processEventsUntil ([&w, shell] {
         return shell->property ("seen_mode").toInt() == w.get_selected_mode()
-               && shell->property ("seen_backdrop_w") == shell->property ("backdrop_w")
-               && shell->property ("seen_backdrop_h") == shell->property ("backdrop_h");
+            && shell->property ("seen_backdrop_w") == shell->property ("backdrop_w")
+            && shell->property ("seen_backdrop_h") == shell->property ("backdrop_h");
     });
 }
 
 /** A started controller in scratch folders; presets given here are in the store first. */
 struct Started
 {
-    explicit Started (const std::string& tag, const std::vector<CustomPresetDef>& stored = {})
-        : env (tag)
+    explicit Started (const std::string& tag, const std::vector<CustomPresetDef>& stored = {}) : env (tag)
     {
         controllerTestApp();
         PresetManager store;
@@ -193,12 +193,12 @@ TEST (DreamscapeController, StylesPresetsAndModes)
     w.invoke_custom_preset_selected (0);
     ASSERT_TRUE (s.d().activeChainPreset().has_value());
     s.settle();
-    w.set_chaos (12.5f);  // a value set by hand on the window, kept through the trip
+    w.set_chaos (12.5f); // a value set by hand on the window, kept through the trip
     s.selectMode (1);
-    w.set_brightness (-70.0f);  // Custom mode does not touch the Dreamscape values …
+    w.set_brightness (-70.0f); // Custom mode does not touch the Dreamscape values …
     s.selectMode (0);
     EXPECT_FLOAT_EQ (w.get_chaos(), 12.5f);
-    EXPECT_FLOAT_EQ (w.get_brightness(), 20.0f);  // … the saved ones return
+    EXPECT_FLOAT_EQ (w.get_brightness(), 20.0f); // … the saved ones return
     ASSERT_TRUE (s.d().activeChainPreset().has_value());
     EXPECT_EQ (w.get_active_chain_preset_name(), QStringLiteral ("Night"));
     EXPECT_EQ (w.get_active_chain_seed(), QStringLiteral ("3000000000"));
@@ -223,7 +223,7 @@ TEST (DreamscapeController, PresetSpringsYieldToTheUserAndEndBeforeCustomMode)
     }();
     ASSERT_GE (other, 0);
     const auto& target = Models::allPresets()[static_cast<size_t> (other)];
-    w.set_target_duration (29.0f);  // far from any preset's length
+    w.set_target_duration (29.0f); // far from any preset's length
     w.invoke_preset_selected (other);
     // The Duration reads the preset's length at once; the character sliders glide there.
     EXPECT_FLOAT_EQ (w.get_target_duration(), target.targetDuration);
@@ -273,10 +273,10 @@ TEST (DreamscapeController, CardsBannerAndPreviewOfSavedPresets)
     EXPECT_TRUE (chain.has_chain);
     EXPECT_TRUE (chain.has_seed);
     EXPECT_EQ (chain.module_count, 3);
-    EXPECT_EQ (chain.date.size(), 10);  // the day of the store's full date
+    EXPECT_EQ (chain.date.size(), 10); // the day of the store's full date
     EXPECT_EQ (chain.seed_c1, QColor ("#006E5C"));
     EXPECT_EQ (chain.seed_c2, QColor ("#21A58D"));
-    EXPECT_EQ (cards->row (1).seed_c1, QColor ("#4FD1C5"));  // a chain without a seed
+    EXPECT_EQ (cards->row (1).seed_c1, QColor ("#4FD1C5")); // a chain without a seed
     EXPECT_EQ (cards->row (1).seed_c2, QColor ("#6B46C1"));
     EXPECT_FALSE (cards->row (2).has_seed);
     EXPECT_EQ (cards->row (2).module_count, 0);
@@ -327,7 +327,7 @@ TEST (DreamscapeController, CardsBannerAndPreviewOfSavedPresets)
     w.invoke_custom_preset_selected (3);
     EXPECT_EQ (w.get_selected_mode(), 1);
     EXPECT_FLOAT_EQ (w.get_pro_duration(), 1.0f);
-    w.invoke_custom_preset_selected (4);  // outside the list
+    w.invoke_custom_preset_selected (4); // outside the list
     w.invoke_custom_preset_selected (-1);
 }
 
@@ -355,7 +355,7 @@ TEST (DreamscapeController, SavingInBothModesAndWithAChainPreset)
     EXPECT_EQ (w.get_save_modal_style_id(), QStringLiteral ("nuage"));
     EXPECT_EQ (w.get_save_modal_module_count(), static_cast<int> (Models::findStyle ("nuage")->modules.size()));
     EXPECT_FALSE (w.get_save_modal_use_seed_colors());
-    w.invoke_save_custom_preset ("", "moon", "");  // an empty name saves nothing
+    w.invoke_save_custom_preset ("", "moon", ""); // an empty name saves nothing
     EXPECT_EQ (s.d().customPresets().size(), 1u);
     w.invoke_save_custom_preset ("Mine", "moon", "soft");
     ASSERT_EQ (s.d().customPresets().size(), 2u);
@@ -368,7 +368,7 @@ TEST (DreamscapeController, SavingInBothModesAndWithAChainPreset)
     EXPECT_EQ (mine.description, "soft");
     EXPECT_EQ (w.get_custom_presets()->count(), 2);
     EXPECT_EQ (w.get_custom_preset_count(), 2);
-    EXPECT_TRUE (w.get_show_save_preset_modal());  // closing is the dialog's business
+    EXPECT_TRUE (w.get_show_save_preset_modal()); // closing is the dialog's business
 
     // With a chain preset applied the dialog lists its chain and the save stores it.
     w.invoke_custom_preset_selected (0);
@@ -391,7 +391,7 @@ TEST (DreamscapeController, SavingInBothModesAndWithAChainPreset)
     w.set_pro_duration (12.0f);
     w.invoke_open_save_preset_modal();
     EXPECT_TRUE (w.get_save_modal_use_seed_colors());
-    EXPECT_EQ (w.get_save_modal_seed_c1(), QColor ("#006E5C"));  // seed 0 draws like seed 1
+    EXPECT_EQ (w.get_save_modal_seed_c1(), QColor ("#006E5C")); // seed 0 draws like seed 1
     EXPECT_TRUE (w.get_save_modal_style_id().isEmpty());
     w.invoke_save_custom_preset ("Custom", "star", "");
     ASSERT_EQ (s.d().customPresets().size(), 4u);
@@ -465,7 +465,8 @@ TEST (DreamscapeController, UnreadPresetsAreToldOnceAfterTheSplash)
     EXPECT_EQ (told, 2u) << err;
     EXPECT_EQ (controller->dreamscape().customPresets().size(), 1u);
     ASSERT_TRUE (processEventsUntil ([&] { return window->get_toast_visible(); }, 5000));
-    EXPECT_EQ (window->get_toast_message(), QStringLiteral ("Couldn't read 2 saved presets — they are kept in the file but not shown."));
+    EXPECT_EQ (window->get_toast_message(),
+               QStringLiteral ("Couldn't read 2 saved presets — they are kept in the file but not shown."));
     EXPECT_EQ (window->get_toast_type(), 3);
     // The window's trackers report changes from the loop: let them run while the handlers'
     // owner still exists.
@@ -487,7 +488,8 @@ TEST (DreamscapeController, ADamagedFileIsKeptAsideAndFailedWritesAreReported)
     // The save goes to a new file; the damaged one is kept beside it, and one toast says so.
     s.w().invoke_save_custom_preset ("Kept", "link", "");
     EXPECT_EQ (s.w().get_toast_message(),
-               QStringLiteral ("Couldn't read your saved presets — the file is kept as custom-presets-native.json.damaged and a new one is started."));
+               QStringLiteral ("Couldn't read your saved presets — the file is kept as custom-presets-native.json.damaged and a "
+                               "new one is started."));
     EXPECT_EQ (s.w().get_toast_type(), 3);
     ASSERT_EQ (s.w().get_custom_presets()->count(), 1);
     EXPECT_EQ (s.d().customPresets()[0].name, "Kept");
@@ -502,9 +504,9 @@ TEST (DreamscapeController, ADamagedFileIsKeptAsideAndFailedWritesAreReported)
     s.w().invoke_save_custom_preset ("Lost", "link", "");
     EXPECT_EQ (s.w().get_toast_message(), QStringLiteral ("Failed to save preset: Not a directory"));
     EXPECT_EQ (s.w().get_toast_type(), 1);
-    EXPECT_EQ (s.w().get_custom_presets()->count(), 0);  // the list shows what the store reads
+    EXPECT_EQ (s.w().get_custom_presets()->count(), 0); // the list shows what the store reads
     s.w().set_toast_message ("");
-    s.w().invoke_delete_custom_preset (0);  // nothing listed: ignored
+    s.w().invoke_delete_custom_preset (0); // nothing listed: ignored
     EXPECT_TRUE (s.w().get_toast_message().isEmpty());
     std::filesystem::remove (folder);
     std::filesystem::rename (moved, folder);
@@ -517,12 +519,12 @@ TEST (DreamscapeController, DeletingAsksFirstAndClearsAnAppliedChain)
     w.invoke_custom_preset_selected (1);
     ASSERT_TRUE (s.d().activeChainPreset().has_value());
 
-    w.invoke_request_delete_custom_preset (9);  // outside: ignored
+    w.invoke_request_delete_custom_preset (9); // outside: ignored
     EXPECT_FALSE (w.get_show_delete_confirm());
     w.invoke_request_delete_custom_preset (1);
     EXPECT_TRUE (w.get_show_delete_confirm());
     EXPECT_EQ (w.get_delete_confirm_preset_name(), QStringLiteral ("Two"));
-    EXPECT_EQ (s.d().customPresets().size(), 3u);  // nothing until confirmed
+    EXPECT_EQ (s.d().customPresets().size(), 3u); // nothing until confirmed
     w.invoke_confirm_delete_custom_preset();
     EXPECT_FALSE (w.get_show_delete_confirm());
     EXPECT_TRUE (w.get_delete_confirm_preset_name().isEmpty());
@@ -625,8 +627,12 @@ TEST (DreamscapeController, ReadoutsShowTheNumbersThatAreSavedAndRun)
             const QPointF at = slider->mapToScene (QPointF (f * slider->width(), slider->height() / 2));
             for (auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease })
             {
-                QMouseEvent event (type, at, s.window->window()->mapToGlobal (at), Qt::LeftButton,
-                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QMouseEvent event (type,
+                                   at,
+                                   s.window->window()->mapToGlobal (at),
+                                   Qt::LeftButton,
+                                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                   Qt::NoModifier);
                 QGuiApplication::sendEvent (s.window->window(), &event);
             }
             const auto run = s.d().dreamscapeRunArguments();
@@ -644,7 +650,8 @@ TEST (DreamscapeController, ReadoutsShowTheNumbersThatAreSavedAndRun)
             const QString name = QStringLiteral ("R%1").arg (++saves);
             w.invoke_save_custom_preset (name, "moon", "");
             const auto& stored = s.d().customPresets();
-            const auto it = std::find_if (stored.begin(), stored.end(), [&] (const CustomPresetDef& p) { return p.name == name.toStdString(); });
+            const auto it = std::find_if (
+                stored.begin(), stored.end(), [&] (const CustomPresetDef& p) { return p.name == name.toStdString(); });
             ASSERT_NE (it, stored.end());
             EXPECT_EQ (shown, std::to_string ((*it).*row.saved)) << row.name << " at " << f;
         }

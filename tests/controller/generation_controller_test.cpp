@@ -97,9 +97,10 @@ protected:
         // Results are played: the dummy driver is there on every machine, a sound card is not.
         setenv ("SDL_AUDIODRIVER", "dummy", 1);
         input = (env.tmp() / "voice.wav").string();
-        ASSERT_EQ (output ({ "/usr/bin/sox", "-n", "-r", "48000", "-c", "2", input, "synth", "1.5", "pluck", "220",
-                             "sine", "330", "gain", "-6" }),
-                   "");
+        ASSERT_EQ (
+            output (
+                { "/usr/bin/sox", "-n", "-r", "48000", "-c", "2", input, "synth", "1.5", "pluck", "220", "sine", "330", "gain", "-6" }),
+            "");
         ASSERT_TRUE (fs::exists (input));
         start();
     }
@@ -111,7 +112,9 @@ protected:
         controller->initialize();
         results().setHistory (&history);
         gen().setRunSources ({
-            [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false }; },
+            [this] {
+                return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false };
+            },
             [this] (const GenerationController::RunInput& in, const std::atomic<bool>& cancel, bool& failed) {
                 if (cancel.load())
                     return std::optional<SampleRegion>();
@@ -291,11 +294,28 @@ TEST_F (Generation, CustomResultDescribesTheChainThatRanNotTheEditedOne)
 
 TEST_F (Generation, RefusalsLeaveEverythingAsItWas)
 {
-    struct Case { const char* what; std::function<void()> arrange; bool custom; const char* message; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        bool custom;
+        const char* message;
+    };
     const Case cases[] = {
-        { "silent region", [&] { region = SampleRegion { 0.0, 1.0 }; }, false, "" },
+        { "silent region",
+          [&] {
+              region = SampleRegion { 0.0, 1.0 };
+          },
+          false,
+          "" },
         { "no source", [&] { chain = { item ("reverb") }; }, true, "Add a source module (Dizizezid or Spectral Freeze) to generate." },
-        { "bypassed source passes", [&] { chain = { item ("paulstretch"), item ("reverb") }; chain[0].bypassed = true; }, true, nullptr },
+        { "bypassed source passes",
+          [&] {
+              chain = { item ("paulstretch"), item ("reverb") };
+              chain[0].bypassed = true;
+          },
+          true,
+          nullptr },
     };
     for (const auto& c : cases)
     {
@@ -305,14 +325,20 @@ TEST_F (Generation, RefusalsLeaveEverythingAsItWas)
         c.arrange();
         const bool silentCase = std::string (c.what) == "silent region";
         if (silentCase)
-            gen().setRunSources ({
-                [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.0f), region, false }; },
-                [] (const GenerationController::RunInput&, const std::atomic<bool>&, bool& failed) { failed = true; return std::optional<SampleRegion>(); },
-                [this] { return chain; } });
+            gen().setRunSources (
+                { [this] {
+                     return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.0f), region, false };
+                 },
+                  [] (const GenerationController::RunInput&, const std::atomic<bool>&, bool& failed) {
+                      failed = true;
+                      return std::optional<SampleRegion>();
+                  },
+                  [this] { return chain; } });
         c.custom ? window->invoke_generate_pro_clicked() : window->invoke_generate_clicked();
         if (silentCase)
         {
-            EXPECT_EQ (window->get_error_message(), "The selected portion is silent. Move the trim handles to a part of the sample with audio.");
+            EXPECT_EQ (window->get_error_message(),
+                       "The selected portion is silent. Move the trim handles to a part of the sample with audio.");
         }
         else if (c.message != nullptr)
         {
@@ -353,14 +379,15 @@ TEST_F (Generation, CancelEndsTheRunWithoutAResult)
     EXPECT_EQ (window->get_result_count(), 0);
 
     // Cancel before the engine is reached: the early end.
-    gen().setRunSources ({
-        [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false }; },
-        [] (const GenerationController::RunInput&, const std::atomic<bool>& cancel, bool&) {
-            while (! cancel.load())
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            return std::optional<SampleRegion>();
-        },
-        [this] { return chain; } });
+    gen().setRunSources ({ [this] {
+                              return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false };
+                          },
+                           [] (const GenerationController::RunInput&, const std::atomic<bool>& cancel, bool&) {
+                               while (! cancel.load())
+                                   std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                               return std::optional<SampleRegion>();
+                           },
+                           [this] { return chain; } });
     window->set_toast_visible (false);
     window->invoke_generate_clicked();
     window->invoke_cancel_clicked();
@@ -369,13 +396,14 @@ TEST_F (Generation, CancelEndsTheRunWithoutAResult)
     EXPECT_EQ (window->get_result_count(), 0);
 
     // A preparation that fails without a Cancel is still an error.
-    gen().setRunSources ({
-        [this] { return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false }; },
-        [] (const GenerationController::RunInput&, const std::atomic<bool>&, bool& failed) {
-            failed = true;
-            return std::optional<SampleRegion>();
-        },
-        [this] { return chain; } });
+    gen().setRunSources ({ [this] {
+                              return GenerationController::RunInput { input, 1.5f, std::vector<float> (80, 0.5f), region, false };
+                          },
+                           [] (const GenerationController::RunInput&, const std::atomic<bool>&, bool& failed) {
+                               failed = true;
+                               return std::optional<SampleRegion>();
+                           },
+                           [this] { return chain; } });
     window->set_toast_visible (false);
     window->invoke_generate_clicked();
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 60000));
@@ -749,7 +777,7 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
         StubCommands stubs;
         stubs.install ("zenity", { (env.root / name).string() + "\n" });
         controller->settings().setExportFormat (format);
-        exportRow (0);  // the save's failure stays up until the result is kept
+        exportRow (0); // the save's failure stays up until the result is kept
         // Done once the file is there and nothing is left beside it.
         const auto settled = [&] {
             for (const auto& e : fs::directory_iterator (env.root))
@@ -776,8 +804,9 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
     window->set_error_message ("");
     exportRow (1);
     ASSERT_TRUE (waitFor ([&] { return ! window->get_error_message().isEmpty(); }));
-    EXPECT_EQ (window->get_error_message(),
-               "Failed to export file: this result could not be saved and is no longer in memory. Generate it again from its seed");
+    EXPECT_EQ (
+        window->get_error_message(),
+        "Failed to export file: this result could not be saved and is no longer in memory. Generate it again from its seed");
     EXPECT_FALSE (fs::exists (env.root / "late.wav"));
 }
 
@@ -809,7 +838,8 @@ TEST_F (Generation, AResultTheOutputFolderCannotTakeIsKeptAndSavedWhereTheUserCh
         { made.at,
           "Failed to save audio file: the folder " + folderIn (made.at).string() + " is not writable (Read-only file system)",
           "The result is kept in memory until the next generation: Save it to another folder" },
-        { tiny.at, "Failed to save audio file. Check available disk space.",
+        { tiny.at,
+          "Failed to save audio file. Check available disk space.",
           "The result is kept in memory until the next generation: Save it to a disk with room" },
     };
     setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
@@ -857,8 +887,7 @@ TEST_F (Generation, AFailedExportSaysWhyAndALaterSuccessClearsIt)
     } cases[] = {
         { env.root / "folder.wav", ExportFormat::wav, (env.root / "folder.wav").string() + ": it is a folder" },
         { env.root / "pipe.flac", ExportFormat::flac, (env.root / "pipe.flac").string() + ": it is not a regular file" },
-        { env.root / "gone" / "x.flac", ExportFormat::flac,
-          (env.root / "gone" / "x.flac").string() + ": No such file or directory" },
+        { env.root / "gone" / "x.flac", ExportFormat::flac, (env.root / "gone" / "x.flac").string() + ": No such file or directory" },
         { env.root / "ro" / "x.wav", ExportFormat::wav, (env.root / "ro" / "x.wav").string() + ": Read-only file system" },
         { env.root / "ro" / "x.flac", ExportFormat::flac, (env.root / "ro" / "x.flac").string() + ": Read-only file system" },
         { env.root / "full" / "x.wav", ExportFormat::wav, (env.root / "full" / "x.wav").string() + ": No space left on device" },
@@ -925,14 +954,25 @@ TEST_F (Generation, ALibraryFileChangedFromOutsideIsNamedAndNeverPassedOff)
         ExportBitDepth bits;
         bool playFirst;
     } cases[] = {
-        { "cut", [] (const fs::path& p) { fs::resize_file (p, 1000000); }, " was cut short (1000000 of its ", ExportFormat::wav,
-          ExportBitDepth::bits24, false },
-        { "replaced", replaceWithOther,
+        { "cut",
+          [] (const fs::path& p) { fs::resize_file (p, 1000000); },
+          " was cut short (1000000 of its ",
+          ExportFormat::wav,
+          ExportBitDepth::bits24,
+          false },
+        { "replaced",
+          replaceWithOther,
           " was replaced by another file (it holds 0:05 of mono 22050 Hz audio, the result 0:30 of stereo 48000 Hz audio)",
-          ExportFormat::flac, ExportBitDepth::bits16, false },
+          ExportFormat::flac,
+          ExportBitDepth::bits16,
+          false },
         { "removed", [] (const fs::path& p) { fs::remove (p); }, " was removed", ExportFormat::wav, ExportBitDepth::bits24, true },
-        { "folder", [] (const fs::path& p) { fs::remove_all (p.parent_path()); }, " was removed with its folder",
-          ExportFormat::aiff, ExportBitDepth::bits16, true },
+        { "folder",
+          [] (const fs::path& p) { fs::remove_all (p.parent_path()); },
+          " was removed with its folder",
+          ExportFormat::aiff,
+          ExportBitDepth::bits16,
+          true },
     };
     // One result per case, the newest last: only the newest one's audio is still in memory,
     // held there by its playback.

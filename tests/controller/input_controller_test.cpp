@@ -44,7 +44,9 @@ namespace
 {
 std::string tone (const std::string& name, int rate, int channels, const std::string& seconds)
 {
-    return soundfiles::sox (name, "wav", { "-r", std::to_string (rate), "-c", std::to_string (channels), "-b", "16" },
+    return soundfiles::sox (name,
+                            "wav",
+                            { "-r", std::to_string (rate), "-c", std::to_string (channels), "-b", "16" },
                             { "synth", seconds, "sine", "440", "vol", "0.5" });
 }
 
@@ -139,7 +141,8 @@ TEST_F (InputConcern, LoadsWithinTheLimitsAndRejectsTheRest)
         { loop, noAccess + "(Too many levels of symbolic links)", "Too many levels of symbolic links" },
         { sparseFile (env->tmp() / "empty.wav", 0), "Failed to load audio file: the file is empty", "the file is empty" },
         { headerOnly, "Failed to load audio file: a damaged or unreadable WAV file", "a damaged or unreadable WAV file" },
-        { sparseFile (env->tmp() / "exact.wav", 524288000), "Failed to load audio file: not an audio file of a known format",
+        { sparseFile (env->tmp() / "exact.wav", 524288000),
+          "Failed to load audio file: not an audio file of a known format",
           "not an audio file of a known format" },
         { sparseFile (env->tmp() / "over.wav", 524288001), "File is too large (500 MB). Please use an audio file under 500 MB." },
         { tone ("half-second", 44100, 1, "0.5"), "Audio file is too short (minimum 1 second). Please use a longer file." },
@@ -192,7 +195,7 @@ TEST_F (InputConcern, ALaterLoadWinsAndTheFolderIsRemembered)
     EXPECT_TRUE (w().get_is_loading_input());
     EXPECT_EQ (w().get_input_file_name(), "second.wav");
     ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_loading_input(); }));
-    processEventsFor (200);  // a fixed time on purpose: the first load must not land late within it
+    processEventsFor (200); // a fixed time on purpose: the first load must not land late within it
     EXPECT_EQ (input().inputPath(), second);
     EXPECT_EQ (w().get_input_file_name(), "second.wav");
     EXPECT_EQ (w().get_input_duration_text(), "0:02");
@@ -213,9 +216,9 @@ TEST_F (InputConcern, ALoadWaitsForTheEngineOffTheUiThread)
     const auto file = tone ("locked", 44100, 1, "2");
     std::unique_lock<std::mutex> saving (controller->engineLock());
     nextChoice = file;
-    openDialog();  // returns although the lock is held
+    openDialog(); // returns although the lock is held
     EXPECT_TRUE (w().get_is_loading_input());
-    processEventsFor (300);  // a fixed time on purpose: the load may not end within it
+    processEventsFor (300); // a fixed time on purpose: the load may not end within it
     EXPECT_TRUE (w().get_is_loading_input());
     EXPECT_GT (w().get_skeleton_phase(), 0.0f);
     saving.unlock();
@@ -276,10 +279,10 @@ TEST (DroppedFiles, TheFirstFileOfThisMachineIsTaken)
     const std::vector<Case> cases {
         { { QUrl ("file:///music/a%20b.wav") }, "/music/a b.wav" },
         { { QUrl ("file://localhost/music/take.m4a") }, "/music/take.m4a" },
-        { { QUrl ("file:///music/%FF%FE.wav") }, "/music/\xFF\xFE.wav" },  // not UTF-8: the bytes as they are
+        { { QUrl ("file:///music/%FF%FE.wav") }, "/music/\xFF\xFE.wav" }, // not UTF-8: the bytes as they are
         { { QUrl ("https://example.org/a.wav"), QUrl ("file:///second.wav"), QUrl ("file:///third.wav") }, "/second.wav" },
         { { QUrl ("file://otherhost/share/a.wav") }, std::nullopt },
-        { { QUrl ("file:///music/a.wav%00.m4a") }, std::nullopt },  // would open /music/a.wav
+        { { QUrl ("file:///music/a.wav%00.m4a") }, std::nullopt }, // would open /music/a.wav
         { { QUrl ("file:///music/%00"), QUrl ("file:///music/b.wav") }, "/music/b.wav" },
         { { QUrl ("https://example.org/a.wav") }, std::nullopt },
         { {}, std::nullopt },
@@ -293,20 +296,19 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
     // Real drag events through the window to its drop area, as a file manager sends them.
     QQuickWindow* dropWindow = w().window();
     ASSERT_NE (dropWindow, nullptr);
-    w().show();  // items get their size once the window is shown
+    w().show(); // items get their size once the window is shown
     ASSERT_TRUE (processEventsUntil ([&] { return dropWindow->contentItem()->width() > 0; }));
     const QPoint over (dropWindow->width() / 4, dropWindow->height() / 2);
-    auto urls = [] (const std::vector<std::string>& files)
-    {
+    auto urls = [] (const std::vector<std::string>& files) {
         QList<QUrl> list;
         for (const auto& f : files)
-            list << (f.rfind ("https:", 0) == 0 ? QUrl (QString::fromStdString (f)) : QUrl::fromLocalFile (QString::fromStdString (f)));
+            list << (f.rfind ("https:", 0) == 0 ? QUrl (QString::fromStdString (f))
+                                                : QUrl::fromLocalFile (QString::fromStdString (f)));
         return list;
     };
     // Enters, then leaves or drops; true when the window highlighted the drag. A drop it
     // takes is taken as a copy, never as the move the file manager proposed.
-    auto drag = [&] (const QList<QUrl>& list, bool drop)
-    {
+    auto drag = [&] (const QList<QUrl>& list, bool drop) {
         QMimeData data;
         data.setUrls (list);
         QDragEnterEvent enter (over, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -402,7 +404,7 @@ TEST_F (InputConcern, FilesDroppedOnTheWindowLoadLikeChosenOnes)
             if (open)
                 w().invoke_open_file_clicked();
             else
-                answerDialog (std::nullopt);  // cancelled
+                answerDialog (std::nullopt); // cancelled
         },
     };
     for (const auto& setOpen : openers)
@@ -561,7 +563,7 @@ TEST_F (InputConcern, PreviewPlaysPausesSeeksAndStaysInTheRegion)
     w().invoke_input_play_clicked();
     EXPECT_TRUE (w().get_is_playing_input());
     ASSERT_TRUE (processEventsUntil ([&] { return w().get_input_playback_progress() > 0.02f; }));
-    w().invoke_input_play_clicked();  // pause
+    w().invoke_input_play_clicked(); // pause
     EXPECT_FALSE (w().get_is_playing_input());
     // The pause fades out on the audio thread first: wait until the cursor has stood still
     // for 100 ms (within a bound), then it must stay (a fixed time on purpose).
@@ -573,7 +575,7 @@ TEST_F (InputConcern, PreviewPlaysPausesSeeksAndStaysInTheRegion)
     const float paused = input().previewPlayer().getCursorSeconds();
     processEventsFor (100);
     EXPECT_EQ (input().previewPlayer().getCursorSeconds(), paused);
-    w().invoke_input_play_clicked();  // resume where it paused
+    w().invoke_input_play_clicked(); // resume where it paused
     processEventsUntil ([&] { return input().previewPlayer().getCursorSeconds() > paused; });
     EXPECT_GE (input().previewPlayer().getCursorSeconds(), paused);
     EXPECT_TRUE (w().get_is_playing_input());
@@ -584,14 +586,15 @@ TEST_F (InputConcern, PreviewPlaysPausesSeeksAndStaysInTheRegion)
     EXPECT_TRUE (w().get_is_playing_input());
     EXPECT_FLOAT_EQ (w().get_input_playback_progress(), 0.5f);
     EXPECT_EQ (w().get_input_elapsed_text(), "0:02");
-    ASSERT_TRUE (processEventsUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 2.5f; }));
+    ASSERT_TRUE (processEventsUntil (
+        [&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 2.5f; }));
 
     // With a region from 40 % to 60 % (2 s to 3 s) a seek beyond it lands just inside its end.
     w().invoke_trim_toggle_clicked();
     setSelection (0.4f, 0.6f);
     w().invoke_input_seek (0.8f);
     EXPECT_NEAR (w().get_input_playback_progress(), 0.599f, 1e-5f);
-    EXPECT_EQ (w().get_input_elapsed_text(), "0:00");  // counted from the region's start
+    EXPECT_EQ (w().get_input_elapsed_text(), "0:00"); // counted from the region's start
 
     // Played up to the region's end, the preview stops by itself.
     ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_playing_input(); }, 5000));
@@ -606,14 +609,17 @@ TEST_F (InputConcern, PreviewPlaysPausesSeeksAndStaysInTheRegion)
     // A region moved away from the playing playhead makes it jump to the new start.
     setSelection (0.0f, 0.3f);
     ASSERT_TRUE (input().trimRegion());
-    ASSERT_TRUE (processEventsUntil ([&] { return w().get_input_playback_progress() >= 0.0f && w().get_input_playback_progress() < 0.3f; }, 3000));
+    ASSERT_TRUE (processEventsUntil (
+        [&] { return w().get_input_playback_progress() >= 0.0f && w().get_input_playback_progress() < 0.3f; }, 3000));
     EXPECT_TRUE (w().get_is_playing_input());
 }
 
 TEST_F (InputConcern, PreviewPositionsAreFractionsOfTheLoadedLength)
 {
     // 4 s of tone and 6 s of silence: the engine keeps 4.5 s.
-    const auto file = soundfiles::sox ("tail-silent-float", "wav", { "-r", "8000", "-c", "1", "-e", "floating-point", "-b", "32" },
+    const auto file = soundfiles::sox ("tail-silent-float",
+                                       "wav",
+                                       { "-r", "8000", "-c", "1", "-e", "floating-point", "-b", "32" },
                                        { "synth", "4", "sine", "440", "vol", "0.5", "pad", "0", "6" });
     load (file);
     const float kept = input().inputDuration();
@@ -621,7 +627,8 @@ TEST_F (InputConcern, PreviewPositionsAreFractionsOfTheLoadedLength)
     w().invoke_input_seek (0.5f);
     QElapsedTimer sinceSeek;
     sinceSeek.start();
-    ASSERT_TRUE (processEventsUntil ([&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 0.0f; }));
+    ASSERT_TRUE (processEventsUntil (
+        [&] { return input().previewPlayer().isPlaying() && input().previewPlayer().getCursorSeconds() > 0.0f; }));
     processEventsFor (100);
     // Play starts at the seek and moves no faster than the clock: a bound by the time that
     // really passed (the fixed time above only lets it play), so a loaded machine cannot fail it.

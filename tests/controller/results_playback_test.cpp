@@ -81,8 +81,8 @@ protected:
         PlaybackController::Hooks p;
         p.applyMasterVolume = [this] (float v) { masterVolumes.push_back (v); };
         p.freeEngineOutput = [this] { ++engineOutputsFreed; };
-        playback = std::make_unique<PlaybackController> (*window, *shared, WorkerPoster (alive),
-                                                         EngineAccess (engine, engineLock), *results, p);
+        playback = std::make_unique<PlaybackController> (
+            *window, *shared, WorkerPoster (alive), EngineAccess (engine, engineLock), *results, p);
         playback->connect();
     }
 

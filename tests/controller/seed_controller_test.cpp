@@ -94,7 +94,9 @@ protected:
                 return std::nullopt;
             return results[size_t (row)];
         };
-        h.restoreRegion = [this] (const std::string& path, const std::optional<SampleRegion>&) { calls.push_back ("region " + path); };
+        h.restoreRegion = [this] (const std::string& path, const std::optional<SampleRegion>&) {
+            calls.push_back ("region " + path);
+        };
         h.randomValue = [] { return 12345u; };
         h.toolkitCopy = [this] (const QString& text) {
             copied.push_back (text.toStdString());
@@ -231,9 +233,9 @@ TEST_F (Seeds, CopyAndOpenWithoutACode)
     EXPECT_TRUE (copied.empty());
 
     // Sixteen items are too many for a code.
-    const char* modules[] = { "paulstretch", "lowpass", "eq_parametric", "reverb", "delay", "stereo_width",
-                              "chorus", "spectral_blur", "tremolo", "breathing", "micro_drift", "pitch_drift",
-                              "tape_saturation", "compressor", "fade", "reverse" };
+    const char* modules[] = { "paulstretch",     "lowpass",       "eq_parametric", "reverb",    "delay",       "stereo_width",
+                              "chorus",          "spectral_blur", "tremolo",       "breathing", "micro_drift", "pitch_drift",
+                              "tape_saturation", "compressor",    "fade",          "reverse" };
     for (const char* m : modules)
         chain.push_back (item (m, int (chain.size())));
     window().set_toast_visible (false);
@@ -358,8 +360,10 @@ TEST_F (Seeds, RandomChainAndGenerateVariant)
 TEST_F (Seeds, ReusingAResult)
 {
     using R = SeedController::ReusableResult;
-    const std::vector<ResolvedParam> resolved { { "paulstretch", "__present__", 0.0f }, { "paulstretch", "stretch", 20.0f },
-                                                { "reverb", "__present__", 0.0f }, { "reverb", "wet", 0.4f } };
+    const std::vector<ResolvedParam> resolved { { "paulstretch", "__present__", 0.0f },
+                                                { "paulstretch", "stretch", 20.0f },
+                                                { "reverb", "__present__", 0.0f },
+                                                { "reverb", "wet", 0.4f } };
     const uint64_t packed = vantelo_encode_seed (40, 10, 30, 777u);
     struct Case
     {
@@ -367,27 +371,59 @@ TEST_F (Seeds, ReusingAResult)
         R result;
         std::vector<std::string> modules; // empty: nothing loads
         float duration;
-        std::string seedText;             // "" : the new chain's hash
-        uint64_t seed;                    // replay and chain-code seed afterwards
+        std::string seedText; // "" : the new chain's hash
+        uint64_t seed; // replay and chain-code seed afterwards
     };
     const Case cases[] = {
-        { "dreamscape, resolved", R { "1234", "lumineux", R::Record { packed, 12.0f, 700.0f, resolved, {}, "/in.wav", {} } },
-          { "paulstretch", "reverb" }, 12.0f, "", packed },
-        { "half a minute", R { "1234", "lumineux", R::Record { packed, 0.5f, 30.0f, resolved, {}, "/in.wav", {} } },
-          { "paulstretch", "reverb" }, 1.0f, "", packed },
-        { "minutes unknown", R { "1234", "lumineux", R::Record { packed, 0.0f, 90.0f, resolved, {}, "/in.wav", {} } },
-          { "paulstretch", "reverb" }, 1.5f, "", packed },
-        { "too long", R { "1234", "lumineux", R::Record { packed, 45.0f, 2700.0f, resolved, {}, "/in.wav", {} } },
-          { "paulstretch", "reverb" }, 30.0f, "", packed },
-        { "dreamscape, seed only", R { "1234", "lumineux", R::Record { packed, 3.0f, 180.0f, {}, {}, "/in.wav", {} } },
-          modulesOf (Models::generateFromLegacySeed (40, 777u, "lumineux", 30, 10)), 3.0f, "", packed },
-        { "dreamscape, no record", R { std::to_string (packed) + "x", "lumineux", std::nullopt },
-          modulesOf (Models::generateFromLegacySeed (40, 777u, "lumineux", 30, 10)), 5.0f, "", packed },
-        { "custom code", R { normalizeCode, "custom", R::Record { 42, 3.0f, 180.0f, {}, {}, "/in.wav", {} } },
-          { "normalize" }, 3.0f, normalizeCode, 42 },
+        { "dreamscape, resolved",
+          R { "1234", "lumineux", R::Record { packed, 12.0f, 700.0f, resolved, {}, "/in.wav", {} } },
+          { "paulstretch", "reverb" },
+          12.0f,
+          "",
+          packed },
+        { "half a minute",
+          R { "1234", "lumineux", R::Record { packed, 0.5f, 30.0f, resolved, {}, "/in.wav", {} } },
+          { "paulstretch", "reverb" },
+          1.0f,
+          "",
+          packed },
+        { "minutes unknown",
+          R { "1234", "lumineux", R::Record { packed, 0.0f, 90.0f, resolved, {}, "/in.wav", {} } },
+          { "paulstretch", "reverb" },
+          1.5f,
+          "",
+          packed },
+        { "too long",
+          R { "1234", "lumineux", R::Record { packed, 45.0f, 2700.0f, resolved, {}, "/in.wav", {} } },
+          { "paulstretch", "reverb" },
+          30.0f,
+          "",
+          packed },
+        { "dreamscape, seed only",
+          R { "1234", "lumineux", R::Record { packed, 3.0f, 180.0f, {}, {}, "/in.wav", {} } },
+          modulesOf (Models::generateFromLegacySeed (40, 777u, "lumineux", 30, 10)),
+          3.0f,
+          "",
+          packed },
+        { "dreamscape, no record",
+          R { std::to_string (packed) + "x", "lumineux", std::nullopt },
+          modulesOf (Models::generateFromLegacySeed (40, 777u, "lumineux", 30, 10)),
+          5.0f,
+          "",
+          packed },
+        { "custom code",
+          R { normalizeCode, "custom", R::Record { 42, 3.0f, 180.0f, {}, {}, "/in.wav", {} } },
+          { "normalize" },
+          3.0f,
+          normalizeCode,
+          42 },
         { "custom code, no record", R { normalizeCode, "custom", std::nullopt }, { "normalize" }, 5.0f, normalizeCode, 42 },
-        { "custom, chain kept", R { "555", "custom", R::Record { 9, 2.0f, 120.0f, {}, { item ("reverse"), item ("fade") }, "/in.wav", {} } },
-          { "reverse", "fade" }, 2.0f, "555", 9 },
+        { "custom, chain kept",
+          R { "555", "custom", R::Record { 9, 2.0f, 120.0f, {}, { item ("reverse"), item ("fade") }, "/in.wav", {} } },
+          { "reverse", "fade" },
+          2.0f,
+          "555",
+          9 },
     };
     for (const auto& c : cases)
     {
@@ -404,7 +440,8 @@ TEST_F (Seeds, ReusingAResult)
         EXPECT_EQ (window().get_selected_mode(), 1) << c.what;
         EXPECT_FLOAT_EQ (window().get_pro_duration(), c.duration) << c.what;
         EXPECT_EQ (window().get_pro_seed_text().toStdString(),
-                   c.seedText.empty() ? std::to_string (ControllerUtils::computeChainHash (chain)) : c.seedText) << c.what;
+                   c.seedText.empty() ? std::to_string (ControllerUtils::computeChainHash (chain)) : c.seedText)
+            << c.what;
         EXPECT_EQ (seeds().replaySeed(), c.seed) << c.what;
         EXPECT_EQ (seeds().chainCodeSeed(), c.seed) << c.what;
         EXPECT_EQ (calls.front(), "undo") << c.what;
@@ -433,8 +470,12 @@ TEST_F (Seeds, ReuseChangesNothingWhenItCannot)
         { "no seed text", R { "", "custom", std::nullopt }, false, false, "", -1 },
         { "dreamscape, no number", R { "abc", "lumineux", std::nullopt }, false, false, "", -1 },
         { "dreamscape, zero", R { "0", "lumineux", std::nullopt }, false, false, "", -1 },
-        { "custom, neither code nor chain", R { "555", "custom", R::Record { 9, 2.0f, 120.0f, {}, {}, "/in.wav", {} } },
-          false, false, "Couldn't restore this result's chain", 3 },
+        { "custom, neither code nor chain",
+          R { "555", "custom", R::Record { 9, 2.0f, 120.0f, {}, {}, "/in.wav", {} } },
+          false,
+          false,
+          "Couldn't restore this result's chain",
+          3 },
     };
     for (const auto& c : cases)
     {

@@ -83,15 +83,16 @@ TEST_F (SettingsConcern, StartUpShowsTheStoredExportSettings)
 {
     struct Case
     {
-        const char* file;  // null: no settings file
+        const char* file; // null: no settings file
         const char* format;
         int depth;
     };
-    for (const Case c : { Case { nullptr, "wav", 24 }, Case { R"({"exportFormat":"FLAC"})", "wav", 24 },
+    for (const Case c : { Case { nullptr, "wav", 24 },
+                          Case { R"({"exportFormat":"FLAC"})", "wav", 24 },
                           Case { R"({"exportBitDepth":32})", "wav", 24 },
                           Case { R"({"exportFormat":"aiff","exportBitDepth":16})", "aiff", 16 } })
     {
-        controller.reset();  // its settings must not be written back
+        controller.reset(); // its settings must not be written back
         fs::remove_all (env.config() / "vantelo");
         if (c.file != nullptr)
             writeSettings (c.file);
@@ -111,8 +112,8 @@ TEST_F (SettingsConcern, VersionAndDeveloperBuild)
     vantelo::SharedState state (*window);
     VanteloEngine* noEngine = nullptr;
     std::mutex engineLock;
-    SettingsController developer (*window, state, {}, vantelo::WorkerPoster(), vantelo::EngineAccess (noEngine, engineLock), {},
-                                  true);
+    SettingsController developer (
+        *window, state, {}, vantelo::WorkerPoster(), vantelo::EngineAccess (noEngine, engineLock), {}, true);
     developer.initVersionInfo();
     EXPECT_TRUE (window->get_is_dev_build());
 }
@@ -174,8 +175,8 @@ TEST_F (SettingsConcern, ARememberedFolderThatCannotBeSavedIsReported)
         window->set_toast_visible (false);
         testing::internal::CaptureStderr();
         concern.remember (field, "/music/ü");
-        concern.remember (field, "/music/ü");  // unchanged: nothing written, nothing said
-        concern.remember (field, "");          // empty: not kept
+        concern.remember (field, "/music/ü"); // unchanged: nothing written, nothing said
+        concern.remember (field, ""); // empty: not kept
         concern.settings().flushBackgroundWrites();
         EXPECT_EQ (testing::internal::GetCapturedStderr(), line);
         EXPECT_EQ (concern.settings().*field, "/music/ü");
@@ -191,10 +192,11 @@ TEST_F (SettingsConcern, ManualChecksTellUpToDateFromCouldNotCheck)
         const char* route;
         bool dismissed;
         bool banner;
-        const char* toast;  // null: no toast
+        const char* toast; // null: no toast
         int toastType;
     };
-    for (const Case c : { Case { "newer", false, true, nullptr, 0 }, Case { "newer", true, true, nullptr, 0 },
+    for (const Case c : { Case { "newer", false, true, nullptr, 0 },
+                          Case { "newer", true, true, nullptr, 0 },
                           Case { "same", false, false, "You're up to date", 0 },
                           Case { "error", false, false, "Couldn't check for updates", 3 },
                           Case { "html", false, false, "Couldn't check for updates", 3 } })
@@ -205,7 +207,7 @@ TEST_F (SettingsConcern, ManualChecksTellUpToDateFromCouldNotCheck)
             writeSettings (R"({"dismissedUpdateVersion":"1.15.0"})");
         start();
         UpdateServer::shared().use (c.route);
-        testing::internal::CaptureStderr();  // the HTML page prints its parse line
+        testing::internal::CaptureStderr(); // the HTML page prints its parse line
         window->invoke_check_for_updates_clicked();
         EXPECT_TRUE (window->get_checking_for_updates()) << c.route;
         EXPECT_TRUE (processEventsUntil ([&] { return ! window->get_checking_for_updates(); })) << c.route;
@@ -231,7 +233,8 @@ TEST_F (SettingsConcern, AutomaticOutcomesAreSilentAndSkipADismissedVersion)
     auto& concern = start();
     const UpdateChecker::Outcome dismissed { Status::UpdateAvailable, UpdateChecker::UpdateInfo { "1.15.0", "https://a/b" } };
     const UpdateChecker::Outcome fresh { Status::UpdateAvailable, UpdateChecker::UpdateInfo { "1.16.0", "https://a/c" } };
-    for (const auto& quiet : { dismissed, UpdateChecker::Outcome { Status::UpToDate, {} }, UpdateChecker::Outcome { Status::Failed, {} } })
+    for (const auto& quiet :
+         { dismissed, UpdateChecker::Outcome { Status::UpToDate, {} }, UpdateChecker::Outcome { Status::Failed, {} } })
     {
         concern.onUpdateResult (quiet, false);
         EXPECT_FALSE (window->get_update_available());
@@ -283,7 +286,10 @@ TEST_F (SettingsConcern, LinksReachTheOpenerAsItsOneArgument)
     StubCommands stubs;
     const std::string gate = (stubs.root / "gate").string(), ended = (stubs.root / "ended").string();
     // The stand-in opener holds on until the test opens its gate (at most 3 s).
-    stubs.install ("xdg-open", {}, "i=0; while [ ! -f '" + gate + "' ] && [ $i -lt 300 ]; do /bin/sleep 0.01; i=$((i+1)); done; : > '" + ended + "'");
+    stubs.install ("xdg-open",
+                   {},
+                   "i=0; while [ ! -f '" + gate + "' ] && [ $i -lt 300 ]; do /bin/sleep 0.01; i=$((i+1)); done; : > '" + ended
+                       + "'");
 
     struct Case
     {
@@ -291,9 +297,13 @@ TEST_F (SettingsConcern, LinksReachTheOpenerAsItsOneArgument)
         const char* address;
     };
     int run = 0;
-    for (const Case c : { Case { "website", "https://www.vantelo.app" }, Case { "Website", nullptr }, Case { "", nullptr },
-                          Case { "privacy", "https://www.vantelo.app/privacy" }, Case { "terms", "https://www.vantelo.app/terms" },
-                          Case { "mailto", nullptr }, Case { "support", "mailto:support@vantelo.app" } })
+    for (const Case c : { Case { "website", "https://www.vantelo.app" },
+                          Case { "Website", nullptr },
+                          Case { "", nullptr },
+                          Case { "privacy", "https://www.vantelo.app/privacy" },
+                          Case { "terms", "https://www.vantelo.app/terms" },
+                          Case { "mailto", nullptr },
+                          Case { "support", "mailto:support@vantelo.app" } })
     {
         window->invoke_open_url (c.key);
         if (c.address == nullptr)
@@ -324,7 +334,7 @@ TEST_F (SettingsConcern, DismissRemembersTheVersionAndHidesTheBanner)
     window->set_update_available (true);
     window->invoke_update_dismiss_clicked();
     EXPECT_FALSE (window->get_update_available());
-    concern.settings().flushBackgroundWrites();  // written on the settings' writer thread
+    concern.settings().flushBackgroundWrites(); // written on the settings' writer thread
     EXPECT_NE (readFile (settingsFile()).find ("\"dismissedUpdateVersion\": \"1.15.0\""), std::string::npos);
 }
 
@@ -337,7 +347,8 @@ TEST_F (SettingsConcern, SelfTestNeedsAnIdleEngineWithInput)
     {
         bool input, loading, generating;
     };
-    for (const Case c : { Case { false, false, false }, Case { true, true, false }, Case { true, false, true }, Case { false, true, true } })
+    for (const Case c :
+         { Case { false, false, false }, Case { true, true, false }, Case { true, false, true }, Case { false, true, true } })
     {
         window->set_has_input_file (c.input);
         window->set_is_loading_input (c.loading);
@@ -346,7 +357,7 @@ TEST_F (SettingsConcern, SelfTestNeedsAnIdleEngineWithInput)
         EXPECT_EQ (window->get_test_result(), "");
         EXPECT_FALSE (concern.selfTestRunning());
     }
-    processEventsFor (50);  // a fixed time on purpose: no run may start within it
+    processEventsFor (50); // a fixed time on purpose: no run may start within it
     EXPECT_EQ (runs, 0);
 }
 
@@ -373,7 +384,7 @@ TEST_F (SettingsConcern, SelfTestShowsTestingThenTheVerdictAndRunsAlone)
     EXPECT_TRUE (window->get_toast_visible());
     // A second click while it runs starts nothing and leaves the text.
     window->invoke_test_modules();
-    processEventsFor (50);  // a fixed time on purpose: no second run may start within it
+    processEventsFor (50); // a fixed time on purpose: no second run may start within it
     EXPECT_EQ (runs, 1);
     EXPECT_EQ (window->get_test_result(), "Testing...");
     release = true;
@@ -410,12 +421,13 @@ TEST_F (SettingsConcern, SelfTestVerdictTellsACountFromACode)
 TEST_F (SettingsConcern, SelfTestOfTheRealEnginePasses)
 {
     const std::string fixture = (env.tmp() / "tone.wav").string();
-    ASSERT_TRUE (vantelo::runAndCapture ({ "sox", "-n", "-r", "8000", "-c", "1", "-b", "16", fixture, "synth", "1", "sine", "330" }));
+    ASSERT_TRUE (
+        vantelo::runAndCapture ({ "sox", "-n", "-r", "8000", "-c", "1", "-b", "16", fixture, "synth", "1", "sine", "330" }));
     ASSERT_TRUE (fs::exists (fixture));
     start();
     ASSERT_GE (vantelo_load_audio (controller->engine(), fixture.c_str()), 0);
     window->set_has_input_file (true);
-    testing::internal::CaptureStderr();  // the engine's own report
+    testing::internal::CaptureStderr(); // the engine's own report
     window->invoke_test_modules();
     EXPECT_EQ (window->get_test_result(), "Testing...");
     const bool done = processEventsUntil ([&] { return window->get_test_result() != "Testing..."; }, 60000);
@@ -440,6 +452,6 @@ TEST_F (SettingsConcern, ShutdownWaitsForARunningSelfTest)
     ASSERT_TRUE (processEventsUntil ([&] { return started.load(); }));
     controller.reset();
     EXPECT_TRUE (finished);
-    processEventsFor (100);  // a fixed time on purpose: no verdict may arrive within it
+    processEventsFor (100); // a fixed time on purpose: no verdict may arrive within it
     EXPECT_EQ (window->get_test_result(), "Testing...") << "the verdict is not shown after the shutdown";
 }

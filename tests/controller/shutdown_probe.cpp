@@ -17,7 +17,6 @@
 #include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
 
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +45,7 @@ int main (int argc, char** argv)
         controller->input().loadAudioFile (argv[1]);
         if (! processEventsUntil ([&] { return window->get_has_input_file() && ! window->get_is_loading_input(); }, 60000))
             return 3;
-        window->set_target_duration (0.1f);  // six seconds: a short render
+        window->set_target_duration (0.1f); // six seconds: a short render
         window->invoke_generate_clicked();
         if (! processEventsUntil ([&] { return window->get_result_count() == 1; }, 120000))
             return 4;
@@ -65,7 +64,7 @@ int main (int argc, char** argv)
     std::fflush (stdout);
 
     const int rc = QGuiApplication::exec();
-    std::puts ("ending");  // the first signal has been taken: a second one now comes apart
+    std::puts ("ending"); // the first signal has been taken: a second one now comes apart
     std::fflush (stdout);
     if (! controller->finishFileWork (std::chrono::milliseconds (std::atoi (argv[3]))))
         std::_Exit (rc);

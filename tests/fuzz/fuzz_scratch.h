@@ -11,8 +11,7 @@ namespace fuzz
 {
 inline const std::string& scratchFolder()
 {
-    static const std::string folder = []
-    {
+    static const std::string folder = [] {
         const char* tmp = std::getenv ("TMPDIR");
         std::string pattern = std::string (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vantelo_fuzz_XXXXXX";
         if (mkdtemp (pattern.data()) == nullptr)

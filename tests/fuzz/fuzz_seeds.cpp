@@ -68,7 +68,8 @@ int main (int argc, char** argv)
     int n = 0;
     for (const auto& chain : sampleChains())
     {
-        put (root / "fuzz_chain_code" / std::to_string (n), ChainCodec::encode (chain, 0x00123456789abcdeull + static_cast<uint64_t> (n)));
+        put (root / "fuzz_chain_code" / std::to_string (n),
+             ChainCodec::encode (chain, 0x00123456789abcdeull + static_cast<uint64_t> (n)));
         put (root / "fuzz_chain_json" / std::to_string (n), Models::serializeChain (chain));
         ++n;
     }

@@ -94,8 +94,18 @@ inline std::string tone (const std::string& name, const std::string& ext, int ra
     if (ok && encoder == Encoder::lame)
         ok = run ({ "lame", "--quiet", "-b", "128", soxTarget, tmp + "." + ext });
     if (ok && (encoder == Encoder::aac || encoder == Encoder::alac))
-        ok = run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", soxTarget, "-c:a", encoder == Encoder::aac ? "aac" : "alac",
-                    "-f", "mp4", tmp + "." + ext });
+        ok = run ({ "ffmpeg",
+                    "-nostdin",
+                    "-v",
+                    "error",
+                    "-y",
+                    "-i",
+                    soxTarget,
+                    "-c:a",
+                    encoder == Encoder::aac ? "aac" : "alac",
+                    "-f",
+                    "mp4",
+                    tmp + "." + ext });
     std::error_code ec;
     if (ok)
         std::filesystem::rename (tmp + "." + ext, out, ec);

@@ -40,7 +40,8 @@ public:
         for (size_t i = 0; i < replies.size(); ++i)
             std::ofstream (root / (name + ".reply." + std::to_string (i)), std::ios::binary) << replies[i];
         const std::string d = "\"$d/" + name;
-        writeScript (name, "[ -f " + d + ".reply.$n\" ] && /bin/cat " + d + ".reply.$n\"\necho noise >&2\n" + before_exit + "\nexit 0\n");
+        writeScript (
+            name, "[ -f " + d + ".reply.$n\" ] && /bin/cat " + d + ".reply.$n\"\necho noise >&2\n" + before_exit + "\nexit 0\n");
     }
 
     /** Installs a command that records its arguments and everything it reads on its

@@ -34,7 +34,7 @@ public:
 
     /** The base address for a route: the manifest is at <base>/latest-linux.json. */
     std::string base (const std::string& route) const { return origin + "/" + route; }
-    std::string origin;  // https://127.0.0.1:<port>
+    std::string origin; // https://127.0.0.1:<port>
     std::filesystem::path certificate;
 
     /** Points the update check at a route and trusts only this server's certificate. */
@@ -112,8 +112,9 @@ srv.serve_forever()
             posix_spawn_file_actions_init (&quiet);
             posix_spawn_file_actions_addopen (&quiet, 1, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_addopen (&quiet, 2, "/dev/null", O_WRONLY, 0);
-            const char* argv[] = { "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key.c_str(), "-out", cert.c_str(), nullptr };
+            const char* argv[] = { "openssl", "req",       "-x509", "-newkey",       "rsa:2048", "-nodes",
+                                   "-days",   "2",         "-subj", "/CN=127.0.0.1", "-addext",  "subjectAltName=IP:127.0.0.1",
+                                   "-keyout", key.c_str(), "-out",  cert.c_str(),    nullptr };
             const pid_t openssl = spawn (argv, &quiet);
             posix_spawn_file_actions_destroy (&quiet);
             int status = 0;

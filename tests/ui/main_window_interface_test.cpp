@@ -53,8 +53,8 @@ TEST (MainWindowInterface, HasEveryPropertyWithItsQtType)
     MainWindowInterface w;
     const auto* meta = w.metaObject();
     const std::map<std::string, QMetaType::Type> scalar {
-        { "string", QMetaType::QString }, { "bool", QMetaType::Bool }, { "int", QMetaType::Int },
-        { "float", QMetaType::Float }, { "color", QMetaType::QColor }, { "image", QMetaType::QImage },
+        { "string", QMetaType::QString }, { "bool", QMetaType::Bool },    { "int", QMetaType::Int },
+        { "float", QMetaType::Float },    { "color", QMetaType::QColor }, { "image", QMetaType::QImage },
     };
     EXPECT_EQ (count ("prop"), 103);
     EXPECT_EQ (count ("cb") + count ("fn"), 77); // 75 callbacks, focus and clear_focus

@@ -75,10 +75,20 @@ protected:
 TEST_F (Scene, FreshWindowShowsDropZoneEmptyResultsDreamscapeAndOrbs)
 {
     const auto names = children();
-    for (const char* present : { "DropZone", "EmptyResults", "DreamscapeHost", "FloatingOrbs", "Splash", "Header", "ModeTabs", "KeyScope" })
+    for (const char* present :
+         { "DropZone", "EmptyResults", "DreamscapeHost", "FloatingOrbs", "Splash", "Header", "ModeTabs", "KeyScope" })
         EXPECT_TRUE (names.count (present)) << present;
-    for (const char* absent : { "LoadingCard", "InputCard", "ErrorBanner", "ResultsList", "CustomHost", "GeneratingGlow",
-                                "ModuleCatalog", "SavePresetModal", "ConfirmDeleteModal", "SeedModal", "SettingsPanel",
+    for (const char* absent : { "LoadingCard",
+                                "InputCard",
+                                "ErrorBanner",
+                                "ResultsList",
+                                "CustomHost",
+                                "GeneratingGlow",
+                                "ModuleCatalog",
+                                "SavePresetModal",
+                                "ConfirmDeleteModal",
+                                "SeedModal",
+                                "SettingsPanel",
                                 "MasterVolumePopup" })
         EXPECT_FALSE (names.count (absent)) << absent;
     EXPECT_EQ (byName["DropZone"]->height(), 200);
@@ -96,8 +106,10 @@ TEST_F (Scene, InputAreaShowsExactlyOneState)
         bool hasInput, loading;
         const char* shown;
     };
-    for (const Case c : { Case { false, true, "LoadingCard" }, Case { true, true, "LoadingCard" },
-                          Case { true, false, "InputCard" }, Case { false, false, "DropZone" } })
+    for (const Case c : { Case { false, true, "LoadingCard" },
+                          Case { true, true, "LoadingCard" },
+                          Case { true, false, "InputCard" },
+                          Case { false, false, "DropZone" } })
     {
         window->set_has_input_file (c.hasInput);
         window->set_is_loading_input (c.loading);
@@ -221,8 +233,10 @@ TEST_F (Scene, MasterVolumeIconFollowsTheVolume)
         const char* tint;
     };
     // 0.01 in single precision lies just below 0.01 and still shows the muted speaker.
-    for (const Case c : { Case { 0.0f, "speaker_muted", "#e4e0d4" }, Case { 0.01f, "speaker_muted", "#e4e0d4" },
-                          Case { 0.2f, "speaker_low", "#e4e0d4" }, Case { 0.4f, "speaker_high", "#e4e0d4" },
+    for (const Case c : { Case { 0.0f, "speaker_muted", "#e4e0d4" },
+                          Case { 0.01f, "speaker_muted", "#e4e0d4" },
+                          Case { 0.2f, "speaker_low", "#e4e0d4" },
+                          Case { 0.4f, "speaker_high", "#e4e0d4" },
                           Case { 1.0f, "speaker_high", "#f0f0f2" } })
     {
         window->set_master_volume (c.volume);
@@ -243,8 +257,10 @@ TEST_F (Scene, ToastTakesItsLookFromItsType)
         const char* icon;
         bool tinted;
     };
-    for (const Case c : { Case { 0, "#4fd1c5", "check", false }, Case { 1, "#f87171", "warning", true },
-                          Case { 2, "#a9c0bb", "info", false }, Case { 3, "#ebb34b", "alert", true },
+    for (const Case c : { Case { 0, "#4fd1c5", "check", false },
+                          Case { 1, "#f87171", "warning", true },
+                          Case { 2, "#a9c0bb", "info", false },
+                          Case { 3, "#ebb34b", "alert", true },
                           Case { 7, "#ebb34b", "alert", false } })
     {
         window->set_toast_type (c.type);
@@ -298,8 +314,12 @@ TEST_F (Scene, FocusFunctionsMoveTheKeyScopeFocus)
     const QPointF close = toast->mapToScene (QPointF (toast->width() - 16 - 10, 22));
     for (auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease })
     {
-        QMouseEvent event (type, close, window->window()->mapToGlobal (close), Qt::LeftButton,
-                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QMouseEvent event (type,
+                           close,
+                           window->window()->mapToGlobal (close),
+                           Qt::LeftButton,
+                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                           Qt::NoModifier);
         QGuiApplication::sendEvent (window->window(), &event);
     }
     settle();
@@ -356,7 +376,8 @@ TEST_F (Scene, DialogsFadeInAfreshOnEveryOpening)
         void (MainWindow::*open) (bool);
         const char* name;
     };
-    for (const Case c : { Case { &MainWindow::set_show_seed_modal, "SeedModal" }, Case { &MainWindow::set_show_settings, "SettingsPanel" } })
+    for (const Case c :
+         { Case { &MainWindow::set_show_seed_modal, "SeedModal" }, Case { &MainWindow::set_show_settings, "SettingsPanel" } })
         for (int opening = 0; opening < 2; ++opening)
         {
             (window.get()->*c.open) (true);

@@ -109,11 +109,16 @@ protected:
     std::vector<Change> changes()
     {
         return {
-            { "update offer opens", true, [this] { window->set_update_available (true); },
+            { "update offer opens",
+              true,
+              [this] { window->set_update_available (true); },
               [this] { return item ("UpdateBanner")->height() == 40; } },
-            { "undo strip runs out", true, [this] { window->set_delete_undo_visible (false); },
+            { "undo strip runs out",
+              true,
+              [this] { window->set_delete_undo_visible (false); },
               [this] { return item ("UndoToast")->height() == 0; } },
-            { "a result comes in at the top", false,
+            { "a result comes in at the top",
+              false,
               [this] {
                   results->insertRow (0, listedResult ("Newest"));
                   window->set_result_count (results->rowCount());
@@ -122,7 +127,9 @@ protected:
                   return item ("ResultsScroller")->property ("contentY").toDouble() == 0.0
                       && cards().size() == size_t (results->rowCount());
               } },
-            { "an error opens above the list", false, [this] { window->set_error_message ("Generation failed"); },
+            { "an error opens above the list",
+              false,
+              [this] { window->set_error_message ("Generation failed"); },
               [this] {
                   return item ("ErrorBanner") != nullptr && item ("ResultsScroller")->property ("contentY").toDouble() == 0.0;
               } },
@@ -244,8 +251,8 @@ TEST_F (PointerAndLayout, DreamscapeBlocksNeverOverlapFromTheMinimumSizeUp)
     ASSERT_GT (page->property ("contentHeight").toDouble(), page->height());
     auto turn = [&] (int delta) {
         const QPointF at = sceneRect (item ("ParametersCard")).center();
-        QWheelEvent wheel (at, w->mapToGlobal (at), QPoint(), QPoint (0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                           false);
+        QWheelEvent wheel (
+            at, w->mapToGlobal (at), QPoint(), QPoint (0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent (w, &wheel);
         settle();
     };

@@ -151,13 +151,11 @@ TEST (OptionLabel, NearestOptionInsideTheRangeOnly)
         const char* expect;
     };
     const Case cases[] = {
-        { 0.0f, 0.0f, "Sine" }, { 1.0f, 0.0f, "Triangle" }, { 2.4f, 0.0f, "Square" },
-        { 1.0f, 1.0f, "Sine" }, { 3.0f, 1.0f, "Square" },
-        { -1.0f, 0.0f, "" },  // below the range: truncation toward zero would say "Sine"
-        { -0.6f, 0.0f, "" },  { -0.4f, 0.0f, "Sine" }, { 2.6f, 0.0f, "" },
-        { 150.0f, 0.0f, "" }, { std::nanf (""), 0.0f, "" },
+        { 0.0f, 0.0f, "Sine" },       { 1.0f, 0.0f, "Triangle" }, { 2.4f, 0.0f, "Square" }, { 1.0f, 1.0f, "Sine" },
+        { 3.0f, 1.0f, "Square" },     { -1.0f, 0.0f, "" }, // below the range: truncation toward zero would say "Sine"
+        { -0.6f, 0.0f, "" },          { -0.4f, 0.0f, "Sine" },    { 2.6f, 0.0f, "" },       { 150.0f, 0.0f, "" },
+        { std::nanf (""), 0.0f, "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (optionLabel (c.value, c.min, labels), c.expect) << c.value << " from " << c.min;
 }
-

@@ -115,7 +115,12 @@ TEST_F (ResultsViews, CardsFollowTheWindowIndicesByTheirRow)
     window->set_newest_appear_progress (0.5f);
     settle();
 
-    struct Expect { bool newest, playing, loading, exporting; const char* elapsed; double progress, appear; };
+    struct Expect
+    {
+        bool newest, playing, loading, exporting;
+        const char* elapsed;
+        double progress, appear;
+    };
     const Expect rows[] = {
         { true, false, false, true, "0:00", -1.0, 0.5 },
         { false, false, false, false, "1:07", 0.25, 1.0 },
@@ -172,8 +177,12 @@ TEST_F (ResultsViews, InsertionOnTopKeepsTheScrollAndTheCardsOwnState)
     const QPointF at = cell->mapToScene (QPointF (22, 40));
     for (auto type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease })
     {
-        QMouseEvent event (type, at, window->window()->mapToGlobal (at), Qt::LeftButton,
-                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QMouseEvent event (type,
+                           at,
+                           window->window()->mapToGlobal (at),
+                           Qt::LeftButton,
+                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                           Qt::NoModifier);
         QGuiApplication::sendEvent (window->window(), &event);
     }
     settle();
@@ -186,9 +195,14 @@ TEST_F (ResultsViews, VolumeIconPercentAndSaveButtonFollowTheRow)
     auto* c = card (0);
     ASSERT_NE (c, nullptr);
     c->setProperty ("show_volume", true);
-    const struct { float volume; const char* icon; const char* percent; } cases[] = {
-        { 0.009f, "speaker_muted", "1%" }, { 0.01f, "speaker_muted", "1%" }, { 0.011f, "speaker_low", "1%" },
-        { 0.399f, "speaker_low", "40%" },  { 0.4f, "speaker_high", "40%" },  { 0.41f, "speaker_high", "41%" },
+    const struct
+    {
+        float volume;
+        const char* icon;
+        const char* percent;
+    } cases[] = {
+        { 0.009f, "speaker_muted", "1%" }, { 0.01f, "speaker_muted", "1%" },  { 0.011f, "speaker_low", "1%" },
+        { 0.399f, "speaker_low", "40%" },  { 0.4f, "speaker_high", "40%" },   { 0.41f, "speaker_high", "41%" },
         { 0.004f, "speaker_muted", "0%" }, { 0.456f, "speaker_high", "46%" }, { 1.0f, "speaker_high", "100%" },
     };
     for (const auto& v : cases)

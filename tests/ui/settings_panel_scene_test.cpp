@@ -51,7 +51,8 @@ protected:
     void open()
     {
         window->set_show_settings (true);
-        processEventsUntil ([this] { return item ("SettingsPanel") && item ("SettingsPanel")->property ("reveal").toDouble() == 1.0; });
+        processEventsUntil (
+            [this] { return item ("SettingsPanel") && item ("SettingsPanel")->property ("reveal").toDouble() == 1.0; });
         ASSERT_NE (item ("SettingsPanel"), nullptr);
     }
 
@@ -82,10 +83,16 @@ protected:
     void hover (QPointF at) { mouse (QEvent::MouseMove, at, Qt::NoButton); }
     void wheel (QPointF at, int steps)
     {
-        QWheelEvent event (at, window->window()->mapToGlobal (at), QPoint(), QPoint (0, -120 * steps), Qt::NoButton,
-                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event (at,
+                           window->window()->mapToGlobal (at),
+                           QPoint(),
+                           QPoint (0, -120 * steps),
+                           Qt::NoButton,
+                           Qt::NoModifier,
+                           Qt::NoScrollPhase,
+                           false);
         QGuiApplication::sendEvent (window->window(), &event);
-        settle();  // the wheel moves the view at once: no coasting to wait for
+        settle(); // the wheel moves the view at once: no coasting to wait for
     }
     Qt::CursorShape cursor() { return window->window()->cursor().shape(); }
     double scrollY()
@@ -140,8 +147,13 @@ TEST_F (SettingsPanelScene, ExportFormatNamesAndTheBitDepthRow)
         const char* shown;
         bool bitDepth;
     };
-    for (const Case c : { Case { "wav", "WAV", true }, Case { "flac", "FLAC", false }, Case { "ogg", "OGG Vorbis", false },
-                          Case { "aiff", "AIFF", true }, Case { "", "WAV", false }, Case { "WAV", "WAV", false }, Case { "mp3", "WAV", false } })
+    for (const Case c : { Case { "wav", "WAV", true },
+                          Case { "flac", "FLAC", false },
+                          Case { "ogg", "OGG Vorbis", false },
+                          Case { "aiff", "AIFF", true },
+                          Case { "", "WAV", false },
+                          Case { "WAV", "WAV", false },
+                          Case { "mp3", "WAV", false } })
     {
         window->set_export_format (c.key);
         settle();
@@ -150,7 +162,8 @@ TEST_F (SettingsPanelScene, ExportFormatNamesAndTheBitDepthRow)
         EXPECT_EQ (inside (item ("SettingsAudio"), "SettingsSectionCard")->height(), c.bitDepth ? 85 : 48) << c.key;
     }
     window->set_export_format ("wav");
-    for (const auto& [depth, shown] : std::vector<std::pair<int, const char*>> { { 16, "16-bit" }, { 24, "24-bit" }, { 0, "24-bit" }, { 32, "24-bit" }, { -16, "24-bit" } })
+    for (const auto& [depth, shown] : std::vector<std::pair<int, const char*>> {
+             { 16, "16-bit" }, { 24, "24-bit" }, { 0, "24-bit" }, { 32, "24-bit" }, { -16, "24-bit" } })
     {
         window->set_export_bitdepth (depth);
         settle();
@@ -181,8 +194,8 @@ TEST_F (SettingsPanelScene, EachActiveRowInvokesItsCallbackOnce)
     click (farRight ("UpdateRow"));
     window->set_checking_for_updates (true);
     settle();
-    click (farRight ("UpdateRow"));  // ignored while checking
-    click (centre (item ("ClearLibraryButton")));  // the library is empty
+    click (farRight ("UpdateRow")); // ignored while checking
+    click (centre (item ("ClearLibraryButton"))); // the library is empty
     window->set_library_count (1);
     window->set_is_generating (true);
     settle();
@@ -199,11 +212,11 @@ TEST_F (SettingsPanelScene, EachActiveRowInvokesItsCallbackOnce)
 
     // The diagnostics and the footer lie below the fold: the wheel brings them up.
     wheel (centre (item ("SettingsScroll")), 6);
-    click (centre (item ("TestModulesButton")));  // no input yet
+    click (centre (item ("TestModulesButton"))); // no input yet
     window->set_has_input_file (true);
     window->set_is_generating (true);
     settle();
-    click (centre (item ("TestModulesButton")));  // a generation runs
+    click (centre (item ("TestModulesButton"))); // a generation runs
     window->set_is_generating (false);
     settle();
     click (centre (item ("TestModulesButton")));
@@ -264,9 +277,9 @@ TEST_F (SettingsPanelScene, HoverTintsAndCursors)
 TEST_F (SettingsPanelScene, TheScrimClosesTheCardDoesNot)
 {
     const QRectF card = sceneRect (item ("SettingsCard"));
-    for (const QPointF inCard : { QPointF (card.left() + 200, card.top() + 40),   // the header's empty part
-                                  QPointF (card.left() + 200, card.top() + 64),   // the gap under it
-                                  QPointF (card.left() + 5, card.center().y()) })  // beside the sections
+    for (const QPointF inCard : { QPointF (card.left() + 200, card.top() + 40), // the header's empty part
+                                  QPointF (card.left() + 200, card.top() + 64), // the gap under it
+                                  QPointF (card.left() + 5, card.center().y()) }) // beside the sections
     {
         click (inCard);
         EXPECT_TRUE (window->get_show_settings());
@@ -288,7 +301,7 @@ TEST_F (SettingsPanelScene, TheWheelScrollsADragDoesNotAndReopeningStartsAtTheTo
     for (int dy = 10; dy <= 200; dy += 10)
         mouse (QEvent::MouseMove, at - QPointF (0, dy), Qt::LeftButton);
     mouse (QEvent::MouseButtonRelease, at - QPointF (0, 200), Qt::NoButton, Qt::LeftButton);
-    processEventsFor (300);  // a fixed time on purpose: the view may not coast within it
+    processEventsFor (300); // a fixed time on purpose: the view may not coast within it
     EXPECT_EQ (scrollY(), 0);
 
     wheel (at, 3);
@@ -308,8 +321,14 @@ TEST_F (SettingsPanelScene, AClickSoonAfterTheWheelReachesTheRowUnderThePointer)
     const QPointF at = centre (item ("SettingsScroll"));
     for (int steps : { 1, 2, -2, -1 })
     {
-        QWheelEvent event (at, window->window()->mapToGlobal (at), QPoint(), QPoint (0, -120 * steps), Qt::NoButton,
-                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event (at,
+                           window->window()->mapToGlobal (at),
+                           QPoint(),
+                           QPoint (0, -120 * steps),
+                           Qt::NoButton,
+                           Qt::NoModifier,
+                           Qt::NoScrollPhase,
+                           false);
         QGuiApplication::sendEvent (window->window(), &event);
         // Fixed times on purpose: the view may not move on within them.
         processEventsFor (60);
@@ -349,9 +368,11 @@ TEST_F (SettingsPanelScene, SelfTestResultRowTellsAFailureApart)
         const char* icon;
         const char* colour;
     };
-    for (const Case c : { Case { "Testing...", "check", "#48bb78" }, Case { "All 38 modules PASSED", "check", "#48bb78" },
+    for (const Case c : { Case { "Testing...", "check", "#48bb78" },
+                          Case { "All 38 modules PASSED", "check", "#48bb78" },
                           Case { "Module test FAILED (code -2)", "close", "#f87171" },
-                          Case { "Module test FAILED (2 of 38 modules)", "close", "#f87171" }, Case { " ", "check", "#48bb78" } })
+                          Case { "Module test FAILED (2 of 38 modules)", "close", "#f87171" },
+                          Case { " ", "check", "#48bb78" } })
     {
         window->set_test_result (c.text);
         settle();

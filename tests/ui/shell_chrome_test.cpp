@@ -88,9 +88,15 @@ protected:
         w.on_menu_about (log ("menu_about"));
         w.on_master_volume_changed ([this] (float v) { volumes.push_back (v); });
         w.on_pro_move_item ([this] (int a, int b) { events.push_back ("move " + std::to_string (a) + " " + std::to_string (b)); });
-        QObject::connect (&w, &MainWindow::selected_modeChanged, [this] { events.push_back ("mode=" + std::to_string (window->get_selected_mode())); });
-        QObject::connect (&w, &MainWindow::show_settingsChanged, [this] { events.push_back (window->get_show_settings() ? "settings=1" : "settings=0"); });
-        QObject::connect (&w, &MainWindow::show_seed_modalChanged, [this] { events.push_back (window->get_show_seed_modal() ? "seed=1" : "seed=0"); });
+        QObject::connect (&w, &MainWindow::selected_modeChanged, [this] {
+            events.push_back ("mode=" + std::to_string (window->get_selected_mode()));
+        });
+        QObject::connect (&w, &MainWindow::show_settingsChanged, [this] {
+            events.push_back (window->get_show_settings() ? "settings=1" : "settings=0");
+        });
+        QObject::connect (&w, &MainWindow::show_seed_modalChanged, [this] {
+            events.push_back (window->get_show_seed_modal() ? "seed=1" : "seed=0");
+        });
     }
 
     void press (int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -102,7 +108,8 @@ protected:
     }
     void mouse (QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
     {
-        QMouseEvent e (type, at, qw->mapToGlobal (at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent e (
+            type, at, qw->mapToGlobal (at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent (qw, &e);
     }
     void click (QPointF at)
@@ -148,7 +155,14 @@ TEST_F (Chrome, EveryKeyDoesAtMostOneThing)
         { "Ctrl+comma", Qt::Key_Comma, ctrl, none, { "settings=1" } },
         { "Ctrl+Shift+comma as <", Qt::Key_Less, ctrlShift, none, { "menu_settings" } },
         { "Ctrl+T with input", Qt::Key_T, ctrl, input, { "trim" } },
-        { "Ctrl+T while loading", Qt::Key_T, ctrl, [] (MainWindow& w) { w.set_has_input_file (true); w.set_is_loading_input (true); }, {} },
+        { "Ctrl+T while loading",
+          Qt::Key_T,
+          ctrl,
+          [] (MainWindow& w) {
+              w.set_has_input_file (true);
+              w.set_is_loading_input (true);
+          },
+          {} },
         { "Ctrl+T without input", Qt::Key_T, ctrl, none, {} },
         { "Ctrl+Shift+T", Qt::Key_T, ctrlShift, input, {} },
         { "Ctrl+G", Qt::Key_G, ctrl, none, { "menu_generate" } },
@@ -159,13 +173,31 @@ TEST_F (Chrome, EveryKeyDoesAtMostOneThing)
         { "Ctrl+Z", Qt::Key_Z, ctrl, none, { "menu_undo" } },
         { "Ctrl+Shift+Z", Qt::Key_Z, ctrlShift, none, { "menu_redo" } },
         { "O alone", Qt::Key_O, Qt::NoModifier, none, {} },
-        { "Escape, settings and seed dialog open", Qt::Key_Escape, Qt::NoModifier,
-          [] (MainWindow& w) { w.set_show_settings (true); w.set_show_seed_modal (true); }, { "settings=0" } },
-        { "Escape, seed dialog open", Qt::Key_Escape, Qt::NoModifier,
-          [] (MainWindow& w) { w.set_show_seed_modal (true); w.set_seed_modal_error ("bad"); }, { "seed=0" } },
+        { "Escape, settings and seed dialog open",
+          Qt::Key_Escape,
+          Qt::NoModifier,
+          [] (MainWindow& w) {
+              w.set_show_settings (true);
+              w.set_show_seed_modal (true);
+          },
+          { "settings=0" } },
+        { "Escape, seed dialog open",
+          Qt::Key_Escape,
+          Qt::NoModifier,
+          [] (MainWindow& w) {
+              w.set_show_seed_modal (true);
+              w.set_seed_modal_error ("bad");
+          },
+          { "seed=0" } },
         { "Ctrl+Escape, trim editing", Qt::Key_Escape, ctrl, [] (MainWindow& w) { w.set_is_trim_editing (true); }, { "trim" } },
-        { "Escape, trim editing while generating", Qt::Key_Escape, Qt::NoModifier,
-          [] (MainWindow& w) { w.set_is_trim_editing (true); w.set_is_generating (true); }, {} },
+        { "Escape, trim editing while generating",
+          Qt::Key_Escape,
+          Qt::NoModifier,
+          [] (MainWindow& w) {
+              w.set_is_trim_editing (true);
+              w.set_is_generating (true);
+          },
+          {} },
         { "Escape, nothing open", Qt::Key_Escape, Qt::NoModifier, none, {} },
     };
     for (const auto& c : cases)
@@ -208,9 +240,9 @@ TEST_F (Chrome, AnOpenDialogOwnsTheKeyboard)
     };
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     const std::pair<int, Qt::KeyboardModifiers> keys[] = {
-        { Qt::Key_2, ctrl }, { Qt::Key_1, ctrl }, { Qt::Key_At, ctrlShift }, { Qt::Key_O, ctrl }, { Qt::Key_Return, ctrl },
-        { Qt::Key_T, ctrl }, { Qt::Key_G, ctrl }, { Qt::Key_G, ctrlShift }, { Qt::Key_E, ctrl }, { Qt::Key_Z, ctrl },
-        { Qt::Key_Z, ctrlShift }, { Qt::Key_Less, ctrlShift },
+        { Qt::Key_2, ctrl },      { Qt::Key_1, ctrl }, { Qt::Key_At, ctrlShift }, { Qt::Key_O, ctrl },
+        { Qt::Key_Return, ctrl }, { Qt::Key_T, ctrl }, { Qt::Key_G, ctrl },       { Qt::Key_G, ctrlShift },
+        { Qt::Key_E, ctrl },      { Qt::Key_Z, ctrl }, { Qt::Key_Z, ctrlShift },  { Qt::Key_Less, ctrlShift },
     };
     window->set_has_input_file (true);
     for (const auto& [name, open] : openers)
@@ -242,7 +274,7 @@ TEST_F (Chrome, AnOpenDialogOwnsTheKeyboard)
     press (Qt::Key_Comma, Qt::ControlModifier);
     settle();
     EXPECT_EQ (events, (Events { "settings=0", "seed=1", "seed=0" }));
-    window->set_is_trim_editing (true);  // nor does Escape end the trim behind the dialog
+    window->set_is_trim_editing (true); // nor does Escape end the trim behind the dialog
     settle();
     press (Qt::Key_Escape);
     settle();
@@ -250,7 +282,7 @@ TEST_F (Chrome, AnOpenDialogOwnsTheKeyboard)
     window->set_is_trim_editing (false);
     window->set_show_save_preset_modal (false);
     settle();
-    press (Qt::Key_2, Qt::ControlModifier);  // and once it is closed, the keys work again
+    press (Qt::Key_2, Qt::ControlModifier); // and once it is closed, the keys work again
     settle();
     EXPECT_EQ (window->get_selected_mode(), 1);
 }
@@ -266,7 +298,7 @@ TEST_F (Chrome, AFocusedTextFieldKeepsItsKeysAndPassesTheRest)
     settle();
     ASSERT_TRUE (field->hasActiveFocus());
 
-    press (Qt::Key_Z, Qt::ControlModifier);  // the field's own undo
+    press (Qt::Key_Z, Qt::ControlModifier); // the field's own undo
     window->set_show_settings (true);
     window->set_show_seed_modal (true);
     settle();
@@ -289,11 +321,13 @@ TEST_F (Chrome, MenuBarHoldsTheFourMenus)
     EXPECT_EQ (shell->y(), 40);
     EXPECT_EQ (shell->height(), qw->height() - 40);
 
-    QQmlExpression tree (qmlContext (bar), bar,
-                         "(function () { const out = []; for (let i = 0; i < count; ++i) { const m = menuAt(i); const row = [m.title];"
-                         " for (let j = 0; j < m.count; ++j) { const e = m.itemAt(j);"
-                         " row.push(e.text === undefined ? '-' : e.text + (e.shortcut_text ? ' ' + e.shortcut_text : '')) }"
-                         " out.push(row.join(', ')) } return out.join('\\n') })()");
+    QQmlExpression tree (
+        qmlContext (bar),
+        bar,
+        "(function () { const out = []; for (let i = 0; i < count; ++i) { const m = menuAt(i); const row = [m.title];"
+        " for (let j = 0; j < m.count; ++j) { const e = m.itemAt(j);"
+        " row.push(e.text === undefined ? '-' : e.text + (e.shortcut_text ? ' ' + e.shortcut_text : '')) }"
+        " out.push(row.join(', ')) } return out.join('\\n') })()");
     EXPECT_EQ (tree.evaluate().toString().toStdString(),
                "File, Open Audio File... Ctrl+O, -, Generate Ctrl+G, Generate New Variant Ctrl+Shift+G, -, Export... Ctrl+E\n"
                "Edit, Undo Ctrl+Z, Redo Ctrl+Shift+Z\n"
@@ -333,7 +367,7 @@ TEST_F (Chrome, MasterVolumePopup)
     auto* icon = item ("MasterVolumeIcon");
     auto* percent = item ("MasterVolumePercent");
     const std::tuple<float, const char*, const char*> table[] = {
-        { 0.0f, "speaker_muted", "0%" }, { 0.009f, "speaker_muted", "1%" }, { 0.01f, "speaker_muted", "1%" },
+        { 0.0f, "speaker_muted", "0%" },  { 0.009f, "speaker_muted", "1%" }, { 0.01f, "speaker_muted", "1%" },
         { 0.011f, "speaker_low", "1%" },  { 0.39f, "speaker_low", "39%" },   { 0.4f, "speaker_high", "40%" },
         { 0.285f, "speaker_low", "29%" }, { 0.754f, "speaker_high", "75%" }, { 0.756f, "speaker_high", "76%" },
         { 1.0f, "speaker_high", "100%" },
@@ -382,7 +416,7 @@ TEST_F (Chrome, OrbsAndGlowsFollowTheSharedClock)
     const double W = shell->width(), H = shell->height();
     auto* driver = qw->contentItem()->findChild<QObject*> ("AnimationClockDriver");
     ASSERT_NE (driver, nullptr);
-    EXPECT_TRUE (driver->property ("running").toBool());  // the splash is up
+    EXPECT_TRUE (driver->property ("running").toBool()); // the splash is up
 
     clock.hold (0);
     settle();
@@ -392,9 +426,9 @@ TEST_F (Chrome, OrbsAndGlowsFollowTheSharedClock)
     EXPECT_NEAR (orb0->x(), W * 0.12, 1e-3);
     EXPECT_NEAR (orb0->y(), H * 0.15 + 6, 1e-3);
     EXPECT_NEAR (orb0->opacity(), 0.2, 1e-6);
-    EXPECT_EQ (orb2->width(), 5);  // radius 2.5
+    EXPECT_EQ (orb2->width(), 5); // radius 2.5
 
-    clock.hold (6250);  // orb 0 at phase 0.25, orb 1 still resting until its delay passes
+    clock.hold (6250); // orb 0 at phase 0.25, orb 1 still resting until its delay passes
     settle();
     EXPECT_NEAR (orb0->x(), W * 0.12 + 8, 1e-3);
     EXPECT_NEAR (orb0->y(), H * 0.15 + 6 * std::cos (2 * M_PI * 0.7 * 0.25), 1e-3);
@@ -443,7 +477,7 @@ TEST_F (Chrome, ShellAndSplashShowOneTexturePerPicture)
     window->set_backdrop_front (picture);
     qw->requestUpdate();
     processEventsUntil ([before] { return vantelo::ui::ImageItem::uploads() != before; });
-    processEventsFor (100);  // a fixed time on purpose: a second texture would have been made within it
+    processEventsFor (100); // a fixed time on purpose: a second texture would have been made within it
     EXPECT_EQ (vantelo::ui::ImageItem::uploads() - before, 1);
     // A resize scales the texture, it makes no new one: wait for a frame drawn at the new
     // size, then a while more (on purpose) for a texture that must not come.
@@ -467,7 +501,7 @@ TEST_F (Chrome, ErrorBannerSitsInTheLeftColumn)
     EXPECT_EQ (card->mapToItem (item ("LeftColumn"), QPointF()).x(), 16);
     window->set_error_message ("Could not read the file");
     settle();
-    EXPECT_EQ (item ("ErrorBannerCard"), card);  // updated in place
+    EXPECT_EQ (item ("ErrorBannerCard"), card); // updated in place
     EXPECT_EQ (item ("ErrorBannerText")->property ("text").toString(), "Could not read the file");
     window->set_error_message ("");
     settle();
@@ -495,7 +529,7 @@ TEST_F (Chrome, ModeHostsFadeInAndKeepTheirValuesInTheWindow)
     EXPECT_EQ (ambient->property ("chaos").toDouble(), 61.0);
     window->set_selected_mode (1);
     settle();
-    EXPECT_FALSE (host->isVisible());  // kept for the way back, hidden
+    EXPECT_FALSE (host->isVisible()); // kept for the way back, hidden
     auto* custom = item ("CustomHost");
     ASSERT_NE (custom, nullptr);
     EXPECT_LT (custom->property ("reveal").toDouble(), 1.0);
@@ -521,7 +555,7 @@ TEST_F (Chrome, ModeHostsFadeInAndKeepTheirValuesInTheWindow)
     EXPECT_EQ (ambient->property ("chaos").toDouble(), 42.0);
     EXPECT_EQ (ambient->property ("seed_text").toString(), "123");
     EXPECT_EQ (ambient->property ("target_duration").toDouble(), 3.0);
-    EXPECT_LT (item ("DreamscapeHost")->property ("reveal").toDouble(), 1.0);  // fades in again
+    EXPECT_LT (item ("DreamscapeHost")->property ("reveal").toDouble(), 1.0); // fades in again
 
     window->set_selected_mode (2);
     settle();

@@ -20,11 +20,11 @@ struct SignalCounter
     }
     explicit SignalCounter (QAbstractItemModel* model)
     {
-        connection = QObject::connect (model, &QAbstractItemModel::dataChanged,
-                                       [n = n, rows = rows] (const QModelIndex& first, const QModelIndex&) {
-                                           ++*n;
-                                           rows->push_back (first.row());
-                                       });
+        connection = QObject::connect (
+            model, &QAbstractItemModel::dataChanged, [n = n, rows = rows] (const QModelIndex& first, const QModelIndex&) {
+                ++*n;
+                rows->push_back (first.row());
+            });
     }
     ~SignalCounter() { QObject::disconnect (connection); }
     int count() const { return *n; }

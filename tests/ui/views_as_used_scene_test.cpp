@@ -105,7 +105,7 @@ protected:
         EXPECT_TRUE (processEventsUntil ([this] {
             QQuickItem* dialog = item ("SeedModal");
             return dialog != nullptr && dialog->property ("reveal").toDouble() == 1.0 && w->activeFocusItem() != nullptr
-                   && w->activeFocusItem()->objectName() == "SeedCodeEdit";
+                && w->activeFocusItem()->objectName() == "SeedCodeEdit";
         }));
         settle();
     }
@@ -233,8 +233,14 @@ TEST_F (ViewsAsUsed, SettingsShowTheirScrollBarAndScrollToTheFooter)
         // The wheel moves the content; the bar's end brings the footer into full view, its
         // last line included.
         const double before = sceneRect (footer).top();
-        QWheelEvent wheel (view.center(), w->mapToGlobal (view.center()), QPoint(), QPoint (0, -120), Qt::NoButton,
-                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel (view.center(),
+                           w->mapToGlobal (view.center()),
+                           QPoint(),
+                           QPoint (0, -120),
+                           Qt::NoButton,
+                           Qt::NoModifier,
+                           Qt::NoScrollPhase,
+                           false);
         QCoreApplication::sendEvent (w, &wheel);
         processEventsUntil ([&] { return sceneRect (footer).top() < before; });
         settle();
@@ -332,7 +338,7 @@ TEST_F (ViewsAsUsed, TooltipsStayBesideTheirControlsAndNeedAMovedPointer)
     QTest::mouseMove (w, centre (master) + QPoint (3, 2));
     settle();
     EXPECT_TRUE (tip->property ("wanted").toBool());
-    processEventsUntilProperty (tip, "visible", true);  // after its delay
+    processEventsUntilProperty (tip, "visible", true); // after its delay
     EXPECT_TRUE (tip->property ("visible").toBool());
     const double tipY = tip->property ("y").toDouble();
     EXPECT_GE (tipY, master->height()) << "below its button, never over it";
@@ -365,8 +371,9 @@ TEST_F (ViewsAsUsed, TheResultVolumeTipCoversNeitherTheRemoveButtonNorTheVolumeR
         ASSERT_NE (tip, nullptr);
         // The tip's box in the scene, from its place under the speaker and its size.
         const QPointF at = volume->mapToScene (QPointF (tip->property ("x").toDouble(), tip->property ("y").toDouble()));
-        const QRectF box (at, QSizeF (std::max (40.0, tip->property ("implicitWidth").toDouble()),
-                                      std::max (20.0, tip->property ("implicitHeight").toDouble())));
+        const QRectF box (at,
+                          QSizeF (std::max (40.0, tip->property ("implicitWidth").toDouble()),
+                                  std::max (20.0, tip->property ("implicitHeight").toDouble())));
         EXPECT_FALSE (overlaps (box, sceneRect (remove))) << show (box);
         EXPECT_LE (box.bottom(), sceneRect (player).bottom() + 0.5) << show (box) << show (sceneRect (player));
         EXPECT_FALSE (overlaps (box, sceneRect (volume->childItems().first()))) << "over the speaker itself";
@@ -379,16 +386,18 @@ TEST_F (ViewsAsUsed, PresetGridsShowWholeRowsAndScrollByRows)
     auto presets = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::PresetData>>();
     std::vector<vantelo::ui::PresetData> rows;
     for (int i = 0; i < 14; ++i)
-        rows.push_back ({ QString::number (i), QStringLiteral ("Preset %1").arg (i),
+        rows.push_back ({ QString::number (i),
+                          QStringLiteral ("Preset %1").arg (i),
                           QStringLiteral ("A description long enough to wrap over two or three lines of a card"),
-                          QStringLiteral ("nuage"), i == 0 });
+                          QStringLiteral ("nuage"),
+                          i == 0 });
     presets->setRows (std::move (rows));
     window->set_presets (presets);
     window->set_preset_grid_mode (0);
     auto chain = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ChainPreviewItemData>>();
     std::vector<vantelo::ui::ChainPreviewItemData> pills;
-    for (const char* name : { "Granular Cloud", "Spectral Freeze", "Shimmer Reverb", "Breathing Filter", "Tape Echo",
-                              "Stereo Widener", "Soft Limiter" })
+    for (const char* name :
+         { "Granular Cloud", "Spectral Freeze", "Shimmer Reverb", "Breathing Filter", "Tape Echo", "Stereo Widener", "Soft Limiter" })
     {
         vantelo::ui::ChainPreviewItemData p;
         p.module_id = "reverb";
@@ -447,15 +456,15 @@ TEST_F (ViewsAsUsed, PresetGridsShowWholeRowsAndScrollByRows)
     const QPointF over = sceneRect (view).center();
     for (int notch = 1; notch <= 2; ++notch)
     {
-        QWheelEvent wheel (over, w->mapToGlobal (over), QPoint(), QPoint (0, -120), Qt::NoButton, Qt::NoModifier,
-                           Qt::NoScrollPhase, false);
+        QWheelEvent wheel (
+            over, w->mapToGlobal (over), QPoint(), QPoint (0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent (w, &wheel);
         processEventsUntil ([&] { return view->property ("contentY").toDouble() == notch * pitch; });
         settle();
         EXPECT_DOUBLE_EQ (view->property ("contentY").toDouble(), notch * pitch);
     }
-    QWheelEvent back (over, w->mapToGlobal (over), QPoint(), QPoint (0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent back (
+        over, w->mapToGlobal (over), QPoint(), QPoint (0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent (w, &back);
     processEventsUntil ([&] { return view->property ("contentY").toDouble() == pitch; });
     settle();
@@ -469,8 +478,19 @@ TEST_F (ViewsAsUsed, ChainPillsShowWholeNamesAndTheRowScrollsSideways)
         // A style's eight modules.
         { "Paulstretch", "Lowpass", "Spectral Morph", "Frequency Shifter", "Ring Mod", "Glitch", "Delay", "Reverb" },
         // A saved chain of thirteen, the even ones bypassed.
-        { "Paulstretch", "Lowpass", "Parametric EQ", "Bitcrush", "Tape Saturation", "Chorus", "Stereo Width",
-          "Multiband Compressor", "Shimmer Reverb", "Harmonic Tremolo", "Pitch Drift", "Spectral Freeze", "Reverb" },
+        { "Paulstretch",
+          "Lowpass",
+          "Parametric EQ",
+          "Bitcrush",
+          "Tape Saturation",
+          "Chorus",
+          "Stereo Width",
+          "Multiband Compressor",
+          "Shimmer Reverb",
+          "Harmonic Tremolo",
+          "Pitch Drift",
+          "Spectral Freeze",
+          "Reverb" },
         // Three that fit.
         { "Paulstretch", "Reverb", "Delay" },
     };
@@ -526,8 +546,14 @@ TEST_F (ViewsAsUsed, ChainPillsShowWholeNamesAndTheRowScrollsSideways)
                 const QPointF at = shown.center();
                 for (int i = 0; i < std::abs (notches); ++i)
                 {
-                    QWheelEvent wheel (at, w->mapToGlobal (at), QPoint(), QPoint (0, notches < 0 ? -120 : 120), Qt::NoButton,
-                                       Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QWheelEvent wheel (at,
+                                       w->mapToGlobal (at),
+                                       QPoint(),
+                                       QPoint (0, notches < 0 ? -120 : 120),
+                                       Qt::NoButton,
+                                       Qt::NoModifier,
+                                       Qt::NoScrollPhase,
+                                       false);
                     QCoreApplication::sendEvent (w, &wheel);
                 }
                 settle();
@@ -558,8 +584,7 @@ TEST_F (ViewsAsUsed, TheSeedDialogKeyboardMovesTheFocusAppliesAndCancels)
         type ("12");
 
         // Tab goes round the dialog and back to the text; no tab character is typed.
-        const char* const ring[] = { "SeedClearButton", "SeedPasteButton", "SeedCancelButton", "SeedApplyButton",
-                                     "SeedCodeEdit" };
+        const char* const ring[] = { "SeedClearButton", "SeedPasteButton", "SeedCancelButton", "SeedApplyButton", "SeedCodeEdit" };
         for (const char* name : ring)
         {
             QTest::keyClick (w, Qt::Key_Tab);
@@ -727,8 +752,15 @@ std::vector<QQuickItem*> ViewsAsUsed::showEverywhere (const QString& typed, bool
         EXPECT_TRUE (family == "Inter Plain" || family == "Inter Code")
             << t->objectName().toStdString() << ": " << family.toStdString();
     }
-    for (const char* name : { loading ? "LoadingTitle" : "InputFileName", "ResultTitle", "CardTitle", "CardDescription",
-                              "BannerName", "ErrorBannerText", "ConfirmMessage", "SeedCodeEdit", "CatalogSearchField" })
+    for (const char* name : { loading ? "LoadingTitle" : "InputFileName",
+                              "ResultTitle",
+                              "CardTitle",
+                              "CardDescription",
+                              "BannerName",
+                              "ErrorBannerText",
+                              "ConfirmMessage",
+                              "SeedCodeEdit",
+                              "CatalogSearchField" })
         EXPECT_TRUE (names.contains (name)) << name << " not found among " << names.join (", ").toStdString();
     // The toast, the update banner and the two fields of the save dialog have no names of their own.
     EXPECT_GE (texts.size(), size_t (13));
@@ -823,7 +855,7 @@ TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
         settle();
         QQuickItem* strip = item ("UndoToast");
         ASSERT_NE (strip, nullptr);
-        processEventsUntil ([strip] { return strip->height() == 40; });  // it opens over 250 ms
+        processEventsUntil ([strip] { return strip->height() == 40; }); // it opens over 250 ms
         ASSERT_EQ (strip->height(), 40);
         reports.clear();
 

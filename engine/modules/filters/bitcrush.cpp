@@ -25,8 +25,8 @@ std::span<const ParamSpec> BitcrushModule::parameters() const
     return kBitcrushParams;
 }
 
-ModuleResult BitcrushModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                      Rng& rng, const ModuleProgressFn& progress)
+ModuleResult BitcrushModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                      const ModuleProgressFn& progress)
 {
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);

@@ -9,11 +9,7 @@ namespace vantelo
 class BitcrushModule final : public ModuleBase
 {
 public:
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "bitcrush"; }
     const char* description() const override { return "Bitcrush - subtle lo-fi texture with analog filter"; }

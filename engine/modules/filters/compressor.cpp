@@ -84,8 +84,8 @@ void smoothForward (float* g, int64_t n, int64_t w) noexcept
 }
 } // namespace
 
-void compressBand (float* data, int numSamples, int sampleRate, float thresholdDb, float ratio,
-                   float attackMs, float releaseMs, float kneeDb, CancelFlag cancel)
+void compressBand (float* data, int numSamples, int sampleRate, float thresholdDb, float ratio, float attackMs, float releaseMs,
+                   float kneeDb, CancelFlag cancel)
 {
     if (numSamples <= 0)
         return;
@@ -124,8 +124,8 @@ void compressBand (float* data, int numSamples, int sampleRate, float thresholdD
         data[i] *= g[(size_t) i];
 }
 
-ModuleResult CompressorModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                        Rng& rng, const ModuleProgressFn& progress)
+ModuleResult CompressorModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                        const ModuleProgressFn& progress)
 {
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
@@ -182,13 +182,13 @@ ModuleResult CompressorModule::process (const float* input, int numSamples, int 
     // Each band gets its own variant of the one set of settings: the bass compresses
     // gentler and slower, the highs later and faster.
     report (progress, 0.2f, "Compressor: low band");
-    compressBand (low.data(), numSamples, sampleRate, t - 3.0f, 0.8f * ratioBounded, 1.5f * attack, 1.2f * release, knee,
-                  params.cancel);
+    compressBand (
+        low.data(), numSamples, sampleRate, t - 3.0f, 0.8f * ratioBounded, 1.5f * attack, 1.2f * release, knee, params.cancel);
     report (progress, 0.45f, "Compressor: mid band");
     compressBand (mid.data(), numSamples, sampleRate, t, ratioBounded, attack, release, knee, params.cancel);
     report (progress, 0.7f, "Compressor: high band");
-    compressBand (high.data(), numSamples, sampleRate, t + 2.0f, 0.7f * ratioBounded, 0.7f * attack, 0.8f * release, knee,
-                  params.cancel);
+    compressBand (
+        high.data(), numSamples, sampleRate, t + 2.0f, 0.7f * ratioBounded, 0.7f * attack, 0.8f * release, knee, params.cancel);
     if (cancelRequested (params)) // the bands stop part-way when cancelled
         return ModuleResult::empty (sampleRate);
 

@@ -10,11 +10,7 @@ namespace vantelo
 class CompressorModule final : public ModuleBase
 {
 public:
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "compressor"; }
     const char* description() const override { return "Compressor - controls dynamics, adds sustain"; }
@@ -24,6 +20,6 @@ public:
 /** Compresses one band in place: rectified look-ahead peak hold (3 ms blocks), attack and
     release smoothing, a soft knee around the threshold, and a 2 ms moving average of the
     gain. Works in single precision. Stops part-way once cancel is set. */
-void compressBand (float* data, int numSamples, int sampleRate, float thresholdDb, float ratio,
-                   float attackMs, float releaseMs, float kneeDb, CancelFlag cancel = nullptr);
+void compressBand (float* data, int numSamples, int sampleRate, float thresholdDb, float ratio, float attackMs, float releaseMs,
+                   float kneeDb, CancelFlag cancel = nullptr);
 } // namespace vantelo

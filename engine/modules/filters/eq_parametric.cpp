@@ -60,19 +60,18 @@ void applyBand (const Band& band, float* data, int numSamples, int sampleRate, C
     Biquad<float> design;
     switch (band.shape)
     {
-        case BandShape::lowShelf:  design = iir::lowShelf (sampleRate, frequency, 0.707f, gain); break;
+        case BandShape::lowShelf: design = iir::lowShelf (sampleRate, frequency, 0.707f, gain); break;
         case BandShape::highShelf: design = iir::highShelf (sampleRate, frequency, 0.707f, gain); break;
         case BandShape::peak:
-            design = iir::peak (sampleRate, frequency,
-                                boundedParam (band.q, 0.05f, std::numeric_limits<float>::max()), gain);
+            design = iir::peak (sampleRate, frequency, boundedParam (band.q, 0.05f, std::numeric_limits<float>::max()), gain);
             break;
     }
     makeBiquadChain (design).process (data, numSamples, cancel);
 }
 } // namespace
 
-ModuleResult EqParametricModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                          Rng& rng, const ModuleProgressFn& progress)
+ModuleResult EqParametricModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                          const ModuleProgressFn& progress)
 {
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);

@@ -8,11 +8,7 @@ namespace vantelo
 class EqParametricModule final : public ModuleBase
 {
 public:
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "eq_parametric"; }
     const char* description() const override { return "4-band parametric EQ - sculpt timbre with precision"; }

@@ -31,8 +31,8 @@ int fadeLength (float seconds, int sampleRate, int half) noexcept
 }
 } // namespace
 
-ModuleResult FadeModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                  Rng& rng, const ModuleProgressFn& progress)
+ModuleResult FadeModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                  const ModuleProgressFn& progress)
 {
     if (numSamples <= 0 || input == nullptr)
         return ModuleResult::empty (sampleRate);
@@ -58,7 +58,8 @@ ModuleResult FadeModule::process (const float* input, int numSamples, int sample
     if (fadeOut > 0.0f)
         if (const int len = fadeLength (fadeOut, sampleRate, half); len > 0)
             for (int k = 0; k < len; ++k)
-                out[(size_t) (numSamples - len + k)] *= std::pow (static_cast<float> (len - 1 - k) / static_cast<float> (len), curve);
+                out[(size_t) (numSamples - len + k)] *= std::pow (static_cast<float> (len - 1 - k) / static_cast<float> (len),
+                                                                  curve);
 
     report (progress, 1.0f, "Fade: complete");
     return out.release (numSamples, sampleRate);

@@ -21,8 +21,8 @@ std::span<const ParamSpec> HighpassModule::parameters() const
     return kHighpassParams;
 }
 
-ModuleResult HighpassModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                      Rng& rng, const ModuleProgressFn& progress)
+ModuleResult HighpassModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                      const ModuleProgressFn& progress)
 {
     // clang-format off
     static constexpr ResonantFilterDesign design {

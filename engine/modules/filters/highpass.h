@@ -8,11 +8,7 @@ namespace vantelo
 class HighpassModule final : public ModuleBase
 {
 public:
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "highpass"; }
     const char* description() const override { return "Highpass filter with LFO - airy filter sweep"; }

@@ -22,8 +22,8 @@ std::span<const ParamSpec> LowpassModule::parameters() const
     return kLowpassParams;
 }
 
-ModuleResult LowpassModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                     Rng& rng, const ModuleProgressFn& progress)
+ModuleResult LowpassModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                     const ModuleProgressFn& progress)
 {
     // clang-format off
     static constexpr ResonantFilterDesign design {

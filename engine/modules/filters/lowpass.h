@@ -8,11 +8,7 @@ namespace vantelo
 class LowpassModule final : public ModuleBase
 {
 public:
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "lowpass"; }
     const char* description() const override { return "Lowpass filter with LFO - organic filter sweep"; }

@@ -18,8 +18,8 @@ std::span<const ParamSpec> NormalizeModule::parameters() const
     return kNormalizeParams;
 }
 
-ModuleResult NormalizeModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                       Rng& rng, const ModuleProgressFn& progress)
+ModuleResult NormalizeModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                       const ModuleProgressFn& progress)
 {
     if (numSamples <= 0 || input == nullptr)
         return ModuleResult::empty (sampleRate);

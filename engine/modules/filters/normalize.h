@@ -8,11 +8,7 @@ namespace vantelo
 class NormalizeModule final : public ModuleBase
 {
 public:
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
     const char* name() const override { return "normalize"; }
     const char* description() const override { return "Normalize - adjusts audio to target level"; }

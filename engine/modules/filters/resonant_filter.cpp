@@ -14,14 +14,13 @@ constexpr int kMaxSections = 16;
 
 Biquad<float> designSection (const ResonantFilterDesign& design, int sampleRate, float frequency, float q)
 {
-    return design.response == ResonantFilterDesign::Response::lowPass
-               ? iir::lowPass (sampleRate, frequency, q)
-               : iir::highPass (sampleRate, frequency, q);
+    return design.response == ResonantFilterDesign::Response::lowPass ? iir::lowPass (sampleRate, frequency, q)
+                                                                      : iir::highPass (sampleRate, frequency, q);
 }
 } // namespace
 
-ModuleResult processResonantFilter (const ResonantFilterDesign& design, const float* input, int numSamples,
-                                    int sampleRate, ModuleParams& params, Rng& rng, const ModuleProgressFn& progress)
+ModuleResult processResonantFilter (const ResonantFilterDesign& design, const float* input, int numSamples, int sampleRate,
+                                    ModuleParams& params, Rng& rng, const ModuleProgressFn& progress)
 {
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);

@@ -22,27 +22,27 @@ std::span<const ParamSpec> ReverseModule::parameters() const
 
 namespace
 {
-    /** Reverses out[start .. start + len) and joins it to the audio on either side with an
+/** Reverses out[start .. start + len) and joins it to the audio on either side with an
         equal-power crossfade of xf samples: reversed and untouched audio are unrelated at
         the joins, and a plain cut between them steps from one to the other in a sample. */
-    void reverseWithJoins (float* out, int start, int len, int xf)
+void reverseWithJoins (float* out, int start, int len, int xf)
+{
+    const int end = start + len;
+    const std::vector<float> head (out + start, out + start + xf), tail (out + end - xf, out + end);
+    std::reverse (out + start, out + end);
+    constexpr float kQuarterTurn = 1.5707964f;
+    for (int j = 0; j < xf; ++j)
     {
-        const int end = start + len;
-        const std::vector<float> head (out + start, out + start + xf), tail (out + end - xf, out + end);
-        std::reverse (out + start, out + end);
-        constexpr float kQuarterTurn = 1.5707964f;
-        for (int j = 0; j < xf; ++j)
-        {
-            const float t = static_cast<float> (j) / static_cast<float> (xf);
-            const float in = std::sin (kQuarterTurn * t), away = std::cos (kQuarterTurn * t);
-            out[start + j] = in * out[start + j] + away * head[static_cast<size_t> (j)];
-            out[end - xf + j] = in * tail[static_cast<size_t> (j)] + away * out[end - xf + j];
-        }
+        const float t = static_cast<float> (j) / static_cast<float> (xf);
+        const float in = std::sin (kQuarterTurn * t), away = std::cos (kQuarterTurn * t);
+        out[start + j] = in * out[start + j] + away * head[static_cast<size_t> (j)];
+        out[end - xf + j] = in * tail[static_cast<size_t> (j)] + away * out[end - xf + j];
     }
+}
 } // namespace
 
-ModuleResult ReverseModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                     Rng& rng, const ModuleProgressFn& progress)
+ModuleResult ReverseModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                     const ModuleProgressFn& progress)
 {
     if (numSamples <= 0 || input == nullptr)
         return ModuleResult::empty (sampleRate);

@@ -96,8 +96,8 @@ private:
 };
 } // namespace
 
-ModuleResult TapeSaturationModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                            Rng& rng, const ModuleProgressFn& progress)
+ModuleResult TapeSaturationModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                            const ModuleProgressFn& progress)
 {
     if (numSamples <= 0 || input == nullptr || sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
@@ -206,7 +206,7 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
                 return ModuleResult::empty (sampleRate);
             drift = 0.999f * (drift + normal.next (rng) * deviation);
             const float speedNow = 1.0f + wowDepth * static_cast<float> (std::sin (wowPhase)) + drift
-                                   + flutterDepth * static_cast<float> (std::sin (flutterPhase));
+                + flutterDepth * static_cast<float> (std::sin (flutterPhase));
             time += static_cast<double> (speedNow) / sampleRate;
             readTime[(size_t) i] = time;
             wowPhase += wowStep;

@@ -25,7 +25,10 @@ std::span<const ParamSpec> BreathingModule::parameters() const
 
 namespace
 {
-inline float clampUnit (float v) noexcept { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float clampUnit (float v) noexcept
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 /** Moving average of odd width m, centred, with the outside counted as silence; the result
     replaces env. Leaves env as it is when the second mapping cannot be made. */
@@ -52,15 +55,8 @@ void smoothCentred (MmapVector& env, int n, int m)
 }
 } // namespace
 
-void BreathingModule::generateBreathEnvelope (MmapVector& env,
-                                              int numSamples,
-                                              int sampleRate,
-                                              float rate,
-                                              float asymmetry,
-                                              float drift,
-                                              float humanize,
-                                              Rng& rng,
-                                              CancelFlag cancel) const
+void BreathingModule::generateBreathEnvelope (MmapVector& env, int numSamples, int sampleRate, float rate, float asymmetry,
+                                              float drift, float humanize, Rng& rng, CancelFlag cancel) const
 {
     env.allocate (numSamples);
     if (env.data == nullptr || numSamples <= 0)
@@ -141,11 +137,7 @@ void BreathingModule::generateBreathEnvelope (MmapVector& env,
     smoothCentred (env, numSamples, m);
 }
 
-ModuleResult BreathingModule::process (const float* input,
-                                       int numSamples,
-                                       int sampleRate,
-                                       ModuleParams& params,
-                                       Rng& rng,
+ModuleResult BreathingModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                        const ModuleProgressFn& progress)
 {
     if (numSamples <= 0)

@@ -10,24 +10,13 @@ namespace vantelo
 class BreathingModule : public ModuleBase
 {
 public:
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
 
     /** Fills env with numSamples envelope values in 0..1, drawing the cycles from rng.
         env stays empty when a mapping cannot be made. */
-    void generateBreathEnvelope (MmapVector& env,
-                                 int numSamples,
-                                 int sampleRate,
-                                 float rate,
-                                 float asymmetry,
-                                 float drift,
-                                 float humanize,
-                                 Rng& rng,
-                                 CancelFlag cancel = nullptr) const;
+    void generateBreathEnvelope (MmapVector& env, int numSamples, int sampleRate, float rate, float asymmetry, float drift,
+                                 float humanize, Rng& rng, CancelFlag cancel = nullptr) const;
 
     const char* name() const override { return "breathing"; }
     const char* description() const override { return "Breathing - organic living amplitude modulation"; }

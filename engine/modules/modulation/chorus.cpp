@@ -37,11 +37,7 @@ inline float catmullRomAt (const float* x, int64_t n, double p) noexcept
 }
 } // namespace
 
-ModuleResult ChorusModule::process (const float* input,
-                                    int numSamples,
-                                    int sampleRate,
-                                    ModuleParams& params,
-                                    Rng& rng,
+ModuleResult ChorusModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                     const ModuleProgressFn& progress)
 {
     if (numSamples <= 0)
@@ -92,7 +88,8 @@ ModuleResult ChorusModule::process (const float* input,
                 wetSum.data[i] += catmullRomAt (x, n, p) * share;
             }
         };
-        bothAtOnce (halves, [&] { voice (0, n / 2); }, [&] { voice (n / 2, n); });
+        bothAtOnce (
+            halves, [&] { voice (0, n / 2); }, [&] { voice (n / 2, n); });
         if (cancelled)
             return ModuleResult::empty (sampleRate);
         report (progress, 0.8f * static_cast<float> (v + 1) / static_cast<float> (numVoices), "Chorus: processing");

@@ -39,11 +39,7 @@ enum class Waveform
 };
 } // namespace
 
-ModuleResult HarmonicTremoloModule::process (const float* input,
-                                             int numSamples,
-                                             int sampleRate,
-                                             ModuleParams& params,
-                                             Rng& rng,
+ModuleResult HarmonicTremoloModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                              const ModuleProgressFn& progress)
 {
     const ParamReader param (kHarmonicTremoloParams, params, rng);
@@ -70,7 +66,8 @@ ModuleResult HarmonicTremoloModule::process (const float* input,
     const float* x = job.in();
     float* out = job.out();
     const float sr = static_cast<float> (sampleRate);
-    const Waveform waveform = waveformIndex == 0 ? Waveform::Sine : (waveformIndex == 1 ? Waveform::Triangle : Waveform::SoftSquare);
+    const Waveform waveform = waveformIndex == 0 ? Waveform::Sine
+                                                 : (waveformIndex == 1 ? Waveform::Triangle : Waveform::SoftSquare);
 
     // Crossover capped at 95 % of Nyquist.
     const float nyquist = 0.5f * sr;

@@ -107,10 +107,13 @@ class DriftPair
 {
 public:
     DriftPair (float rateA, float startA, float weightA, float rateB, float startB, float weightB, int sampleRate)
-        : phaseA (startA), phaseB (startB), stepA (step (rateA, sampleRate)), stepB (step (rateB, sampleRate)), wa (weightA),
+        : phaseA (startA),
+          phaseB (startB),
+          stepA (step (rateA, sampleRate)),
+          stepB (step (rateB, sampleRate)),
+          wa (weightA),
           wb (weightB)
-    {
-    }
+    {}
 
     /** The next count control values (count at most kBlock); each oscillator gives the
         sine of its phase before the phase steps on. */
@@ -296,9 +299,11 @@ class PitchWanderStage
 {
 public:
     PitchWanderStage (const DriftChannel& c, float cents, float amount, float phase) noexcept
-        : channel (c), detuneCents (cents), intensity (amount), phi1 (phase)
-    {
-    }
+        : channel (c),
+          detuneCents (cents),
+          intensity (amount),
+          phi1 (phase)
+    {}
 
     /** False when cancelled; hands its finished samples on to `to` when there is one. */
     bool run (StageFront* to) const
@@ -408,9 +413,11 @@ class TremoloStage
 {
 public:
     TremoloStage (const DriftChannel& c, float depth, float amount, float phase) noexcept
-        : channel (c), tremoloDepth (depth), intensity (amount), phi2 (phase)
-    {
-    }
+        : channel (c),
+          tremoloDepth (depth),
+          intensity (amount),
+          phi2 (phase)
+    {}
 
     /** False when cancelled or when the stage before (from) gave up. */
     bool run (StageFront* from, StageFront* to) const
@@ -433,7 +440,8 @@ public:
             float* part = samples + start;
             int j = 0;
             for (; j + 4 <= count; j += 4)
-                _mm_storeu_ps (part + j, _mm_mul_ps (_mm_loadu_ps (part + j), _mm_sub_ps (one, _mm_mul_ps (_mm_load_ps (x + j), depths))));
+                _mm_storeu_ps (part + j,
+                               _mm_mul_ps (_mm_loadu_ps (part + j), _mm_sub_ps (one, _mm_mul_ps (_mm_load_ps (x + j), depths))));
             for (; j < count; ++j)
                 part[j] *= 1.0f - x[j] * depth;
             // Only an absurd stored depth can overflow the gain; such samples fall silent.
@@ -454,9 +462,11 @@ class DelayWanderStage
 {
 public:
     DelayWanderStage (const DriftChannel& c, int samplesShift, float amount, float phase) noexcept
-        : channel (c), shift (samplesShift), intensity (amount), phi3 (phase)
-    {
-    }
+        : channel (c),
+          shift (samplesShift),
+          intensity (amount),
+          phi3 (phase)
+    {}
 
     /** False when cancelled or when the stage before (from) gave up. */
     bool run (StageFront* from) const
@@ -570,7 +580,8 @@ bool runStagesAtOnce (int n, int threads, const PitchWanderStage* wander, const 
         work.push_back ([&] { return handingOn (afterWander, [&] { return wander->run (&afterWander); }); });
     if (tremolo != nullptr)
         work.push_back ([&] {
-            return handingOn (afterTremolo, [&] { return tremolo->run (wander != nullptr ? &afterWander : nullptr, &afterTremolo); });
+            return handingOn (afterTremolo,
+                              [&] { return tremolo->run (wander != nullptr ? &afterWander : nullptr, &afterTremolo); });
         });
     if (delay != nullptr)
         work.push_back ([&] { return delay->run (intoDelay); });
@@ -596,11 +607,7 @@ bool runStagesAtOnce (int n, int threads, const PitchWanderStage* wander, const 
 }
 } // namespace
 
-ModuleResult MicroDriftModule::process (const float* input,
-                                        int numSamples,
-                                        int sampleRate,
-                                        ModuleParams& params,
-                                        Rng& rng,
+ModuleResult MicroDriftModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                         const ModuleProgressFn& progress)
 {
     MmapVector out;
@@ -617,11 +624,7 @@ ModuleResult MicroDriftModule::process (const float* input,
     return out.release (numSamples, sampleRate);
 }
 
-void MicroDriftModule::processInPlace (float* samples,
-                                       int numSamples,
-                                       int sampleRate,
-                                       ModuleParams& params,
-                                       Rng& rng,
+void MicroDriftModule::processInPlace (float* samples, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                        const ModuleProgressFn& progress)
 {
     const ParamReader param (kMicroDriftParams, params, rng);
@@ -660,10 +663,11 @@ void MicroDriftModule::processInPlace (float* samples,
     // same arithmetic in the same order. Progress is reported from one thread only, so
     // only a call without a progress callback runs them at once.
     // Finite settings also keep every read position a number, so reads only move forward.
-    if (! progress && params.threads >= 2 && stages >= 2 && n >= (1 << 16) && std::isfinite (detuneCents) && std::isfinite (intensity))
+    if (! progress && params.threads >= 2 && stages >= 2 && n >= (1 << 16) && std::isfinite (detuneCents)
+        && std::isfinite (intensity))
     {
-        if (runStagesAtOnce (n, params.threads, wander ? &pitchWander : nullptr, trembles ? &tremolo : nullptr,
-                             shifts ? &delayWander : nullptr))
+        if (runStagesAtOnce (
+                n, params.threads, wander ? &pitchWander : nullptr, trembles ? &tremolo : nullptr, shifts ? &delayWander : nullptr))
             report (progress, 1.0f, kStage);
         return;
     }

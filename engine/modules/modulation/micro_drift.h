@@ -13,20 +13,12 @@ namespace vantelo
 class MicroDriftModule : public ModuleBase, public InPlaceProcessor
 {
 public:
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
 
     /** Applies the drift to samples in place; a null buffer only resolves the parameters,
         draws the start phases and reports. */
-    void processInPlace (float* samples,
-                         int numSamples,
-                         int sampleRate,
-                         ModuleParams& params,
-                         Rng& rng,
+    void processInPlace (float* samples, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                          const ModuleProgressFn& progress) override;
 
     const char* name() const override { return "micro_drift"; }

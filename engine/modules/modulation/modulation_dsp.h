@@ -13,8 +13,7 @@ namespace vantelo
 class ChannelJob
 {
 public:
-    ChannelJob (const float* input, int samples, int rate)
-        : numSamples (samples), sampleRate (rate)
+    ChannelJob (const float* input, int samples, int rate) : numSamples (samples), sampleRate (rate)
     {
         if (input != nullptr && numSamples > 0 && sampleRate > 0)
             output.allocate (numSamples);

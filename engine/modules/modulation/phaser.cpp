@@ -33,11 +33,7 @@ constexpr int kMaxStages = 64;
 constexpr float kMaxFeedback = 0.99f;
 } // namespace
 
-ModuleResult PhaserModule::process (const float* input,
-                                    int numSamples,
-                                    int sampleRate,
-                                    ModuleParams& params,
-                                    Rng& rng,
+ModuleResult PhaserModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                     const ModuleProgressFn& progress)
 {
     const ParamReader param (kPhaserParams, params, rng);

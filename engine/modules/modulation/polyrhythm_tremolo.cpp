@@ -39,11 +39,7 @@ const std::array<PolyPreset, 12> POLY_PRESETS { {
     { "slow_drift", { 1.0f, 1.1f, 1.23f } },
 } };
 
-ModuleResult PolyrhythmTremoloModule::process (const float* input,
-                                               int numSamples,
-                                               int sampleRate,
-                                               ModuleParams& params,
-                                               Rng& rng,
+ModuleResult PolyrhythmTremoloModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                                const ModuleProgressFn& progress)
 {
     const ParamReader param (kPolyrhythmTremoloParams, params, rng);

@@ -23,11 +23,7 @@ extern const std::array<PolyPreset, 12> POLY_PRESETS;
 class PolyrhythmTremoloModule : public ModuleBase
 {
 public:
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
 
     const char* name() const override { return "polyrhythm_tremolo"; }

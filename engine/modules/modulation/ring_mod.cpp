@@ -86,11 +86,7 @@ inline float unitCarrier (double cycles, bool triangle) noexcept
 }
 } // namespace
 
-ModuleResult RingModModule::process (const float* input,
-                                     int numSamples,
-                                     int sampleRate,
-                                     ModuleParams& params,
-                                     Rng& rng,
+ModuleResult RingModModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                      const ModuleProgressFn& progress)
 {
     if (numSamples <= 0)

@@ -37,11 +37,7 @@ inline float angularRate (float periodSec) noexcept
 }
 } // namespace
 
-ModuleResult TemporalEvolutionModule::process (const float* input,
-                                               int numSamples,
-                                               int sampleRate,
-                                               ModuleParams& params,
-                                               Rng& rng,
+ModuleResult TemporalEvolutionModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                                const ModuleProgressFn& progress)
 {
     const ParamReader param (kTemporalEvolutionParams, params, rng);

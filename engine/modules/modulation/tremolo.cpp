@@ -21,11 +21,7 @@ std::span<const ParamSpec> TremoloModule::parameters() const
     return kTremoloParams;
 }
 
-ModuleResult TremoloModule::process (const float* input,
-                                     int numSamples,
-                                     int sampleRate,
-                                     ModuleParams& params,
-                                     Rng& rng,
+ModuleResult TremoloModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                      const ModuleProgressFn& progress)
 {
     if (numSamples <= 0)

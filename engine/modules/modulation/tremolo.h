@@ -9,11 +9,7 @@ namespace vantelo
 class TremoloModule : public ModuleBase
 {
 public:
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
 
     const char* name() const override { return "tremolo"; }

@@ -49,8 +49,8 @@ namespace
 constexpr float kLowestShift = -48.0f;
 } // namespace
 
-ModuleResult ChordLayerModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                        Rng& rng, const ModuleProgressFn& progress)
+ModuleResult ChordLayerModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                        const ModuleProgressFn& progress)
 {
     const ParamReader param (kChordLayerParams, params, rng);
     // Resolution order is part of the sound.

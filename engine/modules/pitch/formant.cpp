@@ -34,8 +34,8 @@ const std::array<VowelInfo, 8> VOWELS { {
 
 const std::array<float, 3> formantGains { 0.5f, 0.33f, 0.17f };
 
-ModuleResult FormantModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                     Rng& rng, const ModuleProgressFn& progress)
+ModuleResult FormantModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                     const ModuleProgressFn& progress)
 {
     const ParamReader param (kFormantParams, params, rng);
     // Resolution order is part of the sound; the fixed upper limit still takes its draws.
@@ -56,9 +56,9 @@ ModuleResult FormantModule::process (const float* input, int numSamples, int sam
     const VowelInfo& vowel = VOWELS[(size_t) tableRow (vowelIndex, 8)];
     const float nyquist = static_cast<float> (sampleRate) * 0.5f;
     const float fmax = std::min (nyquist - 100.0f, maxFormantFreq);
-    const std::array<std::array<float, 2>, 3> formants { { { vowel.f1, vowel.bw1 },
-                                                           { vowel.f2, vowel.bw2 },
-                                                           { vowel.f3, vowel.bw3 } } };
+    const std::array<std::array<float, 2>, 3> formants {
+        { { vowel.f1, vowel.bw1 }, { vowel.f2, vowel.bw2 }, { vowel.f3, vowel.bw3 } }
+    };
 
     const FiniteInput in (input, numSamples);
     std::vector<float> wet ((size_t) n, 0.0f);

@@ -81,8 +81,7 @@ void silenceEvent (float* out, int64_t n, int64_t s, int64_t len, int64_t fade)
     }
 }
 
-void reversalEvent (float* out, int64_t n, int64_t s, int64_t len, int64_t xfade, std::vector<float>& head,
-                    std::vector<float>& tail)
+void reversalEvent (float* out, int64_t n, int64_t s, int64_t len, int64_t xfade, std::vector<float>& head, std::vector<float>& tail)
 {
     const int64_t e = s + len;
     if (e > n)
@@ -99,8 +98,8 @@ void reversalEvent (float* out, int64_t n, int64_t s, int64_t len, int64_t xfade
 }
 } // namespace
 
-ModuleResult GlitchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                    Rng& rng, const ModuleProgressFn& progress)
+ModuleResult GlitchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                    const ModuleProgressFn& progress)
 {
     const ParamReader param (kGlitchParams, params, rng);
     // Resolution order is part of the sound.

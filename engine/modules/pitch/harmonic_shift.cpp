@@ -70,8 +70,8 @@ int64_t harmonicShiftSemitones (int64_t scaleIndex, int64_t octaveShift, int64_t
     return degrees[(size_t) r] + 12 * octaves;
 }
 
-ModuleResult HarmonicShiftModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                           Rng& rng, const ModuleProgressFn& progress)
+ModuleResult HarmonicShiftModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                           const ModuleProgressFn& progress)
 {
     const ParamReader param (kHarmonicShiftParams, params, rng);
     // Resolution order is part of the sound.

@@ -77,8 +77,8 @@ void zeroPhaseLowPass (float* data, int n, int sampleRate, float cutoff, CancelF
 }
 } // namespace
 
-ModuleResult PitchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                   Rng& rng, const ModuleProgressFn& progress)
+ModuleResult PitchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                   const ModuleProgressFn& progress)
 {
     const ParamReader param (kPitchParams, params, rng);
     const int64_t semitones = std::max (roundedParam64 (param ("semitones")), kLowestShift);

@@ -85,8 +85,8 @@ void readAlongWarp (const float* in, const std::vector<double>& p, float* out)
 }
 } // namespace
 
-ModuleResult PitchDriftModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                        Rng& rng, const ModuleProgressFn& progress)
+ModuleResult PitchDriftModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                        const ModuleProgressFn& progress)
 {
     const ParamReader param (kPitchDriftParams, params, rng);
     // Resolution order is part of the sound.

@@ -56,8 +56,8 @@ inline ModuleResult copyToResult (const float* in, int numSamples, int sampleRat
 
 /** Runs one fresh band-pass biquad over the input and adds its output, times gain and
     then gain2 (in that order, for the rounding), into wet; stops part-way once cancel is set. */
-inline void addBandPass (const float* in, float* wet, int64_t n, int sampleRate, float freq, float q,
-                         float gain, float gain2, CancelFlag cancel)
+inline void addBandPass (const float* in, float* wet, int64_t n, int sampleRate, float freq, float q, float gain, float gain2,
+                         CancelFlag cancel)
 {
     IirSection<float> filter (iir::bandPass (static_cast<double> (sampleRate), freq, q));
     for (int64_t i = 0; i < n; ++i)

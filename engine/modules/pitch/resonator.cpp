@@ -39,11 +39,11 @@ const std::array<ResPreset, 12> RES_PRESETS { {
     { "ethereal", { 1.0f, 1.5f, 2.0f, 2.67f, 4.0f } },
 } };
 
-const std::array<float, 12> ROOT_FREQS { 65.41f, 69.30f, 73.42f, 77.78f, 82.41f, 87.31f,
+const std::array<float, 12> ROOT_FREQS { 65.41f, 69.30f, 73.42f,  77.78f, 82.41f,  87.31f,
                                          92.5f,  98.0f,  103.83f, 110.0f, 116.54f, 123.47f };
 
-ModuleResult ResonatorModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                       Rng& rng, const ModuleProgressFn& progress)
+ModuleResult ResonatorModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                       const ModuleProgressFn& progress)
 {
     const ParamReader param (kResonatorParams, params, rng);
     // Resolution order is part of the sound.

@@ -54,8 +54,8 @@ int64_t sliceLength (int mode, int64_t slice, Rng& rng)
 }
 } // namespace
 
-ModuleResult StutterModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params,
-                                     Rng& rng, const ModuleProgressFn& progress)
+ModuleResult StutterModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                     const ModuleProgressFn& progress)
 {
     const ParamReader param (kStutterParams, params, rng);
     // Resolution order is part of the sound.

@@ -22,7 +22,10 @@ constexpr double phaseWrap = 6283.185307179586;
 // The longest pre-delay line a plate builds, in seconds; callers ask for tens of ms.
 constexpr int64_t maxPreDelaySeconds = 10;
 
-int atLeastOne (int64_t v) noexcept { return v <= 0 ? 1 : clampToInt (v); }
+int atLeastOne (int64_t v) noexcept
+{
+    return v <= 0 ? 1 : clampToInt (v);
+}
 
 /** A base length at the running rate: the product with the rate is formed in integers. */
 int scaled (int baseLength, int sampleRate) noexcept
@@ -183,15 +186,25 @@ class TankHalf
 {
 public:
     TankHalf (Allpass& diffuser, DelayLine& line_, DattorroPlate::OnePole& lowpass, DattorroPlate::DcBlocker& blocker) noexcept
-        : allpass (diffuser), delay (line_), damping (lowpass), dc (blocker),
-          ap (diffuser.buffer.data()), apIndex (diffuser.writeIndex), apLength (diffuser.length),
-          apCoefficient (diffuser.coefficient), line (line_.buffer.data()), lineIndex (line_.writeIndex),
-          lineLength (line_.length), halfLength (static_cast<float> (line_.length) / 2.0f),
-          longest (static_cast<float> (line_.length - 1)), dampState (lowpass.state),
-          dampCoefficient (lowpass.coefficient), dcInput (blocker.previousInput), dcOutput (blocker.previousOutput),
+        : allpass (diffuser),
+          delay (line_),
+          damping (lowpass),
+          dc (blocker),
+          ap (diffuser.buffer.data()),
+          apIndex (diffuser.writeIndex),
+          apLength (diffuser.length),
+          apCoefficient (diffuser.coefficient),
+          line (line_.buffer.data()),
+          lineIndex (line_.writeIndex),
+          lineLength (line_.length),
+          halfLength (static_cast<float> (line_.length) / 2.0f),
+          longest (static_cast<float> (line_.length - 1)),
+          dampState (lowpass.state),
+          dampCoefficient (lowpass.coefficient),
+          dcInput (blocker.previousInput),
+          dcOutput (blocker.previousOutput),
           dcCoefficient (blocker.coefficient)
-    {
-    }
+    {}
 
     [[gnu::always_inline]] float step (float in, float swing) noexcept
     {
@@ -227,7 +240,10 @@ public:
     }
 
     /** The value T - 1 samples old, after this sample's write. */
-    [[gnu::always_inline]] float tap (int T) const noexcept { return line[wrapSlot (lineIndex - T + 2 * lineLength, lineLength)]; }
+    [[gnu::always_inline]] float tap (int T) const noexcept
+    {
+        return line[wrapSlot (lineIndex - T + 2 * lineLength, lineLength)];
+    }
 
     void store() noexcept
     {
@@ -267,7 +283,7 @@ void DattorroPlate::init (int newSampleRate, float size, float damping, float pr
         float coefficient;
         bool modulated;
     };
-    static constexpr Stage stages[6] = { { 142, 0.75f, true },  { 107, 0.75f, true },  { 379, 0.625f, false },
+    static constexpr Stage stages[6] = { { 142, 0.75f, true },   { 107, 0.75f, true }, { 379, 0.625f, false },
                                          { 277, 0.625f, false }, { 211, 0.6f, false }, { 163, 0.6f, false } };
     for (size_t s = 0; s < 6; ++s)
     {
@@ -375,15 +391,14 @@ void DattorroPlate::process (const float* input, float* left, float* right, int 
     }
 }
 
-void DattorroPlate::tankSamples (const float* e, const float* sineA, const float* sineB, float* left, float* right,
-                                 int count) noexcept
+void DattorroPlate::tankSamples (const float* e, const float* sineA, const float* sineB, float* left, float* right, int count) noexcept
 {
     TankHalf a (tankAllpassA, tankDelayA, dampingA, dcBlockA);
     TankHalf b (tankAllpassB, tankDelayB, dampingB, dcBlockB);
     const float decay = tankDecay, depth = tankModDepth;
     float fbA = feedbackA, fbB = feedbackB;
-    const int tap0 = outputTaps[0], tap1 = outputTaps[1], tap2 = outputTaps[2], tap3 = outputTaps[3],
-              tap4 = outputTaps[4], tap5 = outputTaps[5];
+    const int tap0 = outputTaps[0], tap1 = outputTaps[1], tap2 = outputTaps[2], tap3 = outputTaps[3], tap4 = outputTaps[4],
+              tap5 = outputTaps[5];
     for (int j = 0; j < count; ++j)
     {
         const float s3 = depth * sineA[j];
@@ -429,10 +444,10 @@ bool DattorroPlate::tankOutputs (const float* sineA, const float* sineB, float* 
     // The reads follow the sample's own write: the four values are i - 2 .. i + 1
     // samples old, and i + 1 must stay below the length.
     float uA[maxCount], uB[maxCount];
-    if (! blockRingReads (lineA, lengthA, firstA, static_cast<float> (lengthA) / 2.0f, tankModDepth, sineA, count, 1, 1,
-                          lengthA - 2, uA)
-        || ! blockRingReads (lineB, lengthB, firstB, static_cast<float> (lengthB) / 2.0f, tankModDepth, sineB, count, 1,
-                             1, lengthB - 2, uB))
+    if (! blockRingReads (
+            lineA, lengthA, firstA, static_cast<float> (lengthA) / 2.0f, tankModDepth, sineA, count, 1, 1, lengthA - 2, uA)
+        || ! blockRingReads (
+            lineB, lengthB, firstB, static_cast<float> (lengthB) / 2.0f, tankModDepth, sineB, count, 1, 1, lengthB - 2, uB))
         return false;
 
     // Damping and DC blocking: the only recursions, the two halves side by side.
@@ -460,8 +475,7 @@ bool DattorroPlate::tankOutputs (const float* sineA, const float* sineB, float* 
     return true;
 }
 
-void DattorroPlate::tankInputs (const float* e, const float* yA, const float* yB, float* left, float* right,
-                                int count) noexcept
+void DattorroPlate::tankInputs (const float* e, const float* yA, const float* yB, float* left, float* right, int count) noexcept
 {
     constexpr int maxCount = 64;
     const int lengthA = tankDelayA.length, lengthB = tankDelayB.length;
@@ -501,11 +515,17 @@ void DattorroPlate::tankInputs (const float* e, const float* yA, const float* yB
         readRing (line, length, slot, spare, count);
         return static_cast<const float*> (spare);
     };
-    mixTaps (tap (lineA, lengthA, firstA, outputTaps[1], wrapped[0]), tap (lineA, lengthA, firstA, outputTaps[0], wrapped[1]),
-             tap (lineB, lengthB, firstB, outputTaps[2], wrapped[2]), tap (lineB, lengthB, firstB, outputTaps[3], wrapped[3]),
-             left, count);
-    mixTaps (tap (lineB, lengthB, firstB, outputTaps[5], wrapped[4]), tap (lineB, lengthB, firstB, outputTaps[4], wrapped[5]),
-             tap (lineA, lengthA, firstA, outputTaps[2], wrapped[6]), tap (lineA, lengthA, firstA, outputTaps[3], wrapped[7]),
-             right, count);
+    mixTaps (tap (lineA, lengthA, firstA, outputTaps[1], wrapped[0]),
+             tap (lineA, lengthA, firstA, outputTaps[0], wrapped[1]),
+             tap (lineB, lengthB, firstB, outputTaps[2], wrapped[2]),
+             tap (lineB, lengthB, firstB, outputTaps[3], wrapped[3]),
+             left,
+             count);
+    mixTaps (tap (lineB, lengthB, firstB, outputTaps[5], wrapped[4]),
+             tap (lineB, lengthB, firstB, outputTaps[4], wrapped[5]),
+             tap (lineA, lengthA, firstA, outputTaps[2], wrapped[6]),
+             tap (lineA, lengthA, firstA, outputTaps[3], wrapped[7]),
+             right,
+             count);
 }
 } // namespace vantelo

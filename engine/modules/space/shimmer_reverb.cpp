@@ -38,8 +38,8 @@ namespace
 constexpr const char* progressStage = "shimmer_reverb";
 
 /** Writes the mono fold of a fresh plate's output for every input sample. */
-void processThroughPlate (const float* input, int n, float* output, int sampleRate, float size, float damping,
-                          float preDelayMs, CancelFlag cancel)
+void processThroughPlate (const float* input, int n, float* output, int sampleRate, float size, float damping, float preDelayMs,
+                          CancelFlag cancel)
 {
     if (n <= 0)
         return;
@@ -90,8 +90,7 @@ void lowPassBands (const float* input, int n, int sampleRate, std::vector<float>
 /** A band low-passed for factor (lowPassBands), sampled down by factor and interpolated
     back to n samples in place (decimated is scratch). Despite the name it keeps the pitch
     and the length: the layers it feeds differ from the first in bandwidth, not in pitch. */
-void resamplePitchShift (std::vector<float>& filtered, int n, int factor, std::vector<float>& decimated,
-                         CancelFlag cancel)
+void resamplePitchShift (std::vector<float>& filtered, int n, int factor, std::vector<float>& decimated, CancelFlag cancel)
 {
     if (n < 4)
         return;
@@ -230,8 +229,14 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
     report (progress, 0.3f, progressStage);
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
-    processThroughPlate (half.data(), static_cast<int> (n - startC), c.data() + startC, sampleRate,
-                         std::min (s + 0.03f, 0.95f), damping, 10.0f, params.cancel);
+    processThroughPlate (half.data(),
+                         static_cast<int> (n - startC),
+                         c.data() + startC,
+                         sampleRate,
+                         std::min (s + 0.03f, 0.95f),
+                         damping,
+                         10.0f,
+                         params.cancel);
     report (progress, 0.45f, progressStage);
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);
@@ -258,8 +263,7 @@ ModuleResult ShimmerReverbModule::process (const float* in, int n, int sampleRat
         return ModuleResult::empty (sampleRate);
     const float s3 = boundedParam (0.85f * s, 0.4f, 0.9f);
     const float d3 = std::min (damping + 0.15f, 0.95f);
-    processThroughPlate (quarter.data(), static_cast<int> (n - startE), e.data() + startE, sampleRate, s3, d3, 10.0f,
-                         params.cancel);
+    processThroughPlate (quarter.data(), static_cast<int> (n - startE), e.data() + startE, sampleRate, s3, d3, 10.0f, params.cancel);
     report (progress, 0.85f, progressStage);
     if (cancelRequested (params))
         return ModuleResult::empty (sampleRate);

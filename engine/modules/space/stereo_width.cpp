@@ -48,8 +48,7 @@ ModuleResult StereoWidthModule::process (const float* in, int n, int sampleRate,
     if (sampleRate <= 0)
         return ModuleResult::empty (sampleRate);
 
-    const int d = clampToInt (std::min<int64_t> (
-        saturateToInt64 (static_cast<float> (sampleRate) * haasDelayMs / 1000.0f), n - 1));
+    const int d = clampToInt (std::min<int64_t> (saturateToInt64 (static_cast<float> (sampleRate) * haasDelayMs / 1000.0f), n - 1));
 
     report (progress, 0.1f, "Stereo Width: M/S processing");
 

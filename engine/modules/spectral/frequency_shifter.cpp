@@ -25,9 +25,9 @@ std::span<const ParamSpec> FrequencyShifterModule::parameters() const
 
 namespace
 {
-    constexpr int kFrame = 4096;
-    constexpr int kHop = 2048;
-    constexpr int kBins = kFrame / 2 + 1;
+constexpr int kFrame = 4096;
+constexpr int kHop = 2048;
+constexpr int kBins = kFrame / 2 + 1;
 } // namespace
 
 void FrequencyShifterModule::frequencyShift (const float* input, float* output, int n, int sampleRate, float shiftHz,
@@ -118,7 +118,7 @@ ModuleResult FrequencyShifterModule::process (const float* rawInput, int numSamp
     const float dry = 1.0f - wet;
     for (int i = 0; i < n; ++i)
         out[(size_t) i] = wet * shifted[(size_t) i] + input.data()[i] * dry;
-    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::silence);  // a wild stored wet or feedback must not leave NaNs
+    peakGuard (out.data, n, 0.95f, 0.95f, NonFinite::silence); // a wild stored wet or feedback must not leave NaNs
 
     report (progress, 1.0f, "frequency_shifter");
     return out.release (n, sampleRate);

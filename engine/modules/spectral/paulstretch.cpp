@@ -81,469 +81,461 @@ void segmentFractions (float dur, float& a, float& b) noexcept
     }
 }
 
-    /** Start of a len-sample stretch centred on the loudest block of max (sampleRate, len)
+/** Start of a len-sample stretch centred on the loudest block of max (sampleRate, len)
         samples (energies on the probe grid; the first of equal blocks wins). */
-    int loudestBlockStart (const float* x, int n, int sampleRate, int len) noexcept
+int loudestBlockStart (const float* x, int n, int sampleRate, int len) noexcept
+{
+    const int block = std::max (sampleRate, len);
+    const int64_t numBlocks = (static_cast<int64_t> (n) + block - 1) / block;
+    double bestEnergy = -1.0;
+    int64_t bestStart = 0;
+    for (int64_t b = 0; b < numBlocks; ++b)
     {
-        const int block = std::max (sampleRate, len);
-        const int64_t numBlocks = (static_cast<int64_t> (n) + block - 1) / block;
-        double bestEnergy = -1.0;
-        int64_t bestStart = 0;
-        for (int64_t b = 0; b < numBlocks; ++b)
+        const int64_t start = b * block;
+        const int64_t end = std::min<int64_t> (start + block, n);
+        double energy = 0.0;
+        for (int64_t i = start; i < end; i += kProbeStride)
+            energy += static_cast<double> (x[i]) * x[i];
+        if (energy > bestEnergy)
         {
-            const int64_t start = b * block;
-            const int64_t end = std::min<int64_t> (start + block, n);
-            double energy = 0.0;
-            for (int64_t i = start; i < end; i += kProbeStride)
-                energy += static_cast<double> (x[i]) * x[i];
-            if (energy > bestEnergy)
-            {
-                bestEnergy = energy;
-                bestStart = start;
-            }
+            bestEnergy = energy;
+            bestStart = start;
         }
-        return static_cast<int> (std::clamp<int64_t> (bestStart + block / 2 - len / 2, 0, n - len));
     }
+    return static_cast<int> (std::clamp<int64_t> (bestStart + block / 2 - len / 2, 0, n - len));
+}
 
-    /** Start of the len-sample stretch whose energy, weighted by a Hann window over it, is
+/** Start of the len-sample stretch whose energy, weighted by a Hann window over it, is
         the largest: the stretch that holds the sound where the stretch's windows read it at
         full weight. Starts on a grid of len / 32 samples, energies on every (len / 4096)-th
         sample; the first of equal stretches wins. */
-    int weightedLoudestStart (const float* x, int n, int len, bool centred)
+int weightedLoudestStart (const float* x, int n, int len, bool centred)
+{
+    const int step = std::max (1, len / 32), stride = std::max (1, len / 4096);
+    double mean = 0.0;
+    if (centred)
     {
-        const int step = std::max (1, len / 32), stride = std::max (1, len / 4096);
-        double mean = 0.0;
-        if (centred)
-        {
-            for (int i = 0; i < n; ++i)
-                mean += x[i];
-            mean /= static_cast<double> (n);
-        }
-        std::vector<double> weight;
-        for (int j = 0; j < len; j += stride)
-            weight.push_back (0.5 - 0.5 * std::cos (6.283185307179586 * j / len));
-        double best = -1.0;
-        int bestStart = 0;
-        for (int64_t s = 0; s <= n - len; s += step)
-        {
-            double energy = 0.0;
-            for (size_t k = 0; k < weight.size(); ++k)
-            {
-                const double v = x[s + static_cast<int64_t> (k) * stride] - mean;
-                energy += weight[k] * v * v;
-            }
-            if (energy > best)
-            {
-                best = energy;
-                bestStart = static_cast<int> (s);
-            }
-        }
-        return bestStart;
+        for (int i = 0; i < n; ++i)
+            mean += x[i];
+        mean /= static_cast<double> (n);
     }
+    std::vector<double> weight;
+    for (int j = 0; j < len; j += stride)
+        weight.push_back (0.5 - 0.5 * std::cos (6.283185307179586 * j / len));
+    double best = -1.0;
+    int bestStart = 0;
+    for (int64_t s = 0; s <= n - len; s += step)
+    {
+        double energy = 0.0;
+        for (size_t k = 0; k < weight.size(); ++k)
+        {
+            const double v = x[s + static_cast<int64_t> (k) * stride] - mean;
+            energy += weight[k] * v * v;
+        }
+        if (energy > best)
+        {
+            best = energy;
+            bestStart = static_cast<int> (s);
+        }
+    }
+    return bestStart;
+}
 
-    /** Start of a len-sample stretch that holds sound: centred on the loudest block when
+/** Start of a len-sample stretch that holds sound: centred on the loudest block when
         that stretch passes heardAt, otherwise the stretch that holds the most sound under
         its middle. The blocks are a second or longer: a short sound at the edge of its block
         with silence after it (a bell, a click, a word and a pause) would leave the centred
         stretch in that silence, and its stretch would come out as digital silence. */
-    template <typename HeardAt>
-    int soundedStart (const float* x, int n, int sampleRate, int len, bool centred, HeardAt heardAt)
-    {
-        const int s = loudestBlockStart (x, n, sampleRate, len);
-        return heardAt (s) ? s : weightedLoudestStart (x, n, len, centred);
-    }
+template <typename HeardAt>
+int soundedStart (const float* x, int n, int sampleRate, int len, bool centred, HeardAt heardAt)
+{
+    const int s = loudestBlockStart (x, n, sampleRate, len);
+    return heardAt (s) ? s : weightedLoudestStart (x, n, len, centred);
+}
 
-    /** Long inputs: k sub-segments from random, preferably non-silent places, in their
+/** Long inputs: k sub-segments from random, preferably non-silent places, in their
         original order, level-matched and joined with linear crossfades. Returns the joined
         length, or 0 when the sub-segments would be too short to crossfade (the caller then
         keeps the input whole). Draw order matters: count, then each start with its redraws. */
-    int joinSegments (const float* x, int n, int sampleRate, float dur, int segLen, Rng& rng, std::vector<float>& joined)
+int joinSegments (const float* x, int n, int sampleRate, float dur, int segLen, Rng& rng, std::vector<float>& joined)
+{
+    int k = 2;
+    if (dur > 30.0f)
+        k = 2 + static_cast<int> (rng() % 3u);
+    else if (dur > 10.0f)
+        k = 2 + static_cast<int> (rng() % 2u);
+
+    const int sub = segLen / k;
+    const int xf = std::max (64, std::min (sampleRate / 20, saturateToInt (sub * 0.05)));
+    // A sub-segment shorter than its crossfade would reach before the start of the
+    // joined buffer.
+    if (sub < xf)
+        return 0;
+
+    // A start is redrawn up to three times while it is quiet; one still quiet after
+    // that moves to the loudest block, which takes no draw.
+    const bool centred = carriesOffset (x, n);
+    const double sound = soundEnergy (x, n, sampleRate, sub, kProbeStride, centred);
+    int loudest = -1;
+    std::vector<int> starts (static_cast<size_t> (k));
+    for (auto& s : starts)
     {
-        int k = 2;
-        if (dur > 30.0f)
-            k = 2 + static_cast<int> (rng() % 3u);
-        else if (dur > 10.0f)
-            k = 2 + static_cast<int> (rng() % 2u);
-
-        const int sub = segLen / k;
-        const int xf = std::max (64, std::min (sampleRate / 20, saturateToInt (sub * 0.05)));
-        // A sub-segment shorter than its crossfade would reach before the start of the
-        // joined buffer.
-        if (sub < xf)
-            return 0;
-
-        // A start is redrawn up to three times while it is quiet; one still quiet after
-        // that moves to the loudest block, which takes no draw.
-        const bool centred = carriesOffset (x, n);
-        const double sound = soundEnergy (x, n, sampleRate, sub, kProbeStride, centred);
-        int loudest = -1;
-        std::vector<int> starts (static_cast<size_t> (k));
-        for (auto& s : starts)
+        s = static_cast<int> (uniformInt (rng, 0, n - sub));
+        bool heard = probeEnergy (x, s, sub, kProbeStride, centred) >= sound;
+        for (int retry = 0; retry < 3 && ! heard; ++retry)
         {
             s = static_cast<int> (uniformInt (rng, 0, n - sub));
-            bool heard = probeEnergy (x, s, sub, kProbeStride, centred) >= sound;
-            for (int retry = 0; retry < 3 && ! heard; ++retry)
-            {
-                s = static_cast<int> (uniformInt (rng, 0, n - sub));
-                heard = probeEnergy (x, s, sub, kProbeStride, centred) >= sound;
-            }
-            if (! heard)
-            {
-                if (loudest < 0)
-                    loudest = soundedStart (x, n, sampleRate, sub, centred,
-                                            [&] (int at) { return probeEnergy (x, at, sub, kProbeStride, centred) >= sound; });
-                s = loudest;
-            }
+            heard = probeEnergy (x, s, sub, kProbeStride, centred) >= sound;
         }
-        std::sort (starts.begin(), starts.end());
-
-        std::vector<float> rms (static_cast<size_t> (k));
-        for (int i = 0; i < k; ++i)
+        if (! heard)
         {
-            double sum = 0.0;
-            for (int j = 0; j < sub; ++j)
-                sum += static_cast<double> (x[starts[(size_t) i] + j]) * x[starts[(size_t) i] + j];
-            rms[(size_t) i] = static_cast<float> (std::sqrt (sum / sub));
+            if (loudest < 0)
+                loudest = soundedStart (x, n, sampleRate, sub, centred, [&] (int at) {
+                    return probeEnergy (x, at, sub, kProbeStride, centred) >= sound;
+                });
+            s = loudest;
         }
-        std::vector<float> sorted = rms;
-        std::sort (sorted.begin(), sorted.end());
-        const float reference = sorted[(size_t) (k / 2)];
-
-        joined.assign (static_cast<size_t> (k * sub - (k - 1) * xf), 0.0f);
-        int written = 0;
-        for (int i = 0; i < k; ++i)
-        {
-            const float r = rms[(size_t) i];
-            const float gain = r > 0.05f * reference ? std::clamp (reference / r, 0.5f, 2.0f) : 1.0f;
-            const float* src = x + starts[(size_t) i];
-            float* dst = joined.data() + (i == 0 ? 0 : written - xf);
-            const int fadeLen = i == 0 ? 0 : xf;
-            for (int j = 0; j < fadeLen; ++j)
-            {
-                const float fade = static_cast<float> (j) / static_cast<float> (xf);
-                dst[j] = dst[j] * (1.0f - fade) + src[j] * gain * fade;
-            }
-            for (int j = fadeLen; j < sub; ++j)
-                dst[j] = src[j] * gain;
-            written = static_cast<int> (dst - joined.data()) + sub;
-        }
-        return written;
     }
+    std::sort (starts.begin(), starts.end());
 
-    /** Short inputs: one segment at a random place, or where the sound is (soundedStart)
+    std::vector<float> rms (static_cast<size_t> (k));
+    for (int i = 0; i < k; ++i)
+    {
+        double sum = 0.0;
+        for (int j = 0; j < sub; ++j)
+            sum += static_cast<double> (x[starts[(size_t) i] + j]) * x[starts[(size_t) i] + j];
+        rms[(size_t) i] = static_cast<float> (std::sqrt (sum / sub));
+    }
+    std::vector<float> sorted = rms;
+    std::sort (sorted.begin(), sorted.end());
+    const float reference = sorted[(size_t) (k / 2)];
+
+    joined.assign (static_cast<size_t> (k * sub - (k - 1) * xf), 0.0f);
+    int written = 0;
+    for (int i = 0; i < k; ++i)
+    {
+        const float r = rms[(size_t) i];
+        const float gain = r > 0.05f * reference ? std::clamp (reference / r, 0.5f, 2.0f) : 1.0f;
+        const float* src = x + starts[(size_t) i];
+        float* dst = joined.data() + (i == 0 ? 0 : written - xf);
+        const int fadeLen = i == 0 ? 0 : xf;
+        for (int j = 0; j < fadeLen; ++j)
+        {
+            const float fade = static_cast<float> (j) / static_cast<float> (xf);
+            dst[j] = dst[j] * (1.0f - fade) + src[j] * gain * fade;
+        }
+        for (int j = fadeLen; j < sub; ++j)
+            dst[j] = src[j] * gain;
+        written = static_cast<int> (dst - joined.data()) + sub;
+    }
+    return written;
+}
+
+/** Short inputs: one segment at a random place, or where the sound is (soundedStart)
         when the random place is quiet. Every sample is looked at: a short input is cheap. The
         middle half must hold sound too: the stretch's windows read a segment's ends only
         faintly, so a word at the very edge of an otherwise quiet segment would come out
         as a near-silent result. */
-    int singleSegment (const float* x, int n, int sampleRate, int segLen, Rng& rng, std::vector<float>& segment)
+int singleSegment (const float* x, int n, int sampleRate, int segLen, Rng& rng, std::vector<float>& segment)
+{
+    int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
+    const bool centred = carriesOffset (x, n);
+    const double sound = soundEnergy (x, n, sampleRate, segLen, 1, centred);
+    const auto heardAt = [&] (int at) {
+        return probeEnergy (x, at, segLen, 1, centred) >= sound
+            && probeEnergy (x, at + segLen / 4, std::max (1, segLen / 2), 1, centred) >= sound;
+    };
+    if (! heardAt (s))
+        s = soundedStart (x, n, sampleRate, segLen, centred, heardAt);
+    segment.assign (x + s, x + s + segLen);
+    return segLen;
+}
+
+/** Nearest power of two to w; a tie goes to the larger, and below 2 the answer is 1. */
+int64_t nearestPowerOfTwo (int w) noexcept
+{
+    if (w < 2)
+        return 1;
+    int64_t below = 1;
+    while (below * 2 <= w)
+        below *= 2;
+    const int64_t above = below * 2;
+    return (w - below < above - w) ? below : above;
+}
+
+/** Window length for the given target, stretch and (source) input length. */
+int chooseWindowSize (int sampleRate, float windowSizeSec, float stretch, int n) noexcept
+{
+    const int w = saturateToInt (static_cast<float> (sampleRate) * windowSizeSec);
+    int64_t lo = 8192, hi = 16384;
+    if (stretch > 80.0f)
+        lo = 32768, hi = 65536;
+    else if (stretch > 50.0f)
+        lo = 16384, hi = 32768;
+    int N = static_cast<int> (std::clamp (nearestPowerOfTwo (w), lo, hi));
+
+    // Short sources get shorter windows, so that enough distinct frames are read.
+    const int wholeStretch = std::max (1, saturateToInt (stretch));
+    while (N > 2048)
     {
-        int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
-        const bool centred = carriesOffset (x, n);
-        const double sound = soundEnergy (x, n, sampleRate, segLen, 1, centred);
-        const auto heardAt = [&] (int at) {
-            return probeEnergy (x, at, segLen, 1, centred) >= sound
-                && probeEnergy (x, at + segLen / 4, std::max (1, segLen / 2), 1, centred) >= sound;
-        };
-        if (! heardAt (s))
-            s = soundedStart (x, n, sampleRate, segLen, centred, heardAt);
-        segment.assign (x + s, x + s + segLen);
-        return segLen;
+        const int h = std::max (1, (N / 4) / wholeStretch);
+        if (N < n && (n - N) / h > 38)
+            break;
+        N /= 2;
     }
+    return N;
+}
 
-    /** Nearest power of two to w; a tie goes to the larger, and below 2 the answer is 1. */
-    int64_t nearestPowerOfTwo (int w) noexcept
-    {
-        if (w < 2)
-            return 1;
-        int64_t below = 1;
-        while (below * 2 <= w)
-            below *= 2;
-        const int64_t above = below * 2;
-        return (w - below < above - w) ? below : above;
-    }
-
-    /** Window length for the given target, stretch and (source) input length. */
-    int chooseWindowSize (int sampleRate, float windowSizeSec, float stretch, int n) noexcept
-    {
-        const int w = saturateToInt (static_cast<float> (sampleRate) * windowSizeSec);
-        int64_t lo = 8192, hi = 16384;
-        if (stretch > 80.0f)
-            lo = 32768, hi = 65536;
-        else if (stretch > 50.0f)
-            lo = 16384, hi = 32768;
-        int N = static_cast<int> (std::clamp (nearestPowerOfTwo (w), lo, hi));
-
-        // Short sources get shorter windows, so that enough distinct frames are read.
-        const int wholeStretch = std::max (1, saturateToInt (stretch));
-        while (N > 2048)
-        {
-            const int h = std::max (1, (N / 4) / wholeStretch);
-            if (N < n && (n - N) / h > 38)
-                break;
-            N /= 2;
-        }
-        return N;
-    }
-
-    /** The window to stretch with: the chosen one, or when none of its places in the input
+/** The window to stretch with: the chosen one, or when none of its places in the input
         holds sound in its middle half, the longest shorter one (down to 2048) that has such
         a place. At large stretches the chosen window spans seconds; a voice's words, cut
         short at a segment's edges by a pause, then sit only where any window reads them at
         a faint edge weight, and the whole stretch comes out as near-silence. */
-    int windowHearingSound (const float* x, int n, int sampleRate, int chosen)
-    {
-        if (chosen >= n || HeardWindows (x, n, sampleRate, chosen).any())
-            return chosen;
-        for (int N = chosen / 2; N >= 2048; N /= 2)
-            if (HeardWindows (x, n, sampleRate, N).any())
-                return N;
+int windowHearingSound (const float* x, int n, int sampleRate, int chosen)
+{
+    if (chosen >= n || HeardWindows (x, n, sampleRate, chosen).any())
         return chosen;
-    }
-
-    /** Whether the input holds sound that no place of an N-sample window reads in its
-        middle half: a sound at the input's ends. */
-    bool soundOnlyAtWindowEdges (const float* x, int n, int sampleRate, int N)
-    {
+    for (int N = chosen / 2; N >= 2048; N /= 2)
         if (HeardWindows (x, n, sampleRate, N).any())
-            return false;
-        const int stride = std::max (1, N / 512);
-        return loudestBlockEnergy (x, n, sampleRate, N, stride, carriesOffset (x, n)) > kSilentEnergy;
-    }
+            return N;
+    return chosen;
+}
 
-    // ---------------------------------------------------------------------------------
-    // Stretch core
+/** Whether the input holds sound that no place of an N-sample window reads in its
+        middle half: a sound at the input's ends. */
+bool soundOnlyAtWindowEdges (const float* x, int n, int sampleRate, int N)
+{
+    if (HeardWindows (x, n, sampleRate, N).any())
+        return false;
+    const int stride = std::max (1, N / 512);
+    return loudestBlockEnergy (x, n, sampleRate, N, stride, carriesOffset (x, n)) > kSilentEnergy;
+}
 
-    /** The FFTs and overlap-add of frames: what every group needs. */
-    struct FrameContext
-    {
-        const float* input;
-        const int64_t* positions; // read position of every frame
-        int N, hop, numBins;
-        const float* window;
-        float* output;
-        const std::atomic<bool>* cancel;
-    };
+// ---------------------------------------------------------------------------------
+// Stretch core
 
-    /** Re-phases and overlap-adds the group's frames; phases holds the padded rows of
+/** The FFTs and overlap-add of frames: what every group needs. */
+struct FrameContext
+{
+    const float* input;
+    const int64_t* positions; // read position of every frame
+    int N, hop, numBins;
+    const float* window;
+    float* output;
+    const std::atomic<bool>* cancel;
+};
+
+/** Re-phases and overlap-adds the group's frames; phases holds the padded rows of
         the chunk's frames from frame firstOfChunk on. */
-    void runGroup (const FrameContext& f, const Group& g, const float* phases, size_t rowSize, int firstOfChunk,
-                   simd::FftReal& fft) noexcept
+void runGroup (const FrameContext& f, const Group& g, const float* phases, size_t rowSize, int firstOfChunk,
+               simd::FftReal& fft) noexcept
+{
+    float* frame = fft.buffer();
+    const int N = f.N, hop = f.hop;
+    const float scale = 1.0f / static_cast<float> (N);
+    float* head = g.head;
+    for (int j = 0; j < g.count; ++j)
     {
-        float* frame = fft.buffer();
-        const int N = f.N, hop = f.hop;
-        const float scale = 1.0f / static_cast<float> (N);
-        float* head = g.head;
-        for (int j = 0; j < g.count; ++j)
+        // A cancelled run is discarded: the remaining frames need not be made.
+        if (f.cancel != nullptr && f.cancel->load (std::memory_order_relaxed))
+            return;
+        const int k = g.first + j;
+        windowInto (frame, f.input + f.positions[k], f.window, N);
+        fft.forwardInPlace();
+        rephaseSpectrum (frame, phases + static_cast<size_t> (k - firstOfChunk) * rowSize, f.numBins);
+        fft.inverseInPlaceUnscaled();
+
+        float* out = f.output + static_cast<int64_t> (k) * hop;
+        int from = 0;
+        if (j < kHeadHops)
         {
-            // A cancelled run is discarded: the remaining frames need not be made.
-            if (f.cancel != nullptr && f.cancel->load (std::memory_order_relaxed))
-                return;
-            const int k = g.first + j;
-            windowInto (frame, f.input + f.positions[k], f.window, N);
-            fft.forwardInPlace();
-            rephaseSpectrum (frame, phases + static_cast<size_t> (k - firstOfChunk) * rowSize, f.numBins);
-            fft.inverseInPlaceUnscaled();
-
-            float* out = f.output + static_cast<int64_t> (k) * hop;
-            int from = 0;
-            if (j < kHeadHops)
-            {
-                from = (kHeadHops - j) * hop;
-                std::fill (head, head + from, 0.0f);
-                overlapAddScaled (head, frame, f.window, scale, from);
-                head += from;
-            }
-            // The frame's last hop lies beyond every earlier frame.
-            const int fresh = std::max (from, N - hop);
-            overlapAddScaled (out + from, frame + from, f.window + from, scale, fresh - from);
-            overlapStoreScaled (out + fresh, frame + fresh, f.window + fresh, scale, N - fresh);
+            from = (kHeadHops - j) * hop;
+            std::fill (head, head + from, 0.0f);
+            overlapAddScaled (head, frame, f.window, scale, from);
+            head += from;
         }
+        // The frame's last hop lies beyond every earlier frame.
+        const int fresh = std::max (from, N - hop);
+        overlapAddScaled (out + from, frame + from, f.window + from, scale, fresh - from);
+        overlapStoreScaled (out + fresh, frame + fresh, f.window + fresh, scale, N - fresh);
     }
+}
 
-    /** The parts of a group's first frames that share output with the group before. */
-    void addHead (const FrameContext& f, const Group& g) noexcept
+/** The parts of a group's first frames that share output with the group before. */
+void addHead (const FrameContext& f, const Group& g) noexcept
+{
+    const float* head = g.head;
+    for (int j = 0; j < std::min (g.count, kHeadHops); ++j)
     {
-        const float* head = g.head;
-        for (int j = 0; j < std::min (g.count, kHeadHops); ++j)
-        {
-            const int len = (kHeadHops - j) * f.hop;
-            float* out = f.output + (static_cast<int64_t> (g.first) + j) * f.hop;
-            for (int i = 0; i < len; ++i)
-                out[i] += head[i];
-            head += len;
-        }
+        const int len = (kHeadHops - j) * f.hop;
+        float* out = f.output + (static_cast<int64_t> (g.first) + j) * f.hop;
+        for (int i = 0; i < len; ++i)
+            out[i] += head[i];
+        head += len;
     }
+}
 
-    /** Scales the first n samples to a 0.95 peak when their peak exceeds 1. */
-    void limitPeak (float* x, int n) noexcept
+/** Scales the first n samples to a 0.95 peak when their peak exceeds 1. */
+void limitPeak (float* x, int n) noexcept
+{
+    const float peak = peakOf (x, n);
+    if (peak > 1.0f)
     {
-        const float peak = peakOf (x, n);
-        if (peak > 1.0f)
-        {
-            const float gain = 0.95f / peak;
-            for (int k = 0; k < n; ++k)
-                x[k] *= gain;
-        }
+        const float gain = 0.95f / peak;
+        for (int k = 0; k < n; ++k)
+            x[k] *= gain;
     }
+}
 
-    /** The read position's slow wander over up to 30 % of the input, along three sines of
+/** The read position's slow wander over up to 30 % of the input, along three sines of
         golden-ratio frequencies. Draw order: f1, then the three phases. */
-    struct ReadWander
+struct ReadWander
+{
+    explicit ReadWander (FastMt19937& rng)
+        : f1 (0.3f + 0.5f * uniformFloat (rng)),
+          f2 (1.618034f * f1),
+          f3 (1.618034f * f2),
+          p1 (uniformFloat (rng, 0.0f, kTwoPi)),
+          p2 (uniformFloat (rng, 0.0f, kTwoPi)),
+          p3 (uniformFloat (rng, 0.0f, kTwoPi))
+    {}
+
+    /** -1 .. 1 at t in 0 .. 1 of the frames. */
+    float at (float t) const noexcept
     {
-        explicit ReadWander (FastMt19937& rng)
-            : f1 (0.3f + 0.5f * uniformFloat (rng)),
-              f2 (1.618034f * f1),
-              f3 (1.618034f * f2),
-              p1 (uniformFloat (rng, 0.0f, kTwoPi)),
-              p2 (uniformFloat (rng, 0.0f, kTwoPi)),
-              p3 (uniformFloat (rng, 0.0f, kTwoPi))
-        {
-        }
+        return 0.6f * std::sin (kTwoPi * f1 * t + p1) + 0.3f * std::sin (kTwoPi * f2 * t + p2)
+            + 0.1f * std::sin (kTwoPi * f3 * t + p3);
+    }
 
-        /** -1 .. 1 at t in 0 .. 1 of the frames. */
-        float at (float t) const noexcept
-        {
-            return 0.6f * std::sin (kTwoPi * f1 * t + p1) + 0.3f * std::sin (kTwoPi * f2 * t + p2)
-                   + 0.1f * std::sin (kTwoPi * f3 * t + p3);
-        }
+    const float f1, f2, f3, p1, p2, p3;
+};
 
-        const float f1, f2, f3, p1, p2, p3;
-    };
-
-    /** Where every frame reads and the phases it gets, chunk by chunk: the serial draws
+/** Where every frame reads and the phases it gets, chunk by chunk: the serial draws
         (draw), then the smoothing in slices that tasks can share (smooth). About 1 MB of
         phases per chunk (a few hundred short frames or a few dozen long ones); chunk i's
         phases live in slot i % kSlots, so that one chunk is drawn while the next older is
         smoothed and the frames of the older ones are made. Rows are padded to a multiple
         of four. */
-    class FramePlan
+class FramePlan
+{
+public:
+    static constexpr int kSlots = 3;
+
+    FramePlan (const float* input, int n, int sampleRate, int N, int hop, int numFrames, int frameCount, FastMt19937& phaseRng)
+        : rng (phaseRng),
+          wander (phaseRng),
+          numBins (N / 2 + 1),
+          padded (static_cast<size_t> ((numBins + 3) / 4 * 4)),
+          maxStart (n - N),
+          amplitude (0.3f * static_cast<float> (maxStart)),
+          // A frame that would read a pause, a fade-in or a decayed tail reads the nearest
+          // sound instead: stretched, it would become seconds of near-silence. Heard
+          // frames keep their place, and no draw depends on the move.
+          heard (input, n, sampleRate, N),
+          inputHop (hop),
+          jitterBound (hop > 39 ? hop / 20 : 1),
+          frameSpan (static_cast<float> (std::max (1, numFrames - 1))),
+          frames (frameCount),
+          chunkFrames (static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 18) / padded, 16, 512))),
+          chunkCount ((frames + chunkFrames - 1) / chunkFrames),
+          // The phase smoothing in slices of about 512 bins (a multiple of four each).
+          sliceCount (static_cast<int> (std::clamp<size_t> (padded / 512, 1, 16))),
+          positions (static_cast<size_t> (frames))
+    {}
+
+    /** The three slots and extraFloats more after them; the extra floats. */
+    float* allocate (size_t extraFloats)
     {
-    public:
-        static constexpr int kSlots = 3;
+        slotFloats = static_cast<size_t> (chunkFrames) * padded;
+        scratch = std::make_unique<LargePageFloats> (kSlots * slotFloats + extraFloats);
+        if (scratch->data == nullptr)
+            throw std::bad_alloc();
+        return scratch->data + kSlots * slotFloats;
+    }
 
-        FramePlan (const float* input, int n, int sampleRate, int N, int hop, int numFrames, int frameCount, FastMt19937& phaseRng)
-            : rng (phaseRng),
-              wander (phaseRng),
-              numBins (N / 2 + 1),
-              padded (static_cast<size_t> ((numBins + 3) / 4 * 4)),
-              maxStart (n - N),
-              amplitude (0.3f * static_cast<float> (maxStart)),
-              // A frame that would read a pause, a fade-in or a decayed tail reads the nearest
-              // sound instead: stretched, it would become seconds of near-silence. Heard
-              // frames keep their place, and no draw depends on the move.
-              heard (input, n, sampleRate, N),
-              inputHop (hop),
-              jitterBound (hop > 39 ? hop / 20 : 1),
-              frameSpan (static_cast<float> (std::max (1, numFrames - 1))),
-              frames (frameCount),
-              chunkFrames (static_cast<int> (std::clamp<size_t> ((size_t { 1 } << 18) / padded, 16, 512))),
-              chunkCount ((frames + chunkFrames - 1) / chunkFrames),
-              // The phase smoothing in slices of about 512 bins (a multiple of four each).
-              sliceCount (static_cast<int> (std::clamp<size_t> (padded / 512, 1, 16))),
-              positions (static_cast<size_t> (frames))
-        {
-        }
+    int framesPerChunk() const noexcept { return chunkFrames; }
+    int chunks() const noexcept { return chunkCount; }
+    int slices() const noexcept { return sliceCount; }
+    size_t rowFloats() const noexcept { return padded; }
+    int chunkSize (int i) const noexcept { return std::min (chunkFrames, frames - i * chunkFrames); }
+    float* slot (int i) const noexcept { return scratch->data + static_cast<size_t> (i % kSlots) * slotFloats; }
+    const int64_t* readPositions() const noexcept { return positions.data(); }
 
-        /** The three slots and extraFloats more after them; the extra floats. */
-        float* allocate (size_t extraFloats)
-        {
-            slotFloats = static_cast<size_t> (chunkFrames) * padded;
-            scratch = std::make_unique<LargePageFloats> (kSlots * slotFloats + extraFloats);
-            if (scratch->data == nullptr)
-                throw std::bad_alloc();
-            return scratch->data + kSlots * slotFloats;
-        }
-
-        int framesPerChunk() const noexcept { return chunkFrames; }
-        int chunks() const noexcept { return chunkCount; }
-        int slices() const noexcept { return sliceCount; }
-        size_t rowFloats() const noexcept { return padded; }
-        int chunkSize (int i) const noexcept { return std::min (chunkFrames, frames - i * chunkFrames); }
-        float* slot (int i) const noexcept { return scratch->data + static_cast<size_t> (i % kSlots) * slotFloats; }
-        const int64_t* readPositions() const noexcept { return positions.data(); }
-
-        /** The serial part of chunk i, in the order of draws: per frame the jitter, then
+    /** The serial part of chunk i, in the order of draws: per frame the jitter, then
             one phase draw per bin in bin order. */
-        void draw (int i)
+    void draw (int i)
+    {
+        for (int j = 0; j < chunkSize (i); ++j)
         {
-            for (int j = 0; j < chunkSize (i); ++j)
-            {
-                const int k = i * chunkFrames + j;
-                const float t = static_cast<float> (k) / frameSpan;
-                const int64_t jitter = inputHop > 4 ? uniformInt (rng, -jitterBound, jitterBound) : 0;
-                positions[(size_t) k] = heard.nearest (std::clamp<int64_t> (static_cast<int64_t> (wander.at (t) * amplitude)
-                                                                                + static_cast<int64_t> (k) * inputHop + jitter,
-                                                                            0, maxStart));
-                // The raw draws only; smooth turns them into phases, slice by slice.
-                auto* row = reinterpret_cast<uint32_t*> (slot (i) + static_cast<size_t> (j) * padded);
-                rng.fill (row, numBins);
-                std::fill (row + numBins, row + padded, 0u); // the padding draws stay 0
-            }
+            const int k = i * chunkFrames + j;
+            const float t = static_cast<float> (k) / frameSpan;
+            const int64_t jitter = inputHop > 4 ? uniformInt (rng, -jitterBound, jitterBound) : 0;
+            positions[(size_t) k] = heard.nearest (std::clamp<int64_t> (
+                static_cast<int64_t> (wander.at (t) * amplitude) + static_cast<int64_t> (k) * inputHop + jitter, 0, maxStart));
+            // The raw draws only; smooth turns them into phases, slice by slice.
+            auto* row = reinterpret_cast<uint32_t*> (slot (i) + static_cast<size_t> (j) * padded);
+            rng.fill (row, numBins);
+            std::fill (row + numBins, row + padded, 0u); // the padding draws stay 0
         }
+    }
 
-        /** Slice s of chunk i's phases: the raw draws made uniform phases, then smoothed
+    /** Slice s of chunk i's phases: the raw draws made uniform phases, then smoothed
             frame after frame from the last phases of chunk i - 1; the very first frame
             keeps its drawn phases. */
-        void smooth (int i, int s)
-        {
-            const size_t from = sliceStart (s), count = sliceStart (s + 1) - from;
-            float* phase = slot (i) + from;
-            const float* previous = i > 0 ? slot (i - 1) + static_cast<size_t> (chunkFrames - 1) * padded + from : nullptr;
-            const bool wide = hasWideFloatLanes();
-            for (int j = 0; j < chunkSize (i); ++j, phase += padded)
-            {
-                const size_t done = wide ? drawAndSmoothEight (previous, phase, count) : 0;
-                drawnPhases (reinterpret_cast<const uint32_t*> (phase + done), phase + done, count - done);
-                if (previous != nullptr)
-                    smoothPhases (previous + done, phase + done, count - done);
-                previous = phase;
-            }
-        }
-
-    private:
-        size_t sliceStart (int s) const noexcept
-        {
-            return padded / 4 * static_cast<size_t> (s) / static_cast<size_t> (sliceCount) * 4;
-        }
-
-        FastMt19937& rng;
-        const ReadWander wander;
-        const int numBins;
-        const size_t padded;
-        const int maxStart;
-        const float amplitude;
-        const HeardWindows heard;
-        const int inputHop, jitterBound;
-        const float frameSpan;
-        const int frames, chunkFrames, chunkCount, sliceCount;
-        std::vector<int64_t> positions;
-        size_t slotFloats = 0;
-        std::unique_ptr<LargePageFloats> scratch;
-    };
-
-    /** Cuts count frames from first into groups of groupFrames (the last takes the rest)
-        and adds them to groups; returns how many. */
-    int planGroups (std::deque<Group>& groups, int first, int count, int groupFrames)
+    void smooth (int i, int s)
     {
-        const int groupCount = std::max (1, count / groupFrames);
-        for (int i = 0; i < groupCount; ++i)
+        const size_t from = sliceStart (s), count = sliceStart (s + 1) - from;
+        float* phase = slot (i) + from;
+        const float* previous = i > 0 ? slot (i - 1) + static_cast<size_t> (chunkFrames - 1) * padded + from : nullptr;
+        const bool wide = hasWideFloatLanes();
+        for (int j = 0; j < chunkSize (i); ++j, phase += padded)
         {
-            Group& g = groups.emplace_back();
-            g.first = first + i * groupFrames;
-            g.count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
+            const size_t done = wide ? drawAndSmoothEight (previous, phase, count) : 0;
+            drawnPhases (reinterpret_cast<const uint32_t*> (phase + done), phase + done, count - done);
+            if (previous != nullptr)
+                smoothPhases (previous + done, phase + done, count - done);
+            previous = phase;
         }
-        return groupCount;
     }
+
+private:
+    size_t sliceStart (int s) const noexcept
+    {
+        return padded / 4 * static_cast<size_t> (s) / static_cast<size_t> (sliceCount) * 4;
+    }
+
+    FastMt19937& rng;
+    const ReadWander wander;
+    const int numBins;
+    const size_t padded;
+    const int maxStart;
+    const float amplitude;
+    const HeardWindows heard;
+    const int inputHop, jitterBound;
+    const float frameSpan;
+    const int frames, chunkFrames, chunkCount, sliceCount;
+    std::vector<int64_t> positions;
+    size_t slotFloats = 0;
+    std::unique_ptr<LargePageFloats> scratch;
+};
+
+/** Cuts count frames from first into groups of groupFrames (the last takes the rest)
+        and adds them to groups; returns how many. */
+int planGroups (std::deque<Group>& groups, int first, int count, int groupFrames)
+{
+    const int groupCount = std::max (1, count / groupFrames);
+    for (int i = 0; i < groupCount; ++i)
+    {
+        Group& g = groups.emplace_back();
+        g.first = first + i * groupFrames;
+        g.count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
+    }
+    return groupCount;
+}
 } // namespace
 
-bool PaulstretchModule::setupCore (const float*& input,
-                                   int& n,
-                                   int sampleRate,
-                                   const ModuleParams& params,
-                                   Rng& rng,
-                                   std::vector<float>& segmentBuffer,
-                                   std::vector<float>& extensionBuffer,
-                                   CoreParams& core,
+bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, const ModuleParams& params, Rng& rng,
+                                   std::vector<float>& segmentBuffer, std::vector<float>& extensionBuffer, CoreParams& core,
                                    float maxOutputSec)
 {
     if (n <= 0 || sampleRate <= 0 || input == nullptr)
@@ -689,7 +681,8 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
             addHead (context, g);
             added |= 1;
         }
-        if (static_cast<size_t> (t) + 1 < groups.size() && groups[(size_t) t + 1].finished.fetch_add (1, std::memory_order_acq_rel) == 1)
+        if (static_cast<size_t> (t) + 1 < groups.size()
+            && groups[(size_t) t + 1].finished.fetch_add (1, std::memory_order_acq_rel) == 1)
         {
             addHead (context, groups[(size_t) t + 1]);
             added |= 2;
@@ -708,11 +701,7 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
     return true;
 }
 
-ModuleResult PaulstretchModule::process (const float* input,
-                                         int numSamples,
-                                         int sampleRate,
-                                         ModuleParams& params,
-                                         Rng& rng,
+ModuleResult PaulstretchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                          const ModuleProgressFn& progress)
 {
     std::vector<float> segmentBuffer, extensionBuffer;
@@ -731,8 +720,8 @@ ModuleResult PaulstretchModule::process (const float* input,
         return ModuleResult::empty (sampleRate);
 
     report (progress, 0.05f, kStageText);
-    if (! paulstretchCore (core, { source, n, sampleRate, core.outputLength, out.data, progress, params.threads, params.cancel },
-                           phaseRng))
+    if (! paulstretchCore (
+            core, { source, n, sampleRate, core.outputLength, out.data, progress, params.threads, params.cancel }, phaseRng))
         return ModuleResult::empty (sampleRate);
     limitPeak (out.data, core.outputLength);
     report (progress, 1.0f, "Dizizezid: complete");
@@ -758,23 +747,18 @@ void PaulstretchModule::fillCapacity (CoreParams& core, int n, int capacity) noe
         core.numFrames = static_cast<int> (std::min<int64_t> (framesThatFit, span / core.inputHop + 1));
     }
     else
-        core.numFrames = static_cast<int> (framesThatFit);  // one window, re-voiced frame after frame
+        core.numFrames = static_cast<int> (framesThatFit); // one window, re-voiced frame after frame
     core.outputLength = static_cast<int> (static_cast<int64_t> (core.numFrames) * hop + window);
 }
 
-int PaulstretchModule::processInto (float* out,
-                                    int capacity,
-                                    const float* in,
-                                    int n,
-                                    int sampleRate,
-                                    ModuleParams& params,
-                                    Rng& rng,
-                                    const ModuleProgressFn& progress)
+int PaulstretchModule::processInto (float* out, int capacity, const float* in, int n, int sampleRate, ModuleParams& params,
+                                    Rng& rng, const ModuleProgressFn& progress)
 {
     // The caller's buffer decides how long the output may be: a target beyond the usual
     // 30 minutes is filled with sound rather than followed by silence.
-    const float maxOutputSec = sampleRate > 0 ? std::max (1800.0f, static_cast<float> (static_cast<double> (capacity) / sampleRate))
-                                              : 1800.0f;
+    const float maxOutputSec = sampleRate > 0
+        ? std::max (1800.0f, static_cast<float> (static_cast<double> (capacity) / sampleRate))
+        : 1800.0f;
     std::vector<float> segmentBuffer, extensionBuffer;
     CoreParams core;
     const float* source = in;

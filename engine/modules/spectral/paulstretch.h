@@ -19,12 +19,12 @@ public:
     /** The plan of one stretch, computed by setupCore and followed by paulstretchCore. */
     struct CoreParams
     {
-        int windowSize = 0;      // N: window and FFT length, a power of two in 2048..65536
-        int inputHop = 1;        // read advance per frame
-        int outputHop = 0;       // write advance per frame: N / 4
+        int windowSize = 0; // N: window and FFT length, a power of two in 2048..65536
+        int inputHop = 1; // read advance per frame
+        int outputHop = 0; // write advance per frame: N / 4
         int numFrames = 0;
-        int outputLength = 0;    // numFrames * outputHop + N
-        std::vector<float> window;  // periodic Hann, N values
+        int outputLength = 0; // numFrames * outputHop + N
+        std::vector<float> window; // periodic Hann, N values
         float effectiveStretch = 1.0f;
     };
 
@@ -32,11 +32,7 @@ public:
         the plan would end short of it. */
     static void fillCapacity (CoreParams& core, int n, int capacity) noexcept;
 
-    ModuleResult process (const float* input,
-                          int numSamples,
-                          int sampleRate,
-                          ModuleParams& params,
-                          Rng& rng,
+    ModuleResult process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                           const ModuleProgressFn& progress) override;
 
     /** As process, but adds the frames into out, which must hold capacity zeros; frames
@@ -44,13 +40,7 @@ public:
         usual 30-minute cap. Returns the samples written: min(capacity, outputLength), or
         0 when there is nothing to stretch (out is then untouched) or the run was
         cancelled (out then holds part of the stretch). */
-    int processInto (float* out,
-                     int capacity,
-                     const float* in,
-                     int n,
-                     int sampleRate,
-                     ModuleParams& params,
-                     Rng& rng,
+    int processInto (float* out, int capacity, const float* in, int n, int sampleRate, ModuleParams& params, Rng& rng,
                      const ModuleProgressFn& progress);
 
     const char* name() const override { return "paulstretch"; }
@@ -61,14 +51,8 @@ public:
         size. May redirect input and n to one of the two scratch buffers, which must then
         outlive the stretch. The output is capped at maxOutputSec seconds where that still
         leaves at least a 2x stretch. Returns false when there is nothing to stretch. */
-    static bool setupCore (const float*& input,
-                           int& n,
-                           int sampleRate,
-                           const ModuleParams& params,
-                           Rng& rng,
-                           std::vector<float>& segmentBuffer,
-                           std::vector<float>& extensionBuffer,
-                           CoreParams& core,
+    static bool setupCore (const float*& input, int& n, int sampleRate, const ModuleParams& params, Rng& rng,
+                           std::vector<float>& segmentBuffer, std::vector<float>& extensionBuffer, CoreParams& core,
                            float maxOutputSec = 1800.0f);
 
     /** What one run of the stretch core works on besides its plan. */

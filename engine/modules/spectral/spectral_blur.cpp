@@ -24,41 +24,41 @@ std::span<const ParamSpec> SpectralBlurModule::parameters() const
 
 namespace
 {
-    constexpr int kFrame = 2048;
-    constexpr int kHop = 512;
-    constexpr int kBins = kFrame / 2 + 1;
+constexpr int kFrame = 2048;
+constexpr int kHop = 512;
+constexpr int kBins = kFrame / 2 + 1;
 
-    /** Two rounds of a forward then backward one-pole smoother across frames, for every
+/** Two rounds of a forward then backward one-pole smoother across frames, for every
         bin at once: row by row, so a long input is walked in memory order. */
-    void smoothAcrossFrames (float* rows, int64_t frames, float alpha, CancelFlag cancel)
+void smoothAcrossFrames (float* rows, int64_t frames, float alpha, CancelFlag cancel)
+{
+    const float keep = 1.0f - alpha;
+    for (int round = 0; round < 2; ++round)
     {
-        const float keep = 1.0f - alpha;
-        for (int round = 0; round < 2; ++round)
+        if (cancelRequested (cancel)) // between passes over the whole matrix
+            return;
+        for (int64_t f = 1; f < frames; ++f)
         {
-            if (cancelRequested (cancel)) // between passes over the whole matrix
-                return;
-            for (int64_t f = 1; f < frames; ++f)
-            {
-                const float* prev = rows + (f - 1) * kBins;
-                float* row = rows + f * kBins;
-                for (int k = 0; k < kBins; ++k)
-                    row[k] = keep * prev[k] + alpha * row[k];
-            }
-            if (cancelRequested (cancel))
-                return;
-            for (int64_t f = frames - 2; f >= 0; --f)
-            {
-                const float* next = rows + (f + 1) * kBins;
-                float* row = rows + f * kBins;
-                for (int k = 0; k < kBins; ++k)
-                    row[k] = keep * next[k] + alpha * row[k];
-            }
+            const float* prev = rows + (f - 1) * kBins;
+            float* row = rows + f * kBins;
+            for (int k = 0; k < kBins; ++k)
+                row[k] = keep * prev[k] + alpha * row[k];
+        }
+        if (cancelRequested (cancel))
+            return;
+        for (int64_t f = frames - 2; f >= 0; --f)
+        {
+            const float* next = rows + (f + 1) * kBins;
+            float* row = rows + f * kBins;
+            for (int k = 0; k < kBins; ++k)
+                row[k] = keep * next[k] + alpha * row[k];
         }
     }
+}
 } // namespace
 
-ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
-                                          Rng& rng, const ModuleProgressFn& progress)
+ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                          const ModuleProgressFn& progress)
 {
     const ParamReader param (kSpectralBlurParams, params, rng);
     // Order of draws matters.
@@ -138,7 +138,7 @@ ModuleResult SpectralBlurModule::process (const float* rawInput, int numSamples,
             }
             else
             {
-                bins[2 * k] = row[k];  // a silent bin's phase reads as 0
+                bins[2 * k] = row[k]; // a silent bin's phase reads as 0
                 bins[2 * k + 1] = 0.0f;
             }
         }

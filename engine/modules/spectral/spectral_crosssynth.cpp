@@ -31,66 +31,67 @@ std::span<const ParamSpec> SpectralCrosssynthModule::parameters() const
 
 namespace
 {
-    constexpr int kFrame = 4096;
-    constexpr int kHop = 1024;
-    constexpr int kBins = kFrame / 2 + 1;
+constexpr int kFrame = 4096;
+constexpr int kHop = 1024;
+constexpr int kBins = kFrame / 2 + 1;
 
-    /** Normalised magnitude envelopes of a region: 4 to 16 rows of kBins, peak 1 each. */
-    struct EnvelopeSet
+/** Normalised magnitude envelopes of a region: 4 to 16 rows of kBins, peak 1 each. */
+struct EnvelopeSet
+{
+    int count = 0;
+    std::vector<float> rows;
+
+    const float* row (int k) const { return rows.data() + (size_t) k * kBins; }
+};
+
+EnvelopeSet envelopes (StftFrame& frame, const float* input, int64_t n, int sampleRate, float position, float seconds,
+                       float smoothing)
+{
+    const int64_t length = saturateToInt ((float) sampleRate * seconds); // int range: n - length cannot overflow
+    const int64_t offset = saturateToInt ((float) n * position);
+    const int64_t start = std::clamp<int64_t> (offset, 0, std::max<int64_t> (0, n - length));
+    const int64_t end = start + length;
+    int64_t last = std::min (end, n - kFrame);
+    if (last <= start)
+        last = std::min (start + 8192, n - kFrame);
+
+    EnvelopeSet set;
+    set.count = std::clamp (saturateToInt (std::floor (3.0f * seconds)), 4, 16);
+    set.rows.resize ((size_t) set.count * kBins);
+    const float g = 20.0f * smoothing;
+    for (int k = 0; k < set.count; ++k)
     {
-        int count = 0;
-        std::vector<float> rows;
-
-        const float* row (int k) const { return rows.data() + (size_t) k * kBins; }
-    };
-
-    EnvelopeSet envelopes (StftFrame& frame, const float* input, int64_t n, int sampleRate, float position, float seconds,
-                           float smoothing)
-    {
-        const int64_t length = saturateToInt ((float) sampleRate * seconds);  // int range: n - length cannot overflow
-        const int64_t offset = saturateToInt ((float) n * position);
-        const int64_t start = std::clamp<int64_t> (offset, 0, std::max<int64_t> (0, n - length));
-        const int64_t end = start + length;
-        int64_t last = std::min (end, n - kFrame);
-        if (last <= start)
-            last = std::min (start + 8192, n - kFrame);
-
-        EnvelopeSet set;
-        set.count = std::clamp (saturateToInt (std::floor (3.0f * seconds)), 4, 16);
-        set.rows.resize ((size_t) set.count * kBins);
-        const float g = 20.0f * smoothing;
-        for (int k = 0; k < set.count; ++k)
-        {
-            const int64_t at = start + ((int64_t) k * (last - start)) / (set.count - 1);
-            frame.analyse (input, n, at < 0 ? 0 : std::min (at, std::max<int64_t> (n - kFrame, 0)));
-            float* e = set.rows.data() + (size_t) k * kBins;
+        const int64_t at = start + ((int64_t) k * (last - start)) / (set.count - 1);
+        frame.analyse (input, n, at < 0 ? 0 : std::min (at, std::max<int64_t> (n - kFrame, 0)));
+        float* e = set.rows.data() + (size_t) k * kBins;
+        for (int b = 0; b < kBins; ++b)
+            e[b] = frame.magnitude (b);
+        if (smoothing > 0.0f && g >= 0.1f)
+            spectral::smoothBothWays (e, kBins, 1.0f / (g + 1.0f));
+        const float peak = *std::max_element (e, e + kBins);
+        if (peak > 1e-10f)
             for (int b = 0; b < kBins; ++b)
-                e[b] = frame.magnitude (b);
-            if (smoothing > 0.0f && g >= 0.1f)
-                spectral::smoothBothWays (e, kBins, 1.0f / (g + 1.0f));
-            const float peak = *std::max_element (e, e + kBins);
-            if (peak > 1e-10f)
-                for (int b = 0; b < kBins; ++b)
-                    e[b] /= peak;
-        }
-        return set;
+                e[b] /= peak;
     }
+    return set;
+}
 
-    /** A slow wander through an envelope set: the two rows around position q and their blend. */
-    struct Wander
+/** A slow wander through an envelope set: the two rows around position q and their blend. */
+struct Wander
+{
+    const float *lo, *hi;
+    float u;
+
+    Wander (const EnvelopeSet& set, float q)
     {
-        const float *lo, *hi;
-        float u;
-
-        Wander (const EnvelopeSet& set, float q)
-        {
-            q = std::isnan (q) ? 0.0f : std::clamp (q, 0.0f, (float) (set.count - 1));  // a NaN "morph_speed" must not reach the int conversion
-            const int i = (int) q;
-            u = q - (float) i;
-            lo = set.row (i);
-            hi = set.row (std::min (i + 1, set.count - 1));
-        }
-    };
+        q = std::isnan (q) ? 0.0f
+                           : std::clamp (q, 0.0f, (float) (set.count - 1)); // a NaN "morph_speed" must not reach the int conversion
+        const int i = (int) q;
+        u = q - (float) i;
+        lo = set.row (i);
+        hi = set.row (std::min (i + 1, set.count - 1));
+    }
+};
 } // namespace
 
 ModuleResult SpectralCrosssynthModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,

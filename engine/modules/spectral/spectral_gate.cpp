@@ -29,22 +29,22 @@ std::span<const ParamSpec> SpectralGateModule::parameters() const
 
 namespace
 {
-    constexpr int kFrame = 2048;
-    constexpr int kHop = 512;
-    constexpr int kBins = kFrame / 2 + 1;
-    constexpr int kPad = 2048;  // mirrored samples on each side, so every output sample sees four whole frames
+constexpr int kFrame = 2048;
+constexpr int kHop = 512;
+constexpr int kBins = kFrame / 2 + 1;
+constexpr int kPad = 2048; // mirrored samples on each side, so every output sample sees four whole frames
 
-    /** One-pole coefficient for a time constant in milliseconds, counted in hops; never
+/** One-pole coefficient for a time constant in milliseconds, counted in hops; never
         faster than one hop. */
-    float hopCoefficient (float ms, int sampleRate)
-    {
-        const float hops = ms * (float) sampleRate / 1000.0f / (float) kHop;
-        return hops > 1.0f ? std::exp (-1.0f / hops) : std::exp (-1.0f);
-    }
+float hopCoefficient (float ms, int sampleRate)
+{
+    const float hops = ms * (float) sampleRate / 1000.0f / (float) kHop;
+    return hops > 1.0f ? std::exp (-1.0f / hops) : std::exp (-1.0f);
+}
 } // namespace
 
-ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
-                                          Rng& rng, const ModuleProgressFn& progress)
+ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                          const ModuleProgressFn& progress)
 {
     const ParamReader param (kSpectralGateParams, params, rng);
     // Order of draws matters.
@@ -80,7 +80,7 @@ ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples,
 
     const float attack = hopCoefficient (attackMs, sampleRate);
     const float release = hopCoefficient (releaseMs, sampleRate);
-    std::array<float, kBins> state {};  // every bin starts closed
+    std::array<float, kBins> state {}; // every bin starts closed
 
     // Frames go in groups of four: their target gains do not depend on each other, and
     // smoothing them together overlaps four latency-bound recursions. The gain state
@@ -153,7 +153,7 @@ ModuleResult SpectralGateModule::process (const float* rawInput, int numSamples,
         out[(size_t) i] = w > 1e-8f ? out[(size_t) i] / w * wet + input[i] * dry : input[i] * dry;
     }
     weight.reset();
-    peakGuard (out.data, n, 1.0f, 0.95f, NonFinite::silence);  // a wild stored threshold or wet must not leave NaNs
+    peakGuard (out.data, n, 1.0f, 0.95f, NonFinite::silence); // a wild stored threshold or wet must not leave NaNs
 
     report (progress, 1.0f, "spectral_gate");
     return out.release ((int) n, sampleRate);

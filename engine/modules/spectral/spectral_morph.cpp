@@ -29,74 +29,74 @@ std::span<const ParamSpec> SpectralMorphModule::parameters() const
 
 namespace
 {
-    constexpr int kFramesPerCapture = 6;
+constexpr int kFramesPerCapture = 6;
 
-    /** Six spectra of one input region: magnitudes, and phases kept as unit vectors
+/** Six spectra of one input region: magnitudes, and phases kept as unit vectors
         because the morph blends them as vectors. */
-    struct Capture
+struct Capture
+{
+    int bins = 0;
+    std::vector<float> magnitude, cosine, sine; // kFramesPerCapture rows of bins
+
+    const float* row (const std::vector<float>& table, int k) const { return table.data() + (size_t) k * (size_t) bins; }
+};
+
+Capture capture (StftFrame& frame, const float* input, int64_t n, int sampleRate, float position)
+{
+    const int64_t N = frame.size();
+    Capture c;
+    c.bins = frame.numBins();
+    const size_t cells = (size_t) kFramesPerCapture * (size_t) c.bins;
+    c.magnitude.resize (cells);
+    c.cosine.resize (cells);
+    c.sine.resize (cells);
+
+    // At most a second, at most a quarter of the input, kept whole inside it.
+    const int64_t length = std::min<int64_t> (n / 4, sampleRate);
+    const int64_t half = length / 2;
+    const int64_t centre = std::clamp<int64_t> (saturateToInt64 ((float) n * position), -(1ll << 40), 1ll << 40);
+    const int64_t start = std::max (centre - half, N / 2);
+    int64_t end = std::min (centre + half, n - N / 2);
+    if (start >= end)
+        end = start + N;
+    const int64_t span = end - start;
+
+    for (int k = 0; k < kFramesPerCapture; ++k)
     {
-        int bins = 0;
-        std::vector<float> magnitude, cosine, sine;  // kFramesPerCapture rows of bins
-
-        const float* row (const std::vector<float>& table, int k) const { return table.data() + (size_t) k * (size_t) bins; }
-    };
-
-    Capture capture (StftFrame& frame, const float* input, int64_t n, int sampleRate, float position)
-    {
-        const int64_t N = frame.size();
-        Capture c;
-        c.bins = frame.numBins();
-        const size_t cells = (size_t) kFramesPerCapture * (size_t) c.bins;
-        c.magnitude.resize (cells);
-        c.cosine.resize (cells);
-        c.sine.resize (cells);
-
-        // At most a second, at most a quarter of the input, kept whole inside it.
-        const int64_t length = std::min<int64_t> (n / 4, sampleRate);
-        const int64_t half = length / 2;
-        const int64_t centre = std::clamp<int64_t> (saturateToInt64 ((float) n * position), -(1ll << 40), 1ll << 40);
-        const int64_t start = std::max (centre - half, N / 2);
-        int64_t end = std::min (centre + half, n - N / 2);
-        if (start >= end)
-            end = start + N;
-        const int64_t span = end - start;
-
-        for (int k = 0; k < kFramesPerCapture; ++k)
+        int64_t mid = start + (k * span) / 5;
+        mid = mid < N / 2 ? N / 2 : std::min (mid, n - N / 2);
+        frame.analyse (input, n, mid - N / 2);
+        const float* bins = frame.bins();
+        const size_t at = (size_t) k * (size_t) c.bins;
+        for (int b = 0; b < c.bins; ++b)
         {
-            int64_t mid = start + (k * span) / 5;
-            mid = mid < N / 2 ? N / 2 : std::min (mid, n - N / 2);
-            frame.analyse (input, n, mid - N / 2);
-            const float* bins = frame.bins();
-            const size_t at = (size_t) k * (size_t) c.bins;
-            for (int b = 0; b < c.bins; ++b)
-            {
-                const float phase = std::atan2 (bins[2 * b + 1], bins[2 * b]);
-                c.magnitude[at + (size_t) b] = frame.magnitude (b);
-                c.cosine[at + (size_t) b] = std::cos (phase);
-                c.sine[at + (size_t) b] = std::sin (phase);
-            }
+            const float phase = std::atan2 (bins[2 * b + 1], bins[2 * b]);
+            c.magnitude[at + (size_t) b] = frame.magnitude (b);
+            c.cosine[at + (size_t) b] = std::cos (phase);
+            c.sine[at + (size_t) b] = std::sin (phase);
         }
-        return c;
     }
+    return c;
+}
 
-    /** A slow wander through a capture's frames: the two frames around position q and their blend. */
-    struct Wander
+/** A slow wander through a capture's frames: the two frames around position q and their blend. */
+struct Wander
+{
+    int lo, hi;
+    float u;
+
+    explicit Wander (float q)
     {
-        int lo, hi;
-        float u;
-
-        explicit Wander (float q)
-        {
-            q = std::isnan (q) ? 0.0f : std::clamp (q, 0.0f, 5.0f);  // keeps the int conversion defined
-            lo = (int) q;
-            u = q - (float) lo;
-            hi = std::min (lo + 1, 5);
-        }
-    };
+        q = std::isnan (q) ? 0.0f : std::clamp (q, 0.0f, 5.0f); // keeps the int conversion defined
+        lo = (int) q;
+        u = q - (float) lo;
+        hi = std::min (lo + 1, 5);
+    }
+};
 } // namespace
 
-ModuleResult SpectralMorphModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params,
-                                           Rng& rng, const ModuleProgressFn& progress)
+ModuleResult SpectralMorphModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
+                                           const ModuleProgressFn& progress)
 {
     const ParamReader param (kSpectralMorphParams, params, rng);
     // Order of draws matters.

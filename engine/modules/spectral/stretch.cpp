@@ -24,12 +24,12 @@ std::span<const ParamSpec> StretchModule::parameters() const
 
 namespace
 {
-    constexpr int kFrame = 2048;
-    constexpr int kBins = kFrame / 2 + 1;
-    constexpr int kAnalysisHop = 512;
-    constexpr double kTwoPi = 6.283185307179586;
-    constexpr float kHopAdvance = 1.5707964f;  // expected phase advance per analysis hop, per bin index
-    constexpr double kMaxSeconds = 1800.0;
+constexpr int kFrame = 2048;
+constexpr int kBins = kFrame / 2 + 1;
+constexpr int kAnalysisHop = 512;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr float kHopAdvance = 1.5707964f; // expected phase advance per analysis hop, per bin index
+constexpr double kMaxSeconds = 1800.0;
 } // namespace
 
 ModuleResult StretchModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
@@ -87,7 +87,8 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
             lastPhase[(size_t) b] = phi;
             // The first frame is laid down as analysed: advanced from zero it would come out
             // scrambled, no longer window-shaped at its start.
-            synthPhase[(size_t) b] = i == 0 ? phi : std::remainder (synthPhase[(size_t) b] + hopRatio * (expected + deviation), kTwoPi);
+            synthPhase[(size_t) b] = i == 0 ? phi
+                                            : std::remainder (synthPhase[(size_t) b] + hopRatio * (expected + deviation), kTwoPi);
             double sine, cosine;
             ::sincos (synthPhase[(size_t) b], &sine, &cosine);
             bins[2 * b] = m * (float) cosine;

@@ -36,11 +36,11 @@ TEST (PcmPlayer, DecodesEveryFormatIntoAPlayingDevice)
     struct Case
     {
         const char* name;
-        std::vector<std::string> encoding;  // sox options before the file name
+        std::vector<std::string> encoding; // sox options before the file name
         const char* ext;
         int rate, channels;
         soundfiles::Encoder encoder;
-        double tolerance;  // seconds
+        double tolerance; // seconds
     };
     using soundfiles::Encoder;
     // An MPEG-4 file states its encoder delay and length: within one codec frame.
@@ -97,8 +97,8 @@ TEST (PcmPlayer, BadFilesAndBadBuffersLeaveThePlayerEmpty)
         int64_t frames;
         int channels, rate;
     };
-    for (const Planar& p : { Planar { { samples }, 4, 2, 44100 },            // one pointer for two channels
-                             Planar { { samples, nullptr }, 4, 2, 44100 },   // a null second channel
+    for (const Planar& p : { Planar { { samples }, 4, 2, 44100 }, // one pointer for two channels
+                             Planar { { samples, nullptr }, 4, 2, 44100 }, // a null second channel
                              Planar { { samples }, 0, 1, 44100 },
                              Planar { { samples }, 4, 0, 44100 },
                              Planar { { samples }, 4, 1, 0 } })
@@ -115,7 +115,7 @@ TEST (PcmPlayer, BadFilesAndBadBuffersLeaveThePlayerEmpty)
     BufferPlayback buffer;
     EXPECT_FALSE (buffer.initFromEngine (nullptr));
     VanteloEngine* engine = vantelo_engine_create();
-    EXPECT_FALSE (buffer.initFromEngine (engine));  // no output yet
+    EXPECT_FALSE (buffer.initFromEngine (engine)); // no output yet
     vantelo_engine_destroy (engine);
 }
 
@@ -154,18 +154,18 @@ TEST (PcmPlayer, PlaysFadedSamplesTimesTheVolumeAndSilenceWhenPaused)
         raw.push_back (v);
     ASSERT_GT (raw.size(), 48000u * 2 / 5);
 
-    size_t first = 0;  // the device runs silently until play()
+    size_t first = 0; // the device runs silently until play()
     while (first < raw.size() && raw[first] == 0.0f)
         first += 2;
     ASSERT_LT (first + 400, raw.size());
-    EXPECT_NEAR (raw[first], 0.25f / 192.0f, 1e-6f);  // the fade-in's first step
+    EXPECT_NEAR (raw[first], 0.25f / 192.0f, 1e-6f); // the fade-in's first step
     EXPECT_NEAR (raw[first + 2 * 191], 0.25f, 1e-6f); // full level after 192 frames
     EXPECT_NEAR (raw[first + 2 * 191 + 1], -0.125f, 1e-6f);
-    size_t last = raw.size();  // after the pause only silence
+    size_t last = raw.size(); // after the pause only silence
     while (last > first && raw[last - 2] == 0.0f)
         last -= 2;
-    EXPECT_LT (last, raw.size() - 2 * 2400);  // at least 50 ms of silence at the end
-    EXPECT_LT (std::abs (raw[last - 2]), 0.25f / 100.0f);  // the fade-out's last step
+    EXPECT_LT (last, raw.size() - 2 * 2400); // at least 50 ms of silence at the end
+    EXPECT_LT (std::abs (raw[last - 2]), 0.25f / 100.0f); // the fade-out's last step
 }
 
 TEST (PcmPlayer, ProcessThatOpenedADeviceStillEndsOnSigterm)

@@ -17,8 +17,8 @@ namespace
 {
 struct Out
 {
-    float level;  // gain × volume
-    float frame;  // the frame played, -1 for silence
+    float level; // gain × volume
+    float frame; // the frame played, -1 for silence
 };
 
 struct Rig
@@ -45,7 +45,7 @@ struct Rig
 
     std::vector<Out> run (int frames)
     {
-        std::vector<float> buf (size_t (frames) * 2, 123.0f);  // every frame must be written
+        std::vector<float> buf (size_t (frames) * 2, 123.0f); // every frame must be written
         r.renderPeriod (buf.data(), frames);
         return decode (buf);
     }
@@ -78,8 +78,13 @@ TEST (PcmRenderer, FadesLastARateDependentNumberOfFramesAndRiseSteadily)
         int rate;
         int frames;
     };
-    for (const Case c : { Case { 44100, 176 }, Case { 48000, 192 }, Case { 8000, 32 }, Case { 96000, 384 },
-                          Case { 499, 1 }, Case { 250, 1 }, Case { 100, 1 } })
+    for (const Case c : { Case { 44100, 176 },
+                          Case { 48000, 192 },
+                          Case { 8000, 32 },
+                          Case { 96000, 384 },
+                          Case { 499, 1 },
+                          Case { 250, 1 },
+                          Case { 100, 1 } })
     {
         SCOPED_TRACE (c.rate);
         EXPECT_EQ (PcmRenderer::fadeFrames (c.rate), c.frames);
@@ -90,7 +95,7 @@ TEST (PcmRenderer, FadesLastARateDependentNumberOfFramesAndRiseSteadily)
         for (int i = 1; i < c.frames; ++i)
             EXPECT_GT (in[size_t (i)].level, in[size_t (i - 1)].level);
         EXPECT_NEAR (in[0].level, 1.0f / float (c.frames), 1e-6f);
-        EXPECT_EQ (in[0].frame, 0.0f);  // the fade plays from the first frame on
+        EXPECT_EQ (in[0].frame, 0.0f); // the fade plays from the first frame on
 
         // A pause fades down over the same length, the last step silent.
         rig.r.pause();
@@ -112,9 +117,9 @@ TEST (PcmRenderer, PauseAndResumeContinueWhereTheFadeOutEnded)
     EXPECT_FALSE (rig.r.isPlaying());
     const long paused = Rig::cursor (rig.r);
     EXPECT_EQ (paused, 1175);
-    EXPECT_EQ (Rig::audible (rig.run (512)), 0);  // a paused player stays silent
+    EXPECT_EQ (Rig::audible (rig.run (512)), 0); // a paused player stays silent
 
-    rig.r.play();  // resume
+    rig.r.play(); // resume
     const auto back = rig.run (512);
     EXPECT_EQ (back[0].frame, float (paused));
     EXPECT_NEAR (back[0].level, 1.0f / 176.0f, 1e-6f);
@@ -125,7 +130,7 @@ TEST (PcmRenderer, PauseAndResumeContinueWhereTheFadeOutEnded)
 TEST (PcmRenderer, StopRewindsAtOnceWhenStillAndAfterAFadeWhenPlaying)
 {
     {
-        Rig rig;  // paused
+        Rig rig; // paused
         rig.r.play();
         rig.run (2000);
         rig.r.pause();
@@ -137,7 +142,7 @@ TEST (PcmRenderer, StopRewindsAtOnceWhenStillAndAfterAFadeWhenPlaying)
         EXPECT_FALSE (rig.r.isPaused());
     }
     {
-        Rig rig;  // idle after a seek
+        Rig rig; // idle after a seek
         rig.r.seekTo (0.5f);
         rig.run (64);
         EXPECT_GT (rig.r.getCursorSeconds(), 0.0f);
@@ -146,7 +151,7 @@ TEST (PcmRenderer, StopRewindsAtOnceWhenStillAndAfterAFadeWhenPlaying)
         EXPECT_EQ (rig.r.getCursorSeconds(), 0.0f);
     }
     {
-        Rig rig;  // playing
+        Rig rig; // playing
         rig.r.play();
         rig.run (1000);
         rig.r.stop();
@@ -161,21 +166,21 @@ TEST (PcmRenderer, StopRewindsAtOnceWhenStillAndAfterAFadeWhenPlaying)
 TEST (PcmRenderer, SeeksFadeWhilePlayingAndMoveTheCursorWhenStill)
 {
     {
-        Rig rig;  // playing: fade out, jump, fade in
+        Rig rig; // playing: fade out, jump, fade in
         rig.r.play();
         rig.run (1000);
         rig.r.seekTo (0.5f);
         const auto out = rig.run (1024);
         EXPECT_EQ (out[0].frame, 1000.0f);
-        EXPECT_EQ (out[174].frame, 1174.0f);  // 175 frames fading down
-        EXPECT_EQ (out[175].level, 0.0f);     // the silent step lands on the target
+        EXPECT_EQ (out[174].frame, 1174.0f); // 175 frames fading down
+        EXPECT_EQ (out[175].level, 0.0f); // the silent step lands on the target
         EXPECT_EQ (out[176].frame, 10001.0f);
         EXPECT_NEAR (out[176].level, 1.0f / 176.0f, 1e-6f);
         EXPECT_EQ (Rig::framesToFull (out), 176 + 176);
         EXPECT_TRUE (rig.r.isPlaying());
     }
     {
-        Rig rig;  // paused: the cursor moves, the player stays paused and silent
+        Rig rig; // paused: the cursor moves, the player stays paused and silent
         rig.r.play();
         rig.run (1000);
         rig.r.pause();
@@ -188,14 +193,14 @@ TEST (PcmRenderer, SeeksFadeWhilePlayingAndMoveTheCursorWhenStill)
         EXPECT_EQ (rig.run (16)[0].frame, 5000.0f);
     }
     {
-        Rig rig;  // idle
+        Rig rig; // idle
         rig.r.seekTo (0.75f);
         EXPECT_EQ (Rig::audible (rig.run (512)), 0);
         EXPECT_EQ (rig.r.getProgress(), 0.75f);
         EXPECT_FALSE (rig.r.isPlaying());
     }
     {
-        Rig rig;  // no device yet: the cursor is written directly
+        Rig rig; // no device yet: the cursor is written directly
         rig.r.setDeviceRunning (false);
         rig.r.seekTo (0.5f);
         EXPECT_EQ (rig.r.getProgress(), 0.5f);
@@ -236,8 +241,8 @@ TEST (PcmRenderer, LoopsWithAFreshFadeAndEndsIdleWithoutLoop)
         EXPECT_EQ (out[299].frame, 299.0f);
         EXPECT_EQ (Rig::audible (out), 300);
         EXPECT_FALSE (rig.r.isPlaying());
-        EXPECT_EQ (rig.r.getProgress(), 1.0f);  // the cursor stays at the end
-        rig.r.play();  // a new play starts from the beginning
+        EXPECT_EQ (rig.r.getProgress(), 1.0f); // the cursor stays at the end
+        rig.r.play(); // a new play starts from the beginning
         EXPECT_EQ (rig.run (4)[0].frame, 0.0f);
     }
 }
@@ -250,8 +255,7 @@ TEST (PcmRenderer, ClampsSeeksAndVolumes)
         float fraction;
         float frame;
     };
-    for (const Seek s : { Seek { 1.0f, 19999 }, Seek { 2.0f, 19999 }, Seek { nan, 19999 }, Seek { -0.5f, 0 },
-                          Seek { 0.5f, 10000 } })
+    for (const Seek s : { Seek { 1.0f, 19999 }, Seek { 2.0f, 19999 }, Seek { nan, 19999 }, Seek { -0.5f, 0 }, Seek { 0.5f, 10000 } })
     {
         Rig rig;
         rig.r.seekTo (s.fraction);

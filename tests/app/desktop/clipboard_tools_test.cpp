@@ -41,12 +41,8 @@ TEST (ClipboardTools, StopsAtTheFirstToolThatTakesTheText)
         int runs;
     };
     const Case cases[] = {
-        { { 0, 0, 0 }, true, 1 },
-        { { 1, 0, 0 }, true, 2 },
-        { { 1, 1, 0 }, true, 3 },
-        { { 1, 1, 1 }, false, 3 },
-        { { 1 }, false, 1 },
-        { {}, false, 0 },
+        { { 0, 0, 0 }, true, 1 },  { { 1, 0, 0 }, true, 2 }, { { 1, 1, 0 }, true, 3 },
+        { { 1, 1, 1 }, false, 3 }, { { 1 }, false, 1 },      { {}, false, 0 },
     };
     const char* names[] = { "wl-copy", "xclip", "xsel" };
     const std::vector<std::string> args[] = { {}, { "-selection", "clipboard", "-i" }, { "--clipboard", "--input" } };

@@ -12,7 +12,8 @@ using Args = std::vector<std::string>;
 namespace
 {
 /** Every format that loads, in both cases: what the open dialogs must show. */
-const std::string kEveryAudioPattern = "*.wav *.WAV *.aif *.AIF *.aiff *.AIFF *.flac *.FLAC *.ogg *.OGG *.oga *.OGA *.mp3 *.MP3 *.m4a *.M4A";
+const std::string kEveryAudioPattern =
+    "*.wav *.WAV *.aif *.AIF *.aiff *.AIFF *.flac *.FLAC *.ogg *.OGG *.oga *.OGA *.mp3 *.MP3 *.m4a *.M4A";
 
 /** No portal: the session bus address points nowhere, so the fallbacks are used. */
 class FallbackDialogs : public ::testing::Test
@@ -39,9 +40,11 @@ TEST_F (FallbackDialogs, ZenityOpenArguments)
     stubs.install ("zenity", { "/music/a b.wav\r\n\n" });
     stubs.install ("kdialog", { "/never.wav" });
     EXPECT_EQ (FileDialogs::openAudioFile (folder.string()), "/music/a b.wav");
-    EXPECT_EQ (stubs.args ("zenity"), (Args { "--file-selection", "--title=Select Audio File",
-                                              "--file-filter=Audio Files|" + kEveryAudioPattern,
-                                              "--filename=" + folder.string() + "/" }));
+    EXPECT_EQ (stubs.args ("zenity"),
+               (Args { "--file-selection",
+                       "--title=Select Audio File",
+                       "--file-filter=Audio Files|" + kEveryAudioPattern,
+                       "--filename=" + folder.string() + "/" }));
     EXPECT_FALSE (stubs.ran ("kdialog"));
     EXPECT_FALSE (fs::exists ("pwned"));
 }
@@ -52,7 +55,7 @@ TEST_F (FallbackDialogs, FolderThatIsNotADirectoryIsNotPassed)
     stubs.install ("kdialog", { "/never.wav" });
     for (const std::string& bad : { std::string ("/no/such/folder"), (stubs.root / "bin" / "zenity").string() })
     {
-        EXPECT_EQ (FileDialogs::openAudioFile (bad), std::nullopt);  // cancelled zenity: kdialog is not tried
+        EXPECT_EQ (FileDialogs::openAudioFile (bad), std::nullopt); // cancelled zenity: kdialog is not tried
     }
     EXPECT_EQ (stubs.args ("zenity", 1).size(), 3u);
     EXPECT_FALSE (stubs.ran ("kdialog"));
@@ -79,8 +82,12 @@ TEST_F (FallbackDialogs, KdialogOpenAndSaveArguments)
 TEST_F (FallbackDialogs, ZenitySaveArgumentsAndExtension)
 {
     stubs.install ("zenity", { "/x/take1\n", "/x/take1.WAV\n", "/x/take1.flac\n", "" });
-    const Args expected { "--file-selection", "--save", "--confirm-overwrite", "--title=Export WAV",
-                          "--filename=" + (folder / "O'Brien $(id).wav").string(), "--file-filter=WAV Files|*.wav" };
+    const Args expected { "--file-selection",
+                          "--save",
+                          "--confirm-overwrite",
+                          "--title=Export WAV",
+                          "--filename=" + (folder / "O'Brien $(id).wav").string(),
+                          "--file-filter=WAV Files|*.wav" };
     EXPECT_EQ (FileDialogs::saveAudioFile ("O'Brien $(id).wav", vantelo::ExportFormat::wav, folder.string()), "/x/take1.wav");
     EXPECT_EQ (stubs.args ("zenity"), expected);
     EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""), "/x/take1.WAV");
@@ -102,7 +109,8 @@ TEST_F (FallbackDialogs, NoDialogToolSaysSoOncePerCall)
     for (int call = 0; call < 2; ++call)
     {
         testing::internal::CaptureStderr();
-        EXPECT_EQ (call == 0 ? FileDialogs::openAudioFile ("") : FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""),
+        EXPECT_EQ (call == 0 ? FileDialogs::openAudioFile ("")
+                             : FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""),
                    std::nullopt);
         const auto err = testing::internal::GetCapturedStderr();
         EXPECT_EQ (err, "Vantelo: no file dialog available \xE2\x80\x94 install an XDG desktop portal, zenity, or kdialog.\n");
@@ -112,8 +120,16 @@ TEST_F (FallbackDialogs, NoDialogToolSaysSoOncePerCall)
 
 TEST (FileDialogExtension, EnsureExtension)
 {
-    struct Case { const char* in; const char* out; };
-    for (const auto& c : { Case { "take1", "take1.wav" }, Case { "take1.WAV", "take1.WAV" }, Case { "take1.flac", "take1.flac.wav" },
-                           Case { ".wav", ".wav" }, Case { "wav", "wav.wav" }, Case { "", ".wav" } })
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    for (const auto& c : { Case { "take1", "take1.wav" },
+                           Case { "take1.WAV", "take1.WAV" },
+                           Case { "take1.flac", "take1.flac.wav" },
+                           Case { ".wav", ".wav" },
+                           Case { "wav", "wav.wav" },
+                           Case { "", ".wav" } })
         EXPECT_EQ (FileDialogs::ensureExtension (c.in, "wav"), c.out);
 }

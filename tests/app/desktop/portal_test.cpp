@@ -29,20 +29,20 @@ namespace
 struct Request
 {
     std::string member, title;
-    std::map<std::string, std::string> strings;  // string options
-    std::string folderBytes;                     // current_folder, every byte
+    std::map<std::string, std::string> strings; // string options
+    std::string folderBytes; // current_folder, every byte
     bool hasFolder = false;
     std::vector<std::pair<std::string, std::vector<std::pair<uint32_t, std::string>>>> filters;
 };
 
 enum class Answer
 {
-    Uris,          // Response code 0 with the configured URIs
-    Code,          // Response with the configured non-zero code
-    OtherHandle,   // reply with a handle of its own, answer there
-    OtherHandleAnswerExpected,  // reply with a handle of its own, answer on the expected path
-    Forged,        // another client first sends a success Response on the same path
-    Vanish,        // accept the request, then leave the bus
+    Uris, // Response code 0 with the configured URIs
+    Code, // Response with the configured non-zero code
+    OtherHandle, // reply with a handle of its own, answer there
+    OtherHandleAnswerExpected, // reply with a handle of its own, answer on the expected path
+    Forged, // another client first sends a success Response on the same path
+    Vanish, // accept the request, then leave the bus
 };
 
 class TestPortal
@@ -102,8 +102,8 @@ private:
     void watchBus()
     {
         monitor = connect();
-        DBusMessage* call = dbus_message_new_method_call ("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                          "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
+        DBusMessage* call = dbus_message_new_method_call (
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
         DBusMessageIter it, rules;
         dbus_message_iter_init_append (call, &it);
         dbus_message_iter_open_container (&it, DBUS_TYPE_ARRAY, "s", &rules);
@@ -125,7 +125,8 @@ private:
 
     /** Reads the monitor until an AddMatch rule or a routed Response ("Response <sender>
         <path>") satisfies `wanted`, within a bound. */
-    template <typename Wanted> bool seenOnBus (Wanted wanted)
+    template <typename Wanted>
+    bool seenOnBus (Wanted wanted)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (15);
         while (std::find_if (seen.begin(), seen.end(), wanted) == seen.end())
@@ -303,14 +304,15 @@ private:
             }
             // Noise on the same interface and another path first.
             sendResponse (conn, "/org/freedesktop/portal/desktop/request/x/y", 0, { "file:///tmp/wrong.wav" });
-            sendResponse (conn, answer == Answer::OtherHandleAnswerExpected ? expected : handle, answer == Answer::Code ? code : 0, uris);
+            sendResponse (
+                conn, answer == Answer::OtherHandleAnswerExpected ? expected : handle, answer == Answer::Code ? code : 0, uris);
         }
     }
 
     std::string address;
     DBusConnection* conn = nullptr;
     DBusConnection* monitor = nullptr;
-    std::vector<std::string> seen;  // by the monitor, on the worker thread only
+    std::vector<std::string> seen; // by the monitor, on the worker thread only
     std::thread worker;
     std::atomic<bool> running { true };
 };
@@ -350,7 +352,8 @@ protected:
 
     static vantelo::PortalResult ask (bool save = false, const std::string& name = "", const std::string& folder = "")
     {
-        return vantelo::portalFileChooser (save, "Pick", name, folder, { { "Audio Files", { "*.wav", "*.mp3" } }, { "All Files", { "*" } } });
+        return vantelo::portalFileChooser (
+            save, "Pick", name, folder, { { "Audio Files", { "*.wav", "*.mp3" } }, { "All Files", { "*" } } });
     }
 
     static inline pid_t daemonPid = 0;
@@ -466,11 +469,22 @@ TEST_F (Portal, PortalThatVanishesEndsTheWait)
 
 TEST (PortalUris, Decoding)
 {
-    struct Case { const char* uri; const char* path; };
-    for (const auto& c : { Case { "file:///home/u/My%20Song.wav", "/home/u/My Song.wav" }, Case { "file://localhost/tmp/a.wav", "/tmp/a.wav" },
-                           Case { "file://LocalHost/tmp/a.wav", "/tmp/a.wav" }, Case { "file://host", "" }, Case { "file://", "" },
-                           Case { "file:///a%2fb", "/a/b" }, Case { "file:///a%zz", "/a%zz" }, Case { "file:///a%2", "/a%2" },
-                           Case { "file:///a+b", "/a+b" }, Case { "https://x/y", "" }, Case { "/plain", "" } })
+    struct Case
+    {
+        const char* uri;
+        const char* path;
+    };
+    for (const auto& c : { Case { "file:///home/u/My%20Song.wav", "/home/u/My Song.wav" },
+                           Case { "file://localhost/tmp/a.wav", "/tmp/a.wav" },
+                           Case { "file://LocalHost/tmp/a.wav", "/tmp/a.wav" },
+                           Case { "file://host", "" },
+                           Case { "file://", "" },
+                           Case { "file:///a%2fb", "/a/b" },
+                           Case { "file:///a%zz", "/a%zz" },
+                           Case { "file:///a%2", "/a%2" },
+                           Case { "file:///a+b", "/a+b" },
+                           Case { "https://x/y", "" },
+                           Case { "/plain", "" } })
         EXPECT_EQ (vantelo::uriToPath (c.uri), c.path) << c.uri;
     EXPECT_EQ (vantelo::uriToPath (nullptr), "");
 }
@@ -492,8 +506,8 @@ TEST_F (Portal, FileDialogsUseThePortalFirst)
         const auto saved = FileDialogs::saveAudioFile ("take.ogg", vantelo::ExportFormat::ogg, "/no/such/folder");
         portal.stop();
 
-        EXPECT_EQ (opened, "/tmp/out");       // no extension check for an opened file
-        EXPECT_EQ (saved, "/tmp/out.ogg");    // a save target always gets its extension
+        EXPECT_EQ (opened, "/tmp/out"); // no extension check for an opened file
+        EXPECT_EQ (saved, "/tmp/out.ogg"); // a save target always gets its extension
         ASSERT_EQ (portal.requests.size(), 2u);
         const auto& open = portal.requests[0];
         EXPECT_EQ (open.member, "OpenFile");
@@ -502,8 +516,22 @@ TEST_F (Portal, FileDialogsUseThePortalFirst)
         EXPECT_EQ (open.folderBytes, folder + std::string (1, '\0'));
         // Every format that loads, in both cases.
         std::vector<std::pair<uint32_t, std::string>> audio;
-        for (const char* pattern : { "*.wav", "*.WAV", "*.aif", "*.AIF", "*.aiff", "*.AIFF", "*.flac", "*.FLAC", "*.ogg", "*.OGG",
-                                     "*.oga", "*.OGA", "*.mp3", "*.MP3", "*.m4a", "*.M4A" })
+        for (const char* pattern : { "*.wav",
+                                     "*.WAV",
+                                     "*.aif",
+                                     "*.AIF",
+                                     "*.aiff",
+                                     "*.AIFF",
+                                     "*.flac",
+                                     "*.FLAC",
+                                     "*.ogg",
+                                     "*.OGG",
+                                     "*.oga",
+                                     "*.OGA",
+                                     "*.mp3",
+                                     "*.MP3",
+                                     "*.m4a",
+                                     "*.M4A" })
             audio.emplace_back (0, pattern);
         EXPECT_EQ (open.filters, (Filters { { "Audio Files", audio }, { "All Files", { { 0, "*" } } } }));
         const auto& save = portal.requests[1];
@@ -522,7 +550,7 @@ TEST_F (Portal, FileDialogsUseThePortalFirst)
         EXPECT_EQ (FileDialogs::saveAudioFile ("", vantelo::ExportFormat::wav, folder), std::nullopt);
         portal.stop();
         ASSERT_EQ (portal.requests.size(), 2u);
-        EXPECT_EQ (portal.requests[1].strings.count ("current_name"), 0u);  // empty suggested name: not sent
+        EXPECT_EQ (portal.requests[1].strings.count ("current_name"), 0u); // empty suggested name: not sent
     }
     EXPECT_FALSE (stubs.ran ("zenity"));
     EXPECT_FALSE (stubs.ran ("kdialog"));

@@ -68,22 +68,20 @@ struct TaskQueue
 
 TEST_F (UpdateServerTest, ManifestOutcomes)
 {
-    struct Case { const char* route; Status status; bool parseMessage; };
+    struct Case
+    {
+        const char* route;
+        Status status;
+        bool parseMessage;
+    };
     const Case cases[] = {
-        { "newer", Status::UpdateAvailable, false },
-        { "same", Status::UpToDate, false },
-        { "older", Status::UpToDate, false },
-        { "html", Status::Failed, true },
-        { "html404", Status::Failed, false },
-        { "error", Status::Failed, false },
-        { "nodownload", Status::Failed, false },
-        { "numeric", Status::Failed, false },
-        { "emptyurl", Status::Failed, false },
-        { "fileurl", Status::Failed, false },
-        { "ctrlurl", Status::Failed, false },
-        { "exact", Status::UpdateAvailable, false },
-        { "toobig", Status::Failed, false },
-        { "tohttp", Status::Failed, false },
+        { "newer", Status::UpdateAvailable, false },   { "same", Status::UpToDate, false },
+        { "older", Status::UpToDate, false },          { "html", Status::Failed, true },
+        { "html404", Status::Failed, false },          { "error", Status::Failed, false },
+        { "nodownload", Status::Failed, false },       { "numeric", Status::Failed, false },
+        { "emptyurl", Status::Failed, false },         { "fileurl", Status::Failed, false },
+        { "ctrlurl", Status::Failed, false },          { "exact", Status::UpdateAvailable, false },
+        { "toobig", Status::Failed, false },           { "tohttp", Status::Failed, false },
         { "tohttps", Status::UpdateAvailable, false },
     };
     for (const auto& c : cases)
@@ -117,7 +115,7 @@ TEST_F (UpdateServerTest, ChecksReachTheUiThroughThePoster)
     std::vector<Status> seen;
     checker.checkAsync ([&] (const UpdateChecker::Outcome& o) { seen.push_back (o.status); });
     checker.checkAsync ([&] (const UpdateChecker::Outcome& o) { seen.push_back (o.status); });
-    checker.checkAsync ({});  // an empty callback is ignored, not called
+    checker.checkAsync ({}); // an empty callback is ignored, not called
     ASSERT_TRUE (ui.runOne (std::chrono::seconds (10)));
     ASSERT_TRUE (ui.runOne (std::chrono::seconds (10)));
     EXPECT_EQ (seen, (std::vector<Status> { Status::UpdateAvailable, Status::UpdateAvailable }));
@@ -128,7 +126,8 @@ TEST (UpdateVersions, IsVersionNewer)
 {
     for (const char* newer : { "1.14.1", "1.15", "1.15.0.0", "2", "1.14.0.1", "1.15-beta" })
         EXPECT_TRUE (UpdateChecker::isVersionNewer (newer, "1.14.0")) << newer;
-    for (const char* notNewer : { "1.14.0", "1.14", "1.14.0.0", "1.9.9", "1.13.99", "1.14.0-rc1", "v2.0", "1.4294967296", "", "1..14" })
+    for (const char* notNewer :
+         { "1.14.0", "1.14", "1.14.0.0", "1.9.9", "1.13.99", "1.14.0-rc1", "v2.0", "1.4294967296", "", "1..14" })
         EXPECT_FALSE (UpdateChecker::isVersionNewer (notNewer, "1.14.0")) << notNewer;
 }
 

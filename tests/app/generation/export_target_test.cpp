@@ -59,7 +59,11 @@ TEST_F (ExportTargetTest, SameFileByInodeOrByPathWhenNotYetWritten)
     fs::create_symlink (a, dir / "link.wav");
     const std::string pending = (dir / "saving.wav").string(); // not on disk yet
 
-    const struct { std::string x, y; bool same; } cases[] = {
+    const struct
+    {
+        std::string x, y;
+        bool same;
+    } cases[] = {
         { a, a, true },
         { a, (dir / "sub" / ".." / "a.wav").string(), true },
         { a, (dir / "hard.wav").string(), true },
@@ -101,7 +105,8 @@ TEST_F (ExportTargetTest, CopyReplacesTheTargetWholeAndLeavesNoStagedFile)
     ASSERT_TRUE (copyFileStaged (src, dst));
     EXPECT_EQ (read (dst), big);
     EXPECT_EQ (entries (dir / "sub"), 1u);
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ (stat (dst.c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0640u); // the user's file keeps its permissions
 

@@ -14,7 +14,11 @@ using namespace vantelo;
 
 TEST (GenerationPlan, SeedTextTakesTheLeadingDigitsOrGivesZero)
 {
-    const struct { const char* text; uint64_t seed; } cases[] = {
+    const struct
+    {
+        const char* text;
+        uint64_t seed;
+    } cases[] = {
         { "", 0 },
         { "abc", 0 },
         { "123", 123 },
@@ -31,10 +35,17 @@ TEST (GenerationPlan, SeedTextTakesTheLeadingDigitsOrGivesZero)
 TEST (GenerationPlan, MemoryCheckChoosesSequentialStereoAndRefusesAboveAvailable)
 {
     // 4096 MB available: sequential above 2662 MB, refused above 4096 MB.
-    const struct { int rate; int channels; float minutes; bool sequential; bool refused; } cases[] = {
+    const struct
+    {
+        int rate;
+        int channels;
+        float minutes;
+        bool sequential;
+        bool refused;
+    } cases[] = {
         { 48000, 2, 5.0f, false, false },
         { 192000, 2, 30.0f, true, true },
-        { 192000, 1, 30.0f, false, true },   // mono is never sequential
+        { 192000, 1, 30.0f, false, true }, // mono is never sequential
         { 96000, 2, 30.0f, true, false },
     };
     for (const auto& c : cases)
@@ -45,8 +56,9 @@ TEST (GenerationPlan, MemoryCheckChoosesSequentialStereoAndRefusesAboveAvailable
         EXPECT_EQ (! plan.refusal.empty(), c.refused) << plan.peakMb;
         if (c.refused)
         {
-            EXPECT_EQ (plan.refusal, "Not enough memory (" + std::to_string (plan.peakMb)
-                                         + " MB needed, 4096 MB available). Try a shorter duration.");
+            EXPECT_EQ (plan.refusal,
+                       "Not enough memory (" + std::to_string (plan.peakMb)
+                           + " MB needed, 4096 MB available). Try a shorter duration.");
         }
     }
 }

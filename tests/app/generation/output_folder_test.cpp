@@ -68,7 +68,7 @@ TEST (OutputFolder, LiesInTheHomeFolder)
     EXPECT_TRUE (fs::is_directory (expected));
     EXPECT_EQ (folder.previewCacheDirectory(), (expected / "preview_cache").string());
     const auto a = folder.tempOutputPath(), b = folder.tempOutputPath();
-    EXPECT_NE (a, b);  // same millisecond or not, the counter tells them apart
+    EXPECT_NE (a, b); // same millisecond or not, the counter tells them apart
     EXPECT_EQ (fs::path (a).parent_path(), expected);
     EXPECT_TRUE (OutputFolder::isResultFileName (fs::path (a).filename().string()));
 }
@@ -76,22 +76,41 @@ TEST (OutputFolder, LiesInTheHomeFolder)
 TEST (OutputFolder, ResultFileNames)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "vantelo_1702000000000_0.wav", true }, { "vantelo_5_12.wav", true }, { "vantelo_-5_0.wav", true },
-        { "vantelo_1_2.WAV", false }, { "vantelo_1_2.wav.bak", false }, { "vantelo_1.wav", false },
-        { "vantelo__2.wav", false }, { "vantelo_1_.wav", false }, { "vantelo_a_2.wav", false },
-        { "vantelo_1_2_3.wav", false }, { "song.wav", false }, { "Vantelo_1_2.wav", false }, { "xvantelo_1_2.wav", false },
-        { "vantelo_crop_1_2.wav", false }, { "vantelo_1_-.wav", false },
+        { "vantelo_1702000000000_0.wav", true },
+        { "vantelo_5_12.wav", true },
+        { "vantelo_-5_0.wav", true },
+        { "vantelo_1_2.WAV", false },
+        { "vantelo_1_2.wav.bak", false },
+        { "vantelo_1.wav", false },
+        { "vantelo__2.wav", false },
+        { "vantelo_1_.wav", false },
+        { "vantelo_a_2.wav", false },
+        { "vantelo_1_2_3.wav", false },
+        { "song.wav", false },
+        { "Vantelo_1_2.wav", false },
+        { "xvantelo_1_2.wav", false },
+        { "vantelo_crop_1_2.wav", false },
+        { "vantelo_1_-.wav", false },
     };
     for (const auto& [name, ok] : cases)
         EXPECT_EQ (OutputFolder::isResultFileName (name), ok) << name;
 
     // The temporary files a save or a copy writes before it takes the result's name.
     const std::pair<const char*, bool> staged[] = {
-        { ".vantelo_1702000000000_0.wav.a1B2c3", true }, { ".vantelo_5_12.wav.vantelo-Zz09aa", true },
-        { ".vantelo_5_12.wav.a1B2c", false }, { ".vantelo_5_12.wav.a1B2c3d", false }, { ".vantelo_5_12.wav.a1-2c3", false },
-        { "vantelo_5_12.wav.a1B2c3", false }, { ".song.wav.a1B2c3", false }, { ".vantelo_5_12.WAV.a1B2c3", false },
-        { ".vantelo_5_12.wav", false }, { ".vantelo_5_12.wav.", false }, { ".vantelo_5_12.wavx1B2c3", false },
-        { ".vantelo_5_12.wav.vantelo-", false }, { ".hidden", false }, { ".vantelo_1_2.wav.a1B2c3.bak", false },
+        { ".vantelo_1702000000000_0.wav.a1B2c3", true },
+        { ".vantelo_5_12.wav.vantelo-Zz09aa", true },
+        { ".vantelo_5_12.wav.a1B2c", false },
+        { ".vantelo_5_12.wav.a1B2c3d", false },
+        { ".vantelo_5_12.wav.a1-2c3", false },
+        { "vantelo_5_12.wav.a1B2c3", false },
+        { ".song.wav.a1B2c3", false },
+        { ".vantelo_5_12.WAV.a1B2c3", false },
+        { ".vantelo_5_12.wav", false },
+        { ".vantelo_5_12.wav.", false },
+        { ".vantelo_5_12.wavx1B2c3", false },
+        { ".vantelo_5_12.wav.vantelo-", false },
+        { ".hidden", false },
+        { ".vantelo_1_2.wav.a1B2c3.bak", false },
     };
     for (const auto& [name, ok] : staged)
         EXPECT_EQ (OutputFolder::isStagedResultFileName (name), ok) << name;
@@ -104,9 +123,9 @@ TEST (OutputFolder, StartupRemovesOnlyStaleResultFiles)
     const auto outside = env.root / "outside";
     touch (dir / "vantelo_1_0.wav");
     touch (dir / "vantelo_2_1.wav");
-    touch (dir / ".vantelo_2_1.wav.Xy12ab");           // a save cut short
-    touch (dir / ".vantelo_2_1.wav.vantelo-Xy12ab");   // a copy cut short
-    touch (dir / ".my_recording.wav.Xy12ab");          // the user's own hidden files
+    touch (dir / ".vantelo_2_1.wav.Xy12ab"); // a save cut short
+    touch (dir / ".vantelo_2_1.wav.vantelo-Xy12ab"); // a copy cut short
+    touch (dir / ".my_recording.wav.Xy12ab"); // the user's own hidden files
     touch (dir / ".vantelo_2_1.wav.Xy12ab.keep");
     touch (dir / ".config");
     fs::create_directories (dir / ".vantelo_8_8.wav.Folder");
@@ -125,10 +144,19 @@ TEST (OutputFolder, StartupRemovesOnlyStaleResultFiles)
         OutputFolder folder;
         EXPECT_EQ (cleanUp (folder), "[Vantelo] Cleaned up 4 orphan file(s)\n[Vantelo] Cleaned up 1 preview cache file(s)\n");
     }
-    EXPECT_EQ (names (dir), (std::set<std::string> { "vantelo_3_0.WAV", "my_recording.wav", "notes.txt", "sub", "preview_cache",
-                                                     "vantelo_7_7.wav", ".instance.lock", ".my_recording.wav.Xy12ab",
-                                                     ".vantelo_2_1.wav.Xy12ab.keep", ".config", ".vantelo_8_8.wav.Folder",
-                                                     ".vantelo_6_6.wav.Link01" }));
+    EXPECT_EQ (names (dir),
+               (std::set<std::string> { "vantelo_3_0.WAV",
+                                        "my_recording.wav",
+                                        "notes.txt",
+                                        "sub",
+                                        "preview_cache",
+                                        "vantelo_7_7.wav",
+                                        ".instance.lock",
+                                        ".my_recording.wav.Xy12ab",
+                                        ".vantelo_2_1.wav.Xy12ab.keep",
+                                        ".config",
+                                        ".vantelo_8_8.wav.Folder",
+                                        ".vantelo_6_6.wav.Link01" }));
     EXPECT_TRUE (fs::exists (outside / "target"));
     EXPECT_TRUE (fs::exists (dir / "sub" / "vantelo_4_0.wav"));
     EXPECT_TRUE (fs::exists (outside / "vantelo_9_9.wav"));
@@ -176,15 +204,15 @@ TEST (OutputFolder, NoStartRemovesWhatARunningInstanceLists)
     auto first = std::make_unique<OutputFolder>();
     EXPECT_EQ (cleanUp (*first), "");
     EXPECT_TRUE (first->holdsLock());
-    touch (dir / "vantelo_1_0.wav");  // the first instance's new result
-    touch (dir / ".vantelo_1_0.wav.Ab12cd");  // and its save under way
+    touch (dir / "vantelo_1_0.wav"); // the first instance's new result
+    touch (dir / ".vantelo_1_0.wav.Ab12cd"); // and its save under way
 
     OutputFolder second;
     expectOneNotice (cleanUp (second));
     EXPECT_TRUE (second.holdsLock());
     EXPECT_TRUE (fs::exists (dir / "vantelo_1_0.wav"));
     EXPECT_TRUE (fs::exists (dir / ".vantelo_1_0.wav.Ab12cd"));
-    const auto secondResult = second.tempOutputPath();  // it still saves its own results
+    const auto secondResult = second.tempOutputPath(); // it still saves its own results
     touch (secondResult);
 
     // The first instance ends; the second still lists its result, so a third start keeps it.
@@ -200,9 +228,9 @@ TEST (OutputFolder, AFolderMadeAnewIsLockedAgainBeforeResultsGoThere)
     const auto dir = env.home() / ".local" / "share" / "vantelo";
     OutputFolder running;
     EXPECT_EQ (cleanUp (running), "");
-    fs::remove_all (dir);  // the user removes the folder while the program runs
+    fs::remove_all (dir); // the user removes the folder while the program runs
 
-    const auto result = running.tempOutputPath();  // makes the folder again
+    const auto result = running.tempOutputPath(); // makes the folder again
     touch (result);
     OutputFolder later;
     expectOneNotice (cleanUp (later));
@@ -216,7 +244,8 @@ TEST (OutputFolder, WithoutHomeOnlyAPrivateTemporaryFolderIsUsed)
     {
         OutputFolder folder;
         EXPECT_EQ (folder.directory(), (env.tmp() / "vantelo").string());
-        struct stat st {};
+        struct stat st
+        {};
         ASSERT_EQ (lstat ((env.tmp() / "vantelo").c_str(), &st), 0);
         EXPECT_EQ (st.st_mode & 0777, 0700u);
     }
@@ -232,7 +261,7 @@ TEST (OutputFolder, WithoutHomeOnlyAPrivateTemporaryFolderIsUsed)
 
     // Neither usable: no folder, one line; results are named but refused a file.
     fs::remove_all (env.tmp() / ("vantelo-" + std::to_string (geteuid())));
-    touch (env.tmp() / ("vantelo-" + std::to_string (geteuid())));  // a file where the folder would be
+    touch (env.tmp() / ("vantelo-" + std::to_string (geteuid()))); // a file where the folder would be
     {
         OutputFolder folder;
         EXPECT_EQ (folder.directory(), "");
@@ -276,9 +305,11 @@ TEST (OutputFolder, AFolderThatCannotTakeTheResultSaysWhereAndWhy)
     } cases[] = {
         { full.at / "vantelo", true, "the disk of " + (full.at / "vantelo").string() + " is full (" },
         { readOnly.at, false, "the folder " + readOnly.at.string() + " is not writable (Read-only file system)" },
-        { readOnly.at / "vantelo", false,
+        { readOnly.at / "vantelo",
+          false,
           "the folder " + (readOnly.at / "vantelo").string() + " cannot be made (Read-only file system)" },
-        { env.root / "home-file" / "vantelo", false,
+        { env.root / "home-file" / "vantelo",
+          false,
           "the folder " + (env.root / "home-file" / "vantelo").string() + " cannot be made (Not a directory)" },
     };
     for (const auto& c : cases)

@@ -29,7 +29,9 @@ BackdropImage plainRender (const BackdropParams& params)
         float r, g, b;
     };
     const auto mix = [] (C a, C b, float k) { return C { a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k }; };
-    const auto bytes = [] (uint32_t v) { return C { ((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f }; };
+    const auto bytes = [] (uint32_t v) {
+        return C { ((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f };
+    };
     const float pos[6] = { 0.0f, 0.25f, 0.5f, 0.7f, 0.9f, 1.0f };
     const uint32_t stops[6] = { 0x150113, 0x18051B, 0x16071D, 0x141425, 0x0A2C32, 0x0F343A };
 
@@ -107,7 +109,9 @@ TEST (BackdropRender, KnownPixelsOfTheDefaultAndAStyle)
 TEST (BackdropRender, EmptySizesGiveOnePixel)
 {
     const std::pair<BackdropParams, std::pair<uint32_t, uint32_t>> cases[] = {
-        { { 0, 0, 1.0f }, { 1, 1 } }, { { 0, 7, 1.0f }, { 1, 7 } }, { { 9, 0, 2.0f }, { 9, 1 } },
+        { { 0, 0, 1.0f }, { 1, 1 } },
+        { { 0, 7, 1.0f }, { 1, 7 } },
+        { { 9, 0, 2.0f }, { 9, 1 } },
     };
     for (const auto& [params, size] : cases)
     {
@@ -121,10 +125,7 @@ TEST (BackdropRender, EmptySizesGiveOnePixel)
 TEST (BackdropRender, MatchesAPlainPerPixelRenderByteForByte)
 {
     const BackdropParams paramSets[] = {
-        { 1400, 860, 1.0f },
-        { 700, 450, 2.0f, 0x5A67D8, 0x6B46C1 },
-        { 333, 1001, 1.25f, 0xD53F8C, 0x805AD5 },
-        { 37, 3, 1.0f },
+        { 1400, 860, 1.0f }, { 700, 450, 2.0f, 0x5A67D8, 0x6B46C1 }, { 333, 1001, 1.25f, 0xD53F8C, 0x805AD5 }, { 37, 3, 1.0f },
         { 1, 1, 1.0f },
     };
     for (const auto& params : paramSets)
@@ -148,5 +149,5 @@ TEST (BackdropRender, ParamsEquality)
     EXPECT_NE (a, b);
     a.scale = b.scale = std::nanf ("");
     b.color1 = a.color1;
-    EXPECT_NE (a, b);  // a NaN scale never compares equal
+    EXPECT_NE (a, b); // a NaN scale never compares equal
 }

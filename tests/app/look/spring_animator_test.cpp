@@ -32,10 +32,11 @@ TEST (SpringAnimator, PresetsSettleFromOneSideInTheirTickCounts)
         SpringAnimator springs;
         std::vector<float> values;
         int completed = 0;
-        springs.animate ("k", 0.0f, 1.0f, curve, [&] (float v) { values.push_back (v); }, [&] { ++completed; });
+        springs.animate (
+            "k", 0.0f, 1.0f, curve, [&] (float v) { values.push_back (v); }, [&] { ++completed; });
         EXPECT_EQ (stepsToSettle (springs), ticks);
         ASSERT_EQ (values.size(), static_cast<size_t> (ticks));
-        EXPECT_EQ (values.back(), 1.0f);  // exactly the target on the settling tick
+        EXPECT_EQ (values.back(), 1.0f); // exactly the target on the settling tick
         EXPECT_EQ (completed, 1);
         for (size_t i = 0; i < values.size(); ++i)
         {
@@ -64,24 +65,33 @@ TEST (SpringAnimator, ImmediatePathAndReplacement)
 {
     SpringAnimator springs;
     std::vector<std::string> log;
-    springs.animate ("a", 0.5f, 0.5005f, presets::standard, [&] (float v) { log.push_back ("a " + std::to_string (v)); },
-                     [&] { log.push_back ("a done"); });
+    springs.animate (
+        "a",
+        0.5f,
+        0.5005f,
+        presets::standard,
+        [&] (float v) { log.push_back ("a " + std::to_string (v)); },
+        [&] { log.push_back ("a done"); });
     EXPECT_EQ (log, (std::vector<std::string> { "a " + std::to_string (0.5005f), "a done" }));
     EXPECT_TRUE (springs.empty());
 
     // Replacing a running key drops the old one without its completion.
     log.clear();
-    springs.animate ("b", 0.0f, 1.0f, presets::standard, [&] (float) { log.push_back ("old"); }, [&] { log.push_back ("old done"); });
+    springs.animate (
+        "b", 0.0f, 1.0f, presets::standard, [&] (float) { log.push_back ("old"); }, [&] { log.push_back ("old done"); });
     springs.step();
-    springs.animate ("b", 0.0f, 2.0f, presets::standard, [&] (float) {}, [&] { log.push_back ("new done"); });
+    springs.animate (
+        "b", 0.0f, 2.0f, presets::standard, [&] (float) {}, [&] { log.push_back ("new done"); });
     EXPECT_EQ (springs.size(), 1u);
     stepsToSettle (springs);
     EXPECT_EQ (log, (std::vector<std::string> { "old", "new done" }));
 
     // Two keys run side by side.
     int doneA = 0, doneB = 0;
-    springs.animate ("a", 0.0f, 1.0f, presets::standard, [] (float) {}, [&] { ++doneA; });
-    springs.animate ("b", 0.0f, 1.0f, presets::waveformBar, [] (float) {}, [&] { ++doneB; });
+    springs.animate (
+        "a", 0.0f, 1.0f, presets::standard, [] (float) {}, [&] { ++doneA; });
+    springs.animate (
+        "b", 0.0f, 1.0f, presets::waveformBar, [] (float) {}, [&] { ++doneB; });
     EXPECT_EQ (springs.size(), 2u);
     EXPECT_EQ (stepsToSettle (springs), 30);
     EXPECT_EQ (doneA, 1);
@@ -94,10 +104,17 @@ TEST (SpringAnimator, CallbacksMayStartAndReplaceAnimationsDuringAStep)
     std::vector<std::string> log;
     // "first" completes and starts a follow-up of its own key; "second" replaces "third"
     // from its first update; "third" must get no callback after that.
-    springs.animate ("first", 0.0f, 0.0005f + 0.001f, presets::standard, [&] (float) { log.push_back ("first"); }, [&] {
-        log.push_back ("first done");
-        springs.animate ("first", 0.0f, 1.0f, presets::standard, [&] (float) {}, [&] { log.push_back ("follow-up done"); });
-    });
+    springs.animate (
+        "first",
+        0.0f,
+        0.0005f + 0.001f,
+        presets::standard,
+        [&] (float) { log.push_back ("first"); },
+        [&] {
+            log.push_back ("first done");
+            springs.animate (
+                "first", 0.0f, 1.0f, presets::standard, [&] (float) {}, [&] { log.push_back ("follow-up done"); });
+        });
     bool replaced = false;
     springs.animate ("second", 0.0f, 1.0f, presets::standard, [&] (float) {
         if (! replaced)
@@ -106,11 +123,12 @@ TEST (SpringAnimator, CallbacksMayStartAndReplaceAnimationsDuringAStep)
             springs.animate ("third", 5.0f, 5.0f, presets::standard, [&] (float) { log.push_back ("third now"); });
         }
     });
-    springs.animate ("third", 0.0f, 1.0f, presets::standard, [&] (float) { log.push_back ("third"); }, [&] { log.push_back ("third done"); });
+    springs.animate (
+        "third", 0.0f, 1.0f, presets::standard, [&] (float) { log.push_back ("third"); }, [&] { log.push_back ("third done"); });
 
     const bool empty = springs.step();
     EXPECT_FALSE (empty);
-    EXPECT_TRUE (springs.isRunning ("first"));  // the follow-up, appended after the pass
+    EXPECT_TRUE (springs.isRunning ("first")); // the follow-up, appended after the pass
     EXPECT_FALSE (springs.isRunning ("third"));
     stepsToSettle (springs);
     EXPECT_EQ (std::count (log.begin(), log.end(), "third"), 0);

@@ -23,10 +23,10 @@ TEST (Theme, StyleTableMatchesIdsExactly)
         uint32_t accent, c0, c1;
     };
     const Row rows[] = {
-        { "random", 0x00C7A1, 0x38B2AC, 0x4FD1C5 },   { "lumineux", 0x00C7A1, 0x4FD1C5, 0x805AD5 },
-        { "choral", 0x79AAFF, 0x5A67D8, 0x6B46C1 },   { "sacred", 0xF19000, 0xB7791F, 0x742A2A },
+        { "random", 0x00C7A1, 0x38B2AC, 0x4FD1C5 },        { "lumineux", 0x00C7A1, 0x4FD1C5, 0x805AD5 },
+        { "choral", 0x79AAFF, 0x5A67D8, 0x6B46C1 },        { "sacred", 0xF19000, 0xB7791F, 0x742A2A },
         { "drone_profond", 0xB296FF, 0x1A202C, 0x553C9A }, { "", 0x00C7A1, 0x38B2AC, 0x4FD1C5 },
-        { "Lumineux", 0x00C7A1, 0x38B2AC, 0x4FD1C5 }, { "lumineux ", 0x00C7A1, 0x38B2AC, 0x4FD1C5 },
+        { "Lumineux", 0x00C7A1, 0x38B2AC, 0x4FD1C5 },      { "lumineux ", 0x00C7A1, 0x38B2AC, 0x4FD1C5 },
     };
     for (const auto& r : rows)
     {

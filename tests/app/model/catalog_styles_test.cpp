@@ -17,9 +17,9 @@ TEST (StyleCatalog, ListsTheStylesInGridOrder)
 {
     const auto& styles = Models::allStyles();
     ASSERT_EQ (styles.size(), 22u);
-    const char* ids[] = { "random", "lumineux", "sombre", "chaud", "spatial", "vintage", "choral", "minimal",
-                          "aquatique", "spectral", "evolutif", "resonant", "retro", "brumeux", "pulsant", "alien",
-                          "nuage", "organique", "drone_profond", "cristallin", "chimera", "sacred" };
+    const char* ids[] = { "random",    "lumineux",  "sombre",        "chaud",      "spatial", "vintage", "choral",  "minimal",
+                          "aquatique", "spectral",  "evolutif",      "resonant",   "retro",   "brumeux", "pulsant", "alien",
+                          "nuage",     "organique", "drone_profond", "cristallin", "chimera", "sacred" };
     for (size_t i = 0; i < styles.size(); ++i)
     {
         EXPECT_EQ (styles[i].id, ids[i]);
@@ -74,8 +74,8 @@ TEST (StyleCatalog, EveryStyleNamesCatalogModulesAndItsOwnMacro)
             EXPECT_NE (Models::findModule (m), nullptr) << m;
         const auto* macro = Models::findModule (s.macroModule);
         ASSERT_NE (macro, nullptr);
-        EXPECT_TRUE (std::any_of (macro->params.begin(), macro->params.end(),
-                                  [&] (const ModuleParameterDef& p) { return p.id == s.macroParam; }));
+        EXPECT_TRUE (std::any_of (
+            macro->params.begin(), macro->params.end(), [&] (const ModuleParameterDef& p) { return p.id == s.macroParam; }));
         if (! s.isRandom)
         {
             EXPECT_NE (std::find (s.modules.begin(), s.modules.end(), s.macroModule), s.modules.end());
@@ -144,8 +144,8 @@ std::string joined (const std::vector<std::string>& ids)
     return out;
 }
 
-std::vector<std::string> engineChain (const std::string& styleId, const char* presetId, int chaos, int brightness,
-                                      float minutes, const InputTone& tone)
+std::vector<std::string> engineChain (const std::string& styleId, const char* presetId, int chaos, int brightness, float minutes,
+                                      const InputTone& tone)
 {
     return planDreamscape (styleId.c_str(), presetId, chaos, brightness, 50, minutes, 12345u, tone).chain;
 }

@@ -100,8 +100,9 @@ TEST (ChainCodec, EncodesTheKnownExamples)
 {
     const std::string normalize = ChainCodec::encode ({ item ("normalize", { { "target_db", -3.0f } }) }, 42);
     EXPECT_EQ (normalize, "K6cPiED08Zr3sdyq4uOFhyl");
-    EXPECT_EQ (codeBytes (normalize), (std::vector<uint8_t> { 0xA0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xA1,
-                                                               0x88, 0x0C, 0x66, 0x02, 0x00, 0x00, 0x00, 0x6B }));
+    EXPECT_EQ (codeBytes (normalize),
+               (std::vector<uint8_t> {
+                   0xA0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xA1, 0x88, 0x0C, 0x66, 0x02, 0x00, 0x00, 0x00, 0x6B }));
 
     const auto decoded = ChainCodec::decode (normalize);
     ASSERT_TRUE (decoded.has_value());
@@ -112,8 +113,7 @@ TEST (ChainCodec, EncodesTheKnownExamples)
     EXPECT_FALSE (decoded->items[0].bypassed);
     EXPECT_EQ (decoded->items[0].params, (std::unordered_map<std::string, float> { { "target_db", -3.0f } }));
 
-    const std::string reverb =
-        ChainCodec::encode ({ item ("reverb", { { "wet", 0.5f }, { "wet@1", 0.75f } }, true) }, 42);
+    const std::string reverb = ChainCodec::encode ({ item ("reverb", { { "wet", 0.5f }, { "wet@1", 0.75f } }, true) }, 42);
     EXPECT_EQ (reverb, "1WGKzBknMtxqpqbTohDaCl4UHaBfQ");
     const auto back = ChainCodec::decode (reverb);
     ASSERT_TRUE (back.has_value());
@@ -156,8 +156,7 @@ TEST (ChainCodec, RoundTripsChainsOfEveryCatalogModule)
             EXPECT_EQ (got.module, chain[i].module);
             EXPECT_EQ (got.bypassed, chain[i].bypassed);
             EXPECT_FALSE (got.expanded);
-            EXPECT_EQ (got.stereoSpread,
-                       Models::isSpatialModule (got.module) ? Models::inferStereoSpread (chain[i]) : 0.0f);
+            EXPECT_EQ (got.stereoSpread, Models::isSpatialModule (got.module) ? Models::inferStereoSpread (chain[i]) : 0.0f);
             ASSERT_EQ (got.params.size(), chain[i].params.size());
             for (const auto& [name, value] : chain[i].params)
                 EXPECT_EQ (std::bit_cast<uint32_t> (got.params.at (name)), std::bit_cast<uint32_t> (value)) << name;
@@ -187,13 +186,13 @@ TEST (ChainCodec, RefusesChainsItCannotCarryWhole)
 TEST (ChainCodec, LeavesOutKeysItCannotCarry)
 {
     const auto code = ChainCodec::encode (
-        { item ("delay", { { "wet", 0.4f }, { "feedback@1", 0.3f }, { "wet@2", 0.1f }, { "custom", 5.0f },
-                           { "a@b", 1.0f }, { "width", 0.7f } }) },
+        { item (
+            "delay",
+            { { "wet", 0.4f }, { "feedback@1", 0.3f }, { "wet@2", 0.1f }, { "custom", 5.0f }, { "a@b", 1.0f }, { "width", 0.7f } }) },
         9);
     const auto decoded = ChainCodec::decode (code);
     ASSERT_TRUE (decoded.has_value());
-    EXPECT_EQ (decoded->items[0].params,
-               (std::unordered_map<std::string, float> { { "wet", 0.4f }, { "width", 0.7f } }));
+    EXPECT_EQ (decoded->items[0].params, (std::unordered_map<std::string, float> { { "wet", 0.4f }, { "width", 0.7f } }));
 }
 
 TEST (ChainCodec, CarriesTheLongestPossibleCode)
@@ -232,8 +231,7 @@ TEST (ChainCodec, RejectsMalformedTexts)
     auto data = codeBytes (valid);
     data.pop_back();
 
-    auto mutated = [&] (size_t byte, uint8_t value)
-    {
+    auto mutated = [&] (size_t byte, uint8_t value) {
         auto d = data;
         d[byte] = value;
         return withCrc (d);
@@ -245,10 +243,10 @@ TEST (ChainCodec, RejectsMalformedTexts)
         "0",
         "K6cPiED08Zr3sdyq4uOFhy l",
         "K6cPiED08Zr3sdyq4uOFhy-",
-        "0" + valid,                        // the first byte becomes zero
+        "0" + valid, // the first byte becomes zero
         valid.substr (0, valid.size() - 1), // truncated
-        mutated (0, 0x90),                  // version 9
-        std::string (20000, 'z'),           // far longer than any code
+        mutated (0, 0x90), // version 9
+        std::string (20000, 'z'), // far longer than any code
     };
     {
         auto corrupt = valid;
@@ -264,8 +262,8 @@ TEST (ChainCodec, RejectsMalformedTexts)
     // Texts with a sound header whose items are wrong: isUSeed does not look at items.
     std::vector<std::string> badItems = {
         withCrc ({ data.begin(), data.begin() + 10 }), // cut inside the first item
-        mutated (8, 0xA0),                             // count 0 (low nibble of byte 8)
-        mutated (9, 0x94),                             // module index 37
+        mutated (8, 0xA0), // count 0 (low nibble of byte 8)
+        mutated (9, 0x94), // module index 37
     };
     {
         // Parameter index 149: the index takes bits 85..92, the low 3 bits of byte 10
@@ -296,8 +294,9 @@ TEST (ChainCodec, RejectsMalformedTexts)
 
 TEST (ChainCodec, DoesNotPassOnNonFiniteValues)
 {
-    ChainItem odd = item ("reverb", { { "wet", NAN }, { "wet@1", 0.6f }, { "damping", 0.4f }, { "damping@1", INFINITY },
-                                      { "room_size", -INFINITY } });
+    ChainItem odd = item (
+        "reverb",
+        { { "wet", NAN }, { "wet@1", 0.6f }, { "damping", 0.4f }, { "damping@1", INFINITY }, { "room_size", -INFINITY } });
     const auto decoded = ChainCodec::decode (ChainCodec::encode ({ odd }, 3));
     ASSERT_TRUE (decoded.has_value());
     // The right value of a dropped parameter goes with it: alone it could not be shared on.

@@ -11,14 +11,10 @@ using namespace vantelo;
 TEST (ResolvedChain, RebuildsModulesWithDefaultsInTierOrder)
 {
     const std::vector<ResolvedParam> resolved {
-        { "normalize", "target_db", -4.5f },
-        { "reverb", "wet", 0.5f },
-        { "reverb", "wet@1", 0.75f },
-        { "not_a_module", "x", 1.0f },
-        { "paulstretch", "__present__", 0.0f },
-        { "compressor", "ratio", 3.0f },
-        { "compressor", "ratio", 5.0f },
-        { "compressor", "extra", 2.0f },
+        { "normalize", "target_db", -4.5f },    { "reverb", "wet", 0.5f },
+        { "reverb", "wet@1", 0.75f },           { "not_a_module", "x", 1.0f },
+        { "paulstretch", "__present__", 0.0f }, { "compressor", "ratio", 3.0f },
+        { "compressor", "ratio", 5.0f },        { "compressor", "extra", 2.0f },
         { "compressor", "ratio@1", 2.5f },
     };
     const auto chain = Models::buildChainFromResolvedParams (resolved);

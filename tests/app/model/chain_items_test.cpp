@@ -79,8 +79,7 @@ TEST (StereoSpread, RightValuesStayInsideTheBounds)
                 {
                     if (! (def.minValue < def.maxValue))
                         continue;
-                    const float r = Models::computeStereoR (0, module.id, def.id, left, spread, def.minValue,
-                                                            def.maxValue);
+                    const float r = Models::computeStereoR (0, module.id, def.id, left, spread, def.minValue, def.maxValue);
                     EXPECT_GE (r, def.minValue) << module.id << "." << def.id << " left " << left;
                     EXPECT_LE (r, def.maxValue) << module.id << "." << def.id << " left " << left;
                 }
@@ -109,7 +108,7 @@ TEST (StereoSpread, InfersTheSpreadFromLeftRightPairs)
     // Offsets that computeStereoR made unclamped read back as |d| * spread.
     ChainItem delay = Models::makeManualChainItem ("delay", 0);
     for (const auto& def : Models::findModule ("delay")->params)
-        delay.params[def.id + "@1"] = Models::computeStereoR (0, "delay", def.id, delay.params[def.id], 0.0f,
-                                                              def.minValue, def.maxValue);
+        delay.params[def.id + "@1"] = Models::computeStereoR (
+            0, "delay", def.id, delay.params[def.id], 0.0f, def.minValue, def.maxValue);
     EXPECT_EQ (Models::inferStereoSpread (delay), 0.0f);
 }

@@ -16,8 +16,7 @@ TEST (ChainJson, WritesCompactSortedText)
     EXPECT_EQ (Models::serializeChain ({ reverb }),
                R"([{"bypassed":false,"module":"reverb","params":{"wet":0.5,"wet@1":0.75},"stereo_spread":0.5}])");
 
-    ChainItem numbers { 0, "paulstretch", { { "window_size_sec", 0.3f }, { "stretch_factor", 30.0f } }, false, true,
-                        0.0f };
+    ChainItem numbers { 0, "paulstretch", { { "window_size_sec", 0.3f }, { "stretch_factor", 30.0f } }, false, true, 0.0f };
     EXPECT_EQ (Models::serializeChain ({ numbers }),
                R"([{"bypassed":true,"module":"paulstretch","params":{"stretch_factor":30.0,)"
                R"("window_size_sec":0.30000001192092896}}])");
@@ -92,8 +91,7 @@ TEST (ChainJson, DropsWhatItCannotUse)
 
 TEST (ChainJson, ReadsAnythingButAnArrayAsEmpty)
 {
-    for (const char* text : { "", "[]", R"({"module":"reverb"})", "not json", "[1,2", "[] []", "/* c */ []", "null",
-                              "\"[]\"" })
+    for (const char* text : { "", "[]", R"({"module":"reverb"})", "not json", "[1,2", "[] []", "/* c */ []", "null", "\"[]\"" })
     {
         EXPECT_TRUE (Models::deserializeChain (text).empty()) << text;
         EXPECT_EQ (Models::countModules (text), 0) << text;

@@ -49,8 +49,7 @@ bool onStepGrid (float value, const ModuleParameterDef& def)
 TEST (SeededChains, KnownSeedsGiveKnownChains)
 {
     const auto one = Models::generateChainFromSeed (1);
-    EXPECT_EQ (modulesOf (one),
-               (std::vector<std::string> { "paulstretch", "highpass", "spectral_blur", "shimmer_reverb" }));
+    EXPECT_EQ (modulesOf (one), (std::vector<std::string> { "paulstretch", "highpass", "spectral_blur", "shimmer_reverb" }));
     for (size_t i = 0; i < one.size(); ++i)
         EXPECT_EQ (one[i].id, static_cast<int> (i));
     EXPECT_EQ (one[0].params.at ("stretch_factor"), 64.0f);
@@ -68,8 +67,8 @@ TEST (SeededChains, KnownSeedsGiveKnownChains)
 
 TEST (SeededChains, EveryChainKeepsTheRules)
 {
-    const auto& excluded = std::vector<std::string> { "normalize", "fade", "reverse", "stutter",
-                                                      "glitch", "frequency_shifter", "ring_mod" };
+    const auto& excluded = std::vector<std::string> { "normalize",         "fade",    "reverse", "stutter", "glitch",
+                                                      "frequency_shifter", "ring_mod" };
     for (uint32_t seed : { 0u, 1u, 2u, 3u, 7u, 42u, 99u, 1000u, 65535u, 123456789u, 0xFFFFFFFFu, 0x80000000u })
     {
         for (uint32_t offset = 0; offset < 40; ++offset)
@@ -121,8 +120,8 @@ TEST (SeededChains, EveryChainKeepsTheRules)
 TEST (LegacySeeds, RebuildTheStyleChainWithTheSliderValue)
 {
     const auto chain = Models::generateFromLegacySeed (40, 1, "choral", 20, 0);
-    EXPECT_EQ (modulesOf (chain), (std::vector<std::string> { "paulstretch", "lowpass", "formant", "reverb",
-                                                              "stereo_width", "breathing" }));
+    EXPECT_EQ (modulesOf (chain),
+               (std::vector<std::string> { "paulstretch", "lowpass", "formant", "reverb", "stereo_width", "breathing" }));
     for (size_t i = 0; i < chain.size(); ++i)
         EXPECT_EQ (chain[i].id, static_cast<int> (i));
     EXPECT_EQ (chain[0].params.at ("stretch_factor"), 22.4f); // not snapped to the step of 1
@@ -173,14 +172,13 @@ TEST (LegacySeeds, PercentSlidersDriveAFractionOfTheParameter)
 {
     // A "%" slider used to land every value at the parameter's maximum.
     const auto retro = Models::generateFromLegacySeed (35, 5, "retro", 30, 20);
-    const auto shimmer = std::find_if (retro.begin(), retro.end(),
-                                       [] (const ChainItem& i) { return i.module == "shimmer_reverb"; });
+    const auto shimmer = std::find_if (retro.begin(), retro.end(), [] (const ChainItem& i) { return i.module == "shimmer_reverb"; });
     ASSERT_NE (shimmer, retro.end());
     EXPECT_FLOAT_EQ (shimmer->params.at ("shimmer_amount"), 0.245f); // (30% of 65 + 5) / 100
 
     const auto chimera = Models::generateFromLegacySeed (55, 5, "chimera", 65, 0);
-    const auto cross = std::find_if (chimera.begin(), chimera.end(),
-                                     [] (const ChainItem& i) { return i.module == "spectral_crosssynth"; });
+    const auto cross = std::find_if (
+        chimera.begin(), chimera.end(), [] (const ChainItem& i) { return i.module == "spectral_crosssynth"; });
     ASSERT_NE (cross, chimera.end());
     EXPECT_FLOAT_EQ (cross->params.at ("morph_depth"), 0.65f);
     const auto* def = findParam ("spectral_crosssynth", "morph_depth");

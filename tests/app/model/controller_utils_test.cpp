@@ -45,8 +45,14 @@ TEST (ControllerUtils, ProgressOnlyMovesForward)
 TEST (ControllerUtils, PrettyModuleNames)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "spectral_freeze", "Spectral Freeze" }, { "ring_mod", "Ring Mod" }, { "eq_parametric", "Eq Parametric" },
-        { "3d_field", "3D Field" }, { "", "" }, { "paulstretch", "Dizizezid" }, { "a__b", "A  B" }, { "mIxed_CASE", "MIxed CASE" },
+        { "spectral_freeze", "Spectral Freeze" },
+        { "ring_mod", "Ring Mod" },
+        { "eq_parametric", "Eq Parametric" },
+        { "3d_field", "3D Field" },
+        { "", "" },
+        { "paulstretch", "Dizizezid" },
+        { "a__b", "A  B" },
+        { "mIxed_CASE", "MIxed CASE" },
         { "tEST", "TEST" },
     };
     for (const auto& [id, name] : cases)
@@ -67,8 +73,8 @@ TEST (ControllerUtils, ResultDisplayNames)
 TEST (ControllerUtils, FormatDuration)
 {
     const std::pair<float, const char*> cases[] = {
-        { 0.0f, "0:00" }, { 59.9f, "0:59" }, { 61.0f, "1:01" }, { 3600.0f, "60:00" }, { -0.5f, "0:00" },
-        { notANumber, "0:00" }, { infinity, "0:00" }, { -infinity, "0:00" },
+        { 0.0f, "0:00" },  { 59.9f, "0:59" },      { 61.0f, "1:01" },    { 3600.0f, "60:00" },
+        { -0.5f, "0:00" }, { notANumber, "0:00" }, { infinity, "0:00" }, { -infinity, "0:00" },
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ (CU::formatDuration (seconds), text) << seconds;

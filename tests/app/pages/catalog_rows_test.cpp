@@ -42,9 +42,10 @@ const CatalogCard* entry (const CatalogView& view, const std::string& id)
 }
 } // namespace
 
-static const std::vector<std::string> fullShape { "TIME STRETCH", "2", "FILTER", "3", "SPATIAL", "3", "3", "SPECTRAL", "3", "1",
-                                           "MODULATION", "3", "3", "1", "PITCH", "3", "3", "1", "DISTORTION", "3",
-                                           "1", "DYNAMICS", "2", "UTILITY", "2" };
+static const std::vector<std::string> fullShape { "TIME STRETCH", "2", "FILTER",  "3",          "SPATIAL",    "3", "3",
+                                                  "SPECTRAL",     "3", "1",       "MODULATION", "3",          "3", "1",
+                                                  "PITCH",        "3", "3",       "1",          "DISTORTION", "3", "1",
+                                                  "DYNAMICS",     "2", "UTILITY", "2" };
 
 TEST (CatalogRows, FiltersAndGroupsByChainAndSearch)
 {
@@ -123,9 +124,14 @@ TEST (CatalogRows, EmptyChainOffersTheSourcesWithTheirTexts)
 
     ASSERT_EQ (view.entries.size(), 2u);
     EXPECT_EQ (view.entries[0].category, "Time Stretch");
-    EXPECT_EQ (view.entries[0], (CatalogCard { "paulstretch", "Dizizezid",
-                                               "Extreme time-stretching (12-100x) via FFT phase randomization",
-                                               "Time Stretch", 0xFF8B5CF6, true, "" }));
+    EXPECT_EQ (view.entries[0],
+               (CatalogCard { "paulstretch",
+                              "Dizizezid",
+                              "Extreme time-stretching (12-100x) via FFT phase randomization",
+                              "Time Stretch",
+                              0xFF8B5CF6,
+                              true,
+                              "" }));
 }
 
 TEST (CatalogRows, FullCatalogMarksWhatCannotBeAdded)

@@ -49,7 +49,8 @@ struct Harness
         h.setSeedText = [this] (const std::string& s) { seedText = s; };
         h.chainHash = [this] { return hash; };
         h.setChainHash = [this] (uint32_t v) { hash = v; };
-        editor = std::make_unique<ChainEditor> (h, [this] { return now; }, [] { return 12345u; });
+        editor = std::make_unique<ChainEditor> (
+            h, [this] { return now; }, [] { return 12345u; });
     }
 
     ChainEditor* operator->() { return editor.get(); }
@@ -119,17 +120,18 @@ TEST (ChainEditor, AddsKeepIdsUniqueAndTheChainInTierOrder)
     h->removeItem (0);
     h->toggleBypass (0);
     h->toggleExpand (0);
-    EXPECT_EQ (h.log, (std::vector<std::string> { "rows", "catalog", "seed", "rows", "seed", "rows", "catalog", "seed",
-                                                  "rows", "seed", "rows" }));
+    EXPECT_EQ (h.log,
+               (std::vector<std::string> {
+                   "rows", "catalog", "seed", "rows", "seed", "rows", "catalog", "seed", "rows", "seed", "rows" }));
 }
 
 TEST (ChainEditor, SortIsStableAndPutsUnknownModulesLast)
 {
     // More than 16 items of mixed tiers, with modules the catalog does not know in between.
     std::vector<ChainItem> chain;
-    const char* modules[] = { "compressor", "mystery", "reverb", "lowpass", "delay", "ghost", "paulstretch", "chorus",
-                              "fade",       "phaser",  "highpass", "pitch", "normalize", "tremolo", "glitch", "stutter",
-                              "bitcrush",   "spectral_blur", "breathing", "reverse" };
+    const char* modules[] = { "compressor", "mystery", "reverb",   "lowpass",       "delay",     "ghost",     "paulstretch",
+                              "chorus",     "fade",    "phaser",   "highpass",      "pitch",     "normalize", "tremolo",
+                              "glitch",     "stutter", "bitcrush", "spectral_blur", "breathing", "reverse" };
     int id = 0;
     for (const char* m : modules)
         chain.push_back (itemOf (m, id++));
@@ -174,7 +176,10 @@ TEST (ChainEditor, MovesRemovesAndBypassesAddressChainPositions)
     EXPECT_EQ (h.modules(), (std::vector<std::string> { "lowpass", "paulstretch", "eq_parametric", "tape_saturation" }));
 
     const size_t steps = h.undoCount();
-    struct Case { int from, to; };
+    struct Case
+    {
+        int from, to;
+    };
     for (const auto c : { Case { 1, 1 }, Case { 0, 4 }, Case { -1, 0 }, Case { 4, 0 } })
         EXPECT_FALSE (h->moveItem (c.from, c.to)) << c.from << " " << c.to;
     for (int bad : { -1, 4 })
@@ -187,7 +192,8 @@ TEST (ChainEditor, MovesRemovesAndBypassesAddressChainPositions)
 
     // The next add sorts the moved item back into its tier.
     h.addAll ({ "compressor" });
-    EXPECT_EQ (h.modules(), (std::vector<std::string> { "paulstretch", "lowpass", "eq_parametric", "tape_saturation", "compressor" }));
+    EXPECT_EQ (h.modules(),
+               (std::vector<std::string> { "paulstretch", "lowpass", "eq_parametric", "tape_saturation", "compressor" }));
 }
 
 TEST (ChainEditor, SnapsToTheStepGridAndClamps)
@@ -201,10 +207,19 @@ TEST (ChainEditor, SnapsToTheStepGridAndClamps)
     ModuleParameterDef offset = quarter;
     offset.minValue = 0.1f;
     offset.maxValue = 1.1f;
-    struct Case { const ModuleParameterDef& def; float in, out; };
-    for (const auto c : { Case { quarter, 0.6f, 0.5f }, Case { quarter, 1.3f, 1.0f }, Case { quarter, -0.2f, 0.0f },
-                          Case { quarter, 0.625f, 0.75f }, Case { quarter, 0.125f, 0.25f }, Case { free, 7.5f, 7.5f },
-                          Case { free, -3.0f, -3.0f }, Case { offset, 0.3f, 0.35f } })
+    struct Case
+    {
+        const ModuleParameterDef& def;
+        float in, out;
+    };
+    for (const auto c : { Case { quarter, 0.6f, 0.5f },
+                          Case { quarter, 1.3f, 1.0f },
+                          Case { quarter, -0.2f, 0.0f },
+                          Case { quarter, 0.625f, 0.75f },
+                          Case { quarter, 0.125f, 0.25f },
+                          Case { free, 7.5f, 7.5f },
+                          Case { free, -3.0f, -3.0f },
+                          Case { offset, 0.3f, 0.35f } })
         EXPECT_FLOAT_EQ (ChainEditor::snapToStep (c.in, c.def), c.out) << c.in;
 }
 
@@ -231,8 +246,7 @@ TEST (ChainEditor, ParameterChangesStoreSnappedValuesAndRightChannels)
         EXPECT_LE (h.item (1).params.at (def.id + "@1"), def.maxValue);
     }
     h->setParam (1, wet, 0.8f);
-    EXPECT_FLOAT_EQ (h.item (1).params.at ("wet@1"),
-                     Models::computeStereoR (0, "reverb", "wet", 0.8f, 1.0f, 0.2f, 0.92f));
+    EXPECT_FLOAT_EQ (h.item (1).params.at ("wet@1"), Models::computeStereoR (0, "reverb", "wet", 0.8f, 1.0f, 0.2f, 0.92f));
     h->setStereoSpread (1, -3.0f);
     EXPECT_FLOAT_EQ (h.item (1).stereoSpread, 0.0f);
     for (const auto& [key, value] : h.item (1).params)
@@ -241,12 +255,12 @@ TEST (ChainEditor, ParameterChangesStoreSnappedValuesAndRightChannels)
     // Calls that change nothing and take no undo step.
     const size_t steps = h.undoCount();
     h.now += 1s;
-    EXPECT_FALSE (h->setStereoSpread (0, 0.5f));          // not spatial
+    EXPECT_FALSE (h->setStereoSpread (0, 0.5f)); // not spatial
     EXPECT_FALSE (h->setStereoSpread (1, std::nanf ("")));
     EXPECT_FALSE (h->setParam (1, 99, 0.5f));
     EXPECT_FALSE (h->setParam (2, 0, 0.5f));
     EXPECT_FALSE (h->setParam (1, wet, INFINITY));
-    EXPECT_FALSE (h->rollPhaseSeed (0, 0));               // stretch_factor is no phase seed
+    EXPECT_FALSE (h->rollPhaseSeed (0, 0)); // stretch_factor is no phase seed
     EXPECT_EQ (h.undoCount(), steps);
 }
 

@@ -46,16 +46,20 @@ TEST (DreamscapeChoice, CardDateKeepsTheDayOfAFullDate)
 
 TEST (DreamscapeChoice, SeedTextReadsLeadingDigitsAndKeepsTheLow32Bits)
 {
-    const struct { const char* text; uint32_t seed; } cases[] = {
+    const struct
+    {
+        const char* text;
+        uint32_t seed;
+    } cases[] = {
         { "12345", 12345u },
         { "  42abc", 42u },
         { "4294967295", 4294967295u },
-        { "4294967296", 0u },                     // 2^32: low bits are 0
+        { "4294967296", 0u }, // 2^32: low bits are 0
         { "4294967297", 1u },
-        { "18446744073709551615", 4294967295u },  // 2^64 - 1 fits
-        { "18446744073709551616", 0u },           // does not fit in 64 bits
+        { "18446744073709551615", 4294967295u }, // 2^64 - 1 fits
+        { "18446744073709551616", 0u }, // does not fit in 64 bits
         { "", 0u },
-        { "VNT-abc", 0u },                        // a chain code is no number
+        { "VNT-abc", 0u }, // a chain code is no number
         { "-5", 0u },
         { "+5", 0u },
     };
@@ -183,7 +187,7 @@ TEST (DreamscapeChoice, ShownMinutesAreTheReadoutsTenths)
     const std::pair<double, double> cases[] = {
         { 13.417845726013184, 13.4 }, // an older preset's stored value
         { 0.5549, 0.6 },
-        { 0.55, 0.6 },               // the float's half rounds away from zero
+        { 0.55, 0.6 }, // the float's half rounds away from zero
         { 1.35, 1.4 },
         { 1.4499, 1.4 },
         { 0.5, 0.5 },
@@ -203,7 +207,8 @@ TEST (DreamscapeChoice, ShownMinutesAreTheReadoutsTenths)
         EXPECT_GE (static_cast<double> (run), shown) << slider;
         EXPECT_LE (static_cast<double> (run) - shown, 4e-6 * shown) << slider;
         for (const int rate : { 44100, 48000 })
-            EXPECT_GE (static_cast<int64_t> (rate * (static_cast<double> (run) * 60.0)), static_cast<int64_t> (std::llround (rate * shown * 60.0)))
+            EXPECT_GE (static_cast<int64_t> (rate * (static_cast<double> (run) * 60.0)),
+                       static_cast<int64_t> (std::llround (rate * shown * 60.0)))
                 << slider << " at " << rate;
     }
 }

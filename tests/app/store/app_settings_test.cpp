@@ -81,9 +81,21 @@ TEST (AppSettings, ReadRules)
         { R"({"exportFormat":1,"exportBitDepth":32})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
         { R"({"exportBitDepth":16.0})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
         { R"({"exportBitDepth":"16"})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
-        { R"({"windowX":1,"windowY":2,"windowWidth":0,"windowHeight":5})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
-        { R"({"windowX":-50,"windowY":2,"windowWidth":800,"windowHeight":600})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, true, false },
-        { R"({"windowX":1,"windowY":2,"windowWidth":4294967297,"windowHeight":600})", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, false },
+        { R"({"windowX":1,"windowY":2,"windowWidth":0,"windowHeight":5})",
+          vantelo::ExportFormat::wav,
+          vantelo::ExportBitDepth::bits24,
+          false,
+          false },
+        { R"({"windowX":-50,"windowY":2,"windowWidth":800,"windowHeight":600})",
+          vantelo::ExportFormat::wav,
+          vantelo::ExportBitDepth::bits24,
+          true,
+          false },
+        { R"({"windowX":1,"windowY":2,"windowWidth":4294967297,"windowHeight":600})",
+          vantelo::ExportFormat::wav,
+          vantelo::ExportBitDepth::bits24,
+          false,
+          false },
         { R"(["exportFormat","ogg"])", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, true },
         { R"({"exportFormat":"ogg"} x)", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, true },
         { "", vantelo::ExportFormat::wav, vantelo::ExportBitDepth::bits24, false, true },
@@ -130,7 +142,8 @@ TEST (AppSettings, AFileThatIsNoUseIsKeptAsideWithoutBeingRead)
         { "a FIFO", [&] { ASSERT_EQ (::mkfifo (file.c_str(), 0600), 0); } },
         { "a link to /dev/zero", [&] { fs::create_symlink ("/dev/zero", file); } },
         { "a folder", [&] { fs::create_directories (file); } },
-        { "sparse, 4 GB", [&] {
+        { "sparse, 4 GB",
+          [&] {
               ScratchConfig::write (file, "{");
               fs::resize_file (file, 4ull << 30);
           } },
@@ -141,7 +154,8 @@ TEST (AppSettings, AFileThatIsNoUseIsKeptAsideWithoutBeingRead)
         SCOPED_TRACE (c.what);
         fs::create_directories (scratch.configDir());
         c.make();
-        struct stat before {};
+        struct stat before
+        {};
         ASSERT_EQ (::lstat (file.c_str(), &before), 0);
         AppSettings s;
         testing::internal::CaptureStderr();
@@ -150,7 +164,8 @@ TEST (AppSettings, AFileThatIsNoUseIsKeptAsideWithoutBeingRead)
         EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE (err.find ("; it is kept as app-settings.json.damaged"), std::string::npos) << err;
         EXPECT_TRUE (s.lastInputDir.empty());
-        struct stat aside {};
+        struct stat aside
+        {};
         ASSERT_EQ (::lstat ((file.string() + ".damaged").c_str(), &aside), 0);
         EXPECT_EQ (aside.st_ino, before.st_ino);
         // The next change writes a plain file in its place.
@@ -203,7 +218,7 @@ TEST (AppSettings, FolderNameThatIsNotUtf8DoesNotStopLaterSaves)
     AppSettings s;
     s.setLastInputDir ("/music/\xFF\xFE");
     s.setExportFormat (vantelo::ExportFormat::ogg);
-    EXPECT_EQ (s.lastInputDir, "/music/\xFF\xFE");  // kept byte-exact for this session
+    EXPECT_EQ (s.lastInputDir, "/music/\xFF\xFE"); // kept byte-exact for this session
     AppSettings again;
     again.load();
     EXPECT_EQ (again.exportFormat, vantelo::ExportFormat::ogg);
@@ -238,7 +253,8 @@ TEST (AppSettings, RewriteKeepsTheFilesPermissions)
     s.setExportFormat (vantelo::ExportFormat::flac);
     ASSERT_EQ (chmod (s.settingsPath.c_str(), 0600), 0);
     s.setExportFormat (vantelo::ExportFormat::aiff);
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ (stat (s.settingsPath.c_str(), &st), 0);
     EXPECT_EQ (st.st_mode & 07777, 0600u);
     EXPECT_NE (ScratchConfig::read (s.settingsPath).find ("\"aiff\""), std::string::npos);
@@ -317,7 +333,7 @@ TEST (AppSettings, ExportChoicesReportAFailedWriteAndKeepTheValue)
 TEST (AppSettings, BackgroundSavesLandInOrderAndReportFailures)
 {
     ScratchConfig scratch ("settings");
-    std::vector<std::pair<bool, std::string>> outcomes;  // written on the writer thread, read after a flush
+    std::vector<std::pair<bool, std::string>> outcomes; // written on the writer thread, read after a flush
     const auto record = [&] (bool written, const std::string& reason) { outcomes.emplace_back (written, reason); };
     {
         AppSettings s;

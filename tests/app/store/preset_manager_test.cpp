@@ -117,10 +117,15 @@ TEST_F (PresetStore, MissingKeysTakeTheirDefaults)
 TEST_F (PresetStore, LoadFailuresAndShapes)
 {
     std::string none;
-    EXPECT_TRUE (loadQuietly (&none).empty());  // no file at all: empty and silent
+    EXPECT_TRUE (loadQuietly (&none).empty()); // no file at all: empty and silent
     EXPECT_TRUE (none.empty()) << none;
     // Each problem is told once, in one line; a damaged entry hides only itself.
-    struct Case { const char* text; size_t count; int lines; };
+    struct Case
+    {
+        const char* text;
+        size_t count;
+        int lines;
+    };
     const Case cases[] = {
         { "", 0, 1 },
         { R"({"presets":[{"name":"a"},{"name":"b","chaos":"x"},{"name":"c"}]})", 2, 1 },
@@ -157,8 +162,11 @@ TEST_F (PresetStore, ValuesAreLimitedToTheirControlsWhenRead)
     ScratchConfig::write (file(), text);
     const auto list = loadQuietly();
     ASSERT_EQ (list.size(), 4u);
-    const struct { int chaos, brightness, intensity; double minutes; } expected[] = {
-        { 100, -100, 100, 30.0 }, { 0, 100, 3, 0.5 }, { 50, 0, 20, 0.5 }, { 37, -12, 55, 4.5 } };
+    const struct
+    {
+        int chaos, brightness, intensity;
+        double minutes;
+    } expected[] = { { 100, -100, 100, 30.0 }, { 0, 100, 3, 0.5 }, { 50, 0, 20, 0.5 }, { 37, -12, 55, 4.5 } };
     for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ (list[i].chaos, expected[i].chaos) << i;
@@ -186,7 +194,7 @@ TEST_F (PresetStore, AParseErrorAtStartUpIsToldOnce)
     EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE (err.find ("; it is kept as custom-presets-native.json.damaged"), std::string::npos) << err;
     EXPECT_EQ (store.takeKeptAside(), "custom-presets-native.json.damaged");
-    EXPECT_EQ (store.takeKeptAside(), "");  // told once
+    EXPECT_EQ (store.takeKeptAside(), ""); // told once
 }
 
 TEST_F (PresetStore, ADamagedFileIsKeptAsideAndANewOneStarted)
@@ -205,7 +213,8 @@ TEST_F (PresetStore, ADamagedFileIsKeptAsideAndANewOneStarted)
         { "a FIFO", [] (const fs::path& p) { ASSERT_EQ (::mkfifo (p.c_str(), 0600), 0); } },
         { "a folder", [] (const fs::path& p) { fs::create_directory (p); } },
         { "a link to /dev/zero", [] (const fs::path& p) { fs::create_symlink ("/dev/zero", p); } },
-        { "sparse, 4 GB", [] (const fs::path& p) {
+        { "sparse, 4 GB",
+          [] (const fs::path& p) {
               ScratchConfig::write (p, "{");
               fs::resize_file (p, 4ull << 30);
           } },
@@ -215,7 +224,8 @@ TEST_F (PresetStore, ADamagedFileIsKeptAsideAndANewOneStarted)
         SCOPED_TRACE (c.what);
         fs::remove (file());
         c.make (file());
-        struct stat before {};
+        struct stat before
+        {};
         ASSERT_EQ (::lstat (file().c_str(), &before), 0);
         const std::string bytes = S_ISREG (before.st_mode) && before.st_size < (1 << 20) ? ScratchConfig::read (file()) : "";
 
@@ -227,7 +237,8 @@ TEST_F (PresetStore, ADamagedFileIsKeptAsideAndANewOneStarted)
 
         // What the user had is beside the new file, as it was; the new file holds the save.
         const auto aside = store.presetsPath.parent_path() / store.takeKeptAside();
-        struct stat after {};
+        struct stat after
+        {};
         ASSERT_EQ (::lstat (aside.c_str(), &after), 0) << aside;
         EXPECT_EQ (after.st_ino, before.st_ino);
         if (! bytes.empty())
@@ -254,7 +265,7 @@ TEST_F (PresetStore, ADamagedFileIsKeptAsideAndANewOneStarted)
 TEST_F (PresetStore, AnEntryNestedDeepHidesOnlyItself)
 {
     const std::string text = R"({"legacy_migrated":true,"presets":[{"name":"a","id":"a"},{"name":"b","id":"b","icon":)"
-                             + std::string (70, '[') + std::string (70, ']') + R"(},{"name":"c","id":"c"}]})";
+        + std::string (70, '[') + std::string (70, ']') + R"(},{"name":"c","id":"c"}]})";
     ScratchConfig::write (file(), text);
     PresetManager::LoadReport report;
     testing::internal::CaptureStderr();
@@ -274,8 +285,9 @@ TEST_F (PresetStore, AnEntryNestedDeepHidesOnlyItself)
 
 TEST_F (PresetStore, SavingAndDeletingKeepWhatCouldNotBeRead)
 {
-    ScratchConfig::write (file(), R"({"legacy_migrated":true,"presets":[{"name":"a","id":"a","chaos":150,"extra":[1]},)"
-                                  R"({"name":"b","chaos":"x","id":"b"},7,{"name":"c","id":"c"}],"note":"mine"})");
+    ScratchConfig::write (file(),
+                          R"({"legacy_migrated":true,"presets":[{"name":"a","id":"a","chaos":150,"extra":[1]},)"
+                          R"({"name":"b","chaos":"x","id":"b"},7,{"name":"c","id":"c"}],"note":"mine"})");
     testing::internal::CaptureStderr();
     ASSERT_TRUE (store.saveCustomPreset (named ("new", "n")));
     ASSERT_TRUE (store.deleteCustomPreset ("c"));
@@ -288,8 +300,8 @@ TEST_F (PresetStore, SavingAndDeletingKeepWhatCouldNotBeRead)
     EXPECT_EQ (list[1].name, "new");
     // The unread entries, the stored values out of range and unknown keys stay as they were.
     const auto text = ScratchConfig::read (file());
-    for (const char* kept : { "\"chaos\": 150", "\"extra\"", "\"chaos\": \"x\"", "    7,", "\"note\": \"mine\"",
-                              "\"legacy_migrated\": true" })
+    for (const char* kept :
+         { "\"chaos\": 150", "\"extra\"", "\"chaos\": \"x\"", "    7,", "\"note\": \"mine\"", "\"legacy_migrated\": true" })
         EXPECT_NE (text.find (kept), std::string::npos) << kept << "\n" << text;
     EXPECT_EQ (text.find ("\"id\": \"c\""), std::string::npos) << text;
 }
@@ -400,16 +412,16 @@ TEST_F (PresetStore, MigrationImportsAndFilters)
     EXPECT_EQ (list[1].name, "Rain");
     EXPECT_EQ (list[1].styleId, "lumineux");
     EXPECT_EQ (list[1].chaos, 100);
-    EXPECT_EQ (list[1].stretchIntensity, 3);  // imported as 1, read within the slider's range
+    EXPECT_EQ (list[1].stretchIntensity, 3); // imported as 1, read within the slider's range
     EXPECT_EQ (list[1].targetDuration, 30.0);
     EXPECT_EQ (list[2].styleId, "random");
     EXPECT_EQ (list[2].targetDuration, 0.5);
     EXPECT_EQ (list[2].proSeed, 0u);
     EXPECT_EQ (list[3].legacySeed56, 1099511627776ull);
-    EXPECT_EQ (list[3].proSeed, 65536u);  // bits 24..55
-    EXPECT_NE (list[3].id, "taken-id");   // a colliding id gets a fresh one
+    EXPECT_EQ (list[3].proSeed, 65536u); // bits 24..55
+    EXPECT_NE (list[3].id, "taken-id"); // a colliding id gets a fresh one
     EXPECT_EQ (list[4].id, "legacy-7");
-    EXPECT_EQ (migrate(), 0);  // only once
+    EXPECT_EQ (migrate(), 0); // only once
 }
 
 TEST_F (PresetStore, DamagedOlderEntriesAreLeftOutAloneAndCounted)
@@ -421,14 +433,15 @@ TEST_F (PresetStore, DamagedOlderEntriesAreLeftOutAloneAndCounted)
     EXPECT_EQ (migrate (&err, &report), 3);
     EXPECT_EQ (report.skipped, 2);
     EXPECT_FALSE (report.fileUnreadable);
-    EXPECT_EQ (err, "[Vantelo] Older preset 3 not imported: preset key \"name\" is not a string\n"
-                    "[Vantelo] Older preset 5 not imported: it is not an object\n"
-                    "[Vantelo] Migrated 3 legacy custom preset(s) from Electron\n");
+    EXPECT_EQ (err,
+               "[Vantelo] Older preset 3 not imported: preset key \"name\" is not a string\n"
+               "[Vantelo] Older preset 5 not imported: it is not an object\n"
+               "[Vantelo] Migrated 3 legacy custom preset(s) from Electron\n");
     std::vector<std::string> names;
     for (const auto& p : store.loadCustomPresets())
         names.push_back (p.name);
     EXPECT_EQ (names, (std::vector<std::string> { "Stored", "one", "two", "three" }));
-    EXPECT_EQ (migrate (nullptr, &report), 0);  // only once, and nothing to tell again
+    EXPECT_EQ (migrate (nullptr, &report), 0); // only once, and nothing to tell again
     EXPECT_EQ (report.skipped, 0);
 }
 
@@ -440,7 +453,8 @@ TEST_F (PresetStore, AnOlderFileThatCannotBeReadIsTriedAgainAndToldEachTime)
         { "empty", text ("") },
         { "cut short", text (good.substr (0, good.size() / 2)) },
         { "NUL bytes", text (std::string (good.size(), '\0')) },
-        { "nested too deep", text (R"({"presets":[{"name":"a","x":)" + std::string (100000, '[') + std::string (100000, ']') + "}]}") },
+        { "nested too deep",
+          text (R"({"presets":[{"name":"a","x":)" + std::string (100000, '[') + std::string (100000, ']') + "}]}") },
         { "a FIFO", [] (const fs::path& p) { ASSERT_EQ (::mkfifo (p.c_str(), 0600), 0); } },
         { "a link to /dev/zero", [] (const fs::path& p) { fs::create_symlink ("/dev/zero", p); } },
     };
@@ -456,8 +470,8 @@ TEST_F (PresetStore, AnOlderFileThatCannotBeReadIsTriedAgainAndToldEachTime)
         EXPECT_EQ (migrate (&err, &report), 0);
         EXPECT_TRUE (report.fileUnreadable);
         EXPECT_EQ (err.rfind ("[Vantelo] Legacy preset migration failed: ", 0), 0u) << err;
-        EXPECT_FALSE (fs::exists (file()));  // not marked done
-        EXPECT_EQ (fs::symlink_status (legacyFile()).type(), kind);  // and the older file untouched
+        EXPECT_FALSE (fs::exists (file())); // not marked done
+        EXPECT_EQ (fs::symlink_status (legacyFile()).type(), kind); // and the older file untouched
     }
 
     // Once it reads, the next start imports it.
@@ -471,8 +485,9 @@ TEST_F (PresetStore, AnOlderFileThatCannotBeReadIsTriedAgainAndToldEachTime)
 
 TEST_F (PresetStore, AnOlderEntryNestedDeepIsLeftOutAlone)
 {
-    ScratchConfig::write (legacyFile(), R"({"presets":[{"name":"one"},{"name":"deep","chaos":)" + std::string (70, '[')
-                                            + std::string (70, ']') + R"(},{"name":"two"}]})");
+    ScratchConfig::write (legacyFile(),
+                          R"({"presets":[{"name":"one"},{"name":"deep","chaos":)" + std::string (70, '[') + std::string (70, ']')
+                              + R"(},{"name":"two"}]})");
     PresetManager::MigrationReport report;
     EXPECT_EQ (migrate (nullptr, &report), 2);
     EXPECT_EQ (report.skipped, 1);
@@ -531,7 +546,7 @@ TEST_F (PresetStore, AFileTooDeepOrTooLargeIsRefusedAndKeptAside)
     };
     const std::vector<Case> cases {
         { nested (100000), "nests deeper than 512 levels" },
-        { nested (512), "nests deeper than 512 levels" },  // with the outer object, one level too many
+        { nested (512), "nests deeper than 512 levels" }, // with the outer object, one level too many
         { R"({"presets":[]})" + std::string ((64u << 20) + 1, ' '), "is larger than 64 MB" },
     };
     for (const auto& c : cases)

@@ -74,7 +74,11 @@ protected:
 
 TEST (CropNames, RemovableRules)
 {
-    struct Case { std::string name; bool removable; };
+    struct Case
+    {
+        std::string name;
+        bool removable;
+    };
     const std::string own = std::to_string (getpid());
     const Case cases[] = {
         { "vantelo_crop_", true },
@@ -84,10 +88,10 @@ TEST (CropNames, RemovableRules)
         { "vantelo_crop_123.wav", true },
         { "vantelo_crop_0_5_6.wav", true },
         { "vantelo_crop_" + own + "_5_6.wav", true },
-        { "vantelo_crop_1_5_6.wav", false },                          // init runs
-        { "vantelo_crop_99999999999999999999999_1_2.wav", true },     // beyond int64
-        { "vantelo_crop_4294967295_1_2.wav", true },                  // beyond pid_t
-        { "vantelo_crop_2147483646_1_2.wav", true },                  // no such process
+        { "vantelo_crop_1_5_6.wav", false }, // init runs
+        { "vantelo_crop_99999999999999999999999_1_2.wav", true }, // beyond int64
+        { "vantelo_crop_4294967295_1_2.wav", true }, // beyond pid_t
+        { "vantelo_crop_2147483646_1_2.wav", true }, // no such process
         { "vantelo_crop.wav", false },
         { "other.wav", false },
     };
@@ -111,7 +115,8 @@ TEST_F (CropFiles, PrivateFolderAndFreshNames)
 {
     const std::string dir = cropDirectory();
     ASSERT_EQ (dir, (tmp / "vantelo_input").string());
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ (lstat (dir.c_str(), &st), 0);
     EXPECT_EQ (st.st_mode & 0777, 0700u);
 
@@ -141,7 +146,8 @@ TEST_F (CropFiles, ForeignOrWritableSharedFolderIsNotUsed)
     fs::create_directory (tmp / "vantelo_input");
     chmod ((tmp / "vantelo_input").c_str(), 0777);
     EXPECT_EQ (cropDirectory(), (tmp / "vantelo_input").string());
-    struct stat st {};
+    struct stat st
+    {};
     lstat ((tmp / "vantelo_input").c_str(), &st);
     EXPECT_EQ (st.st_mode & 0777, 0700u);
 }
@@ -158,8 +164,8 @@ TEST_F (CropFiles, WritesTheRegionAsFloatWav)
     EXPECT_EQ (std::string (bytes.begin(), bytes.begin() + 4), "RIFF");
     EXPECT_EQ (le32 (bytes, 4), 80u + 705600u);
     EXPECT_EQ (le32 (bytes, 16), 16u);
-    EXPECT_EQ (bytes[20] | (bytes[21] << 8), 3);   // IEEE float
-    EXPECT_EQ (bytes[22] | (bytes[23] << 8), 2);   // channels
+    EXPECT_EQ (bytes[20] | (bytes[21] << 8), 3); // IEEE float
+    EXPECT_EQ (bytes[22] | (bytes[23] << 8), 2); // channels
     EXPECT_EQ (le32 (bytes, 24), 44100u);
     EXPECT_EQ (le32 (bytes, 28), 44100u * 8u);
     EXPECT_EQ (std::string (bytes.begin() + 36, bytes.begin() + 40), "fact");
@@ -174,7 +180,8 @@ TEST_F (CropFiles, WritesTheRegionAsFloatWav)
     EXPECT_NEAR (first[0], (44100 % 1000) / 2000.0f, 1e-4);
     EXPECT_NEAR (first[1], -(44100 % 1000) / 2000.0f, 1e-4);
 
-    struct stat st {};
+    struct stat st
+    {};
     stat (target.c_str(), &st);
     EXPECT_EQ (st.st_mode & 0777, 0600u);
 }
@@ -183,11 +190,18 @@ TEST_F (CropFiles, RefusesOrCutsBadRegions)
 {
     const std::string source = makeSource (2.0);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { double start, end; bool ok; };
-    for (const auto& c : { Case { 1.0, 5.0, true },   // cut at the source's end
-                           Case { 2.5, 3.0, false },  // starts past the end
-                           Case { 1.0, 1.0, false }, Case { -1.0, 1.0, false }, Case { nan, 1.0, false },
-                           Case { 0.0, 1e6, true }, Case { 0.0, 1e300, false } })
+    struct Case
+    {
+        double start, end;
+        bool ok;
+    };
+    for (const auto& c : { Case { 1.0, 5.0, true }, // cut at the source's end
+                           Case { 2.5, 3.0, false }, // starts past the end
+                           Case { 1.0, 1.0, false },
+                           Case { -1.0, 1.0, false },
+                           Case { nan, 1.0, false },
+                           Case { 0.0, 1e6, true },
+                           Case { 0.0, 1e300, false } })
     {
         const std::string target = newCropPath();
         EXPECT_EQ (writeCroppedWavF32 (source, target, c.start, c.end, nullptr), c.ok) << c.start << ".." << c.end;
@@ -210,7 +224,8 @@ TEST_F (CropFiles, ARegionPastWhatTheFileHoldsEndsWhereItsSamplesDo)
     const uint32_t claimed = 10u * 44100u * 4u;
     for (int k = 0; k < 4; ++k)
         bytes[static_cast<size_t> (data + 4 + k)] = static_cast<unsigned char> (claimed >> (8 * k));
-    std::ofstream (source, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
+    std::ofstream (source, std::ios::binary)
+        .write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
 
     const std::string target = newCropPath();
     ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 8.0, nullptr));
@@ -240,8 +255,8 @@ TEST_F (CropFiles, CleanupRemovesOnlyRemovableCrops)
     const fs::path dir = cropDirectory();
     const std::string own = std::to_string (getpid());
     std::ofstream (dir / ("vantelo_crop_" + own + "_1_0.wav")) << "x";
-    std::ofstream (dir / ("vantelo_crop_" + own + "_1_1.tmp")) << "x";  // ending not examined
-    std::ofstream (dir / "vantelo_crop_1_1_2.wav") << "x";              // a running process's crop
+    std::ofstream (dir / ("vantelo_crop_" + own + "_1_1.tmp")) << "x"; // ending not examined
+    std::ofstream (dir / "vantelo_crop_1_1_2.wav") << "x"; // a running process's crop
     std::ofstream (dir / "notes.txt") << "x";
     fs::create_directory (dir / ("vantelo_crop_" + own + "_dir"));
     // A link to a regular file is removed itself; what it points to stays.

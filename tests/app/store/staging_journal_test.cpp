@@ -113,7 +113,7 @@ TEST (StagingJournal, AStartRemovesOnlyWhatAKilledWriterLeft)
     StagingJournal next (notes);
     EXPECT_EQ (startUp (next), "[Vantelo] Removed 2 temporary file(s) of interrupted saves\n");
     EXPECT_EQ (names (music), (std::set<std::string> { "song.wav", ".song.wav.Ab12cd", fs::path (live).filename().string() }));
-    EXPECT_EQ (names (notes).size(), 1u);  // the running writer's note
+    EXPECT_EQ (names (notes).size(), 1u); // the running writer's note
 
     // Once its file is gone the running writer's note goes too; nothing is left to do.
     ::close (fd);
@@ -156,13 +156,13 @@ TEST (StagingJournal, AnEndingProcessRemovesWhatItMadeAndBeginsNothingMore)
             std::string late;
             ::close (StagingJournal::createNotedFile ((music / ".c.wav.vantelo-").string(), late));
         }).detach();
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));  // on purpose: no late file may appear within it
-        ::_exit (removed != 2                  ? 1
-                 : fs::exists (made)           ? 2
-                 : ! fs::exists (replaced)     ? 3
-                 : fs::exists (saved)          ? 6
-                 : names (music).size() != 1 ? 4
-                                               : 0);
+        std::this_thread::sleep_for (std::chrono::milliseconds (300)); // on purpose: no late file may appear within it
+        ::_exit (removed != 2                    ? 1
+                     : fs::exists (made)         ? 2
+                     : ! fs::exists (replaced)   ? 3
+                     : fs::exists (saved)        ? 6
+                     : names (music).size() != 1 ? 4
+                                                 : 0);
     }
     int status = -1;
     ::waitpid (child, &status, 0);
@@ -266,7 +266,7 @@ TEST (StagingJournal, ANoteRemovesOnlyTheVeryFileItNamedByAPathWithoutLinks)
         writeFile (notes / (std::to_string (900000 + ++n) + "-1.staged"), c.text);
     writeFile (notes / "900100-1.staged", note (genuine.string(), identityText (genuine)));
     writeFile (notes / "900101-1.draft", genuine.string());
-    writeFile (notes / "chapter1.draft", "the user's draft");  // not a note's name
+    writeFile (notes / "chapter1.draft", "the user's draft"); // not a note's name
     // A note a running writer holds locked.
     writeFile (notes / "900102-1.staged", note (held.string(), identityText (held)));
     const int lockFd = ::open ((notes / "900102-1.staged").c_str(), O_RDONLY | O_CLOEXEC);
@@ -297,7 +297,8 @@ TEST (StagingJournal, AStagingFolderThatIsNotAPrivateFolderOfTheUsersIsLeftAlone
     writeFile (docs / "chapter1.draft", "the user's draft");
     writeFile (docs / "1-1.draft", "the user's draft");
     writeFile (docs / ".paper.tex.vantelo-AbCdEf", "user data");
-    writeFile (docs / "1-2.staged", note ((docs / ".paper.tex.vantelo-AbCdEf").string(), identityText (docs / ".paper.tex.vantelo-AbCdEf")));
+    writeFile (docs / "1-2.staged",
+               note ((docs / ".paper.tex.vantelo-AbCdEf").string(), identityText (docs / ".paper.tex.vantelo-AbCdEf")));
     fs::permissions (docs, fs::perms::owner_all, fs::perm_options::replace);
     const auto before = names (docs);
 
@@ -365,7 +366,8 @@ TEST (StagingJournal, AConfigurationWriteCutShortIsRemovedAtTheNextStart)
     ASSERT_TRUE (WIFSIGNALED (status));
     const auto left = names (config);
     ASSERT_EQ (left.size(), 2u);
-    const std::string temp = *std::find_if (left.begin(), left.end(), [] (const std::string& n) { return n != "app-settings.json"; });
+    const std::string temp = *std::find_if (
+        left.begin(), left.end(), [] (const std::string& n) { return n != "app-settings.json"; });
     EXPECT_EQ (temp.rfind (".app-settings.json.vantelo-", 0), 0u) << temp;
 
     StagingJournal next (notes.string());

@@ -39,9 +39,9 @@ TEST (PendingSaves, WorkersWaitForTheSaveOfTheirFile)
     std::atomic<int> seen { -1 };
     WorkerThreads workers { "test work" };
     const auto id = workers.start ([f = saves.of ("a.wav"), &seen] { seen = PendingSaves::await (f) ? 1 : 0; });
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));  // on purpose: it may not end within it
-    EXPECT_EQ (seen.load(), -1);                                    // still waiting
-    a->set_value (false);        // the save failed
+    std::this_thread::sleep_for (std::chrono::milliseconds (20)); // on purpose: it may not end within it
+    EXPECT_EQ (seen.load(), -1); // still waiting
+    a->set_value (false); // the save failed
     workers.join (id);
     EXPECT_EQ (seen.load(), 0);
     EXPECT_FALSE (saves.running ("a.wav"));
@@ -193,7 +193,8 @@ TEST (GuardedThreadsWithoutRoom, AThreadThatCannotStartIsReportedAndItsWorkDoneH
         FreshThreadStacks fresh;
         AddressSpaceLimit limit (4u << 20);
         std::thread t = startGuardedThread (
-            "test work", [] {},
+            "test work",
+            [] {},
             [&] (const char* reason) {
                 recoveredOn = std::this_thread::get_id();
                 recoveryReason = reason;

@@ -100,7 +100,8 @@ TEST (Lifetime, FreshEngineDefaultsAndNullDestroy)
     // Without input every generation, the self-test and the save refuse with -1.
     const char* chain[] = { "paulstretch" };
     EXPECT_EQ (vantelo_generate_pro (engine, chain, 1, 50, 0, 1.0f, 1, nullptr, nullptr), -1);
-    EXPECT_EQ (vantelo_generate_pro_with_params (engine, chain, 1, nullptr, nullptr, nullptr, 0, 50, 0, 1.0f, 1, nullptr, nullptr), -1);
+    EXPECT_EQ (vantelo_generate_pro_with_params (engine, chain, 1, nullptr, nullptr, nullptr, 0, 50, 0, 1.0f, 1, nullptr, nullptr),
+               -1);
     EXPECT_EQ (vantelo_generate (engine, "random", nullptr, 50, 0, 100, 1.0f, 1, nullptr, nullptr), -1);
     EXPECT_EQ (vantelo_test_all_modules (engine, nullptr, nullptr), -1);
     EXPECT_EQ (vantelo_save_audio (engine, "/nonexistent/x.wav"), -1);

@@ -60,7 +60,7 @@ void sCurve (float* x, int n, int f)
     for (int k = 0; k < f; ++k)
     {
         const float g = (1.0f / (1.0f + std::exp (-(12.0f * static_cast<float> (k) / static_cast<float> (f) - 6.0f))) - 0.002472623f)
-                        / 0.9950548f;
+            / 0.9950548f;
         x[k] *= g;
         x[n - 1 - k] *= g;
     }
@@ -125,10 +125,7 @@ TEST_F (ChainEnd, QuietTailsAreTrimmedAndLongQuietIntrosLevelledBeforeTheCorrect
           toneWithQuietBlocks (20, 0, 20, 0.02f),
           { "[Vantelo:Chain] DURATION: intro leveler — body@10.0s, 100.0% boosted (offline 2-pass, max +12dB, asymmetric)\n" },
           { "trimmed tail" } },
-        { "a single loud block does not end the intro",
-          quietIntroWithLoudBlocks (6, 1),
-          { "intro leveler — body@10.0s" },
-          {} },
+        { "a single loud block does not end the intro", quietIntroWithLoudBlocks (6, 1), { "intro leveler — body@10.0s" }, {} },
         { "two consecutive loud blocks do", quietIntroWithLoudBlocks (12, 2), { "intro leveler — body@6.0s" }, {} },
         { "an intro of 9 blocks stays", toneWithQuietBlocks (20, 0, 9, 0.02f), {}, { "intro leveler" } },
     };
@@ -302,7 +299,8 @@ TEST_F (ChainEnd, AMonoFreezeOfTheTargetLengthStartsAndEndsInSilence)
     load (input, kRate);
     const float minutes = 0.5f;
     ASSERT_TRUE (targetIs (minutes, kRate, 30 * kRate));
-    const std::string log = run ({ "spectral_freeze" }, { { "spectral_freeze", { { "freeze_duration", { 30.0f, 30.0f } } } } }, minutes);
+    const std::string log = run (
+        { "spectral_freeze" }, { { "spectral_freeze", { { "freeze_duration", { 30.0f, 30.0f } } } } }, minutes);
     ASSERT_EQ (log.find ("DURATION"), std::string::npos) << log;
     const auto out = output();
     ASSERT_EQ (out.size(), static_cast<size_t> (30 * kRate));
@@ -370,8 +368,9 @@ TEST_F (ChainEnd, WithoutCorrectionTheChainOutputFillsAtMostTheTargetAndTheChann
         ASSERT_EQ (engine.getOutputNumSamples(), 1875);
         const ScopedEnv bypass ("VANTELO_BYPASS_CORRECTION", "1");
         const std::string log = run ({}, {}, 0.025f, 12345, c.ch);
-        EXPECT_NE (log.find ("[Vantelo:Chain] DEBUG BYPASS: writing chain output 1.00s directly (target 1.50s — file will be short)\n"),
-                   std::string::npos)
+        EXPECT_NE (
+            log.find ("[Vantelo:Chain] DEBUG BYPASS: writing chain output 1.00s directly (target 1.50s — file will be short)\n"),
+            std::string::npos)
             << log;
         // The chain output goes in unchanged (no finaliser, fade or limit), silence after it.
         const auto out = output();

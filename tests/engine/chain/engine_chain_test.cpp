@@ -62,8 +62,7 @@ TEST_F (ChainRunner, AFixedRangeStillTakesItsDrawsAndTheAutoPhaseSeedScalesTheNe
 {
     // Whatever order the table is visited in, "b" draws the same value whether "a" is
     // fixed or ranged: a fixed range still takes both Gamma draws.
-    const auto drawnB = [&] (ParamRange a)
-    {
+    const auto drawnB = [&] (ParamRange a) {
         run ({ "reverse" }, { { "reverse", { { "a", a }, { "b", { 0.0f, 10.0f } } } } }, 0.0f, 777);
         const auto got = resolved (engine);
         return std::make_pair (got.at ("reverse.a"), got.at ("reverse.b"));
@@ -84,7 +83,8 @@ TEST_F (ChainRunner, AFixedRangeStillTakesItsDrawsAndTheAutoPhaseSeedScalesTheNe
     EXPECT_NE (err.find (line), std::string::npos) << err;
 
     err = run ({ "spectral_freeze" },
-               { { "spectral_freeze", { { "phase_seed", { 7.0f, 7.0f } }, { "freeze_duration", { 1.0f, 1.0f } } } } }, 0.0f);
+               { { "spectral_freeze", { { "phase_seed", { 7.0f, 7.0f } }, { "freeze_duration", { 1.0f, 1.0f } } } } },
+               0.0f);
     EXPECT_EQ (err.find ("auto-sampled"), std::string::npos);
     EXPECT_EQ (resolved (engine).at ("spectral_freeze.phase_seed"), 7.0f);
 }
@@ -137,17 +137,16 @@ TEST_F (ChainRunner, LevelCompensationAndPeakCeilingBetweenModules)
         const char* expect;
     } cases[] = {
         { 0.5f, 1.5f, "raised to 3/4 of the input rms" }, // ratio 0.5: gain 1.5
-        { 0.2f, 7.5f, "doubled" },                         // ratio 0.25: gain 3 capped at 2
-        { 0.5f, 7.5f, "raised to a 0.92 peak" },           // capped at 2, but the peak would pass 0.92
-        { 0.5f, 0.2f, "left alone" },                      // ratio 0.85: no compensation
+        { 0.2f, 7.5f, "doubled" }, // ratio 0.25: gain 3 capped at 2
+        { 0.5f, 7.5f, "raised to a 0.92 peak" }, // capped at 2, but the peak would pass 0.92
+        { 0.5f, 0.2f, "left alone" }, // ratio 0.85: no compensation
     };
     for (const auto& c : cases)
     {
         load (toneSamples (kRate, 1, 2 * kRate, c.amplitude), kRate);
-        const ParamRangeMap ranges { { "fade",
-                                       { { "fade_in", { 1.0f, 1.0f } },
-                                         { "fade_out", { 1.0f, 1.0f } },
-                                         { "curve", { c.curve, c.curve } } } } };
+        const ParamRangeMap ranges {
+            { "fade", { { "fade_in", { 1.0f, 1.0f } }, { "fade_out", { 1.0f, 1.0f } }, { "curve", { c.curve, c.curve } } } }
+        };
         const std::string log = run ({ "fade", "reverse" }, ranges, 0.0f);
         const float inRms = figure (log, "[1/2] fade: IN ", "rms=");
         const float outRms = figure (log, "[1/2] fade: OUT ", "rms=");
@@ -244,12 +243,12 @@ TEST_F (ChainRunner, ProgressSharesFollowTheWeightsOfEveryEntryAndCancelStopsAtT
     const ScopedEnv bypass ("VANTELO_BYPASS_MODULE", "glitch");
     const ParamRangeMap whole { { "reverse", { { "partial", { 1.0f, 1.0f } } } } };
     Reports reports;
-    ASSERT_EQ (engine.applyChain ({ "reverse", "glitch", "no_such_module", "reverse" }, 50, 0, whole, 0.0f, 5, &Reports::callback,
-                                  &reports, 0),
+    ASSERT_EQ (engine.applyChain (
+                   { "reverse", "glitch", "no_such_module", "reverse" }, 50, 0, whole, 0.0f, 5, &Reports::callback, &reports, 0),
                0);
     const std::vector<std::pair<float, std::string>> expected {
-        { 0.0f, "reverse: processing" },  { 0.18f, "Reverse: complete" }, { 0.72f, "reverse: processing" },
-        { 0.9f, "Reverse: complete" },    { 0.95f, "Mastering" },
+        { 0.0f, "reverse: processing" }, { 0.18f, "Reverse: complete" }, { 0.72f, "reverse: processing" },
+        { 0.9f, "Reverse: complete" },   { 0.95f, "Mastering" },
     };
     ASSERT_EQ (reports.calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -279,7 +278,8 @@ TEST_F (ChainRunner, ProgressSharesFollowTheWeightsOfEveryEntryAndCancelStopsAtT
         cancelling.cancelOn = &engine;
         cancelling.cancelStage = c.stage;
         testing::internal::CaptureStderr();
-        const int result = engine.applyChain ({ "reverse", "reverse" }, 50, 0, whole, c.minutes, 5, &Reports::callback, &cancelling, 0);
+        const int result = engine.applyChain (
+            { "reverse", "reverse" }, 50, 0, whole, c.minutes, 5, &Reports::callback, &cancelling, 0);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ (result, -3) << c.stage;
         EXPECT_NE (log.find (c.lastLine), std::string::npos) << log;
@@ -301,8 +301,12 @@ TEST_F (ChainRunner, BypassListPiecesAreTakenExactlyAsWritten)
         const char* id;
         bool bypassed;
     } cases[] = {
-        { "reverse", "reverse", true },   { "fade,reverse", "reverse", true }, { "reverse ,fade", "reverse", false },
-        { " reverse", "reverse", false }, { ",", "", true },                   { "fade", "", false },
+        { "reverse", "reverse", true },
+        { "fade,reverse", "reverse", true },
+        { "reverse ,fade", "reverse", false },
+        { " reverse", "reverse", false },
+        { ",", "", true },
+        { "fade", "", false },
     };
     for (const auto& c : cases)
     {
@@ -340,8 +344,9 @@ TEST_F (ChainRunner, RunsOnAHostOfItsOwnExactlyAsTheEngineRunsIt)
                          out.allocateImpl (1, samples, nullptr);
                          return out.allChannelsMapped();
                      },
-                     [&heard] (const std::string& module, const std::unordered_map<std::string, float>&, bool)
-                     { heard.push_back (module); } };
+                     [&heard] (const std::string& module, const std::unordered_map<std::string, float>&, bool) {
+                         heard.push_back (module);
+                     } };
     const ChainRequest request { chain, 50, 0, ranges, minutes, 12345, nullptr, nullptr, 0 };
     testing::internal::CaptureStderr();
     const int result = runChain (host, request);

@@ -31,8 +31,8 @@ TEST (FastMt19937, FollowsTheStandardSequenceInSingleAndBlockDraws)
 TEST (FastMt19937, FourLaneUnitFloatsFollowTheUniformRule)
 {
     // Values around the rounding boundaries of the conversion and the top of the range.
-    const uint32_t raw[] = { 0u, 1u, 0x00ffffffu, 0x01000001u, 0x01000003u, 0x7fffffc0u, 0x80000080u,
-                             0xffffff7fu, 0xffffff80u, 0xffffffffu, 0x12345678u, 0xdeadbeefu };
+    const uint32_t raw[] = { 0u,          1u,          0x00ffffffu, 0x01000001u, 0x01000003u, 0x7fffffc0u,
+                             0x80000080u, 0xffffff7fu, 0xffffff80u, 0xffffffffu, 0x12345678u, 0xdeadbeefu };
     for (size_t i = 0; i < std::size (raw); i += 4)
     {
         alignas (16) float lanes[4];

@@ -90,7 +90,11 @@ TEST (GetParamValue, EqualBoundsStillTakeTwoGammaDraws)
 
 TEST (GetParamValue, ChaosBandsChooseTheGammaShape)
 {
-    struct Case { int chaos; float shape; };
+    struct Case
+    {
+        int chaos;
+        float shape;
+    };
     for (const auto c : { Case { 29, 5.0f }, Case { 30, 2.0f }, Case { 69, 2.0f }, Case { 70, 0.5f } })
     {
         ModuleParams p = paramsWithChaos (c.chaos);
@@ -164,7 +168,7 @@ TEST (FftReal, ForwardInverseRoundTripAndPacking)
     double dc = 0.0;
     for (float v : orig)
         dc += v;
-    EXPECT_NEAR (x[0], dc, 1e-3);  // unscaled forward
+    EXPECT_NEAR (x[0], dc, 1e-3); // unscaled forward
     fft.performRealOnlyInverseTransform (x.data());
     for (int i = 0; i < n; ++i)
         ASSERT_NEAR (x[(size_t) i], orig[(size_t) i], 1e-5);

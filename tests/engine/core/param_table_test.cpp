@@ -133,7 +133,8 @@ TEST (ParamTable, ChannelTablesDrawPlainNamesAndOnChannelOneTheRightValues)
     ranges["width@1"] = { 5, 5 };
 
     // Orders recorded from the engine's draws before the table kept its own.
-    EXPECT_EQ (namesOf (channelTable (ranges, 0)), (std::vector<std::string> { "width", "movement", "movement_rate", "haas_amount" }));
+    EXPECT_EQ (namesOf (channelTable (ranges, 0)),
+               (std::vector<std::string> { "width", "movement", "movement_rate", "haas_amount" }));
     const auto right = channelTable (ranges, 1);
     EXPECT_EQ (namesOf (right), (std::vector<std::string> { "", "width", "movement", "movement_rate", "haas_amount" }));
     EXPECT_EQ (right.at ("width").min, 5.0f);

@@ -46,7 +46,7 @@ TEST (DspGuards, PeakGuardKeepsOrSilencesNonFiniteSamples)
         { NonFinite::keep, { 2.0f, NAN, -1.0f }, { 0.95f, NAN, -0.475f } },
         { NonFinite::silence, { 2.0f, NAN, -1.0f }, { 0.95f, 0.0f, -0.475f } },
         { NonFinite::silence, { 0.5f, inf }, { 0.5f, 0.0f } }, // below the threshold once silenced
-        { NonFinite::keep, { 0.5f, -1.0f }, { 0.5f, -1.0f } },  // exactly at the threshold: kept
+        { NonFinite::keep, { 0.5f, -1.0f }, { 0.5f, -1.0f } }, // exactly at the threshold: kept
     };
     for (const auto& c : cases)
     {

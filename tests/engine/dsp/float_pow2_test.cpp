@@ -49,8 +49,13 @@ TEST (FloatPow2, BatchesMatchOneAtATime)
     std::vector<float> y;
     for (uint32_t bits = 0; bits <= 0x3C200000u; bits += 7919)
         y.push_back (fromBits (bits | ((bits / 7919) % 2 == 0 ? 0u : 0x80000000u)));
-    for (float v : { 0.0078125f, -0.00781251f, 1.0f, -200.0f, std::numeric_limits<float>::infinity(),
-                     -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    for (float v : { 0.0078125f,
+                     -0.00781251f,
+                     1.0f,
+                     -200.0f,
+                     std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(),
+                     std::numeric_limits<float>::quiet_NaN() })
         y.push_back (v);
     if (y.size() % 2 == 0)
         y.push_back (0.001f);

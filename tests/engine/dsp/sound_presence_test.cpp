@@ -21,8 +21,9 @@ std::vector<float> tonesInAFloor (float gain = 1.0f)
         state = state * 1664525u + 1013904223u;
         const double t = static_cast<double> (i) / kRate;
         const bool tone = (t >= 1.0 && t < 2.0) || (t >= 4.0 && t < 4.5);
-        x[i] = gain * static_cast<float> ((tone ? 0.5 * std::sin (2.0 * M_PI * 330.0 * t) : 0.0)
-                                          + 1e-4 * (static_cast<double> (state >> 8) / 16777216.0 - 0.5));
+        x[i] = gain
+            * static_cast<float> ((tone ? 0.5 * std::sin (2.0 * M_PI * 330.0 * t) : 0.0)
+                                  + 1e-4 * (static_cast<double> (state >> 8) / 16777216.0 - 0.5));
     }
     return x;
 }
@@ -43,16 +44,16 @@ TEST (HeardWindows, WindowsOverSoundStayAndOthersMoveToTheNearestSound)
 
     struct Case
     {
-        double start, low, high;  // the moved start lies in [low, high] seconds
+        double start, low, high; // the moved start lies in [low, high] seconds
     };
     // A window's middle half reaches sound once its start is within a quarter window of
     // the tone; the grid step is an eighth.
     const double quarter = kLength / 4.0 / kRate, step = kLength / 8.0 / kRate;
     const Case cases[] = {
-        { 0.2, 1.0 - 3 * quarter - step, 1.0 - quarter },                 // before the first tone
-        { 2.4, 2.0 - 3 * quarter, 2.0 - quarter + step },                 // just after it
-        { 3.6, 4.0 - 3 * quarter - step, 4.0 - quarter },                 // nearer the second
-        { 5.7, 4.5 - 3 * quarter, 4.5 - quarter + step },                 // after the last
+        { 0.2, 1.0 - 3 * quarter - step, 1.0 - quarter }, // before the first tone
+        { 2.4, 2.0 - 3 * quarter, 2.0 - quarter + step }, // just after it
+        { 3.6, 4.0 - 3 * quarter - step, 4.0 - quarter }, // nearer the second
+        { 5.7, 4.5 - 3 * quarter, 4.5 - quarter + step }, // after the last
     };
     for (const auto& c : cases)
     {
@@ -115,7 +116,7 @@ TEST (HeardWindows, AWindowInAPauseMovesIntoTheSoundNotOntoItsFaintEdge)
         x[i] = static_cast<float> (0.5 * std::pow (10.0, db / 20.0) * std::sin (2.0 * M_PI * 330.0 * t));
     }
     const HeardWindows windows (x.data(), static_cast<int64_t> (x.size()), kRate, kLength);
-    const double full = 0.125;  // mean square of the held tone
+    const double full = 0.125; // mean square of the held tone
     for (const double t : { 0.1, 1.0, 1.8 })
     {
         const int64_t moved = windows.nearest (at (t));

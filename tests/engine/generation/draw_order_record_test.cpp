@@ -46,7 +46,8 @@ std::map<std::string, std::string> currentOrders()
                 const auto it = plan.ranges.find (module);
                 if (it == plan.ranges.end())
                     continue;
-                const std::string key = style + " " + (preset.empty() ? "-" : preset) + " " + std::to_string (brightness) + " " + module;
+                const std::string key = style + " " + (preset.empty() ? "-" : preset) + " " + std::to_string (brightness) + " "
+                    + module;
                 const std::string left = joined (channelTable (it->second, 0));
                 const std::string right = joined (channelTable (it->second, 1));
                 orders[key + " ch0"] = left;

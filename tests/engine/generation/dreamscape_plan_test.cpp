@@ -58,10 +58,10 @@ ParamRangeMap lowpassCutoff (float lo, float hi)
 TEST (DreamscapePlan, IntensityKnobMapsOntoTheStylesParameter)
 {
     const std::tuple<const char*, int, const char*, const char*, float> cases[] = {
-        { "lumineux", 0, "paulstretch", "stretch_factor", 3.0f },   { "lumineux", 50, "paulstretch", "stretch_factor", 51.5f },
+        { "lumineux", 0, "paulstretch", "stretch_factor", 3.0f },     { "lumineux", 50, "paulstretch", "stretch_factor", 51.5f },
         { "lumineux", 100, "paulstretch", "stretch_factor", 100.0f }, { "lumineux", -5, "paulstretch", "stretch_factor", 3.0f },
         { "lumineux", 150, "paulstretch", "stretch_factor", 100.0f }, { "spectral", 50, "spectral_blur", "blur_amount", 5.5f },
-        { "retro", 100, "shimmer_reverb", "shimmer_amount", 0.7f },  { "random", 50, "paulstretch", "stretch_factor", 51.5f },
+        { "retro", 100, "shimmer_reverb", "shimmer_amount", 0.7f },   { "random", 50, "paulstretch", "stretch_factor", 51.5f },
     };
     for (const auto& [style, intensity, module, param, expected] : cases)
     {
@@ -157,7 +157,7 @@ TEST (DreamscapePlan, BrightnessOnlyFillsGapsOfChainModules)
     EXPECT_EQ (rangeOf (evolutif, "reverb", "room_size").max, 0.95f);
     EXPECT_EQ (rangeOf (evolutif, "reverb", "damping").max, 0.9f);
     EXPECT_EQ (rangeOf (evolutif, "breathing", "breath_rate").max, 0.1f); // the style's own range stays
-    EXPECT_EQ (rangeOf (evolutif, "breathing", "warmth").max, 0.2f);      // a gap is filled
+    EXPECT_EQ (rangeOf (evolutif, "breathing", "warmth").max, 0.2f); // a gap is filled
 
     const auto lumineux = plan ("lumineux", nullptr, 0, -100);
     EXPECT_EQ (rangeOf (lumineux, "lowpass", "resonance").min, 0.5f);
@@ -197,12 +197,13 @@ TEST (DreamscapePlan, ChainWithoutFilterGetsALowpassAfterItsSource)
 TEST (DreamscapePlan, LowpassCutoffFollowsBrightnessAndChaos)
 {
     const std::tuple<int, int, float, float> cases[] = {
-        { 0, 0, 3162.28f, 3478.51f },   { 0, 100, 2529.82f, 3794.73f }, { 100, 0, 9486.83f, 10435.52f },
+        { 0, 0, 3162.28f, 3478.51f },    { 0, 100, 2529.82f, 3794.73f },   { 100, 0, 9486.83f, 10435.52f },
         { -100, 0, 1054.09f, 1159.50f }, { 100, 100, 7589.47f, 11384.2f },
     };
     for (const auto& [brightness, chaos, lo, hi] : cases)
     {
-        const auto cut = rangeOf (rulesOn ({ "paulstretch", "lowpass" }, lowpassCutoff (2000, 5000), chaos, brightness), "lowpass", "cutoff");
+        const auto cut = rangeOf (
+            rulesOn ({ "paulstretch", "lowpass" }, lowpassCutoff (2000, 5000), chaos, brightness), "lowpass", "cutoff");
         EXPECT_NEAR (cut.min, lo, 0.02f) << brightness << " " << chaos;
         EXPECT_NEAR (cut.max, hi, 0.02f) << brightness << " " << chaos;
     }
@@ -241,8 +242,10 @@ TEST (DreamscapePlan, LowpassCutoffFollowsBrightnessAndChaos)
 TEST (DreamscapePlan, HighpassOnlyChainRescalesItsCutoffWithinItsLimits)
 {
     const std::tuple<float, float, int, float, float> cases[] = {
-        { 60, 400, 0, 154.919f, 154.919f }, { 60, 400, 100, 464.758f, 464.758f },
-        { 2000, 8000, 100, 4000, 4000 },    { 2, 8, -100, 10, 10 },
+        { 60, 400, 0, 154.919f, 154.919f },
+        { 60, 400, 100, 464.758f, 464.758f },
+        { 2000, 8000, 100, 4000, 4000 },
+        { 2, 8, -100, 10, 10 },
     };
     for (const auto& [lo, hi, brightness, elo, ehi] : cases)
     {
@@ -259,12 +262,14 @@ TEST (DreamscapePlan, DarkInputRaisesTheLowpassFloorUnlessTheChainIsDarkByDesign
     const auto raised = rulesOn ({ "lowpass" }, lowpassCutoff (2000, 5000), 0, -100, { true, 2000.0f, 0.0f }, &log);
     EXPECT_EQ (rangeOf (raised, "lowpass", "cutoff").min, 2500.0f);
     EXPECT_EQ (rangeOf (raised, "lowpass", "cutoff").max, 2750.0f);
-    EXPECT_NE (log.find ("[Vantelo:Adaptive] DARK input (centroid 2000 Hz) — LP cutoff floor raised to 2500 Hz\n"), std::string::npos) << log;
+    EXPECT_NE (log.find ("[Vantelo:Adaptive] DARK input (centroid 2000 Hz) — LP cutoff floor raised to 2500 Hz\n"), std::string::npos)
+        << log;
 
     const auto byDesign = rulesOn ({ "lowpass" }, lowpassCutoff (800, 1800), 0, -100, { true, 2000.0f, 0.0f }, &log);
     EXPECT_NEAR (rangeOf (byDesign, "lowpass", "cutoff").min, 400.0f, 0.01f); // sqrt(800 x 1800) / 3
     EXPECT_NE (log.find ("[Vantelo:Adaptive] DARK input + dark-by-design chain (LP max ≤ 2 kHz) — adaptive floor SKIPPED\n"),
-               std::string::npos) << log;
+               std::string::npos)
+        << log;
 
     // A dark input with a centroid of 100 Hz or less, and any input not classed dark,
     // keep the base floor of 60 Hz.
@@ -284,8 +289,11 @@ TEST (DreamscapePlan, BrightnessRaisesTheFloorTowardsTheInputsHighs)
     const auto bright = rulesOn ({ "lowpass" }, lowpassCutoff (1000, 2000), 0, 50, { false, 1000.0f, 10000.0f }, &log);
     EXPECT_EQ (rangeOf (bright, "lowpass", "cutoff").min, 5030.0f);
     EXPECT_EQ (rangeOf (bright, "lowpass", "cutoff").max, 5533.0f);
-    EXPECT_NE (log.find ("[Vantelo:Brightness] +50 → LP cutoff floor raised to 5030 Hz (source HF edge 10000 Hz) to preserve source highs\n"),
-               std::string::npos) << log;
+    EXPECT_NE (
+        log.find (
+            "[Vantelo:Brightness] +50 → LP cutoff floor raised to 5030 Hz (source HF edge 10000 Hz) to preserve source highs\n"),
+        std::string::npos)
+        << log;
 
     for (int brightness : { 0, -50 })
     {

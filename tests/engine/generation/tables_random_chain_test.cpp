@@ -110,7 +110,8 @@ TEST (RandomChain, PicksAreOrderedByTierWithTheFilterAndSpaceAdded)
         { { "micro_drift", "glitch" }, { "paulstretch", "lowpass", "glitch", "reverb", "micro_drift" } },
         { { "compressor", "chorus", "normalize" }, { "paulstretch", "lowpass", "chorus", "reverb", "compressor", "normalize" } },
         { { "delay", "highpass", "pitch" }, { "paulstretch", "pitch", "highpass", "delay" } },
-        { { "stereo_width", "lowpass", "chord_layer", "reverse" }, { "paulstretch", "chord_layer", "reverse", "lowpass", "stereo_width", "reverb" } },
+        { { "stereo_width", "lowpass", "chord_layer", "reverse" },
+          { "paulstretch", "chord_layer", "reverse", "lowpass", "stereo_width", "reverb" } },
         { { "shimmer_reverb" }, { "paulstretch", "lowpass", "shimmer_reverb" } },
     };
     for (const auto& [picks, expected] : cases)
@@ -142,10 +143,10 @@ TEST (RandomChain, PickAttemptsFollowTheChaosBandsAndUseOneDrawEach)
 {
     // chaos, fewest, most, Beta shape
     const std::tuple<int, int, int, float> bands[] = {
-        { -40, 2, 3, 5.0f }, { 0, 2, 3, 5.0f },   { 19, 2, 3, 5.0f },  { 20, 3, 5, 5.0f },  { 29, 3, 5, 5.0f },
-        { 30, 3, 5, 2.0f },  { 39, 3, 5, 2.0f },  { 40, 4, 6, 2.0f },  { 59, 4, 6, 2.0f },  { 60, 5, 8, 2.0f },
-        { 69, 5, 8, 2.0f },  { 70, 5, 8, 0.5f },  { 79, 5, 8, 0.5f },  { 80, 7, 10, 0.5f }, { 100, 7, 10, 0.5f },
-        { 400, 7, 10, 0.5f },
+        { -40, 2, 3, 5.0f }, { 0, 2, 3, 5.0f },   { 19, 2, 3, 5.0f },   { 20, 3, 5, 5.0f },
+        { 29, 3, 5, 5.0f },  { 30, 3, 5, 2.0f },  { 39, 3, 5, 2.0f },   { 40, 4, 6, 2.0f },
+        { 59, 4, 6, 2.0f },  { 60, 5, 8, 2.0f },  { 69, 5, 8, 2.0f },   { 70, 5, 8, 0.5f },
+        { 79, 5, 8, 0.5f },  { 80, 7, 10, 0.5f }, { 100, 7, 10, 0.5f }, { 400, 7, 10, 0.5f },
     };
     for (const auto& [chaos, fewest, most, shape] : bands)
         for (uint32_t seed = 1; seed <= 25; ++seed)
@@ -156,7 +157,8 @@ TEST (RandomChain, PickAttemptsFollowTheChaosBandsAndUseOneDrawEach)
             const float x = gammaDraw (expected, shape);
             const float y = gammaDraw (expected, shape);
             const float t = x + y == 0.0f ? 0.5f : x / (x + y);
-            const int attempts = static_cast<int> (std::round (static_cast<float> (fewest) + static_cast<float> (most - fewest) * t));
+            const int attempts = static_cast<int> (
+                std::round (static_cast<float> (fewest) + static_cast<float> (most - fewest) * t));
             ASSERT_GE (attempts, fewest);
             ASSERT_LE (attempts, most);
             expected.discard (static_cast<unsigned long long> (attempts));
@@ -185,26 +187,72 @@ TEST (RandomChain, KnownSeedsGiveTheirChains)
         { 42, 25, -100, { "paulstretch", "bitcrush", "highpass", "breathing", "reverb" } },
         { 777, 35, 30, { "paulstretch", "lowpass", "temporal_evolution", "bitcrush", "pitch_drift", "reverb", "compressor" } },
         { 2024, 50, -30, { "paulstretch", "harmonic_shift", "eq_parametric", "lowpass", "chorus", "reverb", "fade" } },
-        { 31337, 65, 60,
+        { 31337,
+          65,
+          60,
           { "paulstretch", "spectral_freeze", "stutter", "reverse", "chorus", "breathing", "highpass", "shimmer_reverb", "fade" } },
-        { 99, 75, 0,
+        { 99,
+          75,
+          0,
           { "paulstretch", "temporal_evolution", "bitcrush", "lowpass", "shimmer_reverb", "stereo_width", "normalize", "compressor" } },
-        { 123456, 90, -60,
-          { "paulstretch", "lowpass", "breathing", "pitch_drift", "ring_mod", "polyrhythm_tremolo", "chorus", "temporal_evolution",
-            "stereo_width", "reverb" } },
+        { 123456,
+          90,
+          -60,
+          { "paulstretch",
+            "lowpass",
+            "breathing",
+            "pitch_drift",
+            "ring_mod",
+            "polyrhythm_tremolo",
+            "chorus",
+            "temporal_evolution",
+            "stereo_width",
+            "reverb" } },
         // No filter picked: the low-pass goes right after paulstretch, ahead of tier 0.
-        { 0xdeadbeefu, 100, 100,
-          { "paulstretch", "lowpass", "spectral_freeze", "formant", "breathing", "frequency_shifter", "phaser", "pitch_drift", "reverb",
-            "spectral_blur", "compressor" } },
-        { 5, 150, 1000,
-          { "paulstretch", "formant", "phaser", "tape_saturation", "polyrhythm_tremolo", "chorus", "temporal_evolution", "highpass",
-            "shimmer_reverb", "fade" } },
+        { 0xdeadbeefu,
+          100,
+          100,
+          { "paulstretch",
+            "lowpass",
+            "spectral_freeze",
+            "formant",
+            "breathing",
+            "frequency_shifter",
+            "phaser",
+            "pitch_drift",
+            "reverb",
+            "spectral_blur",
+            "compressor" } },
+        { 5,
+          150,
+          1000,
+          { "paulstretch",
+            "formant",
+            "phaser",
+            "tape_saturation",
+            "polyrhythm_tremolo",
+            "chorus",
+            "temporal_evolution",
+            "highpass",
+            "shimmer_reverb",
+            "fade" } },
         // Nine attempts: highpass, drawn after lowpass, is dropped and uses its attempt up.
-        { 3, 100, 0,
+        { 3,
+          100,
+          0,
           { "paulstretch", "harmonic_shift", "stutter", "tremolo", "lowpass", "breathing", "reverb", "stereo_width", "shimmer_reverb" } },
         // Ten attempts: harmonic_shift and chord_layer, both drawn after pitch, are dropped.
-        { 31, 100, 0,
-          { "paulstretch", "pitch", "eq_parametric", "highpass", "pitch_drift", "tape_saturation", "temporal_evolution", "reverb",
+        { 31,
+          100,
+          0,
+          { "paulstretch",
+            "pitch",
+            "eq_parametric",
+            "highpass",
+            "pitch_drift",
+            "tape_saturation",
+            "temporal_evolution",
+            "reverb",
             "shimmer_reverb" } },
     };
     for (const auto& c : cases)

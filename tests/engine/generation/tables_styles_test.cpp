@@ -85,10 +85,10 @@ TEST (StyleTable, UnknownIdsGetTheFallbackRecord)
 TEST (StyleTable, EveryStyleHoldsItsRangeCountAndRangesOnlyItsOwnModules)
 {
     const std::pair<const char*, int> counts[] = {
-        { "lumineux", 19 }, { "sombre", 12 },     { "chaud", 20 },     { "spatial", 23 },      { "vintage", 20 },
-        { "choral", 18 },   { "minimal", 17 },    { "aquatique", 9 },  { "spectral", 16 },     { "evolutif", 20 },
-        { "resonant", 14 }, { "retro", 44 },      { "brumeux", 24 },   { "pulsant", 17 },      { "alien", 33 },
-        { "nuage", 16 },    { "organique", 13 },  { "drone_profond", 13 }, { "cristallin", 11 }, { "chimera", 30 },
+        { "lumineux", 19 }, { "sombre", 12 },    { "chaud", 20 },         { "spatial", 23 },    { "vintage", 20 },
+        { "choral", 18 },   { "minimal", 17 },   { "aquatique", 9 },      { "spectral", 16 },   { "evolutif", 20 },
+        { "resonant", 14 }, { "retro", 44 },     { "brumeux", 24 },       { "pulsant", 17 },    { "alien", 33 },
+        { "nuage", 16 },    { "organique", 13 }, { "drone_profond", 13 }, { "cristallin", 11 }, { "chimera", 30 },
         { "sacred", 34 },
     };
     for (const auto& [id, count] : counts)
@@ -111,8 +111,9 @@ TEST (StyleTable, EveryStyleHoldsItsRangeCountAndRangesOnlyItsOwnModules)
 TEST (StyleTable, StyleRecordsHoldTheirChainsKnobsAndValues)
 {
     const auto sacred = getStyleData ("sacred");
-    EXPECT_EQ (sacred.moduleChain, (std::vector<std::string> { "spectral_freeze", "resonator", "formant", "spectral_blur", "reverb",
-                                                               "breathing", "stereo_width" }));
+    EXPECT_EQ (sacred.moduleChain,
+               (std::vector<std::string> {
+                   "spectral_freeze", "resonator", "formant", "spectral_blur", "reverb", "breathing", "stereo_width" }));
     EXPECT_EQ (sacred.intensityModule, "spectral_blur");
     EXPECT_EQ (sacred.intensityParam, "blur_amount");
     EXPECT_EQ (sacred.intensityMin, 1.0f);
@@ -151,15 +152,51 @@ TEST (StyleTable, PlansDrawInTheRecordedOrder)
         const char* module;
         Names order;
     } cases[] = {
-        { "retro", "", 0, "spectral_freeze",
-          { "freeze_duration", "organic", "freeze_position", "capture_width", "spectral_smoothing", "spectral_tilt",
-            "phase_smoothing", "magnitude_drift", "spectral_floor", "drift_speed", "breathe_depth" } },
-        { "sacred", "", -80, "spectral_freeze",
-          { "freeze_duration", "organic", "freeze_position", "capture_width", "spectral_smoothing", "spectral_tilt",
-            "phase_smoothing", "magnitude_drift", "drift_speed", "breathe_depth", "spectral_floor" } },
-        { "lumineux", "frozen_time", 60, "spectral_freeze",
-          { "freeze_duration", "organic", "spectral_smoothing", "spectral_tilt", "phase_smoothing", "spectral_floor",
-            "drift_speed", "breathe_depth", "magnitude_drift", "capture_width", "freeze_position" } },
+        { "retro",
+          "",
+          0,
+          "spectral_freeze",
+          { "freeze_duration",
+            "organic",
+            "freeze_position",
+            "capture_width",
+            "spectral_smoothing",
+            "spectral_tilt",
+            "phase_smoothing",
+            "magnitude_drift",
+            "spectral_floor",
+            "drift_speed",
+            "breathe_depth" } },
+        { "sacred",
+          "",
+          -80,
+          "spectral_freeze",
+          { "freeze_duration",
+            "organic",
+            "freeze_position",
+            "capture_width",
+            "spectral_smoothing",
+            "spectral_tilt",
+            "phase_smoothing",
+            "magnitude_drift",
+            "drift_speed",
+            "breathe_depth",
+            "spectral_floor" } },
+        { "lumineux",
+          "frozen_time",
+          60,
+          "spectral_freeze",
+          { "freeze_duration",
+            "organic",
+            "spectral_smoothing",
+            "spectral_tilt",
+            "phase_smoothing",
+            "spectral_floor",
+            "drift_speed",
+            "breathe_depth",
+            "magnitude_drift",
+            "capture_width",
+            "freeze_position" } },
         { "sacred", "", -80, "reverb", { "room_size", "damping", "wet" } },
         { "chaud", "", 0, "breathing", { "breath_rate", "depth", "asymmetry", "drift", "humanize", "warmth" } },
     };
@@ -180,11 +217,11 @@ TEST (FactoryPresets, ListsFifteenIdsAndTheirStyles)
     EXPECT_EQ (&ids, &getAllFactoryPresetIds());
 
     const std::pair<const char*, const char*> styles[] = {
-        { "dreamy_voice", "choral" },   { "deep_space", "spatial" },    { "tape_memories", "vintage" },
-        { "cathedral", "lumineux" },    { "abyss", "sombre" },          { "pure_silence", "minimal" },
-        { "warm_embrace", "chaud" },    { "infinite_drone", "sombre" }, { "frozen_time", "spectral" },
-        { "deep_ocean", "aquatique" },  { "dense_fog", "brumeux" },     { "synthwave_dreams", "retro" },
-        { "sound_mutation", "evolutif" }, { "alien_contact", "alien" }, { "cosmic_pulse", "pulsant" },
+        { "dreamy_voice", "choral" },     { "deep_space", "spatial" },    { "tape_memories", "vintage" },
+        { "cathedral", "lumineux" },      { "abyss", "sombre" },          { "pure_silence", "minimal" },
+        { "warm_embrace", "chaud" },      { "infinite_drone", "sombre" }, { "frozen_time", "spectral" },
+        { "deep_ocean", "aquatique" },    { "dense_fog", "brumeux" },     { "synthwave_dreams", "retro" },
+        { "sound_mutation", "evolutif" }, { "alien_contact", "alien" },   { "cosmic_pulse", "pulsant" },
     };
     for (size_t i = 0; i < std::size (styles); ++i)
     {
@@ -200,10 +237,10 @@ TEST (FactoryPresets, OverridesCountAndStayInsideTheirStylesChain)
 {
     // preset, entries, entries the style does not range itself
     const std::tuple<const char*, int, int> cases[] = {
-        { "dreamy_voice", 1, 0 },    { "deep_space", 0, 0 },      { "tape_memories", 1, 0 },   { "cathedral", 1, 0 },
-        { "abyss", 1, 0 },           { "pure_silence", 16, 3 },   { "warm_embrace", 21, 3 },   { "infinite_drone", 10, 3 },
-        { "frozen_time", 28, 12 },   { "deep_ocean", 31, 22 },    { "dense_fog", 20, 0 },      { "synthwave_dreams", 44, 0 },
-        { "sound_mutation", 13, 4 }, { "alien_contact", 19, 1 },  { "cosmic_pulse", 14, 4 },
+        { "dreamy_voice", 1, 0 },    { "deep_space", 0, 0 },     { "tape_memories", 1, 0 }, { "cathedral", 1, 0 },
+        { "abyss", 1, 0 },           { "pure_silence", 16, 3 },  { "warm_embrace", 21, 3 }, { "infinite_drone", 10, 3 },
+        { "frozen_time", 28, 12 },   { "deep_ocean", 31, 22 },   { "dense_fog", 20, 0 },    { "synthwave_dreams", 44, 0 },
+        { "sound_mutation", 13, 4 }, { "alien_contact", 19, 1 }, { "cosmic_pulse", 14, 4 },
     };
     for (const auto& [id, entries, added] : cases)
     {
@@ -261,7 +298,7 @@ TEST (BrightnessTables, ParameterOverridesFollowTheirBands)
 TEST (BrightnessTables, WeightFactorsFollowTheirBands)
 {
     const std::pair<int, size_t> cases[] = {
-        { -1000, 12 }, { -50, 12 }, { -49, 6 }, { -20, 6 }, { -19, 0 }, { 0, 0 },
+        { -1000, 12 }, { -50, 12 }, { -49, 6 }, { -20, 6 }, { -19, 0 },  { 0, 0 },
         { 19, 0 },     { 20, 5 },   { 49, 5 },  { 50, 10 }, { 100, 10 }, { 1000, 10 },
     };
     for (const auto& [brightness, count] : cases)

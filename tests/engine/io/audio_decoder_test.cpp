@@ -54,8 +54,9 @@ TEST (AudioDecoder, EveryLayoutKeepsItsChannelsAndSilencesDamage)
         const size_t last = samples.size() - 1;
         // Damage in every lane and in the tail; the loudest finite sample sits beside it.
         for (const size_t at : { size_t { 0 }, size_t { 5 }, size_t { 10 }, size_t { 3003 }, last - 1, last })
-            samples[at] = (at % 3 == 0) ? std::numeric_limits<float>::quiet_NaN()
-                                        : ((at % 3 == 1) ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
+            samples[at] = (at % 3 == 0)
+                ? std::numeric_limits<float>::quiet_NaN()
+                : ((at % 3 == 1) ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
         samples[7] = -0.9f;
 
         const std::string path = dir + "/layout" + std::to_string (layout.fileChannels) + ".wav";
@@ -181,5 +182,6 @@ TEST (AudioDecoder, FfmpegIsOpenedByTheFirstMpeg4FileOnly)
                 fault ("FFmpeg is not mapped after reading MPEG-4 files");
             std::_Exit (faults == 0 ? 0 : 1);
         },
-        testing::ExitedWithCode (0), "");
+        testing::ExitedWithCode (0),
+        "");
 }

@@ -49,7 +49,8 @@ TEST (StagedAudioFile, SavingNeverReplacesAFolderOrAPipe)
 
     EXPECT_EQ (vantelo_save_audio (engine, folder.c_str()), -3);
     EXPECT_EQ (vantelo_save_audio (engine, fifo.c_str()), -3);
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ (lstat (fifo.c_str(), &st), 0);
     EXPECT_TRUE (S_ISFIFO (st.st_mode));
     EXPECT_TRUE (std::filesystem::is_directory (folder));
@@ -73,7 +74,8 @@ TEST (StagedAudioFile, WrittenFilesFollowTheFileCreationMask)
         ASSERT_EQ (vantelo_convert_file (tone.c_str(), converted.c_str(), convert_test::Flac, 16, nullptr, nullptr), 0);
         for (const auto& path : { saved, converted })
         {
-            struct stat st {};
+            struct stat st
+            {};
             ASSERT_EQ (stat (path.c_str(), &st), 0);
             EXPECT_EQ (st.st_mode & 0777, 0644 & ~mask) << path;
         }

@@ -48,7 +48,8 @@ std::vector<unsigned char> patchedCopy (const std::string& source, const std::st
 {
     auto bytes = fixtures::readBytes (source);
     patch (bytes);
-    std::ofstream (target, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
+    std::ofstream (target, std::ios::binary)
+        .write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
     return bytes;
 }
 
@@ -175,48 +176,41 @@ TEST (CraftedInput, InflatedLengthsLoadWhatTheFileHolds)
 
     // The FLAC stream header's 36-bit sample count set to 2^36 - 1.
     const std::string bigFlac = dir + "/claims.flac";
-    patchedCopy (flac, bigFlac,
-                 [] (std::vector<unsigned char>& b)
-                 {
-                     ASSERT_EQ (std::memcmp (b.data(), "fLaC", 4), 0);
-                     b[21] |= 0x0f;
-                     std::fill (b.begin() + 22, b.begin() + 26, 0xff);
-                 });
+    patchedCopy (flac, bigFlac, [] (std::vector<unsigned char>& b) {
+        ASSERT_EQ (std::memcmp (b.data(), "fLaC", 4), 0);
+        b[21] |= 0x0f;
+        std::fill (b.begin() + 22, b.begin() + 26, 0xff);
+    });
     // The frame count of lame's Xing/Info header set to 0xFFFFFF.
     const std::string bigMp3 = dir + "/claims.mp3";
-    patchedCopy (mp3, bigMp3,
-                 [] (std::vector<unsigned char>& b)
-                 {
-                     size_t tag = std::min (find (b, "Xing"), find (b, "Info"));
-                     ASSERT_LT (tag + 12, b.size());
-                     ASSERT_TRUE (b[tag + 7] & 1); // the frame count is present
-                     b[tag + 8] = 0x00;
-                     b[tag + 9] = b[tag + 10] = b[tag + 11] = 0xff;
-                 });
+    patchedCopy (mp3, bigMp3, [] (std::vector<unsigned char>& b) {
+        size_t tag = std::min (find (b, "Xing"), find (b, "Info"));
+        ASSERT_LT (tag + 12, b.size());
+        ASSERT_TRUE (b[tag + 7] & 1); // the frame count is present
+        b[tag + 8] = 0x00;
+        b[tag + 9] = b[tag + 10] = b[tag + 11] = 0xff;
+    });
 
     // Every length an MPEG-4 file states set to an hour: the movie's and the track's
     // durations (mvhd, mdhd), the edit list's span (elst) and the time each packet lasts
     // (stts), all version-0 boxes as ffmpeg writes them.
     const std::string bigM4a = dir + "/claims.m4a";
-    patchedCopy (m4a, bigM4a,
-                 [] (std::vector<unsigned char>& b)
-                 {
-                     auto be32 = [&b] (size_t at) { return static_cast<uint32_t> (b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]); };
-                     auto put32 = [&b] (size_t at, uint32_t v)
-                     {
-                         for (int k = 0; k < 4; ++k)
-                             b[at + static_cast<size_t> (k)] = static_cast<unsigned char> (v >> (24 - 8 * k));
-                     };
-                     const size_t mvhd = find (b, "mvhd"), mdhd = find (b, "mdhd"), elst = find (b, "elst"), stts = find (b, "stts");
-                     ASSERT_LT (std::max ({ mvhd, mdhd, elst, stts }) + 24, b.size());
-                     for (size_t box : { mvhd, mdhd, elst, stts })
-                         ASSERT_EQ (b[box + 4], 0);
-                     const uint32_t movieHour = be32 (mvhd + 16) * 3600u, trackHour = be32 (mdhd + 16) * 3600u;
-                     put32 (mvhd + 20, movieHour);
-                     put32 (mdhd + 20, trackHour);
-                     put32 (elst + 12, movieHour);       // the first entry's segment duration
-                     put32 (stts + 16, trackHour / be32 (stts + 12)); // the first run's packet duration
-                 });
+    patchedCopy (m4a, bigM4a, [] (std::vector<unsigned char>& b) {
+        auto be32 = [&b] (size_t at) { return static_cast<uint32_t> (b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]); };
+        auto put32 = [&b] (size_t at, uint32_t v) {
+            for (int k = 0; k < 4; ++k)
+                b[at + static_cast<size_t> (k)] = static_cast<unsigned char> (v >> (24 - 8 * k));
+        };
+        const size_t mvhd = find (b, "mvhd"), mdhd = find (b, "mdhd"), elst = find (b, "elst"), stts = find (b, "stts");
+        ASSERT_LT (std::max ({ mvhd, mdhd, elst, stts }) + 24, b.size());
+        for (size_t box : { mvhd, mdhd, elst, stts })
+            ASSERT_EQ (b[box + 4], 0);
+        const uint32_t movieHour = be32 (mvhd + 16) * 3600u, trackHour = be32 (mdhd + 16) * 3600u;
+        put32 (mvhd + 20, movieHour);
+        put32 (mdhd + 20, trackHour);
+        put32 (elst + 12, movieHour); // the first entry's segment duration
+        put32 (stts + 16, trackHour / be32 (stts + 12)); // the first run's packet duration
+    });
     {
         auto decoder = vantelo::AudioDecoder::open (bigM4a);
         ASSERT_NE (decoder, nullptr);
@@ -254,30 +248,26 @@ TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
 
     // An INST chunk claiming 2 GB, before the samples.
     const std::string inst = dir + "/inst.aiff";
-    patchedCopy (aiff, inst,
-                 [] (std::vector<unsigned char>& b)
-                 {
-                     const size_t ssnd = find (b, "SSND");
-                     ASSERT_LT (ssnd, b.size());
-                     std::vector<unsigned char> chunk { 'I', 'N', 'S', 'T', 0x80, 0, 0, 0 };
-                     chunk.resize (8 + 20, 0);
-                     b.insert (b.begin() + static_cast<long> (ssnd), chunk.begin(), chunk.end());
-                     const uint32_t form = static_cast<uint32_t> (b.size() - 8);
-                     for (int k = 0; k < 4; ++k)
-                         b[4 + static_cast<size_t> (k)] = static_cast<unsigned char> (form >> (24 - 8 * k));
-                 });
+    patchedCopy (aiff, inst, [] (std::vector<unsigned char>& b) {
+        const size_t ssnd = find (b, "SSND");
+        ASSERT_LT (ssnd, b.size());
+        std::vector<unsigned char> chunk { 'I', 'N', 'S', 'T', 0x80, 0, 0, 0 };
+        chunk.resize (8 + 20, 0);
+        b.insert (b.begin() + static_cast<long> (ssnd), chunk.begin(), chunk.end());
+        const uint32_t form = static_cast<uint32_t> (b.size() - 8);
+        for (int k = 0; k < 4; ++k)
+            b[4 + static_cast<size_t> (k)] = static_cast<unsigned char> (form >> (24 - 8 * k));
+    });
 
     // Every frame switched to joint stereo with intensity stereo on, whole and cut to its
     // first 14 bytes.
     const std::string intensity = dir + "/intensity.mp3";
-    std::vector<unsigned char> patched = patchedCopy (mp3, intensity,
-                                                      [] (std::vector<unsigned char>& b)
-                                                      {
-                                                          const auto frames = mp3Frames (b);
-                                                          ASSERT_GT (frames.size(), 10u);
-                                                          for (size_t f : frames)
-                                                              b[f + 3] = static_cast<unsigned char> ((b[f + 3] & 0x0f) | 0x40 | 0x30);
-                                                      });
+    std::vector<unsigned char> patched = patchedCopy (mp3, intensity, [] (std::vector<unsigned char>& b) {
+        const auto frames = mp3Frames (b);
+        ASSERT_GT (frames.size(), 10u);
+        for (size_t f : frames)
+            b[f + 3] = static_cast<unsigned char> ((b[f + 3] & 0x0f) | 0x40 | 0x30);
+    });
     const auto frames = mp3Frames (patched);
     ASSERT_GT (frames.size(), 2u);
     const std::string tiny = dir + "/tiny.mp3";
@@ -288,7 +278,8 @@ TEST (CraftedInput, DamagedChunksAndCodecCornersFailOrLoadBounded)
     const std::string m4a = fixtures::encoded (Format::M4a, 44100, 2, 0.6);
     ASSERT_FALSE (m4a.empty());
     const std::string tablesFirst = dir + "/tables-first.m4a";
-    ASSERT_TRUE (fixtures::run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", m4a, "-c", "copy", "-movflags", "+faststart", tablesFirst }));
+    ASSERT_TRUE (fixtures::run (
+        { "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", m4a, "-c", "copy", "-movflags", "+faststart", tablesFirst }));
     const auto keepFront = [] (std::vector<unsigned char>& b) { b.resize (b.size() * 6 / 10); };
     const std::string cutAfterTables = dir + "/cut-after-tables.m4a", cutBeforeTables = dir + "/cut-before-tables.m4a";
     patchedCopy (tablesFirst, cutAfterTables, keepFront);
@@ -325,17 +316,19 @@ TEST (CraftedInput, SampleTablesClaimingMoreThanTheFileHoldsFailBounded)
     constexpr uint32_t kClaim = 80000000;
     // Offsets from each box's type: stsz has its sample size at +8 and count at +12; stts
     // and stsc have their entry count at +8 and entries from +12.
-    const std::string constantSize = dir + "/constant-size.m4a", longRun = dir + "/long-run.m4a", fullChunks = dir + "/full-chunks.m4a";
+    const std::string constantSize = dir + "/constant-size.m4a", longRun = dir + "/long-run.m4a",
+                      fullChunks = dir + "/full-chunks.m4a";
     patchedCopy (m4a, constantSize, [&] (std::vector<unsigned char>& b) { claimSamples (b, kClaim, 1); });
     patchedCopy (m4a, longRun, [&] (std::vector<unsigned char>& b) { put32 (b, find (b, "stts") + 12, kClaim); });
     patchedCopy (m4a, fullChunks, [&] (std::vector<unsigned char>& b) { put32 (b, find (b, "stsc") + 16, kClaim); });
 
     // Fragmented files keep their samples in runs; they still load.
     const std::string fragmented = dir + "/fragmented.m4a";
-    ASSERT_TRUE (fixtures::run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", m4a, "-c", "copy", "-movflags",
-                                  "frag_keyframe+empty_moov", fragmented }));
+    ASSERT_TRUE (fixtures::run (
+        { "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", m4a, "-c", "copy", "-movflags", "frag_keyframe+empty_moov", fragmented }));
 
-    expectLoadsOrFailsCheaply ({ { constantSize, false }, { longRun, false }, { fullChunks, false }, { fragmented, true }, { m4a, true } });
+    expectLoadsOrFailsCheaply (
+        { { constantSize, false }, { longRun, false }, { fullChunks, false }, { fragmented, true }, { m4a, true } });
 }
 
 TEST (CraftedInput, SampleTablesMustFitTheMediaDataNotThePadding)
@@ -381,7 +374,7 @@ TEST (CraftedInput, SampleTablesMustFitTheMediaDataNotThePadding)
             padWithFree (b);
             b.resize (b.size() - kPad);
         });
-        std::filesystem::resize_file (sparse, written.size() + kPad);  // the padding is a hole
+        std::filesystem::resize_file (sparse, written.size() + kPad); // the padding is a hole
     }
     patchedCopy (m4a, insideMedia, [&] (std::vector<unsigned char>& b) {
         // Four-byte frames over sixteen megabytes of zeros in the media data itself.
@@ -409,6 +402,11 @@ TEST (CraftedInput, SampleTablesMustFitTheMediaDataNotThePadding)
         padWithFree (b);
     });
 
-    expectLoadsOrFailsCheaply ({ { free, false }, { sparse, false }, { insideMedia, false }, { tracks, false },
-                                             { co64Claims, false }, { co64, true }, { alac, true } });
+    expectLoadsOrFailsCheaply ({ { free, false },
+                                 { sparse, false },
+                                 { insideMedia, false },
+                                 { tracks, false },
+                                 { co64Claims, false },
+                                 { co64, true },
+                                 { alac, true } });
 }

@@ -56,7 +56,8 @@ TEST (ConvertFailure, EveryCodeLeavesTheDestinationAsItWas)
         EXPECT_EQ (fixtures::readBytes (keep), keepBytes);
         EXPECT_EQ (folderEntries (dir), entries); // nothing left behind, nothing removed
     }
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ (lstat (fifo.c_str(), &st), 0);
     EXPECT_TRUE (S_ISFIFO (st.st_mode));
     EXPECT_TRUE (std::filesystem::is_directory (folder));
@@ -70,8 +71,7 @@ struct DiskCase
 };
 
 class ConvertOnAFullDisk : public ::testing::TestWithParam<DiskCase>
-{
-};
+{};
 } // namespace
 
 // A file-size limit in a child process stands in for a disk that fills up: once halfway,
@@ -111,7 +111,7 @@ TEST_P (ConvertOnAFullDisk, FailsWithMinus7AndKeepsTheOldFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Convert,
-                          ConvertOnAFullDisk,
-                          ::testing::Values (DiskCase { Wav, 24 }, DiskCase { Flac, 24 }, DiskCase { Ogg, 16 }, DiskCase { Aiff, 16 }),
+INSTANTIATE_TEST_SUITE_P (Convert, ConvertOnAFullDisk,
+                          ::testing::Values (DiskCase { Wav, 24 }, DiskCase { Flac, 24 }, DiskCase { Ogg, 16 },
+                                             DiskCase { Aiff, 16 }),
                           [] (const ::testing::TestParamInfo<DiskCase>& c) { return std::string (extension (c.param.format)); });

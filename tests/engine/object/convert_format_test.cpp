@@ -12,9 +12,9 @@ struct FormatCase
 {
     int format;
     int bits;
-    int fileBits;     // depth stored in the file; 0 for Ogg Vorbis
-    bool isFloat;     // as JUCE's reader reports it
-    float tolerance;  // largest difference from the source; negative: lossy
+    int fileBits; // depth stored in the file; 0 for Ogg Vorbis
+    bool isFloat; // as JUCE's reader reports it
+    float tolerance; // largest difference from the source; negative: lossy
 };
 
 std::string label (const FormatCase& c)
@@ -28,8 +28,7 @@ std::string formatCaseName (const ::testing::TestParamInfo<FormatCase>& info)
 }
 
 class ConvertEveryFormat : public ::testing::TestWithParam<FormatCase>
-{
-};
+{};
 
 constexpr float kLsb16 = 1.0f / 32768.0f, kLsb24 = 1.0f / 8388608.0f;
 } // namespace
@@ -98,8 +97,13 @@ TEST (Convert, EveryIntegerExportCarriesDitherButA24BitFlacCopy)
         int format, bits;
         bool dithered;
     };
-    for (const Case c : { Case { Wav, 16, true }, Case { Wav, 24, true }, Case { Wav, 32, false }, Case { Aiff, 16, true },
-                          Case { Aiff, 24, true }, Case { Flac, 16, true }, Case { Flac, 24, false } })
+    for (const Case c : { Case { Wav, 16, true },
+                          Case { Wav, 24, true },
+                          Case { Wav, 32, false },
+                          Case { Aiff, 16, true },
+                          Case { Aiff, 24, true },
+                          Case { Flac, 16, true },
+                          Case { Flac, 24, false } })
     {
         SCOPED_TRACE (std::string (extension (c.format)) + " " + std::to_string (c.bits));
         const std::string out = dir + "/out." + extension (c.format);
@@ -123,8 +127,8 @@ TEST (Convert, A24BitFlacHoldsExactlyThe24BitSamples)
     // 2^31 - 1 and shifted down lost a step.
     const auto dir = fixtures::freshFolder ("convert_flac_lossless");
     const std::string source = dir + "/source.wav", flac = dir + "/copy.flac";
-    ASSERT_TRUE (fixtures::run ({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "24", source, "synth", "1", "sine", "440", "sine",
-                                  "330", "vol", "0.95" }));
+    ASSERT_TRUE (fixtures::run (
+        { "sox", "-n", "-r", "44100", "-c", "2", "-b", "24", source, "synth", "1", "sine", "440", "sine", "330", "vol", "0.95" }));
     ASSERT_EQ (vantelo_convert_file (source.c_str(), flac.c_str(), Flac, 24, nullptr, nullptr), 0);
     const Decoded original = readBack (source), copy = readBack (flac), bySox = decodeWithSox (flac);
     ASSERT_EQ (copy.samples.getNumSamples(), 44100);

@@ -20,14 +20,22 @@ struct UserValues
     std::vector<float> values;
 };
 
-std::string runCustom (VanteloEngine* engine, std::vector<const char*> chain, UserValues user, int brightness,
-                       int count = -1)
+std::string runCustom (VanteloEngine* engine, std::vector<const char*> chain, UserValues user, int brightness, int count = -1)
 {
     testing::internal::CaptureStderr();
-    const int result = vantelo_generate_pro_with_params (engine, chain.data(), static_cast<int> (chain.size()), user.modules.data(),
-                                                         user.names.data(), user.values.data(),
-                                                         count >= 0 ? count : static_cast<int> (user.values.size()), 30,
-                                                         brightness, 0.05f, 0x4d00000000ull, nullptr, nullptr);
+    const int result = vantelo_generate_pro_with_params (engine,
+                                                         chain.data(),
+                                                         static_cast<int> (chain.size()),
+                                                         user.modules.data(),
+                                                         user.names.data(),
+                                                         user.values.data(),
+                                                         count >= 0 ? count : static_cast<int> (user.values.size()),
+                                                         30,
+                                                         brightness,
+                                                         0.05f,
+                                                         0x4d00000000ull,
+                                                         nullptr,
+                                                         nullptr);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ (result, 0) << log;
     return log;
@@ -54,9 +62,10 @@ TEST_F (GenerationTest, UserValuesWinOverBrightnessWhichFillsTheRest)
     expectWithin (got, "reverb.damping", 0.6f, 0.9f);
 
     // Without user values the whole brightness set of each chain module applies.
-    ASSERT_EQ (vantelo_generate_pro (engine, std::vector<const char*> { "reverb", "delay" }.data(), 2, 30, -80, 0.05f,
-                                     0x4d00000000ull, nullptr, nullptr),
-               0);
+    ASSERT_EQ (
+        vantelo_generate_pro (
+            engine, std::vector<const char*> { "reverb", "delay" }.data(), 2, 30, -80, 0.05f, 0x4d00000000ull, nullptr, nullptr),
+        0);
     const auto plain = resolvedParams (engine);
     expectWithin (plain, "reverb.room_size", 0.7f, 0.95f);
     expectWithin (plain, "reverb.damping", 0.6f, 0.9f);
@@ -112,8 +121,8 @@ TEST_F (GenerationTest, NullModuleIdsAreSkippedAndTheRestRunsInOrder)
     for (auto& chain : chains)
     {
         testing::internal::CaptureStderr();
-        ASSERT_EQ (vantelo_generate_pro (engine, chain.data(), static_cast<int> (chain.size()), 30, 0, 0.05f, 0x4d00000000ull, nullptr,
-                                         nullptr),
+        ASSERT_EQ (vantelo_generate_pro (
+                       engine, chain.data(), static_cast<int> (chain.size()), 30, 0, 0.05f, 0x4d00000000ull, nullptr, nullptr),
                    0);
         const std::string log = testing::internal::GetCapturedStderr();
         std::string expected;
@@ -159,8 +168,9 @@ TEST (CustomInterface, WithoutInputReturnsMinusOneAndReportsNothing)
 {
     ScopedEngine engine;
     std::vector<std::pair<float, std::string>> seen;
-    const auto callback = [] (float f, const char* text, void* user)
-    { static_cast<std::vector<std::pair<float, std::string>>*> (user)->emplace_back (f, text); };
+    const auto callback = [] (float f, const char* text, void* user) {
+        static_cast<std::vector<std::pair<float, std::string>>*> (user)->emplace_back (f, text);
+    };
     const char* chain[] = { "reverb" };
     const char* modules[] = { "reverb" };
     const char* names[] = { "wet" };
@@ -208,8 +218,18 @@ TEST_F (GenerationTest, ASilentResultFromASoundingInputIsAFailureWithNoOutput)
                               { "threshold_db", "wet", "inverse" },
                               { c.thresholdDb, c.wet, 0.0f } };
             testing::internal::CaptureStderr();
-            const int result = vantelo_generate_pro_with_params (engine, chain.data(), 1, user.modules.data(), user.names.data(),
-                                                                 user.values.data(), 3, 30, 0, 0.05f, 0x4d00000000ull, nullptr,
+            const int result = vantelo_generate_pro_with_params (engine,
+                                                                 chain.data(),
+                                                                 1,
+                                                                 user.modules.data(),
+                                                                 user.names.data(),
+                                                                 user.values.data(),
+                                                                 3,
+                                                                 30,
+                                                                 0,
+                                                                 0.05f,
+                                                                 0x4d00000000ull,
+                                                                 nullptr,
                                                                  nullptr);
             const std::string log = testing::internal::GetCapturedStderr();
             EXPECT_EQ (result, c.expected) << c.what << ", " << channels << " channel(s)\n" << log;

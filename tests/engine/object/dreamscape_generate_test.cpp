@@ -139,7 +139,10 @@ TEST_F (GenerationTest, LowpassCutoffRangeFollowsBrightnessAndChaos)
     // "minimal" ranges its low-pass cutoff 2000..5000; the chain runner logs the range it
     // draws from after the rescaling.
     const std::tuple<int, int, float, float> cases[] = {
-        { 0, 0, 3162.28f, 3478.51f }, { 0, 100, 2529.82f, 3794.73f }, { 100, 0, 9486.83f, 10435.52f }, { -100, 0, 1054.09f, 1159.50f },
+        { 0, 0, 3162.28f, 3478.51f },
+        { 0, 100, 2529.82f, 3794.73f },
+        { 100, 0, 9486.83f, 10435.52f },
+        { -100, 0, 1054.09f, 1159.50f },
     };
     for (const auto& [brightness, chaos, lo, hi] : cases)
     {
@@ -230,10 +233,13 @@ TEST_F (GenerationTest, TheLoadedInputsMeasuredToneMovesTheLowpassFloor)
     ASSERT_NEAR (centroid, 1500.0f, 50.0f);
 
     // Only the low-pass runs: the plan's lines and its drawn range are the point.
-    setenv ("VANTELO_BYPASS_MODULE", "paulstretch,chord_layer,resonator,shimmer_reverb,stereo_width,spectral_blur,reverb,breathing", 1);
+    setenv ("VANTELO_BYPASS_MODULE",
+            "paulstretch,chord_layer,resonator,shimmer_reverb,stereo_width,spectral_blur,reverb,breathing",
+            1);
     const std::string log = generateLogged (engine, "lumineux", nullptr, 0, 0x1234500000000ull, 30, -100);
     EXPECT_NE (log.find ("[Vantelo:Adaptive] DARK input (centroid " + centroidText + " Hz) — LP cutoff floor raised to "),
-               std::string::npos) << log;
+               std::string::npos)
+        << log;
     // lumineux's 3000..6000 at brightness -100 would centre on 1414 Hz; the floor holds it up.
     float value = 0.0f, min = 0.0f, max = 0.0f;
     const std::string line = lineAfter (log, "param lowpass.cutoff = ");
@@ -244,6 +250,7 @@ TEST_F (GenerationTest, TheLoadedInputsMeasuredToneMovesTheLowpassFloor)
     // A chain dark by design keeps its own range and says why.
     const std::string sombre = generateLogged (engine, "sombre", nullptr, 0, 0x1234500000000ull, 30, -100);
     EXPECT_NE (sombre.find ("[Vantelo:Adaptive] DARK input + dark-by-design chain (LP max ≤ 2 kHz) — adaptive floor SKIPPED\n"),
-               std::string::npos) << sombre;
+               std::string::npos)
+        << sombre;
     EXPECT_LT (resolvedParams (engine).at ("lowpass.cutoff"), 1.5f * centroid);
 }

@@ -53,8 +53,8 @@ struct Case
     const char* label;
     std::vector<const char*> chain;
     float minutes;
-    const char* stage;           // the progress text that says the stage is under way
-    int skip;                    // reports of it to let pass first
+    const char* stage; // the progress text that says the stage is under way
+    int skip; // reports of it to let pass first
     bool needsPaulstretchCancel; // the stage runs inside Paulstretch's own frame loop
 };
 
@@ -131,8 +131,15 @@ TEST (Cancel, EveryLongStageEndsPromptlyWithNoOutputAndNoFile)
         });
         std::vector<const char*> chain = c.chain;
         testing::internal::CaptureStderr();
-        const int result = vantelo_generate_pro (engine, chain.data(), static_cast<int> (chain.size()), 50, 0, c.minutes,
-                                                 uint64_t { 0x1234567 } << 24, &StageWatch::callback, &watch);
+        const int result = vantelo_generate_pro (engine,
+                                                 chain.data(),
+                                                 static_cast<int> (chain.size()),
+                                                 50,
+                                                 0,
+                                                 c.minutes,
+                                                 uint64_t { 0x1234567 } << 24,
+                                                 &StageWatch::callback,
+                                                 &watch);
         const auto returned = Clock::now();
         testing::internal::GetCapturedStderr();
         {

@@ -66,11 +66,11 @@ TEST_F (MonoRoad, ChainOutputNearTheTargetOrTooLongLastsExactlyTheTarget)
         int target;
         int64_t expected;
     } cases[] = {
-        { 2 * kRate, 2 * kRate },          // at the target
-        { 15300, 15300 },                  // 16000 <= 1.05 x 15300: cut
-        { 16500, 16500 },                  // 16000 >= 0.95 x 16500: padded
-        { 9600, 9600 },                    // too long: cut to the target
-        { 0, 2 * kRate },                  // no target: 5 minutes for Custom, so see the next test
+        { 2 * kRate, 2 * kRate }, // at the target
+        { 15300, 15300 }, // 16000 <= 1.05 x 15300: cut
+        { 16500, 16500 }, // 16000 >= 0.95 x 16500: padded
+        { 9600, 9600 }, // too long: cut to the target
+        { 0, 2 * kRate }, // no target: 5 minutes for Custom, so see the next test
     };
     for (const auto& c : cases)
     {
@@ -127,8 +127,7 @@ TEST_F (MonoRoad, OneSeedGivesTheSameSoundAndTheSameResolvedParameters)
 {
     if (! havePaulstretch())
         GTEST_SKIP() << "no paulstretch module in this build";
-    auto run = [&]
-    {
+    auto run = [&] {
         EXPECT_EQ (generateChain (engine, { "paulstretch" }, minutesFor (3 * kRate), 0x00abcdef12000000ull), 0);
         std::vector<std::pair<std::string, float>> params;
         for (int i = 0; i < vantelo_get_resolved_param_count (engine); ++i)
@@ -163,8 +162,8 @@ TEST_F (MonoRoad, UserValuesAreFixedAndNonFiniteOnesAreDropped)
     const char* names[] = { "stretch_factor", "phase_seed", "window_size_sec" };
     const float values[] = { 2.0f, std::nanf (""), 0.2f };
     testing::internal::CaptureStderr();
-    ASSERT_EQ (vantelo_generate_pro_with_params (engine, chain, 2, modules, names, values, 3, 50, 0, minutesFor (3 * kRate),
-                                                 0x77000000ull, nullptr, nullptr),
+    ASSERT_EQ (vantelo_generate_pro_with_params (
+                   engine, chain, 2, modules, names, values, 3, 50, 0, minutesFor (3 * kRate), 0x77000000ull, nullptr, nullptr),
                0);
     EXPECT_NE (testing::internal::GetCapturedStderr().find ("[Vantelo:Pro] Applied 3 UI param overrides\n"), std::string::npos);
     std::map<std::string, float> got;
@@ -177,7 +176,7 @@ TEST_F (MonoRoad, UserValuesAreFixedAndNonFiniteOnesAreDropped)
     }
     EXPECT_EQ (got.at ("stretch_factor"), 2.0f);
     EXPECT_TRUE (std::isfinite (got.at ("phase_seed"))); // drawn, not NaN
-    EXPECT_EQ (got.at ("window_size_sec"), 0.35f);        // its module entry was null
+    EXPECT_EQ (got.at ("window_size_sec"), 0.35f); // its module entry was null
 
     // A 1-byte buffer receives only the terminator.
     char one[1] = { 'x' };
@@ -303,16 +302,18 @@ TEST_F (MonoRoad, CustomDurationFixesTheFreezeLengthUnlessTheUserSetIt)
     for (const auto& c : cases)
     {
         testing::internal::CaptureStderr();
-        const int result = c.withParams ? vantelo_generate_pro_with_params (engine, chain, 1, modules, names, values, c.paramCount, 50,
-                                                                            0, c.minutes, 1ull << 24, nullptr, nullptr)
-                                        : vantelo_generate_pro (engine, chain, 1, 50, 0, c.minutes, 1ull << 24, nullptr, nullptr);
+        const int result = c.withParams
+            ? vantelo_generate_pro_with_params (
+                engine, chain, 1, modules, names, values, c.paramCount, 50, 0, c.minutes, 1ull << 24, nullptr, nullptr)
+            : vantelo_generate_pro (engine, chain, 1, 50, 0, c.minutes, 1ull << 24, nullptr, nullptr);
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_EQ (result, 0);
         if (c.line != nullptr)
             EXPECT_NE (err.find (c.line), std::string::npos) << err;
         else
             EXPECT_EQ (err.find ("Duration: set"), std::string::npos) << err;
-        EXPECT_EQ (vantelo_get_output_num_samples (engine), static_cast<int64_t> ((c.minutes > 0.0f ? c.minutes : 5.0f) * 60 * kRate));
+        EXPECT_EQ (vantelo_get_output_num_samples (engine),
+                   static_cast<int64_t> ((c.minutes > 0.0f ? c.minutes : 5.0f) * 60 * kRate));
     }
 }
 
@@ -327,8 +328,7 @@ TEST_F (MonoRoad, TargetsBeyondHalfAnHourHoldSoundToTheEnd)
     ASSERT_EQ (generateChain (engine, { "micro_drift" }, 35.0f), 0);
     const float* out = vantelo_get_output_channel_data (engine, 0);
     ASSERT_EQ (vantelo_get_output_num_samples (engine), target);
-    auto rms = [out] (int from, int to)
-    {
+    auto rms = [out] (int from, int to) {
         double sum = 0.0;
         for (int i = from; i < to; ++i)
             sum += static_cast<double> (out[i]) * out[i];

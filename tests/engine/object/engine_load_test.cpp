@@ -28,8 +28,7 @@ struct LoadCase
 };
 
 class LoadEveryFormat : public ::testing::TestWithParam<LoadCase>
-{
-};
+{};
 
 std::string loadCaseName (const ::testing::TestParamInfo<LoadCase>& info)
 {
@@ -86,9 +85,9 @@ TEST (LoadAudio, EveryExtensionTheOpenDialogsOfferLoads)
 {
     // The dialogs offer exactly this list; a name added to it without a reader behind it
     // would show files that then fail to load.
-    const std::map<std::string, Format> formats { { "wav", Format::Wav }, { "aif", Format::Aiff }, { "aiff", Format::Aiff },
-                                                  { "flac", Format::Flac }, { "ogg", Format::Ogg }, { "oga", Format::Ogg },
-                                                  { "mp3", Format::Mp3 }, { "m4a", Format::M4a } };
+    const std::map<std::string, Format> formats { { "wav", Format::Wav },   { "aif", Format::Aiff }, { "aiff", Format::Aiff },
+                                                  { "flac", Format::Flac }, { "ogg", Format::Ogg },  { "oga", Format::Ogg },
+                                                  { "mp3", Format::Mp3 },   { "m4a", Format::M4a } };
     const auto dir = fixtures::freshFolder ("load_extensions");
     for (const char* extension : vantelo::kAudioFileExtensions)
     {
@@ -358,7 +357,7 @@ TEST (LoadAudio, AnInputBeyondTheCapThatMemoryCannotHoldLeavesNoInput)
             // report no input rather than hand out the freed memory.
             float peaks[8];
             noInput = vantelo_get_num_samples (engine) == 0 && vantelo_get_waveform_peaks (engine, peaks, 8) == 0
-                      && vantelo_get_duration (engine) == 0.0f;
+                && vantelo_get_duration (engine) == 0.0f;
             const char* chain[] = { "reverse" };
             refusesToGenerate = vantelo_generate_pro (engine, chain, 1, 50, 0, 0.1f, 1, nullptr, nullptr) == -1;
         }
@@ -458,11 +457,11 @@ TEST (LoadAudio, ALimitRefusesLongerFilesAndKeepsNoneOfThem)
         { tone10, 3.0, VANTELO_ERROR_TOO_LONG, 10.0 },
         { ogg, 3.0, VANTELO_ERROR_TOO_LONG, 10.0 },
         { m4a, 3.0, VANTELO_ERROR_TOO_LONG, 10.0 },
-        { tone3, 3.0, 0, 3.0 },                      // exactly the limit passes
+        { tone3, 3.0, 0, 3.0 }, // exactly the limit passes
         { quietTail, 3.0, VANTELO_ERROR_TOO_LONG, 10.0 }, // trimmed to 4.5 s: still too long
-        { quietTail, 5.0, 0, 4.5 },                  // a silent tail past the limit is trimmed as before
+        { quietTail, 5.0, 0, 4.5 }, // a silent tail past the limit is trimmed as before
         { m4aTail, 5.0, 0, 4.5 },
-        { tone10, 0.0, 0, 10.0 },                    // no limit
+        { tone10, 0.0, 0, 10.0 }, // no limit
     };
     for (const auto& c : cases)
     {

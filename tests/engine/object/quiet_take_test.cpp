@@ -61,8 +61,12 @@ TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
         double peakDb;
         double expectedDb; // the gain; 0 leaves the take as it is
     };
-    for (const Case c : { Case { -3.0, 0.0 }, Case { -12.0, 0.0 }, Case { -15.0, 3.0 }, Case { -25.0, 13.0 },
-                          Case { -60.0, 48.0 }, Case { -70.0, 48.0 } })
+    for (const Case c : { Case { -3.0, 0.0 },
+                          Case { -12.0, 0.0 },
+                          Case { -15.0, 3.0 },
+                          Case { -25.0, 13.0 },
+                          Case { -60.0, 48.0 },
+                          Case { -70.0, 48.0 } })
     {
         const auto x = chime (c.peakDb);
         std::vector<float> left (x.size() / 2), right (x.size() / 2);
@@ -97,8 +101,8 @@ TEST (QuietTakes, AQuietChimeReachesTheTargetAsLoudAsAHotterTake)
             const std::string path = folder + "/chime" + std::to_string (k) + ".wav";
             fixtures::writeWav16 (path, kRate, 2, chime (peaks[k]));
             ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-            ASSERT_EQ (vantelo_generate (engine, "choral", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, seed), nullptr,
-                                         nullptr),
+            ASSERT_EQ (vantelo_generate (
+                           engine, "choral", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, seed), nullptr, nullptr),
                        0);
             loudness[k] = outputLoudness (engine);
             vantelo_clear_output_buffer (engine);
@@ -124,9 +128,9 @@ TEST (QuietTakes, AQuietMonoTakeSoundsAsAtTheWorkingLevel)
         const std::string path = folder + "/chime" + std::to_string (k) + ".wav";
         fixtures::writeWav16 (path, kRate, 1, chime (k == 0 ? -12.0 : -60.0, 1));
         ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-        ASSERT_EQ (vantelo_generate (engine, "choral", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, 22u), nullptr,
-                                     nullptr),
-                   0);
+        ASSERT_EQ (
+            vantelo_generate (engine, "choral", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, 22u), nullptr, nullptr),
+            0);
         const auto x = outputChannel (engine, 0);
         double sum = 0.0;
         for (const float v : x)

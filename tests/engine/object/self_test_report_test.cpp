@@ -68,7 +68,9 @@ public:
             return ModuleResult::empty (sampleRate);
         vantelo::MmapVector out (n);
         for (int i = 0; i < n; ++i)
-            out[(size_t) i] = behaviour == Behaviour::Reverse ? input[n - 1 - i] : behaviour == Behaviour::Silent ? 0.0f : input[i];
+            out[(size_t) i] = behaviour == Behaviour::Reverse ? input[n - 1 - i]
+                : behaviour == Behaviour::Silent              ? 0.0f
+                                                              : input[i];
         if (behaviour == Behaviour::NotFinite)
             out[(size_t) n / 2] = std::numeric_limits<float>::quiet_NaN();
         return out.release (n, sampleRate);
@@ -101,9 +103,10 @@ TEST (ModuleSelfTest, ReportsEveryRegistryModuleInFrameWithProgressAndRepeatsExa
     const std::string report = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ (result, 0) << report;
-    EXPECT_EQ (report.rfind ("\n" + kRule + "[Vantelo:Test] DEEP MODULE TEST \xe2\x80\x94 38 modules\n"
-                             "[Vantelo:Test] Synthetic input: 40000 samples (5.00s) sr=8000\n"
-                             "[Vantelo:Test] Input analysis: peak=0.8500 ",
+    EXPECT_EQ (report.rfind ("\n" + kRule
+                                 + "[Vantelo:Test] DEEP MODULE TEST \xe2\x80\x94 38 modules\n"
+                                   "[Vantelo:Test] Synthetic input: 40000 samples (5.00s) sr=8000\n"
+                                   "[Vantelo:Test] Input analysis: peak=0.8500 ",
                              0),
                0u)
         << report;
@@ -195,8 +198,8 @@ TEST (ModuleSelfTest, CountsMissingThrowingEmptyAndSilentModulesAndGoesOn)
             return std::make_unique<FakeModule> (Behaviour::NotFinite);
         return std::make_unique<FakeModule> (Behaviour::Copy);
     };
-    const auto [result, report] =
-        runCaptured ({ "missing", "empty", "throws", "silent", "throws_int", "stereo_width", "eq_parametric" }, factory, 8000);
+    const auto [result, report] = runCaptured (
+        { "missing", "empty", "throws", "silent", "throws_int", "stereo_width", "eq_parametric" }, factory, 8000);
     EXPECT_EQ (result, 6);
     EXPECT_NE (report.find ("[Vantelo:Test] missing                 ERROR  registry failure\n"), std::string::npos);
     EXPECT_NE (report.find ("[Vantelo:Test] empty                   FAIL   empty output\n"), std::string::npos);

@@ -154,8 +154,8 @@ TEST (SparseInputs, AWordInNearSilenceGivesAnAudibleMonoResult)
     // sweep over every seed is the sparse-inputs benchmark.
     for (uint32_t seed : { 1u, 5u, 10u, 12u })
     {
-        ASSERT_EQ (vantelo_generate (engine, "choral", "dreamy_voice", 40, 20, 20, 0.5f, vantelo_encode_seed (40, 20, 20, seed),
-                                     nullptr, nullptr),
+        ASSERT_EQ (vantelo_generate (
+                       engine, "choral", "dreamy_voice", 40, 20, 20, 0.5f, vantelo_encode_seed (40, 20, 20, seed), nullptr, nullptr),
                    0);
         const auto x = outputChannel (engine, 0);
         double sum = 0.0;
@@ -177,8 +177,8 @@ TEST (SparseInputs, ASilentInputStillGivesAResult)
     fixtures::writeWav16 (path, kRate, 2, std::vector<float> (static_cast<size_t> (2 * 12 * kRate), 0.0f));
     ScopedEngine engine;
     ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-    ASSERT_EQ (vantelo_generate (engine, "choral", "dreamy_voice", 40, 20, 20, 0.1f, vantelo_encode_seed (40, 20, 20, 3u), nullptr,
-                                 nullptr),
+    ASSERT_EQ (vantelo_generate (
+                   engine, "choral", "dreamy_voice", 40, 20, 20, 0.1f, vantelo_encode_seed (40, 20, 20, 3u), nullptr, nullptr),
                0);
     EXPECT_EQ (vantelo_get_output_num_samples (engine), static_cast<int64_t> (0.1f * 60.0f * kRate));
     for (int c = 0; c < 2; ++c)

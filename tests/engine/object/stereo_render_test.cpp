@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr float kMinutes = 0.125f;                                    // 7.5 s, exact in float
+constexpr float kMinutes = 0.125f; // 7.5 s, exact in float
 constexpr int kTarget = static_cast<int> (kRate * kMinutes * 60.0f); // 60000
 
 struct RenderProgressLog
@@ -90,8 +90,8 @@ protected:
 
     int generate (std::vector<const char*> chain, RenderProgressLog* log = nullptr, uint64_t seed = 0x1234567000000ull)
     {
-        return generateChain (engine, std::move (chain), kMinutes, seed, log != nullptr ? RenderProgressLog::callback : nullptr,
-                              log);
+        return generateChain (
+            engine, std::move (chain), kMinutes, seed, log != nullptr ? RenderProgressLog::callback : nullptr, log);
     }
 
     ScopedEngine engine;
@@ -152,7 +152,7 @@ TEST_F (StereoRender, ProgressMapsLeftAndRightIntoTheirHalvesThenMasters)
         ASSERT_GE (log.calls.size(), 9u);
         EXPECT_EQ (log.calls.front(), (std::pair<float, std::string> { 0.0f, "Initializing" }));
         const std::vector<std::pair<float, std::string>> mastering {
-            { 0.93f, "Taming resonances..." }, { 0.94f, "Master tone EQ..." }, { 0.945f, "Master low-cut..." },
+            { 0.93f, "Taming resonances..." },  { 0.94f, "Master tone EQ..." },    { 0.945f, "Master low-cut..." },
             { 0.95f, "Normalizing stereo..." }, { 0.96f, "Finalizing stereo..." }, { 0.97f, "Applying fade..." },
             { 0.98f, "Finalizing..." },
         };
@@ -172,7 +172,8 @@ TEST_F (StereoRender, ProgressMapsLeftAndRightIntoTheirHalvesThenMasters)
         if (sequential)
         {
             // One after the other: every left report comes before every right one.
-            const auto firstRight = std::find_if (log.calls.begin() + 1, log.calls.end(), [] (const auto& c) { return c.first >= 0.5f; });
+            const auto firstRight = std::find_if (
+                log.calls.begin() + 1, log.calls.end(), [] (const auto& c) { return c.first >= 0.5f; });
             EXPECT_TRUE (std::all_of (firstRight, log.calls.end(), [] (const auto& c) { return c.first >= 0.5f; }));
         }
     }
@@ -203,8 +204,8 @@ TEST_F (StereoRender, CancelInEitherChannelReturnsWithoutMastering)
         bool sequential;
         float from, to; // the half whose first report cancels
     };
-    for (const Case c : { Case { true, 0.01f, 0.5f }, Case { true, 0.5f, 1.0f }, Case { false, 0.01f, 0.5f },
-                          Case { false, 0.5f, 1.0f } })
+    for (const Case c :
+         { Case { true, 0.01f, 0.5f }, Case { true, 0.5f, 1.0f }, Case { false, 0.01f, 0.5f }, Case { false, 0.5f, 1.0f } })
     {
         vantelo_set_sequential_stereo (engine, c.sequential);
         RenderProgressLog log;
@@ -270,7 +271,7 @@ TEST (StereoTarget, CountsIn64BitsAndClampsWhatAnIntCannotHold)
     };
     const Case cases[] = {
         { 48000, 10.0f, 1, 28800000, 33120000 },
-        { 8000, 0.0f, 16000, 480000, 552000 },                        // 30 x the input
+        { 8000, 0.0f, 16000, 480000, 552000 }, // 30 x the input
         { 44100, -1.0f, 1000, 30000, 34500 },
         { 48000, std::nanf (""), 7, 210, 241 },
         { 48000, 0.0f, vantelo::kMaxInputSamples, kMaxStereoTarget, 2147483520 }, // 30 x two hours overflows an int
@@ -387,12 +388,12 @@ TEST (StereoBalance, APairLeaningFarBeyondItsInputGetsTheInputsBalanceBack)
         bool restored;
     };
     const Case cases[] = {
-        { 1.0f, 0.1f, 1.0f, 0.5f, true },       // 20 dB against 6 dB
-        { 0.05f, 1.0f, 0.5f, 1.0f, true },      // 26 dB the other way
-        { 1.0f, 0.4f, 1.0f, 0.5f, false },      // 8 dB against 6 dB: within 4 dB
-        { 1.0f, 0.5f, 0.5f, 1.0f, false },      // the other side, but no further
-        { 1.0f, 0.0f, 1.0f, 1.0f, false },      // a silent channel is not lifted
-        { 1.0f, 0.1f, 1.0f, 0.0f, false },      // nor measured against a silent input side
+        { 1.0f, 0.1f, 1.0f, 0.5f, true }, // 20 dB against 6 dB
+        { 0.05f, 1.0f, 0.5f, 1.0f, true }, // 26 dB the other way
+        { 1.0f, 0.4f, 1.0f, 0.5f, false }, // 8 dB against 6 dB: within 4 dB
+        { 1.0f, 0.5f, 0.5f, 1.0f, false }, // the other side, but no further
+        { 1.0f, 0.0f, 1.0f, 1.0f, false }, // a silent channel is not lifted
+        { 1.0f, 0.1f, 1.0f, 0.0f, false }, // nor measured against a silent input side
     };
     for (const Case& c : cases)
     {
@@ -450,8 +451,8 @@ TEST_F (StereoRender, AResultKeepsItsInputsBalanceAtAnyInputLevel)
             inLeft.push_back (input[i]), inRight.push_back (input[i + 1]);
         const double inputLean = leanDb (inLeft, inRight);
         testing::internal::CaptureStderr();
-        ASSERT_EQ (vantelo_generate_pro_with_params (engine, chain, 2, modules, names, values, 3, 50, 0, kMinutes, 0x1234567000000ull,
-                                                     nullptr, nullptr),
+        ASSERT_EQ (vantelo_generate_pro_with_params (
+                       engine, chain, 2, modules, names, values, 3, 50, 0, kMinutes, 0x1234567000000ull, nullptr, nullptr),
                    0);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE (log.find ("L/R balance: result"), std::string::npos);

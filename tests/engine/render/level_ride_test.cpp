@@ -120,8 +120,10 @@ TEST (LevelRide, BringsEndsFarApartWithinTwelveDecibels)
         const std::vector<double>& levels;
         bool stereo;
     };
-    for (const Case& c : { Case { "quiet start", quietStart, true }, Case { "quiet start, mono", quietStart, false },
-                           Case { "quiet end, mono", quietEnd, false }, Case { "slope, mono", slope, false } })
+    for (const Case& c : { Case { "quiet start", quietStart, true },
+                           Case { "quiet start, mono", quietStart, false },
+                           Case { "quiet end, mono", quietEnd, false },
+                           Case { "slope, mono", slope, false } })
     {
         Stereo s = secondsAt (c.levels);
         ASSERT_LE (buriedDb (s.left, 4, 176), 15.0) << c.name;
@@ -144,14 +146,18 @@ TEST (LevelRide, LeavesEveryOtherResultAsItWas)
     };
     std::vector<double> mild (120, -12.0), shortDip (120, -12.0), tooShort (20, -12.0), fadedTail (120, -12.0),
         silence (120, -200.0), gentleSlope (120);
-    std::fill (mild.begin() + 40, mild.begin() + 90, -24.0);          // 12 dB under: a quieter passage, not a buried one
-    std::fill (shortDip.begin() + 50, shortDip.begin() + 60, -50.0);  // 10 s dip: no 30-s stretch sits 15 dB under
+    std::fill (mild.begin() + 40, mild.begin() + 90, -24.0); // 12 dB under: a quieter passage, not a buried one
+    std::fill (shortDip.begin() + 50, shortDip.begin() + 60, -50.0); // 10 s dip: no 30-s stretch sits 15 dB under
     std::fill (tooShort.begin() + 5, tooShort.begin() + 12, -50.0); // a 13-s body: too short to ride
-    std::fill (fadedTail.begin() + 70, fadedTail.end(), -45.0);       // a quiet tail the master fade covers
+    std::fill (fadedTail.begin() + 70, fadedTail.end(), -45.0); // a quiet tail the master fade covers
     for (size_t j = 0; j < gentleSlope.size(); ++j) // ends 9 dB apart
         gentleSlope[j] = -12.0 - 11.0 * static_cast<double> (j) / 119.0;
-    for (const Case& c : { Case { "mild", mild }, Case { "short dip", shortDip }, Case { "too short", tooShort },
-                           Case { "faded tail", fadedTail }, Case { "silence", silence }, Case { "gentle slope", gentleSlope } })
+    for (const Case& c : { Case { "mild", mild },
+                           Case { "short dip", shortDip },
+                           Case { "too short", tooShort },
+                           Case { "faded tail", fadedTail },
+                           Case { "silence", silence },
+                           Case { "gentle slope", gentleSlope } })
     {
         Stereo s = secondsAt (c.levels);
         const auto left = s.left, right = s.right;

@@ -66,7 +66,6 @@ TEST (MasterLoudness, LoudestChannelSetsTheLinkedGainAndPeaksStayUnderTheCeiling
     const std::string limited = stderrOf ([&] { stereoLufsNormalize (clicks.signal()); });
     EXPECT_NE (limited.find ("Soft peak limiter: max reduction"), std::string::npos) << limited;
     EXPECT_LE (std::max (peakOf (clicks.left), peakOf (clicks.right)), kCeiling);
-
 }
 
 TEST (MasterLoudness, QuietOutputsAreRaisedWithoutACliffAndSilenceIsLeftAlone)
@@ -78,11 +77,13 @@ TEST (MasterLoudness, QuietOutputsAreRaisedWithoutACliffAndSilenceIsLeftAlone)
     // LUFS and below nothing is changed or logged.
     struct Case
     {
-        double lufs;     // of the sine, both channels
-        float measured;  // what the meter reads before the stage
-        float expected;  // after the stage; NAN: untouched
+        double lufs; // of the sine, both channels
+        float measured; // what the meter reads before the stage
+        float expected; // after the stage; NAN: untouched
     };
-    for (const Case c : { Case { -69.0, -69.0f, -16.0f }, Case { -71.0, -71.0f, -17.0f }, Case { -93.7, -93.7f, -39.7f },
+    for (const Case c : { Case { -69.0, -69.0f, -16.0f },
+                          Case { -71.0, -71.0f, -17.0f },
+                          Case { -93.7, -93.7f, -39.7f },
                           Case { -101.0, -100.0f, NAN } })
     {
         const double amplitude = 0.1 * std::pow (10.0, (c.lufs + 23.26) / 20.0);
@@ -148,11 +149,11 @@ TEST (MonoResultLevel, OnlyResultsUnderTheFloorAreRaisedAndPeaksStayUnderTheCeil
     };
     struct Case
     {
-        double rms;      // dBFS of the sine
+        double rms; // dBFS of the sine
         double expected; // dBFS after; NAN: untouched
     };
-    for (const Case c : { Case { -39.9, NAN }, Case { -40.1, -40.0 }, Case { -75.0, -40.0 }, Case { -100.0, -46.0 },
-                          Case { -125.0, NAN } })
+    for (const Case c :
+         { Case { -39.9, NAN }, Case { -40.1, -40.0 }, Case { -75.0, -40.0 }, Case { -100.0, -46.0 }, Case { -125.0, NAN } })
     {
         std::vector<float> x = sine (48000, 48000, 440.0, std::sqrt (2.0) * std::pow (10.0, c.rms / 20.0));
         const auto before = x;
@@ -212,7 +213,9 @@ TEST (MasterBalance, TrimsAtMostHalfADecibelASide)
     const Case cases[] = {
         { 0.05f, 0.0f, 0.0f, nullptr },
         { 0.6f, -0.3f, 0.3f, "[Vantelo:StereoBalance] L/R imbalance +0.60 dB → trim L -0.30 / R +0.30 dB (bounded ±0.5)\n" },
-        { -3.0f, 0.5f, -0.5f,
+        { -3.0f,
+          0.5f,
+          -0.5f,
           "[Vantelo:StereoBalance] L/R imbalance -3.00 dB → trim L +0.50 / R -0.50 dB (bounded ±0.5) [CLAMPED — root-cause "
           "imbalance >1 dB]\n" },
     };
@@ -413,7 +416,8 @@ TEST (MasterCeiling, LongFilterMeterReadsTheSameWhereverItsWorkIsCut)
     const int n = 200000, rate = 44100;
     std::vector<float> burst (600);
     for (size_t k = 0; k < burst.size(); ++k)
-        burst[k] = static_cast<float> (0.7 * std::sin (2.0 * M_PI * 0.37 * static_cast<double> (k)) * std::sin (M_PI * static_cast<double> (k) / 600.0));
+        burst[k] = static_cast<float> (0.7 * std::sin (2.0 * M_PI * 0.37 * static_cast<double> (k))
+                                       * std::sin (M_PI * static_cast<double> (k) / 600.0));
     // Each excerpt starts on a block of the long signal (1024 samples), so the two are
     // worked through alike; the burst keeps more than the filter's reach from its ends.
     for (const int at : { 1024 * 16 - 300, n / 2 - 300, 1024 * 97 + 5, n - 700 })
@@ -423,7 +427,8 @@ TEST (MasterCeiling, LongFilterMeterReadsTheSameWhereverItsWorkIsCut)
             std::copy (burst.begin(), burst.end(), (leftChannel ? whole.left : whole.right).begin() + at);
             const int from = at / 1024 * 1024;
             Stereo excerpt { std::vector<float> (whole.left.begin() + from, whole.left.end()),
-                             std::vector<float> (whole.right.begin() + from, whole.right.end()), rate };
+                             std::vector<float> (whole.right.begin() + from, whole.right.end()),
+                             rate };
             excerpt.left.resize (std::min<size_t> (excerpt.left.size(), 4096));
             excerpt.right.resize (excerpt.left.size());
             for (const float floor : { 0.0f, 0.5f, 0.69f })
@@ -502,7 +507,7 @@ TEST (MasterSequence, ReportsItsStagesAndEndsUnderTheCeilingInBothModes)
         const std::string log = stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, hooks); });
 
         const std::vector<std::pair<float, std::string>> expected {
-            { 0.93f, "Taming resonances..." }, { 0.94f, "Master tone EQ..." }, { 0.945f, "Master low-cut..." },
+            { 0.93f, "Taming resonances..." },  { 0.94f, "Master tone EQ..." },    { 0.945f, "Master low-cut..." },
             { 0.95f, "Normalizing stereo..." }, { 0.96f, "Finalizing stereo..." }, { 0.97f, "Applying fade..." },
             { 0.98f, "Finalizing..." },
         };
@@ -586,7 +591,8 @@ namespace
 void referenceLoudnessStage (std::vector<float>& left, std::vector<float>& right, int sr)
 {
     const int n = static_cast<int> (left.size());
-    const float loudest = std::max ({ -100.0f, measureChannelLoudness (left.data(), n, sr), measureChannelLoudness (right.data(), n, sr) });
+    const float loudest = std::max (
+        { -100.0f, measureChannelLoudness (left.data(), n, sr), measureChannelLoudness (right.data(), n, sr) });
     if (loudest <= -100.0f)
         return;
     const float gain = std::pow (10.0f, std::min (54.0f, -16.0f - loudest) / 20.0f);
@@ -602,7 +608,8 @@ void referenceLoudnessStage (std::vector<float>& left, std::vector<float>& right
     {
         if (e < n)
         {
-            p[static_cast<size_t> (e)] = std::max (std::abs (left[static_cast<size_t> (e)]), std::abs (right[static_cast<size_t> (e)]));
+            p[static_cast<size_t> (e)] = std::max (std::abs (left[static_cast<size_t> (e)]),
+                                                   std::abs (right[static_cast<size_t> (e)]));
             while (! queue.empty() && p[static_cast<size_t> (e)] >= p[static_cast<size_t> (queue.back())])
                 queue.pop_back();
             queue.push_back (e);
@@ -820,8 +827,11 @@ TEST (MasterLoudness, LowCutWithTheMeterBesideIsTheLowCutThenTheMeter)
     {
         int rate, n;
     };
-    for (const Case c : { Case { 48000, 1 << 16 }, Case { 48000, 7 * 16384 + 1 }, Case { 44100, 9 * 16384 - 1 },
-                          Case { 8000, 5 * 16384 }, Case { 3000, 70001 } })
+    for (const Case c : { Case { 48000, 1 << 16 },
+                          Case { 48000, 7 * 16384 + 1 },
+                          Case { 44100, 9 * 16384 - 1 },
+                          Case { 8000, 5 * 16384 },
+                          Case { 3000, 70001 } })
     {
         const auto input = noise (c.n, 0.4, static_cast<uint32_t> (c.n));
         auto staged = input, cascade = input, beside = input;
@@ -899,7 +909,9 @@ TEST (MasterDc, ChangesNothingUnderTheBoundAndKeepsTheBandsAbove40Hz)
         double offset;
         bool removed;
     };
-    for (const Case c : { Case { 0.0, false }, Case { 0.9 * kMasterDcGuard, false }, Case { -0.95 * kMaxMasterDc, true },
+    for (const Case c : { Case { 0.0, false },
+                          Case { 0.9 * kMasterDcGuard, false },
+                          Case { -0.95 * kMaxMasterDc, true },
                           Case { -1.5 * kMaxMasterDc, true } })
     {
         Stereo s { sine (n, rate, 100.0, 0.5), sine (n, rate, 100.0, 0.5, 1.0), rate };

@@ -52,10 +52,7 @@ struct Stereo
     std::vector<float> left, right;
     int sampleRate = 48000;
 
-    vantelo::StereoSignal signal()
-    {
-        return { left.data(), right.data(), static_cast<int> (left.size()), sampleRate };
-    }
+    vantelo::StereoSignal signal() { return { left.data(), right.data(), static_cast<int> (left.size()), sampleRate }; }
 };
 
 /** Runs f with standard error captured and returns what it printed. */

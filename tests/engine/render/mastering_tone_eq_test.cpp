@@ -121,7 +121,7 @@ TEST (MasterToneEq, GainsAreBoundedAndGated)
     SpectralProfile brighter = current;
     brighter.high = current.high + 10.0f;
     EXPECT_EQ (computeToneEqGains (current, brighter, false, 100).high, 0.0f);
-    EXPECT_FLOAT_EQ (computeToneEqGains (current, brighter, true, 50).high, 4.0f);  // 0.5 x 4 + 2
+    EXPECT_FLOAT_EQ (computeToneEqGains (current, brighter, true, 50).high, 4.0f); // 0.5 x 4 + 2
     EXPECT_FLOAT_EQ (computeToneEqGains (current, brighter, true, -100).high, 6.0f);
     SpectralProfile louderMid = current;
     louderMid.mid = current.mid + 5.0f;
@@ -164,7 +164,9 @@ TEST (MasterToneEq, LowRatesSkipTheShelfAboveNyquistInsteadOfBlowingUp)
         // A left-out shelf counts as gain 0: alone it changes nothing and logs nothing.
         EXPECT_EQ (stderrOf ([&] { applyMasterToneEQ (view, rate, { 0.0f, 0.0f, 6.0f }); }), "") << rate;
         EXPECT_EQ (x, before) << rate;
-        EXPECT_EQ (stderrOf ([&] { applyMasterToneEQ (view, rate, { -3.0f, 2.0f, 6.0f }); }),
+        EXPECT_EQ (stderrOf ([&] {
+                       applyMasterToneEQ (view, rate, { -3.0f, 2.0f, 6.0f });
+                   }),
                    "[Vantelo:MasterEQ] low=-3.00 dB @150Hz, mid=+2.00 dB @800Hz, high=+0.00 dB @5kHz\n")
             << rate;
         EXPECT_TRUE (allFinite (x)) << rate;

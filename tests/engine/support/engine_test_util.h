@@ -55,8 +55,8 @@ inline bool havePaulstretch()
     return vantelo::ModuleRegistry::create ("paulstretch") != nullptr;
 }
 
-inline int generateChain (VanteloEngine* engine, std::vector<const char*> chain, float minutes, uint64_t seed = 0x1234567000000ull,
-                          EngineProgressCallback progress = nullptr, void* userData = nullptr)
+inline int generateChain (VanteloEngine* engine, std::vector<const char*> chain, float minutes,
+                          uint64_t seed = 0x1234567000000ull, EngineProgressCallback progress = nullptr, void* userData = nullptr)
 {
     return vantelo_generate_pro (engine, chain.data(), static_cast<int> (chain.size()), 50, 0, minutes, seed, progress, userData);
 }

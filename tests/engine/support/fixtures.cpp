@@ -35,43 +35,43 @@ const char* extension (Format format)
 
 namespace
 {
-    /** Starts the program (no shell) with standard error to /dev/null and standard output
+/** Starts the program (no shell) with standard error to /dev/null and standard output
         either to /dev/null or into text; the exit status, or -1 when it did not run. */
-    int spawn (const std::vector<std::string>& argv, std::string* text)
-    {
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back (const_cast<char*> (a.c_str()));
-        args.push_back (nullptr);
+int spawn (const std::vector<std::string>& argv, std::string* text)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back (const_cast<char*> (a.c_str()));
+    args.push_back (nullptr);
 
-        int fds[2] = { -1, -1 };
-        if (text != nullptr && pipe2 (fds, O_CLOEXEC) != 0)
-            return -1;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        if (text != nullptr)
-            posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
-        else
-            posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int rc = posix_spawnp (&pid, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy (&actions);
-        if (text != nullptr)
-        {
-            close (fds[1]);
-            char buffer[256];
-            for (ssize_t got; rc == 0 && (got = read (fds[0], buffer, sizeof (buffer))) > 0;)
-                text->append (buffer, static_cast<size_t> (got));
-            close (fds[0]);
-        }
-        if (rc != 0)
-            return -1;
-        int status = 0;
-        if (waitpid (pid, &status, 0) < 0 || ! WIFEXITED (status))
-            return -1;
-        return WEXITSTATUS (status);
+    int fds[2] = { -1, -1 };
+    if (text != nullptr && pipe2 (fds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    if (text != nullptr)
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 1);
+    else
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp (&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (text != nullptr)
+    {
+        close (fds[1]);
+        char buffer[256];
+        for (ssize_t got; rc == 0 && (got = read (fds[0], buffer, sizeof (buffer))) > 0;)
+            text->append (buffer, static_cast<size_t> (got));
+        close (fds[0]);
     }
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    if (waitpid (pid, &status, 0) < 0 || ! WIFEXITED (status))
+        return -1;
+    return WEXITSTATUS (status);
+}
 } // namespace
 
 bool run (const std::vector<std::string>& argv)
@@ -116,8 +116,7 @@ std::string encoded (Format format, int sampleRate, int channels, double seconds
     // A chord with a little noise: tonal enough to survive lossy codecs, never silent.
     const std::string len = std::to_string (seconds);
     const std::vector<std::string> synth { "synth", len, "sine", "220", "sine", "330", "vol", "0.5" };
-    auto soxTo = [&] (const fs::path& target, const std::vector<std::string>& encoding)
-    {
+    auto soxTo = [&] (const fs::path& target, const std::vector<std::string>& encoding) {
         std::vector<std::string> argv { "sox", "-n", "-r", std::to_string (sampleRate), "-c", std::to_string (channels) };
         argv.insert (argv.end(), encoding.begin(), encoding.end());
         argv.push_back (target.string());
@@ -129,15 +128,28 @@ std::string encoded (Format format, int sampleRate, int channels, double seconds
     bool ok = false;
     switch (format)
     {
-        case Format::Wav: ok = soxTo (tmp.string() + ".wav", { "-b", "16" }) && (fs::rename (tmp.string() + ".wav", out), true); break;
-        case Format::Aiff: ok = soxTo (tmp.string() + ".aiff", { "-b", "16" }) && (fs::rename (tmp.string() + ".aiff", out), true); break;
-        case Format::Flac: ok = soxTo (tmp.string() + ".flac", { "-b", "16" }) && (fs::rename (tmp.string() + ".flac", out), true); break;
+        case Format::Wav:
+            ok = soxTo (tmp.string() + ".wav", { "-b", "16" }) && (fs::rename (tmp.string() + ".wav", out), true);
+            break;
+        case Format::Aiff:
+            ok = soxTo (tmp.string() + ".aiff", { "-b", "16" }) && (fs::rename (tmp.string() + ".aiff", out), true);
+            break;
+        case Format::Flac:
+            ok = soxTo (tmp.string() + ".flac", { "-b", "16" }) && (fs::rename (tmp.string() + ".flac", out), true);
+            break;
         case Format::Ogg: ok = soxTo (tmp.string() + ".ogg", {}) && (fs::rename (tmp.string() + ".ogg", out), true); break;
         case Format::Mp3:
         {
             const fs::path wav = tmp.string() + ".wav";
-            ok = soxTo (wav, { "-b", "16" }) && run ({ "lame", "--quiet", "-b", sampleRate < 16000 ? "32" : "128", "--resample",
-                                                    std::to_string (sampleRate / 1000.0), wav.string(), tmp.string() + ".mp3" });
+            ok = soxTo (wav, { "-b", "16" })
+                && run ({ "lame",
+                          "--quiet",
+                          "-b",
+                          sampleRate < 16000 ? "32" : "128",
+                          "--resample",
+                          std::to_string (sampleRate / 1000.0),
+                          wav.string(),
+                          tmp.string() + ".mp3" });
             fs::remove (wav);
             if (ok)
                 fs::rename (tmp.string() + ".mp3", out);
@@ -149,7 +161,8 @@ std::string encoded (Format format, int sampleRate, int channels, double seconds
             const fs::path wav = tmp.string() + ".wav";
             const std::string m4a = tmp.string() + ".m4a";
             ok = soxTo (wav, { "-b", "16" })
-                 && run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav.string(), "-c:a", format == Format::M4a ? "aac" : "alac", m4a });
+                && run (
+                     { "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav.string(), "-c:a", format == Format::M4a ? "aac" : "alac", m4a });
             fs::remove (wav);
             if (ok)
                 fs::rename (m4a, out);
@@ -161,8 +174,14 @@ std::string encoded (Format format, int sampleRate, int channels, double seconds
 
 namespace
 {
-void put16 (std::ofstream& f, uint16_t v) { f.write (reinterpret_cast<const char*> (&v), 2); }
-void put32 (std::ofstream& f, uint32_t v) { f.write (reinterpret_cast<const char*> (&v), 4); }
+void put16 (std::ofstream& f, uint16_t v)
+{
+    f.write (reinterpret_cast<const char*> (&v), 2);
+}
+void put32 (std::ofstream& f, uint32_t v)
+{
+    f.write (reinterpret_cast<const char*> (&v), 4);
+}
 
 void header (std::ofstream& f, int sampleRate, int channels, int bits, uint16_t formatTag, uint32_t dataBytes)
 {

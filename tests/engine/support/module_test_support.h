@@ -65,13 +65,12 @@ struct ModuleRun
 
 /** Runs the module once and copies its result out, with every progress report; the
     mapping is released. An empty input goes in as a null pointer. */
-inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input, int sampleRate, ModuleParams& params,
-                            Rng& rng)
+inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input, int sampleRate, ModuleParams& params, Rng& rng)
 {
     ModuleRun run;
     const ModuleProgressFn progress = [&run] (float fraction, const char* text) { run.progress.push_back ({ fraction, text }); };
-    ModuleResult r = module.process (input.empty() ? nullptr : input.data(), static_cast<int> (input.size()), sampleRate,
-                                     params, rng, progress);
+    ModuleResult r = module.process (
+        input.empty() ? nullptr : input.data(), static_cast<int> (input.size()), sampleRate, params, rng, progress);
     run.hasData = r.data != nullptr;
     run.numSamples = r.numSamples;
     run.mappedBytes = r.mappedBytes;

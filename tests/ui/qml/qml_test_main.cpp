@@ -22,16 +22,33 @@ namespace
 {
 using namespace vantelo::ui;
 
-template <typename T> T fromVariant (const QVariant& v) { return v.value<T>(); }
-template <> [[maybe_unused]] float fromVariant<float> (const QVariant& v) { return float (v.toDouble()); }
-template <> QColor fromVariant<QColor> (const QVariant& v) { return v.typeId() == QMetaType::QString ? QColor (v.toString()) : v.value<QColor>(); }
-template <> [[maybe_unused]] PeakList fromVariant<PeakList> (const QVariant&) { return {}; }
+template <typename T>
+T fromVariant (const QVariant& v)
+{
+    return v.value<T>();
+}
+template <>
+[[maybe_unused]] float fromVariant<float> (const QVariant& v)
+{
+    return float (v.toDouble());
+}
+template <>
+QColor fromVariant<QColor> (const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString ? QColor (v.toString()) : v.value<QColor>();
+}
+template <>
+[[maybe_unused]] PeakList fromVariant<PeakList> (const QVariant&)
+{
+    return {};
+}
 
-#define FIXTURE_ASSIGN(type, name) \
-    if (m.contains (#name))        \
+#define FIXTURE_ASSIGN(type, name)                                                                                               \
+    if (m.contains (#name))                                                                                                      \
         r.name = fromVariant<type> (m.value (#name));
 
-template <typename Record> std::vector<Record> rowsOf (const QVariantList& rows, void (*fill) (Record&, const QVariantMap&))
+template <typename Record>
+std::vector<Record> rowsOf (const QVariantList& rows, void (*fill) (Record&, const QVariantMap&))
 {
     std::vector<Record> out;
     for (const auto& v : rows)
@@ -42,10 +59,22 @@ template <typename Record> std::vector<Record> rowsOf (const QVariantList& rows,
     }
     return out;
 }
-void fillStyle (StyleData& r, const QVariantMap& m) { VANTELO_STYLE_DATA (FIXTURE_ASSIGN) }
-void fillPreset (PresetData& r, const QVariantMap& m) { VANTELO_PRESET_DATA (FIXTURE_ASSIGN) }
-void fillCustom (CustomPresetData& r, const QVariantMap& m) { VANTELO_CUSTOM_PRESET_DATA (FIXTURE_ASSIGN) }
-void fillPill (ChainPreviewItemData& r, const QVariantMap& m) { VANTELO_CHAIN_PREVIEW_ITEM_DATA (FIXTURE_ASSIGN) }
+void fillStyle (StyleData& r, const QVariantMap& m)
+{
+    VANTELO_STYLE_DATA (FIXTURE_ASSIGN)
+}
+void fillPreset (PresetData& r, const QVariantMap& m)
+{
+    VANTELO_PRESET_DATA (FIXTURE_ASSIGN)
+}
+void fillCustom (CustomPresetData& r, const QVariantMap& m)
+{
+    VANTELO_CUSTOM_PRESET_DATA (FIXTURE_ASSIGN)
+}
+void fillPill (ChainPreviewItemData& r, const QVariantMap& m)
+{
+    VANTELO_CHAIN_PREVIEW_ITEM_DATA (FIXTURE_ASSIGN)
+}
 } // namespace
 
 class Fixture : public QObject
@@ -133,13 +162,15 @@ public:
     Q_INVOKABLE bool settle() { return settleLayouts(); }
 
 private:
-    template <typename Record> std::shared_ptr<RecordModel<Record>> make (std::vector<Record> rows)
+    template <typename Record>
+    std::shared_ptr<RecordModel<Record>> make (std::vector<Record> rows)
     {
         auto m = std::make_shared<RecordModel<Record>>();
         m->setRows (std::move (rows));
         return m;
     }
-    template <typename Record> QObject* keep (std::vector<Record> rows)
+    template <typename Record>
+    QObject* keep (std::vector<Record> rows)
     {
         auto m = make (std::move (rows));
         keepCppOwned (m.get());
@@ -149,7 +180,6 @@ private:
     std::vector<std::shared_ptr<QObject>> kept;
     QStringList log;
 };
-
 
 // Test data that views can show without a controller: `Fixtures` in every test's context.
 class Fixtures : public QObject
@@ -172,8 +202,8 @@ public:
         {
             const auto map = v.toMap();
             vantelo::ui::ModuleCatalogRow r;
-#define VANTELO_FIELD_FROM_MAP(type, name) \
-    if (map.contains (#name))               \
+#define VANTELO_FIELD_FROM_MAP(type, name)                                                                                       \
+    if (map.contains (#name))                                                                                                    \
         r.name = fromVariant<type> (map.value (#name));
             VANTELO_MODULE_CATALOG_ROW (VANTELO_FIELD_FROM_MAP)
 #undef VANTELO_FIELD_FROM_MAP
@@ -190,13 +220,21 @@ public:
         if (w == nullptr)
             return;
         w->on_catalog_search_changed ([this, w] {
-            noted << QStringLiteral ("search '%1' showing %2").arg (w->get_catalog_search_text()).arg (w->get_showing_catalog() ? "true" : "false");
+            noted << QStringLiteral ("search '%1' showing %2")
+                         .arg (w->get_catalog_search_text())
+                         .arg (w->get_showing_catalog() ? "true" : "false");
         });
         w->on_pro_add_module ([this] (const QString& id) { noted << "add " + id; });
         w->on_seed_modal_apply ([this] (const QString& code) { noted << "apply '" + code + "'"; });
     }
-    Q_INVOKABLE QStringList calls() const { return noted; }
-    Q_INVOKABLE void clear_calls() { noted.clear(); }
+    Q_INVOKABLE QStringList calls() const
+    {
+        return noted;
+    }
+    Q_INVOKABLE void clear_calls()
+    {
+        noted.clear();
+    }
 
 private:
     QStringList noted;

@@ -323,7 +323,8 @@ void shootSettings (MainWindow& win)
     win.set_has_input_file (true);
     settle (w);
     shoot (w, "settings_dev_active");
-    const char* results[][2] = { { "Testing...", "settings_dev_testing" }, { "All 38 modules PASSED", "settings_dev_pass" },
+    const char* results[][2] = { { "Testing...", "settings_dev_testing" },
+                                 { "All 38 modules PASSED", "settings_dev_pass" },
                                  { "Module test FAILED (code -2)", "settings_dev_fail" } };
     for (const auto& r : results)
     {
@@ -350,9 +351,9 @@ void shootSettings (MainWindow& win)
 QImage backdropImage (const vantelo::BackdropParams& params)
 {
     const auto picture = vantelo::renderDreamBackdrop (params);
-    return QImage (picture.rgba.data(), int (picture.width), int (picture.height), int (picture.width) * 4, QImage::Format_RGBA8888).copy();
+    return QImage (picture.rgba.data(), int (picture.width), int (picture.height), int (picture.width) * 4, QImage::Format_RGBA8888)
+        .copy();
 }
-
 
 // The chrome: two backdrop styles, the splash orbs, the open File menu, the volume popup
 // at three levels, the error banner, the generating glow and the two mode hosts.
@@ -408,7 +409,7 @@ void shootChrome (MainWindow& win)
     win.set_error_message ("");
 
     win.set_is_generating (true);
-    clock.hold (450);  // the glow at its brightest
+    clock.hold (450); // the glow at its brightest
     settle (w);
     shoot (w, "generating_glow");
     win.set_is_generating (false);
@@ -540,7 +541,9 @@ void shootInputPanel (MainWindow& win)
     for (int i = 0; i < 60; ++i)
     {
         const float x = float (i) * 3.14159265f / 60.0f;
-        bars.append (std::fabs ((0.3f * std::sin (3 * x + 0.5f) + 0.15f + 0.15f * std::sin (7 * x + 1.2f) + 0.08f * std::sin (13 * x + 2.8f)) * std::sin (x)));
+        bars.append (std::fabs (
+            (0.3f * std::sin (3 * x + 0.5f) + 0.15f + 0.15f * std::sin (7 * x + 1.2f) + 0.08f * std::sin (13 * x + 2.8f))
+            * std::sin (x)));
     }
     win.set_skeleton_bars (bars);
     win.set_input_file_name ("field recording, harbour at dawn.wav");
@@ -651,19 +654,47 @@ void shootDreamscape (MainWindow& win)
     auto presets = std::make_shared<RecordModel<PresetData>>();
     std::vector<StyleData> styleRows;
     for (const auto& st : vantelo::Models::allStyles())
-        styleRows.push_back ({ QString::fromStdString (st.id), QString::fromStdString (st.name), QString::fromStdString (st.description), st.id == "choral" });
+        styleRows.push_back ({ QString::fromStdString (st.id),
+                               QString::fromStdString (st.name),
+                               QString::fromStdString (st.description),
+                               st.id == "choral" });
     styles->setRows (styleRows);
     std::vector<PresetData> presetRows;
     for (const auto& p : vantelo::Models::allPresets())
-        presetRows.push_back ({ QString::fromStdString (p.id), QString::fromStdString (p.name), QString::fromStdString (p.description),
-                                QString::fromStdString (p.styleId), p.id == "dreamy_voice" });
+        presetRows.push_back ({ QString::fromStdString (p.id),
+                                QString::fromStdString (p.name),
+                                QString::fromStdString (p.description),
+                                QString::fromStdString (p.styleId),
+                                p.id == "dreamy_voice" });
     presets->setRows (presetRows);
     auto saved = std::make_shared<RecordModel<CustomPresetData>>();
     saved->setRows ({
-        { "a", "Night Drive", "custom", "2026-12-14", true, "moon", "Slow chain for late hours", true, 4, true, QColor ("#3B4FA0"), QColor ("#6F86E0") },
+        { "a",
+          "Night Drive",
+          "custom",
+          "2026-12-14",
+          true,
+          "moon",
+          "Slow chain for late hours",
+          true,
+          4,
+          true,
+          QColor ("#3B4FA0"),
+          QColor ("#6F86E0") },
         { "b", "Old Seed", "nuage", "2025-03-01", true, "", "", false, 0, false, QColor ("#4FD1C5"), QColor ("#6B46C1") },
         { "c", "Soft Clouds", "nuage", "2026-01-02", false, "", "", false, 0, false, QColor ("#4FD1C5"), QColor ("#6B46C1") },
-        { "d", "A rather long saved preset name that will not fit", "custom", "2026-02-02", true, "flame", "A long description that wraps over more than one line and ends in an ellipsis where it runs out of room", true, 12, false, QColor ("#A04F3B"), QColor ("#E0966F") },
+        { "d",
+          "A rather long saved preset name that will not fit",
+          "custom",
+          "2026-02-02",
+          true,
+          "flame",
+          "A long description that wraps over more than one line and ends in an ellipsis where it runs out of room",
+          true,
+          12,
+          false,
+          QColor ("#A04F3B"),
+          QColor ("#E0966F") },
     });
     auto pills = std::make_shared<RecordModel<ChainPreviewItemData>>();
     std::vector<ChainPreviewItemData> pillRows;
@@ -692,7 +723,8 @@ void shootDreamscape (MainWindow& win)
     win.set_active_chain_seed ("4294967295");
     settle (w);
     shoot (w, "dreamscape_saved_banner");
-    win.set_active_chain_preset_name ("A chain preset whose name is much too long for the banner of the parameters card, so it elides");
+    win.set_active_chain_preset_name (
+        "A chain preset whose name is much too long for the banner of the parameters card, so it elides");
     settle (w);
     shoot (w, "dreamscape_banner_elided");
     win.set_active_chain_preset_id ("");

@@ -14,7 +14,8 @@ namespace
 /** Quantisation only: no hold, no analog filter, no dither, fully wet. */
 ModuleParams crushParams (float bits, float hold = 1.0f, float wet = 1.0f, float analog = 0.1f, float dither = 0.0f)
 {
-    return paramsWith ({ { "bits", bits }, { "sample_hold", hold }, { "wet", wet }, { "analog_filter", analog }, { "dither", dither } });
+    return paramsWith (
+        { { "bits", bits }, { "sample_hold", hold }, { "wet", wet }, { "analog_filter", analog }, { "dither", dither } });
 }
 
 ModuleRun crush (ModuleParams p, const std::vector<float>& in, int sr, Rng& rng)

@@ -28,8 +28,12 @@ std::vector<float> steadyGain (float levelDb, float thresholdDb, float ratio, fl
 
 ModuleParams compressorParams (float thresholdDb, float ratio, float makeupDb = 0.0f, float kneeDb = 0.0f)
 {
-    return paramsWith ({ { "threshold_db", thresholdDb }, { "ratio", ratio }, { "attack_ms", 5.0f }, { "release_ms", 50.0f },
-                       { "makeup_gain_db", makeupDb }, { "knee_db", kneeDb } });
+    return paramsWith ({ { "threshold_db", thresholdDb },
+                         { "ratio", ratio },
+                         { "attack_ms", 5.0f },
+                         { "release_ms", 50.0f },
+                         { "makeup_gain_db", makeupDb },
+                         { "knee_db", kneeDb } });
 }
 } // namespace
 
@@ -45,11 +49,20 @@ TEST (CompressBand, SteadyLevelSettlesOnTheStaticCurveUpToTheLastSample)
 
 TEST (CompressBand, HardAndSoftKnee)
 {
-    struct Case { float levelDb; float kneeDb; double expectedDb; };
+    struct Case
+    {
+        float levelDb;
+        float kneeDb;
+        double expectedDb;
+    };
     // T = -20, R = 4: hard knee starts exactly above T; a 6 dB knee starts 3 dB below it
     // with a quadratic onset -(L - lo)^2 (1 - 1/R) / (2 knee).
-    for (const auto c : { Case { -20.5f, 0.0f, 0.0 }, Case { -19.5f, 0.0f, -0.375 }, Case { -23.0f, 6.0f, 0.0 },
-                          Case { -22.0f, 6.0f, -0.0625 }, Case { -20.0f, 6.0f, -0.5625 }, Case { -14.0f, 6.0f, -4.5 } })
+    for (const auto c : { Case { -20.5f, 0.0f, 0.0 },
+                          Case { -19.5f, 0.0f, -0.375 },
+                          Case { -23.0f, 6.0f, 0.0 },
+                          Case { -22.0f, 6.0f, -0.0625 },
+                          Case { -20.0f, 6.0f, -0.5625 },
+                          Case { -14.0f, 6.0f, -4.5 } })
     {
         const auto g = steadyGain (c.levelDb, -20.0f, 4.0f, c.kneeDb);
         EXPECT_NEAR (20.0 * std::log10 (g[3000]), c.expectedDb, 0.01) << c.levelDb << " dB, knee " << c.kneeDb;
@@ -72,7 +85,11 @@ TEST (CompressBand, PeakHoldLooksAheadBeforeATransient)
     // 44.1 kHz, 144 and 96 at 48 kHz. A step at sample 1000 is seen from the second
     // sample of the block before its own (793 at 44.1 kHz: blocks start at 792 and 924;
     // 721 at 48 kHz), and the smoothing reaches w - 1 samples further back.
-    struct Case { int sr; int lastUntouched; };
+    struct Case
+    {
+        int sr;
+        int lastUntouched;
+    };
     for (const auto c : { Case { 44100, 793 - 88 }, Case { 48000, 721 - 96 } })
     {
         const int n = 2000;
@@ -123,12 +140,10 @@ TEST (Compressor, MakeupGainPeakLimitAndProgress)
     const auto run = runModule (comp, in, 44100, p, rng);
     EXPECT_NEAR (gainDb (in, run.samples), 20.0 * std::log10 (0.707) + 6.0, 0.05);
 
-    const std::vector<std::pair<float, std::string>> expected { { 0.05f, "Compressor: splitting bands" },
-                                                                { 0.2f, "Compressor: low band" },
-                                                                { 0.45f, "Compressor: mid band" },
-                                                                { 0.7f, "Compressor: high band" },
-                                                                { 0.85f, "Compressor: recombining" },
-                                                                { 1.0f, "Compressor: complete" } };
+    const std::vector<std::pair<float, std::string>> expected {
+        { 0.05f, "Compressor: splitting bands" }, { 0.2f, "Compressor: low band" },     { 0.45f, "Compressor: mid band" },
+        { 0.7f, "Compressor: high band" },        { 0.85f, "Compressor: recombining" }, { 1.0f, "Compressor: complete" }
+    };
     ASSERT_EQ (run.progress.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {

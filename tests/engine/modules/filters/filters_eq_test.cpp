@@ -17,9 +17,16 @@ namespace
 /** Every band off (0 dB) at its catalog default; tests switch on what they need. */
 ModuleParams flatEq()
 {
-    return paramsWith ({ { "low_gain_db", 0.0f }, { "low_freq", 150.0f }, { "mid1_gain_db", 0.0f }, { "mid1_freq", 1000.0f },
-                       { "mid1_q", 1.5f }, { "mid2_gain_db", 0.0f }, { "mid2_freq", 3000.0f }, { "mid2_q", 1.5f },
-                       { "high_gain_db", 0.0f }, { "high_freq", 8000.0f } });
+    return paramsWith ({ { "low_gain_db", 0.0f },
+                         { "low_freq", 150.0f },
+                         { "mid1_gain_db", 0.0f },
+                         { "mid1_freq", 1000.0f },
+                         { "mid1_q", 1.5f },
+                         { "mid2_gain_db", 0.0f },
+                         { "mid2_freq", 3000.0f },
+                         { "mid2_q", 1.5f },
+                         { "high_gain_db", 0.0f },
+                         { "high_freq", 8000.0f } });
 }
 
 double eqGainDb (ModuleParams p, double frequency, int sr = 44100)
@@ -88,9 +95,16 @@ TEST (EqParametric, LowShelfBoostsBassAndLeavesTrebles)
 TEST (EqParametric, BandsMultiplyInSeries)
 {
     // All four bands on: at each probe the gain is the sum (in dB) of the four designs.
-    auto p = paramsWith ({ { "low_gain_db", -8.0f }, { "low_freq", 200.0f }, { "mid1_gain_db", 6.0f }, { "mid1_freq", 800.0f },
-                         { "mid1_q", 2.0f }, { "mid2_gain_db", -6.0f }, { "mid2_freq", 2500.0f }, { "mid2_q", 0.7f },
-                         { "high_gain_db", 4.0f }, { "high_freq", 9000.0f } });
+    auto p = paramsWith ({ { "low_gain_db", -8.0f },
+                           { "low_freq", 200.0f },
+                           { "mid1_gain_db", 6.0f },
+                           { "mid1_freq", 800.0f },
+                           { "mid1_q", 2.0f },
+                           { "mid2_gain_db", -6.0f },
+                           { "mid2_freq", 2500.0f },
+                           { "mid2_q", 0.7f },
+                           { "high_gain_db", 4.0f },
+                           { "high_freq", 9000.0f } });
     const IirCoefficients::Ptr designs[] = {
         IirCoefficients::makeLowShelf (44100, 200.0f, 0.707f, std::pow (10.0f, -8.0f / 20.0f)),
         IirCoefficients::makePeakFilter (44100, 800.0f, 2.0f, std::pow (10.0f, 6.0f / 20.0f)),

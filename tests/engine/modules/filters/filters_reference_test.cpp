@@ -66,8 +66,8 @@ std::vector<float> runWith (ModuleBase& module, const std::vector<float>& in, in
 }
 
 //==============================================================================
-std::vector<float> compressBandReference (std::vector<float> x, int sr, float t, float ratio, float attackMs,
-                                          float releaseMs, float knee)
+std::vector<float> compressBandReference (std::vector<float> x, int sr, float t, float ratio, float attackMs, float releaseMs,
+                                          float knee)
 {
     const auto n = (int64_t) x.size();
     const float a = std::exp (-1.0f / (attackMs * (float) sr / 1000.0f));
@@ -130,8 +130,8 @@ std::vector<float> compressBandReference (std::vector<float> x, int sr, float t,
     return x;
 }
 
-std::vector<float> compressorReference (const std::vector<float>& in, int sr, float t, float ratio, float attack,
-                                        float release, float makeupDb, float knee)
+std::vector<float> compressorReference (const std::vector<float>& in, int sr, float t, float ratio, float attack, float release,
+                                        float makeupDb, float knee)
 {
     auto low = in, mid = in, high = in;
     filterInPlace (low, Coefficients::makeLowPass (sr, 200.0f));
@@ -253,8 +253,9 @@ std::vector<float> tapeReference (const std::vector<float>& in, int sr, const Ta
             const int64_t j = std::max<int64_t> (std::min<int64_t> (k, (int64_t) last), 0);
             const float p1 = at (j), p2 = at (j + 1), p3 = at (j + 2);
             const float t2 = t * t, t3 = t2 * t;
-            read[i] = 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
-                              + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+            read[i] = 0.5f
+                * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
+                   + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
         }
         work = read;
     }
@@ -297,8 +298,8 @@ std::vector<float> tapeReference (const std::vector<float>& in, int sr, const Ta
 }
 
 //==============================================================================
-std::vector<float> bitcrushReference (const std::vector<float>& in, int sr, float bits, float holdValue, float wet,
-                                      float analog, float dither, Rng& rng)
+std::vector<float> bitcrushReference (const std::vector<float>& in, int sr, float bits, float holdValue, float wet, float analog,
+                                      float dither, Rng& rng)
 {
     const float srf = (float) sr;
     const int B = (int) std::round (bits);
@@ -399,17 +400,28 @@ std::vector<float> resonantReference (const std::vector<float>& in, int sr, cons
 
 TEST (FilterReference, CompressorMatchesTheBandByBandRendering)
 {
-    struct Case { int sr; float t, ratio, attack, release, makeup, knee; };
-    for (const auto c : { Case { 44100, -24.0f, 4.0f, 5.0f, 80.0f, 3.0f, 6.0f }, Case { 8000, -12.0f, 2.5f, 40.0f, 300.0f, 0.0f, 0.0f },
+    struct Case
+    {
+        int sr;
+        float t, ratio, attack, release, makeup, knee;
+    };
+    for (const auto c : { Case { 44100, -24.0f, 4.0f, 5.0f, 80.0f, 3.0f, 6.0f },
+                          Case { 8000, -12.0f, 2.5f, 40.0f, 300.0f, 0.0f, 0.0f },
                           Case { 48000, -30.0f, 6.0f, 100.0f, 50.0f, 6.0f, 2.0f } })
     {
         const auto in = testSignal (c.sr / 4, c.sr);
         CompressorModule module;
         Rng rng (1);
-        const auto out = runWith (module, in, c.sr,
-                                    paramsWith ({ { "threshold_db", c.t }, { "ratio", c.ratio }, { "attack_ms", c.attack },
-                                                  { "release_ms", c.release }, { "makeup_gain_db", c.makeup }, { "knee_db", c.knee } }),
-                                    rng);
+        const auto out = runWith (module,
+                                  in,
+                                  c.sr,
+                                  paramsWith ({ { "threshold_db", c.t },
+                                                { "ratio", c.ratio },
+                                                { "attack_ms", c.attack },
+                                                { "release_ms", c.release },
+                                                { "makeup_gain_db", c.makeup },
+                                                { "knee_db", c.knee } }),
+                                  rng);
         const auto expected = compressorReference (in, c.sr, c.t, c.ratio, c.attack, c.release, c.makeup, c.knee);
         ASSERT_EQ (out.size(), expected.size());
         // The module smooths the gain with a running float sum, which drifts by a few ulps
@@ -422,7 +434,11 @@ TEST (FilterReference, CompressorMatchesTheBandByBandRendering)
 TEST (FilterReference, TapeSaturationMatchesTheStageByStageRendering)
 {
     // Saturation and tone alone, then with warmth, wow, flutter and hiss (and their draws).
-    struct Case { int sr; TapeSettings p; };
+    struct Case
+    {
+        int sr;
+        TapeSettings p;
+    };
     for (const auto c : { Case { 44100, { 0.5f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f } },
                           Case { 44100, { 0.7f, 0.6f, 0.0f, 0.002f, 0.0007f, 0.02f, 0.8f } },
                           Case { 8000, { 0.3f, 0.4f, 2.0f, 0.001f, 0.0f, 0.01f, 0.6f } },
@@ -433,11 +449,17 @@ TEST (FilterReference, TapeSaturationMatchesTheStageByStageRendering)
         const auto in = testSignal (c.sr / 5, c.sr);
         TapeSaturationModule module;
         Rng rng (7), twin (7);
-        const auto out = runWith (module, in, c.sr,
-                                    paramsWith ({ { "drive", c.p.drive }, { "warmth", c.p.warmth }, { "tape_speed", c.p.speed },
-                                                  { "wow_depth", c.p.wow }, { "flutter_depth", c.p.flutter },
-                                                  { "hiss_amount", c.p.hiss }, { "wet", c.p.wet } }),
-                                    rng);
+        const auto out = runWith (module,
+                                  in,
+                                  c.sr,
+                                  paramsWith ({ { "drive", c.p.drive },
+                                                { "warmth", c.p.warmth },
+                                                { "tape_speed", c.p.speed },
+                                                { "wow_depth", c.p.wow },
+                                                { "flutter_depth", c.p.flutter },
+                                                { "hiss_amount", c.p.hiss },
+                                                { "wet", c.p.wet } }),
+                                  rng);
         EXPECT_EQ (out, tapeReference (in, c.sr, c.p, twin)) << c.sr << " Hz, drive " << c.p.drive;
         EXPECT_EQ (rng(), twin()) << "the same draws in the same order";
     }
@@ -445,18 +467,29 @@ TEST (FilterReference, TapeSaturationMatchesTheStageByStageRendering)
 
 TEST (FilterReference, BitcrushMatchesTheStageByStageRendering)
 {
-    struct Case { int sr; float bits, hold, wet, analog, dither; };
-    for (const auto c : { Case { 44100, 8.0f, 3.0f, 0.5f, 0.6f, 0.3f }, Case { 8000, 12.0f, 4.0f, 0.7f, 0.95f, 0.0f },
-                          Case { 48000, 6.0f, 1.0f, 0.2f, 0.05f, 0.5f }, Case { 192000, 16.0f, 2.0f, 1.0f, 0.3f, 0.02f },
+    struct Case
+    {
+        int sr;
+        float bits, hold, wet, analog, dither;
+    };
+    for (const auto c : { Case { 44100, 8.0f, 3.0f, 0.5f, 0.6f, 0.3f },
+                          Case { 8000, 12.0f, 4.0f, 0.7f, 0.95f, 0.0f },
+                          Case { 48000, 6.0f, 1.0f, 0.2f, 0.05f, 0.5f },
+                          Case { 192000, 16.0f, 2.0f, 1.0f, 0.3f, 0.02f },
                           Case { 44100, 10.0f, 2.0f, 1.3f, 0.5f, 0.0f } })
     {
         const auto in = testSignal (c.sr / 10, c.sr);
         BitcrushModule module;
         Rng rng (9), twin (9);
-        const auto out = runWith (module, in, c.sr,
-                                    paramsWith ({ { "bits", c.bits }, { "sample_hold", c.hold }, { "wet", c.wet },
-                                                  { "analog_filter", c.analog }, { "dither", c.dither } }),
-                                    rng);
+        const auto out = runWith (module,
+                                  in,
+                                  c.sr,
+                                  paramsWith ({ { "bits", c.bits },
+                                                { "sample_hold", c.hold },
+                                                { "wet", c.wet },
+                                                { "analog_filter", c.analog },
+                                                { "dither", c.dither } }),
+                                  rng);
         EXPECT_EQ (out, bitcrushReference (in, c.sr, c.bits, c.hold, c.wet, c.analog, c.dither, twin)) << c.sr << " Hz";
         EXPECT_EQ (rng(), twin());
     }
@@ -464,7 +497,11 @@ TEST (FilterReference, BitcrushMatchesTheStageByStageRendering)
 
 TEST (FilterReference, SweptFiltersMatchPerBlockRedesignsOfSharedStages)
 {
-    struct Case { int sr; SweepSettings p; };
+    struct Case
+    {
+        int sr;
+        SweepSettings p;
+    };
     for (const auto c : { Case { 8000, { true, 1500.0f, 1.2f, 4.0f, 0.6f, 0.3f, 0.0f } },
                           Case { 44100, { true, 800.0f, 0.7f, 6.0f, 0.9f, 1.5f, 1.0f } },
                           Case { 48000, { false, 2000.0f, 1.8f, 2.0f, 0.8f, 0.9f, 2.0f } },
@@ -474,8 +511,12 @@ TEST (FilterReference, SweptFiltersMatchPerBlockRedesignsOfSharedStages)
         LowpassModule lp;
         HighpassModule hp;
         ModuleBase& module = c.p.lowPass ? static_cast<ModuleBase&> (lp) : hp;
-        auto p = paramsWith ({ { "cutoff", c.p.cutoff }, { "resonance", c.p.resonance }, { "order", c.p.order },
-                               { "lfo_enabled", 1.0f }, { "lfo_rate", c.p.rate }, { "lfo_depth", c.p.depth },
+        auto p = paramsWith ({ { "cutoff", c.p.cutoff },
+                               { "resonance", c.p.resonance },
+                               { "order", c.p.order },
+                               { "lfo_enabled", 1.0f },
+                               { "lfo_rate", c.p.rate },
+                               { "lfo_depth", c.p.depth },
                                { "lfo_shape", c.p.shape } });
         Rng rng (1);
         const auto run = runModule (module, in, c.sr, p, rng);
@@ -492,12 +533,20 @@ TEST (FilterReference, EqualiserRunsItsActiveBandsInSeries)
     const auto in = testSignal (sr / 4, sr);
     EqParametricModule module;
     Rng rng (1);
-    const auto out = runWith (module, in, sr,
-                                paramsWith ({ { "low_gain_db", 4.0f }, { "low_freq", 120.0f }, { "mid1_gain_db", -6.0f },
-                                              { "mid1_freq", 900.0f }, { "mid1_q", 2.0f }, { "mid2_gain_db", 0.5f },
-                                              { "mid2_freq", 3000.0f }, { "mid2_q", 1.0f }, { "high_gain_db", 5.0f },
-                                              { "high_freq", 8000.0f } }),
-                                rng);
+    const auto out = runWith (module,
+                              in,
+                              sr,
+                              paramsWith ({ { "low_gain_db", 4.0f },
+                                            { "low_freq", 120.0f },
+                                            { "mid1_gain_db", -6.0f },
+                                            { "mid1_freq", 900.0f },
+                                            { "mid1_q", 2.0f },
+                                            { "mid2_gain_db", 0.5f },
+                                            { "mid2_freq", 3000.0f },
+                                            { "mid2_q", 1.0f },
+                                            { "high_gain_db", 5.0f },
+                                            { "high_freq", 8000.0f } }),
+                              rng);
     auto expected = in;
     filterInPlace (expected, Coefficients::makeLowShelf (sr, 120.0f, 0.707f, std::pow (10.0f, 4.0f / 20.0f)));
     filterInPlace (expected, Coefficients::makePeakFilter (sr, 900.0f, 2.0f, std::pow (10.0f, -6.0f / 20.0f)));

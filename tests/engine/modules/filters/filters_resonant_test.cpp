@@ -14,8 +14,13 @@ namespace
 {
 ModuleParams fixedParams (float cutoff, float resonance, float order = 2.0f)
 {
-    return paramsWith ({ { "cutoff", cutoff }, { "resonance", resonance }, { "order", order }, { "lfo_enabled", 0.0f },
-                       { "lfo_rate", 0.1f }, { "lfo_depth", 0.3f }, { "lfo_shape", 0.0f } });
+    return paramsWith ({ { "cutoff", cutoff },
+                         { "resonance", resonance },
+                         { "order", order },
+                         { "lfo_enabled", 0.0f },
+                         { "lfo_rate", 0.1f },
+                         { "lfo_depth", 0.3f },
+                         { "lfo_shape", 0.0f } });
 }
 
 double sineGainDb (ModuleBase& module, ModuleParams p, double frequency, int sr = 44100)
@@ -48,8 +53,13 @@ TEST (Lowpass, FixedResponseOnSines)
 TEST (Lowpass, OrderSetsTheNumberOfIdenticalSections)
 {
     LowpassModule lp;
-    struct Case { float order; int sections; };
-    for (const auto c : { Case { 1, 1 }, Case { 2, 1 }, Case { 3, 1 }, Case { 4, 2 }, Case { 5, 2 }, Case { 8, 4 }, Case { 1e9f, 16 } })
+    struct Case
+    {
+        float order;
+        int sections;
+    };
+    for (const auto c :
+         { Case { 1, 1 }, Case { 2, 1 }, Case { 3, 1 }, Case { 4, 2 }, Case { 5, 2 }, Case { 8, 4 }, Case { 1e9f, 16 } })
         EXPECT_NEAR (sineGainDb (lp, fixedParams (1000, 0.7071f, c.order), 1000), -3.01 * c.sections, 0.1 * c.sections)
             << "order " << c.order;
 }
@@ -58,7 +68,11 @@ TEST (Lowpass, ResonanceIsLimitedToPointOneToFive)
 {
     LowpassModule lp;
     // At the cutoff a section's gain equals its Q.
-    struct Case { float resonance; double q; };
+    struct Case
+    {
+        float resonance;
+        double q;
+    };
     for (const auto c : { Case { 10.0f, 5.0 }, Case { 0.0f, 0.1 }, Case { -3.0f, 0.1 }, Case { NAN, 0.1 } })
         EXPECT_NEAR (sineGainDb (lp, fixedParams (1000, c.resonance), 1000), 20.0 * std::log10 (c.q), 0.15) << c.resonance;
 }
@@ -136,8 +150,13 @@ TEST (SweepFilters, CutoffFollowsTheLfoWithinTheBounds)
     LowpassModule lp;
     const int sr = 8000;
     const auto in = sine (4 * sr, sr, 1500.0, 0.1f);
-    auto p = paramsWith ({ { "cutoff", 1000.0f }, { "resonance", 0.7071f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
-                         { "lfo_rate", 0.5f }, { "lfo_depth", 0.9f }, { "lfo_shape", 0.0f } });
+    auto p = paramsWith ({ { "cutoff", 1000.0f },
+                           { "resonance", 0.7071f },
+                           { "order", 2.0f },
+                           { "lfo_enabled", 1.0f },
+                           { "lfo_rate", 0.5f },
+                           { "lfo_depth", 0.9f },
+                           { "lfo_shape", 0.0f } });
     Rng rng (1);
     const auto run = runModule (lp, in, sr, p, rng);
     // Block of 50 ms = 400 samples: 80 blocks, one report each, framed by 0.0 and 1.0.
@@ -156,12 +175,21 @@ TEST (SweepFilters, BlocksAreFiftyMillisecondsAtEveryRate)
 {
     // One redesign and one report per block; the last block of the channel is shorter.
     LowpassModule lp;
-    struct Case { int sr; int block; };
+    struct Case
+    {
+        int sr;
+        int block;
+    };
     for (const auto c : { Case { 8000, 400 }, Case { 44100, 2205 }, Case { 48000, 2400 }, Case { 192000, 9600 } })
     {
         const int n = 3 * c.block + 7;
-        auto p = paramsWith ({ { "cutoff", 1000.0f }, { "resonance", 1.0f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
-                             { "lfo_rate", 0.2f }, { "lfo_depth", 0.5f }, { "lfo_shape", 2.0f } });
+        auto p = paramsWith ({ { "cutoff", 1000.0f },
+                               { "resonance", 1.0f },
+                               { "order", 2.0f },
+                               { "lfo_enabled", 1.0f },
+                               { "lfo_rate", 0.2f },
+                               { "lfo_depth", 0.5f },
+                               { "lfo_shape", 2.0f } });
         Rng rng (1);
         const auto run = runModule (lp, std::vector<float> ((size_t) n, 0.1f), c.sr, p, rng);
         ASSERT_EQ (run.progress.size(), 6u) << c.sr;
@@ -177,14 +205,25 @@ TEST (SweepFilters, SweptCutoffIsHeldBetweenTheBounds)
     // design must stay stable; at the bottom the lower bound (50 / 20 Hz) shows as a sine
     // at that frequency passing at -3 dB.
     const int sr = 8000;
-    struct Case { bool low; float cutoff; double probe; double expectDb; };
+    struct Case
+    {
+        bool low;
+        float cutoff;
+        double probe;
+        double expectDb;
+    };
     for (const auto c : { Case { true, 1000.0f, 50.0, -3.01 }, Case { false, 1000.0f, 20.0, -3.01 } })
     {
         LowpassModule lp;
         HighpassModule hp;
         ModuleBase& module = c.low ? static_cast<ModuleBase&> (lp) : hp;
-        auto p = paramsWith ({ { "cutoff", c.cutoff }, { "resonance", 0.7071f }, { "order", 2.0f }, { "lfo_enabled", 1.0f },
-                             { "lfo_rate", 0.5f }, { "lfo_depth", 100.0f }, { "lfo_shape", 1.0f } });
+        auto p = paramsWith ({ { "cutoff", c.cutoff },
+                               { "resonance", 0.7071f },
+                               { "order", 2.0f },
+                               { "lfo_enabled", 1.0f },
+                               { "lfo_rate", 0.5f },
+                               { "lfo_depth", 100.0f },
+                               { "lfo_shape", 1.0f } });
         Rng rng (1);
         const auto in = sine (2 * sr, sr, c.probe, 0.1f);
         const auto out = runModule (module, in, sr, p, rng).samples;

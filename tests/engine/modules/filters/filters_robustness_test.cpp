@@ -25,8 +25,8 @@ const std::vector<ModuleCase>& familyModules()
         { "normalize", { "target_db" } },
         { "lowpass", { "cutoff", "resonance", "order", "lfo_enabled", "lfo_rate", "lfo_depth", "lfo_shape" } },
         { "highpass", { "cutoff", "resonance", "lfo_enabled", "lfo_rate", "lfo_depth", "lfo_shape" } },
-        { "eq_parametric", { "low_gain_db", "low_freq", "mid1_gain_db", "mid1_freq", "mid1_q", "mid2_gain_db", "mid2_freq",
-                             "mid2_q", "high_gain_db", "high_freq" } },
+        { "eq_parametric",
+          { "low_gain_db", "low_freq", "mid1_gain_db", "mid1_freq", "mid1_q", "mid2_gain_db", "mid2_freq", "mid2_q", "high_gain_db", "high_freq" } },
         { "compressor", { "threshold_db", "ratio", "attack_ms", "release_ms", "makeup_gain_db", "knee_db" } },
         { "bitcrush", { "bits", "sample_hold", "wet", "analog_filter", "dither" } },
         { "tape_saturation", { "drive", "warmth", "tape_speed", "wow_depth", "flutter_depth", "hiss_amount", "wet" } },
@@ -111,11 +111,11 @@ TEST (FilterFamily, StoredParametersMakeTheOutputIndependentOfChaosAndGenerator)
         auto module = ModuleRegistry::create (m.id);
         const auto in = sine (2000, 8000, 330.0, 0.4f);
         ModuleParams drawn;
-        drawn.values["dither"] = 0.0f;      // bitcrush: the dither noise itself draws
+        drawn.values["dither"] = 0.0f; // bitcrush: the dither noise itself draws
         drawn.values["hiss_amount"] = 0.0f; // tape: so do hiss,
-        drawn.values["wow_depth"] = 0.0f;   // wow
+        drawn.values["wow_depth"] = 0.0f; // wow
         drawn.values["flutter_depth"] = 0.0f;
-        drawn.values["partial"] = 1.0f;     // reverse: and a partial stretch's start
+        drawn.values["partial"] = 1.0f; // reverse: and a partial stretch's start
         Rng rng (11);
         const auto first = runModule (*module, in, 8000, drawn, rng).samples;
         ModuleParams stored = drawn;
@@ -140,7 +140,8 @@ TEST (FilterFamily, HostileInputsAndStoredValuesGiveFiniteOutputOfTheInputLength
                     ModuleParams p;
                     p.chaos = chaos;
                     Rng rng (static_cast<uint32_t> (chaos + 1));
-                    expectSound (runModule (*module, input.samples, sr, p, rng), input.samples.size(),
+                    expectSound (runModule (*module, input.samples, sr, p, rng),
+                                 input.samples.size(),
                                  where + ", chaos " + std::to_string (chaos));
                 }
 
@@ -149,14 +150,16 @@ TEST (FilterFamily, HostileInputsAndStoredValuesGiveFiniteOutputOfTheInputLength
                 {
                     ModuleParams all = storedAt (m, extreme);
                     Rng rng (3);
-                    expectSound (runModule (*module, input.samples, sr, all, rng), input.samples.size(),
+                    expectSound (runModule (*module, input.samples, sr, all, rng),
+                                 input.samples.size(),
                                  where + ", all parameters " + std::to_string (extreme));
 
                     for (const char* name : m.parameters)
                     {
                         ModuleParams one;
                         one.values[name] = extreme;
-                        expectSound (runModule (*module, input.samples, sr, one, rng), input.samples.size(),
+                        expectSound (runModule (*module, input.samples, sr, one, rng),
+                                     input.samples.size(),
                                      where + ", " + name + " " + std::to_string (extreme));
                     }
                 }

@@ -14,8 +14,13 @@ namespace
 /** Saturation and tone only: no warmth, no wow, flutter or hiss, fully wet. */
 ModuleParams tapeParams (float drive = 0.4f, float speed = 0.0f)
 {
-    return paramsWith ({ { "drive", drive }, { "warmth", 0.0f }, { "tape_speed", speed }, { "wow_depth", 0.0f },
-                       { "flutter_depth", 0.0f }, { "hiss_amount", 0.0f }, { "wet", 1.0f } });
+    return paramsWith ({ { "drive", drive },
+                         { "warmth", 0.0f },
+                         { "tape_speed", speed },
+                         { "wow_depth", 0.0f },
+                         { "flutter_depth", 0.0f },
+                         { "hiss_amount", 0.0f },
+                         { "wet", 1.0f } });
 }
 
 ModuleRun tape (ModuleParams p, const std::vector<float>& in, int sr, Rng& rng)
@@ -171,8 +176,9 @@ TEST (TapeSaturation, WarmthMixAndPeakGuard)
     const auto loud = tape (tapeParams (0.7f), sine (4410, 44100, 441.0, 1.0f), 44100, rng);
     EXPECT_NEAR (peakOf (loud.samples), 0.95f, 1e-6);
     ASSERT_EQ (loud.progress.size(), 4u);
-    const std::pair<float, const char*> expected[] = { { 0.1f, "Tape: saturation" }, { 0.5f, "Tape: wow/flutter" },
-                                                       { 0.9f, "Tape: mixing" }, { 1.0f, "Tape: complete" } };
+    const std::pair<float, const char*> expected[] = {
+        { 0.1f, "Tape: saturation" }, { 0.5f, "Tape: wow/flutter" }, { 0.9f, "Tape: mixing" }, { 1.0f, "Tape: complete" }
+    };
     for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ (loud.progress[i].fraction, expected[i].first);

@@ -97,7 +97,11 @@ TEST (Reverse, PartialStretchJoinsWithoutASteepStep)
 TEST (Reverse, LengthOfOneOrLessLeavesInputAndDrawsNothing)
 {
     ReverseModule module;
-    struct Case { float partial; int n; };
+    struct Case
+    {
+        float partial;
+        int n;
+    };
     for (const auto c : { Case { 0.0f, 100 }, Case { 0.019f, 100 }, Case { 0.5f, 1 }, Case { 0.5f, 3 } })
     {
         auto p = paramsWith ({ { "partial", c.partial } });
@@ -166,7 +170,12 @@ TEST (Fade, LengthsAreCutToHalfAndScaleWithTheRate)
 TEST (Normalize, ScalesPeakToTargetWithGainAtMostThree)
 {
     NormalizeModule module;
-    struct Case { float inputPeak; float targetDb; float outputPeak; };
+    struct Case
+    {
+        float inputPeak;
+        float targetDb;
+        float outputPeak;
+    };
     for (const auto c : { Case { 1.0f, -6.0f, 0.50119f }, Case { 0.1f, -1.0f, 0.3f }, Case { 0.5f, -1.0f, 0.89125f } })
     {
         auto p = paramsWith ({ { "target_db", c.targetDb } });

@@ -43,7 +43,8 @@ TEST (Breathing, InhaleIsARaisedCosineAndExhaleAPowerCurve)
     for (int i = 0; i < n; ++i)
     {
         const int j = i % cycle;
-        raw[(size_t) i] = j < inhale ? 0.5 * (1.0 - std::cos (M_PI * j / inhale)) : 1.0 - std::pow ((j - inhale) / double (exhale), 1.5);
+        raw[(size_t) i] = j < inhale ? 0.5 * (1.0 - std::cos (M_PI * j / inhale))
+                                     : 1.0 - std::pow ((j - inhale) / double (exhale), 1.5);
     }
     Rng rng (5);
     const auto env = envelope (n, sr, 0.5f, 0.3f, 0.0f, 0.0f, rng);
@@ -65,7 +66,11 @@ TEST (Breathing, ShortCyclesAreRaisedToAHundredSamples)
 TEST (Breathing, SmootherWidthFollowsTheSampleRate)
 {
     // An input no longer than the smoother keeps the raw envelope, which starts at 0.
-    struct Case { int sr; int width; };
+    struct Case
+    {
+        int sr;
+        int width;
+    };
     for (const auto c : { Case { 48000, 97 }, Case { 44100, 89 }, Case { 8000, 17 }, Case { 1000, 3 } })
     {
         Rng a (1), b (1);
@@ -91,8 +96,12 @@ TEST (Breathing, HumanisingAddsPausesNoiseAndMoreDraws)
 TEST (Breathing, ModulationDipsByDepthAndThePeakGuardHolds)
 {
     BreathingModule m;
-    const auto base = paramsWith ({ { "breath_rate", 0.2f }, { "depth", 0.5f }, { "asymmetry", 0.5f },
-                                    { "drift", 0.0f }, { "warmth", 0.0f }, { "humanize", 0.0f } });
+    const auto base = paramsWith ({ { "breath_rate", 0.2f },
+                                    { "depth", 0.5f },
+                                    { "asymmetry", 0.5f },
+                                    { "drift", 0.0f },
+                                    { "warmth", 0.0f },
+                                    { "humanize", 0.0f } });
     // A quiet input: no warmth, no peak guard, so the gain is 1 - depth at the first sample.
     const ModuleRun quiet = runModule (m, constant (8000, 0.1f), 1000, ModuleParams (base));
     EXPECT_NEAR (quiet.samples[0], 0.05f, 1e-4f);
@@ -113,16 +122,22 @@ TEST (Breathing, ModulationDipsByDepthAndThePeakGuardHolds)
     }
 
     const ModuleRun r = runModule (m, constant (100, 0.1f), 1000, ModuleParams (base));
-    std::vector<ProgressCall> expected { { 0.0f, "Breathing: envelope" }, { 0.4f, "Breathing: modulation" },
-                                                          { 0.7f, "Breathing: warmth" }, { 1.0f, "Breathing: complete" } };
+    std::vector<ProgressCall> expected { { 0.0f, "Breathing: envelope" },
+                                         { 0.4f, "Breathing: modulation" },
+                                         { 0.7f, "Breathing: warmth" },
+                                         { 1.0f, "Breathing: complete" } };
     EXPECT_EQ (r.progress, expected);
 }
 
 TEST (Breathing, WarmthLiftsQuietSamples)
 {
     BreathingModule m;
-    auto p = paramsWith ({ { "breath_rate", 0.2f }, { "depth", 0.0f }, { "asymmetry", 0.5f },
-                           { "drift", 0.0f }, { "warmth", 0.5f }, { "humanize", 0.0f } });
+    auto p = paramsWith ({ { "breath_rate", 0.2f },
+                           { "depth", 0.0f },
+                           { "asymmetry", 0.5f },
+                           { "drift", 0.0f },
+                           { "warmth", 0.5f },
+                           { "humanize", 0.0f } });
     const ModuleRun r = runModule (m, constant (100, 0.1f), 1000, p);
     EXPECT_NEAR (r.samples[50], std::tanh (0.2f) / std::tanh (2.0f), 1e-6f);
 }

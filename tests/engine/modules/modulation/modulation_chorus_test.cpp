@@ -42,7 +42,11 @@ TEST (Chorus, VoiceCountRoundsHalfAwayFromZero)
 {
     ChorusModule m;
     const auto in = sine (800, 8000, 200.0);
-    struct Case { float stored; int voices; };
+    struct Case
+    {
+        float stored;
+        int voices;
+    };
     for (const auto c : { Case { 2.5f, 3 }, Case { 2.49f, 2 }, Case { 5.5f, 6 }, Case { 0.49f, 0 }, Case { 1e9f, 16 } })
     {
         const ModuleRun r = runModule (m, in, 8000, chorusParams (c.stored, 0.5f));

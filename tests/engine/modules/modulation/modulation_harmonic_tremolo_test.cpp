@@ -12,8 +12,13 @@ namespace
 {
 ModuleParams htParams (float depth, float crossover, float phase, float waveform, float rate = 0.2f)
 {
-    return paramsWith ({ { "rate", rate }, { "depth", depth }, { "crossover_freq", crossover }, { "phase_offset", phase },
-                         { "waveform", waveform }, { "low_depth", 1.0f }, { "high_depth", 1.0f } });
+    return paramsWith ({ { "rate", rate },
+                         { "depth", depth },
+                         { "crossover_freq", crossover },
+                         { "phase_offset", phase },
+                         { "waveform", waveform },
+                         { "low_depth", 1.0f },
+                         { "high_depth", 1.0f } });
 }
 
 std::vector<float> twoTones (int n, int sr)
@@ -88,14 +93,26 @@ TEST (HarmonicTremolo, FirstSampleShowsEachBandsOwnDepthAndPhase)
     const float lowB0 = juce::dsp::IIR::Coefficients<float>::makeLowPass (sr, crossover)->getRawCoefficients()[0];
     const float highB0 = juce::dsp::IIR::Coefficients<float>::makeHighPass (sr, crossover)->getRawCoefficients()[0];
     const double phi = offset * M_PI / 180.0;
-    struct Case { float waveform; double uLow; double uHigh; };
-    for (const auto c : { Case { 0.0f, 0.5, 0.5 * std::sin (phi) + 0.5 }, Case { 1.0f, 1.0, std::fabs (2.0 * offset / 360.0 - 1.0) },
+    struct Case
+    {
+        float waveform;
+        double uLow;
+        double uHigh;
+    };
+    for (const auto c : { Case { 0.0f, 0.5, 0.5 * std::sin (phi) + 0.5 },
+                          Case { 1.0f, 1.0, std::fabs (2.0 * offset / 360.0 - 1.0) },
                           Case { 2.0f, 0.5, 0.5 * std::tanh (3.0 * std::sin (phi)) + 0.5 } })
     {
-        const ModuleRun r = runModule (m, { 0.5f, 0.0f, 0.0f }, sr,
-                                       paramsWith ({ { "rate", 0.2f }, { "depth", depth }, { "crossover_freq", crossover },
-                                                     { "phase_offset", offset }, { "waveform", c.waveform },
-                                                     { "low_depth", lowMul }, { "high_depth", highMul } }));
+        const ModuleRun r = runModule (m,
+                                       { 0.5f, 0.0f, 0.0f },
+                                       sr,
+                                       paramsWith ({ { "rate", 0.2f },
+                                                     { "depth", depth },
+                                                     { "crossover_freq", crossover },
+                                                     { "phase_offset", offset },
+                                                     { "waveform", c.waveform },
+                                                     { "low_depth", lowMul },
+                                                     { "high_depth", highMul } }));
         const double lowGain = 1.0 - (1.0 - c.uLow) * depth * lowMul, highGain = 1.0 - (1.0 - c.uHigh) * depth * highMul;
         EXPECT_NEAR (r.samples[0], 0.5 * (lowGain * lowB0 * lowB0 + highGain * highB0 * highB0), 1e-6) << c.waveform;
     }
@@ -108,6 +125,7 @@ TEST (HarmonicTremolo, EmptyInputStillResolvesAndReports)
     const ModuleRun r = runModule (m, {}, 8000, p);
     EXPECT_FALSE (r.hasData);
     EXPECT_EQ (p.values.size(), 7u);
-    EXPECT_EQ (r.progress, (std::vector<ProgressCall> {
-                              { 0.0f, "harmonic_tremolo" }, { 0.3f, "harmonic_tremolo" }, { 1.0f, "harmonic_tremolo" } }));
+    EXPECT_EQ (
+        r.progress,
+        (std::vector<ProgressCall> { { 0.0f, "harmonic_tremolo" }, { 0.3f, "harmonic_tremolo" }, { 1.0f, "harmonic_tremolo" } }));
 }

@@ -51,9 +51,16 @@ TEST (ModulationLongSignal, RingModCarrierKeepsItsFrequencyToTheEnd)
 {
     // A constant input fully modulated leaves the carrier itself.
     RingModModule m;
-    const ModuleRun r = runModule (m, constant (kLong, 0.5f), kRate,
-                           paramsWith ({ { "frequency", 210.0f }, { "depth", 1.0f }, { "wet", 1.0f }, { "waveform", 0.0f },
-                                         { "lfo_enabled", 0.0f }, { "lfo_rate", 0.1f }, { "lfo_depth", 0.1f } }));
+    const ModuleRun r = runModule (m,
+                                   constant (kLong, 0.5f),
+                                   kRate,
+                                   paramsWith ({ { "frequency", 210.0f },
+                                                 { "depth", 1.0f },
+                                                 { "wet", 1.0f },
+                                                 { "waveform", 0.0f },
+                                                 { "lfo_enabled", 0.0f },
+                                                 { "lfo_rate", 0.1f },
+                                                 { "lfo_depth", 0.1f } }));
     ASSERT_EQ (r.samples.size(), (size_t) kLong);
     const double start = crossingFrequency (r.samples.data(), 1000, 1000 + kRate, kRate);
     const double end = crossingFrequency (r.samples.data(), kLong - kRate, kLong, kRate);
@@ -67,8 +74,10 @@ TEST (ModulationLongSignal, ChorusReadPositionStaysSmoothToTheEnd)
     // One voice, fully wet, a delay swinging slowly over a few samples: the output stays a
     // clean tone; a read position rounded to whole samples would smear it.
     ChorusModule m;
-    const ModuleRun r = runModule (m, sine (kLong, kRate, 100.0), kRate,
-                           paramsWith ({ { "rate", 0.02f }, { "depth", 0.0005f }, { "voices", 1.0f }, { "wet", 1.0f } }));
+    const ModuleRun r = runModule (m,
+                                   sine (kLong, kRate, 100.0),
+                                   kRate,
+                                   paramsWith ({ { "rate", 0.02f }, { "depth", 0.0005f }, { "voices", 1.0f }, { "wet", 1.0f } }));
     ASSERT_EQ (r.samples.size(), (size_t) kLong);
     EXPECT_LT (residualShare (r.samples, 1000, 3000, 100.0), 1e-4);
     EXPECT_LT (residualShare (r.samples, kLong - 2000, kLong, 100.0), 1e-4);
@@ -80,7 +89,8 @@ TEST (ModulationLongSignal, MicroDriftWandersAsSmoothlyAtTheEndAsAtTheStart)
     // wanders must still move the read position by fractions of a sample at the end.
     MicroDriftModule m;
     std::vector<float> buffer = sine (kLong, kRate, 100.0);
-    ModuleParams p = paramsWith ({ { "detune_cents", 4.0f }, { "tremolo_depth", 0.0f }, { "stereo_shift_ms", 0.5f }, { "intensity", 1.0f } });
+    ModuleParams p = paramsWith (
+        { { "detune_cents", 4.0f }, { "tremolo_depth", 0.0f }, { "stereo_shift_ms", 0.5f }, { "intensity", 1.0f } });
     Rng rng (5);
     m.processInPlace (buffer.data(), kLong, kRate, p, rng, {});
     EXPECT_LT (roughness (buffer, 1000, 1000 + kRate, 100.0), 2e-4);

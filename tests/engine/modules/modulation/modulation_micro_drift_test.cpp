@@ -12,8 +12,8 @@ namespace
 // Stages switched on one at a time, so that each can be checked alone.
 ModuleParams only (float detune, float tremolo, float shiftMs, float intensity = 1.0f)
 {
-    return paramsWith ({ { "detune_cents", detune }, { "tremolo_depth", tremolo },
-                         { "stereo_shift_ms", shiftMs }, { "intensity", intensity } });
+    return paramsWith (
+        { { "detune_cents", detune }, { "tremolo_depth", tremolo }, { "stereo_shift_ms", shiftMs }, { "intensity", intensity } });
 }
 
 std::vector<float> ramp (int n)
@@ -279,19 +279,32 @@ TEST (MicroDrift, InPlaceStagesMatchThePlainFullCopyDrift)
     // off the end); large intensities, shifts near half the length and a whole cycle of
     // the delay wander (60 s at 1000 Hz) stretch its look-back to the full swing; the
     // shortest inputs leave no room at all.
-    struct Case { int n; int sr; float detune, tremolo, shiftMs, intensity; };
+    struct Case
+    {
+        int n;
+        int sr;
+        float detune, tremolo, shiftMs, intensity;
+    };
     const Case cases[] = {
-        { 20000, 8000, 4.0f, 0.02f, 0.5f, 1.0f },   { 20000, 44100, 1.5f, 0.005f, 0.1f, 0.5f },
-        { 30000, 1000, 1200.0f, 0.0f, 0.0f, 1.0f }, { 5000, 1000, 1e6f, 0.0f, 0.0f, 1.0f },
-        { 6000, 44100, 3.0f, 0.01f, 0.5f, 3.0f },   { 100, 44100, 2.0f, 0.0f, 1.1f, 1.0f },
-        { 100, 44100, 2.0f, 0.0f, 1.1f, 5.0f },     { 60000, 1000, 4.0f, 0.02f, 20.0f, 1.0f },
+        { 20000, 8000, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 20000, 44100, 1.5f, 0.005f, 0.1f, 0.5f },
+        { 30000, 1000, 1200.0f, 0.0f, 0.0f, 1.0f },
+        { 5000, 1000, 1e6f, 0.0f, 0.0f, 1.0f },
+        { 6000, 44100, 3.0f, 0.01f, 0.5f, 3.0f },
+        { 100, 44100, 2.0f, 0.0f, 1.1f, 1.0f },
+        { 100, 44100, 2.0f, 0.0f, 1.1f, 5.0f },
+        { 60000, 1000, 4.0f, 0.02f, 20.0f, 1.0f },
         { 3, 8000, 4.0f, 0.02f, 0.5f, 1.0f },
-        { 2, 8000, 4.0f, 0.02f, 0.5f, 1.0f },       { 1, 8000, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 2, 8000, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 1, 8000, 4.0f, 0.02f, 0.5f, 1.0f },
         // Lengths on either side of the module's blocks of control values and of the
         // stretches its sines are worked in.
-        { 63, 44100, 4.0f, 0.02f, 0.5f, 1.0f },     { 65, 44100, 4.0f, 0.02f, 0.5f, 1.0f },
-        { 255, 44100, 4.0f, 0.02f, 0.5f, 1.0f },    { 256, 44100, 4.0f, 0.02f, 0.5f, 1.0f },
-        { 257, 44100, 4.0f, 0.02f, 0.5f, 1.0f },    { 100003, 44100, 3.3f, 0.015f, 0.4f, 0.9f },
+        { 63, 44100, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 65, 44100, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 255, 44100, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 256, 44100, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 257, 44100, 4.0f, 0.02f, 0.5f, 1.0f },
+        { 100003, 44100, 3.3f, 0.015f, 0.4f, 0.9f },
         { 48131, 48000, 2.5f, 0.01f, 0.25f, 0.7f },
         // At 1 Hz the fastest oscillator's phase passes its wrap after about 157000 samples.
         { 170001, 1, 4.0f, 0.02f, 0.0f, 1.0f },
@@ -314,11 +327,16 @@ TEST (MicroDrift, StagesOnThreadsOfTheirOwnMatchThePlainDrift)
     // threads the stages run at once, each a little behind the one before. Every mix of
     // stages, long read lags, a delay swing reaching far ahead, and lengths just past the
     // hand-over points.
-    struct Case { int n; int sr; float detune, tremolo, shiftMs, intensity; };
+    struct Case
+    {
+        int n;
+        int sr;
+        float detune, tremolo, shiftMs, intensity;
+    };
     const Case cases[] = {
-        { 100003, 44100, 3.3f, 0.015f, 0.4f, 0.9f }, { 70000, 8000, 1200.0f, 0.02f, 0.5f, 1.0f },
+        { 100003, 44100, 3.3f, 0.015f, 0.4f, 0.9f },     { 70000, 8000, 1200.0f, 0.02f, 0.5f, 1.0f },
         { 65536 + 257, 1000, 4.0f, 0.02f, 20.0f, 1.0f }, { 90000, 48000, 0.0f, 0.02f, 0.5f, 1.0f },
-        { 90000, 48000, 2.0f, 0.0f, 0.5f, 1.0f },      { 90000, 48000, 2.0f, 0.02f, 0.0f, 1.0f },
+        { 90000, 48000, 2.0f, 0.0f, 0.5f, 1.0f },        { 90000, 48000, 2.0f, 0.02f, 0.0f, 1.0f },
     };
     MicroDriftModule m;
     for (const auto& c : cases)

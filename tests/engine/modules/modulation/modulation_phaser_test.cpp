@@ -10,8 +10,12 @@ namespace
 {
 ModuleParams phaserParams (float stages, float feedback, float wet, float centre = 800.0f)
 {
-    return paramsWith ({ { "rate", 0.2f }, { "depth", 0.7f }, { "stages", stages }, { "feedback", feedback },
-                         { "wet", wet }, { "center_freq", centre } });
+    return paramsWith ({ { "rate", 0.2f },
+                         { "depth", 0.7f },
+                         { "stages", stages },
+                         { "feedback", feedback },
+                         { "wet", wet },
+                         { "center_freq", centre } });
 }
 } // namespace
 
@@ -31,12 +35,27 @@ TEST (Phaser, FirstSampleIsTheAllPassResponseToItAlone)
     // quarter of the sample rate.
     PhaserModule m;
     const float depth = 0.7f, wet = 1.0f;
-    struct Case { int sr; float centre; float low; float high; };
-    for (const auto c : { Case { 8000, 800.0f, 800.0f / 3.0f, 2000.0f }, Case { 44100, 800.0f, 800.0f / 3.0f, 2400.0f },
-                          Case { 44100, 200.0f, 100.0f, 600.0f }, Case { 8000, 2500.0f, 2500.0f / 3.0f, 2000.0f } })
+    struct Case
     {
-        const ModuleRun r = runModule (m, { 0.5f, 0.0f }, c.sr, paramsWith ({ { "rate", 0.2f }, { "depth", depth }, { "stages", 2.0f },
-                                                                             { "feedback", 0.0f }, { "wet", wet }, { "center_freq", c.centre } }));
+        int sr;
+        float centre;
+        float low;
+        float high;
+    };
+    for (const auto c : { Case { 8000, 800.0f, 800.0f / 3.0f, 2000.0f },
+                          Case { 44100, 800.0f, 800.0f / 3.0f, 2400.0f },
+                          Case { 44100, 200.0f, 100.0f, 600.0f },
+                          Case { 8000, 2500.0f, 2500.0f / 3.0f, 2000.0f } })
+    {
+        const ModuleRun r = runModule (m,
+                                       { 0.5f, 0.0f },
+                                       c.sr,
+                                       paramsWith ({ { "rate", 0.2f },
+                                                     { "depth", depth },
+                                                     { "stages", 2.0f },
+                                                     { "feedback", 0.0f },
+                                                     { "wet", wet },
+                                                     { "center_freq", c.centre } }));
         const float f = (c.high - c.low) * 0.5f * depth + c.low;
         const float t = std::tan (3.1415927f * f / static_cast<float> (c.sr));
         const float coefficient = (1.0f - t) / (1.0f + t);
@@ -50,14 +69,20 @@ TEST (Phaser, DcSettlesThroughTheUnitGainChain)
     PhaserModule m;
     const auto in = constant (16000, 0.5f);
     EXPECT_NEAR (runModule (m, in, 8000, phaserParams (4.0f, 0.0f, 0.6f)).samples.back(), 0.5f, 1e-4f);
-    EXPECT_NEAR (runModule (m, in, 8000, phaserParams (4.0f, 0.5f, 0.5f)).samples.back(), 0.5f * (0.5f + 0.5f / 0.5f), 1e-3f); // the sweep keeps it moving slightly
+    EXPECT_NEAR (runModule (m, in, 8000, phaserParams (4.0f, 0.5f, 0.5f)).samples.back(),
+                 0.5f * (0.5f + 0.5f / 0.5f),
+                 1e-3f); // the sweep keeps it moving slightly
 }
 
 TEST (Phaser, PeakGuardActsOnlyAboveFullScale)
 {
     // Without stages and feedback the output is the input itself.
     PhaserModule m;
-    struct Case { float peakIn; float peakOut; };
+    struct Case
+    {
+        float peakIn;
+        float peakOut;
+    };
     for (const auto c : { Case { 0.97f, 0.97f }, Case { 1.2f, 0.95f } })
         for (float stages : { 0.5f, -0.5f, -1.0f, -7.0f })
         {

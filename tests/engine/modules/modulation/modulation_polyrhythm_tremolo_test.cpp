@@ -16,12 +16,24 @@ ModuleParams polyParams (float preset, float depth, float drift = 0.0f)
 
 TEST (PolyrhythmTremolo, PresetTableHoldsTheRatioSets)
 {
-    struct Row { const char* name; std::vector<float> ratios; };
+    struct Row
+    {
+        const char* name;
+        std::vector<float> ratios;
+    };
     const Row rows[] = {
-        { "simple", { 1, 2 } },          { "waltz", { 3, 4 } },           { "african", { 3, 4, 5 } },
-        { "fibonacci", { 3, 5, 8 } },    { "prime", { 3, 5, 7 } },        { "complex", { 3, 4, 5, 7 } },
-        { "reich", { 4, 5, 6 } },        { "gamelan", { 2, 3, 7 } },      { "odd", { 5, 7, 9 } },
-        { "golden", { 1.0f, 1.618f, 2.618f } }, { "binaural", { 1.0f, 1.02f, 1.04f } }, { "slow_drift", { 1.0f, 1.1f, 1.23f } },
+        { "simple", { 1, 2 } },
+        { "waltz", { 3, 4 } },
+        { "african", { 3, 4, 5 } },
+        { "fibonacci", { 3, 5, 8 } },
+        { "prime", { 3, 5, 7 } },
+        { "complex", { 3, 4, 5, 7 } },
+        { "reich", { 4, 5, 6 } },
+        { "gamelan", { 2, 3, 7 } },
+        { "odd", { 5, 7, 9 } },
+        { "golden", { 1.0f, 1.618f, 2.618f } },
+        { "binaural", { 1.0f, 1.02f, 1.04f } },
+        { "slow_drift", { 1.0f, 1.1f, 1.23f } },
     };
     for (size_t i = 0; i < 12; ++i)
     {
@@ -57,9 +69,18 @@ TEST (PolyrhythmTremolo, StoredIndexIsTruncatedAndWrappedIntoTheTable)
 {
     PolyrhythmTremoloModule m;
     const auto in = sine (4000, 1000, 50.0);
-    struct Case { float stored; int row; };
-    for (const auto c : { Case { 11.9f, 11 }, Case { 12.0f, 0 }, Case { 13.5f, 1 }, Case { -1.0f, 11 },
-                          Case { -12.5f, 0 }, Case { -13.0f, 11 }, Case { 1e9f, 1000000000 % 12 } })
+    struct Case
+    {
+        float stored;
+        int row;
+    };
+    for (const auto c : { Case { 11.9f, 11 },
+                          Case { 12.0f, 0 },
+                          Case { 13.5f, 1 },
+                          Case { -1.0f, 11 },
+                          Case { -12.5f, 0 },
+                          Case { -13.0f, 11 },
+                          Case { 1e9f, 1000000000 % 12 } })
         EXPECT_EQ (runModule (m, in, 1000, polyParams (c.stored, 0.5f)).samples,
                    runModule (m, in, 1000, polyParams (static_cast<float> (c.row), 0.5f)).samples)
             << c.stored;

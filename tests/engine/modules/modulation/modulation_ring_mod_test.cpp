@@ -10,8 +10,13 @@ namespace
 {
 ModuleParams ringParams (float frequency, float depth, float wet, float waveform, float lfoEnabled = 0.0f, float lfoDepth = 0.2f)
 {
-    return paramsWith ({ { "frequency", frequency }, { "depth", depth }, { "wet", wet }, { "waveform", waveform },
-                         { "lfo_enabled", lfoEnabled }, { "lfo_rate", 0.3f }, { "lfo_depth", lfoDepth } });
+    return paramsWith ({ { "frequency", frequency },
+                         { "depth", depth },
+                         { "wet", wet },
+                         { "waveform", waveform },
+                         { "lfo_enabled", lfoEnabled },
+                         { "lfo_rate", 0.3f },
+                         { "lfo_depth", lfoDepth } });
 }
 } // namespace
 
@@ -50,13 +55,23 @@ TEST (RingMod, VibratoSwingsTheCarrierByItsDepthAtItsRate)
     RingModModule m;
     const int sr = 8000;
     auto params = [] (float lfoEnabled) {
-        return paramsWith ({ { "frequency", 200.0f }, { "depth", 1.0f }, { "wet", 1.0f }, { "waveform", 0.0f },
-                             { "lfo_enabled", lfoEnabled }, { "lfo_rate", 0.5f }, { "lfo_depth", 0.3f } });
+        return paramsWith ({ { "frequency", 200.0f },
+                             { "depth", 1.0f },
+                             { "wet", 1.0f },
+                             { "waveform", 0.0f },
+                             { "lfo_enabled", lfoEnabled },
+                             { "lfo_rate", 0.5f },
+                             { "lfo_depth", 0.3f } });
     };
     const auto in = constant (2 * sr, 0.4f);
     const auto fixed = runModule (m, in, sr, params (0.0f)).samples;
     const auto vibrato = runModule (m, in, sr, params (1.0f)).samples;
-    struct Window { double centreSec; double fixedHz; double vibratoHz; };
+    struct Window
+    {
+        double centreSec;
+        double fixedHz;
+        double vibratoHz;
+    };
     for (const auto w : { Window { 0.5, 200.0, 258.7 }, Window { 1.0, 200.0, 200.0 }, Window { 1.5, 200.0, 141.3 } })
     {
         const auto from = static_cast<int64_t> ((w.centreSec - 0.1) * sr), to = static_cast<int64_t> ((w.centreSec + 0.1) * sr);

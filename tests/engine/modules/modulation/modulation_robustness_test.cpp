@@ -43,8 +43,11 @@ std::vector<InputCase> inputs()
     withBadSamples[1500] = std::numeric_limits<float>::infinity();
     withBadSamples[2999] = -std::numeric_limits<float>::infinity();
     const auto fullScale = squareWave (3000, 7);
-    return { { "empty", {} }, { "one sample", { 0.5f } }, { "silent", constant (3000, 0.0f) },
-             { "full scale", fullScale }, { "NaN and Inf", withBadSamples } };
+    return { { "empty", {} },
+             { "one sample", { 0.5f } },
+             { "silent", constant (3000, 0.0f) },
+             { "full scale", fullScale },
+             { "NaN and Inf", withBadSamples } };
 }
 
 /** Every parameter of the module set to value; no value means "leave them all to be drawn". */
@@ -56,8 +59,17 @@ ModuleParams storedEverywhere (const ModuleCase& module, std::optional<float> va
 // What pasted chain codes and edited preset files can carry, and what a caller of the
 // engine could pass beyond them.
 const std::optional<float> kStoredValues[] = {
-    std::nullopt, 0.0f, 1e6f, -1e6f, 1e-6f, 3.0f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
-    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+    std::nullopt,
+    0.0f,
+    1e6f,
+    -1e6f,
+    1e-6f,
+    3.0f,
+    std::numeric_limits<float>::max(),
+    std::numeric_limits<float>::lowest(),
+    std::numeric_limits<float>::infinity(),
+    -std::numeric_limits<float>::infinity(),
+    std::numeric_limits<float>::quiet_NaN(),
 };
 } // namespace
 

@@ -12,8 +12,10 @@ namespace
 {
 ModuleParams teParams (float filterDepth, float amplitudeDepth, float filterPeriod = 120.0f, float amplitudePeriod = 60.0f)
 {
-    return paramsWith ({ { "filter_depth", filterDepth }, { "amplitude_depth", amplitudeDepth },
-                         { "filter_period_sec", filterPeriod }, { "amplitude_period_sec", amplitudePeriod } });
+    return paramsWith ({ { "filter_depth", filterDepth },
+                         { "amplitude_depth", amplitudeDepth },
+                         { "filter_period_sec", filterPeriod },
+                         { "amplitude_period_sec", amplitudePeriod } });
 }
 
 std::vector<float> noiseBetween (int n, float amplitude)
@@ -90,7 +92,8 @@ TEST (TemporalEvolution, GeneratorOnlyFeedsTheParameters)
 {
     TemporalEvolutionModule m;
     const auto in = noiseBetween (5000, 0.5f);
-    EXPECT_EQ (runModule (m, in, 8000, teParams (0.3f, 0.2f), 1).samples, runModule (m, in, 8000, teParams (0.3f, 0.2f), 2).samples);
+    EXPECT_EQ (runModule (m, in, 8000, teParams (0.3f, 0.2f), 1).samples,
+               runModule (m, in, 8000, teParams (0.3f, 0.2f), 2).samples);
 
     ModuleParams p;
     Rng rng (7), expected (7);

@@ -11,7 +11,10 @@ namespace modtest
 {
 using namespace moduletest;
 
-inline std::vector<float> constant (int n, float value) { return std::vector<float> (static_cast<size_t> (n), value); }
+inline std::vector<float> constant (int n, float value)
+{
+    return std::vector<float> (static_cast<size_t> (n), value);
+}
 
 /** Frequency of a signal from its upward zero crossings between from and to. */
 inline double crossingFrequency (const float* x, int64_t from, int64_t to, int sampleRate)

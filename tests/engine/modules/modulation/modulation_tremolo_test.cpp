@@ -13,11 +13,21 @@ TEST (Tremolo, ShapeSelectsTheGainCurve)
     const float depth = 0.6f;
     const float sine8 = 0.5f * std::sin (0.125f * 6.2831855f) + 0.5f;
     const float square8 = 0.5f * std::tanh (4.0f * std::sin (0.125f * 6.2831855f)) + 0.5f;
-    struct Case { float shape; float u0; float u8; };
-    for (const auto c : { Case { 0.0f, 0.5f, sine8 }, Case { 0.49f, 0.5f, sine8 }, Case { 1.0f, 1.0f, 0.75f },
-                          Case { 1.5f, 0.5f, square8 }, Case { 2.0f, 0.5f, square8 }, Case { -1.0f, 0.5f, square8 } })
+    struct Case
     {
-        const ModuleRun r = runModule (m, constant (500, 0.5f), 1000, paramsWith ({ { "rate", 1.0f }, { "depth", depth }, { "shape", c.shape } }));
+        float shape;
+        float u0;
+        float u8;
+    };
+    for (const auto c : { Case { 0.0f, 0.5f, sine8 },
+                          Case { 0.49f, 0.5f, sine8 },
+                          Case { 1.0f, 1.0f, 0.75f },
+                          Case { 1.5f, 0.5f, square8 },
+                          Case { 2.0f, 0.5f, square8 },
+                          Case { -1.0f, 0.5f, square8 } })
+    {
+        const ModuleRun r = runModule (
+            m, constant (500, 0.5f), 1000, paramsWith ({ { "rate", 1.0f }, { "depth", depth }, { "shape", c.shape } }));
         ASSERT_EQ (r.samples.size(), 500u);
         EXPECT_NEAR (r.samples[0], 0.5f * (c.u0 * depth + 1.0f - 0.5f * depth), 1e-6f) << c.shape;
         EXPECT_NEAR (r.samples[125], 0.5f * (c.u8 * depth + 1.0f - 0.5f * depth), 1e-5f) << c.shape;
@@ -28,7 +38,8 @@ TEST (Tremolo, ShapeSelectsTheGainCurve)
 TEST (Tremolo, QuarterPeriodOfTheSineLiftsByHalfTheDepth)
 {
     TremoloModule m;
-    const ModuleRun r = runModule (m, constant (1200, 0.4f), 1000, paramsWith ({ { "rate", 0.25f }, { "depth", 0.8f }, { "shape", 0.0f } }));
+    const ModuleRun r = runModule (
+        m, constant (1200, 0.4f), 1000, paramsWith ({ { "rate", 0.25f }, { "depth", 0.8f }, { "shape", 0.0f } }));
     EXPECT_NEAR (r.samples[1000], 0.4f * 1.4f, 1e-5f);
 }
 

@@ -14,7 +14,12 @@ TEST (ChordLayer, ChordIndexTruncatesAndWrapsIntoTheTable)
         size_t voices;
     };
     const auto in = sine (400, 8000, 220.0);
-    for (const Case c : { Case { 15.9f, 3 }, Case { 16.0f, 1 }, Case { 3.0f, 2 }, Case { -1.0f, 3 }, Case { -14.0f, 1 }, Case { -13.0f, 2 },
+    for (const Case c : { Case { 15.9f, 3 },
+                          Case { 16.0f, 1 },
+                          Case { 3.0f, 2 },
+                          Case { -1.0f, 3 },
+                          Case { -14.0f, 1 },
+                          Case { -13.0f, 2 },
                           Case { 1.0e9f, 1 } })
     {
         ChordLayerModule m;
@@ -44,8 +49,11 @@ TEST (ChordLayer, VoicesComeBackOnTheInputsTimeBaseAndUpwardOnesAreBandLimited)
         double tolerance;
     };
     const int sr = 8000;
-    for (const Case c : { Case { 0, 200.0, 0.6, 0.01 }, Case { 1, 200.0, 0.6, 0.01 }, Case { 2, 200.0, 0.6, 0.01 },
-                          Case { 1, 3000.0, 0.4, 0.01 }, Case { 2, 3000.0, 0.55, 0.05 } })
+    for (const Case c : { Case { 0, 200.0, 0.6, 0.01 },
+                          Case { 1, 200.0, 0.6, 0.01 },
+                          Case { 2, 200.0, 0.6, 0.01 },
+                          Case { 1, 3000.0, 0.4, 0.01 },
+                          Case { 2, 3000.0, 0.55, 0.05 } })
     {
         ChordLayerModule m;
         const auto in = sine (8000, sr, c.freq, 0.4f);

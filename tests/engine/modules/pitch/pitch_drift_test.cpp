@@ -8,8 +8,8 @@ namespace
 {
 ModuleParams drift (float amount, float rate, float shape, float complexity)
 {
-    return paramsWith ({ { "drift_amount", amount }, { "drift_rate", rate }, { "drift_shape", shape },
-                         { "complexity", complexity } });
+    return paramsWith (
+        { { "drift_amount", amount }, { "drift_rate", rate }, { "drift_shape", shape }, { "complexity", complexity } });
 }
 } // namespace
 
@@ -23,8 +23,8 @@ TEST (PitchDrift, ShapeAndComplexityRoundHalfAwayAndClamp)
     };
     EXPECT_EQ (run (0, 2.4f), run (0, 2));
     EXPECT_EQ (run (0, 2.5f), run (0, 3));
-    EXPECT_EQ (run (0, 7), run (0, 3));   // three or more layers: all four curves
-    EXPECT_EQ (run (0, -4), run (0, 1));  // one or fewer: one curve
+    EXPECT_EQ (run (0, 7), run (0, 3)); // three or more layers: all four curves
+    EXPECT_EQ (run (0, -4), run (0, 1)); // one or fewer: one curve
     EXPECT_NE (run (0, 2), run (0, 3));
     EXPECT_EQ (run (2.5f, 1), run (3, 1));
     EXPECT_EQ (run (-1, 1), run (0, 1));

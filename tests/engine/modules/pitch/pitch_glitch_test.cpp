@@ -10,9 +10,14 @@ namespace
 /** Only one kind of event, fully wet, everything else switched off. */
 ModuleParams only (const char* rate, float rateValue, const char* length, float lengthValue, float repeats = 3)
 {
-    auto p = paramsWith ({ { "stutter_rate", 0 }, { "stutter_length_ms", 50 }, { "stutter_repeats", repeats },
-                           { "micro_silence_rate", 0 }, { "micro_silence_ms", 10 }, { "reverse_rate", 0 },
-                           { "reverse_length_ms", 100 }, { "wet", 1 } });
+    auto p = paramsWith ({ { "stutter_rate", 0 },
+                           { "stutter_length_ms", 50 },
+                           { "stutter_repeats", repeats },
+                           { "micro_silence_rate", 0 },
+                           { "micro_silence_ms", 10 },
+                           { "reverse_rate", 0 },
+                           { "reverse_length_ms", 100 },
+                           { "wet", 1 } });
     p.values[rate] = rateValue;
     p.values[length] = lengthValue;
     return p;
@@ -40,9 +45,14 @@ TEST (Glitch, SignalShorterThanOneEventPeriodIsUntouchedAndDrawsNothing)
     // 0.9 s at 1 event per second: no events of any kind.
     GlitchModule m;
     const auto in = distinctRamp (900);
-    auto p = paramsWith ({ { "stutter_rate", 1 }, { "stutter_length_ms", 50 }, { "stutter_repeats", 3 },
-                           { "micro_silence_rate", 1 }, { "micro_silence_ms", 10 }, { "reverse_rate", 1 },
-                           { "reverse_length_ms", 100 }, { "wet", 1 } });
+    auto p = paramsWith ({ { "stutter_rate", 1 },
+                           { "stutter_length_ms", 50 },
+                           { "stutter_repeats", 3 },
+                           { "micro_silence_rate", 1 },
+                           { "micro_silence_ms", 10 },
+                           { "reverse_rate", 1 },
+                           { "reverse_length_ms", 100 },
+                           { "wet", 1 } });
     Rng rng (6), untouched (6);
     const ModuleRun run = runModule (m, in, 1000, p, rng);
     EXPECT_EQ (run.samples, in);
@@ -196,7 +206,8 @@ TEST (Glitch, StutterStopsAtTheLastWholeRepeatThatFits)
             ASSERT_EQ (run.samples[j], in[j]) << c.ms;
         for (size_t k = 1; k <= c.written; ++k)
             for (size_t j : { (size_t) 0, f / 2, f, s / 2, s - 1 - f / 2 })
-                EXPECT_EQ (run.samples[k * s + j], j < f ? (float) j / (float) f * in[j] : (j >= s - f ? (float) (s - 1 - j) / (float) f * in[j] : in[j]))
+                EXPECT_EQ (run.samples[k * s + j],
+                           j < f ? (float) j / (float) f * in[j] : (j >= s - f ? (float) (s - 1 - j) / (float) f * in[j] : in[j]))
                     << c.ms << " " << k << " " << j;
         for (size_t i = (c.written + 1) * s; i < in.size(); ++i)
             ASSERT_EQ (run.samples[i], in[i]) << c.ms;

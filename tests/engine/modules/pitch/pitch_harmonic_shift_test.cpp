@@ -10,14 +10,14 @@ TEST (HarmonicShift, ScaleDegreeAndOctavesGiveTheSemitones)
     {
         int64_t scale, octave, interval, semitones;
     };
-    for (const Case c : { Case { 0, 0, 4, 7 },     // major, fifth degree
-                          Case { 8, 0, 6, 15 },    // pentatonic minor wraps into the next octave
-                          Case { 0, -2, 0, -24 },  // two octaves down
-                          Case { 14, 0, 4, 7 },    // scale 14 is major again
-                          Case { 0, 0, -1, -1 },   // degree -1: the top degree an octave down
-                          Case { 0, 0, -8, -13 },  // and one further
-                          Case { -1, 0, 9, 14 },   // scale -1 is the last one (diminished, 8 degrees)
-                          Case { 7, 1, 5, 24 } })  // pentatonic major: 5 wraps to degree 0 plus an octave
+    for (const Case c : { Case { 0, 0, 4, 7 }, // major, fifth degree
+                          Case { 8, 0, 6, 15 }, // pentatonic minor wraps into the next octave
+                          Case { 0, -2, 0, -24 }, // two octaves down
+                          Case { 14, 0, 4, 7 }, // scale 14 is major again
+                          Case { 0, 0, -1, -1 }, // degree -1: the top degree an octave down
+                          Case { 0, 0, -8, -13 }, // and one further
+                          Case { -1, 0, 9, 14 }, // scale -1 is the last one (diminished, 8 degrees)
+                          Case { 7, 1, 5, 24 } }) // pentatonic major: 5 wraps to degree 0 plus an octave
         EXPECT_EQ (harmonicShiftSemitones (c.scale, c.octave, c.interval), c.semitones)
             << c.scale << " " << c.octave << " " << c.interval;
 }

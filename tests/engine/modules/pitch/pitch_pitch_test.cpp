@@ -23,7 +23,10 @@ TEST (Pitch, SemitonesRoundHalfAwayFromZeroAndZeroIsACopy)
     };
     const std::vector<float> fullRun { 0.0f, 0.3f, 0.5f, 0.7f, 1.0f };
     const auto in = sine (800, 8000, 3000.0, 0.6f);
-    for (const Case c : { Case { 0.4f, true }, Case { -0.4f, true }, Case { 0.5f, false }, Case { -0.5f, false },
+    for (const Case c : { Case { 0.4f, true },
+                          Case { -0.4f, true },
+                          Case { 0.5f, false },
+                          Case { -0.5f, false },
                           Case { std::numeric_limits<float>::quiet_NaN(), true } })
     {
         PitchModule m;
@@ -53,8 +56,10 @@ TEST (Pitch, RoundTripKeepsTheTimeBaseAndCutsAtCutoffOverRatio)
         double freq;
         double low, high;
     };
-    for (const Case c : { Case { 12, 2000.0, 0.45, 0.55 }, Case { 12, 9000.0, 0.0, 0.05 },
-                          Case { -12, 2000.0, 0.45, 0.55 }, Case { -12, 12000.0, 0.3, 0.55 } })
+    for (const Case c : { Case { 12, 2000.0, 0.45, 0.55 },
+                          Case { 12, 9000.0, 0.0, 0.05 },
+                          Case { -12, 2000.0, 0.45, 0.55 },
+                          Case { -12, 12000.0, 0.3, 0.55 } })
     {
         PitchModule m;
         auto p = semitones (c.shift);

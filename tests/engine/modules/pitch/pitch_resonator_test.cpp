@@ -8,11 +8,14 @@ using namespace pitchtest;
 
 namespace
 {
-ModuleParams resonator (float preset, float root, float octave, float resonance = 0.9f, float mix = 1.0f,
-                        float brightness = 1.0f)
+ModuleParams resonator (float preset, float root, float octave, float resonance = 0.9f, float mix = 1.0f, float brightness = 1.0f)
 {
-    return paramsWith ({ { "preset_index", preset }, { "root_index", root }, { "octave", octave },
-                         { "resonance", resonance }, { "mix", mix }, { "brightness", brightness } });
+    return paramsWith ({ { "preset_index", preset },
+                         { "root_index", root },
+                         { "octave", octave },
+                         { "resonance", resonance },
+                         { "mix", mix },
+                         { "brightness", brightness } });
 }
 } // namespace
 

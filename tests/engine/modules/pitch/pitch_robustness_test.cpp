@@ -14,8 +14,15 @@ namespace
 {
 const std::vector<ModuleCase> kModules {
     { "stutter", { "slice_ms", "probability", "repeats", "reverse_prob", "decay", "mode" } },
-    { "glitch", { "stutter_rate", "stutter_length_ms", "stutter_repeats", "micro_silence_rate", "micro_silence_ms",
-                  "reverse_rate", "reverse_length_ms", "wet" } },
+    { "glitch",
+      { "stutter_rate",
+        "stutter_length_ms",
+        "stutter_repeats",
+        "micro_silence_rate",
+        "micro_silence_ms",
+        "reverse_rate",
+        "reverse_length_ms",
+        "wet" } },
     { "chord_layer", { "chord_index", "voice_gain", "detune_cents" } },
     { "resonator", { "preset_index", "root_index", "octave", "resonance", "mix", "brightness" } },
     { "formant", { "vowel_index", "intensity", "formant_shift", "wet", "max_formant_freq" } },
@@ -39,9 +46,15 @@ std::vector<std::pair<const char*, std::vector<float>>> inputs()
              { "NaN and Inf", withNaN } };
 }
 
-const std::vector<float> kExtremes { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                     -std::numeric_limits<float>::infinity(), FLT_MAX, -FLT_MAX, 1.0e9f, -1.0e9f,
-                                     -1.0f, 0.0f };
+const std::vector<float> kExtremes { std::numeric_limits<float>::quiet_NaN(),
+                                     std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(),
+                                     FLT_MAX,
+                                     -FLT_MAX,
+                                     1.0e9f,
+                                     -1.0e9f,
+                                     -1.0f,
+                                     0.0f };
 
 void expectSound (const ModuleCase& mc, const std::vector<float>& in, ModuleParams& params, const std::string& what)
 {
@@ -101,7 +114,8 @@ TEST (PitchFamilyRobustness, EachStoredParameterAtEachExtreme)
                 {
                     ModuleParams params;
                     params.values[name] = extreme;
-                    expectSound (mc, cases[c].second, params, std::string (name) + "=" + std::to_string (extreme) + " on " + cases[c].first);
+                    expectSound (
+                        mc, cases[c].second, params, std::string (name) + "=" + std::to_string (extreme) + " on " + cases[c].first);
                 }
 }
 

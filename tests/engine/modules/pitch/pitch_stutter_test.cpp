@@ -21,8 +21,8 @@ TEST (Stutter, ZeroProbabilityPassesInputAndDrawsOneDecisionPerSlice)
     // 1000 samples at 1 kHz in 100-sample slices: ten decisions, nothing else.
     StutterModule m;
     const auto in = sine (1000, 1000, 50.0);
-    auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 0 }, { "repeats", 4 }, { "reverse_prob", 0.3f },
-                           { "decay", 0.2f }, { "mode", 0 } });
+    auto p = paramsWith (
+        { { "slice_ms", 100 }, { "probability", 0 }, { "repeats", 4 }, { "reverse_prob", 0.3f }, { "decay", 0.2f }, { "mode", 0 } });
     Rng rng (3), expected (3);
     const ModuleRun run = runModule (m, in, 1000, p, rng);
     EXPECT_EQ (run.samples, in);
@@ -37,8 +37,8 @@ TEST (Stutter, ModeTwoPlaysEveryStutteredSliceRepeatsTimesWithCrossfades)
     // 4410 + 2 * 4322 samples.
     StutterModule m;
     const auto in = sine (4410, 44100, 441.0);
-    auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 3 }, { "reverse_prob", 0 },
-                           { "decay", 0 }, { "mode", 2 } });
+    auto p = paramsWith (
+        { { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 3 }, { "reverse_prob", 0 }, { "decay", 0 }, { "mode", 2 } });
     const ModuleRun run = runModule (m, in, 44100, p);
     ASSERT_EQ (run.samples.size(), 4410u + 2u * 4322u);
 
@@ -66,8 +66,12 @@ TEST (Stutter, DrawnCountStaysWithinTwoAndRepeats)
         for (float mode : { 0.0f, 1.0f })
         {
             // Mode 1 scales the slice by 0.5 .. 1.5, so one 4410-sample input may give one or two slices.
-            auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 3 }, { "reverse_prob", 0 },
-                                   { "decay", 0 }, { "mode", mode } });
+            auto p = paramsWith ({ { "slice_ms", 100 },
+                                   { "probability", 1 },
+                                   { "repeats", 3 },
+                                   { "reverse_prob", 0 },
+                                   { "decay", 0 },
+                                   { "mode", mode } });
             const ModuleRun run = runModule (m, in, 44100, p, seed);
             EXPECT_GE (run.samples.size(), in.size() + 4410u / 2u);
             EXPECT_LE (run.samples.size(), 3u * in.size());
@@ -84,8 +88,8 @@ TEST (Stutter, SingleValueCountRangeStillTakesItsDraw)
     // reverse decision per play.
     StutterModule m;
     const auto in = sine (4410, 44100, 441.0);
-    auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 0 },
-                           { "decay", 0 }, { "mode", 0 } });
+    auto p = paramsWith (
+        { { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 0 }, { "decay", 0 }, { "mode", 0 } });
     Rng rng (8), expected (8);
     const ModuleRun run = runModule (m, in, 44100, p, rng);
     EXPECT_EQ (run.samples.size(), 4410u + 4322u);
@@ -100,8 +104,12 @@ TEST (Stutter, FewerThanTwoRepeatsKeepsEverySliceWithoutCountOrReverseDraws)
         for (float mode : { 0.0f, 2.0f })
         {
             StutterModule m;
-            auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", repeats },
-                                   { "reverse_prob", 1 }, { "decay", 0.3f }, { "mode", mode } });
+            auto p = paramsWith ({ { "slice_ms", 100 },
+                                   { "probability", 1 },
+                                   { "repeats", repeats },
+                                   { "reverse_prob", 1 },
+                                   { "decay", 0.3f },
+                                   { "mode", mode } });
             Rng rng (4), expected (4);
             const ModuleRun run = runModule (m, in, 44100, p, rng);
             EXPECT_EQ (run.samples, in) << repeats << " mode " << mode;
@@ -118,8 +126,8 @@ TEST (Stutter, ShortTailSliceNeverStuttersButTakesItsDecision)
     // 105 samples in 100-sample slices: the 5-sample tail cannot stutter.
     StutterModule m;
     const auto in = ramp (105);
-    auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 0 },
-                           { "decay", 0 }, { "mode", 0 } });
+    auto p = paramsWith (
+        { { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 0 }, { "decay", 0 }, { "mode", 0 } });
     Rng rng (2), expected (2);
     const ModuleRun run = runModule (m, in, 1000, p, rng);
     const int f = 4; // min(100 / 4, max(4, 2 ms at 1 kHz))
@@ -136,8 +144,8 @@ TEST (Stutter, ReversedOddSliceKeepsItsMiddleAndFadesTheReversedCopy)
     // 41 samples at 8 kHz: one slice, F = min(41 / 4, 16) = 10.
     StutterModule m;
     const auto in = ramp (41, 0.01f);
-    auto p = paramsWith ({ { "slice_ms", 5.125f }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 1 },
-                           { "decay", 0 }, { "mode", 2 } });
+    auto p = paramsWith (
+        { { "slice_ms", 5.125f }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 1 }, { "decay", 0 }, { "mode", 2 } });
     const ModuleRun run = runModule (m, in, 8000, p);
     ASSERT_EQ (run.samples.size(), 41u + 31u);
     EXPECT_EQ (run.samples[20], in[20]);
@@ -151,8 +159,8 @@ TEST (Stutter, DecayLowersEachRepeatAndPeakGuardHoldsTheResult)
 {
     StutterModule m;
     const auto in = sine (4410, 44100, 441.0, 1.0f);
-    auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 3 }, { "reverse_prob", 0 },
-                           { "decay", 0.5f }, { "mode", 2 } });
+    auto p = paramsWith (
+        { { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 3 }, { "reverse_prob", 0 }, { "decay", 0.5f }, { "mode", 2 } });
     const ModuleRun run = runModule (m, in, 44100, p);
     ASSERT_EQ (run.samples.size(), 13054u);
     EXPECT_FLOAT_EQ (peakOf (run.samples), 0.95f);
@@ -185,12 +193,18 @@ TEST (Stutter, ModeSelectsSliceLengthsAndWhetherTheCountIsDrawn)
         bool countDrawn;
     };
     const auto in = ramp (1000);
-    for (const Case c : { Case { 0.0f, 0, true }, Case { -0.5f, 0, true }, Case { 1.0f, 1, true }, Case { 1.9f, 1, true },
-                          Case { 2.0f, 2, false }, Case { 2.9f, 2, false }, Case { 7.0f, 2, true }, Case { -3.0f, 2, true } })
+    for (const Case c : { Case { 0.0f, 0, true },
+                          Case { -0.5f, 0, true },
+                          Case { 1.0f, 1, true },
+                          Case { 1.9f, 1, true },
+                          Case { 2.0f, 2, false },
+                          Case { 2.9f, 2, false },
+                          Case { 7.0f, 2, true },
+                          Case { -3.0f, 2, true } })
     {
         StutterModule m;
-        auto p = paramsWith ({ { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 0 },
-                               { "decay", 0 }, { "mode", c.mode } });
+        auto p = paramsWith (
+            { { "slice_ms", 100 }, { "probability", 1 }, { "repeats", 2 }, { "reverse_prob", 0 }, { "decay", 0 }, { "mode", c.mode } });
         Rng rng (17), mirror (17);
         const ModuleRun run = runModule (m, in, 1000, p, rng);
 

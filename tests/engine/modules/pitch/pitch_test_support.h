@@ -42,7 +42,8 @@ inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& in, in
 }
 
 /** Runs with a fresh generator of the given seed. */
-inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& in, int sampleRate, ModuleParams& params, uint32_t seed = 1)
+inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& in, int sampleRate, ModuleParams& params,
+                            uint32_t seed = 1)
 {
     Rng rng (seed);
     return runModule (module, in, sampleRate, params, rng);

@@ -13,9 +13,13 @@ namespace
 {
 ModuleParams delayParams (float delayTime, float feedback, float wet = 0.5f, float lfoEnabled = 0.0f, float depth = 0.3f)
 {
-    return paramsWith ({ { "delay_time", delayTime }, { "feedback", feedback }, { "wet", wet },
-                         { "feedback_lfo_enabled", lfoEnabled }, { "feedback_lfo_rate", 0.3f },
-                         { "feedback_lfo_depth", depth }, { "feedback_lfo_shape", 0.0f } });
+    return paramsWith ({ { "delay_time", delayTime },
+                         { "feedback", feedback },
+                         { "wet", wet },
+                         { "feedback_lfo_enabled", lfoEnabled },
+                         { "feedback_lfo_rate", 0.3f },
+                         { "feedback_lfo_depth", depth },
+                         { "feedback_lfo_shape", 0.0f } });
 }
 
 std::vector<float> delayOf (const std::vector<float>& input, ModuleParams params, int rate = 8000)
@@ -33,10 +37,23 @@ TEST (DelayModule, EchoCountUntilMinusFortyDecibels)
         float feedback;
         int echoes;
     };
-    const Case cases[] = { { 0.1f, 3 },   { 0.3f, 4 },   { 0.5f, 7 },   { 0.7f, 13 },   { 0.75f, 17 }, { 0.8f, 20 },
-                           { 0.85f, 20 }, { 0.01f, 1 },  { 0.0f, 1 },   { -0.5f, 1 },   { nan, 1 },
+    const Case cases[] = { { 0.1f, 3 },
+                           { 0.3f, 4 },
+                           { 0.5f, 7 },
+                           { 0.7f, 13 },
+                           { 0.75f, 17 },
+                           { 0.8f, 20 },
+                           { 0.85f, 20 },
+                           { 0.01f, 1 },
+                           { 0.0f, 1 },
+                           { -0.5f, 1 },
+                           { nan, 1 },
                            // Feedback that no longer decays: the count formula has no answer, so the cap holds.
-                           { 0.998f, 20 }, { 0.999f, 20 }, { 1.0f, 20 }, { 7.0f, 20 }, { inf, 20 } };
+                           { 0.998f, 20 },
+                           { 0.999f, 20 },
+                           { 1.0f, 20 },
+                           { 7.0f, 20 },
+                           { inf, 20 } };
     for (const auto& c : cases)
         EXPECT_EQ (DelayModule::echoCount (c.feedback), c.echoes) << c.feedback;
 }

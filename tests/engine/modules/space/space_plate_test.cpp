@@ -53,11 +53,17 @@ TEST (DattorroPlate, DelayLengthsFollowRateAndRoomSize)
         Lengths expected;
     };
     const Case cases[] = {
-        { 29761, 1.0f,
-          { { 142, 107, 379, 277, 211, 163 }, { 158, 123, 379, 277, 211, 163 }, { 672, 4453, 908, 4217 },
+        { 29761,
+          1.0f,
+          { { 142, 107, 379, 277, 211, 163 },
+            { 158, 123, 379, 277, 211, 163 },
+            { 672, 4453, 908, 4217 },
             { 266, 2974, 1913, 353, 3627, 1066 } } },
-        { 44100, 1.0f,
-          { { 210, 158, 561, 410, 312, 241 }, { 226, 174, 561, 410, 312, 241 }, { 995, 6598, 1345, 6248 },
+        { 44100,
+          1.0f,
+          { { 210, 158, 561, 410, 312, 241 },
+            { 226, 174, 561, 410, 312, 241 },
+            { 995, 6598, 1345, 6248 },
             { 394, 4406, 2834, 523, 5374, 1579 } } },
     };
     for (const auto& c : cases)
@@ -176,8 +182,11 @@ TEST (DattorroPlate, TailDecaysAndSizeAboveOneCannotDiverge)
     {
         float size, damping, sameAsSize, sameAsDamping;
     };
-    for (const Case c : { Case { 1.0f, 0.2f, 1.0f, 0.2f }, Case { 3.0f, 0.2f, 1.0f, 0.2f }, Case { 1e30f, 5.0f, 1.0f, 0.999f },
-                          Case { nan, nan, 0.0f, 0.0f }, Case { -4.0f, -1.0f, 0.0f, 0.0f } })
+    for (const Case c : { Case { 1.0f, 0.2f, 1.0f, 0.2f },
+                          Case { 3.0f, 0.2f, 1.0f, 0.2f },
+                          Case { 1e30f, 5.0f, 1.0f, 0.999f },
+                          Case { nan, nan, 0.0f, 0.0f },
+                          Case { -4.0f, -1.0f, 0.0f, 0.0f } })
     {
         std::vector<float> x (16000, 0.0f);
         for (size_t i = 0; i < 400; ++i)
@@ -300,12 +309,20 @@ TEST (DattorroPlate, OutputMatchesTheRecordedPlainVersion)
         double weightedSum;
     };
     const Case cases[] = {
-        { 22050, 0.85f, 0.35f, 7.0f,
-          { { 1500, -0x1.e58854p-4f, -0x1.ff6b38p-4f }, { 3333, -0x1.a14b92p-3f, -0x1.985dd6p-3f },
+        { 22050,
+          0.85f,
+          0.35f,
+          7.0f,
+          { { 1500, -0x1.e58854p-4f, -0x1.ff6b38p-4f },
+            { 3333, -0x1.a14b92p-3f, -0x1.985dd6p-3f },
             { 5999, 0x1.18b0bap-2f, 0x1.6b0262p-3f } },
           -0x1.45c5b1d506bp+5 },
-        { 2000, 1.0f, 0.2f, 3.0f,
-          { { 1500, 0x1.05b32cp-3f, -0x1.9ba2cp-8f }, { 3333, -0x1.c2293p-3f, -0x1.234a82p-2f },
+        { 2000,
+          1.0f,
+          0.2f,
+          3.0f,
+          { { 1500, 0x1.05b32cp-3f, -0x1.9ba2cp-8f },
+            { 3333, -0x1.c2293p-3f, -0x1.234a82p-2f },
             { 5999, 0x1.28e3d8p-1f, 0x1.4a4492p-2f } },
           0x1.ba82e6001bp+2 },
     };

@@ -48,8 +48,8 @@ struct PlainBuffer
 float plainCatmull (float p0, float p1, float p2, float p3, float t)
 {
     const float t2 = t * t, t3 = t2 * t;
-    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2
-                   + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
+    return 0.5f
+        * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 + (3.0f * p1 - p0 - 3.0f * p2 + p3) * t3);
 }
 
 class PlainPlate
@@ -195,9 +195,15 @@ private:
 //==============================================================================
 // Helpers of the modules, plainly.
 
-float value (const ModuleParams& p, const char* name) { return p.values.at (name); }
+float value (const ModuleParams& p, const char* name)
+{
+    return p.values.at (name);
+}
 
-int roundHalfAway (float v) { return (int) std::round (v); }
+int roundHalfAway (float v)
+{
+    return (int) std::round (v);
+}
 
 void plainPeakLimit (std::vector<float>& x, float threshold, float target)
 {
@@ -405,8 +411,8 @@ std::vector<float> plainShimmer (const std::vector<float>& in, int rate, const M
     if (modDepth > 0.001f)
         for (int i = 0; i < n; ++i)
             c[(size_t) i] = (sinf ((float) i / (float) rate * (modRate * 6.2831855f)) * modDepth + 1.0f) * c[(size_t) i];
-    auto e = plainThroughPlate (plainBandLimit (pre, rate, 4), rate, std::clamp (0.85f * s, 0.4f, 0.9f),
-                                std::min (damping + 0.15f, 0.95f));
+    auto e = plainThroughPlate (
+        plainBandLimit (pre, rate, 4), rate, std::clamp (0.85f * s, 0.4f, 0.9f), std::min (damping + 0.15f, 0.95f));
     const auto shift = [n] (std::vector<float>& x, int d) {
         if (d <= 0 || d >= n)
             return;
@@ -435,11 +441,11 @@ ModuleParams named (const std::vector<const char*>& names, const std::vector<flo
     return paramsWith (list);
 }
 
-const std::vector<const char*> reverbNames = { "room_size",       "damping",       "wet",          "wet_lfo_enabled",
-                                               "wet_lfo_rate",    "wet_lfo_depth", "wet_lfo_shape" };
+const std::vector<const char*> reverbNames = { "room_size",    "damping",       "wet",          "wet_lfo_enabled",
+                                               "wet_lfo_rate", "wet_lfo_depth", "wet_lfo_shape" };
 const std::vector<const char*> shimmerNames = { "decay",        "shimmer_amount",  "damping",         "wet",
                                                 "pre_delay_ms", "modulation_rate", "modulation_depth" };
-const std::vector<const char*> delayNames = { "delay_time",        "feedback",           "wet",
+const std::vector<const char*> delayNames = { "delay_time",           "feedback",          "wet",
                                               "feedback_lfo_enabled", "feedback_lfo_rate", "feedback_lfo_depth",
                                               "feedback_lfo_shape" };
 const std::vector<const char*> widthNames = { "haas_delay_ms", "haas_amount", "movement", "movement_rate" };
@@ -466,7 +472,9 @@ TEST (SpaceReference, PlateMatchesAPlainStepByStepPlate)
     std::vector<float> input (6000);
     for (size_t i = 0; i < input.size(); ++i)
         input[i] = std::sin (0.021f * static_cast<float> (i)) * (i % 1100 < 250 ? 0.8f : 0.0f);
-    for (const Case c : { Case { 8000, 0.5f, 0.4f, 14.0f }, Case { 11025, 0.99f, 0.05f, 29.8f }, Case { 3000, 0.0f, 0.9f, 0.0f },
+    for (const Case c : { Case { 8000, 0.5f, 0.4f, 14.0f },
+                          Case { 11025, 0.99f, 0.05f, 29.8f },
+                          Case { 3000, 0.0f, 0.9f, 0.0f },
                           Case { 8000, 1.7f, 1.3f, 5.0f } })
     {
         DattorroPlate plate;
@@ -483,9 +491,12 @@ TEST (SpaceReference, ReverbMatchesThePlainVersion)
     const int rate = 8000;
     const auto input = testTone (6000, rate, 0.6f);
     const auto params = [] (auto... v) { return named (reverbNames, { v... }); };
-    for (const auto& p : { params (0.2f, 0.05f, 0.2f, 0.0f, 0.1f, 0.3f, 0.0f), params (0.99f, 0.95f, 0.92f, 0.0f, 0.1f, 0.3f, 1.0f),
-                           params (0.6f, 0.5f, 0.9f, 1.0f, 0.3f, 0.6f, 0.0f), params (0.5f, 0.3f, 0.5f, 1.0f, 0.25f, 0.4f, 1.0f),
-                           params (0.8f, 0.6f, 0.7f, 0.7f, 0.05f, 0.5f, 2.0f), params (0.4f, 0.2f, 0.6f, 1.0f, 0.2f, 0.2f, 2.6f) })
+    for (const auto& p : { params (0.2f, 0.05f, 0.2f, 0.0f, 0.1f, 0.3f, 0.0f),
+                           params (0.99f, 0.95f, 0.92f, 0.0f, 0.1f, 0.3f, 1.0f),
+                           params (0.6f, 0.5f, 0.9f, 1.0f, 0.3f, 0.6f, 0.0f),
+                           params (0.5f, 0.3f, 0.5f, 1.0f, 0.25f, 0.4f, 1.0f),
+                           params (0.8f, 0.6f, 0.7f, 0.7f, 0.05f, 0.5f, 2.0f),
+                           params (0.4f, 0.2f, 0.6f, 1.0f, 0.2f, 0.2f, 2.6f) })
         expectSameAsPlain<ReverbModule> (input, rate, p, plainReverb);
 
     // A full-scale input drives both the wet and the output limit.
@@ -498,7 +509,8 @@ TEST (SpaceReference, ShimmerMatchesThePlainVersion)
     const int rate = 8000;
     const auto input = testTone (5000, rate, 0.6f);
     const auto params = [] (auto... v) { return named (shimmerNames, { v... }); };
-    for (const auto& p : { params (0.7f, 0.3f, 0.3f, 0.5f, 20.0f, 0.05f, 0.0f), params (0.92f, 0.7f, 0.7f, 0.9f, 80.0f, 0.3f, 0.15f),
+    for (const auto& p : { params (0.7f, 0.3f, 0.3f, 0.5f, 20.0f, 0.05f, 0.0f),
+                           params (0.92f, 0.7f, 0.7f, 0.9f, 80.0f, 0.3f, 0.15f),
                            params (0.81f, 0.5f, 0.5f, 0.7f, 45.0f, 0.2f, 0.08f) })
         expectSameAsPlain<ShimmerReverbModule> (input, rate, p, plainShimmer);
 
@@ -507,8 +519,8 @@ TEST (SpaceReference, ShimmerMatchesThePlainVersion)
     const auto loud = params (0.92f, 0.7f, 0.3f, 0.9f, 20.0f, 0.3f, 0.15f);
     expectSameAsPlain<ShimmerReverbModule> (squareWave (5000, 40), rate, loud, plainShimmer);
     for (int n : { 1, 3, 4, 7, 8, 9 })
-        expectSameAsPlain<ShimmerReverbModule> (testTone (n, rate, 0.9f), rate, params (0.8f, 0.5f, 0.5f, 0.7f, 0.0f, 0.3f, 0.1f),
-                                                plainShimmer);
+        expectSameAsPlain<ShimmerReverbModule> (
+            testTone (n, rate, 0.9f), rate, params (0.8f, 0.5f, 0.5f, 0.7f, 0.0f, 0.3f, 0.1f), plainShimmer);
 }
 
 TEST (SpaceReference, DelayMatchesThePlainVersion)
@@ -516,9 +528,12 @@ TEST (SpaceReference, DelayMatchesThePlainVersion)
     const int rate = 8000;
     const auto input = testTone (1200, rate, 0.7f);
     const auto params = [] (auto... v) { return named (delayNames, { v... }); };
-    for (const auto& p : { params (0.05f, 0.1f, 0.2f, 0.0f, 0.1f, 0.3f, 0.0f), params (0.13f, 0.85f, 0.9f, 0.0f, 0.1f, 0.3f, 0.0f),
-                           params (0.3f, 0.6f, 0.5f, 1.0f, 0.5f, 0.5f, 0.0f), params (0.07f, 0.75f, 0.6f, 1.0f, 0.02f, 0.3f, 1.0f),
-                           params (0.2f, 0.45f, 0.4f, 0.6f, 0.3f, 0.1f, 2.0f), params (0.11f, 0.8f, 0.8f, 1.0f, 0.4f, 0.45f, 3.0f) })
+    for (const auto& p : { params (0.05f, 0.1f, 0.2f, 0.0f, 0.1f, 0.3f, 0.0f),
+                           params (0.13f, 0.85f, 0.9f, 0.0f, 0.1f, 0.3f, 0.0f),
+                           params (0.3f, 0.6f, 0.5f, 1.0f, 0.5f, 0.5f, 0.0f),
+                           params (0.07f, 0.75f, 0.6f, 1.0f, 0.02f, 0.3f, 1.0f),
+                           params (0.2f, 0.45f, 0.4f, 0.6f, 0.3f, 0.1f, 2.0f),
+                           params (0.11f, 0.8f, 0.8f, 1.0f, 0.4f, 0.45f, 3.0f) })
         expectSameAsPlain<DelayModule> (input, rate, p, plainDelay);
     expectSameAsPlain<DelayModule> (squareWave (1200, 30), rate, params (0.03f, 0.85f, 0.9f, 0.0f, 0.1f, 0.3f, 0.0f), plainDelay);
 }
@@ -528,7 +543,9 @@ TEST (SpaceReference, StereoWidthMatchesThePlainVersion)
     const int rate = 8000;
     const auto input = testTone (4000, rate, 0.9f);
     const auto params = [] (auto... v) { return named (widthNames, { v... }); };
-    for (const auto& p : { params (3.0f, 0.0f, 0.0f, 0.02f), params (40.0f, 0.6f, 0.5f, 0.4f), params (17.3f, 0.35f, 0.2f, 0.1f),
+    for (const auto& p : { params (3.0f, 0.0f, 0.0f, 0.02f),
+                           params (40.0f, 0.6f, 0.5f, 0.4f),
+                           params (17.3f, 0.35f, 0.2f, 0.1f),
                            params (1.0f, 0.6f, 0.06f, 0.3f) })
         expectSameAsPlain<StereoWidthModule> (input, rate, p, plainStereoWidth);
 

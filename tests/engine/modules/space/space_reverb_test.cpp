@@ -13,8 +13,13 @@ namespace
 {
 ModuleParams reverbParams (float wetLfoEnabled = 0.0f, float depth = 0.3f, float shape = 0.0f, float wet = 0.5f)
 {
-    return paramsWith ({ { "room_size", 0.7f }, { "damping", 0.4f }, { "wet", wet }, { "wet_lfo_enabled", wetLfoEnabled },
-                         { "wet_lfo_rate", 0.3f }, { "wet_lfo_depth", depth }, { "wet_lfo_shape", shape } });
+    return paramsWith ({ { "room_size", 0.7f },
+                         { "damping", 0.4f },
+                         { "wet", wet },
+                         { "wet_lfo_enabled", wetLfoEnabled },
+                         { "wet_lfo_rate", 0.3f },
+                         { "wet_lfo_depth", depth },
+                         { "wet_lfo_shape", shape } });
 }
 
 std::vector<float> reverbOf (const std::vector<float>& input, ModuleParams params, int rate = 8000)
@@ -78,8 +83,11 @@ TEST (ReverbModule, WetLfoSwitchDepthAndShapeThresholds)
         float enabled, depth;
         bool sameAsOff;
     };
-    for (const Case c : { Case { 0.49f, 0.3f, true }, Case { 0.5f, 0.3f, false }, Case { -0.49f, 0.3f, true },
-                          Case { 1.0f, 0.009f, true }, Case { 1.0f, 0.01f, false } })
+    for (const Case c : { Case { 0.49f, 0.3f, true },
+                          Case { 0.5f, 0.3f, false },
+                          Case { -0.49f, 0.3f, true },
+                          Case { 1.0f, 0.009f, true },
+                          Case { 1.0f, 0.01f, false } })
         EXPECT_EQ (reverbOf (input, reverbParams (c.enabled, c.depth)) == off, c.sameAsOff) << c.enabled << " " << c.depth;
 
     // Shapes are rounded half away from zero and clamped to the four curves.
@@ -144,8 +152,8 @@ TEST (ReverbModule, RoomSizeAndDampingBeyondTheirRangeStillDecay)
 {
     // A stored room size above 1 or a damping of 1 would make the plates' tanks diverge.
     const auto input = testTone (8000, 8000, 0.5f);
-    for (const auto& [room, damping] : { std::pair { 1.2f, 0.5f }, std::pair { 40.0f, 0.5f }, std::pair { 0.9f, 1.0f },
-                                         std::pair { 0.9f, 3.0f } })
+    for (const auto& [room, damping] :
+         { std::pair { 1.2f, 0.5f }, std::pair { 40.0f, 0.5f }, std::pair { 0.9f, 1.0f }, std::pair { 0.9f, 3.0f } })
     {
         ModuleParams p = reverbParams();
         p.values["room_size"] = room;

@@ -23,11 +23,9 @@ const std::vector<ModuleCase>& spaceModules()
 {
     static const std::vector<ModuleCase> modules = {
         { "reverb", { "room_size", "damping", "wet", "wet_lfo_enabled", "wet_lfo_rate", "wet_lfo_depth", "wet_lfo_shape" } },
-        { "shimmer_reverb",
-          { "decay", "shimmer_amount", "damping", "wet", "pre_delay_ms", "modulation_rate", "modulation_depth" } },
+        { "shimmer_reverb", { "decay", "shimmer_amount", "damping", "wet", "pre_delay_ms", "modulation_rate", "modulation_depth" } },
         { "delay",
-          { "delay_time", "feedback", "wet", "feedback_lfo_enabled", "feedback_lfo_rate", "feedback_lfo_depth",
-            "feedback_lfo_shape" } },
+          { "delay_time", "feedback", "wet", "feedback_lfo_enabled", "feedback_lfo_rate", "feedback_lfo_depth", "feedback_lfo_shape" } },
         { "stereo_width", { "haas_delay_ms", "haas_amount", "movement", "movement_rate" } },
     };
     return modules;
@@ -82,7 +80,7 @@ TEST (SpaceModulesRobustness, HostileInputsAndExtremeStoredValues)
             for (auto& p : paramSets)
             {
                 const std::string label = std::string (module.id) + " / " + inputName + " / "
-                                          + (p.values.empty() ? std::string ("drawn") : std::to_string (p.values.begin()->second));
+                    + (p.values.empty() ? std::string ("drawn") : std::to_string (p.values.begin()->second));
                 Rng rng (99);
                 const ModuleRun r = runModule (*m, input, rate, p, rng);
                 EXPECT_TRUE (lengthIsRight (module.id, p, (int) input.size(), rate, r.samples.size())) << label;
@@ -108,18 +106,35 @@ TEST (SpaceModulesRobustness, OneExtremeValueAmongInRangeOnes)
     const float inf = std::numeric_limits<float>::infinity();
     const Module modules[] = {
         { "reverb",
-          { { "room_size", 0.6f }, { "damping", 0.4f }, { "wet", 0.5f }, { "wet_lfo_enabled", 1.0f }, { "wet_lfo_rate", 0.1f },
-            { "wet_lfo_depth", 0.3f }, { "wet_lfo_shape", 0.0f } },
+          { { "room_size", 0.6f },
+            { "damping", 0.4f },
+            { "wet", 0.5f },
+            { "wet_lfo_enabled", 1.0f },
+            { "wet_lfo_rate", 0.1f },
+            { "wet_lfo_depth", 0.3f },
+            { "wet_lfo_shape", 0.0f } },
           0.95f },
         { "shimmer_reverb",
-          { { "decay", 0.85f }, { "shimmer_amount", 0.5f }, { "damping", 0.5f }, { "wet", 0.7f }, { "pre_delay_ms", 40.0f },
-            { "modulation_rate", 0.15f }, { "modulation_depth", 0.05f } },
+          { { "decay", 0.85f },
+            { "shimmer_amount", 0.5f },
+            { "damping", 0.5f },
+            { "wet", 0.7f },
+            { "pre_delay_ms", 40.0f },
+            { "modulation_rate", 0.15f },
+            { "modulation_depth", 0.05f } },
           inf },
         { "delay",
-          { { "delay_time", 0.05f }, { "feedback", 0.5f }, { "wet", 0.5f }, { "feedback_lfo_enabled", 1.0f },
-            { "feedback_lfo_rate", 0.1f }, { "feedback_lfo_depth", 0.2f }, { "feedback_lfo_shape", 2.0f } },
+          { { "delay_time", 0.05f },
+            { "feedback", 0.5f },
+            { "wet", 0.5f },
+            { "feedback_lfo_enabled", 1.0f },
+            { "feedback_lfo_rate", 0.1f },
+            { "feedback_lfo_depth", 0.2f },
+            { "feedback_lfo_shape", 2.0f } },
           1.0f },
-        { "stereo_width", { { "haas_delay_ms", 15.0f }, { "haas_amount", 0.3f }, { "movement", 0.2f }, { "movement_rate", 0.1f } }, 0.98f },
+        { "stereo_width",
+          { { "haas_delay_ms", 15.0f }, { "haas_amount", 0.3f }, { "movement", 0.2f }, { "movement_rate", 0.1f } },
+          0.98f },
     };
     const float extremes[] = { 1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e6f, -1.0f, 0.999f, 3.0f };
     const auto input = testTone (1500, 8000, 0.9f);
@@ -187,7 +202,7 @@ TEST (SpaceModulesRobustness, PeakGuardScalesOnlyAboveItsThreshold)
         std::vector<float> expected;
     };
     const Case cases[] = {
-        { { 0.2f, -0.9f, 0.5f }, 0.9f, 0.85f, { 0.2f, -0.9f, 0.5f } },  // exactly at the threshold: kept
+        { { 0.2f, -0.9f, 0.5f }, 0.9f, 0.85f, { 0.2f, -0.9f, 0.5f } }, // exactly at the threshold: kept
         { { 0.2f, -1.8f, 0.9f }, 0.9f, 0.85f, { 0.2f * (0.85f / 1.8f), -1.8f * (0.85f / 1.8f), 0.9f * (0.85f / 1.8f) } },
         { { 0.5f, inf, -2.0f }, 1.0f, 0.95f, { 0.5f * (0.95f / 2.0f), 0.0f, -0.95f } }, // overflow silenced first
         { {}, 1.0f, 0.95f, {} },

@@ -13,8 +13,13 @@ namespace
 {
 ModuleParams shimmerParams (float preDelayMs = 30.0f, float modDepth = 0.1f, float wet = 0.7f)
 {
-    return paramsWith ({ { "decay", 0.8f }, { "shimmer_amount", 0.5f }, { "damping", 0.5f }, { "wet", wet },
-                         { "pre_delay_ms", preDelayMs }, { "modulation_rate", 0.3f }, { "modulation_depth", modDepth } });
+    return paramsWith ({ { "decay", 0.8f },
+                         { "shimmer_amount", 0.5f },
+                         { "damping", 0.5f },
+                         { "wet", wet },
+                         { "pre_delay_ms", preDelayMs },
+                         { "modulation_rate", 0.3f },
+                         { "modulation_depth", modDepth } });
 }
 
 std::vector<float> shimmerOf (const std::vector<float>& input, ModuleParams params, int rate = 8000)

@@ -13,8 +13,8 @@ namespace
 {
 ModuleParams widthParams (float delayMs, float amount, float movement = 0.0f, float rate = 0.4f)
 {
-    return paramsWith ({ { "haas_delay_ms", delayMs }, { "haas_amount", amount }, { "movement", movement },
-                         { "movement_rate", rate } });
+    return paramsWith (
+        { { "haas_delay_ms", delayMs }, { "haas_amount", amount }, { "movement", movement }, { "movement_rate", rate } });
 }
 
 std::vector<float> widthOf (const std::vector<float>& input, ModuleParams params, int rate = 8000)
@@ -27,7 +27,7 @@ TEST (StereoWidthModule, AllpassLengthsFollowTheHaasDelay)
 {
     using Lengths = std::array<int, 4>;
     EXPECT_EQ (StereoWidthModule::allpassLengths (882), (Lengths { 378, 630, 746, 882 })); // 20 ms at 44100 Hz
-    EXPECT_EQ (StereoWidthModule::allpassLengths (0), (Lengths { 1, 1, 1, 1 }));           // a one-sample input
+    EXPECT_EQ (StereoWidthModule::allpassLengths (0), (Lengths { 1, 1, 1, 1 })); // a one-sample input
     EXPECT_EQ (StereoWidthModule::allpassLengths (-5), (Lengths { 1, 1, 1, 1 }));
     EXPECT_EQ (StereoWidthModule::allpassLengths (4), (Lengths { 1, 2, 3, 4 }));
     EXPECT_EQ (StereoWidthModule::allpassLengths (2), (Lengths { 1, 1, 1, 2 }));
@@ -91,7 +91,8 @@ TEST (StereoWidthModule, ReportsItsThreeStages)
     const ModuleRun r = runModule (m, testTone (300, 8000), 8000, p, rng);
     EXPECT_EQ (r.samples.size(), 300u);
     EXPECT_EQ (p.values.size(), 4u);
-    EXPECT_EQ (r.progress, (std::vector<ProgressCall> { { 0.1f, "Stereo Width: M/S processing" },
-                                                        { 0.5f, "Stereo Width: mixing" },
-                                                        { 1.0f, "Stereo Width: complete" } }));
+    EXPECT_EQ (r.progress,
+               (std::vector<ProgressCall> { { 0.1f, "Stereo Width: M/S processing" },
+                                            { 0.5f, "Stereo Width: mixing" },
+                                            { 1.0f, "Stereo Width: complete" } }));
 }

@@ -36,8 +36,9 @@ inline std::vector<float> testTone (int n, int sampleRate, float amplitude = 0.5
     for (int i = 0; i < n; ++i)
     {
         const float t = static_cast<float> (i) / static_cast<float> (sampleRate);
-        x[(size_t) i] = amplitude * (0.6f * std::sin (6.2831855f * 220.0f * t) + 0.3f * std::sin (6.2831855f * 1330.0f * t)
-                                     + 0.1f * (uniformFloat (noise) * 2.0f - 1.0f));
+        x[(size_t) i] = amplitude
+            * (0.6f * std::sin (6.2831855f * 220.0f * t) + 0.3f * std::sin (6.2831855f * 1330.0f * t)
+               + 0.1f * (uniformFloat (noise) * 2.0f - 1.0f));
     }
     return x;
 }

@@ -29,8 +29,8 @@ std::vector<float> hannWindow (int N)
 }
 
 // Phases are kept reduced to [0, 2 pi), as the module keeps them.
-std::vector<float> referenceCore (const std::vector<float>& in, int N, int inputHop, int outputHop, int numFrames,
-                                  int limit, const std::vector<float>& window, uint32_t seed)
+std::vector<float> referenceCore (const std::vector<float>& in, int N, int inputHop, int outputHop, int numFrames, int limit,
+                                  const std::vector<float>& window, uint32_t seed)
 {
     Rng g (seed);
     const float f1 = 0.3f + 0.5f * uniformFloat (g);
@@ -52,7 +52,7 @@ std::vector<float> referenceCore (const std::vector<float>& in, int N, int input
     {
         const float t = static_cast<float> (k) / static_cast<float> (std::max (1, numFrames - 1));
         const float wander = 0.6f * std::sin (kTwoPi * f1 * t + p1) + 0.3f * std::sin (kTwoPi * f2 * t + p2)
-                             + 0.1f * std::sin (kTwoPi * f3 * t + p3);
+            + 0.1f * std::sin (kTwoPi * f3 * t + p3);
         const int jitter = inputHop > 4 ? static_cast<int> (uniformInt (g, -J, J)) : 0;
         const int pos = std::clamp (static_cast<int> (wander * amplitude) + k * inputHop + jitter, 0, maxStart);
         for (int i = 0; i < N; ++i)
@@ -107,7 +107,8 @@ TEST (PaulstretchReference, CoreFollowsTheDrawByDrawModel)
         for (int i = 0; i < c.n; ++i)
         {
             noise = noise * 1664525u + 1013904223u;
-            in[(size_t) i] = 0.3f * std::sin (0.05f * static_cast<float> (i)) + 0.2f * (static_cast<float> (noise >> 8) / 16777216.0f - 0.5f);
+            in[(size_t) i] = 0.3f * std::sin (0.05f * static_cast<float> (i))
+                + 0.2f * (static_cast<float> (noise >> 8) / 16777216.0f - 0.5f);
         }
         const int limit = c.numFrames * outputHop + N - c.limitCut;
         const auto expected = referenceCore (in, N, c.inputHop, outputHop, c.numFrames, limit, window, 4242u);
@@ -143,7 +144,7 @@ namespace
 struct Selection
 {
     std::vector<float> source;
-    uint32_t nextDraw = 0;  // the run generator's next output after the selection
+    uint32_t nextDraw = 0; // the run generator's next output after the selection
 };
 
 /** Largest |x| among in[s], in[s + stride], ... below s + len and the input's end. */
@@ -231,8 +232,18 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
     float seg = segmentDurationSec;
     if (dur > 0.3f && dur < 60.0f)
     {
-        const float a = dur <= 1.0f ? 0.4f : dur <= 3.0f ? 0.4f : dur <= 5.0f ? 0.5f : dur <= 15.0f ? 0.3f : dur <= 30.0f ? 0.25f : 0.2f;
-        const float b = dur <= 1.0f ? 0.7f : dur <= 3.0f ? 0.75f : dur <= 5.0f ? 0.85f : dur <= 15.0f ? 0.6f : dur <= 30.0f ? 0.5f : 0.4f;
+        const float a = dur <= 1.0f ? 0.4f
+            : dur <= 3.0f           ? 0.4f
+            : dur <= 5.0f           ? 0.5f
+            : dur <= 15.0f          ? 0.3f
+            : dur <= 30.0f          ? 0.25f
+                                    : 0.2f;
+        const float b = dur <= 1.0f ? 0.7f
+            : dur <= 3.0f           ? 0.75f
+            : dur <= 5.0f           ? 0.85f
+            : dur <= 15.0f          ? 0.6f
+            : dur <= 30.0f          ? 0.5f
+                                    : 0.4f;
         const float u = uniformFloat (g);
         const float lo = std::max (0.4f, a * dur);
         const float hi = std::max (lo, b * dur);
@@ -280,7 +291,8 @@ Selection referenceSelection (const std::vector<float>& in, int sr, float segmen
                 const float x = in[(size_t) (starts[(size_t) i] + j)] * gain;
                 float& y = joined[(size_t) (at + j)];
                 if (i > 0 && j < xf)
-                    y = y * (1.0f - static_cast<float> (j) / static_cast<float> (xf)) + x * (static_cast<float> (j) / static_cast<float> (xf));
+                    y = y * (1.0f - static_cast<float> (j) / static_cast<float> (xf))
+                        + x * (static_cast<float> (j) / static_cast<float> (xf));
                 else
                     y = x;
             }
@@ -319,9 +331,9 @@ TEST (PaulstretchReference, SourceSelectionFollowsTheDrawByDrawModel)
         float segmentDurationSec;
         bool soundAtEndsOnly;
     };
-    const Case cases[] = { { 250, 10.0f, false }, { 2500, 10.0f, false }, { 4000, 10.0f, false }, { 12000, 10.0f, false },
-                           { 25000, 10.0f, false }, { 45000, 10.0f, false }, { 80000, 10.0f, false },
-                           { 80000, 200.0f, false }, { 3000, 10.0f, true } };
+    const Case cases[] = { { 250, 10.0f, false },   { 2500, 10.0f, false },   { 4000, 10.0f, false },
+                           { 12000, 10.0f, false }, { 25000, 10.0f, false },  { 45000, 10.0f, false },
+                           { 80000, 10.0f, false }, { 80000, 200.0f, false }, { 3000, 10.0f, true } };
     for (const Case& c : cases)
     {
         std::vector<float> in (static_cast<size_t> (c.n), 0.0f);

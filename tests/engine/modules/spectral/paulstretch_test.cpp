@@ -43,8 +43,7 @@ struct Setup
     std::vector<float> segment, extension;
 };
 
-Setup runSetup (const std::vector<float>& input, int sampleRate, const ModuleParams& params, Rng& rng,
-                float maxOutputSec = 1800.0f)
+Setup runSetup (const std::vector<float>& input, int sampleRate, const ModuleParams& params, Rng& rng, float maxOutputSec = 1800.0f)
 {
     Setup s;
     const float* source = input.data();
@@ -81,26 +80,28 @@ TEST (PaulstretchSetup, WindowSizeFollowsTargetStretchBandAndInputLength)
         int expectedN;
     };
     const Case cases[] = {
-        { 44100, 0.35f, 60.0f, 88200, 16384 },   // w = 15435 -> 16384, inside [16384, 32768]
-        { 44100, 0.35f, 10.0f, 88200, 16384 },   // top of [8192, 16384]
+        { 44100, 0.35f, 60.0f, 88200, 16384 }, // w = 15435 -> 16384, inside [16384, 32768]
+        { 44100, 0.35f, 10.0f, 88200, 16384 }, // top of [8192, 16384]
         { 44100, 0.35f, 100.0f, 441000, 32768 }, // raised into [32768, 65536]
-        { 44100, 0.1f, 10.0f, 441000, 8192 },    // 4410 -> 4096, raised to 8192
-        { 44100, 2.0f, 10.0f, 441000, 16384 },   // 88200 -> 65536, lowered to 16384
-        { 12288, 1.0f, 60.0f, 441000, 16384 },   // 12288 lies half-way: the larger wins
-        { 44100, 0.35f, 10.0f, 20000, 8192 },    // 16384 reads too few frames; 8192 reads 57
-        { 44100, 0.35f, 10.0f, 32335, 16384 },   // (32335 - 16384) / 409 = 39 frames: kept
-        { 44100, 0.35f, 10.0f, 32334, 8192 },    // 38 frames: halved
-        { 44100, 0.35f, 10.9f, 32334, 8192 },    // the hop divides by the whole stretch (409, not 375)
-        { 44100, 0.35f, 10.0f, 1000, 2048 },     // never below 2048
-        { 44100, 1e30f, 10.0f, 441000, 16384 },  // huge and undefined targets stay in the band
+        { 44100, 0.1f, 10.0f, 441000, 8192 }, // 4410 -> 4096, raised to 8192
+        { 44100, 2.0f, 10.0f, 441000, 16384 }, // 88200 -> 65536, lowered to 16384
+        { 12288, 1.0f, 60.0f, 441000, 16384 }, // 12288 lies half-way: the larger wins
+        { 44100, 0.35f, 10.0f, 20000, 8192 }, // 16384 reads too few frames; 8192 reads 57
+        { 44100, 0.35f, 10.0f, 32335, 16384 }, // (32335 - 16384) / 409 = 39 frames: kept
+        { 44100, 0.35f, 10.0f, 32334, 8192 }, // 38 frames: halved
+        { 44100, 0.35f, 10.9f, 32334, 8192 }, // the hop divides by the whole stretch (409, not 375)
+        { 44100, 0.35f, 10.0f, 1000, 2048 }, // never below 2048
+        { 44100, 1e30f, 10.0f, 441000, 16384 }, // huge and undefined targets stay in the band
         { 44100, std::numeric_limits<float>::quiet_NaN(), 10.0f, 441000, 8192 },
     };
     for (const auto& c : cases)
     {
         Rng rng (1);
-        const auto s = runSetup (std::vector<float> ((size_t) c.n, 0.1f), c.sampleRate, stretchParams (c.stretch, true, c.windowSec), rng);
+        const auto s = runSetup (
+            std::vector<float> ((size_t) c.n, 0.1f), c.sampleRate, stretchParams (c.stretch, true, c.windowSec), rng);
         ASSERT_TRUE (s.ok);
-        EXPECT_EQ (s.core.windowSize, c.expectedN) << "sr " << c.sampleRate << " window " << c.windowSec << " stretch " << c.stretch << " n " << c.n;
+        EXPECT_EQ (s.core.windowSize, c.expectedN)
+            << "sr " << c.sampleRate << " window " << c.windowSec << " stretch " << c.stretch << " n " << c.n;
         EXPECT_EQ (s.core.outputHop, c.expectedN / 4);
         EXPECT_EQ (s.core.outputLength, s.core.numFrames * s.core.outputHop + c.expectedN);
     }
@@ -139,16 +140,19 @@ TEST (PaulstretchSetup, OutputIsCappedAtThirtyMinutesUnlessThatLeavesLessThanDou
     };
     const Case cases[] = {
         { 40.0f, 100.0f, 1800.0f, 45.0f },
-        { 1000.0f, 20.0f, 1800.0f, 20.0f },  // 1800 / 1000 is below 2: unchanged
-        { 40.0f, 30.0f, 1800.0f, 30.0f },    // already inside the cap
-        { 40.0f, 100.0f, 3600.0f, 90.0f },   // a longer caller buffer raises the cap
+        { 1000.0f, 20.0f, 1800.0f, 20.0f }, // 1800 / 1000 is below 2: unchanged
+        { 40.0f, 30.0f, 1800.0f, 30.0f }, // already inside the cap
+        { 40.0f, 100.0f, 3600.0f, 90.0f }, // a longer caller buffer raises the cap
     };
     const int sampleRate = 100; // low rate: the cap depends on durations only
     for (const auto& c : cases)
     {
         Rng rng (2);
-        const auto s = runSetup (std::vector<float> ((size_t) (c.seconds * sampleRate), 0.1f), sampleRate,
-                                 stretchParams (c.stretch, true), rng, c.maxOutputSec);
+        const auto s = runSetup (std::vector<float> ((size_t) (c.seconds * sampleRate), 0.1f),
+                                 sampleRate,
+                                 stretchParams (c.stretch, true),
+                                 rng,
+                                 c.maxOutputSec);
         ASSERT_TRUE (s.ok);
         EXPECT_FLOAT_EQ (s.core.effectiveStretch, c.expected) << c.seconds << " s at " << c.stretch << "x";
     }
@@ -156,7 +160,11 @@ TEST (PaulstretchSetup, OutputIsCappedAtThirtyMinutesUnlessThatLeavesLessThanDou
 
 TEST (PaulstretchSetup, UnusableStretchFactorsActAsOne)
 {
-    for (float stretch : { 0.5f, 0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+    for (float stretch : { 0.5f,
+                           0.0f,
+                           -3.0f,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity() })
     {
         Rng rng (3);
@@ -353,7 +361,8 @@ TEST (PaulstretchSegments, SoundIsJudgedByEnergyAgainstTheInputsLoudestBlock)
             // as long as the segment) sits just the wanted distance above it.
             Rng shortRng (seed), shortReplica (seed);
             const float shortLo = 0.4f * 3.0f, shortHi = 0.75f * 3.0f;
-            const int segLen = static_cast<int> ((shortLo + (shortHi - shortLo) * uniformFloat (shortReplica)) * static_cast<float> (sr));
+            const int segLen = static_cast<int> ((shortLo + (shortHi - shortLo) * uniformFloat (shortReplica))
+                                                 * static_cast<float> (sr));
             const double share = relative * factor;
             const float quiet = static_cast<float> (std::sqrt (200.0 * share / (segLen - share * (segLen - 200))));
             std::vector<float> shortInput (3000, quiet);
@@ -565,8 +574,8 @@ TEST (PaulstretchOutput, ReportsProgressFromStartToCompletion)
     ModuleParams params = stretchParams (4.0f, true);
     Rng rng (1);
     std::vector<std::pair<float, std::string>> reports;
-    Output out { module.process (input.data(), 16000, 8000, params, rng,
-                                 [&] (float f, const char* text) { reports.emplace_back (f, text); }) };
+    Output out { module.process (
+        input.data(), 16000, 8000, params, rng, [&] (float f, const char* text) { reports.emplace_back (f, text); }) };
     ASSERT_GE (reports.size(), 3u);
     EXPECT_EQ (reports.front(), std::make_pair (0.05f, std::string ("Dizizezid: FFT processing")));
     EXPECT_EQ (reports.back(), std::make_pair (1.0f, std::string ("Dizizezid: complete")));

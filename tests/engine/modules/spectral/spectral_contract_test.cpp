@@ -18,8 +18,8 @@ struct SpectralCase
 {
     const char* id;
     bool keepsLength;
-    int shortest;   // inputs below this many samples give the empty result
-    Values values;  // keeps each run short; stretch then draws nothing
+    int shortest; // inputs below this many samples give the empty result
+    Values values; // keeps each run short; stretch then draws nothing
 };
 
 const std::vector<SpectralCase>& moduleCases()
@@ -90,7 +90,7 @@ TEST (SpectralModules, AwkwardInputsGiveFiniteOutputOfTheRightLength)
             EXPECT_TRUE (allFinite (r.samples));
             if (r.numSamples == 0)
             {
-                EXPECT_TRUE (r.empty());  // nothing left mapped behind an empty result
+                EXPECT_TRUE (r.empty()); // nothing left mapped behind an empty result
             }
             if (c.keepsLength)
             {
@@ -114,7 +114,7 @@ TEST (SpectralModules, SameSeedGivesBitIdenticalOutput)
         EXPECT_EQ (a.samples, b.samples);
         if (std::string (c.id) != "stretch")
         {
-            EXPECT_NE (a.samples, other.samples);  // the unset parameters were drawn
+            EXPECT_NE (a.samples, other.samples); // the unset parameters were drawn
         }
     }
 }
@@ -157,12 +157,12 @@ TEST (StftFrame, AnalysisReadsSilenceOutsideTheInputAndOverlapAddClips)
 {
     StftFrame frame (8);
     const std::vector<float> input { 1, 1, 1, 1 };
-    frame.analyse (input.data(), 4, -2);  // samples 2 and 3 of the frame are input 0 and 1
+    frame.analyse (input.data(), 4, -2); // samples 2 and 3 of the frame are input 0 and 1
     const auto& w = frame.analysisWindow();
-    EXPECT_FLOAT_EQ (frame.bins()[0], w[2] + w[3] + w[4] + w[5]);  // DC bin is the windowed sum
+    EXPECT_FLOAT_EQ (frame.bins()[0], w[2] + w[3] + w[4] + w[5]); // DC bin is the windowed sum
 
     std::vector<float> out (3, 0.0f), weight (3, 0.0f);
-    frame.overlapAdd (out.data(), weight.data(), -6, 3);  // only frame samples 6 and 7 land, at 0 and 1
+    frame.overlapAdd (out.data(), weight.data(), -6, 3); // only frame samples 6 and 7 land, at 0 and 1
     EXPECT_GT (weight[1], 0.0f);
     EXPECT_EQ (weight[2], 0.0f);
 }
@@ -191,8 +191,10 @@ TEST (SpectralModules, ReportProgressUnderTheirIdFromZeroToOne)
         std::vector<std::pair<float, std::string>> reports;
         ModuleParams params = paramsWith (c.values);
         Rng rng (5);
-        ModuleResult r = module->process (input.data(), (int) input.size(), kRate, params, rng,
-                                          [&] (float fraction, const char* text) { reports.emplace_back (fraction, text); });
+        ModuleResult r = module->process (
+            input.data(), (int) input.size(), kRate, params, rng, [&] (float fraction, const char* text) {
+                reports.emplace_back (fraction, text);
+            });
         r.release();
         SCOPED_TRACE (c.id);
         ASSERT_GE (reports.size(), 2u);
@@ -215,24 +217,43 @@ TEST (SpectralModules, WildParameterValuesNeitherCrashNorMisreportTheLength)
     const std::vector<std::pair<const char*, std::vector<const char*>>> names {
         { "stretch", { "factor" } },
         { "frequency_shifter", { "shift_hz", "wet", "feedback" } },
-        { "spectral_freeze", { "freeze_position", "freeze_duration", "magnitude_drift", "capture_width", "spectral_tilt",
-                               "spectral_smoothing", "phase_smoothing", "spectral_floor", "drift_speed", "organic",
-                               "breathe_depth", "phase_seed" } },
+        { "spectral_freeze",
+          { "freeze_position",
+            "freeze_duration",
+            "magnitude_drift",
+            "capture_width",
+            "spectral_tilt",
+            "spectral_smoothing",
+            "phase_smoothing",
+            "spectral_floor",
+            "drift_speed",
+            "organic",
+            "breathe_depth",
+            "phase_seed" } },
         { "spectral_blur", { "blur_amount", "time_blur", "wet" } },
         { "spectral_gate", { "threshold_db", "attack_ms", "release_ms", "frequency_smoothing", "wet", "knee_db", "inverse" } },
         { "spectral_morph", { "capture_pos_a", "capture_pos_b", "morph_curve", "window_size", "smoothness", "wet" } },
-        { "spectral_crosssynth", { "carrier_position", "modulator_position", "carrier_duration", "modulator_duration", "blend",
-                                   "spectral_smoothing", "morph_speed", "morph_depth", "wet" } },
+        { "spectral_crosssynth",
+          { "carrier_position",
+            "modulator_position",
+            "carrier_duration",
+            "modulator_duration",
+            "blend",
+            "spectral_smoothing",
+            "morph_speed",
+            "morph_depth",
+            "wet" } },
     };
     const auto input = texture (kRate, kRate);
-    for (const float wild : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f, 1e30f, 0.0f, -1.0f })
+    for (const float wild :
+         { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -1e30f, 1e30f, 0.0f, -1.0f })
         for (const auto& [id, params] : names)
         {
             ModuleParams p;
             for (const char* name : params)
                 p.values[name] = wild;
             if (std::string (id) == "spectral_freeze")
-                p.values["freeze_duration"] = std::isnan (wild) || wild > 0.0f ? 2.0f : wild;  // keep the drone short
+                p.values["freeze_duration"] = std::isnan (wild) || wild > 0.0f ? 2.0f : wild; // keep the drone short
             auto module = ModuleRegistry::create (id);
             const ModuleRun r = runModule (*module, input, kRate, p);
             SCOPED_TRACE (std::string (id) + " " + std::to_string (wild));
@@ -256,15 +277,19 @@ TEST (SpectralModules, ReportTheirStagesAtTheirOwnCadence)
     };
     auto f = [] (float a, float b, float i, float frames) { return a + b * i / frames; };
     const std::vector<Case> cases {
-        { "stretch", 60000, { { "factor", 1.5f } }, { 0.0f, 0.0f, f (0.0f, 1.0f, 100.0f, 115.0f), 1.0f } },  // 115 frames
+        { "stretch", 60000, { { "factor", 1.5f } }, { 0.0f, 0.0f, f (0.0f, 1.0f, 100.0f, 115.0f), 1.0f } }, // 115 frames
         { "frequency_shifter", 8000, {}, { 0.0f, 0.5f, 1.0f } },
-        { "spectral_freeze", 3000, { { "freeze_duration", 110.0f } },  // 110000 samples, hop 512: 214 hops
+        { "spectral_freeze",
+          3000,
+          { { "freeze_duration", 110.0f } }, // 110000 samples, hop 512: 214 hops
           { 0.0f, 0.12f, 0.15f, 0.2f, 0.2f, f (0.2f, 0.7f, 200.0f, 214.0f), 1.0f } },
         { "spectral_blur", 8000, {}, { 0.0f, 0.3f, 0.45f, 0.6f, 1.0f } },
-        { "spectral_gate", 51200, {}, { 0.0f, 0.0f, f (0.0f, 1.0f, 100.0f, 105.0f), 1.0f } },           // 105 frames
-        { "spectral_morph", 16000, { { "window_size", 0.5f } },                                             // frame 512: 122 frames
+        { "spectral_gate", 51200, {}, { 0.0f, 0.0f, f (0.0f, 1.0f, 100.0f, 105.0f), 1.0f } }, // 105 frames
+        { "spectral_morph",
+          16000,
+          { { "window_size", 0.5f } }, // frame 512: 122 frames
           { 0.0f, 0.2f, 0.2f, f (0.2f, 0.7f, 100.0f, 122.0f), 1.0f } },
-        { "spectral_crosssynth", 60000, {}, { 0.0f, 0.25f, 0.25f, f (0.25f, 0.65f, 50.0f, 55.0f), 1.0f } },  // 55 frames
+        { "spectral_crosssynth", 60000, {}, { 0.0f, 0.25f, 0.25f, f (0.25f, 0.65f, 50.0f, 55.0f), 1.0f } }, // 55 frames
     };
     for (const auto& c : cases)
     {

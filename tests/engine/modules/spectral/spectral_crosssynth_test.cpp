@@ -10,9 +10,15 @@ namespace
 {
 Values withDefaults (Values values)
 {
-    Values all { { "carrier_position", 0.2f }, { "modulator_position", 0.7f }, { "carrier_duration", 1.0f },
-                 { "modulator_duration", 1.0f }, { "blend", 0.5f },           { "spectral_smoothing", 0.03f },
-                 { "morph_speed", 0.8f },        { "morph_depth", 0.6f },     { "wet", 0.6f } };
+    Values all { { "carrier_position", 0.2f },
+                 { "modulator_position", 0.7f },
+                 { "carrier_duration", 1.0f },
+                 { "modulator_duration", 1.0f },
+                 { "blend", 0.5f },
+                 { "spectral_smoothing", 0.03f },
+                 { "morph_speed", 0.8f },
+                 { "morph_depth", 0.6f },
+                 { "wet", 0.6f } };
     all.insert (all.end(), values.begin(), values.end());
     return all;
 }
@@ -48,7 +54,8 @@ TEST (SpectralCrosssynth, SmoothingIsLimitedAndWrittenBack)
         EXPECT_EQ (r.samples, cross (input, { { "spectral_smoothing", used } }).samples);
     }
     // 0.004 gives a smoothing strength below 0.1: the same as none.
-    EXPECT_EQ (cross (input, { { "spectral_smoothing", 0.004f } }).samples, cross (input, { { "spectral_smoothing", 0.0f } }).samples);
+    EXPECT_EQ (cross (input, { { "spectral_smoothing", 0.004f } }).samples,
+               cross (input, { { "spectral_smoothing", 0.0f } }).samples);
 }
 
 TEST (SpectralCrosssynth, ModulatorTooCloseToTheCarrierIsMovedForThisCallOnly)

@@ -14,15 +14,15 @@ namespace
 Values allSet (float duration, float seed = 1234.0f)
 {
     return { { "freeze_position", 0.5f }, { "freeze_duration", duration }, { "magnitude_drift", 0.1f },
-             { "capture_width", 2.0f },   { "spectral_tilt", 0.3f },        { "spectral_smoothing", 0.03f },
-             { "phase_smoothing", 0.1f }, { "spectral_floor", 0.05f },      { "drift_speed", 0.5f },
-             { "organic", 0.5f },         { "breathe_depth", 0.5f },        { "phase_seed", seed } };
+             { "capture_width", 2.0f },   { "spectral_tilt", 0.3f },       { "spectral_smoothing", 0.03f },
+             { "phase_smoothing", 0.1f }, { "spectral_floor", 0.05f },     { "drift_speed", 0.5f },
+             { "organic", 0.5f },         { "breathe_depth", 0.5f },       { "phase_seed", seed } };
 }
 /** A drone of the given length from every parameter set, one of them changed. */
 std::vector<float> droneWith (const std::vector<float>& input, int sampleRate, float duration, const char* name, float value)
 {
     auto values = allSet (duration);
-    values.push_back ({ name, value });  // later entries win
+    values.push_back ({ name, value }); // later entries win
     SpectralFreezeModule freeze;
     return runModule (freeze, input, sampleRate, values).samples;
 }
@@ -36,9 +36,9 @@ TEST (SpectralFreeze, LengthAndFrameSizeFollowDurationAndInputLength)
         float duration;
         int inputLength, sampleRate, length, frameSize;
     };
-    for (const auto c : { Case { 700.0f, 32768, 100, 60000, 32768 },  // capped at 600 s; long input keeps 32768
-                          Case { 300.0f, 20000, 100, 30000, 8192 },   // shorter than 32768, at least 8192
-                          Case { 100.0f, 20000, 100, 10000, 16384 },  // up to 180 s asks for 16384
+    for (const auto c : { Case { 700.0f, 32768, 100, 60000, 32768 }, // capped at 600 s; long input keeps 32768
+                          Case { 300.0f, 20000, 100, 30000, 8192 }, // shorter than 32768, at least 8192
+                          Case { 100.0f, 20000, 100, 10000, 16384 }, // up to 180 s asks for 16384
                           Case { 700.0f, 1000, 100, 60000, 2048 },
                           Case { 5.0f, 5000, 1000, 5000, 4096 },
                           Case { std::numeric_limits<float>::infinity(), 2000, 10, 6000, 2048 } })
@@ -75,7 +75,7 @@ TEST (SpectralFreeze, PhaseSeedAloneDecidesTheDrone)
     EXPECT_EQ (a.samples, b.samples);
     EXPECT_NE (a.samples, other.samples);
     EXPECT_FLOAT_EQ (peakOf (a.samples), 0.85f);
-    EXPECT_EQ (a.samples.front(), 0.0f);  // the windows barely weigh the first samples: silence there
+    EXPECT_EQ (a.samples.front(), 0.0f); // the windows barely weigh the first samples: silence there
 }
 
 TEST (SpectralFreeze, SilentInputIsSilentUnlessTheFloorAddsNoise)
@@ -84,7 +84,7 @@ TEST (SpectralFreeze, SilentInputIsSilentUnlessTheFloorAddsNoise)
     SpectralFreezeModule freeze;
 
     auto values = allSet (2.0f);
-    values.push_back ({ "spectral_floor", 0.0f });  // later entries win
+    values.push_back ({ "spectral_floor", 0.0f }); // later entries win
     testing::internal::CaptureStderr();
     const ModuleRun quiet = runModule (freeze, silence, 1000, values);
     EXPECT_EQ (testing::internal::GetCapturedStderr(), "");
@@ -98,7 +98,7 @@ TEST (SpectralFreeze, SilentInputIsSilentUnlessTheFloorAddsNoise)
 TEST (SpectralFreeze, OutputShorterThanOneHopIsSilent)
 {
     SpectralFreezeModule freeze;
-    const ModuleRun r = runModule (freeze, texture (1000, 100), 100, allSet (3.0f));  // 300 samples, hop 512
+    const ModuleRun r = runModule (freeze, texture (1000, 100), 100, allSet (3.0f)); // 300 samples, hop 512
     ASSERT_EQ (r.numSamples, 300);
     EXPECT_EQ (peakOf (r.samples), 0.0f);
 }
@@ -108,10 +108,10 @@ TEST (SpectralFreeze, LimitsAreWrittenBackAndHugeCaptureWidthsStayBounded)
     auto values = allSet (2.0f);
     values.push_back ({ "spectral_smoothing", 0.5f });
     values.push_back ({ "phase_smoothing", 0.9f });
-    values.push_back ({ "capture_width", 1e9f });  // would ask for five billion capture frames
+    values.push_back ({ "capture_width", 1e9f }); // would ask for five billion capture frames
     ModuleParams params = paramsWith (values);
     SpectralFreezeModule freeze;
-    const ModuleRun r = runModule (freeze, texture (8300, 4000), 4000, params);  // 109 distinct frame starts
+    const ModuleRun r = runModule (freeze, texture (8300, 4000), 4000, params); // 109 distinct frame starts
     EXPECT_EQ (r.numSamples, 8000);
     EXPECT_TRUE (allFinite (r.samples));
     EXPECT_FLOAT_EQ (params.values["spectral_smoothing"], 0.06f);
@@ -135,11 +135,11 @@ TEST (SpectralFreeze, LoudnessFloorLiftsQuietDronesAndLogsOnce)
     struct Case
     {
         std::vector<float> samples;
-        float expectedGain;  // 1 when left alone
+        float expectedGain; // 1 when left alone
         const char* line;
     };
     std::vector<float> spike (1000, 0.0f);
-    spike[10] = 0.85f;  // rms 0.0269: a full lift would pass 0.92, so the gain stops at 1.0823529
+    spike[10] = 0.85f; // rms 0.0269: a full lift would pass 0.92, so the gain stops at 1.0823529
     const std::vector<Case> cases {
         { spike, 1.0823529f, "[Vantelo:SpectralFreeze] RMS floor: 0.0269 → 0.0291 (gain 1.08)\n" },
         { std::vector<float> (500, 0.048f), 0.05f / 0.048f, "[Vantelo:SpectralFreeze] RMS floor: 0.0480 → 0.0500 (gain 1.04)\n" },

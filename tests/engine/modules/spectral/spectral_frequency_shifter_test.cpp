@@ -38,7 +38,7 @@ TEST (FrequencyShifter, MovesThePartialByWholeBins)
         else
         {
             for (size_t i = 4096; i < 12288; ++i)
-                ASSERT_NEAR (out[i], input[i], 1e-4);  // resynthesised through the windows
+                ASSERT_NEAR (out[i], input[i], 1e-4); // resynthesised through the windows
         }
     }
 
@@ -56,10 +56,10 @@ TEST (FrequencyShifter, UnweightedSamplesAndShortInputsCarryOnlyTheDryPart)
     {
         const auto input = texture (n, kShifterRate, 0.05f); // quiet: the peak limit stays out of the way
         FrequencyShifterModule shifter;
-        const ModuleRun r = runModule (shifter, input, kShifterRate,
-                                       { { "shift_hz", 30.0f }, { "wet", 0.6f }, { "feedback", 0.0f } });
+        const ModuleRun r = runModule (
+            shifter, input, kShifterRate, { { "shift_hz", 30.0f }, { "wet", 0.6f }, { "feedback", 0.0f } });
         ASSERT_EQ (r.numSamples, n);
-        const size_t dryOnly = n < 4096 ? (size_t) n : 14;  // the first 14 samples have no window weight
+        const size_t dryOnly = n < 4096 ? (size_t) n : 14; // the first 14 samples have no window weight
         for (size_t i = 0; i < dryOnly; ++i)
             ASSERT_EQ (r.samples[i], input[i] * (1.0f - 0.6f)) << n << " at " << i;
         if (n >= 4096)
@@ -84,7 +84,9 @@ TEST (FrequencyShifter, FeedbackLayerRunsOnlyAboveItsThreshold)
 TEST (FrequencyShifter, LoudOutputIsLimitedTo095)
 {
     FrequencyShifterModule shifter;
-    const ModuleRun r = runModule (shifter, sine (10000, kShifterRate, 300.0, 1.0f), kShifterRate,
+    const ModuleRun r = runModule (shifter,
+                                   sine (10000, kShifterRate, 300.0, 1.0f),
+                                   kShifterRate,
                                    { { "shift_hz", 2.0f }, { "wet", 0.5f }, { "feedback", 0.0f } }); // no bins moved
     EXPECT_FLOAT_EQ (peakOf (r.samples), 0.95f);
 }
@@ -106,8 +108,8 @@ TEST (FrequencyShifter, WindowEdgesDoNotTurnTheWholeOutputDown)
     for (float shift : { -50.0f, 13.0f, 30.0f })
     {
         FrequencyShifterModule shifter;
-        const ModuleRun r = runModule (shifter, input, kShifterRate,
-                                       { { "shift_hz", shift }, { "wet", 1.0f }, { "feedback", 0.0f } });
+        const ModuleRun r = runModule (
+            shifter, input, kShifterRate, { { "shift_hz", shift }, { "wet", 1.0f }, { "feedback", 0.0f } });
         const std::vector<float> body (r.samples.begin() + 4096, r.samples.end() - 4096);
         EXPECT_LT (peakOf (r.samples), 1.2f * peakOf (body)) << shift;
         EXPECT_GT (peakOf (body), 0.6f * peakOf (input)) << shift;
@@ -126,7 +128,7 @@ TEST (FrequencyShifter, BinsMovedPastEitherEndAreDropped)
     double mean = 0.0;
     for (size_t i = 4096; i < 12288; ++i)
         mean += dc.samples[i];
-    EXPECT_LT (std::fabs (mean / 8192.0), 0.05);  // a kept DC bin would leave about 0.3; the uneven window sum leaves a trace
+    EXPECT_LT (std::fabs (mean / 8192.0), 0.05); // a kept DC bin would leave about 0.3; the uneven window sum leaves a trace
     EXPECT_GT (toneLevel (dc.samples, kShifterRate, 4 * kBinHz, 4096, 12288), 0.25);
 
     const ModuleRun low = runModule (shifter, sine (16384, kShifterRate, 3 * kBinHz, 0.5f), kShifterRate, down);

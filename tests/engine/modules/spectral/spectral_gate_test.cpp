@@ -11,8 +11,13 @@ namespace
 std::vector<float> gate (const std::vector<float>& input, Values values)
 {
     // Defaults for whatever a case leaves out; later entries win.
-    Values all { { "threshold_db", -40.0f }, { "attack_ms", 5.0f },   { "release_ms", 100.0f }, { "frequency_smoothing", 1.0f },
-                 { "wet", 1.0f },            { "knee_db", 6.0f },     { "inverse", 0.0f } };
+    Values all { { "threshold_db", -40.0f },
+                 { "attack_ms", 5.0f },
+                 { "release_ms", 100.0f },
+                 { "frequency_smoothing", 1.0f },
+                 { "wet", 1.0f },
+                 { "knee_db", 6.0f },
+                 { "inverse", 0.0f } };
     all.insert (all.end(), values.begin(), values.end());
     SpectralGateModule module;
     return runModule (module, input, kRate, all).samples;
@@ -24,7 +29,7 @@ TEST (SpectralGate, HalfInverseIsAConstantHalfGain)
     const auto input = texture (kRate, kRate);
     const auto out = gate (input, { { "inverse", 0.5f } });
     ASSERT_EQ (out.size(), input.size());
-    for (size_t i = 0; i < input.size(); ++i)  // the mirrored ends give full frames everywhere
+    for (size_t i = 0; i < input.size(); ++i) // the mirrored ends give full frames everywhere
         ASSERT_NEAR (out[i], 0.5f * input[i], 1e-4) << i;
 }
 
@@ -69,14 +74,14 @@ TEST (SpectralGate, ParameterEdgesThatChangeNothing)
 
 TEST (SpectralGate, SingleSampleComesBackFromAConstantExtension)
 {
-    const auto out = gate ({ 0.25f }, { { "threshold_db", 80.0f }, { "inverse", 1.0f } });  // every bin open
+    const auto out = gate ({ 0.25f }, { { "threshold_db", 80.0f }, { "inverse", 1.0f } }); // every bin open
     ASSERT_EQ (out.size(), 1u);
     EXPECT_NEAR (out[0], 0.25f, 1e-5);
 }
 
 TEST (SpectralGate, OnlyPeaksAboveOneAreBroughtTo095)
 {
-    const Values open { { "threshold_db", 80.0f }, { "inverse", 1.0f } };  // every bin passes
+    const Values open { { "threshold_db", 80.0f }, { "inverse", 1.0f } }; // every bin passes
     EXPECT_FLOAT_EQ (peakOf (gate (sine (kRate, kRate, 250.0, 1.2f), open)), 0.95f);
     EXPECT_NEAR (peakOf (gate (sine (kRate, kRate, 250.0, 0.9f), open)), 0.9f, 1e-3);
 }

@@ -26,13 +26,13 @@ TEST (SpectralMorph, OutputHasTheInputLengthOrIsEmptyBelowAFourSampleFrame)
         float windowSize;
         int expected;
     };
-    for (const auto c : { Case { 6, 8000, 0.25f, 6 },        // frame 4, hop 1
+    for (const auto c : { Case { 6, 8000, 0.25f, 6 }, // frame 4, hop 1
                           Case { 7, 8000, 0.25f, 7 },
-                          Case { 5, 8000, 0.25f, 0 },        // below six samples
-                          Case { 8000, 8000, 0.0f, 0 },      // no window at all
+                          Case { 5, 8000, 0.25f, 0 }, // below six samples
+                          Case { 8000, 8000, 0.0f, 0 }, // no window at all
                           Case { 8000, 8000, -1.0f, 0 },
-                          Case { 8000, 10, 0.25f, 0 },       // 2.5 samples of window
-                          Case { 8000, 12, 0.25f, 8000 },    // 3 samples: frame 4
+                          Case { 8000, 10, 0.25f, 0 }, // 2.5 samples of window
+                          Case { 8000, 12, 0.25f, 8000 }, // 3 samples: frame 4
                           Case { 12345, 8000, 0.4f, 12345 } })
     {
         const ModuleRun r = morph (texture (c.n, std::max (c.sampleRate, 100)), c.sampleRate, { { "window_size", c.windowSize } });
@@ -60,8 +60,12 @@ TEST (SpectralMorph, FrameSizeLeavesUnweightedSamplesToTheDryInput)
 TEST (SpectralMorph, CapturePositionsAreUsedInOrderButStoredAsGiven)
 {
     const auto input = texture (16000, 8000);
-    ModuleParams swapped = paramsWith ({ { "capture_pos_a", 0.9f }, { "capture_pos_b", 0.1f }, { "morph_curve", 1.0f },
-                                         { "window_size", 0.1f },    { "smoothness", 0.7f },    { "wet", 0.5f } });
+    ModuleParams swapped = paramsWith ({ { "capture_pos_a", 0.9f },
+                                         { "capture_pos_b", 0.1f },
+                                         { "morph_curve", 1.0f },
+                                         { "window_size", 0.1f },
+                                         { "smoothness", 0.7f },
+                                         { "wet", 0.5f } });
     SpectralMorphModule module;
     const ModuleRun a = runModule (module, input, 8000, swapped);
     const ModuleRun b = morph (input, 8000, { { "capture_pos_a", 0.1f }, { "capture_pos_b", 0.9f }, { "window_size", 0.1f } });

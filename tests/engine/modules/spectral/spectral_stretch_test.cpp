@@ -15,10 +15,10 @@ TEST (Stretch, OutputLengthFollowsHopFramesAndCap)
         float factor;
         int64_t untrimmed;
     };
-    for (const auto c : { Case { 2048, 8000, 2.0f, 2048 },                   // one frame
-                          Case { 44100, 44100, 4.75f, 2432 * 83 + 2048 },   // hop 2432, 84 frames
-                          Case { 60000, 100, 8.0f, 1536 * 114 + 2048 },     // 600 s: capped to 3x
-                          Case { 150000, 100, 8.0f, 180000 } })             // 1500 s keeps 8x, cut at 1800 s
+    for (const auto c : { Case { 2048, 8000, 2.0f, 2048 }, // one frame
+                          Case { 44100, 44100, 4.75f, 2432 * 83 + 2048 }, // hop 2432, 84 frames
+                          Case { 60000, 100, 8.0f, 1536 * 114 + 2048 }, // 600 s: capped to 3x
+                          Case { 150000, 100, 8.0f, 180000 } }) // 1500 s keeps 8x, cut at 1800 s
     {
         StretchModule stretch;
         const ModuleRun r = runModule (stretch, texture (c.inputLength, c.sampleRate), c.sampleRate, { { "factor", c.factor } });
@@ -26,7 +26,7 @@ TEST (Stretch, OutputLengthFollowsHopFramesAndCap)
         EXPECT_EQ (r.mappedBytes, pageRoundUp ((uint64_t) c.untrimmed * 4u));
         EXPECT_LE (r.numSamples, c.untrimmed);
         EXPECT_GT (r.numSamples, c.untrimmed - 2048);
-        EXPECT_EQ (r.samples.front(), 0.0f);  // no window weight at the very start
+        EXPECT_EQ (r.samples.front(), 0.0f); // no window weight at the very start
         EXPECT_LE (peakOf (r.samples), 0.9500001f);
     }
 }
@@ -40,7 +40,7 @@ TEST (Stretch, TooShortOrSilentInputGivesTheEmptyResult)
         EXPECT_EQ (r.numSamples, 0) << input.size();
         EXPECT_TRUE (r.empty()) << input.size();
         ASSERT_FALSE (r.progress.empty());
-        EXPECT_EQ (r.progress.back(), (ProgressCall { 1.0f, "stretch" })) << input.size();  // the run still finishes
+        EXPECT_EQ (r.progress.back(), (ProgressCall { 1.0f, "stretch" })) << input.size(); // the run still finishes
     }
 }
 
@@ -49,10 +49,10 @@ TEST (Stretch, KeepsThePitchAndBringsLoudPeaksTo095)
     const int rate = 8000;
     StretchModule stretch;
     const ModuleRun r = runModule (stretch, sine (rate, rate, 440.0, 1.0f), rate, { { "factor", 2.0f } });
-    ASSERT_GT (r.numSamples, 14000);  // 12 hops of 1024 and one frame: 14336
+    ASSERT_GT (r.numSamples, 14000); // 12 hops of 1024 and one frame: 14336
     const size_t from = 3000, to = 11000;
     EXPECT_GT (toneLevel (r.samples, rate, 440.0, from, to), 0.5);
-    EXPECT_LT (toneLevel (r.samples, rate, 220.0, from, to), 0.02);  // not played back at half speed
+    EXPECT_LT (toneLevel (r.samples, rate, 220.0, from, to), 0.02); // not played back at half speed
     EXPECT_FLOAT_EQ (peakOf (r.samples), 0.95f);
 
     const ModuleRun quiet = runModule (stretch, sine (rate, rate, 440.0, 0.1f), rate, { { "factor", 2.0f } });

@@ -24,9 +24,10 @@ inline std::vector<float> texture (int n, int sampleRate, float amplitude = 0.5f
     for (int i = 0; i < n; ++i)
     {
         const double t = (double) i / sampleRate;
-        x[(size_t) i] = amplitude * (float) (0.5 * std::sin (2.0 * M_PI * 220.0 * t) + 0.25 * std::sin (2.0 * M_PI * 660.0 * t)
-                                             + 0.15 * std::sin (2.0 * M_PI * 1375.0 * t))
-                        + uniformFloat (rng, -0.1f, 0.1f) * amplitude;
+        x[(size_t) i] = amplitude
+                * (float) (0.5 * std::sin (2.0 * M_PI * 220.0 * t) + 0.25 * std::sin (2.0 * M_PI * 660.0 * t)
+                           + 0.15 * std::sin (2.0 * M_PI * 1375.0 * t))
+            + uniformFloat (rng, -0.1f, 0.1f) * amplitude;
     }
     return x;
 }
@@ -68,14 +69,16 @@ inline std::vector<float> pausedWords (int sampleRate, double pauseSeconds)
         for (int i = static_cast<int> (start * sampleRate); i < static_cast<int> ((start + word) * sampleRate); ++i)
         {
             const double t = static_cast<double> (i) / sampleRate - start;
-            const double db = t < attack ? -60.0 * (1.0 - t / attack) : (t > word - decay ? -60.0 * (t - (word - decay)) / decay : 0.0);
-            x[static_cast<size_t> (i)] += static_cast<float> (0.5 * std::pow (10.0, db / 20.0)
-                                                              * (std::sin (2.0 * M_PI * 220.0 * t) + 0.4 * std::sin (2.0 * M_PI * 660.0 * t)));
+            const double db = t < attack ? -60.0 * (1.0 - t / attack)
+                                         : (t > word - decay ? -60.0 * (t - (word - decay)) / decay : 0.0);
+            x[static_cast<size_t> (i)] += static_cast<float> (
+                0.5 * std::pow (10.0, db / 20.0) * (std::sin (2.0 * M_PI * 220.0 * t) + 0.4 * std::sin (2.0 * M_PI * 660.0 * t)));
         }
     return x;
 }
 
-inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input, int sampleRate, const Values& values, uint32_t seed = 1)
+inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& input, int sampleRate, const Values& values,
+                            uint32_t seed = 1)
 {
     ModuleParams params = paramsWith (values);
     return moduletest::runModule (module, input, sampleRate, params, seed);
