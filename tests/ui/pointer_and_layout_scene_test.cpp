@@ -10,6 +10,7 @@
 #include "hold_limit.h"
 #include "main_window.h"
 #include "record_model.h"
+#include "result_rows.h"
 #include "scene_geometry.h"
 #include "scene_waits.h"
 #include "ui_test_app.h"
@@ -57,17 +58,6 @@ std::shared_ptr<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>> savedPr
     }
     model->setRows (std::move (rows));
     return model;
-}
-
-vantelo::ui::ResultData listedResult (const QString& title)
-{
-    vantelo::ui::ResultData r;
-    r.title = title;
-    r.duration_text = "0:30";
-    r.style_id = "nuage";
-    r.style_name = "Nuage";
-    r.peaks = std::make_shared<const QList<float>> (QList<float> (80, 0.5f));
-    return r;
 }
 
 class PointerAndLayout : public ::testing::Test
@@ -120,7 +110,7 @@ protected:
             { "a result comes in at the top",
               false,
               [this] {
-                  results->insertRow (0, listedResult ("Newest"));
+                  results->insertRow (0, resultRow ("Newest"));
                   window->set_result_count (results->rowCount());
               },
               [this] {
@@ -152,7 +142,7 @@ protected:
     void listOneResult()
     {
         results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
-        results->insertRow (0, listedResult ("First"));
+        results->insertRow (0, resultRow ("First"));
         window->set_results (results);
         window->set_result_count (1);
         window->set_has_input_file (true);
@@ -469,7 +459,7 @@ TEST_F (PointerAndLayout, AHeldChangeLandsWithinItsLimitWhileThePointerStaysOnIt
     restAt (sceneRect (findItem (cards().front(), "RemoveButton")).center());
     for (int i = 0; i < 6; ++i)
     {
-        results->insertRow (0, listedResult (QStringLiteral ("Run %1").arg (i)));
+        results->insertRow (0, resultRow (QStringLiteral ("Run %1").arg (i)));
         window->set_result_count (results->rowCount());
         settle();
         if (i == 0)

@@ -12,6 +12,7 @@
 #include "hold_limit.h"
 #include "main_window.h"
 #include "record_model.h"
+#include "result_rows.h"
 #include "scene_geometry.h"
 #include "scene_waits.h"
 #include "support/event_loop_wait.h"
@@ -40,18 +41,6 @@ QPoint centre (QQuickItem* item)
 }
 
 const std::pair<int, int> windowSizes[] = { { 1100, 700 }, { 1400, 900 } };
-
-/** A result card's row with a short flat waveform. */
-vantelo::ui::ResultData resultRow (const QString& title)
-{
-    vantelo::ui::ResultData r;
-    r.title = title;
-    r.duration_text = "0:30";
-    r.style_id = "nuage";
-    r.style_name = "Nuage";
-    r.peaks = std::make_shared<const QList<float>> (QList<float> (80, 0.5f));
-    return r;
-}
 
 class ViewsAsUsed : public ::testing::Test
 {
