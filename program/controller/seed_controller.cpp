@@ -215,11 +215,10 @@ void SeedController::onProSeedRandom()
 
 void SeedController::onProSeedClear()
 {
-    auto& w = window;
     if (use.chain().empty() && shared.customSeedText().isEmpty())
         return;
     // The chain code's and the replay seed stay as they are.
-    use.replaceChain ({}, true, [this, &w] {
+    use.replaceChain ({}, true, [this] {
         shared.setCustomSeedText (QString());
         use.setChainHash (0);
     });
