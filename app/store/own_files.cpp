@@ -204,8 +204,12 @@ bool moveIntoPlace (const std::string& from, const std::string& to, const std::o
         // one held goes back, so no moment exists in which another's file is gone.
         if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0)
         {
+            // The held file is the empty placeholder: a removed one's inode can come back
+            // for another's file, so what is taken out must still be empty too.
             const auto out = identityOf (AT_FDCWD, from);
-            if (out && out->sameFile (*held))
+            struct stat outStat
+            {};
+            if (out && out->sameFile (*held) && ::lstat (from.c_str(), &outStat) == 0 && outStat.st_size == 0)
             {
                 ::unlink (from.c_str());
                 return true;
@@ -218,7 +222,9 @@ bool moveIntoPlace (const std::string& from, const std::string& to, const std::o
         {
             // A file system that cannot swap: look, then replace.
             const auto there = identityOf (AT_FDCWD, to);
-            if (there && there->sameFile (*held))
+            struct stat thereStat
+            {};
+            if (there && there->sameFile (*held) && ::lstat (to.c_str(), &thereStat) == 0 && thereStat.st_size == 0)
                 return std::rename (from.c_str(), to.c_str()) == 0;
             if (there)
             {
