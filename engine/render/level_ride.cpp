@@ -130,6 +130,85 @@ std::vector<float> smoothed (const std::vector<float>& x, int width)
     }
     return y;
 }
+
+/** What the ride reads off a result once: where its fades and its ends lie, and the
+    running sum of its whole seconds' powers. */
+struct RideFrame
+{
+    const StereoSignal& s;
+    int B, N, fade, first, endsTo, endLength;
+    std::vector<double> prefix;
+
+    /** Each second in [first, to) its gain towards the target, by the level of the
+        seconds around it, and lowered where the level would pass `highest`; the seconds
+        outside take the gain of the nearest one inside. */
+    std::vector<float> gainsToward (int to, double target, double highest) const
+    {
+        std::vector<float> boostDb (static_cast<size_t> (N), 0.0f);
+        for (int j = first; j < to; ++j)
+        {
+            const int from = std::clamp (j - kLocalSeconds / 2, first, to - kLocalSeconds);
+            const double local = powerDb (windowPower (prefix, from, kLocalSeconds));
+            boostDb[static_cast<size_t> (j)] = static_cast<float> (
+                std::min (std::clamp (target - local, 0.0, static_cast<double> (kMaxRideBoostDb)), highest - local));
+        }
+        for (int j = 0; j < first; ++j)
+            boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (first)];
+        for (int j = to; j < N; ++j)
+            boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (to - 1)];
+        // Twice over the smoothing width: the boost ramps over about twice that, never steps.
+        boostDb = smoothed (smoothed (boostDb, kSmoothSeconds), kSmoothSeconds);
+        std::vector<float> gains (static_cast<size_t> (N));
+        for (int j = 0; j < N; ++j)
+            gains[static_cast<size_t> (j)] = std::pow (10.0f, boostDb[static_cast<size_t> (j)] / 20.0f);
+        return gains;
+    }
+
+    /** The ends under gains (none: as they are), by their power and by their loudness:
+        K-weighting hears a bright end louder than a dark one of the same power, and can
+        put ends past the line that their powers stay under. */
+    RideEnds endsWith (const std::vector<float>& gains) const
+    {
+        const double firstEnd = powerDb (spanPower (s, fade, fade + endLength, gains));
+        const double lastEnd = powerDb (spanPower (s, endsTo - endLength, endsTo, gains));
+        const double heard = std::abs (spanLoudness (s, fade, fade + endLength, gains)
+                                       - spanLoudness (s, endsTo - endLength, endsTo, gains));
+        const double powers = std::abs (firstEnd - lastEnd);
+        return RideEnds { firstEnd, lastEnd, std::max (powers, heard), std::max (0.0, heard - powers) };
+    }
+};
+
+/** Gains over [first, to) that bring the louder of the ends `raised` leaves towards
+    kEndsTargetDb over the quieter one as heard, raising towards the target as before;
+    with keepLevel, as much power in the whole as `gains` gave it. `lowered` says by how
+    much at the most, dB. */
+std::vector<float> lowerLouderEnd (const RideFrame& f, const std::vector<float>& gains, const RideEnds& raised, int to,
+                                   double target, bool keepLevel, double& lowered)
+{
+    const double level = spanPower (f.s, 0, f.s.numSamples, gains);
+    // A 15-s end is a mean of loud and quiet seconds, each lowered by its own level: the
+    // bound on the louder end's power comes down by what the ends still lie over the
+    // target, a few times at the most, and never under the quieter end itself.
+    const double quieter = std::min (raised.first, raised.last);
+    double highest = std::max (quieter, quieter + kEndsTargetDb - raised.heardOver);
+    std::vector<float> cut = f.gainsToward (to, target, highest);
+    for (int pass = 0; pass < kLoweringPasses; ++pass)
+    {
+        const double over = f.endsWith (cut).apart - kEndsTargetDb;
+        if (over < 1.0 || highest <= quieter)
+            break;
+        highest = std::max (quieter, highest - over);
+        cut = f.gainsToward (to, target, highest);
+    }
+    lowered = -20.0 * std::log10 (*std::min_element (cut.begin(), cut.end()));
+    if (keepLevel)
+    {
+        const auto makeUp = static_cast<float> (std::sqrt (level / std::max (spanPower (f.s, 0, f.s.numSamples, cut), 1e-30)));
+        for (float& g : cut)
+            g *= makeUp;
+    }
+    return cut;
+}
 } // namespace
 
 float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
@@ -165,7 +244,9 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     if (stretch < kLocalSeconds)
         return 0.0f;
 
-    std::vector<double> prefix (static_cast<size_t> (N) + 1, 0.0);
+    const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (endsTo - fade) / 2);
+    RideFrame frame { s, B, N, fade, first, endsTo, endLength, std::vector<double> (static_cast<size_t> (N) + 1, 0.0) };
+    std::vector<double>& prefix = frame.prefix;
     for (int j = 0; j < N; ++j)
         prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)]
             + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
@@ -179,46 +260,12 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     const double spreadDb = powerDb (loudest) - powerDb (quietest);
     // A short take stretched into minutes spreads its onset or its decay over the result:
     // one end can sit far under the other with no stretch of a third of the body buried.
-    // The ends are measured from the fades themselves, to the sample, by their power and
-    // by their loudness: K-weighting hears a bright end louder than a dark one of the same
-    // power, and can put ends past the line that their powers stay under.
-    const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (endsTo - fade) / 2);
-    const auto endsWith = [&] (const std::vector<float>& gains) {
-        const double firstEnd = powerDb (spanPower (s, fade, fade + endLength, gains));
-        const double lastEnd = powerDb (spanPower (s, endsTo - endLength, endsTo, gains));
-        const double heard = std::abs (spanLoudness (s, fade, fade + endLength, gains)
-                                       - spanLoudness (s, endsTo - endLength, endsTo, gains));
-        const double powers = std::abs (firstEnd - lastEnd);
-        return RideEnds { firstEnd, lastEnd, std::max (powers, heard), std::max (0.0, heard - powers) };
-    };
-    const RideEnds unridden = endsWith ({});
+    // The ends are measured from the fades themselves, to the sample.
+    const RideEnds unridden = frame.endsWith ({});
     const bool buried = spreadDb > kBuriedStretchDb;
     if (! (loudest > 0.0) || ! (buried || unridden.apart >= kEndsApartDb))
         return 0.0f;
 
-    // Each second in [first, to) its gain towards the target, by the level of the seconds
-    // around it, and lowered where the level would pass `highest`; the seconds outside
-    // take the gain of the nearest one inside.
-    const auto gainsToward = [&] (int to, double target, double highest) {
-        std::vector<float> boostDb (static_cast<size_t> (N), 0.0f);
-        for (int j = first; j < to; ++j)
-        {
-            const int from = std::clamp (j - kLocalSeconds / 2, first, to - kLocalSeconds);
-            const double local = powerDb (windowPower (prefix, from, kLocalSeconds));
-            boostDb[static_cast<size_t> (j)] = static_cast<float> (
-                std::min (std::clamp (target - local, 0.0, static_cast<double> (kMaxRideBoostDb)), highest - local));
-        }
-        for (int j = 0; j < first; ++j)
-            boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (first)];
-        for (int j = to; j < N; ++j)
-            boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (to - 1)];
-        // Twice over the smoothing width: the boost ramps over about twice that, never steps.
-        boostDb = smoothed (smoothed (boostDb, kSmoothSeconds), kSmoothSeconds);
-        std::vector<float> gains (static_cast<size_t> (N));
-        for (int j = 0; j < N; ++j)
-            gains[static_cast<size_t> (j)] = std::pow (10.0f, boostDb[static_cast<size_t> (j)] / 20.0f);
-        return gains;
-    };
     const auto held = [&] (std::vector<float> gains) {
         if (limits.holdCeiling)
             holdUnderCeiling (s, B, gains);
@@ -228,46 +275,20 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     // The ride of a buried stretch first; only ends that it leaves far apart bring the
     // quieter one towards kEndsTargetDb under the louder one.
     const double buriedTarget = powerDb (loudest) - kRideTargetDb;
-    std::vector<float> gains = buried ? held (gainsToward (last, buriedTarget, unbounded))
+    std::vector<float> gains = buried ? held (frame.gainsToward (last, buriedTarget, unbounded))
                                       : std::vector<float> (static_cast<size_t> (N), 1.0f);
-    const double endsDb = (buried ? endsWith (gains) : unridden).apart;
+    const double endsDb = (buried ? frame.endsWith (gains) : unridden).apart;
     double lowered = 0.0;
     if (endsDb >= kEndsApartDb)
     {
         const double endsTarget = std::max (buriedTarget, std::max (unridden.first, unridden.last) - kEndsTargetDb);
-        gains = held (gainsToward (endsLast, endsTarget, unbounded));
+        gains = held (frame.gainsToward (endsLast, endsTarget, unbounded));
         // A quiet end more than kMaxRideBoostDb under the target stays far apart (a tail
         // decayed 30 dB): a raise past that would lift its noise as well, so the louder
         // end comes down to kEndsTargetDb over it instead. The loudness stage gives the
         // whole back on the stereo road; where none follows, the ride itself does.
-        const RideEnds raised = endsWith (gains);
-        if (raised.apart >= kEndsApartDb)
-        {
-            const double level = spanPower (s, 0, n, gains);
-            // The bound on the louder end's power: kEndsTargetDb over the quieter end as
-            // heard. A 15-s end is a mean of loud and quiet seconds, each lowered by its
-            // own level: the bound comes down by what the ends still lie over the target,
-            // a few times at the most, and never under the quieter end itself.
-            const double quieter = std::min (raised.first, raised.last);
-            double highest = std::max (quieter, quieter + kEndsTargetDb - raised.heardOver);
-            std::vector<float> cut = gainsToward (endsLast, endsTarget, highest);
-            for (int pass = 0; pass < kLoweringPasses; ++pass)
-            {
-                const double over = endsWith (cut).apart - kEndsTargetDb;
-                if (over < 1.0 || highest <= quieter)
-                    break;
-                highest = std::max (quieter, highest - over);
-                cut = gainsToward (endsLast, endsTarget, highest);
-            }
-            lowered = -20.0 * std::log10 (*std::min_element (cut.begin(), cut.end()));
-            if (limits.keepLevel)
-            {
-                const auto makeUp = static_cast<float> (std::sqrt (level / std::max (spanPower (s, 0, n, cut), 1e-30)));
-                for (float& g : cut)
-                    g *= makeUp;
-            }
-            gains = held (std::move (cut));
-        }
+        if (const RideEnds raised = frame.endsWith (gains); raised.apart >= kEndsApartDb)
+            gains = held (lowerLouderEnd (frame, gains, raised, endsLast, endsTarget, limits.keepLevel, lowered));
     }
 
     forEachChannel (s, [&] (float* x) {
