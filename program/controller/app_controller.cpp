@@ -180,7 +180,7 @@ AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
       inputConcern (std::make_unique<InputController> (*windowHandle, sharedState, toaster(), workerPoster(), engineAccess(),
                                                        springMotion(), dialog, settingsConcern->settings(),
                                                        ConcernHooks::input (*this))),
-      resultsConcern (std::make_unique<ResultsList> (*windowHandle, ConcernHooks::results (*this))),
+      resultsConcern (std::make_unique<ResultsList> (ui::ResultsWindow (*windowHandle), ConcernHooks::results (*this))),
       generationConcern (std::make_unique<GenerationController> (
           *windowHandle, sharedState, toaster(), workerPoster(), engineAccess(), springMotion(), dialog, settingsConcern->settings(),
           outputFolder, *resultsConcern, ConcernHooks::runSources (*this), ConcernHooks::generation (*this))),
@@ -189,7 +189,7 @@ AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
       dreamscapeConcern (std::make_unique<DreamscapeController> (*windowHandle, sharedState, toaster(), springMotion(),
                                                                  ConcernHooks::dreamscape (*this))),
       chainEditorConcern (std::make_unique<ChainEditorController> (*windowHandle, sharedState, ConcernHooks::chainEditor (*this))),
-      catalogConcern (std::make_unique<CatalogController> (*windowHandle, ConcernHooks::catalogChain (*this))),
+      catalogConcern (std::make_unique<CatalogController> (ui::CatalogWindow (*windowHandle), ConcernHooks::catalogChain (*this))),
       seedConcern (std::make_unique<SeedController> (*windowHandle, sharedState, toaster(), ConcernHooks::seeds (*this)))
 {
     springTimer.setInterval (32);
