@@ -105,6 +105,7 @@ struct AppController::ConcernHooks
         h.releaseDecision = [&a] (const std::string& path, bool saved) { a.playbackConcern->releaseDecision (path, saved); };
         h.playingIndex = [&a] { return a.playbackConcern->playingIndex(); };
         h.clearing = [&a] (bool freeEngineBuffer) { a.playbackConcern->clearing (freeEngineBuffer); };
+        h.releaseWindowResources = [&a] { a.window().releaseUnusedResources(); };
         return h;
     }
 
@@ -174,23 +175,26 @@ struct AppController::ConcernHooks
 AppController::AppController (std::shared_ptr<ui::MainWindow> mainWindow)
     : windowHandle (std::move (mainWindow)),
       backdropWorker ([this] (const QImage& image) { window().set_backdrop_front (image); }),
-      sharedState (*windowHandle),
-      settingsConcern (std::make_unique<SettingsController> (*windowHandle, sharedState, toaster(), workerPoster(),
-                                                             engineAccess(), ConcernHooks::settings (*this))),
-      inputConcern (std::make_unique<InputController> (*windowHandle, sharedState, toaster(), workerPoster(), engineAccess(),
-                                                       springMotion(), dialog, settingsConcern->settings(),
+      sharedState (ui::SharedWindow (*windowHandle)),
+      settingsConcern (std::make_unique<SettingsController> (ui::SettingsWindow (*windowHandle), sharedState, toaster(),
+                                                             workerPoster(), engineAccess(), ConcernHooks::settings (*this))),
+      inputConcern (std::make_unique<InputController> (ui::InputWindow (*windowHandle), sharedState, toaster(), workerPoster(),
+                                                       engineAccess(), springMotion(), dialog, settingsConcern->settings(),
                                                        ConcernHooks::input (*this))),
-      resultsConcern (std::make_unique<ResultsList> (*windowHandle, ConcernHooks::results (*this))),
+      resultsConcern (std::make_unique<ResultsList> (ui::ResultsWindow (*windowHandle), ConcernHooks::results (*this))),
       generationConcern (std::make_unique<GenerationController> (
-          *windowHandle, sharedState, toaster(), workerPoster(), engineAccess(), springMotion(), dialog, settingsConcern->settings(),
-          outputFolder, *resultsConcern, ConcernHooks::runSources (*this), ConcernHooks::generation (*this))),
-      playbackConcern (std::make_unique<PlaybackController> (*windowHandle, sharedState, workerPoster(), engineAccess(),
-                                                             *resultsConcern, ConcernHooks::playback (*this))),
-      dreamscapeConcern (std::make_unique<DreamscapeController> (*windowHandle, sharedState, toaster(), springMotion(),
-                                                                 ConcernHooks::dreamscape (*this))),
-      chainEditorConcern (std::make_unique<ChainEditorController> (*windowHandle, sharedState, ConcernHooks::chainEditor (*this))),
-      catalogConcern (std::make_unique<CatalogController> (*windowHandle, ConcernHooks::catalogChain (*this))),
-      seedConcern (std::make_unique<SeedController> (*windowHandle, sharedState, toaster(), ConcernHooks::seeds (*this)))
+          ui::GenerationWindow (*windowHandle), sharedState, toaster(), workerPoster(), engineAccess(), springMotion(), dialog,
+          settingsConcern->settings(), outputFolder, *resultsConcern, ConcernHooks::runSources (*this),
+          ConcernHooks::generation (*this))),
+      playbackConcern (std::make_unique<PlaybackController> (ui::PlaybackWindow (*windowHandle), sharedState, workerPoster(),
+                                                             engineAccess(), *resultsConcern, ConcernHooks::playback (*this))),
+      dreamscapeConcern (std::make_unique<DreamscapeController> (ui::DreamscapeWindow (*windowHandle), sharedState, toaster(),
+                                                                 springMotion(), ConcernHooks::dreamscape (*this))),
+      chainEditorConcern (std::make_unique<ChainEditorController> (ui::ChainEditorWindow (*windowHandle), sharedState,
+                                                                   ConcernHooks::chainEditor (*this))),
+      catalogConcern (std::make_unique<CatalogController> (ui::CatalogWindow (*windowHandle), ConcernHooks::catalogChain (*this))),
+      seedConcern (
+          std::make_unique<SeedController> (ui::SeedsWindow (*windowHandle), sharedState, toaster(), ConcernHooks::seeds (*this)))
 {
     springTimer.setInterval (32);
     QObject::connect (&springTimer, &QTimer::timeout, [this] {

@@ -6,8 +6,9 @@
 // the engine. Everything here runs on the UI thread unless a function says otherwise.
 //
 // The concerns never see this object: each is handed, when it is made, the pieces it uses
-// (the window, the shared state, toasts, a poster, the engine, ...) and what it asks of the
-// others (the results list itself, or hooks); only this object knows which concern answers.
+// (its view of the window, the shared state, toasts, a poster, the engine, ...) and what it
+// asks of the others (the results list itself, or hooks); only this object knows which
+// concern answers, and only this object holds the whole window and builds the views.
 // The accessors below are for start-up, shut-down, main.cpp and the tests.
 
 #include "controller/backdrop_worker.h"

@@ -3,8 +3,6 @@
 #include "controller/window_text.h"
 #include "pages/catalog_rows.h"
 
-#include "main_window.h"
-
 namespace vantelo
 {
 namespace
@@ -50,7 +48,7 @@ ui::ModuleCatalogRow catalogRowRecord (const CatalogRow& row)
     return r;
 }
 
-CatalogController::CatalogController (ui::MainWindowInterface& windowProps, ChainSource chainSource)
+CatalogController::CatalogController (ui::CatalogWindow windowProps, ChainSource chainSource)
     : window (windowProps),
       chain (std::move (chainSource)),
       entries (std::make_shared<ui::RecordModel<ui::ModuleCatalogEntry>>()),

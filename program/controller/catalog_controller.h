@@ -4,6 +4,7 @@
 // changed, and written into the window's models row by row.
 
 #include "model/data_models.h"
+#include "main_window_views.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +14,6 @@ namespace vantelo
 {
 namespace ui
 {
-class MainWindowInterface;
 struct ModuleCatalogEntry;
 struct ModuleCatalogRow;
 template <typename Record>
@@ -33,7 +33,7 @@ public:
     /** Where the Custom chain is read from: the chain editor's in the program. */
     using ChainSource = std::function<const std::vector<ChainItem>&()>;
 
-    CatalogController (ui::MainWindowInterface& windowProps, ChainSource chain);
+    CatalogController (ui::CatalogWindow windowProps, ChainSource chain);
     ~CatalogController();
     CatalogController (const CatalogController&) = delete;
     CatalogController& operator= (const CatalogController&) = delete;
@@ -50,7 +50,7 @@ public:
     void setChainSource (ChainSource source);
 
 private:
-    ui::MainWindowInterface& window;
+    ui::CatalogWindow window;
     ChainSource chain;
     std::shared_ptr<ui::RecordModel<ui::ModuleCatalogEntry>> entries;
     std::shared_ptr<ui::RecordModel<ui::ModuleCatalogRow>> rows;

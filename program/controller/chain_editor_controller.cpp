@@ -2,8 +2,6 @@
 
 #include "controller/chain_rows.h"
 
-#include "main_window.h"
-
 #include "model/controller_utils.h"
 
 namespace vantelo
@@ -35,7 +33,7 @@ const ClosedResultSnapshot* snapshotOf (const ClosedResultStep* step)
 }
 } // namespace
 
-ChainEditorController::ChainEditorController (ui::MainWindowInterface& windowProps, SharedState& sharedState, Hooks hooks)
+ChainEditorController::ChainEditorController (ui::ChainEditorWindow windowProps, SharedState& sharedState, Hooks hooks)
     : window (windowProps),
       shared (sharedState),
       use (std::move (hooks)),

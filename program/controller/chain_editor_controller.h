@@ -10,6 +10,7 @@
 #include "controller/generation_result.h"
 #include "pages/chain_editor.h"
 #include "model/data_models.h"
+#include "main_window_views.h"
 
 #include <functional>
 #include <memory>
@@ -41,7 +42,7 @@ public:
         std::function<void()> updateSeed;
     };
 
-    ChainEditorController (ui::MainWindowInterface& windowProps, SharedState& sharedState, Hooks hooks);
+    ChainEditorController (ui::ChainEditorWindow windowProps, SharedState& sharedState, Hooks hooks);
     ~ChainEditorController() override;
     ChainEditorController (const ChainEditorController&) = delete;
     ChainEditorController& operator= (const ChainEditorController&) = delete;
@@ -90,7 +91,7 @@ private:
     void patchParamRow (int index, int param);
     void patchSpreadRows (int index);
 
-    ui::MainWindowInterface& window;
+    ui::ChainEditorWindow window;
     SharedState& shared;
     Hooks use;
     uint32_t hash = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // What the controller lends its concerns. Each concern is handed, when it is made, only the
-// pieces it uses (the window, the shared state, toasts, a poster, the engine, the springs,
-// the file dialog, the preferences), never the controller: a concern cannot reach another
-// concern, or anything else the controller owns, by a path it was not given.
+// pieces it uses (its own view of the window, the shared state, toasts, a poster, the engine,
+// the springs, the file dialog, the preferences), never the controller: a concern cannot
+// reach another concern, or anything else the controller owns, by a path it was not given.
 
 #include "threads/worker_poster.h"
 

@@ -6,7 +6,6 @@
 #include "model/controller_utils.h"
 #include "vantelo/saturate.h"
 #include "look/spring_animator.h"
-#include "main_window.h"
 #include "record_model.h"
 
 #include <algorithm>
@@ -59,7 +58,7 @@ using dreamscape_pills::keyStretch;
 using dreamscape_pills::pill;
 using dreamscape_pills::styleAt;
 
-DreamscapeController::DreamscapeController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+DreamscapeController::DreamscapeController (ui::DreamscapeWindow windowProps, SharedState& sharedState, ShowToast showToast,
                                             SpringMotion springMotion, Hooks hooks)
     : window (windowProps),
       shared (sharedState),

@@ -7,6 +7,7 @@
 #include "controller/shared_state.h"
 #include "pages/dreamscape_choice.h"
 #include "store/preset_manager.h"
+#include "main_window_views.h"
 
 #include <QString>
 #include <QTimer>
@@ -48,7 +49,7 @@ public:
         std::function<void()> updateBackdrop;
     };
 
-    DreamscapeController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+    DreamscapeController (ui::DreamscapeWindow windowProps, SharedState& sharedState, ShowToast showToast,
                           SpringMotion springMotion, Hooks hooks);
     ~DreamscapeController();
     DreamscapeController (const DreamscapeController&) = delete;
@@ -154,7 +155,7 @@ private:
     void deleteEntry (const std::string& id);
     void openChainInCustom (const ActiveChainPreset& preset, float proDuration, bool switchMode);
 
-    ui::MainWindowInterface& window;
+    ui::DreamscapeWindow window;
     SharedState& shared;
     ShowToast toast;
     SpringMotion motion;

@@ -6,7 +6,6 @@
 #include "controller/window_color.h"
 
 #include "look/theme.h"
-#include "main_window.h"
 #include "record_model.h"
 
 #include <algorithm>

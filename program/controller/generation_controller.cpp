@@ -9,7 +9,6 @@
 #include "generation/heap_policy.h"
 #include "look/theme.h"
 #include "look/spring_animator.h"
-#include "main_window.h"
 #include "threads/dialog_worker.h"
 #include "model/chain_codec.h"
 #include "store/path_utf8.h"
@@ -63,11 +62,11 @@ struct GenerationController::Outcome
     std::string failure; // why the engine failed ("out of memory", ...), when it did
 };
 
-GenerationController::GenerationController (ui::MainWindow& mainWindow, SharedState& sharedState, ShowToast showToast,
+GenerationController::GenerationController (ui::GenerationWindow windowProps, SharedState& sharedState, ShowToast showToast,
                                             WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion,
                                             DialogWorker& dialogWorker, const AppSettings& appPreferences, OutputFolder& folder,
                                             ResultsList& list, RunSources runSources, Hooks hooks)
-    : window (mainWindow),
+    : window (windowProps),
       shared (sharedState),
       toast (std::move (showToast)),
       uiPoster (std::move (uiThreadPoster)),
@@ -88,7 +87,7 @@ GenerationController::GenerationController (ui::MainWindow& mainWindow, SharedSt
     QObject::connect (&heapReleaseTimer, &QTimer::timeout, [this] {
         // By now the cleared cards are gone from the scene; what they left goes back
         // first, so that the trim below can return its pages.
-        window.releaseUnusedResources();
+        use.releaseWindowResources();
         auto poster = uiPoster;
         auto id = std::make_shared<uint64_t> (0);
         *id = exportThreads.start ([this, poster, id] {

@@ -14,6 +14,7 @@
 #include "threads/pending_saves.h"
 #include "threads/worker_threads.h"
 #include "model/export_formats.h"
+#include "main_window_views.h"
 
 #include <QTimer>
 
@@ -31,10 +32,6 @@ class AppSettings;
 
 namespace vantelo
 {
-namespace ui
-{
-class MainWindow;
-}
 class DialogWorker;
 class ResultsList;
 
@@ -81,13 +78,15 @@ public:
         std::function<void (const std::string& path, bool saved)> releaseDecision;
         std::function<int()> playingIndex;
         std::function<void (bool freeEngineBuffer)> clearing;
+        /** The window gives back what the views of cleared cards left behind. */
+        std::function<void()> releaseWindowResources;
     };
 
     /** Results are listed in the results list, which knows nothing of this concern. */
-    GenerationController (ui::MainWindow& mainWindow, SharedState& sharedState, ShowToast showToast, WorkerPoster uiThreadPoster,
-                          EngineAccess engineUse, SpringMotion springMotion, DialogWorker& dialogWorker,
-                          const AppSettings& appPreferences, OutputFolder& folder, ResultsList& results, RunSources sources,
-                          Hooks hooks);
+    GenerationController (ui::GenerationWindow windowProps, SharedState& sharedState, ShowToast showToast,
+                          WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion,
+                          DialogWorker& dialogWorker, const AppSettings& appPreferences, OutputFolder& folder,
+                          ResultsList& results, RunSources sources, Hooks hooks);
     ~GenerationController();
     GenerationController (const GenerationController&) = delete;
     GenerationController& operator= (const GenerationController&) = delete;
@@ -185,7 +184,7 @@ private:
         exported to, and the input's. */
     std::vector<std::string> heldPaths() const;
 
-    ui::MainWindow& window;
+    ui::GenerationWindow window;
     SharedState& shared;
     ShowToast toast;
     WorkerPoster uiPoster;

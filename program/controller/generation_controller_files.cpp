@@ -8,7 +8,6 @@
 #include "generation/export_target.h"
 #include "generation/heap_policy.h"
 #include "generation/output_folder.h"
-#include "main_window.h"
 #include "threads/dialog_worker.h"
 #include "model/export_formats.h"
 #include "store/app_settings.h"

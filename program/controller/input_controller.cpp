@@ -5,7 +5,6 @@
 #include "model/controller_utils.h"
 #include "desktop/file_dialogs.h"
 #include "look/spring_animator.h"
-#include "main_window.h"
 #include "threads/dialog_worker.h"
 #include "store/app_settings.h"
 #include "store/path_utf8.h"
@@ -58,7 +57,7 @@ QString displayFileName (const std::string& utf8Path)
     return name;
 }
 
-InputController::InputController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+InputController::InputController (ui::InputWindow windowProps, SharedState& sharedState, ShowToast showToast,
                                   WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion,
                                   DialogWorker& dialogWorker, const AppSettings& appPreferences, Hooks hooks)
     : window (windowProps),
@@ -452,12 +451,12 @@ void InputController::restoreRegionIfApplicable (const std::string& resultInput,
 
 float InputController::previewVolume() const
 {
-    return window.get_master_volume() * window.get_input_volume();
+    return shared.masterVolume() * window.get_input_volume();
 }
 
 void InputController::onInputVolumeChanged (float volume)
 {
-    inputPlayer.setVolume (window.get_master_volume() * volume);
+    inputPlayer.setVolume (shared.masterVolume() * volume);
 }
 
 void InputController::applyMasterVolume (float masterVolume)

@@ -14,6 +14,7 @@
 #include "generation/engine_input.h"
 #include "threads/latest_job_worker.h"
 #include "store/region_utils.h"
+#include "main_window_views.h"
 
 #include <QList>
 #include <QString>
@@ -57,8 +58,8 @@ public:
         std::function<bool()> dialogOpen;
     };
 
-    InputController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
-                     WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion, DialogWorker& dialogWorker,
+    InputController (ui::InputWindow windowProps, SharedState& sharedState, ShowToast showToast, WorkerPoster uiThreadPoster,
+                     EngineAccess engineUse, SpringMotion springMotion, DialogWorker& dialogWorker,
                      const AppSettings& appPreferences, Hooks hooks);
     ~InputController();
     InputController (const InputController&) = delete;
@@ -143,7 +144,7 @@ private:
     float previewProgress() const;
     float previewVolume() const;
 
-    ui::MainWindowInterface& window;
+    ui::InputWindow window;
     SharedState& shared;
     ShowToast toast;
     WorkerPoster uiPoster;

@@ -3,7 +3,6 @@
 #include "threads/guarded_thread.h"
 #include "controller/results_list.h"
 #include "controller/window_text.h"
-#include "main_window.h"
 #include "vantelo_engine.h"
 
 #include <unistd.h>
@@ -12,8 +11,8 @@
 
 namespace vantelo
 {
-PlaybackController::PlaybackController (ui::MainWindowInterface& windowProps, SharedState& sharedState,
-                                        WorkerPoster uiThreadPoster, EngineAccess engineUse, ResultsList& list, Hooks hooks)
+PlaybackController::PlaybackController (ui::PlaybackWindow windowProps, SharedState& sharedState, WorkerPoster uiThreadPoster,
+                                        EngineAccess engineUse, ResultsList& list, Hooks hooks)
     : window (windowProps),
       shared (sharedState),
       uiPoster (std::move (uiThreadPoster)),
@@ -81,7 +80,7 @@ void PlaybackController::onPlay (int row)
     if (row == playing && activePlayer().isPaused())
     {
         activePlayer().resume();
-        activePlayer().setVolume (resultVolume (row) * window.get_master_volume());
+        activePlayer().setVolume (resultVolume (row) * shared.masterVolume());
         window.set_is_paused (false);
         restartTimer();
         return;
@@ -149,7 +148,7 @@ void PlaybackController::onOutputVolumeChanged (int row, float volume)
     results.setRow (row, std::move (*data));
     lastVolume = volume;
     if (row == playing)
-        activePlayer().setVolume (window.get_master_volume() * volume);
+        activePlayer().setVolume (shared.masterVolume() * volume);
 }
 
 void PlaybackController::onOutputLoopToggled (int row)
@@ -223,7 +222,7 @@ void PlaybackController::beginOutputPlayback (int row, bool fromBuffer)
     playing = row;
     publishPlaying();
     player.play();
-    player.setVolume (resultVolume (row) * window.get_master_volume());
+    player.setVolume (resultVolume (row) * shared.masterVolume());
     player.setLoop (resultLoopEnabled (row));
     window.set_is_paused (false);
     restartTimer();
@@ -243,7 +242,7 @@ void PlaybackController::seekOutputNow (int row, bool fromBuffer, float fraction
     PcmPlayer& player = activePlayer();
     if (! player.isPlaying() && ! player.isPaused())
         player.play();
-    player.setVolume (resultVolume (row) * window.get_master_volume());
+    player.setVolume (resultVolume (row) * shared.masterVolume());
     player.setLoop (resultLoopEnabled (row));
     player.seekTo (fraction);
     auto& w = window;

@@ -8,6 +8,7 @@
 #include "controller/shared_state.h"
 #include "audio/pcm_player.h"
 #include "generation/result_files.h"
+#include "main_window_views.h"
 
 #include <QTimer>
 
@@ -37,7 +38,7 @@ public:
     };
 
     /** The rows played are the results list's, which tells this concern when they move. */
-    PlaybackController (ui::MainWindowInterface& windowProps, SharedState& sharedState, WorkerPoster uiThreadPoster,
+    PlaybackController (ui::PlaybackWindow windowProps, SharedState& sharedState, WorkerPoster uiThreadPoster,
                         EngineAccess engineUse, ResultsList& results, Hooks hooks);
     ~PlaybackController();
     PlaybackController (const PlaybackController&) = delete;
@@ -107,7 +108,7 @@ private:
     void restartTimer();
     void tearDownBuffer();
 
-    ui::MainWindowInterface& window;
+    ui::PlaybackWindow window;
     SharedState& shared;
     WorkerPoster uiPoster;
     EngineAccess engineAccess;

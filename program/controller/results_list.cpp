@@ -1,12 +1,10 @@
 #include "controller/results_list.h"
 
-#include "main_window.h"
-
 #include <algorithm>
 
 namespace vantelo
 {
-ResultsList::ResultsList (ui::MainWindowInterface& windowProps, Hooks hooks) : window (windowProps), use (std::move (hooks))
+ResultsList::ResultsList (ui::ResultsWindow windowProps, Hooks hooks) : window (windowProps), use (std::move (hooks))
 {
     undoBannerTimer.setSingleShot (true);
     undoBannerTimer.setInterval (4000);

@@ -5,6 +5,7 @@
 // happens to the files is the generation concern's. Everything here runs on the UI thread.
 
 #include "controller/generation_result.h"
+#include "main_window_views.h"
 #include "record_model.h"
 
 #include <QTimer>
@@ -19,11 +20,6 @@
 
 namespace vantelo
 {
-namespace ui
-{
-class MainWindowInterface;
-}
-
 class ResultsList
 {
 public:
@@ -39,7 +35,7 @@ public:
         std::function<void()> rowsChanged;
     };
 
-    ResultsList (ui::MainWindowInterface& windowProps, Hooks hooks);
+    ResultsList (ui::ResultsWindow windowProps, Hooks hooks);
     ResultsList (const ResultsList&) = delete;
     ResultsList& operator= (const ResultsList&) = delete;
 
@@ -107,7 +103,7 @@ private:
     void showDeleteUndoBanner();
     void hideDeleteUndoBanner();
 
-    ui::MainWindowInterface& window;
+    ui::ResultsWindow window;
     Hooks use;
 
     // Three lists kept in step: the window's rows, the output paths and the records.

@@ -5,7 +5,6 @@
 #include "model/controller_utils.h"
 #include "model/chain_codec.h"
 
-#include "main_window.h"
 #include "vantelo_engine.h"
 
 #include <algorithm>
@@ -69,7 +68,7 @@ float reuseMinutes (const SeedController::ReusableResult::Record& r)
 }
 } // namespace
 
-SeedController::SeedController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast, Hooks hooks)
+SeedController::SeedController (ui::SeedsWindow windowProps, SharedState& sharedState, ShowToast showToast, Hooks hooks)
     : window (windowProps),
       shared (sharedState),
       toast (std::move (showToast)),

@@ -8,6 +8,7 @@
 #include "controller/shared_state.h"
 #include "model/data_models.h"
 #include "store/region_utils.h"
+#include "main_window_views.h"
 
 #include <QString>
 
@@ -67,7 +68,7 @@ public:
         std::function<bool (const QString&)> toolkitCopy;
     };
 
-    SeedController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast, Hooks hooks);
+    SeedController (ui::SeedsWindow windowProps, SharedState& sharedState, ShowToast showToast, Hooks hooks);
     ~SeedController();
     SeedController (const SeedController&) = delete;
     SeedController& operator= (const SeedController&) = delete;
@@ -104,7 +105,7 @@ private:
     void useDreamscapeResult (const ReusableResult& result);
     void useCustomResult (const ReusableResult& result);
 
-    ui::MainWindowInterface& window;
+    ui::SeedsWindow window;
     SharedState& shared;
     ShowToast toast;
     Hooks use;

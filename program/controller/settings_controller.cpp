@@ -3,7 +3,6 @@
 #include "threads/guarded_thread.h"
 
 #include "desktop/child_process.h"
-#include "main_window.h"
 #include "vantelo_engine.h"
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 
 namespace vantelo
 {
-SettingsController::SettingsController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+SettingsController::SettingsController (ui::SettingsWindow windowProps, SharedState& sharedState, ShowToast showToast,
                                         WorkerPoster uiThreadPoster, EngineAccess engineUse, Hooks hooks, bool developerBuild)
     : window (windowProps),
       shared (sharedState),

@@ -7,6 +7,7 @@
 #include "controller/shared_state.h"
 #include "store/app_settings.h"
 #include "desktop/update_checker.h"
+#include "main_window_views.h"
 
 #include <atomic>
 #include <functional>
@@ -34,7 +35,7 @@ public:
     };
 
     /** A developer build shows the settings panel's module self-test. */
-    SettingsController (ui::MainWindowInterface& windowProps, SharedState& sharedState, ShowToast showToast,
+    SettingsController (ui::SettingsWindow windowProps, SharedState& sharedState, ShowToast showToast,
                         WorkerPoster uiThreadPoster, EngineAccess engineUse, Hooks hooks, bool devBuild = VANTELO_DEV_BUILD != 0);
     ~SettingsController();
     SettingsController (const SettingsController&) = delete;
@@ -90,7 +91,7 @@ private:
         shown as a toast on the UI thread. */
     void saveInBackground();
 
-    ui::MainWindowInterface& window;
+    ui::SettingsWindow window;
     SharedState& shared;
     ShowToast toast;
     WorkerPoster uiPoster;

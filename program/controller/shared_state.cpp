@@ -1,7 +1,5 @@
 #include "controller/shared_state.h"
 
-#include "main_window_interface.h"
-
 namespace vantelo
 {
 Mode SharedState::mode() const
@@ -102,6 +100,11 @@ bool SharedState::generating() const
 void SharedState::setGenerating (bool running)
 {
     window.set_is_generating (running);
+}
+
+float SharedState::masterVolume() const
+{
+    return window.get_master_volume();
 }
 
 QString SharedState::errorMessage() const

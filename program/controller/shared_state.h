@@ -1,20 +1,18 @@
 #pragma once
 // The state several concerns share: the mode, the seeds, the Durations, the Dreamscape
-// sliders, whether an input is loading or loaded, whether a generation runs, and the
-// window's one error line. Concerns read and write it only here, typed; it is kept in the
-// window's properties, which the views bind to and the user changes (a tab, a slider, a
-// typed seed), so a concern never reads a value older than what the window shows, even from
-// inside the window's own change handlers. Everything here runs on the UI thread.
+// sliders, the master volume, whether an input is loading or loaded, whether a generation
+// runs, and the window's one error line. Concerns read and write it only here, typed (the
+// window members marked @shared are in no concern's view); it is kept in the window's
+// properties, which the views bind to and the user changes (a tab, a slider, a typed seed),
+// so a concern never reads a value older than what the window shows, even from inside the
+// window's own change handlers. Everything here runs on the UI thread.
+
+#include "main_window_views.h"
 
 #include <QString>
 
 namespace vantelo
 {
-namespace ui
-{
-class MainWindowInterface;
-}
-
 /** The two pages of the window, in the order of its tabs. */
 enum class Mode : int
 {
@@ -25,7 +23,7 @@ enum class Mode : int
 class SharedState
 {
 public:
-    explicit SharedState (ui::MainWindowInterface& windowProps) : window (windowProps) {}
+    explicit SharedState (ui::SharedWindow windowProps) : window (windowProps) {}
     SharedState (const SharedState&) = delete;
     SharedState& operator= (const SharedState&) = delete;
 
@@ -63,11 +61,14 @@ public:
     bool generating() const;
     void setGenerating (bool running);
 
+    /** The master volume the header's slider sets, which input and result playback both follow. */
+    float masterVolume() const;
+
     /** The window's one error line; empty when none shows. */
     QString errorMessage() const;
     void setErrorMessage (const QString& text);
 
 private:
-    ui::MainWindowInterface& window;
+    ui::SharedWindow window;
 };
 } // namespace vantelo

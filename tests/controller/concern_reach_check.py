@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
-"""Fails when a concern of the controller can see the controller, when two concerns need
-each other, or when a concern touches a window property or callback that is another's.
+"""Fails when a concern of the controller can see the controller or the whole window, when a
+concern holds another's view of the window, or when two concerns need each other.
 
 AppController owns the concerns and wires them; each is handed, when it is made, the pieces
-it uses and never the controller. So:
+it uses and never the controller. Its window members come through a view generated from the
+marks of ui/main_window_interface.txt (ui::<Concern>Window), so touching another concern's
+property or callback, or the shared state's behind SharedState, does not compile. What the
+compiler cannot see is checked here:
   - no file of the folder but app_controller.cpp includes app_controller.h, directly or
     through another header of the folder, and every include names its file plainly (a
     macro that names it cannot hide the hub); without the hub's definition no concern can
     call it, however the call is written;
   - no concern file names AppController in its code (a pointer, a cast, a friend);
-  - the concerns' includes of each other's headers form no circle;
-  - a window property is set by one concern and read by no other, a callback is handled by
-    one file group, and the properties the shared state writes are touched only through it.
-The controller itself (app_controller.*) reads what it wires and is left out of the last rule.
+  - no concern file names the whole window (MainWindowInterface, MainWindow): a view is
+    all of the window a concern gets;
+  - each view is named by one concern (its files) and by the controller that builds it, so
+    no concern is handed another's;
+  - the concerns' includes of each other's headers form no circle.
 
     concern_reach_check.py CONTROLLER_DIR           check the folder
     concern_reach_check.py --plants CONTROLLER_DIR  show that each kind of fault is caught
@@ -24,7 +28,17 @@ import sys
 import tempfile
 
 HUB = "app_controller"
-SHARED = "shared_state"
+WHOLE_WINDOW = ("MainWindowInterface", "MainWindow")
+
+
+def view_names(controller_dir):
+    """The view classes the generator makes from the interface table's marks."""
+    root = pathlib.Path(controller_dir).resolve().parents[1]
+    sys.path.insert(0, str(root / "scripts"))
+    from gen_main_window import parse, view_class
+
+    marks = parse(root / "ui" / "main_window_interface.txt")[3]
+    return {view_class(mark) for mark in marks}
 
 
 def code_of(text):
@@ -52,7 +66,7 @@ def code_of(text):
     return "".join(out)
 
 
-def check(folder):
+def check(folder, views):
     failures = []
     files = {p.name: p.read_text() for p in sorted(folder.iterdir()) if p.suffix in (".h", ".cpp")}
     hub_header = files.get(HUB + ".h", "")
@@ -131,35 +145,25 @@ def check(folder):
             if needs_path(other, cls, {other}):
                 failures.append(f"{cls} and {other} need each other (each one's files include the other's header, directly or around a circle)")
 
-    # Who sets, reads and handles which window property or callback.
-    sets, gets, handles = {}, {}, {}
+    # The whole window, and views that are another concern's.
+    namers = {}  # view -> file groups that name it
     for name, text in files.items():
         group = group_of(name)
         if group == HUB:
             continue
         for number, line in enumerate(code_of(text).splitlines(), 1):
-            for kind, prop in re.findall(r"\.\s*(set|get|on)_(\w+)\s*\(", line):
-                table = {"set": sets, "get": gets, "on": handles}[kind]
-                table.setdefault(prop, []).append((group, f"{name}:{number}"))
-    shared_props = {p for p, uses in sets.items() if any(g == SHARED for g, _ in uses)}
-    for prop, uses in sorted(sets.items()):
-        writers = sorted({g for g, _ in uses})
-        if prop in shared_props:
-            for group, where in uses + gets.get(prop, []):
-                if group != SHARED:
-                    failures.append(f"{where}: touches {prop} in the window; it is shared state: go through SharedState")
-        elif len(writers) > 1:
-            failures.append(f"window property {prop} is set by {len(writers)} concerns ({', '.join(writers)}): one owns it, or it is shared state")
-        else:
-            for group, where in gets.get(prop, []):
-                if group != writers[0]:
-                    failures.append(f"{where}: reads {prop}, which {writers[0]} owns: hand the value over, or make it shared state")
-    for prop, uses in sorted(handles.items()):
-        groups = sorted({g for g, _ in uses})
+            for whole in WHOLE_WINDOW:
+                if re.search(rf"\b{whole}\b", line):
+                    failures.append(f"{name}:{number}: names {whole}: a concern is handed its view of the window, never the whole")
+            for view in views:
+                if re.search(rf"\b{view}\b", line):
+                    namers.setdefault(view, {}).setdefault(group, f"{name}:{number}")
+    for view, groups in sorted(namers.items()):
         if len(groups) > 1:
-            failures.append(f"window callback {prop} is handled in {len(groups)} places ({', '.join(groups)}): the last one silently replaces the others")
+            where = ", ".join(f"{g} ({w})" for g, w in sorted(groups.items()))
+            failures.append(f"ui::{view} is named by {len(groups)} concerns ({where}): each view is one concern's")
 
-    stats = {"concerns": len(concerns), "needs": sum(len(v) for v in needs.values()), "owned": len(sets) - len(shared_props), "shared": len(shared_props)}
+    stats = {"concerns": len(concerns), "needs": sum(len(v) for v in needs.values()), "views": len(namers)}
     return failures, stats
 
 
@@ -177,17 +181,22 @@ PLANTS = [
      "namespace vantelo\n{\nvoid* plantedHub (void* p) { return static_cast<class AppController*> (p); }\n"),
     ("a call on the hub split over two lines", "playback_controller.cpp", '#include "controller/playback_controller.h"\n',
      '#include "controller/playback_controller.h"\n#include "controller/app_controller.h"\nstatic void plantedCall (vantelo::AppController& hub)\n{\n    hub\n        .results();\n}\n'),
-    ("a concern reads a property another owns", "seed_controller.cpp", "namespace vantelo\n{\n",
-     "namespace vantelo\n{\nstatic int plantedRead (ui::MainWindowInterface& w) { return w.get_playing_index(); }\n"),
-    ("a concern writes shared state behind its back", "seed_controller.cpp", "namespace vantelo\n{\n",
-     "namespace vantelo\n{\nstatic void plantedWrite (ui::MainWindowInterface& w) { w.set_selected_mode (1); }\n"),
+    ("a concern handed the whole window", "seed_controller.h", "    ui::SeedsWindow window;\n",
+     "    ui::MainWindowInterface& window;\n"),
+    ("a concern that reaches for the window object itself", "generation_controller.cpp", "namespace vantelo\n{\n",
+     "namespace vantelo\n{\nstatic void plantedRelease (ui::MainWindow& w) { w.releaseUnusedResources(); }\n"),
+    ("a concern handed another's view", "seed_controller.h", "    ui::SeedsWindow window;\n",
+     "    ui::SeedsWindow window;\n    ui::PlaybackWindow playbackWindow;\n"),
+    ("a concern handed the shared state's view", "chain_editor_controller.cpp", "namespace vantelo\n{\n",
+     "namespace vantelo\n{\nstatic void plantedMode (const ui::SharedWindow& w) { w.set_selected_mode (1); }\n"),
     ("two concerns need each other", "results_list.h", "#pragma once\n",
      '#pragma once\n#include "controller/playback_controller.h"\n'),
 ]
 
 
 def plants(folder):
-    failures, _ = check(folder)
+    views = view_names(folder)
+    failures, _ = check(folder, views)
     if failures:
         print(f"[concerns] the folder itself fails ({failures[0]}): plants prove nothing", file=sys.stderr)
         return 1
@@ -202,7 +211,7 @@ def plants(folder):
                 missed += 1
                 continue
             (copy / name).write_text(text.replace(old, new, 1))
-            found, _ = check(copy)
+            found, _ = check(copy, views)
             print(f"[concerns] plant '{what}': {'caught (' + found[0] + ')' if found else 'MISSED'}")
             missed += 0 if found else 1
     return 1 if missed else 0
@@ -211,12 +220,13 @@ def plants(folder):
 def main() -> int:
     if len(sys.argv) == 3 and sys.argv[1] == "--plants":
         return plants(pathlib.Path(sys.argv[2]))
-    failures, stats = check(pathlib.Path(sys.argv[1]))
+    folder = pathlib.Path(sys.argv[1])
+    failures, stats = check(folder, view_names(folder))
     for failure in failures:
         print(f"[concerns] {failure}", file=sys.stderr)
     if stats:
-        print(f"[concerns] {stats['concerns']} concerns, {stats['needs']} one-way needs, {stats['owned']} window properties each "
-              f"owned by one concern, {stats['shared']} shared through SharedState, {len(failures)} faults")
+        print(f"[concerns] {stats['concerns']} concerns, {stats['needs']} one-way needs, {stats['views']} window views "
+              f"each named by one concern, none handed the whole window, {len(failures)} faults")
     return 1 if failures else 0
 
 

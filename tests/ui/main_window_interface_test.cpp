@@ -2,6 +2,7 @@
 // default, setters that stay silent on equal values, callbacks with one replaceable handler.
 
 #include "main_window_interface.h"
+#include "main_window_views.h"
 
 #include <QMetaProperty>
 #include "signal_counter.h"
@@ -200,4 +201,90 @@ TEST (MainWindowInterface, CallbacksRunTheLastInstalledHandler)
     SignalCounter dark (&w, &MainWindowInterface::force_dark_palette_requested);
     w.invoke_force_dark_palette();
     EXPECT_EQ (dark.count(), 1);
+}
+
+// A concern's view forwards to the one window: what it writes is what the markup reads, and
+// what the markup fires reaches the handler installed through it.
+TEST (MainWindowViews, ForwardToTheWholeWindow)
+{
+    MainWindowInterface w;
+    const vantelo::ui::PlaybackWindow playback (w);
+    playback.set_playing_index (2);
+    EXPECT_EQ (w.get_playing_index(), 2);
+    w.set_is_paused (true);
+    EXPECT_TRUE (playback.get_is_paused());
+    int played = -1;
+    playback.on_play_clicked ([&] (int row) { played = row; });
+    w.invoke_play_clicked (3);
+    EXPECT_EQ (played, 3);
+
+    const vantelo::ui::ResultsWindow results (w);
+    auto rows = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+    results.set_results (rows);
+    EXPECT_EQ (w.get_results(), rows);
+}
+
+namespace
+{
+// One probe per member: a view that lacks it makes the probe false instead of failing to build.
+template <typename View>
+concept ReachesPlayingIndex = requires (View& v)
+{
+    v.get_playing_index();
+};
+template <typename View>
+concept ReachesSelectedMode = requires (View& v)
+{
+    v.set_selected_mode (0);
+};
+template <typename View>
+concept ReachesResults = requires (View& v)
+{
+    v.get_results();
+};
+template <typename View>
+concept HandlesGenerate = requires (View& v)
+{
+    v.on_generate_clicked ({});
+};
+template <typename View>
+concept ReachesBackdrop = requires (View& v)
+{
+    v.set_backdrop_front (QImage());
+};
+
+/** The probed members a view reaches, in the probes' order. */
+template <typename View>
+std::string reach()
+{
+    std::string r;
+    r += ReachesPlayingIndex<View> ? " playing_index" : "";
+    r += ReachesSelectedMode<View> ? " selected_mode" : "";
+    r += ReachesResults<View> ? " results" : "";
+    r += HandlesGenerate<View> ? " generate_clicked" : "";
+    r += ReachesBackdrop<View> ? " backdrop_front" : "";
+    return r;
+}
+} // namespace
+
+// Each view reaches its own concern's members and none of another's, so a concern that
+// touches what it does not own is refused by the compiler; the splash's backdrop is in no view.
+TEST (MainWindowViews, EachReachesOnlyItsConcernsMembers)
+{
+    using namespace vantelo::ui;
+    const std::pair<std::string, std::string> cases[] = {
+        { reach<PlaybackWindow>(), " playing_index" },
+        { reach<SharedWindow>(), " selected_mode" },
+        { reach<ResultsWindow>(), " results" },
+        { reach<GenerationWindow>(), " generate_clicked" },
+        { reach<SeedsWindow>(), "" },
+        { reach<InputWindow>(), "" },
+        { reach<DreamscapeWindow>(), "" },
+        { reach<ChainEditorWindow>(), "" },
+        { reach<CatalogWindow>(), "" },
+        { reach<SettingsWindow>(), "" },
+    };
+    for (const auto& [reached, expected] : cases)
+        EXPECT_EQ (reached, expected);
+    EXPECT_EQ (reach<MainWindowInterface>(), " playing_index selected_mode results generate_clicked backdrop_front");
 }
