@@ -137,6 +137,10 @@ struct RideFrame
 {
     const StereoSignal& s;
     int B, N, fade, first, endsTo, endLength;
+    /** Read the ends' loudness too, over kEndSeconds each as a meter reads them even where
+        they overlap: only where nothing but a uniform gain follows the ride. A loudness
+        stage and its limiter reshape the levels after it. */
+    bool heardToo;
     std::vector<double> prefix;
 
     /** Each second in [first, to) its gain towards the target, by the level of the
@@ -171,9 +175,11 @@ struct RideFrame
     {
         const double firstEnd = powerDb (spanPower (s, fade, fade + endLength, gains));
         const double lastEnd = powerDb (spanPower (s, endsTo - endLength, endsTo, gains));
-        const double heard = std::abs (spanLoudness (s, fade, fade + endLength, gains)
-                                       - spanLoudness (s, endsTo - endLength, endsTo, gains));
         const double powers = std::abs (firstEnd - lastEnd);
+        const int heardLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (B)), endsTo - fade);
+        const double heard = heardToo
+            ? std::abs (spanLoudness (s, fade, fade + heardLength, gains) - spanLoudness (s, endsTo - heardLength, endsTo, gains))
+            : powers;
         return RideEnds { firstEnd, lastEnd, std::max (powers, heard), std::max (0.0, heard - powers) };
     }
 };
@@ -245,7 +251,9 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
         return 0.0f;
 
     const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (endsTo - fade) / 2);
-    RideFrame frame { s, B, N, fade, first, endsTo, endLength, std::vector<double> (static_cast<size_t> (N) + 1, 0.0) };
+    RideFrame frame {
+        s, B, N, fade, first, endsTo, endLength, limits.levelIsFinal, std::vector<double> (static_cast<size_t> (N) + 1, 0.0)
+    };
     std::vector<double>& prefix = frame.prefix;
     for (int j = 0; j < N; ++j)
         prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)]
@@ -288,7 +296,7 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
         // end comes down to kEndsTargetDb over it instead. The loudness stage gives the
         // whole back on the stereo road; where none follows, the ride itself does.
         if (const RideEnds raised = frame.endsWith (gains); raised.apart >= kEndsApartDb)
-            gains = held (lowerLouderEnd (frame, gains, raised, endsLast, endsTarget, limits.keepLevel, lowered));
+            gains = held (lowerLouderEnd (frame, gains, raised, endsLast, endsTarget, limits.levelIsFinal, lowered));
     }
 
     forEachChannel (s, [&] (float* x) {

@@ -7,7 +7,8 @@
 // seconds around it, so that a single loud hit inside a quiet stretch does not hold it
 // down), at most kMaxRideBoostDb, the gains smoothed over seconds so that no step is
 // heard. It acts as well when the first and the last kEndSeconds inside the fades lie
-// kEndsApartDb or more apart (a short take's onset or decay stretched over minutes), and
+// kEndsApartDb or more apart (a short take's onset or decay stretched over minutes; by
+// power, and by loudness where the level it leaves is final), and
 // then raises towards kEndsTargetDb under the louder end where that is higher; where
 // kMaxRideBoostDb still leaves them kEndsApartDb apart, it lowers the louder end towards
 // kEndsTargetDb over the quieter one. Every other result is left exactly as it was.
@@ -30,8 +31,10 @@ struct RideLimits
     bool tailIsFaded = false;
     /** Keep every boosted sample at or under the ceiling (no limiter follows). */
     bool holdCeiling = false;
-    /** Give back what lowering a loud end takes from the whole (no loudness stage follows). */
-    bool keepLevel = false;
+    /** Nothing but a uniform gain follows (no loudness stage, no limiter): the ends are
+        judged by their loudness as well, and what lowering a loud end takes from the whole
+        is given back. */
+    bool levelIsFinal = false;
 };
 
 /** Rides the channels present in place; returns the largest boost in dB, 0 when the

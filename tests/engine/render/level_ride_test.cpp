@@ -244,7 +244,7 @@ TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
     std::vector<double> longTail (180, -12.0);
     std::fill (longTail.begin() + 80, longTail.end(), -30.0);
     // Ends 11 dB apart by power, but the last one a dull rumble that a loudness meter
-    // reads further down still.
+    // reads further down still (a mono result: nothing but a raise follows the ride).
     std::vector<double> dullEnd (100, -20.0);
     std::fill (dullEnd.begin() + 50, dullEnd.end(), -31.0);
     struct Case
@@ -257,7 +257,6 @@ TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
     std::vector<Case> cases;
     cases.push_back ({ "deep tail, mono", secondsAt (deepTail), false, 176.5 });
     cases.push_back ({ "tail past the fade's reach", secondsAt (longTail), true, 126.0 });
-    cases.push_back ({ "dull end", secondsAtRate (dullEnd, 8000, 50), true, 96.5 });
     cases.push_back ({ "dull end, mono", secondsAtRate (dullEnd, 8000, 50), false, 96.5 });
     for (Case& c : cases)
     {
