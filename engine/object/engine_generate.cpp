@@ -187,8 +187,9 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
             result = failIfSoundLost();
         if (result == VANTELO_OK)
         {
-            // No limiter follows on this road: the ride keeps its own peaks at the ceiling.
-            rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate }, { false, true });
+            // No limiter or loudness stage follows on this road: the ride keeps its own peaks
+            // at the ceiling and its own level.
+            rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate }, { false, true, true });
             raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
         }
     }

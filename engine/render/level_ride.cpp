@@ -1,12 +1,15 @@
 #include "render/level_ride.h"
 
 #include "render/master_fade.h"
+#include "render/loudness_meter.h"
 #include "render/true_peak.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace vantelo
@@ -23,6 +26,7 @@ constexpr int kSmoothSeconds = 3; // the boost moves over this many seconds at t
 // The first and the last seconds inside the fades, where a listener meets the level and
 // leaves it.
 constexpr float kEndSeconds = 15.0f;
+constexpr int kLoweringPasses = 3; // how often the bound on a louder end comes down again
 
 /** The gain at sample i: straight between the centres of neighbouring seconds. */
 float gainAt (const std::vector<float>& gains, int B, int i) noexcept
@@ -53,7 +57,30 @@ double spanPower (const StereoSignal& s, int from, int to, const std::vector<flo
     return to > from && channels > 0 ? sum / (static_cast<double> (to - from) * channels) : 0.0;
 }
 
-/** Lowers each second's gain so that the peaks it reaches stay at or under the ceiling
+/** K-weighted loudness of samples [from, to) of the channels present, each sample times
+    its gain when gains are given, the channels' powers summed as a meter of a stereo
+    signal sums them. */
+double spanLoudness (const StereoSignal& s, int from, int to, const std::vector<float>& gains)
+{
+    std::vector<float> y (static_cast<size_t> (std::max (0, to - from)));
+    double power = 0.0;
+    forEachChannel (s, [&] (float* x) {
+        for (int i = from; i < to; ++i)
+            y[static_cast<size_t> (i - from)] = gains.empty() ? x[i] : x[i] * gainAt (gains, s.sampleRate, i);
+        power += std::pow (10.0, static_cast<double> (measureChannelLoudness (y.data(), to - from, s.sampleRate)) / 10.0);
+    });
+    return 10.0 * std::log10 (std::max (power, 1e-20));
+}
+
+/** The first and the last seconds inside the fades: their powers in dB, how far apart
+    they lie by the larger of their power and their loudness, and by how much more their
+    loudness sets them apart than their power. */
+struct RideEnds
+{
+    double first, last, apart, heardOver;
+};
+
+/** Lowers each second's raise so that the peaks it reaches stay at or under the ceiling
     (never under 1): a gain is interpolated between the centres of two neighbouring
     seconds, so each second's gain answers for the peaks of the seconds next to it too. */
 void holdUnderCeiling (const StereoSignal& s, int B, std::vector<float>& gains)
@@ -72,8 +99,9 @@ void holdUnderCeiling (const StereoSignal& s, int B, std::vector<float>& gains)
         float peak = 0.0f;
         for (int k = std::max (0, j - 1); k <= std::min (N, j + 1); ++k)
             peak = std::max (peak, peaks[static_cast<size_t> (k)]);
+        // A gain under 1 (a cut) only lowers peaks, and a raise never goes under 1.
         if (peak > 0.0f)
-            gains[static_cast<size_t> (j)] = std::max (1.0f, std::min (gains[static_cast<size_t> (j)], kCeiling / peak));
+            gains[static_cast<size_t> (j)] = std::min (gains[static_cast<size_t> (j)], std::max (1.0f, kCeiling / peak));
     }
 }
 
@@ -102,6 +130,91 @@ std::vector<float> smoothed (const std::vector<float>& x, int width)
     }
     return y;
 }
+
+/** What the ride reads off a result once: where its fades and its ends lie, and the
+    running sum of its whole seconds' powers. */
+struct RideFrame
+{
+    const StereoSignal& s;
+    int B, N, fade, first, endsTo, endLength;
+    /** Read the ends' loudness too, over kEndSeconds each as a meter reads them even where
+        they overlap: only where nothing but a uniform gain follows the ride. A loudness
+        stage and its limiter reshape the levels after it. */
+    bool heardToo;
+    std::vector<double> prefix;
+
+    /** Each second in [first, to) its gain towards the target, by the level of the
+        seconds around it, and lowered where the level would pass `highest`; the seconds
+        outside take the gain of the nearest one inside. */
+    std::vector<float> gainsToward (int to, double target, double highest) const
+    {
+        std::vector<float> boostDb (static_cast<size_t> (N), 0.0f);
+        for (int j = first; j < to; ++j)
+        {
+            const int from = std::clamp (j - kLocalSeconds / 2, first, to - kLocalSeconds);
+            const double local = powerDb (windowPower (prefix, from, kLocalSeconds));
+            boostDb[static_cast<size_t> (j)] = static_cast<float> (
+                std::min (std::clamp (target - local, 0.0, static_cast<double> (kMaxRideBoostDb)), highest - local));
+        }
+        for (int j = 0; j < first; ++j)
+            boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (first)];
+        for (int j = to; j < N; ++j)
+            boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (to - 1)];
+        // Twice over the smoothing width: the boost ramps over about twice that, never steps.
+        boostDb = smoothed (smoothed (boostDb, kSmoothSeconds), kSmoothSeconds);
+        std::vector<float> gains (static_cast<size_t> (N));
+        for (int j = 0; j < N; ++j)
+            gains[static_cast<size_t> (j)] = std::pow (10.0f, boostDb[static_cast<size_t> (j)] / 20.0f);
+        return gains;
+    }
+
+    /** The ends under gains (none: as they are), by their power and by their loudness:
+        K-weighting hears a bright end louder than a dark one of the same power, and can
+        put ends past the line that their powers stay under. */
+    RideEnds endsWith (const std::vector<float>& gains) const
+    {
+        const double firstEnd = powerDb (spanPower (s, fade, fade + endLength, gains));
+        const double lastEnd = powerDb (spanPower (s, endsTo - endLength, endsTo, gains));
+        const double powers = std::abs (firstEnd - lastEnd);
+        const int heardLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (B)), endsTo - fade);
+        const double heard = heardToo
+            ? std::abs (spanLoudness (s, fade, fade + heardLength, gains) - spanLoudness (s, endsTo - heardLength, endsTo, gains))
+            : powers;
+        return RideEnds { firstEnd, lastEnd, std::max (powers, heard), std::max (0.0, heard - powers) };
+    }
+};
+
+/** Gains over [first, to) that bring the louder of the ends `raised` leaves towards
+    kEndsTargetDb over the quieter one as heard, raising towards the target as before;
+    with keepLevel, as much power in the whole as `gains` gave it. `lowered` says by how
+    much at the most, dB. */
+std::vector<float> lowerLouderEnd (const RideFrame& f, const std::vector<float>& gains, const RideEnds& raised, int to,
+                                   double target, bool keepLevel, double& lowered)
+{
+    const double level = spanPower (f.s, 0, f.s.numSamples, gains);
+    // A 15-s end is a mean of loud and quiet seconds, each lowered by its own level: the
+    // bound on the louder end's power comes down by what the ends still lie over the
+    // target, a few times at the most, and never under the quieter end itself.
+    const double quieter = std::min (raised.first, raised.last);
+    double highest = std::max (quieter, quieter + kEndsTargetDb - raised.heardOver);
+    std::vector<float> cut = f.gainsToward (to, target, highest);
+    for (int pass = 0; pass < kLoweringPasses; ++pass)
+    {
+        const double over = f.endsWith (cut).apart - kEndsTargetDb;
+        if (over < 1.0 || highest <= quieter)
+            break;
+        highest = std::max (quieter, highest - over);
+        cut = f.gainsToward (to, target, highest);
+    }
+    lowered = -20.0 * std::log10 (*std::min_element (cut.begin(), cut.end()));
+    if (keepLevel)
+    {
+        const auto makeUp = static_cast<float> (std::sqrt (level / std::max (spanPower (f.s, 0, f.s.numSamples, cut), 1e-30)));
+        for (float& g : cut)
+            g *= makeUp;
+    }
+    return cut;
+}
 } // namespace
 
 float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
@@ -118,6 +231,10 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     if (last - first < 3 * kLocalSeconds)
         return 0.0f;
     const std::vector<float> levels = blockLevels (s, B, N);
+    // The ends are judged up to where the closing fade starts: a fade grown over a long
+    // quiet tail covers 30 % of the result at the most, and leaves the start of that tail
+    // to be heard at full level.
+    int endsTo = bodyTo, endsLast = last;
     if (limits.tailIsFaded)
     {
         const int bodyEnd = loudBodyEnd (levels);
@@ -126,12 +243,18 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
             last = std::min (last, bodyEnd);
             bodyTo = std::min (bodyTo, bodyEnd * B);
         }
+        endsTo = n - grownFadeOut (levels, n, B, fade);
+        endsLast = endsTo > bodyTo ? endsTo / B : last;
     }
     const int stretch = std::min (kLongestStretchSeconds, (last - first) / 3);
     if (stretch < kLocalSeconds)
         return 0.0f;
 
-    std::vector<double> prefix (static_cast<size_t> (N) + 1, 0.0);
+    const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (endsTo - fade) / 2);
+    RideFrame frame {
+        s, B, N, fade, first, endsTo, endLength, limits.levelIsFinal, std::vector<double> (static_cast<size_t> (N) + 1, 0.0)
+    };
+    std::vector<double>& prefix = frame.prefix;
     for (int j = 0; j < N; ++j)
         prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)]
             + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
@@ -146,45 +269,35 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     // A short take stretched into minutes spreads its onset or its decay over the result:
     // one end can sit far under the other with no stretch of a third of the body buried.
     // The ends are measured from the fades themselves, to the sample.
-    const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (bodyTo - fade) / 2);
-    const double firstEnd = powerDb (spanPower (s, fade, fade + endLength));
-    const double lastEnd = powerDb (spanPower (s, bodyTo - endLength, bodyTo));
+    const RideEnds unridden = frame.endsWith ({});
     const bool buried = spreadDb > kBuriedStretchDb;
-    if (! (loudest > 0.0) || ! (buried || std::abs (firstEnd - lastEnd) >= kEndsApartDb))
+    if (! (loudest > 0.0) || ! (buried || unridden.apart >= kEndsApartDb))
         return 0.0f;
 
-    // Each second's gain towards the target, by the level of the seconds around it; the
-    // seconds outside the fades take the gain of the nearest one inside.
-    const auto gainsToward = [&] (double target) {
-        std::vector<float> boostDb (static_cast<size_t> (N), 0.0f);
-        for (int j = first; j < last; ++j)
-        {
-            const int from = std::clamp (j - kLocalSeconds / 2, first, last - kLocalSeconds);
-            const double local = powerDb (windowPower (prefix, from, kLocalSeconds));
-            boostDb[static_cast<size_t> (j)] = static_cast<float> (
-                std::clamp (target - local, 0.0, static_cast<double> (kMaxRideBoostDb)));
-        }
-        for (int j = 0; j < first; ++j)
-            boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (first)];
-        for (int j = last; j < N; ++j)
-            boostDb[static_cast<size_t> (j)] = boostDb[static_cast<size_t> (last - 1)];
-        // Twice over the smoothing width: the boost ramps over about twice that, never steps.
-        boostDb = smoothed (smoothed (boostDb, kSmoothSeconds), kSmoothSeconds);
-        std::vector<float> gains (static_cast<size_t> (N));
-        for (int j = 0; j < N; ++j)
-            gains[static_cast<size_t> (j)] = std::pow (10.0f, boostDb[static_cast<size_t> (j)] / 20.0f);
+    const auto held = [&] (std::vector<float> gains) {
         if (limits.holdCeiling)
             holdUnderCeiling (s, B, gains);
         return gains;
     };
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
     // The ride of a buried stretch first; only ends that it leaves far apart bring the
     // quieter one towards kEndsTargetDb under the louder one.
     const double buriedTarget = powerDb (loudest) - kRideTargetDb;
-    std::vector<float> gains = buried ? gainsToward (buriedTarget) : std::vector<float> (static_cast<size_t> (N), 1.0f);
-    const double endsDb = std::abs (powerDb (spanPower (s, fade, fade + endLength, gains))
-                                    - powerDb (spanPower (s, bodyTo - endLength, bodyTo, gains)));
+    std::vector<float> gains = buried ? held (frame.gainsToward (last, buriedTarget, unbounded))
+                                      : std::vector<float> (static_cast<size_t> (N), 1.0f);
+    const double endsDb = (buried ? frame.endsWith (gains) : unridden).apart;
+    double lowered = 0.0;
     if (endsDb >= kEndsApartDb)
-        gains = gainsToward (std::max (buriedTarget, std::max (firstEnd, lastEnd) - kEndsTargetDb));
+    {
+        const double endsTarget = std::max (buriedTarget, std::max (unridden.first, unridden.last) - kEndsTargetDb);
+        gains = held (frame.gainsToward (endsLast, endsTarget, unbounded));
+        // A quiet end more than kMaxRideBoostDb under the target stays far apart (a tail
+        // decayed 30 dB): a raise past that would lift its noise as well, so the louder
+        // end comes down to kEndsTargetDb over it instead. The loudness stage gives the
+        // whole back on the stereo road; where none follows, the ride itself does.
+        if (const RideEnds raised = frame.endsWith (gains); raised.apart >= kEndsApartDb)
+            gains = held (lowerLouderEnd (frame, gains, raised, endsLast, endsTarget, limits.levelIsFinal, lowered));
+    }
 
     forEachChannel (s, [&] (float* x) {
         for (int i = 0; i < n; ++i)
@@ -197,13 +310,17 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
             scale (s, gainToCeiling (peak));
     }
     const float most = 20.0f * std::log10 (*std::max_element (gains.begin(), gains.end()));
+    char lowerNote[64] = "";
+    if (lowered > 0.0)
+        std::snprintf (lowerNote, sizeof lowerNote, ", the louder end lowered by up to %.1f dB", lowered);
     std::fprintf (stderr,
                   "[Vantelo:Chain] Level ride: quietest %d s %.1f dB under the loudest, ends %.1f dB apart, raised by up to "
-                  "%.1f dB\n",
+                  "%.1f dB%s\n",
                   stretch,
                   spreadDb,
                   endsDb,
-                  dbl (most));
+                  dbl (most),
+                  lowerNote);
     return most;
 }
 } // namespace vantelo

@@ -7,9 +7,11 @@
 // seconds around it, so that a single loud hit inside a quiet stretch does not hold it
 // down), at most kMaxRideBoostDb, the gains smoothed over seconds so that no step is
 // heard. It acts as well when the first and the last kEndSeconds inside the fades lie
-// kEndsApartDb or more apart (a short take's onset or decay stretched over minutes), and
-// then raises towards kEndsTargetDb under the louder end where that is higher. Every
-// other result is left exactly as it was.
+// kEndsApartDb or more apart (a short take's onset or decay stretched over minutes; by
+// power, and by loudness where the level it leaves is final), and
+// then raises towards kEndsTargetDb under the louder end where that is higher; where
+// kMaxRideBoostDb still leaves them kEndsApartDb apart, it lowers the louder end towards
+// kEndsTargetDb over the quieter one. Every other result is left exactly as it was.
 
 #include "render/stereo_signal.h"
 
@@ -29,6 +31,10 @@ struct RideLimits
     bool tailIsFaded = false;
     /** Keep every boosted sample at or under the ceiling (no limiter follows). */
     bool holdCeiling = false;
+    /** Nothing but a uniform gain follows (no loudness stage, no limiter): the ends are
+        judged by their loudness as well, and what lowering a loud end takes from the whole
+        is given back. */
+    bool levelIsFinal = false;
 };
 
 /** Rides the channels present in place; returns the largest boost in dB, 0 when the

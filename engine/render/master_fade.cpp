@@ -69,6 +69,18 @@ int loudBodyEnd (const std::vector<float>& levels)
     return N;
 }
 
+int grownFadeOut (const std::vector<float>& levels, int n, int B, int fadeOut)
+{
+    const int bodyEnd = loudBodyEnd (levels);
+    if (bodyEnd < 0)
+        return fadeOut;
+    const int64_t tail = n - std::min<int64_t> (n, static_cast<int64_t> (bodyEnd) * B);
+    if (tail < fadeOut)
+        return fadeOut;
+    const int64_t longest = std::min<int64_t> (static_cast<int64_t> (n * 0.3), static_cast<int64_t> (B * 60.0));
+    return static_cast<int> (std::min<int64_t> (tail, std::max<int64_t> (fadeOut, longest)));
+}
+
 namespace
 {
 /** The sigmoid fade gain at step j of F: 0 at j = 0, approaching 1 at j = F. */
@@ -92,21 +104,10 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
     const int fi = std::min (Q, std::max (0, static_cast<int> (std::min (fadeInSeconds * static_cast<float> (sr), 2.0e9f))));
     int fo = std::min (Q, std::max (0, static_cast<int> (std::min (fadeOutSeconds * static_cast<float> (sr), 2.0e9f))));
 
+    // Levels of whole seconds; a quiet tail after the last two loud seconds gets a longer
+    // fade-out.
     if (N > 8)
-    {
-        // Levels of whole seconds; a quiet tail after the last two loud seconds gets a
-        // longer fade-out.
-        const int bodyEnd = loudBodyEnd (blockLevels (s, B, N));
-        if (bodyEnd >= 0)
-        {
-            const int64_t tail = n - std::min<int64_t> (n, static_cast<int64_t> (bodyEnd) * B);
-            if (tail >= fo)
-            {
-                const int64_t longest = std::min<int64_t> (static_cast<int64_t> (n * 0.3), static_cast<int64_t> (sr * 60.0));
-                fo = static_cast<int> (std::min<int64_t> (tail, std::max<int64_t> (fo, longest)));
-            }
-        }
-    }
+        fo = grownFadeOut (blockLevels (s, B, N), n, B, fo);
 
     // Each gain is worked out once for both channels.
     for (int j = 0; j < fi; ++j)

@@ -17,6 +17,11 @@ std::vector<float> blockLevels (const StereoSignal& s, int B, int N);
     tail the fade-out grows over. */
 int loudBodyEnd (const std::vector<float>& levels);
 
+/** The length of the fade-out over n samples, from the levels of their whole seconds of
+    B samples: fadeOut, or over a quiet tail after the body as long as it is, up to 30 %
+    of the signal and a minute. */
+int grownFadeOut (const std::vector<float>& levels, int n, int B, int fadeOut);
+
 /** Stage 9: sigmoid fades at both ends; the fade-out grows to cover a quiet tail. */
 void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutSeconds);
 } // namespace vantelo

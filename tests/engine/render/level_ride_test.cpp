@@ -4,6 +4,7 @@
 
 #include "engine/render/mastering_test_support.h"
 #include "render/level_ride.h"
+#include "render/loudness_meter.h"
 
 using namespace vantelo;
 using namespace mastering_test;
@@ -183,4 +184,95 @@ TEST (LevelRide, HoldsTheCeilingWhereNoLimiterFollows)
     EXPECT_GT (boost, 10.0f);
     EXPECT_LE (peakOf (s.left), kCeiling);
     EXPECT_LE (buriedDb (s.left, 4, 116), 16.0);
+}
+
+namespace
+{
+/** Levels of the first and the last 15 s before `endsTo` seconds (the closing fade's start),
+    by power and by loudness: the larger gap of the two, dB. */
+double endsApartTo (const Stereo& s, double endsTo, bool stereo)
+{
+    const auto at = [&] (double seconds) { return static_cast<size_t> (seconds * s.sampleRate); };
+    const size_t a = at (3.5), b = at (endsTo), w = at (15.0);
+    const auto loudness = [&] (size_t from) {
+        double power = 0.0;
+        for (const auto* x : { &s.left, &s.right })
+            if (stereo || x == &s.left)
+                power += std::pow (10.0, measureChannelLoudness (x->data() + from, static_cast<int> (w), s.sampleRate) / 10.0);
+        return 10.0 * std::log10 (power);
+    };
+    return std::max (std::abs (db (rms (s.left, a, a + w) / rms (s.left, b - w, b))), std::abs (loudness (a) - loudness (b - w)));
+}
+
+/** Noise at `rate` whose level follows levelsDb, one value per second; the seconds from
+    darkFrom on low-passed at about 150 Hz first (a dull, rumbling end). */
+Stereo secondsAtRate (const std::vector<double>& levelsDb, int rate, size_t darkFrom = SIZE_MAX)
+{
+    const int n = static_cast<int> (levelsDb.size()) * rate;
+    Stereo s { noise (n, 1.0, 3u), noise (n, 1.0, 4u), rate };
+    for (auto* x : { &s.left, &s.right })
+    {
+        const double k = 1.0 - std::exp (-2.0 * M_PI * 150.0 / rate);
+        double y1 = 0.0, y2 = 0.0;
+        for (size_t j = 0; j < levelsDb.size(); ++j)
+        {
+            const size_t from = j * static_cast<size_t> (rate), to = from + static_cast<size_t> (rate);
+            for (size_t i = from; j >= darkFrom && i < to; ++i)
+            {
+                y1 += k * ((*x)[i] - y1);
+                y2 += k * (y1 - y2);
+                (*x)[i] = static_cast<float> (y2);
+            }
+            const double g = std::pow (10.0, levelsDb[j] / 20.0) / std::max (rms (*x, from, to), 1e-12);
+            for (size_t i = from; i < to; ++i)
+                (*x)[i] = static_cast<float> ((*x)[i] * g);
+        }
+    }
+    return s;
+}
+} // namespace
+
+TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
+{
+    // A tail decayed 40 dB, out of reach of the largest boost: the louder end comes down
+    // instead, and a mono result (no loudness stage after it) keeps its whole level.
+    std::vector<double> deepTail (180, -20.0);
+    for (size_t j = 100; j < deepTail.size(); ++j)
+        deepTail[j] = -20.0 - 40.0 * static_cast<double> (j - 100) / 79.0;
+    // A quiet stretch after the body longer than the closing fade reaches (30 % of the
+    // result): its start is heard at full level, as the last end.
+    std::vector<double> longTail (180, -12.0);
+    std::fill (longTail.begin() + 80, longTail.end(), -30.0);
+    // Ends 11 dB apart by power, but the last one a dull rumble that a loudness meter
+    // reads further down still (a mono result: nothing but a raise follows the ride).
+    std::vector<double> dullEnd (100, -20.0);
+    std::fill (dullEnd.begin() + 50, dullEnd.end(), -31.0);
+    struct Case
+    {
+        const char* name;
+        Stereo s;
+        bool stereo;
+        double endsTo; // where the closing fade starts, s
+    };
+    std::vector<Case> cases;
+    cases.push_back ({ "deep tail, mono", secondsAt (deepTail), false, 176.5 });
+    cases.push_back ({ "tail past the fade's reach", secondsAt (longTail), true, 126.0 });
+    cases.push_back ({ "dull end, mono", secondsAtRate (dullEnd, 8000, 50), false, 96.5 });
+    for (Case& c : cases)
+    {
+        ASSERT_GE (endsApartTo (c.s, c.endsTo, c.stereo), 12.0) << c.name;
+        const double stepBefore = largestStep (c.s.left), levelBefore = rms (c.s.left);
+        const StereoSignal mono { c.s.left.data(), nullptr, static_cast<int> (c.s.left.size()), c.s.sampleRate };
+        EXPECT_GT (c.stereo ? rideBuriedStretches (c.s.signal(), { true, false })
+                            : rideBuriedStretches (mono, { false, true, true }),
+                   0.0f)
+            << c.name;
+        EXPECT_LT (endsApartTo (c.s, c.endsTo, c.stereo), 12.0) << c.name;
+        EXPECT_LE (largestStep (c.s.left), stepBefore + 0.5) << c.name;
+        if (! c.stereo)
+        {
+            EXPECT_GE (rms (c.s.left), levelBefore) << c.name;
+            EXPECT_LE (peakOf (c.s.left), kCeiling) << c.name;
+        }
+    }
 }
