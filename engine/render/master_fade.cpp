@@ -149,8 +149,10 @@ int fadeOutOverSilentTail (float* x, int n, int sampleRate, float fadeOutSeconds
     if (x == nullptr || N <= 8)
         return 0;
     const int fade = std::min (n / 4, static_cast<int> (std::min (fadeOutSeconds * static_cast<float> (B), 2.0e9f)));
-    // Both channels the same: the levels read as the one channel's own.
-    const std::vector<float> levels = blockLevels ({ x, x, n, B }, B, N);
+    // The missing channel counts as silence: one pass, then the levels as the channel's own.
+    std::vector<float> levels = blockLevels ({ x, nullptr, n, B }, B, N);
+    for (float& l : levels)
+        l *= std::sqrt (2.0f);
     const int bodyEnd = loudBodyEnd (levels);
     const int grown = grownFadeOut (levels, n, B, fade);
     if (bodyEnd < 0 || grown <= fade)
