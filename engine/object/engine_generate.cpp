@@ -4,6 +4,7 @@
 #include "generation/dreamscape_plan.h"
 #include "generation/random_chains.h"
 #include "render/level_ride.h"
+#include "render/master_fade.h"
 #include "render/mastering.h"
 #include "render/spectral_balance.h"
 #include "object/engine_impl.h"
@@ -191,6 +192,8 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
             // at the ceiling and its own level.
             rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate }, { false, true, true });
             raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
+            // Only here is the level final: the ride may have lifted a dying tail, or left it.
+            fadeOutOverSilentTail (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, 3.5f);
         }
     }
     else

@@ -83,6 +83,22 @@ int grownFadeOut (const std::vector<float>& levels, int n, int B, int fadeOut)
 
 namespace
 {
+/** The longest run of 0.1-s windows under -60 dBFS in x[from, to), in windows of w. */
+int longestSilentRun (const float* x, int from, int to, int w)
+{
+    constexpr double silent = 1.0e-6; // -60 dBFS as a mean square
+    int run = 0, longest = 0;
+    for (int s = from; s + w <= to; s += w)
+    {
+        double sum = 0.0;
+        for (int i = s; i < s + w; ++i)
+            sum += static_cast<double> (x[i]) * x[i];
+        run = sum < silent * w ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return longest;
+}
+
 /** The sigmoid fade gain at step j of F: 0 at j = 0, approaching 1 at j = F. */
 float sigmoidFade (int j, int F) noexcept
 {
@@ -124,5 +140,35 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
                   "[Vantelo:Stereo] Master fade: in=%.2fs out=%.2fs (sigmoid, post-ceiling)\n",
                   static_cast<double> (fi) / sr,
                   static_cast<double> (fo) / sr);
+}
+
+int fadeOutOverSilentTail (float* x, int n, int sampleRate, float fadeOutSeconds)
+{
+    const int B = std::max (sampleRate, 1);
+    const int N = n / B;
+    if (x == nullptr || N <= 8)
+        return 0;
+    const int fade = std::min (n / 4, static_cast<int> (std::min (fadeOutSeconds * static_cast<float> (B), 2.0e9f)));
+    // The missing channel counts as silence: one pass, then the levels as the channel's own.
+    std::vector<float> levels = blockLevels ({ x, nullptr, n, B }, B, N);
+    for (float& l : levels)
+        l *= std::sqrt (2.0f);
+    const int bodyEnd = loudBodyEnd (levels);
+    const int grown = grownFadeOut (levels, n, B, fade);
+    if (bodyEnd < 0 || grown <= fade)
+        return 0;
+    // A tail still audible ahead of the fade is the sound's own and keeps its level.
+    const int w = std::max (1, B / 10);
+    const int silentWindows = longestSilentRun (x, std::min (n, bodyEnd * B), n - fade, w);
+    if (static_cast<int64_t> (silentWindows) * w < static_cast<int64_t> (5) * B)
+        return 0;
+    // The fade already there stays under the new one: its last samples only sink further.
+    for (int j = 0; j < grown; ++j)
+        x[n - 1 - j] *= sigmoidFade (j, grown);
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] Mono fade-out grown over a silent tail: %.2fs (%.1fs under -60 dBFS)\n",
+                  static_cast<double> (grown) / B,
+                  static_cast<double> (silentWindows) * w / B);
+    return grown;
 }
 } // namespace vantelo

@@ -24,4 +24,11 @@ int grownFadeOut (const std::vector<float>& levels, int n, int B, int fadeOut);
 
 /** Stage 9: sigmoid fades at both ends; the fade-out grows to cover a quiet tail. */
 void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutSeconds);
+
+/** The closing fade of a finished one-channel result of n samples, which already ends in
+    a sigmoid fade of fadeOutSeconds, grown as the master fade's over a quiet tail, but only
+    where that tail holds 5 s or more under -60 dBFS ahead of the fade: the dying echoes of
+    a delay or a reverb, which would otherwise play as a near-silent stretch at the level
+    the result finished at. Returns the fade-out's length in samples (0 when unchanged). */
+int fadeOutOverSilentTail (float* x, int n, int sampleRate, float fadeOutSeconds);
 } // namespace vantelo
