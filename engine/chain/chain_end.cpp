@@ -6,6 +6,7 @@
 #include "core/module_registry.h"
 #include "core/stereo_concurrency.h"
 #include "dsp/dsp_guards.h"
+#include "dsp/end_fade.h"
 #include "dsp/signal_analysis.h"
 #include "modules/spectral/paulstretch.h"
 #include "vantelo/saturate.h"
@@ -78,7 +79,7 @@ bool diesAwayBeforeTheEnd (const float* x, int n, int sr, int before)
     if (contentEnd (x, n, sr, body, thr) >= before)
         return false;
     const int w = std::max (1, saturateToInt (0.1f * static_cast<float> (sr)));
-    const int fadeStart = n - std::min (n / 4, saturateToInt (3.5f * static_cast<float> (sr)));
+    const int fadeStart = n - endFadeLength (n, static_cast<float> (sr));
     return fadeStart >= w && rmsOf (x + fadeStart - w, w) < 0.01f * body;
 }
 
@@ -294,7 +295,7 @@ int finishCorrected (ChainRun& run, int N, int stretchedFrom)
                 inPlace->processInPlace (out, N, run.sr, params, rng, {});
                 std::fprintf (stderr, "[Vantelo:Chain] Applied micro_drift finalizer in-place (position 99)\n");
             }
-    sCurveFade (out, N, std::min (N / 4, saturateToInt (3.5f * static_cast<float> (run.sr))));
+    sCurveFade (out, N, endFadeLength (N, static_cast<float> (run.sr)));
     if (run.cancelled())
         return VANTELO_GENERATE_CANCELLED;
     if (N > 0) // what follows its high-pass on a second thread where the channel has one
@@ -364,7 +365,7 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
     if (static_cast<float> (T) / static_cast<float> (run.n) > 100.0f)
     {
         const int lp = T / 50;
-        const int xf = std::min (run.n / 4, saturateToInt (3.5f * sr));
+        const int xf = endFadeLength (run.n, sr);
         if (! preLoop (run.work, run.n, lp, xf))
             return VANTELO_ERROR_INTERNAL;
         std::fprintf (stderr,
@@ -465,7 +466,7 @@ int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade, int lengt
             }
         }
     if (monoFade && run.n > 0)
-        sCurveFade (run.work.data, run.n, std::min (run.n / 4, saturateToInt (3.5f * sr)));
+        sCurveFade (run.work.data, run.n, endFadeLength (run.n, sr));
     if (run.cancelled())
         return VANTELO_GENERATE_CANCELLED;
     if (run.n > 0)
@@ -530,7 +531,7 @@ int finishChain (ChainRun& run)
         // than asked is cut here too, so that its S-curve ends on the last sample.
         else if (run.n > saturateToInt (static_cast<float> (T) * 1.05f) || (monoFade && run.n > T))
         {
-            const int fade = std::min (T / 4, saturateToInt (3.5f * sr));
+            const int fade = endFadeLength (T, sr);
             if (fade > 0 && ! monoFade)
                 fadeOutBefore (run.work.data, T, fade);
             std::fprintf (stderr,
@@ -542,7 +543,7 @@ int finishChain (ChainRun& run)
         // A mono result short of its target by more than its closing fade is stretched
         // too: padded, it would end in seconds of silence before the fade (up to 5 % of
         // the result, 9 s at three minutes).
-        else if (run.n < shortOfTarget || (monoFade && T - run.n > std::min (T / 4, saturateToInt (3.5f * sr))))
+        else if (run.n < shortOfTarget || (monoFade && T - run.n > endFadeLength (T, sr)))
         {
             if (const auto result = stretchToTarget (run, T, targetSec))
                 return *result;

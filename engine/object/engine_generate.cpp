@@ -1,6 +1,7 @@
 // Generation entry points: Dreamscape chains from the style tables, Custom chains (with
 // and without the user's values), and the stereo road.
 
+#include "dsp/end_fade.h"
 #include "generation/dreamscape_plan.h"
 #include "generation/random_chains.h"
 #include "render/level_ride.h"
@@ -193,7 +194,7 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
             rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate }, { false, true, true });
             raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
             // Only here is the level final: the ride may have lifted a dying tail, or left it.
-            fadeOutOverSilentTail (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, 3.5f);
+            fadeOutOverSilentTail (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, kEndFadeSeconds);
         }
     }
     else

@@ -1,5 +1,6 @@
 #include "render/level_ride.h"
 
+#include "dsp/end_fade.h"
 #include "render/master_fade.h"
 #include "render/loudness_meter.h"
 #include "render/true_peak.h"
@@ -225,7 +226,7 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     const int B = sr, N = n / B;
     // The fades: 3.5 s (a quarter of the length at most) at the start, and at the end as
     // much, or the quiet tail after the body when the fade-out grows over it.
-    const int fade = std::min (n / 4, static_cast<int> (3.5f * static_cast<float> (sr)));
+    const int fade = endFadeLength (n, static_cast<float> (sr));
     const int first = (fade + B - 1) / B;
     int last = (n - fade) / B, bodyTo = n - fade;
     if (last - first < 3 * kLocalSeconds)

@@ -1,5 +1,7 @@
 #include "render/master_fade.h"
 
+#include "dsp/sound_presence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -90,10 +92,7 @@ int longestSilentRun (const float* x, int from, int to, int w)
     int run = 0, longest = 0;
     for (int s = from; s + w <= to; s += w)
     {
-        double sum = 0.0;
-        for (int i = s; i < s + w; ++i)
-            sum += static_cast<double> (x[i]) * x[i];
-        run = sum < silent * w ? run + 1 : 0;
+        run = probeEnergy (x, s, w, 1) < silent ? run + 1 : 0;
         longest = std::max (longest, run);
     }
     return longest;

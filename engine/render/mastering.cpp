@@ -1,5 +1,6 @@
 #include "render/mastering.h"
 
+#include "dsp/end_fade.h"
 #include "dsp/iir_design.h"
 #include "dsp/iir_section.h"
 #include "dsp/signal_analysis.h"
@@ -485,7 +486,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         return false;
     flush();
     report (0.97f, "Applying fade...");
-    applyMasterFade (s, 3.5f, 3.5f);
+    applyMasterFade (s, kEndFadeSeconds, kEndFadeSeconds);
     if (cancelled())
         return false;
     if (removeMasterDc (s)) // what the limiters and fades left off centre; the ceiling measured again
