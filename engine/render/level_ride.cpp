@@ -287,6 +287,15 @@ double endsLine (RideLimits limits) noexcept
     return limits.levelIsFinal ? kEndsApartDb - kMeterSlackDb : kEndsApartDb;
 }
 
+/** Loudness of the whole of the channels present, read together. */
+float wholeLoudness (const StereoSignal& s)
+{
+    const float* channels[2] = {};
+    int count = 0;
+    forEachChannel (s, [&] (float* x) { channels[count++] = x; });
+    return measureLinkedLoudness (channels, count, s.numSamples, s.sampleRate);
+}
+
 /** Each sample of the channels present times its gain. */
 void applyGains (const StereoSignal& s, const std::vector<float>& gains)
 {
@@ -378,15 +387,18 @@ float lowerEndsFarApart (const StereoSignal& s)
     const RideEnds ends = setup->frame.endsWith ({});
     if (! (ends.apart >= endsLine ({ true, false, true })))
         return 0.0f;
-    // No raise towards a target: the louder end only comes down. The whole keeps its
-    // power, or a result whose loud seconds fill its body would lose as much as its ends
-    // lay over the line and more.
+    // No raise towards a target: the louder end only comes down.
     double lowered = 0.0;
     const std::vector<float> cut = lowerLouderEnd (
-        setup->frame, {}, ends, setup->endsLast, -std::numeric_limits<double>::infinity(), true, lowered);
+        setup->frame, {}, ends, setup->endsLast, -std::numeric_limits<double>::infinity(), false, lowered);
     if (! (lowered > 0.0))
         return 0.0f;
+    // The whole gets back the loudness the loudness stage gave it: the seconds over the
+    // louder end's bound can fill the body, and lowering them alone would take as much
+    // from the whole as they lay over it.
+    const float loudness = wholeLoudness (s);
     applyGains (s, cut);
+    scale (s, std::pow (10.0f, (loudness - wholeLoudness (s)) / 20.0f));
     std::fprintf (stderr,
                   "[Vantelo:Stereo] Ends %.1f dB apart after the ceiling: the louder end lowered by up to %.1f dB\n",
                   ends.apart,

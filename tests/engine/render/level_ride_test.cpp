@@ -292,6 +292,9 @@ TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
                 const std::string log = stderrOf ([&] { masterStereo (c.s.signal(), SpectralProfile {}, 0, {}); });
                 EXPECT_NE (log.find ("the louder end lowered"), std::string::npos) << c.name << log;
                 EXPECT_LE (linkedOversampledTruePeak (c.s.signal()), kCeiling) << c.name;
+                // The loudness stage's level is kept: the end comes down, not the whole.
+                EXPECT_NEAR (measureChannelLoudness (c.s.left.data(), static_cast<int> (length), c.s.sampleRate), -16.0f, 0.5f)
+                    << c.name;
                 EXPECT_TRUE (allFinite (c.s.left) && allFinite (c.s.right)) << c.name;
                 break;
             }
