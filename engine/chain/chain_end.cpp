@@ -379,6 +379,7 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
     bundle.windowSizeSec = 0.35f;
     bundle.segmentDurationSec = static_cast<float> (run.n) / sr;
     bundle.wholeInput = true;
+    bundle.readsInOrder = run.host.fillsToTheEnd;
     bundle.chaos = 50;
     bundle.brightness = 0;
     bundle.threads = run.threads;
@@ -520,8 +521,8 @@ int finishChain (ChainRun& run)
     if (T > 0 && run.n > 0)
     {
         const int shortOfTarget = saturateToInt (static_cast<float> (T) * 0.95f);
-        const bool endsInATail = run.n >= shortOfTarget
-            && diesAwayBeforeTheEnd (run.work.data, std::min (run.n, T), run.sr, shortOfTarget);
+        const bool endsInATail = run.host.fillsToTheEnd
+            || (run.n >= shortOfTarget && diesAwayBeforeTheEnd (run.work.data, std::min (run.n, T), run.sr, shortOfTarget));
         if (endsInATail)
         {
             if (const auto result = stretchToTarget (run, T, targetSec))

@@ -35,6 +35,10 @@ struct ChainHost
     /** The input's working gain: a quiet take starts the chain at the level it is made
         for (1 leaves the input as it is). */
     float inputGain = 1.0f;
+    /** The output's sound must reach its closing fade: whatever its length, a tail that
+        dies away is cut and what comes before it stretched to the target. Set when the
+        output as it was made played seconds of near-silence ahead of that fade. */
+    bool fillsToTheEnd = false;
 };
 
 /** One channel's chain and how to draw its parameters. */

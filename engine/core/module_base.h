@@ -28,6 +28,10 @@ struct ModuleParams
     float windowSizeSec = 0.35f;
     float segmentDurationSec = 10.0f;
     bool wholeInput = false;
+    /** The stretch reads its input in order, without its slow wander: held against either
+        end of the input, the wander reads the same edge window frame after frame, and a
+        faint one (a fade, a cut tail) plays for seconds as near-silence. */
+    bool readsInOrder = false;
     int chaos = 50;
     int brightness = 0;
     std::unordered_map<std::string, float> values;

@@ -29,7 +29,8 @@ void VanteloEngineImpl::recordResolved (const std::string& module, const std::un
 
 int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int chaos, int brightnessValue,
                                    const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
-                                   EngineProgressCallback progress, void* userData, int ch, bool clearsResolvedParams)
+                                   EngineProgressCallback progress, void* userData, int ch, bool clearsResolvedParams,
+                                   bool fillsToTheEnd)
 {
     const int inputLength = inputBuffer.getNumSamples();
     if (inputLength == 0 || inputBuffer.getNumChannels() == 0)
@@ -52,7 +53,8 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
                      [this, ch] (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial) {
                          recordResolved (module, values, ch, spatial);
                      },
-                     workingGain };
+                     workingGain,
+                     fillsToTheEnd };
     return runChain (host, { chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData, ch });
 }
 } // namespace vantelo

@@ -20,6 +20,20 @@ namespace vantelo
 {
 namespace
 {
+/** A second run's progress, shown in the last steps before the end rather than from the
+    start again. */
+struct HeldProgress
+{
+    EngineProgressCallback progress;
+    void* userData;
+};
+
+void lastSteps (float fraction, const char* stage, void* held)
+{
+    const auto* h = static_cast<const HeldProgress*> (held);
+    h->progress (0.95f + 0.04f * std::clamp (fraction, 0.0f, 1.0f), stage, h->userData);
+}
+
 std::vector<std::string> chainFrom (const char** moduleIds, int moduleCount)
 {
     std::vector<std::string> chain;
@@ -178,24 +192,23 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     int result;
     if (numChannels <= 1)
     {
-        // A one-channel generation sizes the output for itself: an earlier, longer
-        // result must not survive behind the new one.
-        outputBuffer.release();
-        // One channel has no loudness stage to make up what the chain's level checks
-        // take from a quiet take: the chain starts at the working level, as in stereo.
-        workingGain = workingLevelGain (inputBuffer.getReadPointer (0), nullptr, inputBuffer.getNumSamples());
-        result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0);
-        if (result == VANTELO_OK)
-            result = failIfSoundLost();
-        if (result == VANTELO_OK)
+        result = renderMono (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, false);
+        // Only here is the level final, so only here can a dying tail be heard for what it
+        // is: a delay's or a reverb's echoes carried on after the sound, seconds under
+        // -60 dBFS ahead of the closing fade. The same run is made again with its sound
+        // stretched up to the fade (the chain is seeded, so all else comes out as before);
+        // the stretch's own fade-out covers what may still be left.
+        if (result == VANTELO_OK
+            && silentTailAheadOfFade (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, kEndFadeSeconds).grownFadeOut
+                > 0)
         {
-            // No limiter or loudness stage follows on this road: the ride keeps its own peaks
-            // at the ceiling and its own level.
-            rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate }, { false, true, true });
-            raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
-            // Only here is the level final: the ride may have lifted a dying tail, or left it.
-            fadeOutOverSilentTail (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, kEndFadeSeconds);
+            std::fprintf (stderr, "[Vantelo:Chain] The sound died away before the closing fade: made again up to it\n");
+            HeldProgress held { progress, userData };
+            result = renderMono (
+                chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress != nullptr ? lastSteps : nullptr, &held, true);
         }
+        if (result == VANTELO_OK)
+            fadeOutOverSilentTail (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, kEndFadeSeconds);
     }
     else
         result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
@@ -203,6 +216,29 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     // no temporary files of a file-backed buffer.
     if (result == VANTELO_GENERATE_CANCELLED || result == VANTELO_GENERATE_SILENT)
         outputBuffer.release();
+    return result;
+}
+
+int VanteloEngineImpl::renderMono (const std::vector<std::string>& chain, int chaos, int brightnessValue,
+                                   const ParamRangeMap& ranges, float minutes, uint64_t rngSeed, EngineProgressCallback progress,
+                                   void* userData, bool fillsToTheEnd)
+{
+    // A one-channel generation sizes the output for itself: an earlier, longer result
+    // must not survive behind the new one.
+    outputBuffer.release();
+    // One channel has no loudness stage to make up what the chain's level checks take
+    // from a quiet take: the chain starts at the working level, as in stereo.
+    workingGain = workingLevelGain (inputBuffer.getReadPointer (0), nullptr, inputBuffer.getNumSamples());
+    int result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0, true, fillsToTheEnd);
+    if (result == VANTELO_OK)
+        result = failIfSoundLost();
+    if (result == VANTELO_OK)
+    {
+        // No limiter or loudness stage follows on this road: the ride keeps its own peaks
+        // at the ceiling and its own level.
+        rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate }, { false, true, true });
+        raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
+    }
     return result;
 }
 

@@ -75,7 +75,7 @@ public:
         the resolved-parameter list first. 0, -1 no input, -3 cancelled, -9 no memory. */
     int applyChain (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
                     float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData, int ch,
-                    bool clearsResolvedParams = true);
+                    bool clearsResolvedParams = true, bool fillsToTheEnd = false);
 
     /** Runs every channel of a stereo input and masters the result. */
     int applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
@@ -102,6 +102,10 @@ private:
     int failIfSoundLost() const;
     int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness, float minutes,
                         uint64_t seed, EngineProgressCallback progress, void* userData);
+    /** A one-channel result, made and levelled into a fresh output; fillsToTheEnd as the
+        chain host's. 0, -3, -9 or VANTELO_GENERATE_SILENT. */
+    int renderMono (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges, float minutes,
+                    uint64_t seed, EngineProgressCallback progress, void* userData, bool fillsToTheEnd);
     void measureInputProfile();
     void beginGeneration (int brightnessValue, EngineProgressCallback progress, void* userData);
     /** Maps the output for every channel; false (and no output) when a channel failed. */

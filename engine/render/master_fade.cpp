@@ -141,33 +141,43 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
                   static_cast<double> (fo) / sr);
 }
 
-int fadeOutOverSilentTail (float* x, int n, int sampleRate, float fadeOutSeconds)
+SilentTail silentTailAheadOfFade (const float* x, int n, int sampleRate, float fadeOutSeconds)
 {
     const int B = std::max (sampleRate, 1);
     const int N = n / B;
     if (x == nullptr || N <= 8)
-        return 0;
+        return {};
     const int fade = std::min (n / 4, static_cast<int> (std::min (fadeOutSeconds * static_cast<float> (B), 2.0e9f)));
     // The missing channel counts as silence: one pass, then the levels as the channel's own.
-    std::vector<float> levels = blockLevels ({ x, nullptr, n, B }, B, N);
+    // Read only: the signal type carries writable channels for the stages that write.
+    std::vector<float> levels = blockLevels ({ const_cast<float*> (x), nullptr, n, B }, B, N);
     for (float& l : levels)
         l *= std::sqrt (2.0f);
     const int bodyEnd = loudBodyEnd (levels);
     const int grown = grownFadeOut (levels, n, B, fade);
     if (bodyEnd < 0 || grown <= fade)
-        return 0;
+        return {};
     // A tail still audible ahead of the fade is the sound's own and keeps its level.
     const int w = std::max (1, B / 10);
-    const int silentWindows = longestSilentRun (x, std::min (n, bodyEnd * B), n - fade, w);
-    if (static_cast<int64_t> (silentWindows) * w < static_cast<int64_t> (5) * B)
+    const int64_t silent = static_cast<int64_t> (longestSilentRun (x, std::min (n, bodyEnd * B), n - fade, w)) * w;
+    if (silent < static_cast<int64_t> (5) * B)
+        return {};
+    return { grown, static_cast<int> (silent) };
+}
+
+int fadeOutOverSilentTail (float* x, int n, int sampleRate, float fadeOutSeconds)
+{
+    const SilentTail tail = silentTailAheadOfFade (x, n, sampleRate, fadeOutSeconds);
+    const int grown = tail.grownFadeOut;
+    if (grown == 0)
         return 0;
     // The fade already there stays under the new one: its last samples only sink further.
     for (int j = 0; j < grown; ++j)
         x[n - 1 - j] *= sigmoidFade (j, grown);
     std::fprintf (stderr,
                   "[Vantelo:Chain] Mono fade-out grown over a silent tail: %.2fs (%.1fs under -60 dBFS)\n",
-                  static_cast<double> (grown) / B,
-                  static_cast<double> (silentWindows) * w / B);
+                  static_cast<double> (grown) / std::max (sampleRate, 1),
+                  static_cast<double> (tail.silentSamples) / std::max (sampleRate, 1));
     return grown;
 }
 } // namespace vantelo

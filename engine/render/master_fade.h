@@ -25,6 +25,17 @@ int grownFadeOut (const std::vector<float>& levels, int n, int B, int fadeOut);
 /** Stage 9: sigmoid fades at both ends; the fade-out grows to cover a quiet tail. */
 void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutSeconds);
 
+/** Where a finished one-channel result of n samples, which ends in a sigmoid fade of
+    fadeOutSeconds, holds 5 s or more under -60 dBFS in the quiet tail after its body and
+    ahead of that fade: the dying echoes of a delay or a reverb, which play as a near-silent
+    stretch at the level the result finished at. */
+struct SilentTail
+{
+    int grownFadeOut = 0; // the master fade's length over that tail, in samples; 0: no such tail
+    int silentSamples = 0; // the longest run under -60 dBFS in it
+};
+SilentTail silentTailAheadOfFade (const float* x, int n, int sampleRate, float fadeOutSeconds);
+
 /** The closing fade of a finished one-channel result of n samples, which already ends in
     a sigmoid fade of fadeOutSeconds, grown as the master fade's over a quiet tail, but only
     where that tail holds 5 s or more under -60 dBFS ahead of the fade: the dying echoes of

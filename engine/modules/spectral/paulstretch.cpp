@@ -421,13 +421,14 @@ class FramePlan
 public:
     static constexpr int kSlots = 3;
 
-    FramePlan (const float* input, int n, int sampleRate, int N, int hop, int numFrames, int frameCount, FastMt19937& phaseRng)
+    FramePlan (const float* input, int n, int sampleRate, int N, int hop, int numFrames, int frameCount, float wanderShare,
+               FastMt19937& phaseRng)
         : rng (phaseRng),
           wander (phaseRng),
           numBins (N / 2 + 1),
           padded (static_cast<size_t> ((numBins + 3) / 4 * 4)),
           maxStart (n - N),
-          amplitude (0.3f * static_cast<float> (maxStart)),
+          amplitude (wanderShare * static_cast<float> (maxStart)),
           // A frame that would read a pause, a fade-in or a decayed tail reads the nearest
           // sound instead: stretched, it would become seconds of near-silence. Heard
           // frames keep their place, and no draw depends on the move.
@@ -582,6 +583,7 @@ bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, 
             stretch = std::min (stretch, c);
     }
     core.effectiveStretch = stretch;
+    core.wander = params.readsInOrder ? 0.0f : 0.3f;
 
     const int N = windowHearingSound (input, n, sampleRate, chooseWindowSize (sampleRate, params.windowSizeSec, stretch, n));
     if (n >= N && n <= std::numeric_limits<int>::max() - N && soundOnlyAtWindowEdges (input, n, sampleRate, N))
@@ -632,7 +634,7 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
     // draws would come from the private phase generator only, so they change nothing heard.
     const int64_t fitting = outputLimit >= N ? (static_cast<int64_t> (outputLimit) - N) / outputHop + 1 : 0;
     const int frames = static_cast<int> (std::clamp<int64_t> (fitting, 0, numFrames));
-    FramePlan plan (input, n, sampleRate, N, inputHop, numFrames, frames, phaseRng);
+    FramePlan plan (input, n, sampleRate, N, inputHop, numFrames, frames, core.wander, phaseRng);
     const int chunkFrames = plan.framesPerChunk(), chunkCount = plan.chunks();
 
     auto reportFrame = [&] (int k) {

@@ -26,6 +26,7 @@ public:
         int outputLength = 0; // numFrames * outputHop + N
         std::vector<float> window; // periodic Hann, N values
         float effectiveStretch = 1.0f;
+        float wander = 0.3f; // how far the read position wanders, as a share of the input
     };
 
     /** Shortens the read hop so that the frames fill a buffer of capacity samples when

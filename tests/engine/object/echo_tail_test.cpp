@@ -1,6 +1,7 @@
-// A one-channel result whose delay or reverb left only dying echoes before its end: the
-// closing fade grows over them, as the stereo master fade's does over a quiet tail, and
-// only there.
+// A one-channel result whose delay or reverb left only dying echoes before its end: it is
+// made again with its sound stretched up to the closing fade, and what may still be left
+// of such a tail lies under a fade grown over it, as the stereo master fade grows over a
+// quiet tail, and only there.
 
 #include "engine/render/mastering_test_support.h"
 #include "engine/support/engine_test_util.h"
@@ -100,11 +101,13 @@ TEST (MonoEchoTail, TheFadeOutGrowsOnlyOverATailThatSitsUnderMinus60dBFS)
     }
 }
 
-TEST (MonoEchoTail, ANoiseBurstThroughSpatialEchoesHasNoNearSilentStretchBeforeItsFade)
+TEST (MonoEchoTail, ANoiseBurstThroughSpatialEchoesSoundsUpToItsClosingFade)
 {
     // A 1.4-s noise burst in the spatial style at these seeds: the delay carried the chain
-    // output to about half the target, the tail trim kept most of its dying echoes, and
-    // the correction stretched them to 5.5-5.7 s under -60 dBFS ahead of the 3.5-s fade.
+    // output to about two thirds of the target, and the correction's read wander, held
+    // against the end of what the tail trim kept, read its faint last window for seconds:
+    // 5.5-5.7 s under -60 dBFS ahead of the 3.5-s fade. Made again with the sound read in
+    // order, the result sounds up to that fade, with no fade grown over a hole.
     if (! havePaulstretch())
         GTEST_SKIP() << "no paulstretch module";
     const int rate = 48000;
@@ -129,6 +132,10 @@ TEST (MonoEchoTail, ANoiseBurstThroughSpatialEchoesHasNoNearSilentStretchBeforeI
     for (const Seed s : { Seed { 66, -42, 90, 4221888579u }, Seed { 67, -86, 73, 2904197448u } })
     {
         int rc = -1;
+        std::vector<float> fractions;
+        const auto collect = [] (float fraction, const char*, void* to) {
+            static_cast<std::vector<float>*> (to)->push_back (fraction);
+        };
         const std::string log = mastering_test::stderrOf ([&] {
             rc = vantelo_generate (engine,
                                    "spatial",
@@ -138,20 +145,20 @@ TEST (MonoEchoTail, ANoiseBurstThroughSpatialEchoesHasNoNearSilentStretchBeforeI
                                    s.intensity,
                                    1.0f,
                                    vantelo_encode_seed (s.chaos, s.brightness, s.intensity, s.seed),
-                                   nullptr,
-                                   nullptr);
+                                   collect,
+                                   &fractions);
         });
         ASSERT_EQ (rc, 0) << s.seed;
         const auto x = outputChannel (engine, 0);
         ASSERT_EQ (x.size(), static_cast<size_t> (60 * rate));
-        // Where the closing fade begins: 3.5 s before the end, or earlier where it grew.
-        double fadeOut = 3.5;
-        const std::string grown = "Mono fade-out grown over a silent tail: ";
-        if (const size_t at = log.find (grown); at != std::string::npos)
-            fadeOut = std::stod (log.substr (at + grown.size()));
-        EXPECT_LT (
-            longestRunUnderMinus60 (x, rate, static_cast<size_t> (3.5 * rate), x.size() - static_cast<size_t> (fadeOut * rate)), 5.0)
-            << s.seed;
+        EXPECT_NE (log.find ("made again up to it"), std::string::npos) << s.seed;
+        EXPECT_EQ (log.find ("Mono fade-out grown over a silent tail"), std::string::npos) << s.seed;
+        const size_t fade = static_cast<size_t> (3.5 * rate);
+        EXPECT_LT (longestRunUnderMinus60 (x, rate, fade, x.size() - fade), 1.0) << s.seed;
+        // The second run's progress stays in the last steps: it does not start over.
+        const auto done = std::find_if (fractions.begin(), fractions.end(), [] (float f) { return f >= 0.95f; });
+        ASSERT_NE (done, fractions.end()) << s.seed;
+        EXPECT_TRUE (std::all_of (done, fractions.end(), [] (float f) { return f >= 0.95f && f <= 1.0f; })) << s.seed;
         vantelo_clear_output_buffer (engine);
     }
 }

@@ -806,3 +806,50 @@ TEST (PaulstretchOutput, AOneShotAboutOneWindowLongIsReadWhereItSounds)
         EXPECT_GT (db, -12.0) << what;
     }
 }
+
+TEST (PaulstretchOutput, ReadingInOrderHoldsNoFaintEdgeOfTheInput)
+{
+    // A duration correction stretches a finished chain output a little: a fade-in at its
+    // start, a cut tail dying away at its end. The slow read wander, held against either
+    // end, reads that edge frame after frame for seconds; read in order, each edge lasts
+    // about as long as the stretch makes it.
+    const int sr = 8000, n = 20 * sr;
+    std::vector<float> input = sine (n, sr, 0.1f);
+    for (int i = 0; i < sr / 2; ++i)
+        input[(size_t) i] *= static_cast<float> (i) / static_cast<float> (sr / 2);
+    for (int i = 18 * sr; i < n; ++i) // 25 dB down over the last 2 s: faint, still sound
+        input[(size_t) i] *= std::pow (10.0f, -25.0f / 20.0f * static_cast<float> (i - 18 * sr) / static_cast<float> (2 * sr));
+    const int capacity = n * 7 / 5;
+    // Seconds of the output, in half-second blocks, more than 12 dB under the input's body.
+    const auto faintSeconds = [&] (const std::vector<float>& out) {
+        int faint = 0;
+        for (int b = 0; b + sr / 2 <= capacity; b += sr / 2)
+        {
+            double e = 0.0;
+            for (int i = b; i < b + sr / 2; ++i)
+                e += (double) out[(size_t) i] * out[(size_t) i];
+            faint += std::sqrt (e / (sr / 2)) < 0.0707 / 4.0 ? 1 : 0;
+        }
+        return faint * 0.5;
+    };
+    double longestWandering = 0.0;
+    for (int seed = 1; seed <= 12; ++seed)
+    {
+        for (const bool inOrder : { true, false })
+        {
+            PaulstretchModule module;
+            ModuleParams params = stretchParams (1.4f, true);
+            params.readsInOrder = inOrder;
+            params.values["phase_seed"] = static_cast<float> (seed);
+            std::vector<float> out ((size_t) capacity, 0.0f);
+            Rng rng (3);
+            ASSERT_EQ (module.processInto (out.data(), capacity, input.data(), n, sr, params, rng, {}), capacity);
+            const double faint = faintSeconds (out);
+            if (inOrder) // the faint last second and the fade-in, stretched, and a window's ramp at each end
+                EXPECT_LE (faint, 4.0) << seed;
+            else
+                longestWandering = std::max (longestWandering, faint);
+        }
+    }
+    EXPECT_GE (longestWandering, 5.5); // the edges the wander holds, which reading in order mends
+}
