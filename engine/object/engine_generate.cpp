@@ -197,7 +197,7 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
         // is: a delay's or a reverb's echoes carried on after the sound, seconds under
         // -60 dBFS ahead of the closing fade. The same run is made again with its sound
         // stretched up to the fade (the chain is seeded, so all else comes out as before);
-        // the stretch's own fade-out covers what may still be left.
+        // a fade-out grown over the tail covers what may still be left of it.
         if (result == VANTELO_OK
             && silentTailAheadOfFade (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, kEndFadeSeconds).grownFadeOut
                 > 0)
@@ -206,9 +206,9 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
             HeldProgress held { progress, userData };
             result = renderMono (
                 chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress != nullptr ? lastSteps : nullptr, &held, true);
+            if (result == VANTELO_OK)
+                fadeOutOverSilentTail (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, kEndFadeSeconds);
         }
-        if (result == VANTELO_OK)
-            fadeOutOverSilentTail (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, kEndFadeSeconds);
     }
     else
         result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
