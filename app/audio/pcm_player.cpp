@@ -23,6 +23,8 @@ Uint16 periodFrames (int sampleRate)
         frames *= 2;
     return Uint16 (frames);
 }
+
+constexpr const char* kNoOutput = "no sound output could be opened";
 } // namespace
 
 struct PcmPlayer::Impl
@@ -31,7 +33,7 @@ struct PcmPlayer::Impl
     SDL_AudioDeviceID device = 0;
     bool deviceReady = false;
     bool deviceStarted = false;
-    std::string outputFailure; // why the last device could not be opened
+    std::string outputFailure; // why the last audio found no device to play on
     DecodedAudio owned;
     PcmRenderer renderer;
 
@@ -51,7 +53,7 @@ struct PcmPlayer::Impl
         outputFailure.clear();
         if (! output.available())
         {
-            outputFailure = "there is no sound output";
+            outputFailure = kNoOutput;
             return false;
         }
         SDL_AudioSpec want {};
@@ -66,8 +68,9 @@ struct PcmPlayer::Impl
         device = SDL_OpenAudioDevice (nullptr, 0, &want, &have, 0);
         if (device == 0)
         {
-            // The audio itself was fine: the user must learn that the output is what failed.
-            outputFailure = std::string ("the sound output could not be opened (") + SDL_GetError() + ")";
+            // The audio itself was fine: the user must learn that the output is what failed
+            // (in a line the one-line banner holds; the back end's own words go to the log).
+            outputFailure = kNoOutput;
             std::fprintf (stderr, "[Vantelo] Could not open the sound output: %s\n", SDL_GetError());
             return false;
         }

@@ -192,7 +192,7 @@ TEST_F (ConcernsAlone, PlaybackOfAFileThatCannotBeDecodedSaysSoAndPlaysNothing)
 TEST_F (ConcernsAlone, PlaybackWithNoSoundOutputSaysWhyAndKeepsTheResultPlayable)
 {
     // Audio that decoded well but found no output to play on: the message says that the
-    // output failed, in its own words, and the result is not given up for lost.
+    // output failed, and the result is not given up for lost.
     const std::string wav = soundfiles::tone ("alone-no-output", "wav", 48000, 1, 1.0);
     ASSERT_FALSE (wav.empty());
     setenv ("SDL_AUDIODRIVER", "disk", 1);
@@ -201,10 +201,7 @@ TEST_F (ConcernsAlone, PlaybackWithNoSoundOutputSaysWhyAndKeepsTheResultPlayable
     results->insert (0, resultRow ("tone"), wav, nullptr);
     window->invoke_play_clicked (0);
     ASSERT_TRUE (processEventsUntil ([&] { return window->get_loading_result_index() == -1; }, 10000));
-    const std::string message = shared->errorMessage().toStdString();
-    const std::string prefix = "Failed to load audio: the sound output could not be opened (";
-    EXPECT_EQ (message.rfind (prefix, 0), 0u) << message;
-    EXPECT_GT (message.size(), prefix.size() + 1) << message;
+    EXPECT_EQ (shared->errorMessage(), "Failed to load audio: no sound output could be opened");
     EXPECT_EQ (window->get_playing_index(), -1);
     EXPECT_EQ (results->lostReason (0), "");
 

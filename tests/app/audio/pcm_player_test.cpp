@@ -128,10 +128,7 @@ TEST (PcmPlayer, AnOutputThatCannotOpenSaysWhyAndBadAudioIsNotBlamedOnIt)
         PcmPlayer player;
         EXPECT_FALSE (player.initPlanar ({ samples.data() }, 4800, 1, 48000));
         EXPECT_FALSE (player.isActive());
-        const std::string why = player.outputFailure();
-        const std::string prefix = "the sound output could not be opened (";
-        EXPECT_EQ (why.rfind (prefix, 0), 0u) << why;
-        EXPECT_GT (why.size(), prefix.size() + 1) << why; // the back end's own words follow
+        EXPECT_EQ (player.outputFailure(), "no sound output could be opened");
         // Unusable audio is the audio's fault, not the output's.
         EXPECT_FALSE (player.initPlanar ({ samples.data() }, 0, 1, 48000));
         EXPECT_EQ (player.outputFailure(), "");
