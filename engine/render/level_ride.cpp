@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@ constexpr int kSmoothSeconds = 3; // the boost moves over this many seconds at t
 // leaves it.
 constexpr float kEndSeconds = 15.0f;
 constexpr int kLoweringPasses = 3; // how often the bound on a louder end comes down again
+constexpr double kMeterSlackDb = 0.1;
 
 /** The gain at sample i: straight between the centres of neighbouring seconds. */
 float gainAt (const std::vector<float>& gains, int B, int i) noexcept
@@ -59,18 +61,21 @@ double spanPower (const StereoSignal& s, int from, int to, const std::vector<flo
 }
 
 /** K-weighted loudness of samples [from, to) of the channels present, each sample times
-    its gain when gains are given, the channels' powers summed as a meter of a stereo
-    signal sums them. */
+    its gain when gains are given, read as a meter of a stereo signal reads it. */
 double spanLoudness (const StereoSignal& s, int from, int to, const std::vector<float>& gains)
 {
-    std::vector<float> y (static_cast<size_t> (std::max (0, to - from)));
-    double power = 0.0;
+    const size_t length = static_cast<size_t> (std::max (0, to - from));
+    std::vector<float> y[2];
+    const float* channels[2] = {};
+    int count = 0;
     forEachChannel (s, [&] (float* x) {
+        std::vector<float>& c = y[count];
+        c.resize (length);
         for (int i = from; i < to; ++i)
-            y[static_cast<size_t> (i - from)] = gains.empty() ? x[i] : x[i] * gainAt (gains, s.sampleRate, i);
-        power += std::pow (10.0, static_cast<double> (measureChannelLoudness (y.data(), to - from, s.sampleRate)) / 10.0);
+            c[static_cast<size_t> (i - from)] = gains.empty() ? x[i] : x[i] * gainAt (gains, s.sampleRate, i);
+        channels[count++] = c.data();
     });
-    return 10.0 * std::log10 (std::max (power, 1e-20));
+    return measureLinkedLoudness (channels, count, to - from, s.sampleRate);
 }
 
 /** The first and the last seconds inside the fades: their powers in dB, how far apart
@@ -192,7 +197,7 @@ struct RideFrame
 std::vector<float> lowerLouderEnd (const RideFrame& f, const std::vector<float>& gains, const RideEnds& raised, int to,
                                    double target, bool keepLevel, double& lowered)
 {
-    const double level = spanPower (f.s, 0, f.s.numSamples, gains);
+    const double level = keepLevel ? spanPower (f.s, 0, f.s.numSamples, gains) : 0.0;
     // A 15-s end is a mean of loud and quiet seconds, each lowered by its own level: the
     // bound on the louder end's power comes down by what the ends still lie over the
     // target, a few times at the most, and never under the quieter end itself.
@@ -216,13 +221,20 @@ std::vector<float> lowerLouderEnd (const RideFrame& f, const std::vector<float>&
     }
     return cut;
 }
-} // namespace
 
-float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
+/** The frame a ride reads a result through, with where its body and its ends stop;
+    empty where the body is too short to ride. */
+struct RideSetup
+{
+    RideFrame frame;
+    int last, endsLast, stretch;
+};
+
+std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits)
 {
     const int n = s.numSamples, sr = s.sampleRate;
     if (! present (s) || sr <= 0)
-        return 0.0f;
+        return std::nullopt;
     const int B = sr, N = n / B;
     // The fades: 3.5 s (a quarter of the length at most) at the start, and at the end as
     // much, or the quiet tail after the body when the fade-out grows over it.
@@ -230,7 +242,7 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     const int first = (fade + B - 1) / B;
     int last = (n - fade) / B, bodyTo = n - fade;
     if (last - first < 3 * kLocalSeconds)
-        return 0.0f;
+        return std::nullopt;
     const std::vector<float> levels = blockLevels (s, B, N);
     // The ends are judged up to where the closing fade starts: a fade grown over a long
     // quiet tail covers 30 % of the result at the most, and leaves the start of that tail
@@ -249,16 +261,60 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     }
     const int stretch = std::min (kLongestStretchSeconds, (last - first) / 3);
     if (stretch < kLocalSeconds)
-        return 0.0f;
+        return std::nullopt;
 
     const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (endsTo - fade) / 2);
-    RideFrame frame {
-        s, B, N, fade, first, endsTo, endLength, limits.levelIsFinal, std::vector<double> (static_cast<size_t> (N) + 1, 0.0)
+    RideSetup setup {
+        RideFrame {
+            s, B, N, fade, first, endsTo, endLength, limits.levelIsFinal, std::vector<double> (static_cast<size_t> (N) + 1, 0.0) },
+        last,
+        endsLast,
+        stretch
     };
-    std::vector<double>& prefix = frame.prefix;
+    std::vector<double>& prefix = setup.frame.prefix;
     for (int j = 0; j < N; ++j)
         prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)]
             + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
+    return setup;
+}
+
+/** How far apart the ends may lie by our reading before they are brought together: where
+    the level is final, other meters read it, and their K-weighting, gating and blocks set
+    the ends up to kMeterSlackDb further apart than ours does (a tenth of a dB on results
+    whose ends lie 10-12 dB apart). */
+double endsLine (RideLimits limits) noexcept
+{
+    return limits.levelIsFinal ? kEndsApartDb - kMeterSlackDb : kEndsApartDb;
+}
+
+/** Loudness of the whole of the channels present, read together. */
+float wholeLoudness (const StereoSignal& s)
+{
+    const float* channels[2] = {};
+    int count = 0;
+    forEachChannel (s, [&] (float* x) { channels[count++] = x; });
+    return measureLinkedLoudness (channels, count, s.numSamples, s.sampleRate);
+}
+
+/** Each sample of the channels present times its gain. */
+void applyGains (const StereoSignal& s, const std::vector<float>& gains)
+{
+    forEachChannel (s, [&] (float* x) {
+        for (int i = 0; i < s.numSamples; ++i)
+            x[i] *= gainAt (gains, s.sampleRate, i);
+    });
+}
+} // namespace
+
+float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
+{
+    std::optional<RideSetup> setup = rideSetup (s, limits);
+    if (! setup)
+        return 0.0f;
+    const RideFrame& frame = setup->frame;
+    const std::vector<double>& prefix = frame.prefix;
+    const int n = s.numSamples, B = frame.B, N = frame.N, first = frame.first, last = setup->last, endsLast = setup->endsLast,
+              stretch = setup->stretch;
     double loudest = 0.0, quietest = 1e300;
     for (int j = first; j + stretch <= last; ++j)
     {
@@ -272,7 +328,8 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     // The ends are measured from the fades themselves, to the sample.
     const RideEnds unridden = frame.endsWith ({});
     const bool buried = spreadDb > kBuriedStretchDb;
-    if (! (loudest > 0.0) || ! (buried || unridden.apart >= kEndsApartDb))
+    const double line = endsLine (limits);
+    if (! (loudest > 0.0) || ! (buried || unridden.apart >= line))
         return 0.0f;
 
     const auto held = [&] (std::vector<float> gains) {
@@ -288,7 +345,7 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
                                       : std::vector<float> (static_cast<size_t> (N), 1.0f);
     const double endsDb = (buried ? frame.endsWith (gains) : unridden).apart;
     double lowered = 0.0;
-    if (endsDb >= kEndsApartDb)
+    if (endsDb >= line)
     {
         const double endsTarget = std::max (buriedTarget, std::max (unridden.first, unridden.last) - kEndsTargetDb);
         gains = held (frame.gainsToward (endsLast, endsTarget, unbounded));
@@ -296,14 +353,11 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
         // decayed 30 dB): a raise past that would lift its noise as well, so the louder
         // end comes down to kEndsTargetDb over it instead. The loudness stage gives the
         // whole back on the stereo road; where none follows, the ride itself does.
-        if (const RideEnds raised = frame.endsWith (gains); raised.apart >= kEndsApartDb)
+        if (const RideEnds raised = frame.endsWith (gains); raised.apart >= line)
             gains = held (lowerLouderEnd (frame, gains, raised, endsLast, endsTarget, limits.levelIsFinal, lowered));
     }
 
-    forEachChannel (s, [&] (float* x) {
-        for (int i = 0; i < n; ++i)
-            x[i] *= gainAt (gains, B, i);
-    });
+    applyGains (s, gains);
     if (limits.holdCeiling && n > 3)
     {
         const float peak = linkedTruePeak (s);
@@ -323,5 +377,32 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
                   dbl (most),
                   lowerNote);
     return most;
+}
+
+float lowerEndsFarApart (const StereoSignal& s)
+{
+    const std::optional<RideSetup> setup = rideSetup (s, { true, false, true });
+    if (! setup)
+        return 0.0f;
+    const RideEnds ends = setup->frame.endsWith ({});
+    if (! (ends.apart >= endsLine ({ true, false, true })))
+        return 0.0f;
+    // No raise towards a target: the louder end only comes down.
+    double lowered = 0.0;
+    const std::vector<float> cut = lowerLouderEnd (
+        setup->frame, {}, ends, setup->endsLast, -std::numeric_limits<double>::infinity(), false, lowered);
+    if (! (lowered > 0.0))
+        return 0.0f;
+    // The whole gets back the loudness the loudness stage gave it: the seconds over the
+    // louder end's bound can fill the body, and lowering them alone would take as much
+    // from the whole as they lay over it.
+    const float loudness = wholeLoudness (s);
+    applyGains (s, cut);
+    scale (s, std::pow (10.0f, (loudness - wholeLoudness (s)) / 20.0f));
+    std::fprintf (stderr,
+                  "[Vantelo:Stereo] Ends %.1f dB apart after the ceiling: the louder end lowered by up to %.1f dB\n",
+                  ends.apart,
+                  lowered);
+    return static_cast<float> (lowered);
 }
 } // namespace vantelo

@@ -40,4 +40,11 @@ struct RideLimits
 /** Rides the channels present in place; returns the largest boost in dB, 0 when the
     result holds no buried stretch (and then not a sample is changed). */
 float rideBuriedStretches (const StereoSignal& s, RideLimits limits);
+
+/** Reads the ends again where nothing but the master fade follows (its fade-out grown over
+    a quiet tail, as the ride frames it), by power and by loudness; where they still lie
+    kEndsApartDb apart, lowers the louder end towards kEndsTargetDb over the quieter one
+    and gives the whole its loudness back. That can lift a peak: the caller holds the
+    ceiling again. Returns the largest cut in dB, 0 when not a sample was changed. */
+float lowerEndsFarApart (const StereoSignal& s);
 } // namespace vantelo

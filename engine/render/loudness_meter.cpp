@@ -158,8 +158,8 @@ private:
     float tail[3] = {};
 };
 
-/** Loudness of a short channel: the plain mean square of the K-weighted samples. */
-float shortChannelLoudness (const float* x, int n, int sr)
+/** The plain mean square of a short channel's K-weighted samples. */
+double shortChannelPower (const float* x, int n, int sr)
 {
     KWeighting k (sr);
     double sum = 0.0;
@@ -168,8 +168,23 @@ float shortChannelLoudness (const float* x, int n, int sr)
         const double y = k.process (x[i]);
         sum += y * y;
     }
-    const double mean = sum / n;
+    return sum / n;
+}
+
+/** Loudness of a short signal from its K-weighted mean square. */
+float shortLoudness (double mean)
+{
     return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
+}
+
+/** The 400 ms blocks' K-weighted mean squares of one channel of at least a block. */
+std::vector<double> channelBlockPowers (const float* x, int n, int sr, int block, CancelFlag cancel = nullptr)
+{
+    const int hop = std::max (1, static_cast<int> (sr * 0.1));
+    KWeighting k (sr);
+    int i = 0;
+    return kWeightedBlockPowers (
+        n, block, hop, [&] { return k.process (x[i++]); }, cancel);
 }
 
 /** Integrated loudness from the blocks' mean squares: an absolute gate at -70 LUFS, then
@@ -219,13 +234,33 @@ float measureChannelLoudness (const float* x, int n, int sr, CancelFlag cancel)
         return -100.0f;
     const int block = static_cast<int> (sr * 0.4);
     if (n < block || block < 1)
-        return shortChannelLoudness (x, n, sr);
-    const int hop = std::max (1, static_cast<int> (sr * 0.1));
-    KWeighting k (sr);
-    int i = 0;
-    const auto z = kWeightedBlockPowers (
-        n, block, hop, [&] { return k.process (x[i++]); }, cancel);
+        return shortLoudness (shortChannelPower (x, n, sr));
+    const auto z = channelBlockPowers (x, n, sr, block, cancel);
     return cancelRequested (cancel) ? -100.0f : gatedLoudness (z);
+}
+
+float measureLinkedLoudness (const float* const* channels, int numChannels, int n, int sr)
+{
+    if (numChannels <= 0 || n <= 0 || sr <= 0)
+        return -100.0f;
+    const int block = static_cast<int> (sr * 0.4);
+    const bool isShort = n < block || block < 1;
+    double shortPower = 0.0;
+    std::vector<double> z;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (isShort)
+            shortPower += shortChannelPower (channels[c], n, sr);
+        else if (z.empty())
+            z = channelBlockPowers (channels[c], n, sr, block);
+        else
+        {
+            const auto p = channelBlockPowers (channels[c], n, sr, block);
+            for (size_t j = 0; j < z.size(); ++j)
+                z[j] += p[j];
+        }
+    }
+    return isShort ? shortLoudness (shortPower) : gatedLoudness (z);
 }
 
 void masterLowCut (float* x, int n, int sr)

@@ -484,6 +484,10 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     readings.reset();
     if (cancelled())
         return false;
+    // The low-cut, the loudness stage, the balance trim, bass mono and the ceiling all move
+    // the ends the ride read before them: read again where only the fade is left to come.
+    if (lowerEndsFarApart (s) > 0.0f)
+        stereoFinalCeiling (s);
     flush();
     report (0.97f, "Applying fade...");
     applyMasterFade (s, kEndFadeSeconds, kEndFadeSeconds);

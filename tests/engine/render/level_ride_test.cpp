@@ -5,6 +5,7 @@
 #include "engine/render/mastering_test_support.h"
 #include "render/level_ride.h"
 #include "render/loudness_meter.h"
+#include "render/true_peak.h"
 
 using namespace vantelo;
 using namespace mastering_test;
@@ -189,17 +190,15 @@ TEST (LevelRide, HoldsTheCeilingWhereNoLimiterFollows)
 namespace
 {
 /** Levels of the first and the last 15 s before `endsTo` seconds (the closing fade's start),
-    by power and by loudness: the larger gap of the two, dB. */
+    by power and by loudness (the channels read together, as a stereo meter reads them):
+    the larger gap of the two, dB. */
 double endsApartTo (const Stereo& s, double endsTo, bool stereo)
 {
     const auto at = [&] (double seconds) { return static_cast<size_t> (seconds * s.sampleRate); };
     const size_t a = at (3.5), b = at (endsTo), w = at (15.0);
     const auto loudness = [&] (size_t from) {
-        double power = 0.0;
-        for (const auto* x : { &s.left, &s.right })
-            if (stereo || x == &s.left)
-                power += std::pow (10.0, measureChannelLoudness (x->data() + from, static_cast<int> (w), s.sampleRate) / 10.0);
-        return 10.0 * std::log10 (power);
+        const float* channels[2] = { s.left.data() + from, s.right.data() + from };
+        return static_cast<double> (measureLinkedLoudness (channels, stereo ? 2 : 1, static_cast<int> (w), s.sampleRate));
     };
     return std::max (std::abs (db (rms (s.left, a, a + w) / rms (s.left, b - w, b))), std::abs (loudness (a) - loudness (b - w)));
 }
@@ -247,29 +246,66 @@ TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
     // reads further down still (a mono result: nothing but a raise follows the ride).
     std::vector<double> dullEnd (100, -20.0);
     std::fill (dullEnd.begin() + 50, dullEnd.end(), -31.0);
+    // A start of deep rumble (30 Hz) over faint noise, as loud as the rest by power: the
+    // ride sees nothing to do, then the mastering's low-cut takes the rumble and leaves
+    // that end 13 dB under the other. A stereo result, read again after the ceiling.
+    Stereo rumbleStart = secondsAtRate (std::vector<double> (120, -20.0), 8000);
+    for (auto* x : { &rumbleStart.left, &rumbleStart.right })
+        for (size_t i = 0; i < 30 * 8000; ++i)
+            (*x)[i] = static_cast<float> ((*x)[i] * std::pow (10.0, -16.0 / 20.0)
+                                          + std::pow (10.0, -19.0 / 20.0) * std::sqrt (2.0)
+                                              * std::sin (2.0 * M_PI * 30.0 * i / 8000.0));
+    enum class Road
+    {
+        mono, // the ride where the level is final
+        stereoRide, // the ride ahead of the mastering
+        mastered, // the whole stereo mastering
+    };
     struct Case
     {
         const char* name;
         Stereo s;
-        bool stereo;
+        Road road;
         double endsTo; // where the closing fade starts, s
     };
     std::vector<Case> cases;
-    cases.push_back ({ "deep tail, mono", secondsAt (deepTail), false, 176.5 });
-    cases.push_back ({ "tail past the fade's reach", secondsAt (longTail), true, 126.0 });
-    cases.push_back ({ "dull end, mono", secondsAtRate (dullEnd, 8000, 50), false, 96.5 });
+    cases.push_back ({ "deep tail, mono", secondsAt (deepTail), Road::mono, 176.5 });
+    cases.push_back ({ "tail past the fade's reach", secondsAt (longTail), Road::stereoRide, 126.0 });
+    cases.push_back ({ "dull end, mono", secondsAtRate (dullEnd, 8000, 50), Road::mono, 96.5 });
+    cases.push_back ({ "rumble the low-cut takes, mastered", rumbleStart, Road::mastered, 116.5 });
     for (Case& c : cases)
     {
-        ASSERT_GE (endsApartTo (c.s, c.endsTo, c.stereo), 12.0) << c.name;
+        const bool stereo = c.road != Road::mono;
+        if (c.road == Road::mastered) // far apart only once mastered
+            ASSERT_LT (endsApartTo (c.s, c.endsTo, stereo), 10.0) << c.name;
+        else
+            ASSERT_GE (endsApartTo (c.s, c.endsTo, stereo), 12.0) << c.name;
         const double stepBefore = largestStep (c.s.left), levelBefore = rms (c.s.left);
-        const StereoSignal mono { c.s.left.data(), nullptr, static_cast<int> (c.s.left.size()), c.s.sampleRate };
-        EXPECT_GT (c.stereo ? rideBuriedStretches (c.s.signal(), { true, false })
-                            : rideBuriedStretches (mono, { false, true, true }),
-                   0.0f)
-            << c.name;
-        EXPECT_LT (endsApartTo (c.s, c.endsTo, c.stereo), 12.0) << c.name;
-        EXPECT_LE (largestStep (c.s.left), stepBefore + 0.5) << c.name;
-        if (! c.stereo)
+        const size_t length = c.s.left.size();
+        const StereoSignal mono { c.s.left.data(), nullptr, static_cast<int> (length), c.s.sampleRate };
+        switch (c.road)
+        {
+            case Road::mono: EXPECT_GT (rideBuriedStretches (mono, { false, true, true }), 0.0f) << c.name; break;
+            case Road::stereoRide: EXPECT_GT (rideBuriedStretches (c.s.signal(), { true, false }), 0.0f) << c.name; break;
+            case Road::mastered:
+            {
+                const std::string log = stderrOf ([&] { masterStereo (c.s.signal(), SpectralProfile {}, 0, {}); });
+                EXPECT_NE (log.find ("the louder end lowered"), std::string::npos) << c.name << log;
+                EXPECT_LE (linkedOversampledTruePeak (c.s.signal()), kCeiling) << c.name;
+                // The loudness stage's level is kept: the end comes down, not the whole.
+                EXPECT_NEAR (measureChannelLoudness (c.s.left.data(), static_cast<int> (length), c.s.sampleRate), -16.0f, 0.5f)
+                    << c.name;
+                EXPECT_TRUE (allFinite (c.s.left) && allFinite (c.s.right)) << c.name;
+                break;
+            }
+        }
+        EXPECT_LT (endsApartTo (c.s, c.endsTo, stereo), 12.0) << c.name;
+        EXPECT_EQ (c.s.left.size(), length) << c.name;
+        if (c.road != Road::mastered) // the mastering's low-cut steps on its own
+        {
+            EXPECT_LE (largestStep (c.s.left), stepBefore + 0.5) << c.name;
+        }
+        if (c.road == Road::mono)
         {
             EXPECT_GE (rms (c.s.left), levelBefore) << c.name;
             EXPECT_LE (peakOf (c.s.left), kCeiling) << c.name;

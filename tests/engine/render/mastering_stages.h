@@ -4,6 +4,7 @@
 // mastering tests and the mastering benchmark.
 
 #include "render/dc_offset.h"
+#include "render/level_ride.h"
 #include "render/mastering.h"
 #include "render/spectral_balance.h"
 
@@ -20,6 +21,8 @@ inline void masterStageByStage (const vantelo::StereoSignal& s, const vantelo::S
     stereoBalanceTrim (s);
     stereoBassMono (s);
     stereoFinalCeiling (s);
+    if (lowerEndsFarApart (s) > 0.0f)
+        stereoFinalCeiling (s);
     applyMasterFade (s, 3.5f, 3.5f);
     if (removeMasterDc (s))
         stereoFinalCeiling (s);

@@ -50,6 +50,52 @@ TEST (MasterLoudness, MeasuresGatedKWeightedLoudness)
     EXPECT_NEAR (measureChannelLoudness (mixed.data(), 48000 * 4, 48000), -23.26f, 1.0f);
 }
 
+TEST (MasterLoudness, ReadsChannelsTogetherAsAStereoMeterDoes)
+{
+    // A 1 kHz sine reads -23.26 LUFS at amplitude 0.1. One channel reads as the channel
+    // meter; two equal ones 3 dB louder; and where one channel is loud for a second and
+    // faint around it while the other holds a middle level, the gates see the channels'
+    // sum: every block passes, where the loud channel gated on its own would drop all
+    // but its loud second and read 8 dB louder. Shorter than a block, the channels'
+    // powers are summed over all their samples.
+    const int rate = 48000, n = 10 * rate;
+    const auto at = [] (double lufs) { return 0.1 * std::pow (10.0, (lufs + 23.26) / 20.0); };
+    const auto power = [] (double lufs) { return std::pow (10.0, lufs / 10.0); };
+    auto burst = sine (n, rate, 1000.0, at (-20.0));
+    for (int i = 0; i < n; ++i)
+        if (i < 4 * rate || i >= 5 * rate)
+            burst[static_cast<size_t> (i)] *= static_cast<float> (at (-45.0) / at (-20.0));
+    const auto middle = sine (n, rate, 1000.0, at (-33.0)), tone = sine (n, rate, 1000.0, 0.1);
+    struct Case
+    {
+        const char* name;
+        const std::vector<float>&left, &right;
+        int channels;
+        double whole, quarterSecond; // expected LUFS
+    };
+    const Case cases[] = {
+        { "one channel",
+          burst,
+          burst,
+          1,
+          measureChannelLoudness (burst.data(), n, rate),
+          measureChannelLoudness (burst.data(), rate / 4, rate) },
+        { "two equal channels", tone, tone, 2, -23.26 + 3.01, -23.26 + 3.01 },
+        { "loud second in one channel",
+          burst,
+          middle,
+          2,
+          10.0 * std::log10 ((power (-20.0) + 9.0 * power (-45.0)) / 10.0 + power (-33.0)),
+          10.0 * std::log10 (power (-45.0) + power (-33.0)) },
+    };
+    for (const Case& c : cases)
+    {
+        const float* channels[2] = { c.left.data(), c.right.data() };
+        EXPECT_NEAR (measureLinkedLoudness (channels, c.channels, n, rate), c.whole, 0.3) << c.name;
+        EXPECT_NEAR (measureLinkedLoudness (channels, c.channels, rate / 4, rate), c.quarterSecond, 0.3) << c.name;
+    }
+}
+
 TEST (MasterLoudness, LoudestChannelSetsTheLinkedGainAndPeaksStayUnderTheCeiling)
 {
     Stereo s { noise (96000, 0.05), std::vector<float> (96000, 0.0f), 48000 };
