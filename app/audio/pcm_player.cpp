@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 using vantelo::audio::PcmRenderer;
 
@@ -21,6 +23,8 @@ Uint16 periodFrames (int sampleRate)
         frames *= 2;
     return Uint16 (frames);
 }
+
+constexpr const char* kNoOutput = "no sound output could be opened";
 } // namespace
 
 struct PcmPlayer::Impl
@@ -29,6 +33,7 @@ struct PcmPlayer::Impl
     SDL_AudioDeviceID device = 0;
     bool deviceReady = false;
     bool deviceStarted = false;
+    std::string outputFailure; // why the last audio found no device to play on
     DecodedAudio owned;
     PcmRenderer renderer;
 
@@ -45,8 +50,12 @@ struct PcmPlayer::Impl
     /** Opens and starts the device for the attached audio; false leaves it closed. */
     bool openDevice()
     {
+        outputFailure.clear();
         if (! output.available())
+        {
+            outputFailure = kNoOutput;
             return false;
+        }
         SDL_AudioSpec want {};
         want.freq = renderer.sampleRate();
         want.format = AUDIO_F32SYS;
@@ -58,7 +67,13 @@ struct PcmPlayer::Impl
         // No allowed changes: SDL converts to whatever the hardware takes.
         device = SDL_OpenAudioDevice (nullptr, 0, &want, &have, 0);
         if (device == 0)
+        {
+            // The audio itself was fine: the user must learn that the output is what failed
+            // (in a line the one-line banner holds; the back end's own words go to the log).
+            outputFailure = kNoOutput;
+            std::fprintf (stderr, "[Vantelo] Could not open the sound output: %s\n", SDL_GetError());
             return false;
+        }
         deviceReady = true;
         renderer.setDeviceRunning (true);
         SDL_PauseAudioDevice (device, 0);
@@ -91,6 +106,11 @@ PcmPlayer::~PcmPlayer()
     teardown();
 }
 
+std::string PcmPlayer::outputFailure() const
+{
+    return impl->outputFailure;
+}
+
 void PcmPlayer::teardown()
 {
     impl->closeDevice();
@@ -109,6 +129,7 @@ bool PcmPlayer::initFromFile (const std::string& path)
 bool PcmPlayer::initFromBuffer (DecodedAudio audio)
 {
     teardown();
+    impl->outputFailure.clear();
     const int channels = audio.channels();
     if (channels < 1 || channels > 8 || audio.sampleRate < 1 || audio.frames() < 1)
         return false;
@@ -126,6 +147,7 @@ bool PcmPlayer::initFromBuffer (DecodedAudio audio)
 bool PcmPlayer::initPlanar (std::vector<const float*> channels, int64_t frames, int channelCount, int sampleRate)
 {
     teardown();
+    impl->outputFailure.clear();
     if (channelCount < 1 || channelCount > 8 || sampleRate < 1 || frames < 1 || int (channels.size()) < channelCount)
         return false;
     for (int c = 0; c < channelCount; ++c)

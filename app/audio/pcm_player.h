@@ -53,6 +53,10 @@ public:
     /** Plays the caller's channels in place (the list is taken over, the samples are not
         copied). False for bad sizes, too few or null pointers, or no device. */
     bool initPlanar (std::vector<const float*> channels, int64_t frames, int channelCount, int sampleRate);
+    /** Why the last init found no device to play its audio on, in words for the user (the
+        back end's own go to standard error); empty when it found one, or when the audio
+        itself was unusable. */
+    std::string outputFailure() const;
     /** Closes the device (waiting for its last period) and forgets the audio. */
     void teardown();
 

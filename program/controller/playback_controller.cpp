@@ -297,49 +297,57 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
         decodeThread.join();
     auto poster = uiPoster;
     // Posted once however the decode ends: also when it throws, or no thread can be had.
-    // cause: why the file cannot stand for its result, when that is why nothing plays.
-    const auto finished = [this, path, serial, onReady = std::move (onReady), poster] (bool ok, std::string cause) {
-        poster.post ([this, path, serial, ok, onReady, cause] {
-            if (decodeSerial.load() != serial)
-                return;
-            decodingPath.clear();
-            window.set_loading_result_index (-1);
-            if (! ok)
-            {
-                decodedPath.clear();
-                reportUnplayable (path, cause);
-                if (releaseBufferWhenIdle && ! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused())
-                    releaseEngineOutputBuffer();
-                return;
-            }
-            decodedPath = path;
-            // The row may have moved meanwhile (a newer result on top).
-            const int movedTo = results.indexForPath (path);
-            if (movedTo >= 0)
-                onReady (movedTo);
-        });
-    };
+    // cause: why the file cannot stand for its result, when that is why nothing plays;
+    // noOutput: why no sound output could be opened for audio that decoded well.
+    const auto finished =
+        [this, path, serial, onReady = std::move (onReady), poster] (bool ok, std::string cause, std::string noOutput) {
+            poster.post ([this, path, serial, ok, onReady, cause, noOutput] {
+                if (decodeSerial.load() != serial)
+                    return;
+                decodingPath.clear();
+                window.set_loading_result_index (-1);
+                if (! ok)
+                {
+                    decodedPath.clear();
+                    if (noOutput.empty())
+                        reportUnplayable (path, cause);
+                    else // the result itself is sound: it stays playable once an output opens
+                        shared.setErrorMessage (qs ("Failed to load audio: " + noOutput));
+                    if (releaseBufferWhenIdle && ! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused())
+                        releaseEngineOutputBuffer();
+                    return;
+                }
+                decodedPath = path;
+                // The row may have moved meanwhile (a newer result on top).
+                const int movedTo = results.indexForPath (path);
+                if (movedTo >= 0)
+                    onReady (movedTo);
+            });
+        };
     const auto file = use.resultFile ? use.resultFile (path) : std::nullopt;
     decodeThread = startGuardedThread (
         "result decoder",
         [this, path, file, serial, finished] {
             const auto stop = [this, serial] { return decodeSerial.load() != serial; };
+            // Decoded audio that no output could be opened for says so.
+            const auto play = [this, serial, &finished] (std::optional<::DecodedAudio> audio) {
+                if (! audio || decodeSerial.load() != serial)
+                    return finished (false, {}, {});
+                const bool ok = filePlayer.initFromBuffer (std::move (*audio));
+                finished (ok, {}, ok ? std::string() : filePlayer.outputFailure());
+            };
             if (! file)
-            {
-                auto audio = decodeAudioFile (path, 8, stop);
-                finished (audio && decodeSerial.load() == serial && filePlayer.initFromBuffer (std::move (*audio)), {});
-                return;
-            }
+                return play (decodeAudioFile (path, 8, stop));
             // Only the very file the save wrote is played as the result.
             std::string cause = "this result could not be saved";
             const int fd = file->identity ? openLibraryFile (path, *file, cause) : -1;
             if (fd < 0)
-                return finished (false, cause);
+                return finished (false, cause, {});
             auto audio = decodeAudioFile (openFilePath (fd), 8, stop);
             ::close (fd);
-            finished (audio && decodeSerial.load() == serial && filePlayer.initFromBuffer (std::move (*audio)), {});
+            play (std::move (audio));
         },
-        [finished] (const char*) { finished (false, {}); });
+        [finished] (const char*) { finished (false, {}, {}); });
 }
 
 void PlaybackController::reportUnplayable (const std::string& path, const std::string& cause)

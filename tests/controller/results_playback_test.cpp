@@ -188,3 +188,28 @@ TEST_F (ConcernsAlone, PlaybackOfAFileThatCannotBeDecodedSaysSoAndPlaysNothing)
     EXPECT_EQ (window->get_loading_result_index(), 0);
 }
 } // namespace
+
+TEST_F (ConcernsAlone, PlaybackWithNoSoundOutputSaysWhyAndKeepsTheResultPlayable)
+{
+    // Audio that decoded well but found no output to play on: the message says that the
+    // output failed, and the result is not given up for lost.
+    const std::string wav = soundfiles::tone ("alone-no-output", "wav", 48000, 1, 1.0);
+    ASSERT_FALSE (wav.empty());
+    setenv ("SDL_AUDIODRIVER", "disk", 1);
+    setenv ("SDL_DISKAUDIOFILE", (env.tmp() / "no-such-folder" / "out.raw").c_str(), 1);
+    makeListAndPlayback();
+    results->insert (0, resultRow ("tone"), wav, nullptr);
+    window->invoke_play_clicked (0);
+    ASSERT_TRUE (processEventsUntil ([&] { return window->get_loading_result_index() == -1; }, 10000));
+    EXPECT_EQ (shared->errorMessage(), "Failed to load audio: no sound output could be opened");
+    EXPECT_EQ (window->get_playing_index(), -1);
+    EXPECT_EQ (results->lostReason (0), "");
+
+    // Once the output can be opened, the same row plays.
+    setenv ("SDL_DISKAUDIOFILE", (env.tmp() / "out.raw").c_str(), 1);
+    window->invoke_play_clicked (0);
+    ASSERT_TRUE (processEventsUntil ([&] { return window->get_playing_index() == 0; }, 10000))
+        << window->get_error_message().toStdString();
+    playback.reset(); // its player closes the device before the file goes
+    unsetenv ("SDL_DISKAUDIOFILE");
+}

@@ -119,6 +119,27 @@ TEST (PcmPlayer, BadFilesAndBadBuffersLeaveThePlayerEmpty)
     vantelo_engine_destroy (engine);
 }
 
+TEST (PcmPlayer, AnOutputThatCannotOpenSaysWhyAndBadAudioIsNotBlamedOnIt)
+{
+    std::vector<float> samples (4800, 0.1f);
+    useDriver ("disk");
+    setenv ("SDL_DISKAUDIOFILE", (soundfiles::folder ("disk-fails") + "/no-such-folder/out.raw").c_str(), 1);
+    {
+        PcmPlayer player;
+        EXPECT_FALSE (player.initPlanar ({ samples.data() }, 4800, 1, 48000));
+        EXPECT_FALSE (player.isActive());
+        EXPECT_EQ (player.outputFailure(), "no sound output could be opened");
+        // Unusable audio is the audio's fault, not the output's.
+        EXPECT_FALSE (player.initPlanar ({ samples.data() }, 0, 1, 48000));
+        EXPECT_EQ (player.outputFailure(), "");
+    }
+    useDriver ("dummy");
+    unsetenv ("SDL_DISKAUDIOFILE");
+    PcmPlayer player;
+    ASSERT_TRUE (player.initPlanar ({ samples.data() }, 4800, 1, 48000));
+    EXPECT_EQ (player.outputFailure(), "");
+}
+
 TEST (PcmPlayer, PlaysFadedSamplesTimesTheVolumeAndSilenceWhenPaused)
 {
     const std::string capture = soundfiles::folder ("disk") + "/out.raw";
