@@ -1,5 +1,6 @@
 #include "render/level_ride.h"
 
+#include "core/stereo_concurrency.h"
 #include "dsp/end_fade.h"
 #include "render/master_fade.h"
 #include "render/loudness_meter.h"
@@ -183,9 +184,13 @@ struct RideFrame
         const double lastEnd = powerDb (spanPower (s, endsTo - endLength, endsTo, gains));
         const double powers = std::abs (firstEnd - lastEnd);
         const int heardLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (B)), endsTo - fade);
-        const double heard = heardToo
-            ? std::abs (spanLoudness (s, fade, fade + heardLength, gains) - spanLoudness (s, endsTo - heardLength, endsTo, gains))
-            : powers;
+        double firstHeard = 0.0, lastHeard = 0.0;
+        if (heardToo) // the two ends on cores of their own
+            bothAtOnce (
+                heardLength >= (1 << 16),
+                [&] { firstHeard = spanLoudness (s, fade, fade + heardLength, gains); },
+                [&] { lastHeard = spanLoudness (s, endsTo - heardLength, endsTo, gains); });
+        const double heard = heardToo ? std::abs (firstHeard - lastHeard) : powers;
         return RideEnds { firstEnd, lastEnd, std::max (powers, heard), std::max (0.0, heard - powers) };
     }
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <future>
@@ -241,26 +242,29 @@ float measureChannelLoudness (const float* x, int n, int sr, CancelFlag cancel)
 
 float measureLinkedLoudness (const float* const* channels, int numChannels, int n, int sr)
 {
+    assert (numChannels <= 2);
     if (numChannels <= 0 || n <= 0 || sr <= 0)
         return -100.0f;
     const int block = static_cast<int> (sr * 0.4);
-    const bool isShort = n < block || block < 1;
-    double shortPower = 0.0;
-    std::vector<double> z;
-    for (int c = 0; c < numChannels; ++c)
+    if (n < block || block < 1)
     {
-        if (isShort)
-            shortPower += shortChannelPower (channels[c], n, sr);
-        else if (z.empty())
-            z = channelBlockPowers (channels[c], n, sr, block);
-        else
-        {
-            const auto p = channelBlockPowers (channels[c], n, sr, block);
-            for (size_t j = 0; j < z.size(); ++j)
-                z[j] += p[j];
-        }
+        double power = 0.0;
+        for (int c = 0; c < numChannels; ++c)
+            power += shortChannelPower (channels[c], n, sr);
+        return shortLoudness (power);
     }
-    return isShort ? shortLoudness (shortPower) : gatedLoudness (z);
+    // Each channel's filters run on a core of their own, each exactly as it would alone.
+    std::vector<double> z[2];
+    bothAtOnce (
+        numChannels == 2 && n >= (1 << 16),
+        [&] { z[0] = channelBlockPowers (channels[0], n, sr, block); },
+        [&] {
+            if (numChannels == 2)
+                z[1] = channelBlockPowers (channels[1], n, sr, block);
+        });
+    for (size_t j = 0; j < z[1].size(); ++j)
+        z[0][j] += z[1][j];
+    return gatedLoudness (z[0]);
 }
 
 void masterLowCut (float* x, int n, int sr)

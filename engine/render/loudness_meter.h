@@ -11,8 +11,8 @@ namespace vantelo
     set it stops part-way and measures nothing (-100). */
 float measureChannelLoudness (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
 
-/** Integrated loudness of numChannels channels together, as a meter of a multi-channel
-    signal reads it: each block's K-weighted powers summed over the channels before the
+/** Integrated loudness of one or two channels together, as a meter of a stereo signal
+    reads it: each block's K-weighted powers summed over the channels before the
     gates, so that a block loud in one channel only counts for both (a channel gated on its
     own can read a lopsided passage dBs louder). One channel reads as measureChannelLoudness. */
 float measureLinkedLoudness (const float* const* channels, int numChannels, int numSamples, int sampleRate);
