@@ -2,6 +2,7 @@
 // and without the user's values), and the stereo road.
 
 #include "dsp/end_fade.h"
+#include "dsp/sound_presence.h"
 #include "generation/dreamscape_plan.h"
 #include "generation/random_chains.h"
 #include "render/level_ride.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace vantelo
 {
@@ -68,6 +70,8 @@ float freezeSeconds (float minutes)
 
 // Under -80 dBFS a sample is no sound (the level the chain's silence warning uses).
 constexpr float kSilentPeak = 1.0e-4f;
+// Most of the sound of a click or a knock lies this far or further under its peak.
+constexpr double kTransientUnderPeakDb = 30.0;
 
 /** Whether every sample of every channel stays within kSilentPeak of the channel's mean:
     a constant offset alone plays as silence. The mean is taken on every 16th sample, which
@@ -108,12 +112,43 @@ int VanteloEngineImpl::failIfSoundLost() const
     // than handed a file that plays nothing. Judged on the chains' output, before any raise:
     // the mono raise and the loudness stage lift by up to 54 dB, enough to carry what a
     // lost sound leaves behind over the test and pass it off as a quiet result.
-    if (! resultLostTheSound())
-        return VANTELO_OK;
-    std::fprintf (stderr,
-                  "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
-                  "holds sound: generation failed ***\n");
-    return VANTELO_GENERATE_SILENT;
+    return resultLostTheSound() ? VANTELO_GENERATE_SILENT : VANTELO_OK;
+}
+
+float VanteloEngineImpl::boostForLostSound() const
+{
+    // The take's peak against the level of most of its sound, in 10-ms windows (digital
+    // silence around it left out): a click or a knock whose ring lies far under its onset.
+    const int64_t n = inputBuffer.getNumSamples();
+    const int w = std::max (1, sampleRate / 100);
+    std::vector<double> levels;
+    double peak = 0.0;
+    for (int64_t s = 0; s + w <= n; s += w)
+    {
+        double sum = 0.0;
+        for (int c = 0; c < inputBuffer.getNumChannels(); ++c)
+        {
+            const float* x = inputBuffer.getReadPointer (c) + s;
+            for (int i = 0; i < w; ++i)
+            {
+                sum += static_cast<double> (x[i]) * x[i];
+                peak = std::max (peak, static_cast<double> (std::abs (x[i])));
+            }
+        }
+        if (const double meanSquare = sum / (static_cast<double> (w) * inputBuffer.getNumChannels()); meanSquare > kSilentEnergy)
+            levels.push_back (meanSquare);
+    }
+    if (levels.empty() || ! (peak > 0.0))
+        return 1.0f;
+    std::nth_element (levels.begin(), levels.begin() + static_cast<std::ptrdiff_t> (levels.size() / 2), levels.end());
+    const double underPeakDb = 20.0 * std::log10 (peak) - 10.0 * std::log10 (levels[levels.size() / 2]);
+    // The working level is judged by the peak: such a take starts the chains at full level,
+    // yet what a stretch reads of it is its ring, and a dark chain keeps little of that. A
+    // take whose sound sits near its peak (a tone, a voice) that the chains silence lost it
+    // to them, and no raise makes a result of the trace they leave.
+    if (underPeakDb < kTransientUnderPeakDb)
+        return 1.0f;
+    return static_cast<float> (std::pow (10.0, std::min (underPeakDb, static_cast<double> (kMaxWorkingGainDb)) / 20.0));
 }
 
 int VanteloEngineImpl::generatePro (const char** moduleIds, int moduleCount, int chaos, int brightnessValue, float minutes,
@@ -189,10 +224,27 @@ int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, 
 int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightnessValue,
                                        float minutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData)
 {
-    int result;
+    lostSoundBoost = 1.0f;
+    const auto render = [&] (EngineProgressCallback report, void* to) {
+        return numChannels <= 1 ? renderMono (chain, chaos, brightnessValue, ranges, minutes, rngSeed, report, to, false)
+                                : applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, report, to);
+    };
+    HeldProgress held { progress, userData };
+    const EngineProgressCallback later = progress != nullptr ? lastSteps : nullptr;
+    int result = render (progress, userData);
+    // A take the chains brought under the silence line is made again louder, as a louder
+    // take of it would be made: only its level before the chains differs.
+    if (result == VANTELO_GENERATE_SILENT)
+        if (const float boost = boostForLostSound(); boost > 1.0f)
+        {
+            std::fprintf (stderr,
+                          "[Vantelo:Chain] The chains took the sound under the silence line: made again %.1f dB louder\n",
+                          20.0 * std::log10 (static_cast<double> (boost)));
+            lostSoundBoost = boost;
+            result = render (later, &held);
+        }
     if (numChannels <= 1)
     {
-        result = renderMono (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, false);
         // Only here is the level final, so only here can a dying tail be heard for what it
         // is: a delay's or a reverb's echoes carried on after the sound, seconds under
         // -60 dBFS ahead of the closing fade. The same run is made again with its sound
@@ -203,15 +255,17 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
                 > 0)
         {
             std::fprintf (stderr, "[Vantelo:Chain] The sound died away before the closing fade: made again up to it\n");
-            HeldProgress held { progress, userData };
-            result = renderMono (
-                chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress != nullptr ? lastSteps : nullptr, &held, true);
+            result = renderMono (chain, chaos, brightnessValue, ranges, minutes, rngSeed, later, &held, true);
             if (result == VANTELO_OK)
                 fadeOutOverSilentTail (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, kEndFadeSeconds);
         }
     }
-    else
-        result = applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData);
+    // Told once, when the last run lost the sound as well.
+    if (result == VANTELO_GENERATE_SILENT)
+        std::fprintf (stderr,
+                      "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
+                      "holds sound: generation failed ***\n");
+    lostSoundBoost = 1.0f;
     // A cancelled or failed run leaves no output behind: no half-made samples to read, and
     // no temporary files of a file-backed buffer.
     if (result == VANTELO_GENERATE_CANCELLED || result == VANTELO_GENERATE_SILENT)
@@ -228,7 +282,7 @@ int VanteloEngineImpl::renderMono (const std::vector<std::string>& chain, int ch
     outputBuffer.release();
     // One channel has no loudness stage to make up what the chain's level checks take
     // from a quiet take: the chain starts at the working level, as in stereo.
-    workingGain = workingLevelGain (inputBuffer.getReadPointer (0), nullptr, inputBuffer.getNumSamples());
+    workingGain = workingLevelGain (inputBuffer.getReadPointer (0), nullptr, inputBuffer.getNumSamples()) * lostSoundBoost;
     int result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0, true, fillsToTheEnd);
     if (result == VANTELO_OK)
         result = failIfSoundLost();

@@ -98,8 +98,12 @@ private:
                         EngineProgressCallback progress, void* userData, bool withUserValues);
     /** After a finished run: whether the output is silent throughout while the input is not. */
     bool resultLostTheSound() const;
-    /** VANTELO_GENERATE_SILENT, with its log line, when the chains lost the sound; else VANTELO_OK. */
+    /** VANTELO_GENERATE_SILENT when the chains lost the sound; else VANTELO_OK. */
     int failIfSoundLost() const;
+    /** After a run that lost the sound: for a take whose sound lies mostly far under its
+        peak (a click, a knock), the raise before the chains that brings that sound up to
+        the peak's level (kMaxWorkingGainDb at most); 1 for any other take. */
+    float boostForLostSound() const;
     int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness, float minutes,
                         uint64_t seed, EngineProgressCallback progress, void* userData);
     /** A one-channel result, made and levelled into a fresh output; fillsToTheEnd as the
@@ -125,6 +129,9 @@ private:
     int brightness = 0;
     SpectralProfile inputProfile; // of the loaded input: the master tone EQ's reference
     float workingGain = 1.0f; // of the generation under way: a quiet take's raise before the chain
+    /** A second run's further raise of a take whose sound the chains took just under the
+        silence line (1 for every first run). */
+    float lostSoundBoost = 1.0f;
     // The loudness of the input's first two channels, read beside the stereo chains for the
     // mastering that follows them; measured is false until then (and once it was used).
     struct InputLoudness

@@ -1,0 +1,74 @@
+// A knock or a click: most of its sound is a faint ring far under its onset. A stretch
+// reads mostly that ring, and a dark chain keeps little of it, so the chains' output can
+// fall under the silence line although the take is plainly audible.
+
+#include "engine/render/mastering_test_support.h"
+#include "engine/support/engine_test_util.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+/** A 0.31-s knock at 44.1 kHz: a 2.5-kHz onset at half scale that dies in milliseconds,
+    and a 1.2-kHz ring 45 dB under it. */
+std::vector<float> knock (int channels)
+{
+    const int rate = 44100, n = static_cast<int> (0.31 * rate);
+    std::vector<float> x;
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = static_cast<double> (i) / rate;
+        const double v = 0.5 * std::exp (-t / 0.004) * std::sin (2.0 * M_PI * 2500.0 * t)
+            + std::pow (10.0, -45.0 / 20.0) * std::exp (-t / 0.15) * std::sin (2.0 * M_PI * 1200.0 * t);
+        for (int c = 0; c < channels; ++c)
+            x.push_back (static_cast<float> (v));
+    }
+    return x;
+}
+} // namespace
+
+TEST (LostSound, AKnockThroughADarkChainIsMadeAgainLouderRatherThanFailingAsSilent)
+{
+    // At brightness -86 the low-pass sits near 950 Hz, under all of the knock: on the old
+    // code every one of these runs failed as "came out silent".
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("lost_sound");
+    for (const int channels : { 1, 2 })
+        for (const uint32_t seed : { 2u, 5u })
+        {
+            const std::string path = folder + "/knock" + std::to_string (channels) + ".wav";
+            fixtures::writeWav16 (path, 44100, channels, knock (channels));
+            ScopedEngine engine;
+            ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+            int rc = -1;
+            const std::string log = mastering_test::stderrOf ([&] {
+                rc = vantelo_generate (
+                    engine, "choral", nullptr, 15, -86, 30, 0.5f, vantelo_encode_seed (15, -86, 30, seed), nullptr, nullptr);
+            });
+            const std::string what = std::to_string (channels) + " ch, seed " + std::to_string (seed);
+            ASSERT_EQ (rc, 0) << what;
+            EXPECT_NE (log.find ("made again 48.0 dB louder"), std::string::npos) << what;
+            EXPECT_EQ (log.find ("generation failed"), std::string::npos) << what;
+            // A result, not a lifted trace: its body sounds, nowhere near -60 dBFS for long.
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto x = outputChannel (engine, c);
+                ASSERT_EQ (x.size(), static_cast<size_t> (30 * 44100)) << what;
+                const size_t w = 4410, fade = static_cast<size_t> (3.5 * 44100);
+                int quiet = 0, windows = 0;
+                for (size_t s = fade; s + w <= x.size() - fade; s += w, ++windows)
+                {
+                    ASSERT_TRUE (std::all_of (x.begin() + static_cast<std::ptrdiff_t> (s),
+                                              x.begin() + static_cast<std::ptrdiff_t> (s + w),
+                                              [] (float v) { return std::isfinite (v); }))
+                        << what;
+                    quiet += mastering_test::rms (x, s, s + w) < 1e-3 ? 1 : 0;
+                }
+                EXPECT_LT (quiet * 5, windows) << what;
+            }
+        }
+}
