@@ -144,8 +144,8 @@ float VanteloEngineImpl::boostForLostSound() const
     const double underPeakDb = 20.0 * std::log10 (peak) - 10.0 * std::log10 (levels[levels.size() / 2]);
     // The working level is judged by the peak: such a take starts the chains at full level,
     // yet what a stretch reads of it is its ring, and a dark chain keeps little of that. A
-    // take whose sound sits near its peak (a tone, a voice) that the chains silence lost it
-    // to them, and no raise makes a result of the trace they leave.
+    // take whose sound sits near its peak (a tone, a voice) was silenced by the chains
+    // themselves: no raise makes a result of the trace they leave.
     if (underPeakDb < kTransientUnderPeakDb)
         return 1.0f;
     return static_cast<float> (std::pow (10.0, std::min (underPeakDb, static_cast<double> (kMaxWorkingGainDb)) / 20.0));
