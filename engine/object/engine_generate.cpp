@@ -2,6 +2,7 @@
 // and without the user's values), and the stereo road.
 
 #include "dsp/end_fade.h"
+#include "dsp/sample_peak.h"
 #include "dsp/sound_presence.h"
 #include "generation/dreamscape_plan.h"
 #include "generation/random_chains.h"
@@ -123,19 +124,15 @@ float VanteloEngineImpl::boostForLostSound() const
     const int w = std::max (1, sampleRate / 100);
     std::vector<double> levels;
     double peak = 0.0;
+    const int channels = inputBuffer.getNumChannels();
+    for (int c = 0; c < channels; ++c)
+        peak = std::max (peak, static_cast<double> (peakOf (inputBuffer.getReadPointer (c), n / w * w)));
     for (int64_t s = 0; s + w <= n; s += w)
     {
-        double sum = 0.0;
-        for (int c = 0; c < inputBuffer.getNumChannels(); ++c)
-        {
-            const float* x = inputBuffer.getReadPointer (c) + s;
-            for (int i = 0; i < w; ++i)
-            {
-                sum += static_cast<double> (x[i]) * x[i];
-                peak = std::max (peak, static_cast<double> (std::abs (x[i])));
-            }
-        }
-        if (const double meanSquare = sum / (static_cast<double> (w) * inputBuffer.getNumChannels()); meanSquare > kSilentEnergy)
+        double meanSquare = 0.0;
+        for (int c = 0; c < channels; ++c)
+            meanSquare += probeEnergy (inputBuffer.getReadPointer (c), s, w, 1) / channels;
+        if (meanSquare > kSilentEnergy)
             levels.push_back (meanSquare);
     }
     if (levels.empty() || ! (peak > 0.0))
