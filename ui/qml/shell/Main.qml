@@ -151,7 +151,7 @@ Window {
                 // It opens on the update host's answer, so the opening may wait; a dismissal is a click.
                 RestingPointerHeight {
                     id: update_height
-                    target: MainWindow.update_available ? 40 : 0
+                    target: MainWindow.update_available ? update_row.needed_height : 0
                     moving: top_stack
                     pointer_inside: shell_hover.hovered
                     pointer: shell_hover.point.scenePosition
@@ -170,6 +170,7 @@ Window {
                     }
                 }
                 BannerRow {
+                    id: update_row
                     objectName: "UpdateBannerRow"
                     icon_name: "download_tray"
                     icon_tint: Theme.accent_violet
@@ -307,7 +308,7 @@ Window {
                         Slot { when: !MainWindow.has_input_file && !MainWindow.is_loading_input; source: "DropZone.qml"; fixed_height: 200 }
                         Slot { when: MainWindow.is_loading_input; source: "LoadingCard.qml" }
                         Slot { when: MainWindow.has_input_file && !MainWindow.is_loading_input; source: "InputCard.qml" }
-                        Slot { when: MainWindow.error_message !== ""; source: "ErrorBanner.qml"; fixed_height: 40 }
+                        Slot { when: MainWindow.error_message !== ""; source: "ErrorBanner.qml" }
                         Slot { when: MainWindow.result_count > 0; source: "ResultsList.qml"; Layout.fillHeight: true }
                         Slot { when: MainWindow.result_count === 0; source: "EmptyResults.qml"; Layout.fillHeight: true }
                     }
