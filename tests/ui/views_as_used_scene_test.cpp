@@ -670,11 +670,12 @@ TEST_F (ViewsAsUsed, ChainCodeTextIsDrawnCharacterForCharacter)
 
 namespace
 {
-/** Every text element under `item` (labels, fields, editors) whose text holds `needle`. */
+/** Every text element under `item` (labels, fields, editors) whose text shows `needle`: a
+    label may hold an arrow together with a word joiner, which draws nothing. */
 void collectTexts (QQuickItem* item, const QString& needle, std::vector<QQuickItem*>& found)
 {
     if ((item->inherits ("QQuickText") || item->inherits ("QQuickTextInput") || item->inherits ("QQuickTextEdit"))
-        && item->property ("text").toString().contains (needle))
+        && item->property ("text").toString().remove (QChar (0x2060)).contains (needle))
         found.push_back (item);
     for (auto* child : item->childItems())
         collectTexts (child, needle, found);
@@ -800,7 +801,9 @@ TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
     ASSERT_FALSE (drawnAsTyped (typed, QFont ("Inter")));
     for (const bool loading : { false, true })
         for (QQuickItem* t : showEverywhere (typed, loading))
-            EXPECT_TRUE (drawnAsTyped (t->property ("text").toString(), t->property ("font").value<QFont>())) << describe (t);
+            // The word joiner that holds an arrow together draws nothing (another face's empty glyph).
+            EXPECT_TRUE (drawnAsTyped (t->property ("text").toString().remove (QChar (0x2060)), t->property ("font").value<QFont>()))
+                << describe (t);
 }
 
 TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows)

@@ -83,7 +83,7 @@ Item {
                 x: 28
                 width: Math.max(0, input_card.row_width - 132)
                 anchors.verticalCenter: parent.verticalCenter
-                text: MainWindow.input_file_name
+                text: Typeset.shown(MainWindow.input_file_name)
                 font.pixelSize: 13
                 font.weight: 700
                 color: Theme.text

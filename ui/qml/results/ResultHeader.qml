@@ -41,7 +41,7 @@ Item {
         x: 22
         width: header.title_width
         height: parent.height
-        text: header.card.result.title || ""
+        text: Typeset.shown(header.card.result.title || "")
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
