@@ -60,6 +60,7 @@ Item {
             cursorShape: input_card.generating ? Qt.ArrowCursor : Qt.PointingHandCursor
             onClicked: button.clicked()
         }
+        TabStop { enabled: button.live; radius: button.radius; onActivated: button.clicked() }
         HoverTip { area: area; text: button.tooltip; y: -height - 6 }
     }
 
@@ -153,6 +154,7 @@ Item {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: MainWindow.invoke_input_play_clicked()
                 }
+                TabStop { radius: 22; onActivated: MainWindow.invoke_input_play_clicked() }
             }
             Text {
                 objectName: "InputElapsed"
