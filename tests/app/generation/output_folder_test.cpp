@@ -257,6 +257,11 @@ TEST (OutputFolder, NoFileNamedInTheFolderTakesARunningInstancesLock)
         const auto before = running.tempOutputPath();
         touch (before);
         c.tamper (dir, env.root / "outside");
+        {
+            OutputFolder later; // started before the running one writes again
+            expectOneNotice (cleanUp (later));
+            EXPECT_TRUE (fs::exists (before)) << c.what;
+        }
 
         const auto refusal = running.saveRefusal (1000);
         EXPECT_FALSE (refusal.has_value()) << c.what << ": " << refusal->reason;
