@@ -89,7 +89,7 @@ std::string run (const std::string& command)
     return out;
 }
 
-/** Hidden files of a folder, the instance lock aside. */
+/** Hidden files of a folder. */
 std::vector<std::string> hidden (const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -97,7 +97,7 @@ std::vector<std::string> hidden (const fs::path& folder)
     for (fs::directory_iterator it (folder, ec), end; ! ec && it != end; it.increment (ec))
     {
         const auto name = it->path().filename().string();
-        if (name.starts_with (".") && name != ".instance.lock")
+        if (name.starts_with ("."))
             names.push_back (name);
     }
     return names;
