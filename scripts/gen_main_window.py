@@ -113,7 +113,8 @@ def views_header(out_h, props, cbs, fns, marks):
     for mark in sorted(marks):
         cls = view_class(mark)
         if mark == SHARED:
-            w(f"/** The window's members marked @{mark}, to read: each is written by its owner's view. */")
+            w(f"/** The window's members marked @{mark}, to read: each is written by its owner's view,")
+            w("    or by the markup alone. */")
         else:
             w(f"/** The window's members marked @{mark}, and nothing else. */")
         w(f"class {cls}\n{{\npublic:")

@@ -30,34 +30,34 @@ public:
     SharedState (const SharedState&) = delete;
     SharedState& operator= (const SharedState&) = delete;
 
-    /** The page shown; any index other than the Custom tab's is Dreamscape. */
+    /** The page shown; any index other than the Custom tab's is Dreamscape. Written by Dreamscape. */
     Mode mode() const;
     static Mode modeOfTab (int tabIndex) { return tabIndex == int (Mode::custom) ? Mode::custom : Mode::dreamscape; }
 
-    /** The Dreamscape page's seed, as typed or last drawn. */
+    /** The Dreamscape page's seed, as typed or last drawn. Written by Dreamscape. */
     QString seedText() const;
-    /** The Custom page's seed: a number, a chain code, or empty. */
+    /** The Custom page's seed: a number, a chain code, or empty. Written by seeds. */
     QString customSeedText() const;
 
-    /** The Durations, in minutes, of the Dreamscape and the Custom page. */
+    /** The Durations, in minutes, of the Dreamscape and the Custom page. Written by Dreamscape. */
     float dreamscapeMinutes() const;
     float customMinutes() const;
 
-    /** The Dreamscape sliders, which a Custom generation reads too. */
+    /** The Dreamscape sliders, which a Custom generation reads too. Written by Dreamscape. */
     float chaos() const;
     float brightness() const;
 
-    /** An input is being loaded (decoded) / one is loaded and ready. */
+    /** An input is being loaded (decoded) / one is loaded and ready. Written by input. */
     bool loadingInput() const;
     bool hasInput() const;
 
-    /** A generation runs. */
+    /** A generation runs. Written by generation. */
     bool generating() const;
 
     /** The master volume the header's slider sets, which input and result playback both follow. */
     float masterVolume() const;
 
-    /** The window's one error line; empty when none shows. */
+    /** The window's one error line; empty when none shows. Written by generation. */
     QString errorMessage() const;
 
 private:

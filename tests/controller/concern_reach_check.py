@@ -6,8 +6,8 @@ owner, or when two concerns need each other.
 AppController owns the concerns and wires them; each is handed, when it is made, the pieces
 it uses and never the controller. Its window members come through a view generated from the
 marks of ui/main_window_interface.txt (ui::<Concern>Window), so touching another concern's
-property or callback, or the shared state's behind SharedState, does not compile. What the
-compiler cannot see is checked here:
+property or callback, or writing a shared value through the shared view (which only
+reads), does not compile. What the compiler cannot see is checked here:
   - no file of the folder but app_controller.cpp includes app_controller.h, directly or
     through another header of the folder, no header of the program's other folders (app,
     ui, engine, program) includes it, so none can carry it into a concern, and every
@@ -32,9 +32,7 @@ compiler cannot see is checked here:
 """
 import pathlib
 import re
-import shutil
 import sys
-import tempfile
 
 HUB = "app_controller"
 WHOLE_WINDOW = ("MainWindowInterface", "MainWindow")
