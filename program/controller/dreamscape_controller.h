@@ -73,8 +73,8 @@ public:
     void onAmbientSeedRandom();
 
     // --- the shared values this concern alone writes, for the others that ask ----------
-    // (the sliders and the Dreamscape Duration are only the page's and its presets')
-    /** Shows that page; the window then reports the change to onModeChanged. */
+    // (no other concern asks for the sliders or the Dreamscape Duration)
+    /** Shows the given page; the window then reports the change to onModeChanged. */
     void selectMode (Mode mode);
     /** The Dreamscape seed shown: a generation clears it, then shows the seed it drew. */
     void showSeedText (const QString& text);
