@@ -128,7 +128,7 @@ void GenerationController::reportUnsaved (const OutputFolder::Refusal& why)
     const std::string message = why.noRoom ? std::string (saveFailedMessage) : "Failed to save audio file: " + why.reason;
     std::fprintf (stderr, "[Vantelo] Failed to save audio file: %s\n", why.reason.c_str());
     saveFailureShown = qs (message);
-    shared.setErrorMessage (saveFailureShown);
+    showError (saveFailureShown);
     toast (why.noRoom ? unsavedInMemoryMessage : unsavedElsewhereMessage, ToastKind::warning);
 }
 
@@ -344,14 +344,14 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             const QString shown = shared.errorMessage();
             if ((! exportFailureShown.isEmpty() && shown == exportFailureShown)
                 || (fromMemory && ! saveFailureShown.isEmpty() && shown == saveFailureShown))
-                shared.setErrorMessage ("");
+                showError ("");
         });
     });
     runningExports[*id] = { src, dst, conversion };
     if (*id == 0)
     {
         --fileWork;
-        shared.setErrorMessage (exportFailedMessage); // the reason went out with the failed start
+        showError (exportFailedMessage); // the reason went out with the failed start
         return;
     }
     if (conversion)
@@ -389,7 +389,7 @@ void GenerationController::reportExportFailure (const std::string& cause, const 
         : std::string (exportFailedMessage) + ": " + (cause.empty() ? "the file could not be written" : cause);
     std::fprintf (stderr, "[Vantelo] %s\n", text.c_str());
     exportFailureShown = qs (text);
-    shared.setErrorMessage (exportFailureShown);
+    showError (exportFailureShown);
 }
 
 void GenerationController::onMenuExport()
