@@ -811,6 +811,9 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
         { "Hebrew with points", QStringLiteral ("שָׁלוֹם עוֹלָם") },
         { "Devanagari", QStringLiteral ("क्षत्रिय नमस्ते") },
         { "Thai", QStringLiteral ("น้ำที่นี่") },
+        { "Chinese", QStringLiteral ("环境声音 風景") },
+        { "Japanese kana", QStringLiteral ("ひらがな カタカナ") },
+        { "Korean", QStringLiteral ("소리 풍경") },
         { "emoji sequences", QStringLiteral ("👩‍👩‍👧 👍🏽 🇫🇷") },
         { "Latin with combining marks", QStringLiteral ("Cafe\u0301 n\u0303") },
     };
