@@ -454,6 +454,8 @@ TEST_F (ViewsAsUsed, ALongNameKeepsItsTailInSightAndShowsWholeInATip)
             EXPECT_EQ (tip->property ("text").toString(), spot.whole);
             const QRectF box = popupBox (tip);
             EXPECT_TRUE (inside.contains (box)) << show (box);
+            // Not over the place it names, where it would take the click meant for it.
+            EXPECT_FALSE (box.contains (centre (spot.rest_on))) << show (box);
             EXPECT_LE (box.width(), 480.5) << "wrapped, not one long line";
             leaveWindow();
             processEventsUntil ([&] { return ! tipShown(); });

@@ -81,19 +81,6 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: 12; font.weight: 700
             color: face.tile.active ? Theme.text_bright : Theme.text
-            // The whole name, while the pointer rests on the card; made only while wanted.
-            HostLoader {
-                anchors.fill: parent
-                active: title.truncated && (area.containsMouse || face.tile.activeFocus)
-                host: face
-                sourceComponent: NameTip {
-                    readonly property SavedPresetFace face: (parent as HostLoader).host as SavedPresetFace
-                    area: face.card_area
-                    focus_item: face.tile
-                    name: face.tile.name
-                    elided: true
-                }
-            }
         }
         UserText {
             objectName: "CardDescription"
@@ -106,6 +93,20 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: 11; font.weight: 600
             color: face.tile.active ? Theme.ink_soft : Theme.text_secondary
+        }
+        // The whole name while the pointer rests on the card, below the card: a tip over it
+        // would take the click meant for the card. Made only while wanted.
+        HostLoader {
+            anchors.fill: parent
+            active: title.truncated && (area.containsMouse || face.tile.activeFocus)
+            host: face
+            sourceComponent: NameTip {
+                readonly property SavedPresetFace face: (parent as HostLoader).host as SavedPresetFace
+                area: face.card_area
+                focus_item: face.tile
+                name: face.tile.name
+                elided: true
+            }
         }
         Item {
             objectName: "DeleteButton"
