@@ -115,6 +115,24 @@ protected:
         QTest::mouseMove (w, c);
         settle();
     }
+    /** One chain preset in the Saved grid, which shows, and applied: its banner shows too. */
+    void applySavedChainPreset (const QString& name, const QString& description = {})
+    {
+        auto saved = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>>();
+        vantelo::ui::CustomPresetData p;
+        p.id = "p1";
+        p.name = name;
+        p.description = description;
+        p.style_id = "custom";
+        p.has_chain = true;
+        p.module_count = 3;
+        saved->insertRow (0, p);
+        window->set_custom_presets (saved);
+        window->set_custom_preset_count (1);
+        window->set_preset_grid_mode (2);
+        window->set_active_chain_preset_id ("p1");
+        window->set_active_chain_preset_name (name);
+    }
     std::vector<QQuickItem*> showEverywhere (const QString& typed, bool loading);
     std::shared_ptr<MainWindow> window;
     QQuickWindow* w = nullptr;
@@ -379,21 +397,9 @@ TEST_F (ViewsAsUsed, ALongNameKeepsItsTailInSightAndShowsWholeInATip)
     window->set_results (results);
     window->set_result_count (3);
     const QString presetName = QStringLiteral ("An evening by the river with the window open ") + stem;
-    auto saved = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>>();
-    vantelo::ui::CustomPresetData p;
-    p.id = "p1";
-    p.name = presetName;
-    p.style_id = "custom";
-    p.has_chain = true;
-    p.module_count = 3;
-    saved->insertRow (0, p);
-    window->set_custom_presets (saved);
-    window->set_custom_preset_count (1);
+    applySavedChainPreset (presetName);
     window->set_has_input_file (true);
     window->set_input_file_name (stem + ".wav");
-    window->set_preset_grid_mode (2);
-    window->set_active_chain_preset_id ("p1");
-    window->set_active_chain_preset_name (presetName);
     settle();
 
     for (const auto& [width, height] : windowSizes)
@@ -837,20 +843,7 @@ std::vector<QQuickItem*> ViewsAsUsed::showEverywhere (const QString& typed, bool
     results->insertRow (0, resultRow (typed + "_custom_1_000001"));
     window->set_results (results);
     window->set_result_count (1);
-    auto saved = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>>();
-    vantelo::ui::CustomPresetData p;
-    p.id = "p1";
-    p.name = typed;
-    p.description = "a->b " + typed;
-    p.style_id = "custom";
-    p.has_chain = true;
-    p.module_count = 3;
-    saved->insertRow (0, p);
-    window->set_custom_presets (saved);
-    window->set_custom_preset_count (1);
-    window->set_preset_grid_mode (2);
-    window->set_active_chain_preset_id ("p1");
-    window->set_active_chain_preset_name (typed);
+    applySavedChainPreset (typed, "a->b " + typed);
     window->set_error_message ("Could not read /tmp/" + typed + ".wav");
     window->set_toast_message ("Saved to /tmp/" + typed + ".flac");
     window->set_toast_visible (true);
