@@ -29,6 +29,7 @@ Item {
     // An elided head draws less than its box: the tail follows what it draws.
     readonly property real head_drawn: Math.min(head_width, title.contentWidth)
     readonly property real title_width: head_drawn + tail_width
+    readonly property MouseArea title_hover: title_area
 
     Item {
         objectName: "ResultTick"
@@ -95,7 +96,6 @@ Item {
             }
         }
     }
-    readonly property MouseArea title_hover: title_area
 
     Loader {
         id: badge
