@@ -478,6 +478,7 @@ void GenerationController::onCompletion (Outcome out)
 
     ui::ResultData row;
     row.title = qs (ControllerUtils::resultDisplayName (record.inputFileName, record.styleId, record.chainHash));
+    row.title_tail = qs (ControllerUtils::resultNameTail (record.styleId, record.chainHash));
     row.duration_text = qs (ControllerUtils::formatDuration (out.duration));
     row.seed_text = record.chainCode.empty() ? QString::number (record.chainHash) : qs (record.chainCode);
     row.style_id = qs (record.styleId);

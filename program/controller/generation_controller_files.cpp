@@ -2,6 +2,7 @@
 // output, clearing the library and the waits of shutdown.
 #include "controller/generation_controller.h"
 
+#include "controller/fitted_file_name.h"
 #include "controller/results_list.h"
 #include "controller/window_text.h"
 #include "desktop/file_dialogs.h"
@@ -233,8 +234,13 @@ void GenerationController::onExport (int row)
             return;
 
     const auto rowData = results.rowAt (row);
-    const std::string suggested = (rowData ? rowData->title.toStdString() : std::string ("result")) + "."
-        + ExportFormats::extension (format);
+    const std::string title = rowData ? rowData->title.toStdString() : std::string ("result");
+    // A long input name would make the title too long for a file name: the input's part
+    // gives way, the style and number that tell results apart stay.
+    const std::string tail = rowData ? rowData->title_tail.toStdString() : std::string();
+    const size_t headBytes = title.ends_with (tail) ? title.size() - tail.size() : title.size();
+    const std::string suggested = fittedFileName (title.substr (0, headBytes),
+                                                  title.substr (headBytes) + "." + ExportFormats::extension (format));
     // The window keeps painting while the dialog is up; the answer is taken in
     // exportChosen, which finds the result again by its file.
     fileDialog.start ([suggested, format, folder = settings.lastExportDir] (
