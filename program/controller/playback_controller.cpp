@@ -11,8 +11,8 @@
 
 namespace vantelo
 {
-PlaybackController::PlaybackController (ui::PlaybackWindow windowProps, SharedState& sharedState, WorkerPoster uiThreadPoster,
-                                        EngineAccess engineUse, ResultsList& list, Hooks hooks)
+PlaybackController::PlaybackController (ui::PlaybackWindow windowProps, const SharedState& sharedState,
+                                        WorkerPoster uiThreadPoster, EngineAccess engineUse, ResultsList& list, Hooks hooks)
     : window (windowProps),
       shared (sharedState),
       uiPoster (std::move (uiThreadPoster)),
@@ -279,7 +279,7 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
         return;
     if (const std::string lost = results.lostReason (row); ! lost.empty())
     {
-        shared.setErrorMessage (qs ("Failed to load audio: " + lost + ResultsList::lostAdvice));
+        use.showError (qs ("Failed to load audio: " + lost + ResultsList::lostAdvice));
         return;
     }
     if (path == decodedPath)
@@ -312,7 +312,7 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
                     if (noOutput.empty())
                         reportUnplayable (path, cause);
                     else // the result itself is sound: it stays playable once an output opens
-                        shared.setErrorMessage (qs ("Failed to load audio: " + noOutput));
+                        use.showError (qs ("Failed to load audio: " + noOutput));
                     if (releaseBufferWhenIdle && ! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused())
                         releaseEngineOutputBuffer();
                     return;
@@ -354,7 +354,7 @@ void PlaybackController::reportUnplayable (const std::string& path, const std::s
 {
     if (cause.empty())
     {
-        shared.setErrorMessage ("Failed to load audio");
+        use.showError ("Failed to load audio");
         return;
     }
     // Its audio is not in memory either (the newest result would play from there): it
@@ -363,7 +363,7 @@ void PlaybackController::reportUnplayable (const std::string& path, const std::s
     const std::string text = "Failed to load audio: " + lost + ResultsList::lostAdvice;
     results.markLost (results.indexForPath (path), lost);
     std::fprintf (stderr, "[Vantelo] %s\n", text.c_str());
-    shared.setErrorMessage (qs (text));
+    use.showError (qs (text));
 }
 
 // --- the results list's side -----------------------------------------------------------------
