@@ -419,6 +419,8 @@ void shootChrome (MainWindow& win)
     for (const auto& [width, height] : { std::pair { 1100, 700 }, { 1280, 800 }, { 1400, 900 }, { 1920, 1080 } })
     {
         w->resize (width, height);
+        // The window system answers a resize later: the scene is laid out at the new size once it has.
+        processEventsUntil ([w, width] { return w->contentItem()->width() == width; });
         settle (w);
         shoot (w, QString ("long_messages_%1x%2").arg (width).arg (height));
     }
