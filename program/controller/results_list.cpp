@@ -244,6 +244,9 @@ void ResultsList::restoreClosedResultSnapshot (const ClosedResultSnapshot& s)
 {
     const int pos = std::min (s.index, count());
     insert (pos, s.row, s.outputPath, s.hasResult ? &s.result : nullptr);
+    // Brought back another way (the menu's Undo): the strip's offer is spent.
+    if (undoBannerVisible && s.id == undoBannerResultId)
+        hideDeleteUndoBanner();
 }
 
 void ResultsList::redeleteResultSnapshot (const ClosedResultSnapshot& s)

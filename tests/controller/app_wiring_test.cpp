@@ -106,8 +106,10 @@ TEST_F (Wiring, MenuUndoAndRedoStepThroughChainEditsAndClosedResultsAlike)
     ASSERT_EQ (titles(), std::vector<std::string> { "a" });
 
     // Undo walks back through the close, then the chain edit; redo comes forward again.
+    EXPECT_TRUE (window->get_delete_undo_visible());
     window->invoke_menu_undo();
     EXPECT_EQ (titles(), (std::vector<std::string> { "b", "a" }));
+    EXPECT_FALSE (window->get_delete_undo_visible()); // its offer is spent: no "Undo" for a listed result
     EXPECT_EQ (modules(), std::vector<std::string> { "paulstretch" });
     window->invoke_menu_undo();
     EXPECT_TRUE (modules().empty());

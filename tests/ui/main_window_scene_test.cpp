@@ -389,7 +389,7 @@ TEST_F (Scene, DialogsFadeInAfreshOnEveryOpening)
         }
 }
 
-TEST_F (Scene, CatalogOpensScrolledToTheTopWithoutFocusEveryTime)
+TEST_F (Scene, CatalogOpensScrolledToTheTopWithItsSearchFieldFocusedEveryTime)
 {
     // Enough card rows to scroll the list.
     auto rows = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ModuleCatalogRow>>();
@@ -412,11 +412,9 @@ TEST_F (Scene, CatalogOpensScrolledToTheTopWithoutFocusEveryTime)
         auto* list = byName["CatalogList"];
         auto* field = byName["CatalogSearchField"];
         EXPECT_EQ (list->property ("contentY").toDouble(), 0.0) << opening;
-        EXPECT_FALSE (field->hasActiveFocus()) << opening;
+        EXPECT_TRUE (field->hasActiveFocus()) << opening; // typing needs no click first
         EXPECT_EQ (byName["CatalogRows"]->childItems().size(), 31u) << opening; // the rows and the repeater
         list->setProperty ("contentY", 400.0);
-        field->forceActiveFocus();
-        ASSERT_TRUE (field->hasActiveFocus());
         window->set_showing_catalog (false);
         EXPECT_FALSE (shown ("ModuleCatalog")) << opening;
         EXPECT_FALSE (field->hasActiveFocus()) << opening;

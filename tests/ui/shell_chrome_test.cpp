@@ -3,6 +3,7 @@
 // the error banner and the two mode hosts.
 
 #include "animation_clock.h"
+#include "find_item.h"
 #include "image_item.h"
 #include "main_window.h"
 #include "scene_waits.h"
@@ -506,6 +507,61 @@ TEST_F (Chrome, ErrorBannerSitsInTheLeftColumn)
     window->set_error_message ("");
     settle();
     EXPECT_EQ (item ("ErrorBanner"), nullptr);
+}
+
+TEST_F (Chrome, LongMessagesWrapWholeInsideTheirPlatesInTheSmallestWindow)
+{
+    // The longest message the window shows: a lost result's cause with its whole path, then
+    // the advice. The toast and the update banner get text as long, with no space to break at.
+    const QString path = "/home/a-rather-long-user-name/.local/share/Vantelo/Library/vantelo_1765890000000_12.wav";
+    const QString longest = "Failed to load audio: the result's file " + path
+        + " was changed after it was saved (it holds 10:00 of stereo 44100 Hz audio, the result 30:00 of stereo"
+          " 48000 Hz audio), and the result is no longer in memory. Generate it again from its seed";
+    qw->resize (1100, 700);
+    window->set_error_message (longest);
+    window->set_toast_message ("Failed to delete preset: " + path + path);
+    window->set_toast_type (1);
+    window->set_toast_visible (true);
+    window->set_update_version ("2.0.0-" + QString (160, 'x'));
+    window->set_update_available (true);
+    EXPECT_TRUE (processEventsUntil ([this] {
+        return item ("Toast")->y() == 16
+            && item ("UpdateBanner")->height() == item ("UpdateBannerRow")->property ("needed_height").toDouble();
+    }));
+    settle();
+
+    struct Case
+    {
+        const char* text;
+        QQuickItem* plate;
+    };
+    const QRectF shown (0, 0, qw->width(), qw->height());
+    for (const Case c : { Case { "ErrorBannerText", item ("ErrorBannerCard") },
+                          Case { "ToastText", item ("Toast") },
+                          Case { "BannerText", item ("UpdateBanner") } })
+    {
+        SCOPED_TRACE (c.text);
+        ASSERT_NE (c.plate, nullptr);
+        QQuickItem* text = findItem (c.plate, c.text);
+        ASSERT_NE (text, nullptr);
+        EXPECT_FALSE (text->property ("truncated").toBool());
+        EXPECT_GT (text->property ("lineCount").toInt(), 1);
+        const QRectF plate = c.plate->mapRectToScene (QRectF (0, 0, c.plate->width(), c.plate->height()));
+        const QRectF lines = text->mapRectToScene (QRectF (0, 0, num (text, "contentWidth"), num (text, "contentHeight")));
+        EXPECT_TRUE (plate.contains (lines))
+            << "lines " << lines.x() << "," << lines.y() << " " << lines.width() << "x" << lines.height() << " in " << plate.x()
+            << "," << plate.y() << " " << plate.width() << "x" << plate.height();
+        EXPECT_TRUE (shown.contains (plate));
+    }
+    // The error banner stays in the left column and pushes what lies below it down.
+    const QRectF card = item ("ErrorBannerCard")
+                            ->mapRectToScene (QRectF (0, 0, item ("ErrorBannerCard")->width(), item ("ErrorBannerCard")->height()));
+    EXPECT_LE (card.right(), inScene (item ("ColumnDivider")).x());
+    EXPECT_LE (card.bottom(), inScene (item ("EmptyResults")).y());
+    window->set_toast_visible (false);
+    window->set_update_available (false);
+    window->set_error_message ("");
+    settle();
 }
 
 TEST_F (Chrome, ModeHostsFadeInAndKeepTheirValuesInTheWindow)

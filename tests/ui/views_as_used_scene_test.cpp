@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -147,10 +148,8 @@ TEST_F (ViewsAsUsed, SaveDialogTabGoesFromNameToDescriptionAndBack)
     settle();
     QQuickItem* dialog = item ("SavePresetModal");
     ASSERT_NE (dialog, nullptr);
-    // Nothing has the focus at first, and Tab does not invent one.
-    EXPECT_FALSE (w->activeFocusItem() && w->activeFocusItem()->inherits ("QQuickTextInput"));
-
-    QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, centre (item ("NameInput")));
+    // NAME has the keyboard from the start: typing needs no click first.
+    EXPECT_EQ (w->activeFocusItem(), findItem (item ("NameInput"), "Input"));
     type ("Night");
     QTest::keyClick (w, Qt::Key_Tab);
     type ("slow drone");
@@ -174,6 +173,63 @@ TEST_F (ViewsAsUsed, SaveDialogTabGoesFromNameToDescriptionAndBack)
     QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, centre (item ("SaveButton")));
     settle();
     EXPECT_EQ (saved, (QStringList { "Night 2!", "link", "slow drone" }));
+}
+
+TEST_F (ViewsAsUsed, TabShowsTheKeyboardFocusMovingThroughTheWindow)
+{
+    const auto ringOf = [] (QQuickItem* focused) { return focused != nullptr ? findItem (focused, "FocusRing") : nullptr; };
+    std::vector<QQuickItem*> visited;
+    for (const auto& [width, height] : windowSizes)
+    {
+        SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
+        resize (width, height);
+        window->invoke_focus();
+        settle();
+        // Every press moves the focus to another control, with its ring round it; round
+        // the window and on from the start again.
+        visited.clear();
+        for (int press = 0; press < 8; ++press)
+        {
+            QTest::keyClick (w, Qt::Key_Tab);
+            settle();
+            QQuickItem* focused = w->activeFocusItem();
+            ASSERT_NE (focused, nullptr) << press;
+            QQuickItem* ring = ringOf (focused);
+            ASSERT_NE (ring, nullptr) << press << ": " << focused->objectName().toStdString();
+            EXPECT_TRUE (ring->isVisible()) << press;
+            EXPECT_TRUE (QRectF (0, 0, width, height).contains (sceneRect (ring))) << press;
+            EXPECT_TRUE (visited.empty() || visited.back() != focused) << press;
+            visited.push_back (focused);
+        }
+        std::sort (visited.begin(), visited.end());
+        EXPECT_GE (std::unique (visited.begin(), visited.end()) - visited.begin(), 6);
+        // Space presses what the ring is round, as a click would.
+        int opened = 0;
+        window->on_open_file_clicked ([&opened] { ++opened; });
+        for (int press = 0; press < 8 && w->activeFocusItem() != findItem (item ("DropZone"), "TabStop"); ++press)
+            QTest::keyClick (w, Qt::Key_Tab);
+        QTest::keyClick (w, Qt::Key_Space);
+        EXPECT_EQ (opened, 1);
+        // A click hands the focus back to the window: no ring is left behind.
+        QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, QPoint (width / 2, height - 4));
+        settle();
+        for (QQuickItem* ring : all ("FocusRing"))
+            EXPECT_FALSE (ring->isVisible());
+    }
+    // Over an open panel the window's controls are no stops, and a held focus goes back.
+    QTest::keyClick (w, Qt::Key_Tab);
+    settle();
+    ASSERT_NE (ringOf (w->activeFocusItem()), nullptr);
+    window->set_show_settings (true);
+    settingsRevealed (1);
+    for (int press = 0; press < 4; ++press)
+    {
+        QTest::keyClick (w, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ (ringOf (w->activeFocusItem()), nullptr) << press;
+    }
+    window->set_show_settings (false);
+    settingsRevealed (0);
 }
 
 TEST_F (ViewsAsUsed, ResultActionButtonsShareTheRowEquallyInEveryState)
@@ -818,11 +874,12 @@ TEST_F (ViewsAsUsed, ChainCodeTextIsDrawnCharacterForCharacter)
 
 namespace
 {
-/** Every text element under `item` (labels, fields, editors) whose text holds `needle`. */
+/** Every text element under `item` (labels, fields, editors) whose text shows `needle`: a
+    label may hold an arrow together with a word joiner, which draws nothing. */
 void collectTexts (QQuickItem* item, const QString& needle, std::vector<QQuickItem*>& found)
 {
     if ((item->inherits ("QQuickText") || item->inherits ("QQuickTextInput") || item->inherits ("QQuickTextEdit"))
-        && item->property ("text").toString().contains (needle))
+        && item->property ("text").toString().remove (QChar (0x2060)).contains (needle))
         found.push_back (item);
     for (auto* child : item->childItems())
         collectTexts (child, needle, found);
@@ -935,7 +992,9 @@ TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
     ASSERT_FALSE (drawnAsTyped (typed, QFont ("Inter")));
     for (const bool loading : { false, true })
         for (QQuickItem* t : showEverywhere (typed, loading))
-            EXPECT_TRUE (drawnAsTyped (t->property ("text").toString(), t->property ("font").value<QFont>())) << describe (t);
+            // The word joiner that holds an arrow together draws nothing (another face's empty glyph).
+            EXPECT_TRUE (drawnAsTyped (t->property ("text").toString().remove (QChar (0x2060)), t->property ("font").value<QFont>()))
+                << describe (t);
 }
 
 TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows)

@@ -406,6 +406,27 @@ void shootChrome (MainWindow& win)
     win.set_error_message ("Could not read \"song.mp3\"");
     settle (w);
     shoot (w, "error_banner");
+    // The longest messages, wrapped inside their plates, at every window size.
+    const QString path = "/home/a-rather-long-user-name/.local/share/Vantelo/Library/vantelo_1765890000000_12.wav";
+    win.set_error_message ("Failed to load audio: the result's file " + path
+                           + " was changed after it was saved (it holds 10:00 of stereo 44100 Hz audio, the result 30:00 "
+                             "of stereo 48000 Hz audio), and the result is no longer in memory. Generate it again from its seed");
+    win.set_toast_message ("Failed to delete preset: " + path + ": Permission denied");
+    win.set_toast_type (1);
+    win.set_toast_visible (true);
+    win.set_update_version ("2.0.0-" + QString (90, 'x'));
+    win.set_update_available (true);
+    for (const auto& [width, height] : { std::pair { 1100, 700 }, { 1280, 800 }, { 1400, 900 }, { 1920, 1080 } })
+    {
+        w->resize (width, height);
+        // The window system answers a resize later: the scene is laid out at the new size once it has.
+        processEventsUntil ([w, width] { return w->contentItem()->width() == width; });
+        settle (w);
+        shoot (w, QString ("long_messages_%1x%2").arg (width).arg (height));
+    }
+    w->resize (1400, 900);
+    win.set_update_available (false);
+    win.set_toast_visible (false);
     win.set_error_message ("");
 
     win.set_is_generating (true);

@@ -23,6 +23,8 @@ Item {
         search_field.focus = false
     }
 
+    function focus_search() { search_field.forceActiveFocus() }
+
     // Done and the scrim: an unfiltered catalog for the next opening, then away.
     function close() {
         MainWindow.catalog_search_text = ""

@@ -50,7 +50,7 @@ Rectangle {
             objectName: "ConfirmMessage"
             x: 20; y: title.y + title.height + 10; width: 320
             height: Math.min(implicitHeight, 170 - 34 - 10 - y)
-            text: dialog.message
+            text: Typeset.shown(dialog.message)
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
             font.pixelSize: 12; font.weight: 500; color: Theme.text_secondary

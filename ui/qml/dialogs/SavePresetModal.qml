@@ -34,6 +34,8 @@ Rectangle {
         else
             selected_icon = value
     }
+    // Opened, the dialog takes the keyboard in its first field.
+    function focus_name() { name_box.input.forceActiveFocus() }
     function close() {
         MainWindow.show_save_preset_modal = false
         if (fields) {

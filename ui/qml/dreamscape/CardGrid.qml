@@ -3,9 +3,12 @@ import Vantelo
 
 // The scrolling body of a preset-panel grid. It shows whole rows of cards only and
 // scrolls by rows: a wheel notch moves one row, a drag settles on the nearest row, and the
-// thin scroll bar can be clicked or dragged. A grid lower than a full card (a short
-// window) makes its cards shorter instead of cutting them, down to icon and name. The
-// cards are its children; they place themselves from `card_height` and `row_pitch`.
+// thin scroll bar can be clicked or dragged. Its rows fill its height: where the space
+// below the full-height rows would hold most of another row, every card gives up a little
+// height so that one more row shows (never below a card with one line of description). A
+// grid lower than a full card (a short window) makes its cards shorter instead of cutting
+// them, down to icon and name. The cards are its children; they place themselves from
+// `card_height` and `row_pitch`.
 Item {
     id: grid
     objectName: "CardGrid"
@@ -16,10 +19,17 @@ Item {
     readonly property real gap: 10
     // Icon, name and the margins around them.
     readonly property real least_card_height: 56
-    readonly property real card_height: Math.max(least_card_height, Math.min(full_card_height, height))
+    // Icon, name and one line of description: the lowest card a row is added for.
+    readonly property real filling_card_height: 80
+    // As many rows as the height holds at full height, or more at a lower height (no more
+    // than the cards need); at least one.
+    readonly property int visible_rows: Math.max(1, Math.min(Math.ceil((height + gap) / (full_card_height + gap)),
+                                                             Math.floor((height + gap) / (filling_card_height + gap)),
+                                                             row_count))
+    readonly property real card_height: Math.max(least_card_height,
+                                                 Math.min(full_card_height, Math.floor((height + gap) / visible_rows - gap)))
     readonly property real row_pitch: card_height + gap
     readonly property real content_height: row_count * row_pitch
-    readonly property int visible_rows: Math.max(1, Math.floor((height + gap) / row_pitch))
     // The rows shown, and no part of another: what is left below them stays empty.
     readonly property real view_height: Math.min(height, visible_rows * row_pitch - gap)
     readonly property int last_top_row: Math.max(0, row_count - visible_rows)

@@ -43,7 +43,7 @@ Rectangle {
             objectName: "BannerName"
             x: 20; height: title_row.height
             width: Math.min(implicitWidth, banner.name_room)
-            text: banner.preset_name
+            text: Typeset.shown(banner.preset_name)
             maximumLineCount: 1
             elide: Text.ElideRight
             font.pixelSize: 12; font.weight: 600; color: Theme.text

@@ -103,6 +103,11 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: button.is_generating ? button.cancel_clicked() : button.generate_clicked()
         }
+        TabStop {
+            objectName: "GenerateTabStop"
+            radius: 22
+            onActivated: button.is_generating ? button.cancel_clicked() : button.generate_clicked()
+        }
         Loader {
             active: !button.is_generating
             anchors.fill: parent

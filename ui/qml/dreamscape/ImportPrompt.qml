@@ -75,6 +75,7 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: prompt.import_clicked()
             }
+            TabStop { radius: 20; onActivated: prompt.import_clicked() }
         }
     }
 }

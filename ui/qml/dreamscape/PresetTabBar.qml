@@ -48,6 +48,7 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: if (!tab.selected) tab_bar.mode_picked(tab.index)
             }
+            TabStop { radius: 13; onActivated: if (!tab.selected) tab_bar.mode_picked(tab.index) }
         }
     }
 }

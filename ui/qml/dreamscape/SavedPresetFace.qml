@@ -76,7 +76,7 @@ Item {
             id: title
             objectName: "CardTitle"
             x: 12; y: 34; width: face.tile.width - 24
-            text: face.tile.name
+            text: Typeset.shown(face.tile.name)
             maximumLineCount: 1
             elide: Text.ElideRight
             font.pixelSize: 12; font.weight: 700
@@ -88,7 +88,7 @@ Item {
             width: face.tile.width - 24; height: face.tile.height - 12 - y
             // Only whole lines: a short card drops the lines it has no room for.
             visible: height >= 14
-            text: face.tile.description !== "" ? face.tile.description : face.tile.date
+            text: Typeset.shown(face.tile.description !== "" ? face.tile.description : face.tile.date)
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
             font.pixelSize: 11; font.weight: 600

@@ -69,6 +69,7 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: MainWindow.invoke_open_file_clicked()
         }
+        TabStop { radius: 16; onActivated: MainWindow.invoke_open_file_clicked() }
 
         Column {
             id: content

@@ -60,6 +60,7 @@ Item {
             cursorShape: input_card.generating ? Qt.ArrowCursor : Qt.PointingHandCursor
             onClicked: button.clicked()
         }
+        TabStop { enabled: button.live; radius: button.radius; onActivated: button.clicked() }
         HoverTip { area: area; text: button.tooltip; y: -height - 6 }
     }
 
@@ -84,7 +85,7 @@ Item {
                 x: 28
                 width: Math.max(0, input_card.row_width - 132)
                 anchors.verticalCenter: parent.verticalCenter
-                text: MainWindow.input_file_name
+                text: Typeset.shown(MainWindow.input_file_name)
                 font.pixelSize: 13
                 font.weight: 700
                 color: Theme.text
@@ -167,6 +168,7 @@ Item {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: MainWindow.invoke_input_play_clicked()
                 }
+                TabStop { radius: 22; onActivated: MainWindow.invoke_input_play_clicked() }
             }
             Text {
                 objectName: "InputElapsed"

@@ -37,7 +37,7 @@ Item {
             width: parent.width - 28
             anchors.verticalCenter: parent.verticalCenter
             opacity: 0.5
-            text: MainWindow.input_file_name === "" ? "Loading..." : MainWindow.input_file_name
+            text: MainWindow.input_file_name === "" ? "Loading..." : Typeset.shown(MainWindow.input_file_name)
             font.pixelSize: 13
             font.weight: 700
             color: Theme.text

@@ -53,7 +53,7 @@ Item {
         x: 22
         width: header.head_width
         height: parent.height
-        text: header.full_title.slice(0, header.full_title.length - header.tail_text.length)
+        text: Typeset.shown(header.full_title.slice(0, header.full_title.length - header.tail_text.length))
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
@@ -66,7 +66,7 @@ Item {
         x: 22 + header.head_drawn
         width: header.tail_width
         height: parent.height
-        text: header.tail_text
+        text: Typeset.shown(header.tail_text)
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12

@@ -30,6 +30,11 @@ Item {
             radius: 22
             opacity: player.card.is_lost ? 0.4 : 1.0
             color: play_area.containsMouse ? Theme.play_plate_hover : Theme.overlay_track
+            TabStop {
+                enabled: play_area.enabled
+                radius: 22
+                onActivated: player.card.is_playing ? player.card.stop_clicked(player.card.result_index) : player.card.play_clicked(player.card.result_index)
+            }
             Icon {
                 objectName: "PlayIcon"
                 visible: !player.card.is_loading

@@ -16,6 +16,9 @@ RowLayout {
     signal button_clicked()
     signal close_clicked()
 
+    // The strip's height for the whole text: one line in 40, more as the text wraps.
+    readonly property real needed_height: Math.max(40, label.implicitHeight + 12 + 2 * 4)
+
     x: 16; y: 6
     width: parent.width - 16 - 8
     height: Math.max(0, parent.height - 12)
@@ -25,9 +28,13 @@ RowLayout {
         Layout.preferredWidth: 18; Layout.fillHeight: true
         Icon { x: 1; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter; name: row.icon_name; tint: row.icon_tint }
     }
+    // Text from outside (a version the update host names) wraps, anywhere if it must.
     UserText {
+        id: label
+        objectName: "BannerText"
         Layout.fillWidth: true; Layout.fillHeight: true
-        text: row.text
+        text: Typeset.shown(row.text)
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         verticalAlignment: Text.AlignVCenter
         clip: true
         font.pixelSize: 13; font.weight: 500; color: Theme.text

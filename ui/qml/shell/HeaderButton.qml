@@ -26,6 +26,7 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
+    TabStop { radius: 8; onActivated: button.clicked() }
     // Below the button; none while the popup the button opened is shown.
     HoverTip {
         objectName: "HeaderButtonToolTip"

@@ -151,7 +151,7 @@ Window {
                 // It opens on the update host's answer, so the opening may wait; a dismissal is a click.
                 RestingPointerHeight {
                     id: update_height
-                    target: MainWindow.update_available ? 40 : 0
+                    target: MainWindow.update_available ? update_row.needed_height : 0
                     moving: top_stack
                     pointer_inside: shell_hover.hovered
                     pointer: shell_hover.point.scenePosition
@@ -170,6 +170,7 @@ Window {
                     }
                 }
                 BannerRow {
+                    id: update_row
                     objectName: "UpdateBannerRow"
                     icon_name: "download_tray"
                     icon_tint: Theme.accent_violet
@@ -307,7 +308,7 @@ Window {
                         Slot { when: !MainWindow.has_input_file && !MainWindow.is_loading_input; source: "DropZone.qml"; fixed_height: 200 }
                         Slot { when: MainWindow.is_loading_input; source: "LoadingCard.qml" }
                         Slot { when: MainWindow.has_input_file && !MainWindow.is_loading_input; source: "InputCard.qml" }
-                        Slot { when: MainWindow.error_message !== ""; source: "ErrorBanner.qml"; fixed_height: 40 }
+                        Slot { when: MainWindow.error_message !== ""; source: "ErrorBanner.qml" }
                         Slot { when: MainWindow.result_count > 0; source: "ResultsList.qml"; Layout.fillHeight: true }
                         Slot { when: MainWindow.result_count === 0; source: "EmptyResults.qml"; Layout.fillHeight: true }
                     }
@@ -340,12 +341,26 @@ Window {
             visible: MainWindow.showing_catalog
             active: visible || item !== null
             source: "ModuleCatalog.qml"
-            onVisibleChanged: if (!visible && item) (item as ModuleCatalog).reset_view()
+            // Open, it takes the keyboard in its search field.
+            onLoaded: (item as ModuleCatalog).focus_search()
+            onVisibleChanged: {
+                const catalog = item as ModuleCatalog
+                if (!catalog)
+                    return
+                if (visible)
+                    catalog.focus_search()
+                else
+                    catalog.reset_view()
+            }
         }
-        Loader { anchors.fill: parent; active: MainWindow.show_save_preset_modal; source: "SavePresetModal.qml" }
+        Loader {
+            anchors.fill: parent; active: MainWindow.show_save_preset_modal; source: "SavePresetModal.qml"
+            onLoaded: (item as SavePresetModal).focus_name()
+        }
         Loader { anchors.fill: parent; active: MainWindow.show_delete_confirm; source: "ConfirmDeleteModal.qml" }
         // The two dialogs fade in afresh each time they are created, from a reveal value of
-        // theirs that starts at 0; the seed dialog then hands the focus to its text input.
+        // theirs that starts at 0; the seed dialog then hands the focus to its text input,
+        // as the save dialog and the catalog do to theirs.
         Loader {
             id: seed_modal_slot
             anchors.fill: parent; active: MainWindow.show_seed_modal; source: "SeedModal.qml"
@@ -388,12 +403,14 @@ Window {
             objectName: "KeyScope"
             anchors.fill: parent
             focus: true
-            // Takes the focus back on a click anywhere and on tab navigation. The handler only
-            // watches (a passive grab), so the click still reaches what lies below, and a text
-            // field there takes the focus after it. A click inside the area that belongs to
+            // Takes the focus back on a click anywhere, and on tab navigation while a dialog,
+            // the settings panel or the catalog is open (otherwise Tab goes round the
+            // window's controls, each with its ring, and a stop here would show none). The
+            // handler only watches (a passive grab), so the click still reaches what lies
+            // below, and a text field there takes the focus after it. A click inside the area that belongs to
             // the focused field (a `focus_area` it names, e.g. its row with a clear button)
             // leaves the focus where it is, so clearing a search does not end the typing.
-            activeFocusOnTab: true
+            activeFocusOnTab: key_dispatcher.modal_open
             function in_focus_area(scene_point) {
                 const field = root.activeFocusItem as FocusAreaInput
                 const area = field ? field.focus_area : null

@@ -54,6 +54,7 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: MainWindow.selected_mode = tab.modelData
             }
+            TabStop { radius: 15; onActivated: MainWindow.selected_mode = tab.index }
         }
     }
 }

@@ -15,10 +15,17 @@ Item {
     readonly property string icon_name: kind === 0 ? "check" : kind === 1 ? "warning" : kind === 2 ? "info" : "alert"
     readonly property bool tinted: kind === 1 || kind === 3
 
-    height: 44
-    width: 80 + message.implicitWidth
+    // A long message (a cause with a whole path) wraps inside the window's width, less a
+    // margin on each side, and the card grows to hold every line.
+    readonly property real most_width: Math.max(0, shell_width - 2 * 32)
+    height: Math.max(44, message.implicitHeight + 2 * 12)
+    // The margins, the icon, the close button and the two gaps around the text.
+    width: Math.min(16 + 14 + 10 + Math.ceil(one_line.advanceWidth) + 10 + 20 + 16, most_width)
+    // The message's width on one line, read apart from the wrapped text, whose own width
+    // follows the width the row gives it.
+    TextMetrics { id: one_line; text: message.text; font: message.font }
     x: (shell_width - width) / 2
-    y: shown ? 16 : -50
+    y: shown ? 16 : -height - 6
     opacity: shown ? 1 : 0
     // While it slides away, and once hidden above the menu bar, the card takes no pointer.
     enabled: shown
@@ -70,8 +77,10 @@ Item {
             }
             UserText {
                 id: message
-                Layout.fillWidth: true; Layout.preferredHeight: 20
-                text: MainWindow.toast_message
+                objectName: "ToastText"
+                Layout.fillWidth: true; Layout.preferredHeight: Math.max(20, implicitHeight)
+                text: Typeset.shown(MainWindow.toast_message)
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 13; font.weight: 500; color: Theme.text
             }

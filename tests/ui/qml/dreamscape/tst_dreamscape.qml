@@ -486,15 +486,17 @@ Item {
             const grid = findChild(view, "StyleGrid")
             const flick = findChild(grid, "GridView")
             verify(grid.overflows)
-            compare(grid.card_height, 115)
-            compare(grid.row_pitch, 125)
-            // Only whole rows are shown: the view ends at the last whole row's bottom edge.
-            compare(flick.height, grid.visible_rows * 125 - 10)
-            verify(flick.height <= grid.height && flick.height + 125 > grid.height)
+            const pitch = grid.row_pitch
+            // Only whole rows are shown, and they fill the grid: the view ends at the last
+            // whole row's bottom edge, with less than the lowest filling row left below.
+            verify(grid.card_height >= grid.filling_card_height && grid.card_height <= 115, grid.card_height)
+            compare(pitch, grid.card_height + 10)
+            compare(flick.height, grid.visible_rows * pitch - 10)
+            verify(flick.height <= grid.height && flick.height + grid.filling_card_height + 10 > grid.height)
             compare(grid.thumb_height, Math.max(flick.height * grid.visible_rows / grid.row_count, 24))
             // One notch is one row; half notches add up; a burst stops at the last row.
             verify(grid.wheel(-120))
-            tryCompare(flick, "contentY", 125, 1000)
+            tryCompare(flick, "contentY", pitch, 1000)
             verify(grid.wheel(-60))
             compare(grid.top_row, 1)
             verify(grid.wheel(-60))
@@ -502,20 +504,45 @@ Item {
             for (let k = 0; k < 10; ++k)
                 grid.wheel(-120)
             compare(grid.top_row, grid.last_top_row)
-            tryCompare(flick, "contentY", grid.last_top_row * 125, 1000)
+            tryCompare(flick, "contentY", grid.last_top_row * pitch, 1000)
             grid.wheel(120)
             compare(grid.top_row, grid.last_top_row - 1)
             // The track: its top is the first row, its bottom the last, never in between rows.
             grid.jump_to(0)
             compare(flick.contentY, 0)
             grid.jump_to(flick.height)
-            compare(flick.contentY, grid.last_top_row * 125)
+            compare(flick.contentY, grid.last_top_row * pitch)
             grid.jump_to(flick.height / 2)
-            compare(flick.contentY % 125, 0)
+            compare(flick.contentY % pitch, 0)
             // Scrolled to the end, fewer rows: the view comes back to the new last row.
             grid.jump_to(flick.height)
             Fixture.setRows(view.styles, many.slice(0, 12))
-            compare(flick.contentY, grid.last_top_row * 125)
+            compare(flick.contentY, grid.last_top_row * pitch)
+            view.styles = old_styles
+        }
+
+        // Whatever height the page gives the grid, its rows fill it: the space below the
+        // last row never holds another row of cards with a line of description.
+        function test_rows_fill_the_grid_at_every_height() {
+            const many = []
+            for (let i = 0; i < 22; ++i)
+                many.push({ id: "s" + i, name: "Style " + i, description: "Slow and wide", selected: false })
+            const old_styles = view.styles, old_height = view.height
+            view.styles = Fixture.model("StyleData", many)
+            view.preset_grid_mode = 1
+            for (let h = 640; h <= 1100; h += 20) {
+                view.height = h
+                verify(Fixture.settle())
+                const grid = findChild(view, "StyleGrid")
+                if (grid.height < grid.filling_card_height)
+                    continue
+                const flick = findChild(grid, "GridView")
+                verify(grid.height - flick.height < grid.filling_card_height + 10, "grid " + grid.height + ", rows " + flick.height)
+                verify(grid.card_height >= grid.filling_card_height && grid.card_height <= 115, "card " + grid.card_height)
+                const card = findChild(grid, "CardDescription")
+                verify(card.visible && card.height >= 14, "description " + card.height)
+            }
+            view.height = old_height
             view.styles = old_styles
         }
 

@@ -83,4 +83,46 @@ TestCase {
         compare(Recipes.brand_pill().angle, 90)
         compare(Recipes.cta_edge().stops[0][0].a.toFixed(2), "0.35")
     }
+
+    // A label of outside text as the window draws one: wrapped, in the face without alternates.
+    Component {
+        id: label
+        TextEdit {
+            readOnly: true
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.WordWrap
+            font.family: "Inter Plain"; font.pixelSize: 11; font.weight: 600
+        }
+    }
+
+    function test_shown_text_keeps_an_arrow_on_one_line() {
+        const typed = "Warm drone a->b bright pad with shimmer"
+        const shown = Typeset.shown(typed)
+        compare(shown.replace(/\u2060/g, ""), typed)      // nothing else changes
+        const t = createTemporaryObject(label, this, { text: shown })
+        const hyphen = shown.indexOf("-")
+        let broken_as_typed = false
+        for (let w = 30; w <= 120; w += 1) {
+            t.width = w
+            t.text = shown
+            compare(t.positionToRectangle(hyphen).y, t.positionToRectangle(shown.indexOf(">")).y, "width " + w)
+            t.text = typed
+            broken_as_typed = broken_as_typed || t.positionToRectangle(hyphen).y !== t.positionToRectangle(typed.indexOf(">")).y
+        }
+        verify(broken_as_typed)     // the check can fail: as typed, the arrow does break
+        for (const plain of ["a - b", "a-b", "->", "\u2764\uFE0F", "1\uFE0F\u20E3", "\u{1F468}\u200D\u{1F469}\u200D\u{1F467}", ""])
+            compare(Typeset.shown(plain).replace(/\u2060/g, ""), plain)
+    }
+
+    function test_shown_text_joins_the_rainbow_flag() {
+        const flag = "\u{1F3F3}\uFE0F\u200D\u{1F308}"
+        const one = createTemporaryObject(label, this, { text: "\u{1F308}", wrapMode: TextEdit.NoWrap })
+        const t = createTemporaryObject(label, this, { text: flag, wrapMode: TextEdit.NoWrap })
+        verify(t.contentWidth > 1.5 * one.contentWidth)     // as typed: a white flag beside a rainbow
+        t.text = Typeset.shown(flag)
+        compare(t.contentWidth, one.contentWidth)           // one glyph: the rainbow flag
+        // The selector goes only after a character beyond the first 65536: a heart keeps it.
+        compare(Typeset.shown(flag), "\u{1F3F3}\u200D\u{1F308}")
+        compare(Typeset.shown("\u2764\uFE0F"), "\u2764\uFE0F")
+    }
 }
