@@ -2,10 +2,9 @@
 // The stereo mastering sequence: resonance taming, master tone EQ, low-cut, linked
 // loudness normalisation with peak limiting, correlation check, balance trim, bass mono,
 // a true-peak ceiling (or a look-ahead limiter), a sigmoid master fade and the loudness
-// read again after it. Every stage
-// works in place on the two rendered channels and logs what it did. The meter, the
-// limiters, the true-peak readings and the fade are units of their own; this one runs
-// the sequence.
+// read again after it. Every stage works in place on the two rendered channels and logs
+// what it did. The meter, the limiters, the true-peak readings and the fade are units of
+// their own; this one runs the sequence.
 
 #include "core/cancel_request.h"
 #include "render/loudness_meter.h"
