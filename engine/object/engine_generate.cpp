@@ -259,7 +259,7 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
                       "[Vantelo:Chain] The chains took the sound under the silence line: made again %.1f dB louder\n",
                       20.0 * std::log10 (static_cast<double> (boost)));
         lostSoundBoost = boost;
-        PassProgress again { progress, userData, kFirstRunShare, kSecondRunEnd, "Made again louder: " };
+        PassProgress again { progress, userData, kFirstRunShare, kSecondRunEnd, "Again, louder: " };
         result = render (mayRunAgain ? passProgress : nullptr, &again);
     }
     if (numChannels > 1 && result == VANTELO_OK)
