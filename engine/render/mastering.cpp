@@ -448,8 +448,11 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
         const float part = round == 0 ? 1.0f : std::clamp ((lastShortDb - shortDb) / lastRaiseDb, kLeastDeliveredPart, 1.0f);
         const float raiseDb = shortDb / part;
         const float wanted = std::pow (10.0f, raiseDb / 20.0f);
+        // A sample peak over the ceiling after the raise settles it without the true-peak
+        // readings.
         float peak = 0.0f;
-        const bool roomEnough = ceilingGain (s, wanted, linkedTruePeak (s), nullptr, peak) >= wanted;
+        const bool roomEnough = samplePeak (s) * wanted <= kCeiling
+            && ceilingGain (s, wanted, linkedTruePeak (s), nullptr, peak) >= wanted;
         std::fprintf (stderr,
                       "[Vantelo:Stereo] Loudness after the fade: %.1f LUFS against %.1f aimed at, raised %.2f dB%s\n",
                       dbl (delivered),
