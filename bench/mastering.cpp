@@ -116,6 +116,7 @@ int runTiming (const std::string& input, int rounds)
         setLimiterMode (brickwall);
         Pair p;
         StereoSignal s;
+        float aimed = -100.0f;
         struct Stage
         {
             const char* name;
@@ -126,12 +127,13 @@ int runTiming (const std::string& input, int rounds)
             { "resonance taming", [&] { stereoTameResonances (s); } },
             { "tone EQ", [&] { applyToneEqStage (s, inputProfile, 0); } },
             { "low-cut", [&] { applyMasterLowCut (s); } },
-            { "loudness + soft limiter", [&] { stereoLufsNormalize (s); } },
+            { "loudness + soft limiter", [&] { aimed = stereoLufsNormalize (s); } },
             { "correlation check", [&] { stereoCorrelationCheck (s); } },
             { "balance trim", [&] { stereoBalanceTrim (s); } },
             { "bass mono", [&] { stereoBassMono (s); } },
             { brickwall ? "look-ahead limiter" : "final ceiling", [&] { stereoFinalCeiling (s); } },
             { "master fade", [&] { applyMasterFade (s, 3.5f, 3.5f); } },
+            { "loudness read again", [&] { stereoDeliverLoudness (s, aimed); } },
         };
         double whole = 1e9;
         uint64_t byStage = 0, bySequence = 0;

@@ -17,25 +17,39 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace vantelo
 {
 namespace
 {
-/** A second run's progress, shown in the last steps before the end rather than from the
-    start again. */
-struct HeldProgress
+/** One run's part of the bar: its own fractions shown from `from` to `to` (the caller keeps
+    only fractions that do not go back), its stage texts after prefix. */
+struct PassProgress
 {
     EngineProgressCallback progress;
     void* userData;
+    float from, to;
+    const char* prefix = "";
 };
 
-void lastSteps (float fraction, const char* stage, void* held)
+void passProgress (float fraction, const char* stage, void* pass)
 {
-    const auto* h = static_cast<const HeldProgress*> (held);
-    h->progress (0.95f + 0.04f * std::clamp (fraction, 0.0f, 1.0f), stage, h->userData);
+    const auto* p = static_cast<const PassProgress*> (pass);
+    const float shown = p->from + (p->to - p->from) * std::clamp (fraction, 0.0f, 1.0f);
+    if (*p->prefix == '\0' || stage == nullptr)
+        p->progress (shown, stage, p->userData);
+    else
+        p->progress (shown, (std::string (p->prefix) + stage).c_str(), p->userData);
 }
+
+/** Where the bar stands once the chains of a take that may be made again louder are
+    through: the second run goes through the same chains, so each gets half of the way. */
+constexpr float kFirstRunShare = 0.5f;
+
+/** Where the second run's chains end on the bar: the stereo mastering reports from 0.93. */
+constexpr float kSecondRunEnd = 0.93f;
 
 std::vector<std::string> chainFrom (const char** moduleIds, int moduleCount)
 {
@@ -222,24 +236,34 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
                                        float minutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData)
 {
     lostSoundBoost = 1.0f;
+    // Stereo: the chains and the check for a lost sound; the mastering follows once the
+    // run to keep is known.
     const auto render = [&] (EngineProgressCallback report, void* to) {
-        return numChannels <= 1 ? renderMono (chain, chaos, brightnessValue, ranges, minutes, rngSeed, report, to, false)
-                                : applyStereoParallel (chain, chaos, brightnessValue, ranges, minutes, rngSeed, report, to);
+        if (numChannels <= 1)
+            return renderMono (chain, chaos, brightnessValue, ranges, minutes, rngSeed, report, to, false);
+        const int rendered = renderStereoChannels (chain, chaos, brightnessValue, ranges, minutes, rngSeed, report, to);
+        return rendered != 0 ? rendered : failIfSoundLost();
     };
-    HeldProgress held { progress, userData };
-    const EngineProgressCallback later = progress != nullptr ? lastSteps : nullptr;
-    int result = render (progress, userData);
+    // A take that is made again louder if the chains lose its sound shows its first run on
+    // the first part of the bar, so that a second run has a part of its own to move
+    // through (the caller's bar never goes back). Every other take has the whole bar.
+    const float boost = boostForLostSound();
+    const bool mayRunAgain = boost > 1.0f && progress != nullptr;
+    PassProgress first { progress, userData, 0.0f, kFirstRunShare };
+    int result = mayRunAgain ? render (passProgress, &first) : render (progress, userData);
     // A take the chains brought under the silence line is made again louder, as a louder
     // take of it would be made: only its level before the chains differs.
-    if (result == VANTELO_GENERATE_SILENT)
-        if (const float boost = boostForLostSound(); boost > 1.0f)
-        {
-            std::fprintf (stderr,
-                          "[Vantelo:Chain] The chains took the sound under the silence line: made again %.1f dB louder\n",
-                          20.0 * std::log10 (static_cast<double> (boost)));
-            lostSoundBoost = boost;
-            result = render (later, &held);
-        }
+    if (result == VANTELO_GENERATE_SILENT && boost > 1.0f)
+    {
+        std::fprintf (stderr,
+                      "[Vantelo:Chain] The chains took the sound under the silence line: made again %.1f dB louder\n",
+                      20.0 * std::log10 (static_cast<double> (boost)));
+        lostSoundBoost = boost;
+        PassProgress again { progress, userData, kFirstRunShare, kSecondRunEnd, "Again, louder: " };
+        result = render (mayRunAgain ? passProgress : nullptr, &again);
+    }
+    if (numChannels > 1 && result == VANTELO_OK)
+        result = masterStereoOutput (progress, userData) ? VANTELO_OK : VANTELO_GENERATE_CANCELLED;
     if (numChannels <= 1)
     {
         // Only here is the level final, so only here can a dying tail be heard for what it
@@ -252,7 +276,9 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
                 > 0)
         {
             std::fprintf (stderr, "[Vantelo:Chain] The sound died away before the closing fade: made again up to it\n");
-            result = renderMono (chain, chaos, brightnessValue, ranges, minutes, rngSeed, later, &held, true);
+            PassProgress tail { progress, userData, 0.95f, 0.99f };
+            result = renderMono (
+                chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress != nullptr ? passProgress : nullptr, &tail, true);
             if (result == VANTELO_OK)
                 fadeOutOverSilentTail (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, kEndFadeSeconds);
         }
@@ -291,18 +317,6 @@ int VanteloEngineImpl::renderMono (const std::vector<std::string>& chain, int ch
         raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
     }
     return result;
-}
-
-int VanteloEngineImpl::applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightnessValue,
-                                            const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
-                                            EngineProgressCallback progress, void* userData)
-{
-    const int rendered = renderStereoChannels (chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData);
-    if (rendered != 0)
-        return rendered;
-    if (const int kept = failIfSoundLost(); kept != VANTELO_OK)
-        return kept;
-    return masterStereoOutput (progress, userData) ? VANTELO_OK : VANTELO_GENERATE_CANCELLED;
 }
 
 int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int chaos, int brightnessValue, int intensity,

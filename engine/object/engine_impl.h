@@ -77,10 +77,6 @@ public:
                     float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData, int ch,
                     bool clearsResolvedParams = true, bool fillsToTheEnd = false);
 
-    /** Runs every channel of a stereo input and masters the result. */
-    int applyStereoParallel (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
-                             float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData);
-
     /** Renders both channels into a fresh output (at once, or in turn when sequential stereo
         is set) with merged progress, and trims it to the target. 0, -1, -3 or -9. */
     int renderStereoChannels (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,

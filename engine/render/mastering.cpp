@@ -60,16 +60,23 @@ void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
     }
 }
 
+/** What stage 4 did: whether the channel sums of its result were taken on the way, and
+    the loudness its gains aimed at (-100 when it left the signal alone). */
+struct LoudnessStage
+{
+    bool summed = false;
+    float aimed = -100.0f;
+};
+
 /** Stage 4 after the measurement: the linked gain to -16 LUFS from the channels' levels,
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
-    channel sums of the result are taken in the safety net's pass when it scales; true
-    when they were. */
-bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr, CancelFlag cancel = nullptr,
-                          float inputLoudness = -100.0f)
+    channel sums of the result are taken in the safety net's pass when it scales. */
+LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr,
+                                   CancelFlag cancel = nullptr, float inputLoudness = -100.0f)
 {
     const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
     if (loudest <= -100.0f) // digital silence: nothing to raise
-        return false;
+        return {};
 
     // An output under the -70 LUFS gate gets the gain of one right at the gate and no
     // more: the level a quiet render falls short by is kept, and a near-silent noise
@@ -86,6 +93,8 @@ bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelS
                   dbl (gain));
     // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
     float peak = scaleAndPeak (s, gain);
+    LoudnessStage stage;
+    stage.aimed = loudest + gainDb;
     if (loudest < kGateBoundLoudness)
     {
         // So quiet an output is read without its blocks under the -70 LUFS gate, which
@@ -94,7 +103,9 @@ bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelS
         float again[2] = { -100.0f, -100.0f };
         forEachChannelConcurrently (
             s, [&] (float* x) { again[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate); });
-        const float moreDb = std::min (mostDb - gainDb, -16.0f - std::max ({ -100.0f, again[0], again[1] }));
+        const float readAgain = std::max ({ -100.0f, again[0], again[1] });
+        const float moreDb = std::min (mostDb - gainDb, -16.0f - readAgain);
+        stage.aimed = readAgain + moreDb;
         if (moreDb > kGateBiasDb)
         {
             peak = scaleAndPeak (s, std::pow (10.0f, moreDb / 20.0f));
@@ -106,18 +117,17 @@ bool normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelS
     }
     if (peak > kCeiling)
         peak = softPeakLimit (s, cancel);
-    bool summed = false;
     if (peak > kCeiling)
     {
         const float g = gainToCeiling (peak);
-        summed = sums != nullptr && bothPresent (s);
-        if (summed)
+        stage.summed = sums != nullptr && bothPresent (s);
+        if (stage.summed)
             scaleAndSums (s, g, *sums = {});
         else
             scale (s, g);
         std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", dbl (peak), dbl (g));
     }
-    return summed;
+    return stage;
 }
 
 /** Stage 5 on the sums of the channels as they are; true when it added mid. */
@@ -264,19 +274,20 @@ bool brickwallMode()
     return mode != nullptr && std::strcmp (mode, "brickwall") == 0;
 }
 
-/** Stage 8 (without the brickwall mode) once the linked true peak of more than three
-    samples is known. The cubic estimate can read low, so what meters read from the file
-    must end under the ceiling too: the four-times interpolator of loudness meters, and a
-    long-filter reconstruction at 192 kHz, which near half the sample rate (a voice at
-    8 kHz) reads up to a dB above both. The saved file adds a 24-bit dither and rounds,
-    together under two steps a sample, which the interpolation can double: the readings
-    stay that far under -1 dBTP so the file itself reads no higher. Each reading lowers the
-    gain only where the gain before it would leave it above; where the estimate's own gain
-    already achieves this, it is the gain applied. */
-void finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter* readings = nullptr)
+/** The largest gain up to wanted that keeps the linked true peak of more than three
+    samples at the ceiling, from its cubic estimate. The cubic estimate can read low, so
+    what meters read from the file must end under the ceiling too: the four-times
+    interpolator of loudness meters, and a long-filter reconstruction at 192 kHz, which
+    near half the sample rate (a voice at 8 kHz) reads up to a dB above both. The saved
+    file adds a 24-bit dither and rounds, together under two steps a sample, which the
+    interpolation can double: the readings stay that far under -1 dBTP so the file itself
+    reads no higher. Each reading lowers the gain only where the gain before it would leave
+    it above; where the estimate's own gain already achieves this, it is the gain given.
+    peak is set to the highest of the three readings. */
+float ceilingGain (const StereoSignal& s, float wanted, float estimate, TruePeakBehindWriter* readings, float& peak)
 {
     constexpr float fileCeiling = kFileCeiling;
-    float g = estimate > kCeiling ? gainToCeiling (estimate) : 1.0f;
+    float g = estimate * wanted > kCeiling ? gainToCeiling (estimate) : wanted;
     const float fourTimes = readings != nullptr ? readings->fourTimes() : linkedOversampledTruePeak (s);
     if (fourTimes * g > fileCeiling)
         g = gainToCeiling (fourTimes, fileCeiling);
@@ -284,7 +295,16 @@ void finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter* 
     const float reconstructed = readings != nullptr ? readings->reconstructed (floor) : reconstructedTruePeak (s, floor);
     if (reconstructed * g > fileCeiling)
         g = gainToCeiling (reconstructed, fileCeiling);
-    const float peak = std::max ({ estimate, fourTimes, reconstructed });
+    peak = std::max ({ estimate, fourTimes, reconstructed });
+    return g;
+}
+
+/** Stage 8 (without the brickwall mode) once the linked true peak of more than three
+    samples is known: scales both channels down to the ceiling where a reading is above. */
+void finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter* readings = nullptr)
+{
+    float peak = 0.0f;
+    const float g = ceilingGain (s, 1.0f, estimate, readings, peak);
     if (g == 1.0f)
     {
         std::fprintf (stderr,
@@ -360,14 +380,14 @@ void applyMasterLowCut (const StereoSignal& s)
     logLowCut();
 }
 
-void stereoLufsNormalize (const StereoSignal& s)
+float stereoLufsNormalize (const StereoSignal& s)
 {
     if (! present (s))
-        return;
+        return -100.0f;
     float levels[2] = { -100.0f, -100.0f };
     forEachChannelConcurrently (
         s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate); });
-    normalizeToLoudness (s, levels);
+    return normalizeToLoudness (s, levels).aimed;
 }
 
 void stereoCorrelationCheck (const StereoSignal& s)
@@ -405,6 +425,56 @@ void stereoFinalCeiling (const StereoSignal& s)
     if (s.numSamples <= 3 || ! present (s))
         return;
     finalCeiling (s, linkedTruePeak (s));
+}
+
+float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel)
+{
+    if (aimed <= -100.0f || s.numSamples <= 3 || ! present (s))
+        return 0.0f;
+    float raised = 0.0f;
+    // A plain gain lands where it aims. Under the limiter a raise delivers only part of
+    // itself (its release holds the level down after every peak it catches): what is still
+    // missing is read again and the next raise grown by the part the last one delivered.
+    float lastShortDb = 0.0f, lastRaiseDb = 0.0f;
+    for (int round = 0; round < kDeliveryRounds && ! cancelRequested (cancel); ++round)
+    {
+        float levels[2] = { -100.0f, -100.0f };
+        forEachChannelConcurrently (
+            s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel); });
+        const float delivered = std::max ({ -100.0f, levels[0], levels[1] });
+        const float shortDb = aimed - delivered;
+        if (delivered <= -100.0f || ! (shortDb > kDeliveredSlackDb))
+            break;
+        const float part = round == 0 ? 1.0f : std::clamp ((lastShortDb - shortDb) / lastRaiseDb, kLeastDeliveredPart, 1.0f);
+        const float raiseDb = shortDb / part;
+        const float wanted = std::pow (10.0f, raiseDb / 20.0f);
+        // A sample peak over the ceiling after the raise settles it without the true-peak
+        // readings.
+        float peak = 0.0f;
+        const bool roomEnough = samplePeak (s) * wanted <= kCeiling
+            && ceilingGain (s, wanted, linkedTruePeak (s), nullptr, peak) >= wanted;
+        std::fprintf (stderr,
+                      "[Vantelo:Stereo] Loudness after the fade: %.1f LUFS against %.1f aimed at, raised %.2f dB%s\n",
+                      dbl (delivered),
+                      dbl (aimed),
+                      dbl (raiseDb),
+                      roomEnough ? "" : " (peaks limited)");
+        raised += raiseDb;
+        lastShortDb = shortDb;
+        lastRaiseDb = raiseDb;
+        if (roomEnough)
+        {
+            scale (s, wanted);
+            break;
+        }
+        // The peaks leave less room than that: the soft limiter and the ceiling hold them,
+        // as they hold the loudness stage's own gain.
+        if (scaleAndPeak (s, wanted) > kCeiling)
+            softPeakLimit (s, cancel);
+        if (! cancelRequested (cancel))
+            stereoFinalCeiling (s);
+    }
+    return raised;
 }
 
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
@@ -454,7 +524,9 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         return false;
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
-    const bool summed = present (s) && normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness);
+    const LoudnessStage loudness = present (s) ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness)
+                                               : LoudnessStage {};
+    const bool summed = loudness.summed;
     if (cancelled())
         return false;
     flush();
@@ -491,6 +563,12 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     flush();
     report (0.97f, "Applying fade...");
     applyMasterFade (s, kEndFadeSeconds, kEndFadeSeconds);
+    if (cancelled())
+        return false;
+    // The limiters, the ceiling and the fade over the onset the gain was read from all take
+    // level after the loudness stage: what it aimed at is read again where nothing else
+    // moves it.
+    stereoDeliverLoudness (s, loudness.aimed, hooks.cancel);
     if (cancelled())
         return false;
     if (removeMasterDc (s)) // what the limiters and fades left off centre; the ceiling measured again

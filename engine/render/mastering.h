@@ -1,10 +1,10 @@
 #pragma once
 // The stereo mastering sequence: resonance taming, master tone EQ, low-cut, linked
 // loudness normalisation with peak limiting, correlation check, balance trim, bass mono,
-// a true-peak ceiling (or a look-ahead limiter) and a sigmoid master fade. Every stage
-// works in place on the two rendered channels and logs what it did. The meter, the
-// limiters, the true-peak readings and the fade are units of their own; this one runs
-// the sequence.
+// a true-peak ceiling (or a look-ahead limiter), a sigmoid master fade and the loudness
+// read again after it. Every stage works in place on the two rendered channels and logs
+// what it did. The meter, the limiters, the true-peak readings and the fade are units of
+// their own; this one runs the sequence.
 
 #include "core/cancel_request.h"
 #include "render/loudness_meter.h"
@@ -59,8 +59,8 @@ float raiseQuietMono (float* x, int numSamples);
 /** Stage 4: stereo-linked gain to -16 LUFS (at most kMaxLoudnessGainDb, or more up to
     kMaxLiftOverInputDb over the input's loudness when the sequence knows it), then a linked
     look-ahead soft peak limiter and a sample-peak safety net at the ceiling. Skipped for
-    silence (-100 LUFS or less). */
-void stereoLufsNormalize (const StereoSignal& s);
+    silence (-100 LUFS or less). Returns the loudness the gain aimed at (-100 when skipped). */
+float stereoLufsNormalize (const StereoSignal& s);
 
 /** Stage 5: logs the L/R correlation and adds some mid when the channels are strongly
     out of phase. */
@@ -76,6 +76,27 @@ void stereoBassMono (const StereoSignal& s);
     VANTELO_LIMITER_MODE=brickwall it runs stereoFinalLimiter instead. */
 void stereoFinalCeiling (const StereoSignal& s);
 
+/** How far under the loudness aimed at a finished result may read and be left as it is:
+    meters differ by as much in their blocks and gates. */
+inline constexpr float kDeliveredSlackDb = 0.5f;
+
+/** How many times the last stage reads the loudness and makes it up at most. */
+inline constexpr int kDeliveryRounds = 3;
+
+/** The least part of a raise under the limiter the last stage counts on delivering: the
+    next raise is at most this many times what is still missing. */
+inline constexpr float kLeastDeliveredPart = 0.25f;
+
+/** After the master fade, the last stage that moves the loudness: reads the finished
+    channels (the louder one, as stage 4 reads them) and, where they lie more than
+    kDeliveredSlackDb under aimed (what stage 4 set), raises both by the difference; the
+    soft limiter and the ceiling hold the peaks where they leave less room than that, and
+    what they take back is read and made up again, each raise grown by the part of the
+    last one that was delivered (kDeliveryRounds readings at most).
+    Returns the raise in dB, 0 when not a sample was changed. Once cancel is set it stops
+    part-way. */
+float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel = nullptr);
+
 /** What the sequence asks of its caller between stages. */
 struct MasteringHooks
 {
@@ -84,7 +105,7 @@ struct MasteringHooks
     CancelFlag cancel = nullptr; // may be null
 };
 
-/** Runs all nine stages in their fixed order with their progress reports and flushes;
+/** Runs all ten stages in their fixed order with their progress reports and flushes;
     false when cancelled, which stops it between stages (or within a long one) and leaves
     the samples part-mastered. */
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,

@@ -72,3 +72,38 @@ TEST (LostSound, AKnockThroughADarkChainIsMadeAgainLouderRatherThanFailingAsSile
             }
         }
 }
+
+TEST (LostSound, TheBarMovesThroughTheLouderRunAndNamesIt)
+{
+    // The window keeps only fractions that do not go back. The second run takes as long as
+    // the first: it must have a part of the bar to move through, not the last hundredths.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("lost_sound_progress");
+    const int channels = 2; // the mono road shares the mapping
+    const std::string path = folder + "/knock" + std::to_string (channels) + ".wav";
+    fixtures::writeWav16 (path, 44100, channels, knock (channels));
+    ScopedEngine engine;
+    ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+    struct Bar
+    {
+        float kept = 0.0f, atSecondRun = -1.0f;
+        std::string stage;
+    } bar;
+    const auto report = [] (float fraction, const char* stage, void* user) {
+        auto& b = *static_cast<Bar*> (user);
+        b.stage = stage != nullptr ? stage : "";
+        if (b.atSecondRun < 0.0f && b.stage.rfind ("Again, louder: ", 0) == 0)
+            b.atSecondRun = b.kept;
+        b.kept = std::max (b.kept, fraction);
+    };
+    int rc = -1;
+    const std::string log = mastering_test::stderrOf ([&] {
+        rc = vantelo_generate (engine, "choral", nullptr, 15, -86, 30, 0.5f, vantelo_encode_seed (15, -86, 30, 2u), report, &bar);
+    });
+    ASSERT_EQ (rc, 0);
+    ASSERT_NE (log.find ("made again 48.0 dB louder"), std::string::npos);
+    EXPECT_GE (bar.atSecondRun, 0.3f);
+    EXPECT_LE (bar.atSecondRun, 0.55f);
+    EXPECT_GE (bar.kept, 0.9f);
+}

@@ -252,7 +252,8 @@ TEST_F (StereoRender, ZeroMinutesMeansThirtyTimesTheInput)
     // The Custom entry points turn 0 minutes into 5; the Dreamscape road passes it on.
     auto& impl = *static_cast<vantelo::VanteloEngineImpl*> (engine.engine);
     testing::internal::CaptureStderr();
-    ASSERT_EQ (impl.applyStereoParallel ({}, 50, 0, {}, 0.0f, 7, nullptr, nullptr), 0);
+    ASSERT_EQ (impl.renderStereoChannels ({}, 50, 0, {}, 0.0f, 7, nullptr, nullptr), 0);
+    ASSERT_TRUE (impl.masterStereoOutput (nullptr, nullptr));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ (vantelo_get_output_num_samples (engine), 30 * 2 * kRate);
     EXPECT_LE (peakOf (outputChannel (engine, 1)), vantelo::kCeiling);

@@ -16,7 +16,7 @@ inline void masterStageByStage (const vantelo::StereoSignal& s, const vantelo::S
     stereoTameResonances (s);
     applyToneEqStage (s, profile, brightness);
     applyMasterLowCut (s);
-    stereoLufsNormalize (s);
+    const float aimed = stereoLufsNormalize (s);
     stereoCorrelationCheck (s);
     stereoBalanceTrim (s);
     stereoBassMono (s);
@@ -24,6 +24,7 @@ inline void masterStageByStage (const vantelo::StereoSignal& s, const vantelo::S
     if (lowerEndsFarApart (s) > 0.0f)
         stereoFinalCeiling (s);
     applyMasterFade (s, 3.5f, 3.5f);
+    stereoDeliverLoudness (s, aimed);
     if (removeMasterDc (s))
         stereoFinalCeiling (s);
 }

@@ -182,6 +182,59 @@ TEST (MasterLoudness, AChainsOwnLossIsMadeUpAsFarAsTheInputsLoudnessAllows)
     }
 }
 
+TEST (MasterLoudness, TheFinishedResultReadsTheLoudnessTheStageAimedAt)
+{
+    // 40 s at 16 kHz: a loud onset over the first 3 s (the stretched strike the gain is
+    // read from) before a body 20 dB under it, as a one-shot stretched into a result. The
+    // fade-in takes the onset; what is left must still read -16 LUFS with its true peak at
+    // or under the ceiling: by a plain gain where the body leaves room, through the
+    // limiter where clicks 20 dB over it do not. A steady body is left exactly as the
+    // stages left it, and a silent side stays silent.
+    constexpr int rate = 16000, n = 40 * rate;
+    struct Case
+    {
+        const char* name;
+        double onset; // amplitude over the first 3 s; the body's is 0.05
+        float click; // every 4001st sample of the body, when not 0
+        bool lopsided; // the right channel silent
+        const char* logged; // what the last stage logs; nullptr: nothing
+    };
+    for (const Case c : { Case { "onset", 0.5, 0.0f, false, "raised" },
+                          Case { "onset, one side", 0.5, 0.0f, true, "raised" },
+                          Case { "onset, clicks", 0.5, 0.5f, false, "(peaks limited)" },
+                          Case { "steady", 0.05, 0.0f, false, nullptr } })
+    {
+        Stereo s { sine (n, rate, 440.0, 0.05), sine (n, rate, 440.0, 0.05, 0.3), rate };
+        for (int i = 0; i < 3 * rate; ++i)
+        {
+            s.left[static_cast<size_t> (i)] *= static_cast<float> (c.onset / 0.05);
+            s.right[static_cast<size_t> (i)] *= static_cast<float> (c.onset / 0.05);
+        }
+        for (int i = 4 * rate; c.click != 0.0f && i < n; i += 4001)
+            s.left[static_cast<size_t> (i)] = s.right[static_cast<size_t> (i)] = c.click;
+        if (c.lopsided)
+            std::fill (s.right.begin(), s.right.end(), 0.0f);
+        const std::string log = stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}); });
+        const float loudness = std::max (measureChannelLoudness (s.left.data(), n, rate),
+                                         measureChannelLoudness (s.right.data(), n, rate));
+        EXPECT_NEAR (loudness, -16.0f, kDeliveredSlackDb) << c.name << "\n" << log;
+        EXPECT_LE (std::max (linkedOversampledTruePeak (s.signal()), reconstructedTruePeak (s.signal())), kCeiling) << c.name;
+        const size_t line = log.find ("Loudness after the fade:");
+        if (c.logged == nullptr)
+        {
+            EXPECT_EQ (line, std::string::npos) << c.name << "\n" << log;
+        }
+        else
+        {
+            EXPECT_NE (log.find (c.logged, line), std::string::npos) << c.name << "\n" << log;
+        }
+        if (c.lopsided) // bass mono lends it a little of the other side, no more
+        {
+            EXPECT_LT (rms (s.right), 0.1 * rms (s.left));
+        }
+    }
+}
+
 TEST (MonoResultLevel, OnlyResultsUnderTheFloorAreRaisedAndPeaksStayUnderTheCeiling)
 {
     // RMS of a sine is amplitude / sqrt 2. A result at or over -40 dBFS RMS keeps its bits;
