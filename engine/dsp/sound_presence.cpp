@@ -70,6 +70,19 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, 
     return std::max (kSilentEnergy, loudestBlockEnergy (x, n, sampleRate, len, stride, centred) * kSoundBelowLoudest);
 }
 
+std::vector<float> hearingOfPair (const float* a, const float* b, int64_t n)
+{
+    std::vector<float> h (static_cast<size_t> (std::max<int64_t> (0, n)));
+    // In double precision a float's square is exact, so the sum rounds once whether or
+    // not the compiler fuses a multiply into the add: a and b swapped give the same bits.
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const double power = 0.5 * (static_cast<double> (a[i]) * a[i] + static_cast<double> (b[i]) * b[i]);
+        h[static_cast<size_t> (i)] = std::copysign (static_cast<float> (std::sqrt (power)), a[i] + b[i]);
+    }
+    return h;
+}
+
 HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate, int length)
     : x (samples),
       n (count),

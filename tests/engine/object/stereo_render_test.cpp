@@ -171,10 +171,14 @@ TEST_F (StereoRender, ProgressMapsLeftAndRightIntoTheirHalvesThenMasters)
         EXPECT_TRUE (sawLeftEnd && sawRightEnd) << sequential;
         if (sequential)
         {
-            // One after the other: every left report comes before every right one.
+            // One after the other through the modules: every left module's report comes
+            // before every right one. The chain ends follow both, as their one time map
+            // is decided from both channels.
             const auto firstRight = std::find_if (
                 log.calls.begin() + 1, log.calls.end(), [] (const auto& c) { return c.first >= 0.5f; });
-            EXPECT_TRUE (std::all_of (firstRight, log.calls.end(), [] (const auto& c) { return c.first >= 0.5f; }));
+            EXPECT_TRUE (std::all_of (firstRight, log.calls.end(), [] (const auto& c) {
+                return c.first >= 0.5f || c.second == "Mastering" || c.second == "Adjusting duration...";
+            }));
         }
     }
 }
