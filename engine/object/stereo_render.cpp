@@ -171,7 +171,10 @@ LeanRange heardLeans (const float* left, const float* right, int64_t n, int samp
     return range;
 }
 
-double holdImageToTheTake (float* left, float* right, int64_t n, int sampleRate, LeanRange take)
+namespace
+{
+/** One pass of holdImageToTheTake: the windows measured, then the gains ridden. */
+double holdImageOnce (float* left, float* right, int64_t n, int sampleRate, LeanRange take)
 {
     const int64_t hop = static_cast<int64_t> (sampleRate) * 5 / 2, w = 4 * hop;
     if (left == nullptr || right == nullptr || ! take.valid || sampleRate <= 0 || n < w)
@@ -208,7 +211,10 @@ double holdImageToTheTake (float* left, float* right, int64_t n, int sampleRate,
         if (sumL > 1e-12 * static_cast<double> (w) && sumR > 1e-12 * static_cast<double> (w))
         {
             const double lean = 10.0 * std::log10 (sumL / sumR);
-            correction = std::clamp (lean, take.low - kMaxExtraLeanDb, take.high + kMaxExtraLeanDb) - lean;
+            // Never further out than it was: a window nearer the centre than the take is
+            // left where it is (a one-sided take's ring spread by a reverb, say).
+            correction = std::clamp (lean, std::min (take.low, 0.0) - kMaxExtraLeanDb, std::max (take.high, 0.0) + kMaxExtraLeanDb)
+                - lean;
         }
         centres.push_back (b * hop + w / 2);
         leftGains.push_back (static_cast<float> (std::pow (10.0, correction / 40.0)));
@@ -244,6 +250,17 @@ double holdImageToTheTake (float* left, float* right, int64_t n, int sampleRate,
         take.high,
         largest);
     return largest;
+}
+} // namespace
+
+double holdImageToTheTake (float* left, float* right, int64_t n, int sampleRate, LeanRange take)
+{
+    // A window next to a held one shares part of its gain glide, and may end a little
+    // beyond the bound: a second look brings it back.
+    const double first = holdImageOnce (left, right, n, sampleRate, take);
+    if (first != 0.0)
+        holdImageOnce (left, right, n, sampleRate, take);
+    return first;
 }
 
 float workingLevelGain (const float* left, const float* right, int64_t n) noexcept
