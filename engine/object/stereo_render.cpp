@@ -176,10 +176,11 @@ namespace
 /** One pass of holdImageToTheTake: the windows measured, then the gains ridden. */
 double holdImageOnce (float* left, float* right, int64_t n, int sampleRate, LeanRange take)
 {
-    const int64_t hop = static_cast<int64_t> (sampleRate) * 5 / 2, w = 4 * hop;
+    constexpr int64_t kBlocks = 8; // 1.25-s blocks to a window
+    const int64_t hop = static_cast<int64_t> (sampleRate) * 5 / 4, w = kBlocks * hop;
     if (left == nullptr || right == nullptr || ! take.valid || sampleRate <= 0 || n < w)
         return 0.0;
-    // Each 2.5-s block's energy once (on two threads for a long pair); a window is four.
+    // Each 1.25-s block's energy once (on two threads for a long pair); a window is four.
     const int64_t blocks = n / hop;
     std::vector<double> l (static_cast<size_t> (blocks)), r (static_cast<size_t> (blocks));
     const auto energies = [hop, blocks] (const float* x, std::vector<double>& e) {
@@ -199,10 +200,10 @@ double holdImageOnce (float* left, float* right, int64_t n, int sampleRate, Lean
     std::vector<float> leftGains, rightGains;
     double largest = 0.0;
     int held = 0;
-    for (int64_t b = 0; b + 4 <= blocks; ++b)
+    for (int64_t b = 0; b + kBlocks <= blocks; ++b)
     {
         double sumL = 0.0, sumR = 0.0;
-        for (int64_t k = b; k < b + 4; ++k)
+        for (int64_t k = b; k < b + kBlocks; ++k)
         {
             sumL += l[static_cast<size_t> (k)];
             sumR += r[static_cast<size_t> (k)];
@@ -213,7 +214,7 @@ double holdImageOnce (float* left, float* right, int64_t n, int sampleRate, Lean
             const double lean = 10.0 * std::log10 (sumL / sumR);
             // Never further out than it was: a window nearer the centre than the take is
             // left where it is (a one-sided take's ring spread by a reverb, say).
-            correction = std::clamp (lean, std::min (take.low, 0.0) - kMaxExtraLeanDb, std::max (take.high, 0.0) + kMaxExtraLeanDb)
+            correction = std::clamp (lean, std::min (take.low, 0.0) - kMaxWindowLeanDb, std::max (take.high, 0.0) + kMaxWindowLeanDb)
                 - lean;
         }
         centres.push_back (b * hop + w / 2);

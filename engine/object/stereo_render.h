@@ -58,7 +58,12 @@ struct LeanRange
 };
 LeanRange heardLeans (const float* left, const float* right, int64_t n, int sampleRate);
 
-/** Holds every 10-s window of a rendered pair (in steps of 2.5 s) within kMaxExtraLeanDb
+/** The largest lean, in dB of channel RMS, that a 10-s window of a result may have beyond
+    its take's (see holdImageToTheTake): tighter than the whole result's, as the mastering
+    after it and the windows between those it measures add a little. */
+inline constexpr double kMaxWindowLeanDb = 3.0;
+
+/** Holds every 10-s window of a rendered pair (in steps of 1.25 s) within kMaxWindowLeanDb
     of the take's leans: a window beyond them is brought back to that bound, half on each
     side, by a gain that glides between window centres. A stretch plays a take in slow
     motion, so a corner of it that leans far (a one-shot's decay that rings on one side)

@@ -526,7 +526,7 @@ TEST (StereoImage, AWindowLeaningBeyondWhereTheTakeIsHeardIsHeldToItsBound)
     };
     const Case cases[] = {
         { "centred take, result 12 dB right", 0.0, 0.0, -12.0, true },
-        { "centred take, result 3 dB left", 0.0, 0.0, 3.0, false },
+        { "centred take, result 2.5 dB left", 0.0, 0.0, 2.5, false },
         { "take panning from 10 dB left to 10 dB right, result 12 dB left", 10.0, -10.0, 12.0, false },
         { "take silent on the right, result 30 dB left", 200.0, 200.0, 30.0, false },
     };
@@ -562,7 +562,7 @@ TEST (StereoImage, AWindowLeaningBeyondWhereTheTakeIsHeardIsHeldToItsBound)
             // The gains glide from window to window: across a sudden 12-dB step the
             // windows next to it end up to a decibel and a half beyond the bound.
             for (const double lean : windowLeans (left, right, rate, 0, 0))
-                EXPECT_LE (std::abs (lean), vantelo::kMaxExtraLeanDb + 1.5) << c.what;
+                EXPECT_LE (std::abs (lean), vantelo::kMaxWindowLeanDb + 1.5) << c.what;
         }
         else
         {
