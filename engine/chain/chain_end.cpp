@@ -37,22 +37,19 @@ int stretchInto (ModuleBase& module, float* out, int capacity, const float* in, 
 }
 
 /** The channels one time map is decided for: one, or both channels of a stereo take.
-    Their levels are read as the mean of their powers, and every cut and gain falls on all
-    of them alike, so that the two channels of one sound stay one image. */
+    Their level is read as the louder channel's, and every cut and gain falls on all of
+    them alike, so that the two channels of one sound stay one image. The louder rather
+    than their mean: a take the same on both sides, or silent on one, is measured as its
+    one sounding channel alone would be. */
 using Channels = std::span<float* const>;
 
-/** The RMS of count samples from `from` over all the channels (their mean power). */
+/** The RMS of count samples from `from` on the louder of the channels. */
 float channelsRms (Channels x, int from, int count)
 {
-    if (x.size() == 1)
-        return rmsOf (x[0] + from, count);
-    if (count <= 0)
-        return 0.0f;
-    double sum = 0.0;
+    float louder = 0.0f;
     for (const float* c : x)
-        for (int i = from; i < from + count; ++i)
-            sum += static_cast<double> (c[i]) * c[i];
-    return static_cast<float> (std::sqrt (sum / (static_cast<double> (count) * static_cast<double> (x.size()))));
+        louder = std::max (louder, rmsOf (c + from, count));
+    return louder;
 }
 
 /** Where the content of x ends: the end of the last 0.1-s window at or above 18 % of the
@@ -136,11 +133,15 @@ void levelIntro (Channels x, int n, int sr)
     std::vector<float> blockRms (static_cast<size_t> (B));
     for (int k = 0; k < B; ++k)
     {
-        double sum = 0.0;
+        float louder = 0.0f;
         for (const float* c : x)
+        {
+            double sum = 0.0;
             for (int i = k * block; i < (k + 1) * block; ++i)
                 sum += static_cast<double> (c[i]) * c[i];
-        blockRms[static_cast<size_t> (k)] = static_cast<float> (std::sqrt (sum / (block * static_cast<double> (x.size()))));
+            louder = std::max (louder, static_cast<float> (std::sqrt (sum / block)));
+        }
+        blockRms[static_cast<size_t> (k)] = louder;
     }
     std::vector<float> sorted = blockRms;
     std::sort (sorted.begin(), sorted.end());
@@ -212,7 +213,7 @@ void smoothEnvelope (Channels x, int n, int sr)
     const float* b = x.size() > 1 ? x[1] : nullptr;
     for (int i = 0; i < n; ++i)
     {
-        const float q = b == nullptr ? a[i] * a[i] : 0.5f * (a[i] * a[i] + b[i] * b[i]);
+        const float q = b == nullptr ? a[i] * a[i] : std::max (a[i] * a[i], b[i] * b[i]);
         const float c = env < q ? rise : fall;
         env = env * c + q * (1.0f - c);
         r[static_cast<size_t> (i)] = std::sqrt (env);

@@ -73,11 +73,11 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, 
 std::vector<float> hearingOfPair (const float* a, const float* b, int64_t n)
 {
     std::vector<float> h (static_cast<size_t> (std::max<int64_t> (0, n)));
-    // In double precision a float's square is exact, so the sum rounds once whether or
-    // not the compiler fuses a multiply into the add: a and b swapped give the same bits.
+    // In double precision a float's square, and so its square root, is exact: a channel
+    // the same on both sides, or the only one sounding, comes back sample for sample.
     for (int64_t i = 0; i < n; ++i)
     {
-        const double power = 0.5 * (static_cast<double> (a[i]) * a[i] + static_cast<double> (b[i]) * b[i]);
+        const double power = std::max (static_cast<double> (a[i]) * a[i], static_cast<double> (b[i]) * b[i]);
         h[static_cast<size_t> (i)] = std::copysign (static_cast<float> (std::sqrt (power)), a[i] + b[i]);
     }
     return h;
