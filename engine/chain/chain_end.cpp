@@ -545,27 +545,31 @@ int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade, int lengt
     return 0;
 }
 
-/** Gives every run the shortest run's length: one time map needs one length. The two
-    channels of a take come out of the chain alike long; should one not, its surplus is
-    faded out rather than the other padded with silence. */
-void equaliseLengths (std::span<ChainRun* const> runs)
+/** Gives every run the longest run's length: one time map needs one length. A spatial
+    module's own draws (a delay's or a reverb's tail) can end the two channels of a take
+    apart; the shorter is padded with the silence its tail would have decayed into, so no
+    sound of the other is cut. False when memory ran out. */
+bool equaliseLengths (std::span<ChainRun* const> runs)
 {
     int n = runs[0]->n;
     for (ChainRun* run : runs)
-        n = std::min (n, run->n);
+        n = std::max (n, run->n);
     for (ChainRun* run : runs)
-        if (run->n > n)
+        if (run->n < n)
         {
-            const int fade = std::min (n / 20, saturateToInt (0.2f * static_cast<float> (run->sr)));
-            if (fade > 0)
-                fadeOutBefore (run->work.data, n, fade);
+            MmapVector longer (n); // zeroed
+            if (longer.data == nullptr)
+                return false;
+            std::memcpy (longer.data, run->work.data, static_cast<size_t> (run->n) * sizeof (float));
             std::fprintf (stderr,
-                          "[Vantelo:Chain] DURATION: ch=%d cut %.2fs → %.2fs to its pair's length\n",
+                          "[Vantelo:Chain] DURATION: ch=%d padded %.2fs → %.2fs to its pair's length\n",
                           run->ch,
                           seconds (run->n, run->sr),
                           seconds (n, run->sr));
+            run->work = std::move (longer);
             run->n = n;
         }
+    return true;
 }
 
 /** Runs f (run) on each run: both at once when atOnce and there are two, else in turn
@@ -621,7 +625,8 @@ int finishChannels (std::span<ChainRun* const> runs, bool atOnce, const std::fun
     if (bypassCorrection && T > 0 && run.n > 0)
         return forEachRun (runs, false, {}, [&] (ChainRun& r) { return writeUncorrected (r, T, targetSec); });
 
-    equaliseLengths (runs);
+    if (! equaliseLengths (runs))
+        return VANTELO_ERROR_INTERNAL;
     std::vector<float*> works;
     for (ChainRun* r : runs)
         works.push_back (r->work.data);
