@@ -261,15 +261,8 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     // A module that reads the take itself looks for its sound in both channels: its own
     // test on each channel would read a take whose sound sits near the test's line
     // (a decaying one-shot, a quiet tail) at different places on the two sides.
-    std::vector<float> heard;
-    if (run.host.pairedInput != nullptr && run.readsTheTake && run.n == run.host.inputLength)
-    {
-        std::vector<float> other (run.host.pairedInput, run.host.pairedInput + run.n);
-        if (run.host.inputGain != 1.0f) // as the take itself was raised
-            scale (other.data(), run.n, run.host.inputGain);
-        heard = hearingOfPair (run.work.data, other.data(), run.n);
-        params.heardFrom = heard.data();
-    }
+    if (run.readsTheTake && run.n == run.host.inputLength)
+        params.heardFrom = run.host.takeHeard;
     ResultHolder out { module.process (run.work.data, run.n, run.sr, params, rng, adapter) };
     params.heardFrom = nullptr;
     if (run.cancelled())
@@ -413,6 +406,17 @@ int runChain (ChainHost& host, const ChainRequest& request)
 int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftRequest, const ChainRequest& rightRequest,
                   bool atOnce, const std::function<void (int ch)>& afterChannel)
 {
+    // The take's hearing, made once for both runs: a module reading the take is the first
+    // to run, and only a stretch or a freeze tests it for sound.
+    std::vector<float> heard;
+    const auto& chain = leftRequest.chain;
+    if (left.input != nullptr && right.input != nullptr && left.inputLength == right.inputLength
+        && (std::find (chain.begin(), chain.end(), "paulstretch") != chain.end()
+            || std::find (chain.begin(), chain.end(), "spectral_freeze") != chain.end()))
+    {
+        heard = hearingOfPair (left.input, right.input, left.inputLength, left.inputGain);
+        left.takeHeard = right.takeHeard = heard.data();
+    }
     ChainRun runs[2] = { makeRun (left, leftRequest), makeRun (right, rightRequest) };
     int results[2] = { 0, 0 };
     // The right channel on a helper thread, the left one here; in turn, the left first.
@@ -426,6 +430,8 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
         if (results[0] == 0)
             runRight();
     }
+    left.takeHeard = right.takeHeard = nullptr;
+    heard = {};
     for (const int result : results)
         if (result != 0)
             return result;

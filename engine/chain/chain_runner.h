@@ -39,10 +39,11 @@ struct ChainHost
         dies away is cut and what comes before it stretched to the target. Set when the
         output as it was made played seconds of near-silence ahead of that fade. */
     bool fillsToTheEnd = false;
-    /** The take's other channel, inputLength samples, when this run is one of a stereo
-        pair; null otherwise. A module that reads the take itself looks for its sound in
-        both channels, so that the two read the same places. */
-    const float* pairedInput = nullptr;
+    /** What a module that reads the take itself tests for sound when this run is one of a
+        stereo pair (hearingOfPair of the take's two channels at the working level,
+        inputLength samples, shared by the pair's runs), so that the two channels read the
+        same places; null otherwise. */
+    const float* takeHeard = nullptr;
 };
 
 /** One channel's chain and how to draw its parameters. */

@@ -37,8 +37,9 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, 
     opposite phase on the two sides too); it is the same for either order of a and b, to
     the bit, so two channels tested on it read the same places; and a take the same on both
     sides, or silent on one, gives its sounding channel back exactly, so it reads where
-    that channel alone would. */
-std::vector<float> hearingOfPair (const float* a, const float* b, int64_t n);
+    that channel alone would. Each sample is first scaled by gain, as a channel raised to
+    its working level is. */
+std::vector<float> hearingOfPair (const float* a, const float* b, int64_t n, float gain = 1.0f);
 
 /** Windows of len samples that may start anywhere in 0 .. n - len: a window is heard
     when its middle half (the part a Hann window reads at full weight) passes the sound

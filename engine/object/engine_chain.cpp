@@ -72,8 +72,6 @@ int VanteloEngineImpl::applyChainPair (const std::vector<std::string>& chain, in
     if (inputBuffer.getNumSamples() == 0 || inputBuffer.getNumChannels() < 2)
         return VANTELO_GENERATE_NO_INPUT;
     ChainHost left = chainHost (0, false), right = chainHost (1, false);
-    left.pairedInput = inputBuffer.getReadPointer (1);
-    right.pairedInput = inputBuffer.getReadPointer (0);
     return runChainPair (left,
                          right,
                          { chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, leftProgress, leftUserData, 0 },
