@@ -8,6 +8,7 @@
 #include "dsp/dsp_guards.h"
 #include "dsp/end_fade.h"
 #include "dsp/signal_analysis.h"
+#include "dsp/sound_presence.h"
 #include "modules/spectral/paulstretch.h"
 #include "vantelo/saturate.h"
 
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace vantelo
 {
@@ -33,17 +36,33 @@ int stretchInto (ModuleBase& module, float* out, int capacity, const float* in, 
     return -1;
 }
 
+/** The channels one time map is decided for: one, or both channels of a stereo take.
+    Their level is read as the louder channel's, and every cut and gain falls on all of
+    them alike, so that the two channels of one sound stay one image. The louder rather
+    than their mean: a take the same on both sides, or silent on one, is measured as its
+    one sounding channel alone would be. */
+using Channels = std::span<float* const>;
+
+/** The RMS of count samples from `from` on the louder of the channels. */
+float channelsRms (Channels x, int from, int count)
+{
+    float louder = 0.0f;
+    for (const float* c : x)
+        louder = std::max (louder, rmsOf (c + from, count));
+    return louder;
+}
+
 /** Where the content of x ends: the end of the last 0.1-s window at or above 18 % of the
     middle third's median level (at least 0.008), but never before 70 % of the buffer; n
     when there is no quiet tail. body and thr receive the two levels. */
-int contentEnd (const float* x, int n, int sr, float& body, float& thr)
+int contentEnd (Channels x, int n, int sr, float& body, float& thr)
 {
     const int w = std::max (1, saturateToInt (0.1f * static_cast<float> (sr)));
     std::vector<float> levels;
     // Two thirds of the count in 64 bits: doubling a long buffer's count overflows an int.
     const int b = static_cast<int> (2 * static_cast<int64_t> (n) / 3);
     for (int s = n / 3; s + w <= b; s += w)
-        levels.push_back (rmsOf (x + s, w));
+        levels.push_back (channelsRms (x, s, w));
     body = 0.003f;
     thr = 0.008f;
     if (! levels.empty())
@@ -60,7 +79,7 @@ int contentEnd (const float* x, int n, int sr, float& body, float& thr)
     while (e >= 1)
     {
         const int a = std::max (e - w, 0);
-        if (rmsOf (x + a, e - a) >= thr)
+        if (channelsRms (x, a, e - a) >= thr)
             break;
         e -= w;
     }
@@ -73,18 +92,18 @@ int contentEnd (const float* x, int n, int sr, float& body, float& thr)
     40 dB or more under the body. A delay's or a reverb's echoes running on after the
     sound can carry a chain output to about its target; kept as content, they play as a
     near-silent stretch before the fade. A tail still audible there is the sound's own. */
-bool diesAwayBeforeTheEnd (const float* x, int n, int sr, int before)
+bool diesAwayBeforeTheEnd (Channels x, int n, int sr, int before)
 {
     float body, thr;
     if (contentEnd (x, n, sr, body, thr) >= before)
         return false;
     const int w = std::max (1, saturateToInt (0.1f * static_cast<float> (sr)));
     const int fadeStart = n - endFadeLength (n, static_cast<float> (sr));
-    return fadeStart >= w && rmsOf (x + fadeStart - w, w) < 0.01f * body;
+    return fadeStart >= w && channelsRms (x, fadeStart - w, w) < 0.01f * body;
 }
 
 /** Trims a quiet tail (at most 30 % of the buffer) measured against the body's level. */
-void trimQuietTail (float* x, int& n, int sr)
+void trimQuietTail (Channels x, int& n, int sr)
 {
     float body, thr;
     const int newLen = contentEnd (x, n, sr, body, thr);
@@ -92,7 +111,8 @@ void trimQuietTail (float* x, int& n, int sr)
         return;
     const int fade = std::min (newLen / 20, saturateToInt (0.2f * static_cast<float> (sr)));
     if (fade > 0)
-        fadeOutBefore (x, newLen, fade);
+        for (float* c : x)
+            fadeOutBefore (c, newLen, fade);
     std::fprintf (stderr,
                   "[Vantelo:Chain] DURATION: trimmed tail %.2fs → %.2fs (removed %.2fs, body=%.4f thr=%.4f)\n",
                   seconds (n, sr),
@@ -104,7 +124,7 @@ void trimQuietTail (float* x, int& n, int sr)
 }
 
 /** Raises a long quiet intro (more than 4.5 s) towards the body level, never cutting. */
-void levelIntro (float* x, int n, int sr)
+void levelIntro (Channels x, int n, int sr)
 {
     const int block = std::max (1, saturateToInt (0.5f * static_cast<float> (sr)));
     const int B = n / block;
@@ -113,10 +133,15 @@ void levelIntro (float* x, int n, int sr)
     std::vector<float> blockRms (static_cast<size_t> (B));
     for (int k = 0; k < B; ++k)
     {
-        double sum = 0.0;
-        for (int i = k * block; i < (k + 1) * block; ++i)
-            sum += static_cast<double> (x[i]) * x[i];
-        blockRms[static_cast<size_t> (k)] = static_cast<float> (std::sqrt (sum / block));
+        float louder = 0.0f;
+        for (const float* c : x)
+        {
+            double sum = 0.0;
+            for (int i = k * block; i < (k + 1) * block; ++i)
+                sum += static_cast<double> (c[i]) * c[i];
+            louder = std::max (louder, static_cast<float> (std::sqrt (sum / block)));
+        }
+        blockRms[static_cast<size_t> (k)] = louder;
     }
     std::vector<float> sorted = blockRms;
     std::sort (sorted.begin(), sorted.end());
@@ -163,7 +188,8 @@ void levelIntro (float* x, int n, int sr)
             gain = (1.0f - frac) * smoothed[static_cast<size_t> (k)]
                 + frac * smoothed[static_cast<size_t> (std::min (k + 1, j - 1))];
         }
-        x[i] *= gain;
+        for (float* c : x)
+            c[i] *= gain;
         if (gain > 1.05f)
             ++boosted;
     }
@@ -175,7 +201,7 @@ void levelIntro (float* x, int n, int sr)
 }
 
 /** Softens loud swells: a 2:1 reduction of a slow power envelope above 1.5 x its mean. */
-void smoothEnvelope (float* x, int n, int sr)
+void smoothEnvelope (Channels x, int n, int sr)
 {
     const float rise = std::exp (-1.0f / static_cast<float> (sr));
     const float fall = std::exp (-1.0f / (3.0f * static_cast<float> (sr)));
@@ -183,9 +209,11 @@ void smoothEnvelope (float* x, int n, int sr)
     float env = 0.0f;
     double sum = 0.0;
     int counted = 0;
+    const float* a = x[0];
+    const float* b = x.size() > 1 ? x[1] : nullptr;
     for (int i = 0; i < n; ++i)
     {
-        const float q = x[i] * x[i];
+        const float q = b == nullptr ? a[i] * a[i] : std::max (a[i] * a[i], b[i] * b[i]);
         const float c = env < q ? rise : fall;
         env = env * c + q * (1.0f - c);
         r[static_cast<size_t> (i)] = std::sqrt (env);
@@ -203,7 +231,9 @@ void smoothEnvelope (float* x, int n, int sr)
     for (int i = 0; i < n; ++i)
         if (r[static_cast<size_t> (i)] > thr)
         {
-            x[i] *= 1.0f / std::sqrt (r[static_cast<size_t> (i)] / thr);
+            const float gain = 1.0f / std::sqrt (r[static_cast<size_t> (i)] / thr);
+            for (float* c : x)
+                c[i] *= gain;
             ++attenuated;
         }
     std::fprintf (stderr,
@@ -333,47 +363,14 @@ int writeUncorrected (ChainRun& run, int T, float targetSec)
     return 0;
 }
 
-/** The duration correction of an output shorter than its target: the quiet tail, intro
-    and envelope evened out, a pre-loop for extreme ratios, then Paulstretch to the target,
-    straight into the output channel when it can be. A result when the run ends here
-    (finished, cancelled or out of memory); nothing when the chain end goes on as usual. */
-std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
+/** The duration correction's stretch of one channel, after the passes its time map
+    shares: Paulstretch to the target, straight into the output channel when it can be,
+    its read positions tested for sound on heard (the pair's, or null for the channel's
+    own). As stretchToTarget. */
+std::optional<int> stretchChannel (ChainRun& run, int T, const float* heard)
 {
     MmapAudioBuffer& outputBuffer = run.host.output;
-    const auto allocateOutput = [&run] (int samples, bool mayUseTempDirectory = true) {
-        return run.host.allocateOutput (samples, mayUseTempDirectory);
-    };
-    const auto outputChannel = [&run] (int samples) { return run.outputFor (samples); };
     const float sr = static_cast<float> (run.sr);
-
-    // Each of these passes over the whole buffer: look between them.
-    trimQuietTail (run.work.data, run.n, run.sr);
-    if (run.cancelled())
-        return VANTELO_GENERATE_CANCELLED;
-    levelIntro (run.work.data, run.n, run.sr);
-    if (run.cancelled())
-        return VANTELO_GENERATE_CANCELLED;
-    smoothEnvelope (run.work.data, run.n, run.sr);
-    if (run.cancelled())
-        return VANTELO_GENERATE_CANCELLED;
-    std::fprintf (stderr,
-                  "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
-                  seconds (run.n, run.sr),
-                  static_cast<double> (targetSec),
-                  static_cast<double> (static_cast<float> (T) / static_cast<float> (run.n)));
-
-    if (static_cast<float> (T) / static_cast<float> (run.n) > 100.0f)
-    {
-        const int lp = T / 50;
-        const int xf = endFadeLength (run.n, sr);
-        if (! preLoop (run.work, run.n, lp, xf))
-            return VANTELO_ERROR_INTERNAL;
-        std::fprintf (stderr,
-                      "[Vantelo:Chain] DURATION: pre-looped to %.2fs, correction now %.2fx\n",
-                      seconds (lp, run.sr),
-                      static_cast<double> (static_cast<float> (T) / static_cast<float> (lp)));
-    }
-
     ModuleParams bundle;
     bundle.stretchFactor = static_cast<float> (T) / static_cast<float> (run.n);
     bundle.windowSizeSec = 0.35f;
@@ -384,6 +381,7 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
     bundle.brightness = 0;
     bundle.threads = run.threads;
     bundle.cancel = run.host.cancel;
+    bundle.heardFrom = heard;
     Rng correctionRng (static_cast<uint32_t> (run.rngSeed + 99999u));
     ModuleProgressFn adjusting;
     if (run.progress != nullptr)
@@ -393,7 +391,7 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
     if (stretch != nullptr)
     {
         const int L = outputBuffer.numSamples;
-        if ((L == 0 || (run.ch == 0 && L < T)) && ! allocateOutput (T))
+        if ((L == 0 || (run.ch == 0 && L < T)) && ! run.host.allocateOutput (T, true))
             return VANTELO_ERROR_INTERNAL;
         const int capacity = std::min (T, outputBuffer.numSamples);
 
@@ -409,7 +407,7 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
             // both before either runs) already reads as zeros: writing them would
             // only fault every page in before the stretch writes it anyway.
             const bool untouched = outputBuffer.untouched (run.outputIndex());
-            float* out = outputChannel (capacity);
+            float* out = run.outputFor (capacity);
             if (! untouched)
                 std::fill (out, out + capacity, 0.0f);
             const int N = stretchInto (*stretch, out, capacity, inputCopy.data, copied, run.sr, bundle, correctionRng, adjusting);
@@ -442,6 +440,54 @@ std::optional<int> stretchToTarget (ChainRun& run, int T, float targetSec)
                 stderr, "[Vantelo:Chain] DURATION: paulstretch correction failed, keeping %.2fs\n", seconds (run.n, run.sr));
     }
     return std::nullopt;
+}
+
+/** The duration correction's passes that every channel of one time map shares, ahead
+    of each channel's stretch to the target: the quiet tail, intro and envelope evened out
+    from all of them and alike on each, a pre-loop for extreme ratios, and for a pair what
+    the stretches test for sound (into heard). 0, or why the run ends here. */
+int prepareStretch (std::span<ChainRun* const> runs, int T, float targetSec, std::vector<float>& heard)
+{
+    ChainRun& first = *runs[0];
+    std::vector<float*> works;
+    for (ChainRun* run : runs)
+        works.push_back (run->work.data);
+
+    // Each of these passes over the whole buffer: look between them.
+    int n = first.n;
+    trimQuietTail (works, n, first.sr);
+    for (ChainRun* run : runs)
+        run->n = n;
+    if (first.cancelled())
+        return VANTELO_GENERATE_CANCELLED;
+    levelIntro (works, n, first.sr);
+    if (first.cancelled())
+        return VANTELO_GENERATE_CANCELLED;
+    smoothEnvelope (works, n, first.sr);
+    if (first.cancelled())
+        return VANTELO_GENERATE_CANCELLED;
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] DURATION: output %.2fs < target %.2fs, applying paulstretch correction (%.2fx)\n",
+                  seconds (n, first.sr),
+                  static_cast<double> (targetSec),
+                  static_cast<double> (static_cast<float> (T) / static_cast<float> (n)));
+
+    if (static_cast<float> (T) / static_cast<float> (n) > 100.0f)
+    {
+        const int lp = T / 50;
+        const int xf = endFadeLength (n, static_cast<float> (first.sr));
+        for (ChainRun* run : runs)
+            if (! preLoop (run->work, run->n, lp, xf))
+                return VANTELO_ERROR_INTERNAL;
+        std::fprintf (stderr,
+                      "[Vantelo:Chain] DURATION: pre-looped to %.2fs, correction now %.2fx\n",
+                      seconds (lp, first.sr),
+                      static_cast<double> (static_cast<float> (T) / static_cast<float> (lp)));
+    }
+    // The two channels of a take read the same places of their sound.
+    if (runs.size() == 2)
+        heard = hearingOfPair (runs[0]->work.data, runs[1]->work.data, runs[0]->n);
+    return 0;
 }
 
 /** The chain end at the chain output's own length: the finaliser, the mono result's
@@ -499,12 +545,69 @@ int finishAtLength (ChainRun& run, bool wantsFinaliser, bool monoFade, int lengt
     return 0;
 }
 
-} // namespace
-
-/** The chain end: the duration correction towards the target, the finaliser, the soft
-    limit and the copy into the output channel. */
-int finishChain (ChainRun& run)
+/** Gives every run the longest run's length: one time map needs one length. A spatial
+    module's own draws (a delay's or a reverb's tail) can end the two channels of a take
+    apart; the shorter is padded with the silence its tail would have decayed into, so no
+    sound of the other is cut. False when memory ran out. */
+bool equaliseLengths (std::span<ChainRun* const> runs)
 {
+    int n = runs[0]->n;
+    for (ChainRun* run : runs)
+        n = std::max (n, run->n);
+    for (ChainRun* run : runs)
+        if (run->n < n)
+        {
+            MmapVector longer (n); // zeroed
+            if (longer.data == nullptr)
+                return false;
+            std::memcpy (longer.data, run->work.data, static_cast<size_t> (run->n) * sizeof (float));
+            std::fprintf (stderr,
+                          "[Vantelo:Chain] DURATION: ch=%d padded %.2fs → %.2fs to its pair's length\n",
+                          run->ch,
+                          seconds (run->n, run->sr),
+                          seconds (n, run->sr));
+            run->work = std::move (longer);
+            run->n = n;
+        }
+    return true;
+}
+
+/** Runs f (run) on each run: both at once when atOnce and there are two, else in turn
+    (the left first), each that succeeded followed by afterRun. The first failure among the
+    results, in channel order, or 0. */
+template <typename F>
+int forEachRun (std::span<ChainRun* const> runs, bool atOnce, const std::function<void (int ch)>& afterRun, F&& f)
+{
+    std::vector<int> results (runs.size(), 0);
+    if (runs.size() == 2 && atOnce)
+    {
+        bothAtOnce (
+            true, [&] { results[1] = f (*runs[1]); }, [&] { results[0] = f (*runs[0]); });
+        for (size_t c = 0; c < runs.size(); ++c)
+            if (afterRun && results[c] == 0)
+                afterRun (runs[c]->ch);
+    }
+    else
+        for (size_t c = 0; c < runs.size(); ++c)
+        {
+            results[c] = f (*runs[c]);
+            if (results[c] != 0)
+                break;
+            if (afterRun)
+                afterRun (runs[c]->ch);
+        }
+    for (const int result : results)
+        if (result != 0)
+            return result;
+    return 0;
+}
+
+/** The chain end of every channel of one time map: the duration correction towards the
+    target, decided once from all of them, then each channel's finaliser, soft limit and
+    copy into its output channel. */
+int finishChannels (std::span<ChainRun* const> runs, bool atOnce, const std::function<void (int ch)>& afterRun)
+{
+    ChainRun& run = *runs[0];
     const float sr = static_cast<float> (run.sr);
     const float targetSec = run.targetMinutes * 60.0f;
     const int T = saturateToInt (targetSec * sr);
@@ -514,44 +617,76 @@ int finishChain (ChainRun& run)
     // no correction fades it, the finish path gives it the same S-curve at both ends, or
     // playback would start and stop mid-sound. A cut's fade-out is then that S-curve too.
     const bool monoFade = run.host.inputChannels <= 1 && T > 0;
+    // A stereo output that ends before its target is padded with silence up to it, where
+    // the master fade then fades silence: the sound would stop dead seconds before the
+    // end. Only what the fade's last hundredth of a second would cover anyway is padded.
+    const int stereoPad = monoFade ? 0 : saturateToInt (0.01f * sr);
 
     if (bypassCorrection && T > 0 && run.n > 0)
-        return writeUncorrected (run, T, targetSec);
+        return forEachRun (runs, false, {}, [&] (ChainRun& r) { return writeUncorrected (r, T, targetSec); });
 
+    if (! equaliseLengths (runs))
+        return VANTELO_ERROR_INTERNAL;
+    std::vector<float*> works;
+    for (ChainRun* r : runs)
+        works.push_back (r->work.data);
+    bool stretching = false;
     if (T > 0 && run.n > 0)
     {
+        const int n = run.n;
         const int shortOfTarget = saturateToInt (static_cast<float> (T) * 0.95f);
         const bool endsInATail = run.host.fillsToTheEnd
-            || (run.n >= shortOfTarget && diesAwayBeforeTheEnd (run.work.data, std::min (run.n, T), run.sr, shortOfTarget));
-        if (endsInATail)
-        {
-            if (const auto result = stretchToTarget (run, T, targetSec))
-                return *result;
-        }
+            || (n >= shortOfTarget && diesAwayBeforeTheEnd (works, std::min (n, T), run.sr, shortOfTarget));
         // A mono result has no stereo road to cut it to the target: one a little longer
         // than asked is cut here too, so that its S-curve ends on the last sample.
-        else if (run.n > saturateToInt (static_cast<float> (T) * 1.05f) || (monoFade && run.n > T))
+        if (! endsInATail && (n > saturateToInt (static_cast<float> (T) * 1.05f) || (monoFade && n > T)))
         {
             const int fade = endFadeLength (T, sr);
-            if (fade > 0 && ! monoFade)
-                fadeOutBefore (run.work.data, T, fade);
+            for (ChainRun* r : runs)
+            {
+                if (fade > 0 && ! monoFade)
+                    fadeOutBefore (r->work.data, T, fade);
+                r->n = T;
+            }
             std::fprintf (stderr,
                           "[Vantelo:Chain] DURATION: Truncated from %.2fs to %.2fs\n",
-                          seconds (run.n, run.sr),
+                          seconds (n, run.sr),
                           static_cast<double> (targetSec));
-            run.n = T;
         }
-        // A mono result short of its target by more than its closing fade is stretched
-        // too: padded, it would end in seconds of silence before the fade (up to 5 % of
-        // the result, 9 s at three minutes).
-        else if (run.n < shortOfTarget || (monoFade && T - run.n > endFadeLength (T, sr)))
-        {
-            if (const auto result = stretchToTarget (run, T, targetSec))
-                return *result;
-        }
+        // A result short of its target by more than its closing fade (mono) or by more
+        // than the padding the master fade covers (stereo) is stretched too: padded, it
+        // would end in seconds of silence before the fade (up to 5 % of the result, 9 s at
+        // three minutes).
+        else
+            stretching = endsInATail || n < shortOfTarget || (monoFade && T - n > endFadeLength (T, sr))
+                || (! monoFade && T - n > stereoPad);
     }
-    // A mono result shorter than asked by at most its closing fade ends in silence up to
-    // the target, as a stereo one does in its pre-mapped output.
-    return finishAtLength (run, wantsFinaliser, monoFade, monoFade ? T : 0);
+    std::vector<float> heard;
+    if (stretching)
+        if (const int result = prepareStretch (runs, T, targetSec, heard); result != 0)
+            return result;
+    return forEachRun (runs, atOnce, afterRun, [&] (ChainRun& r) {
+        if (stretching)
+            if (const auto result = stretchChannel (r, T, heard.empty() ? nullptr : heard.data()))
+                return *result;
+        // A mono result shorter than asked by at most its closing fade ends in silence up
+        // to the target, as a stereo one does in its pre-mapped output.
+        return finishAtLength (r, wantsFinaliser, monoFade, monoFade ? T : 0);
+    });
+}
+} // namespace
+
+/** The chain end: the duration correction towards the target, the finaliser, the soft
+    limit and the copy into the output channel. */
+int finishChain (ChainRun& run)
+{
+    ChainRun* runs[] = { &run };
+    return finishChannels (runs, false, {});
+}
+
+int finishChainPair (ChainRun& left, ChainRun& right, bool atOnce, const std::function<void (int ch)>& afterChannel)
+{
+    ChainRun* runs[] = { &left, &right };
+    return finishChannels (runs, atOnce, afterChannel);
 }
 } // namespace vantelo

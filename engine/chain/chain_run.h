@@ -47,6 +47,8 @@ struct ChainRun
     int n = 0;
     int sr = 0;
     int threads = 1;
+    /** The working buffer still holds the take itself: no module has changed it yet. */
+    bool readsTheTake = true;
 
     bool cancelled() const noexcept { return host.cancel->load(); }
     int outputIndex() const noexcept { return std::min (ch, host.output.numChannels - 1); }

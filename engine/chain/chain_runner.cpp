@@ -7,7 +7,9 @@
 #include "chain/chain_end.h"
 #include "core/module_registry.h"
 #include "dsp/dsp_guards.h"
+#include "core/stereo_concurrency.h"
 #include "dsp/signal_analysis.h"
+#include "dsp/sound_presence.h"
 #include "vantelo/saturate.h"
 
 #include <algorithm>
@@ -256,7 +258,13 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
 
     // Every module reads run.n samples of its input.
     assert (run.work.data != nullptr && run.n > 0 && run.n <= run.work.size);
+    // A module that reads the take itself looks for its sound in both channels: its own
+    // test on each channel would read a take whose sound sits near the test's line
+    // (a decaying one-shot, a quiet tail) at different places on the two sides.
+    if (run.readsTheTake && run.n == run.host.inputLength)
+        params.heardFrom = run.host.takeHeard;
     ResultHolder out { module.process (run.work.data, run.n, run.sr, params, rng, adapter) };
+    params.heardFrom = nullptr;
     if (run.cancelled())
         return VANTELO_GENERATE_CANCELLED;
 
@@ -287,6 +295,7 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     adopt (run.work, out.result);
     run.n = outCount;
     run.sr = outRate;
+    run.readsTheTake = false;
 
     if (! settleLevels (run, id, inRms))
         return VANTELO_GENERATE_CANCELLED;
@@ -323,16 +332,23 @@ void logChainStart (const ChainRun& run, const ChainRequest& request)
                   nonZero,
                   run.n);
 }
-} // namespace
 
-int runChain (ChainHost& host, const ChainRequest& request)
+/** The run of request on host, before its first module. */
+ChainRun makeRun (ChainHost& host, const ChainRequest& request)
 {
+    // clang-format off
+    return ChainRun { host, request.chain, request.targetMinutes, request.rngSeed, request.progress, request.userData, request.ch,
+                      {}, host.inputLength, host.sampleRate, host.threads };
+    // clang-format on
+}
+
+/** The take's channel into the working buffer at its working level, then the chain's
+    modules over it: 0, VANTELO_GENERATE_CANCELLED or VANTELO_ERROR_INTERNAL. */
+int runModules (ChainRun& run, const ChainRequest& request)
+{
+    const ChainHost& host = run.host;
     const auto& chain = request.chain;
     const int inputLength = host.inputLength;
-    // clang-format off
-    ChainRun run { host, chain, request.targetMinutes, request.rngSeed, request.progress, request.userData, request.ch, {},
-                   inputLength, host.sampleRate, host.threads };
-    // clang-format on
     run.work.allocate (inputLength);
     if (run.work.data == nullptr)
         return VANTELO_ERROR_INTERNAL;
@@ -375,7 +391,50 @@ int runChain (ChainHost& host, const ChainRequest& request)
         if (runModule (run, request, *module, id, i, count, start, span) != 0)
             return VANTELO_GENERATE_CANCELLED;
     }
+    return 0;
+}
+} // namespace
 
+int runChain (ChainHost& host, const ChainRequest& request)
+{
+    ChainRun run = makeRun (host, request);
+    if (const int result = runModules (run, request); result != 0)
+        return result;
     return finishChain (run);
+}
+
+int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftRequest, const ChainRequest& rightRequest,
+                  bool atOnce, const std::function<void (int ch)>& afterChannel)
+{
+    // The take's hearing, made once for both runs: a module reading the take is the first
+    // to run, and only a stretch or a freeze tests it for sound.
+    std::vector<float> heard;
+    const auto& chain = leftRequest.chain;
+    if (left.input != nullptr && right.input != nullptr && left.inputLength == right.inputLength
+        && (std::find (chain.begin(), chain.end(), "paulstretch") != chain.end()
+            || std::find (chain.begin(), chain.end(), "spectral_freeze") != chain.end()))
+    {
+        heard = hearingOfPair (left.input, right.input, left.inputLength, left.inputGain);
+        left.takeHeard = right.takeHeard = heard.data();
+    }
+    ChainRun runs[2] = { makeRun (left, leftRequest), makeRun (right, rightRequest) };
+    int results[2] = { 0, 0 };
+    // The right channel on a helper thread, the left one here; in turn, the left first.
+    const auto runRight = [&] { results[1] = runModules (runs[1], rightRequest); };
+    const auto runLeft = [&] { results[0] = runModules (runs[0], leftRequest); };
+    if (atOnce)
+        bothAtOnce (true, runRight, runLeft);
+    else
+    {
+        runLeft();
+        if (results[0] == 0)
+            runRight();
+    }
+    left.takeHeard = right.takeHeard = nullptr;
+    heard = {};
+    for (const int result : results)
+        if (result != 0)
+            return result;
+    return finishChainPair (runs[0], runs[1], atOnce, afterChannel);
 }
 } // namespace vantelo

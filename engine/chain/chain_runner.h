@@ -39,6 +39,11 @@ struct ChainHost
         dies away is cut and what comes before it stretched to the target. Set when the
         output as it was made played seconds of near-silence ahead of that fade. */
     bool fillsToTheEnd = false;
+    /** What a module that reads the take itself tests for sound when this run is one of a
+        stereo pair (hearingOfPair of the take's two channels at the working level,
+        inputLength samples, shared by the pair's runs), so that the two channels read the
+        same places; null otherwise. */
+    const float* takeHeard = nullptr;
 };
 
 /** One channel's chain and how to draw its parameters. */
@@ -58,4 +63,12 @@ struct ChainRequest
 /** Runs the channel and writes it into host.output: 0, -3 cancelled, VANTELO_ERROR_INTERNAL
     when memory ran out. The host's input must hold at least one sample. */
 int runChain (ChainHost& host, const ChainRequest& request);
+
+/** Runs both channels of a stereo take through the chain (at once when atOnce, else the
+    left one's modules first) and writes them into their hosts' output, with one time map
+    for the two: where the chain end cuts, trims, levels and stretches is decided once, from
+    both channels, and done to both alike. afterChannel, when set, hears each channel's
+    index once its output is written (in turn, when not atOnce). Returns as runChain. */
+int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftRequest, const ChainRequest& rightRequest,
+                  bool atOnce, const std::function<void (int ch)>& afterChannel = {});
 } // namespace vantelo

@@ -40,6 +40,11 @@ struct ModuleParams
     int threads = 1;
     /** The run's cancel request; null when nothing can cancel the call. */
     CancelFlag cancel = nullptr;
+    /** What a module's tests for sound (which part of the input to read, which windows
+        hold sound) look at in place of its input, sample for sample: both channels of one
+        stereo take, so that the two channels read the same places and stay one image.
+        Null: the input itself. */
+    const float* heardFrom = nullptr;
 };
 
 /** True once the run that made this call has been asked to stop. A module that sees it

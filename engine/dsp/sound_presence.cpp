@@ -70,6 +70,20 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, 
     return std::max (kSilentEnergy, loudestBlockEnergy (x, n, sampleRate, len, stride, centred) * kSoundBelowLoudest);
 }
 
+std::vector<float> hearingOfPair (const float* a, const float* b, int64_t n, float gain)
+{
+    std::vector<float> h (static_cast<size_t> (std::max<int64_t> (0, n)));
+    // In double precision a float's square, and so its square root, is exact: a channel
+    // the same on both sides, or the only one sounding, comes back sample for sample.
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const float x = gain == 1.0f ? a[i] : a[i] * gain, y = gain == 1.0f ? b[i] : b[i] * gain;
+        const double power = std::max (static_cast<double> (x) * x, static_cast<double> (y) * y);
+        h[static_cast<size_t> (i)] = std::copysign (static_cast<float> (std::sqrt (power)), x + y);
+    }
+    return h;
+}
+
 HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate, int length)
     : x (samples),
       n (count),

@@ -32,6 +32,15 @@ double loudestBlockEnergy (const float* x, int n, int sampleRate, int len, int s
     sound at all. */
 double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, bool centred = false) noexcept;
 
+/** What the tests for sound look at for two channels of one take: each sample the louder
+    channel's magnitude with the sign of their sum. A sound on either side is heard (one in
+    opposite phase on the two sides too); it is the same for either order of a and b, to
+    the bit, so two channels tested on it read the same places; and a take the same on both
+    sides, or silent on one, gives its sounding channel back exactly, so it reads where
+    that channel alone would. Each sample is first scaled by gain, as a channel raised to
+    its working level is. */
+std::vector<float> hearingOfPair (const float* a, const float* b, int64_t n, float gain = 1.0f);
+
 /** Windows of len samples that may start anywhere in 0 .. n - len: a window is heard
     when its middle half (the part a Hann window reads at full weight) passes the sound
     test, and full when its middle half comes within 15 dB of the loudest block. */

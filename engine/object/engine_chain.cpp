@@ -41,20 +41,42 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
         resolvedParams.clear();
     }
 
-    const int source = std::clamp (ch, 0, inputBuffer.getNumChannels() - 1);
-    ChainHost host { inputBuffer.getReadPointer (source),
-                     inputLength,
-                     sampleRate,
-                     numChannels,
-                     channelThreads > 0 ? channelThreads : threadsPerChannel (1),
-                     &cancelFlag,
-                     outputBuffer,
-                     [this] (int samples, bool mayUseTempDirectory) { return allocateOutput (samples, mayUseTempDirectory); },
-                     [this, ch] (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial) {
-                         recordResolved (module, values, ch, spatial);
-                     },
-                     workingGain,
-                     fillsToTheEnd };
+    ChainHost host = chainHost (ch, fillsToTheEnd);
     return runChain (host, { chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, progress, userData, ch });
+}
+
+ChainHost VanteloEngineImpl::chainHost (int ch, bool fillsToTheEnd)
+{
+    const int source = std::clamp (ch, 0, inputBuffer.getNumChannels() - 1);
+    return ChainHost { inputBuffer.getReadPointer (source),
+                       inputBuffer.getNumSamples(),
+                       sampleRate,
+                       numChannels,
+                       channelThreads > 0 ? channelThreads : threadsPerChannel (1),
+                       &cancelFlag,
+                       outputBuffer,
+                       [this] (int samples, bool mayUseTempDirectory) { return allocateOutput (samples, mayUseTempDirectory); },
+                       [this, ch] (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial) {
+                           recordResolved (module, values, ch, spatial);
+                       },
+                       workingGain,
+                       fillsToTheEnd };
+}
+
+int VanteloEngineImpl::applyChainPair (const std::vector<std::string>& chain, int chaos, int brightnessValue,
+                                       const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
+                                       EngineProgressCallback leftProgress, void* leftUserData,
+                                       EngineProgressCallback rightProgress, void* rightUserData, bool atOnce,
+                                       const std::function<void (int ch)>& afterChannel)
+{
+    if (inputBuffer.getNumSamples() == 0 || inputBuffer.getNumChannels() < 2)
+        return VANTELO_GENERATE_NO_INPUT;
+    ChainHost left = chainHost (0, false), right = chainHost (1, false);
+    return runChainPair (left,
+                         right,
+                         { chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, leftProgress, leftUserData, 0 },
+                         { chain, chaos, brightnessValue, ranges, targetMinutes, rngSeed, rightProgress, rightUserData, 1 },
+                         atOnce,
+                         afterChannel);
 }
 } // namespace vantelo

@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -23,6 +24,8 @@ struct VanteloEngine
 
 namespace vantelo
 {
+struct ChainHost;
+
 /** Longest input kept, per channel: two hours at 48 kHz. */
 inline constexpr int64_t kMaxInputSamples = 345600000;
 
@@ -77,6 +80,14 @@ public:
                     float targetMinutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData, int ch,
                     bool clearsResolvedParams = true, bool fillsToTheEnd = false);
 
+    /** Runs both channels of a stereo input through the chain with one time map (see
+        runChainPair) and writes them into the output: at once, or in turn (the left first,
+        afterChannel hearing each once written). 0, -1 no input, -3 cancelled, -9 no memory. */
+    int applyChainPair (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
+                        float targetMinutes, uint64_t rngSeed, EngineProgressCallback leftProgress, void* leftUserData,
+                        EngineProgressCallback rightProgress, void* rightUserData, bool atOnce,
+                        const std::function<void (int ch)>& afterChannel);
+
     /** Renders both channels into a fresh output (at once, or in turn when sequential stereo
         is set) with merged progress, and trims it to the target. 0, -1, -3 or -9. */
     int renderStereoChannels (const std::vector<std::string>& chain, int chaos, int brightness, const ParamRangeMap& ranges,
@@ -89,6 +100,8 @@ public:
     const MmapAudioBuffer& output() const noexcept { return outputBuffer; }
 
 private:
+    /** What a run of channel ch through the chain reads from and writes into this engine. */
+    ChainHost chainHost (int ch, bool fillsToTheEnd);
     int generateCustom (const char** moduleIds, int moduleCount, const char** paramModules, const char** paramNames,
                         const float* paramValues, int paramCount, int chaos, int brightness, float minutes, uint64_t seed,
                         EngineProgressCallback progress, void* userData, bool withUserValues);

@@ -16,8 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <future>
 #include <system_error>
+#include <vector>
 
 namespace vantelo
 {
@@ -129,6 +131,142 @@ double restoreInputBalance (float* left, float* right, int64_t n, const float* i
     return correction;
 }
 
+LeanRange heardLeans (const float* left, const float* right, int64_t n, int sampleRate)
+{
+    const int64_t w = std::max (1, sampleRate / 20);
+    struct Window
+    {
+        double energy, lean;
+    };
+    std::vector<Window> windows;
+    double total = 0.0;
+    for (int64_t s = 0; s + w <= n; s += w)
+    {
+        double l = 0.0, r = 0.0;
+        for (int64_t i = s; i < s + w; ++i)
+        {
+            l += static_cast<double> (left[i]) * left[i];
+            r += static_cast<double> (right[i]) * right[i];
+        }
+        if (l + r <= 0.0)
+            continue;
+        const double lean = std::clamp (10.0 * std::log10 ((l + 1e-30) / (r + 1e-30)), -60.0, 60.0);
+        windows.push_back ({ l + r, lean });
+        total += l + r;
+    }
+    LeanRange range;
+    if (windows.empty())
+        return range;
+    std::sort (windows.begin(), windows.end(), [] (const Window& a, const Window& b) { return a.energy > b.energy; });
+    double held = 0.0;
+    range = { windows.front().lean, windows.front().lean, true };
+    for (const Window& window : windows)
+    {
+        if (held >= 0.9 * total)
+            break;
+        held += window.energy;
+        range.low = std::min (range.low, window.lean);
+        range.high = std::max (range.high, window.lean);
+    }
+    return range;
+}
+
+namespace
+{
+/** One pass of holdImageToTheTake: the windows measured, then the gains ridden. */
+double holdImageOnce (float* left, float* right, int64_t n, int sampleRate, LeanRange take)
+{
+    constexpr int64_t kBlocks = 8; // 1.25-s blocks to a window
+    const int64_t hop = static_cast<int64_t> (sampleRate) * 5 / 4, w = kBlocks * hop;
+    if (left == nullptr || right == nullptr || ! take.valid || sampleRate <= 0 || n < w)
+        return 0.0;
+    // Each 1.25-s block's energy once (on two threads for a long pair); a window is eight.
+    // Every 64th sample is enough for a lean over ten seconds, and the pass then reads one
+    // cache line in four of a long pair.
+    constexpr int64_t kStride = 64;
+    const int64_t blocks = n / hop;
+    std::vector<double> l (static_cast<size_t> (blocks)), r (static_cast<size_t> (blocks));
+    const auto energies = [hop, blocks] (const float* x, std::vector<double>& e) {
+        for (int64_t b = 0; b < blocks; ++b)
+        {
+            double sum = 0.0;
+            for (int64_t i = b * hop; i < (b + 1) * hop; i += kStride)
+                sum += static_cast<double> (x[i]) * x[i];
+            e[static_cast<size_t> (b)] = sum;
+        }
+    };
+    bothAtOnce (
+        n >= (1 << 16), [&] { energies (left, l); }, [&] { energies (right, r); });
+
+    // The gains at each window's centre.
+    std::vector<int64_t> centres;
+    std::vector<float> leftGains, rightGains;
+    double largest = 0.0;
+    int held = 0;
+    for (int64_t b = 0; b + kBlocks <= blocks; ++b)
+    {
+        double sumL = 0.0, sumR = 0.0;
+        for (int64_t k = b; k < b + kBlocks; ++k)
+        {
+            sumL += l[static_cast<size_t> (k)];
+            sumR += r[static_cast<size_t> (k)];
+        }
+        double correction = 0.0;
+        if (sumL > 1e-12 * static_cast<double> (w / kStride) && sumR > 1e-12 * static_cast<double> (w / kStride))
+        {
+            const double lean = 10.0 * std::log10 (sumL / sumR);
+            // Never further out than it was: a window nearer the centre than the take is
+            // left where it is (a one-sided take's ring spread by a reverb, say).
+            correction = std::clamp (lean, std::min (take.low, 0.0) - kMaxWindowLeanDb, std::max (take.high, 0.0) + kMaxWindowLeanDb)
+                - lean;
+        }
+        centres.push_back (b * hop + w / 2);
+        leftGains.push_back (static_cast<float> (std::pow (10.0, correction / 40.0)));
+        rightGains.push_back (static_cast<float> (std::pow (10.0, -correction / 40.0)));
+        held += correction != 0.0;
+        largest = std::abs (correction) > std::abs (largest) ? correction : largest;
+    }
+    if (held == 0)
+        return 0.0;
+    // A straight glide between the centres, held before the first and after the last.
+    const auto ride = [&] (float* x, const std::vector<float>& gains) {
+        const size_t last = centres.size() - 1;
+        for (int64_t i = 0; i < std::min (n, centres.front()); ++i)
+            x[i] *= gains.front();
+        for (size_t k = 0; k < last; ++k)
+        {
+            const int64_t from = centres[k], to = centres[k + 1];
+            const float step = (gains[k + 1] - gains[k]) / static_cast<float> (to - from);
+            for (int64_t i = from; i < to; ++i)
+                x[i] *= gains[k] + step * static_cast<float> (i - from);
+        }
+        for (int64_t i = centres[last]; i < n; ++i)
+            x[i] *= gains.back();
+    };
+    bothAtOnce (
+        n >= (1 << 16), [&] { ride (left, leftGains); }, [&] { ride (right, rightGains); });
+    std::fprintf (
+        stderr,
+        "[Vantelo:Stereo] L/R image: %d of %d 10-s windows leaned beyond the take's %+.1f..%+.1f dB → held, by up to %+.1f dB\n",
+        held,
+        static_cast<int> (centres.size()),
+        take.low,
+        take.high,
+        largest);
+    return largest;
+}
+} // namespace
+
+double holdImageToTheTake (float* left, float* right, int64_t n, int sampleRate, LeanRange take)
+{
+    // A window next to a held one shares part of its gain glide, and may end a little
+    // beyond the bound: a second look brings it back.
+    const double first = holdImageOnce (left, right, n, sampleRate, take);
+    if (first != 0.0)
+        holdImageOnce (left, right, n, sampleRate, take);
+    return first;
+}
+
 float workingLevelGain (const float* left, const float* right, int64_t n) noexcept
 {
     float peak = 0.0f;
@@ -201,28 +339,36 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
 
     StereoProgressContext leftContext { progress, userData, 0.0f, 0.5f, &progressMutex };
     StereoProgressContext rightContext { progress, userData, 0.5f, 0.5f, &progressMutex };
-    const auto runChannel = [&] (StereoProgressContext& context, int ch) {
-        return applyChain (
-            chain, chaos, brightnessValue, ranges, sizes.chainMinutes, rngSeed, stereoProgressCallback, &context, ch, false);
+    const auto runPair = [&] (bool atOnce, const std::function<void (int ch)>& afterChannel) {
+        return applyChainPair (chain,
+                               chaos,
+                               brightnessValue,
+                               ranges,
+                               sizes.chainMinutes,
+                               rngSeed,
+                               stereoProgressCallback,
+                               &leftContext,
+                               stereoProgressCallback,
+                               &rightContext,
+                               atOnce,
+                               afterChannel);
     };
 
     if (sequentialStereo)
     {
         std::fprintf (stderr, "[Vantelo:Stereo] Sequential mode (low RAM) — processing L then R\n");
         leftContext.mutex = rightContext.mutex = nullptr;
-        const int left = runChannel (leftContext, 0);
-        if (left != 0)
-            return left;
-        if (outputBuffer.fileBacked)
-        {
-            flushLeft (outputBuffer);
-            std::fprintf (stderr, "[Vantelo:Stereo] Flushed L channel to disk — pages evictable\n");
-        }
-        const int right = runChannel (rightContext, 1);
-        // A failed or cancelled channel ends the run here: writing the pages back to
+        // A failed or cancelled channel ends the run there: writing the pages back to
         // their files would only hold up the return.
-        if (right != 0)
-            return right;
+        const int result = runPair (false, [this] (int ch) {
+            if (ch == 0 && outputBuffer.fileBacked)
+            {
+                flushLeft (outputBuffer);
+                std::fprintf (stderr, "[Vantelo:Stereo] Flushed L channel to disk — pages evictable\n");
+            }
+        });
+        if (result != 0)
+            return result;
         if (outputBuffer.fileBacked)
         {
             flushAll (outputBuffer);
@@ -241,13 +387,8 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
         channelThreads = threadsPerChannel (2);
         // The right channel on a helper thread, the left one here; both in turn here when
         // no thread can be started. Either channel's exception reaches us once both ended.
-        int left = 0, right = 0;
-        const auto runRight = [&] { right = runChannel (rightContext, 1); };
-        bothAtOnce (true, runRight, [&] { left = runChannel (leftContext, 0); });
-        if (left != 0)
-            return left;
-        if (right != 0)
-            return right;
+        if (const int result = runPair (true, {}); result != 0)
+            return result;
         if (outputBuffer.fileBacked)
         {
             flushAll (outputBuffer);
@@ -276,6 +417,12 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
                          inputBuffer.getReadPointer (0),
                          inputBuffer.getReadPointer (1),
                          inputBuffer.getNumSamples());
+    holdImageToTheTake (
+        outputBuffer.channel (0),
+        outputBuffer.channel (1),
+        outputBuffer.numSamples,
+        sampleRate,
+        heardLeans (inputBuffer.getReadPointer (0), inputBuffer.getReadPointer (1), inputBuffer.getNumSamples(), sampleRate));
     return 0;
 }
 

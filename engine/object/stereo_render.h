@@ -46,4 +46,28 @@ inline constexpr double kMaxExtraLeanDb = 4.0;
     pair is silent (RMS at most 1e-6). */
 double restoreInputBalance (float* left, float* right, int64_t n, const float* inputLeft, const float* inputRight,
                             int64_t inputLength) noexcept;
+
+/** The left/right leans (dB of channel RMS, each within +-60) a take has where most of its
+    sound is: over the fewest of its 50-ms windows that hold 90 % of its energy. A take
+    with one silent side leans 60 dB; one whose sound moves spans the leans it moves
+    through. valid is false for silence. */
+struct LeanRange
+{
+    double low = 0.0, high = 0.0;
+    bool valid = false;
+};
+LeanRange heardLeans (const float* left, const float* right, int64_t n, int sampleRate);
+
+/** The largest lean, in dB of channel RMS, that a 10-s window of a result may have beyond
+    its take's (see holdImageToTheTake): tighter than the whole result's, as the mastering
+    after it and the windows between those it measures add a little. */
+inline constexpr double kMaxWindowLeanDb = 3.0;
+
+/** Holds every 10-s window of a rendered pair (in steps of 1.25 s) within kMaxWindowLeanDb
+    of the take's leans: a window beyond them is brought back to that bound, half on each
+    side, by a gain that glides between window centres. A stretch plays a take in slow
+    motion, so a corner of it that leans far (a one-shot's decay that rings on one side)
+    would otherwise hold the result to that side for minutes. In place; returns the
+    largest correction in dB, 0 when the pair is left as it is. */
+double holdImageToTheTake (float* left, float* right, int64_t n, int sampleRate, LeanRange take);
 } // namespace vantelo

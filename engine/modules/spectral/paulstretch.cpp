@@ -157,7 +157,8 @@ int soundedStart (const float* x, int n, int sampleRate, int len, bool centred, 
         original order, level-matched and joined with linear crossfades. Returns the joined
         length, or 0 when the sub-segments would be too short to crossfade (the caller then
         keeps the input whole). Draw order matters: count, then each start with its redraws. */
-int joinSegments (const float* x, int n, int sampleRate, float dur, int segLen, Rng& rng, std::vector<float>& joined)
+int joinSegments (const float* x, const float* heardIn, int n, int sampleRate, float dur, int segLen, Rng& rng,
+                  std::vector<float>& joined, std::vector<float>& heardJoined)
 {
     int k = 2;
     if (dur > 30.0f)
@@ -174,61 +175,68 @@ int joinSegments (const float* x, int n, int sampleRate, float dur, int segLen, 
 
     // A start is redrawn up to three times while it is quiet; one still quiet after
     // that moves to the loudest block, which takes no draw.
-    const bool centred = carriesOffset (x, n);
-    const double sound = soundEnergy (x, n, sampleRate, sub, kProbeStride, centred);
+    const float* h = heardIn != nullptr ? heardIn : x;
+    const bool centred = carriesOffset (h, n);
+    const double sound = soundEnergy (h, n, sampleRate, sub, kProbeStride, centred);
     int loudest = -1;
     std::vector<int> starts (static_cast<size_t> (k));
     for (auto& s : starts)
     {
         s = static_cast<int> (uniformInt (rng, 0, n - sub));
-        bool heard = probeEnergy (x, s, sub, kProbeStride, centred) >= sound;
+        bool heard = probeEnergy (h, s, sub, kProbeStride, centred) >= sound;
         for (int retry = 0; retry < 3 && ! heard; ++retry)
         {
             s = static_cast<int> (uniformInt (rng, 0, n - sub));
-            heard = probeEnergy (x, s, sub, kProbeStride, centred) >= sound;
+            heard = probeEnergy (h, s, sub, kProbeStride, centred) >= sound;
         }
         if (! heard)
         {
             if (loudest < 0)
-                loudest = soundedStart (x, n, sampleRate, sub, centred, [&] (int at) {
-                    return probeEnergy (x, at, sub, kProbeStride, centred) >= sound;
+                loudest = soundedStart (h, n, sampleRate, sub, centred, [&] (int at) {
+                    return probeEnergy (h, at, sub, kProbeStride, centred) >= sound;
                 });
             s = loudest;
         }
     }
     std::sort (starts.begin(), starts.end());
 
-    std::vector<float> rms (static_cast<size_t> (k));
-    for (int i = 0; i < k; ++i)
-    {
-        double sum = 0.0;
-        for (int j = 0; j < sub; ++j)
-            sum += static_cast<double> (x[starts[(size_t) i] + j]) * x[starts[(size_t) i] + j];
-        rms[(size_t) i] = static_cast<float> (std::sqrt (sum / sub));
-    }
-    std::vector<float> sorted = rms;
-    std::sort (sorted.begin(), sorted.end());
-    const float reference = sorted[(size_t) (k / 2)];
-
-    joined.assign (static_cast<size_t> (k * sub - (k - 1) * xf), 0.0f);
-    int written = 0;
-    for (int i = 0; i < k; ++i)
-    {
-        const float r = rms[(size_t) i];
-        const float gain = r > 0.05f * reference ? std::clamp (reference / r, 0.5f, 2.0f) : 1.0f;
-        const float* src = x + starts[(size_t) i];
-        float* dst = joined.data() + (i == 0 ? 0 : written - xf);
-        const int fadeLen = i == 0 ? 0 : xf;
-        for (int j = 0; j < fadeLen; ++j)
+    // Each signal's segments are matched to its own median level.
+    const auto join = [&] (const float* from, std::vector<float>& to) {
+        std::vector<float> rms (static_cast<size_t> (k));
+        for (int i = 0; i < k; ++i)
         {
-            const float fade = static_cast<float> (j) / static_cast<float> (xf);
-            dst[j] = dst[j] * (1.0f - fade) + src[j] * gain * fade;
+            double sum = 0.0;
+            for (int j = 0; j < sub; ++j)
+                sum += static_cast<double> (from[starts[(size_t) i] + j]) * from[starts[(size_t) i] + j];
+            rms[(size_t) i] = static_cast<float> (std::sqrt (sum / sub));
         }
-        for (int j = fadeLen; j < sub; ++j)
-            dst[j] = src[j] * gain;
-        written = static_cast<int> (dst - joined.data()) + sub;
-    }
-    return written;
+        std::vector<float> sorted = rms;
+        std::sort (sorted.begin(), sorted.end());
+        const float reference = sorted[(size_t) (k / 2)];
+
+        to.assign (static_cast<size_t> (k * sub - (k - 1) * xf), 0.0f);
+        int written = 0;
+        for (int i = 0; i < k; ++i)
+        {
+            const float r = rms[(size_t) i];
+            const float gain = r > 0.05f * reference ? std::clamp (reference / r, 0.5f, 2.0f) : 1.0f;
+            const float* src = from + starts[(size_t) i];
+            float* dst = to.data() + (i == 0 ? 0 : written - xf);
+            const int fadeLen = i == 0 ? 0 : xf;
+            for (int j = 0; j < fadeLen; ++j)
+            {
+                const float fade = static_cast<float> (j) / static_cast<float> (xf);
+                dst[j] = dst[j] * (1.0f - fade) + src[j] * gain * fade;
+            }
+            for (int j = fadeLen; j < sub; ++j)
+                dst[j] = src[j] * gain;
+            written = static_cast<int> (dst - to.data()) + sub;
+        }
+        return written;
+    };
+    if (heardIn != nullptr)
+        join (heardIn, heardJoined);
+    return join (x, joined);
 }
 
 /** Short inputs: one segment at a random place, or where the sound is (soundedStart)
@@ -236,18 +244,22 @@ int joinSegments (const float* x, int n, int sampleRate, float dur, int segLen, 
         middle half must hold sound too: the stretch's windows read a segment's ends only
         faintly, so a word at the very edge of an otherwise quiet segment would come out
         as a near-silent result. */
-int singleSegment (const float* x, int n, int sampleRate, int segLen, Rng& rng, std::vector<float>& segment)
+int singleSegment (const float* x, const float* heardIn, int n, int sampleRate, int segLen, Rng& rng, std::vector<float>& segment,
+                   std::vector<float>& heardSegment)
 {
+    const float* h = heardIn != nullptr ? heardIn : x;
     int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
-    const bool centred = carriesOffset (x, n);
-    const double sound = soundEnergy (x, n, sampleRate, segLen, 1, centred);
+    const bool centred = carriesOffset (h, n);
+    const double sound = soundEnergy (h, n, sampleRate, segLen, 1, centred);
     const auto heardAt = [&] (int at) {
-        return probeEnergy (x, at, segLen, 1, centred) >= sound
-            && probeEnergy (x, at + segLen / 4, std::max (1, segLen / 2), 1, centred) >= sound;
+        return probeEnergy (h, at, segLen, 1, centred) >= sound
+            && probeEnergy (h, at + segLen / 4, std::max (1, segLen / 2), 1, centred) >= sound;
     };
     if (! heardAt (s))
-        s = soundedStart (x, n, sampleRate, segLen, centred, heardAt);
+        s = soundedStart (h, n, sampleRate, segLen, centred, heardAt);
     segment.assign (x + s, x + s + segLen);
+    if (heardIn != nullptr)
+        heardSegment.assign (heardIn + s, heardIn + s + segLen);
     return segLen;
 }
 
@@ -421,7 +433,9 @@ class FramePlan
 public:
     static constexpr int kSlots = 3;
 
-    FramePlan (const float* input, int n, int sampleRate, int N, int hop, int numFrames, int frameCount, float wanderShare,
+    /** heardFrom: what the read positions are tested for sound on, n samples aligned with
+        the input. */
+    FramePlan (const float* heardFrom, int n, int sampleRate, int N, int hop, int numFrames, int frameCount, float wanderShare,
                FastMt19937& phaseRng)
         : rng (phaseRng),
           wander (phaseRng),
@@ -432,7 +446,7 @@ public:
           // A frame that would read a pause, a fade-in or a decayed tail reads the nearest
           // sound instead: stretched, it would become seconds of near-silence. Heard
           // frames keep their place, and no draw depends on the move.
-          heard (input, n, sampleRate, N),
+          heard (heardFrom, n, sampleRate, N),
           inputHop (hop),
           jitterBound (hop > 39 ? hop / 20 : 1),
           frameSpan (static_cast<float> (std::max (1, numFrames - 1))),
@@ -547,6 +561,7 @@ bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, 
     const float sr = static_cast<float> (sampleRate);
     float dur = static_cast<float> (n) / sr;
 
+    core.heard = params.heardFrom;
     // Source selection. The order of draws from the run's generator is part of the sound:
     // segment length, segment count, then the starts with their redraws.
     if (! params.wholeInput)
@@ -564,11 +579,14 @@ bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, 
         const int segLen = std::isfinite (seg) ? saturateToInt (seg * sr) : 0;
         if (segLen > 0 && segLen < n)
         {
-            const int joined = dur > 3.0f ? joinSegments (input, n, sampleRate, dur, segLen, rng, segmentBuffer)
-                                          : singleSegment (input, n, sampleRate, segLen, rng, segmentBuffer);
+            const int joined = dur > 3.0f
+                ? joinSegments (input, core.heard, n, sampleRate, dur, segLen, rng, segmentBuffer, core.heardSegment)
+                : singleSegment (input, core.heard, n, sampleRate, segLen, rng, segmentBuffer, core.heardSegment);
             if (joined > 0)
             {
                 input = segmentBuffer.data();
+                if (core.heard != nullptr)
+                    core.heard = core.heardSegment.data();
                 n = joined;
                 dur = static_cast<float> (n) / sr;
             }
@@ -585,24 +603,29 @@ bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, 
     core.effectiveStretch = stretch;
     core.wander = params.readsInOrder ? 0.0f : 0.3f;
 
-    const int N = windowHearingSound (input, n, sampleRate, chooseWindowSize (sampleRate, params.windowSizeSec, stretch, n));
-    if (n >= N && n <= std::numeric_limits<int>::max() - N && soundOnlyAtWindowEdges (input, n, sampleRate, N))
-    {
+    const float* heard = core.heard != nullptr ? core.heard : input;
+    const int N = windowHearingSound (heard, n, sampleRate, chooseWindowSize (sampleRate, params.windowSizeSec, stretch, n));
+    // The source, and what is tested for sound in its place, both with `at` zeros before
+    // them, in `length` samples.
+    const auto extend = [&] (int length, int at) {
+        extensionBuffer.assign (static_cast<size_t> (length), 0.0f);
+        std::copy (input, input + n, extensionBuffer.begin() + at);
+        input = extensionBuffer.data();
+        if (core.heard != nullptr)
+        {
+            core.heardExtension.assign (static_cast<size_t> (length), 0.0f);
+            std::copy (core.heard, core.heard + n, core.heardExtension.begin() + at);
+            core.heard = core.heardExtension.data();
+        }
+        n = length;
+    };
+    if (n >= N && n <= std::numeric_limits<int>::max() - N && soundOnlyAtWindowEdges (heard, n, sampleRate, N))
         // Half a window of zeros on either side lets a window centre on the sound: read
         // only at its faint edges, a one-shot about one window long would be stretched
         // into near-silence.
-        extensionBuffer.assign (static_cast<size_t> (n) + static_cast<size_t> (N), 0.0f);
-        std::copy (input, input + n, extensionBuffer.begin() + N / 2);
-        input = extensionBuffer.data();
-        n += N;
-    }
+        extend (n + N, N / 2);
     else if (n < N)
-    {
-        extensionBuffer.assign (static_cast<size_t> (N), 0.0f);
-        std::copy (input, input + n, extensionBuffer.begin());
-        input = extensionBuffer.data();
-        n = N;
-    }
+        extend (N, 0);
 
     core.windowSize = N;
     core.outputHop = N / 4;
@@ -634,7 +657,8 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
     // draws would come from the private phase generator only, so they change nothing heard.
     const int64_t fitting = outputLimit >= N ? (static_cast<int64_t> (outputLimit) - N) / outputHop + 1 : 0;
     const int frames = static_cast<int> (std::clamp<int64_t> (fitting, 0, numFrames));
-    FramePlan plan (input, n, sampleRate, N, inputHop, numFrames, frames, core.wander, phaseRng);
+    FramePlan plan (
+        core.heard != nullptr ? core.heard : input, n, sampleRate, N, inputHop, numFrames, frames, core.wander, phaseRng);
     const int chunkFrames = plan.framesPerChunk(), chunkCount = plan.chunks();
 
     auto reportFrame = [&] (int k) {

@@ -27,6 +27,12 @@ public:
         std::vector<float> window; // periodic Hann, N values
         float effectiveStretch = 1.0f;
         float wander = 0.3f; // how far the read position wanders, as a share of the input
+        /** What the source selection, the window choice and every frame's read position
+            test for sound, aligned sample for sample with the (possibly replaced) source:
+            the caller's params.heardFrom, or its cut or padded copy below. Null: the
+            source itself. */
+        const float* heard = nullptr;
+        std::vector<float> heardSegment, heardExtension;
     };
 
     /** Shortens the read hop so that the frames fill a buffer of capacity samples when

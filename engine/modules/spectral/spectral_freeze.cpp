@@ -214,12 +214,14 @@ struct CapturedFrames
 /** The magnitude spectra of the region's frames. A frame that would capture the
         input's fade-in, a pause or a decayed tail captures the nearest sound instead: the
         drone wanders through every frame, and a near-silent one plays as seconds of
-        near-silence once the drone is normalised to its peak. */
-CapturedFrames captureFrames (const float* input, int n, int sampleRate, const CaptureRegion& region, StftFrame& frame)
+        near-silence once the drone is normalised to its peak. Sound is looked for in
+        heardFrom when it is given (both channels of a stereo take), else in the input. */
+CapturedFrames captureFrames (const float* input, const float* heardFrom, int n, int sampleRate, const CaptureRegion& region,
+                              StftFrame& frame)
 {
     const int N = frame.size();
     CapturedFrames frames { region.F, frame.numBins(), std::vector<float> ((size_t) region.F * (size_t) frame.numBins()) };
-    const HeardWindows heard (input, n, sampleRate, N);
+    const HeardWindows heard (heardFrom != nullptr ? heardFrom : input, n, sampleRate, N);
     for (int k = 0; k < frames.F; ++k)
     {
         int64_t pos = region.start + (int64_t) k * region.span / (frames.F - 1);
@@ -497,7 +499,8 @@ ModuleResult SpectralFreezeModule::process (const float* rawInput, int numSample
 
     const FiniteInput input (rawInput, n);
     StftFrame frame (N);
-    CapturedFrames frames = captureFrames (input.data(), n, sampleRate, captureRegion (p, n, N, sampleRate), frame);
+    CapturedFrames frames = captureFrames (
+        input.data(), params.heardFrom, n, sampleRate, captureRegion (p, n, N, sampleRate), frame);
     report (progress, 0.12f, "spectral_freeze");
 
     for (int k = 0; k < frames.F; ++k)

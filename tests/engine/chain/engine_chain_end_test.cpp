@@ -67,10 +67,12 @@ void sCurve (float* x, int n, int f)
 }
 } // namespace
 
-TEST_F (ChainEnd, OnlyOutputsMoreThanFivePercentOffTheTargetChangeLength)
+TEST_F (ChainEnd, OnlyOutputsMoreThanFivePercentOffTheTargetChangeLengthButAStereoOutputIsNeverShort)
 {
     // 100 s at 10 kHz: a target of exactly 1,000,000 samples. One channel of a stereo
-    // input: the stereo road cuts both channels to the target afterwards.
+    // input: the stereo road cuts both channels to the target afterwards, and pads one
+    // that ends short with silence, so any output short by more than the 10 ms that the
+    // master fade's very end covers is stretched.
     constexpr int rate = 10000;
     const float minutes = 100.0f / 60.0f;
     ASSERT_TRUE (targetIs (minutes, rate, 1000000));
@@ -83,8 +85,9 @@ TEST_F (ChainEnd, OnlyOutputsMoreThanFivePercentOffTheTargetChangeLength)
     } cases[] = {
         { 1050000, 1050000, nullptr },
         { 1050001, 1000000, "[Vantelo:Chain] DURATION: Truncated from 105.00s to 100.00s\n" },
-        { 950000, 950000, nullptr },
-        { 949999, 1000000, "[Vantelo:Chain] DURATION: output 95.00s < target 100.00s, applying paulstretch correction (1.05x)\n" },
+        { 999900, 999900, nullptr },
+        { 999899, 1000000, "[Vantelo:Chain] DURATION: output 99.99s < target 100.00s, applying paulstretch correction (1.00x)\n" },
+        { 950000, 1000000, "[Vantelo:Chain] DURATION: output 95.00s < target 100.00s, applying paulstretch correction (1.05x)\n" },
     };
     for (const auto& c : cases)
     {
@@ -286,6 +289,32 @@ TEST_F (ChainEnd, AMonoResultShortOfItsTargetByMoreThanItsClosingFadeIsStretched
             quiet += std::sqrt (sum / (kRate / 10)) < 1e-3;
         }
         EXPECT_EQ (quiet, 0) << n;
+    }
+}
+
+TEST_F (ChainEnd, AStereoResultShortOfItsTargetHoldsItsSoundToTheFade)
+{
+    // 60 s at 8 kHz through the whole stereo road. Padded with silence, an output 4 %
+    // short stopped dead 2.4 s before the end and the master fade faded the silence; one
+    // 1 % short stopped under the fade's middle. Stretched, the sound runs to the end.
+    const ScopedEnv noFinaliser ("VANTELO_BYPASS_MODULE", "micro_drift");
+    const int target = 60 * kRate;
+    const char* chain[] = { "micro_drift" };
+    for (const int n : { target - target / 25, target - target / 100 })
+    {
+        loadStereo (toneSamples (kRate, 1, n), kRate);
+        ASSERT_EQ (engine.generatePro (chain, 1, 50, 0, 1.0f, 12345, nullptr, nullptr), 0) << n;
+        ASSERT_EQ (engine.getOutputNumSamples(), target) << n;
+        for (int c = 0; c < 2; ++c)
+        {
+            // No half second under -100 dBFS: the master fade's own ends stay under it for
+            // about 0.4 s, padding for as long as it lasts and the fade's end after it.
+            const std::vector<float> out = output (c);
+            int run = 0, longest = 0;
+            for (const float x : out)
+                longest = std::max (longest, run = std::abs (x) < 1e-5f ? run + 1 : 0);
+            EXPECT_LT (longest, kRate / 2) << n << " ch " << c;
+        }
     }
 }
 

@@ -52,7 +52,12 @@ protected:
         unsetenv ("VANTELO_BYPASS_MODULE");
         folder = fixtures::freshFolder (::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
-    void TearDown() override { unsetenv ("VANTELO_BYPASS_CORRECTION"); }
+    // A test that skips modules leaves none skipped for the tests after it.
+    void TearDown() override
+    {
+        unsetenv ("VANTELO_BYPASS_CORRECTION");
+        unsetenv ("VANTELO_BYPASS_MODULE");
+    }
 
     void loadSeconds (double seconds, int channels = 1)
     {

@@ -171,10 +171,14 @@ TEST_F (StereoRender, ProgressMapsLeftAndRightIntoTheirHalvesThenMasters)
         EXPECT_TRUE (sawLeftEnd && sawRightEnd) << sequential;
         if (sequential)
         {
-            // One after the other: every left report comes before every right one.
+            // One after the other through the modules: every left module's report comes
+            // before every right one. The chain ends follow both, as their one time map
+            // is decided from both channels.
             const auto firstRight = std::find_if (
                 log.calls.begin() + 1, log.calls.end(), [] (const auto& c) { return c.first >= 0.5f; });
-            EXPECT_TRUE (std::all_of (firstRight, log.calls.end(), [] (const auto& c) { return c.first >= 0.5f; }));
+            EXPECT_TRUE (std::all_of (firstRight, log.calls.end(), [] (const auto& c) {
+                return c.first >= 0.5f || c.second == "Mastering" || c.second == "Adjusting duration...";
+            }));
         }
     }
 }
@@ -462,4 +466,110 @@ TEST_F (StereoRender, AResultKeepsItsInputsBalanceAtAnyInputLevel)
         leans.push_back (lean);
     }
     EXPECT_NEAR (leans[0], leans[1], 0.5);
+}
+
+namespace
+{
+/** The lean in dB of every 10-s window of a pair, in steps of 5 s, from `from` samples to
+    `before` samples before its end. */
+std::vector<double> windowLeans (const std::vector<float>& left, const std::vector<float>& right, int rate, int from, int before)
+{
+    std::vector<double> leans;
+    const size_t w = static_cast<size_t> (10 * rate);
+    for (size_t s = static_cast<size_t> (from); s + w + static_cast<size_t> (before) <= left.size(); s += w / 2)
+        leans.push_back (leanDb (std::vector<float> (left.begin() + static_cast<std::ptrdiff_t> (s),
+                                                     left.begin() + static_cast<std::ptrdiff_t> (s + w)),
+                                 std::vector<float> (right.begin() + static_cast<std::ptrdiff_t> (s),
+                                                     right.begin() + static_cast<std::ptrdiff_t> (s + w))));
+    return leans;
+}
+} // namespace
+
+TEST_F (StereoRender, ACentredOneShotWhoseDecayRingsOnOneSideStaysNearCentre)
+{
+    // A chime struck in the middle whose ring dies 14 dB slower on the right, then half a
+    // second of silence: centred wherever it is loud, lopsided only 30 dB and more under
+    // its strike. Each channel read its own places of it, trimmed its own tail and got a
+    // stretch of its own, and the slow-motion decay held the result 8 to 19 dB to one side
+    // for tens of seconds.
+    std::vector<float> take (static_cast<size_t> (2 * kRate));
+    for (int i = 0; i < kRate / 2; ++i)
+    {
+        const double t = static_cast<double> (i) / kRate;
+        const double tone = std::sin (2.0 * M_PI * 880.0 * t) + 0.5 * std::sin (2.0 * M_PI * 1320.0 * t);
+        const double strike = std::exp (-t / 0.03), ring = 0.05 * std::exp (-t / 0.15);
+        take[static_cast<size_t> (2 * i)] = static_cast<float> (0.5 * tone * (strike + 0.2 * ring));
+        take[static_cast<size_t> (2 * i + 1)] = static_cast<float> (0.5 * tone * (strike + ring));
+    }
+    const std::string path = folder + "/chime.wav";
+    fixtures::writeWav16 (path, kRate, 2, take);
+    ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+    for (const uint32_t seed : { 1u, 2u, 3u })
+    {
+        ASSERT_EQ (generateChain (engine, { "paulstretch" }, 1.0f, vantelo_encode_seed (50, 0, 20, seed)), 0);
+        // Between the fades: 3.5 s in, the last 10 s out.
+        for (const double lean :
+             windowLeans (outputChannel (engine, 0), outputChannel (engine, 1), kRate, 7 * kRate / 2, 10 * kRate))
+            EXPECT_LE (std::abs (lean), 6.0) << "seed " << seed;
+    }
+}
+
+TEST (StereoImage, AWindowLeaningBeyondWhereTheTakeIsHeardIsHeldToItsBound)
+{
+    constexpr int rate = 1000;
+    // A take whose sound sits where `lean` puts it for its loud first half, then rings on
+    // at -40 dB leaning 30 dB; a 60-s result whose first half leans resultLean (0 after).
+    struct Case
+    {
+        const char* what;
+        double takeLean, takeEndLean, resultLean;
+        bool held;
+    };
+    const Case cases[] = {
+        { "centred take, result 12 dB right", 0.0, 0.0, -12.0, true },
+        { "centred take, result 2.5 dB left", 0.0, 0.0, 2.5, false },
+        { "take panning from 10 dB left to 10 dB right, result 12 dB left", 10.0, -10.0, 12.0, false },
+        { "take silent on the right, result 30 dB left", 200.0, 200.0, 30.0, false },
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> takeLeft (2 * rate), takeRight (2 * rate);
+        for (int i = 0; i < 2 * rate; ++i)
+        {
+            const float wave = std::sin (0.3f * static_cast<float> (i));
+            const bool loud = i < rate;
+            const double lean = loud ? c.takeLean + (c.takeEndLean - c.takeLean) * i / rate : -30.0;
+            const double level = loud ? 1.0 : 0.01;
+            takeLeft[static_cast<size_t> (i)] = static_cast<float> (level * wave * std::pow (10.0, std::min (lean, 60.0) / 40.0));
+            takeRight[static_cast<size_t> (i)] = static_cast<float> (level * wave * std::pow (10.0, -lean / 40.0));
+        }
+        std::vector<float> left (60 * rate), right (60 * rate);
+        for (int i = 0; i < 60 * rate; ++i)
+        {
+            const double lean = i < 30 * rate ? c.resultLean : 0.0;
+            const float wave = 0.3f * std::sin (0.2f * static_cast<float> (i));
+            left[static_cast<size_t> (i)] = static_cast<float> (wave * std::pow (10.0, lean / 40.0));
+            right[static_cast<size_t> (i)] = static_cast<float> (wave * std::pow (10.0, -lean / 40.0));
+        }
+        const auto leftBefore = left, rightBefore = right;
+        const auto take = vantelo::heardLeans (takeLeft.data(), takeRight.data(), 2 * rate, rate);
+        testing::internal::CaptureStderr();
+        const double correction = vantelo::holdImageToTheTake (left.data(), right.data(), 60 * rate, rate, take);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.held)
+        {
+            EXPECT_NE (correction, 0.0) << c.what;
+            EXPECT_NE (log.find ("[Vantelo:Stereo] L/R image: "), std::string::npos) << c.what;
+            // The gains glide from window to window: across a sudden 12-dB step the
+            // windows next to it end up to a decibel and a half beyond the bound.
+            for (const double lean : windowLeans (left, right, rate, 0, 0))
+                EXPECT_LE (std::abs (lean), vantelo::kMaxWindowLeanDb + 1.5) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (correction, 0.0) << c.what;
+            EXPECT_TRUE (left == leftBefore && right == rightBefore) << c.what;
+            EXPECT_EQ (log, "") << c.what;
+        }
+    }
 }
