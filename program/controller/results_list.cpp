@@ -91,6 +91,19 @@ void ResultsList::markLost (int row, const std::string& why)
     }
 }
 
+void ResultsList::markFound (int row)
+{
+    auto data = rowAt (row);
+    if (! data)
+        return;
+    lostReasons.erase (pathAt (row));
+    if (data->lost)
+    {
+        data->lost = false;
+        setRow (row, std::move (*data));
+    }
+}
+
 std::string ResultsList::lostReason (int row) const
 {
     const auto it = lostReasons.find (pathAt (row));

@@ -63,6 +63,8 @@ public:
         its audio is not in memory): its card stops offering both, and why is kept for a
         later try; ignored out of range. */
     void markLost (int row, const std::string& why);
+    /** The row's file was found holding its result again: it plays and saves again. */
+    void markFound (int row);
     /** Why the row's result is lost; empty when it is not. */
     std::string lostReason (int row) const;
     /** What a failure says after the cause of a lost result. */
