@@ -369,11 +369,13 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             if (found)
                 results.markFound (results.indexForPath (src));
             results.markSaved (results.indexForPath (src));
-            // A success clears the failure an earlier Save put up, and the save's own
-            // failure once the result is kept after all.
+            // A success clears the failure an earlier Save put up, the save's own failure
+            // once the result is kept after all, and one that said its file was unreadable
+            // or gone.
             const QString shown = shared.errorMessage();
             if ((! exportFailureShown.isEmpty() && shown == exportFailureShown)
-                || (fromMemory && ! saveFailureShown.isEmpty() && shown == saveFailureShown))
+                || (fromMemory && ! saveFailureShown.isEmpty() && shown == saveFailureShown)
+                || (found && ResultsList::failureNamesFile (shown, src)))
                 shared.setErrorMessage ("");
         });
     });

@@ -277,7 +277,8 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
     const std::string path = results.pathAt (row);
     if (path.empty())
         return;
-    // A card found without its audio is looked at again: its file may have been put back.
+    // Also a card found without its audio: its file is looked at again, as it may have
+    // been put back.
     if (path == decodedPath)
     {
         onReady (row);
@@ -319,6 +320,8 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
             // The row may have moved meanwhile (a newer result on top).
             const int movedTo = results.indexForPath (path);
             results.markFound (movedTo);
+            if (ResultsList::failureNamesFile (shared.errorMessage(), path))
+                shared.setErrorMessage ("");
             if (movedTo >= 0)
                 onReady (movedTo);
         });

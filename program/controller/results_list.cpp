@@ -104,6 +104,15 @@ void ResultsList::markFound (int row)
     }
 }
 
+bool ResultsList::failureNamesFile (const QString& message, const std::string& path)
+{
+    const QString named = QString::fromStdString ("the result's file " + path);
+    for (const char* after : { " ", ":", "," })
+        if (message.contains (named + QLatin1String (after)))
+            return true;
+    return false;
+}
+
 std::string ResultsList::lostReason (int row) const
 {
     const auto it = lostReasons.find (pathAt (row));

@@ -1095,7 +1095,7 @@ TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
     EXPECT_EQ (play (2), "");
     EXPECT_EQ (exportTo (1, env.root / "touched.flac", ExportFormat::flac, ExportBitDepth::bits16), "");
     EXPECT_EQ (exportTo (2, env.root / "copied.wav", ExportFormat::wav, ExportBitDepth::bits24), "");
-    EXPECT_EQ (read (env.root / "copied.wav"), read (copied));
+    EXPECT_TRUE (read (env.root / "copied.wav") == read (copied));
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-s", (env.root / "touched.flac").string() }), "1440000");
 
     // Unreadable for a moment: named, the card stays available, and it plays once readable.
@@ -1121,7 +1121,11 @@ TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
     EXPECT_TRUE (results().rowAt (1)->lost);
     EXPECT_TRUE (results().rowAt (2)->lost);
     fs::rename (away, folder);
-    EXPECT_EQ (play (2), "");
+    // Played as it is found whole again: the banner that called it gone goes too.
+    window->invoke_play_clicked (2);
+    ASSERT_TRUE (waitFor ([&] { return window->get_playing_index() == 2; }, 10000));
+    EXPECT_EQ (window->get_error_message(), "");
+    window->invoke_stop_clicked (2);
     EXPECT_FALSE (results().rowAt (2)->lost);
     EXPECT_EQ (exportTo (1, env.root / "back.aiff", ExportFormat::aiff, ExportBitDepth::bits16), "");
     EXPECT_FALSE (results().rowAt (1)->lost);
