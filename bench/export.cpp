@@ -8,6 +8,7 @@
 // Run by hand: build/bench/bench_export [WORK_FOLDER]   (sox and cp on the path)
 
 #include "generation/export_target.h"
+#include "audio/pcm_player.h"
 #include "generation/result_files.h"
 #include "vantelo_engine.h"
 
@@ -111,9 +112,23 @@ int main (int argc, char** argv)
 
     std::optional<vantelo::AudioPrint> print;
     const double fingerprint = timeIt ([&] { return (print = vantelo::readAudioPrint (src)).has_value(); });
-    std::printf ("\nfingerprint of the samples: %.3f s\n", fingerprint);
+    std::printf ("\nfingerprint of the samples: %.3f s read from the file", fingerprint);
     if (! print)
         return 1;
+    // Play decodes the file anyway: there the fingerprint is taken of what it decoded.
+    if (auto decoded = decodeAudioFile (src, 8))
+    {
+        bool same = false;
+        const double inMemory = timeIt ([&] {
+            same = vantelo::printOfChannels (
+                       decoded->planar.channelPointers(), decoded->channels(), decoded->frames(), decoded->sampleRate)
+                       .samples
+                == print->samples;
+            return true;
+        });
+        std::printf (", %.3f s of audio decoded for playing%s", inMemory, same ? "" : " (differs!)");
+    }
+    std::printf ("\n");
     vantelo::ResultFile expected;
     expected.frames = print->frames;
     expected.channels = print->channels;

@@ -1115,9 +1115,9 @@ TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
     EXPECT_EQ (play (1), ""); // row 2 is decoded again below, from its file
     const fs::path folder = outputFolder(), away = env.root / "moved-away";
     fs::rename (folder, away);
-    EXPECT_NE (play (2).find ("Generate it again from its seed"), std::string::npos);
     EXPECT_NE (exportTo (1, env.root / "gone.wav", ExportFormat::wav, ExportBitDepth::bits24).find ("was removed with its folder"),
                std::string::npos);
+    EXPECT_NE (play (2).find ("Generate it again from its seed"), std::string::npos);
     EXPECT_TRUE (results().rowAt (1)->lost);
     EXPECT_TRUE (results().rowAt (2)->lost);
     fs::rename (away, folder);
