@@ -27,6 +27,11 @@ int main (int argc, char** argv)
     vantelo::heap::keepLargeBlocksMapped();
     std::printf ("Vantelo Engine v%s\n", vantelo_engine_version());
     std::fflush (stdout);
+    if (const auto why = vantelo::openFileLimitRefusal(); ! why.empty())
+    {
+        std::fprintf (stderr, "[Vantelo] The program could not start: %s\n", why.c_str());
+        return 1;
+    }
 
     QGuiApplication app (argc, argv);
     vantelo::endStartIfAThreadCannotBeCreated();

@@ -8,8 +8,10 @@ invoke_<name> that emits <name>_requested for the markup to handle.
 
 A line marked @<concern> also goes into that concern's view of the window: a small class,
 ui::<Concern>Window, that holds the whole window and forwards only the marked members, so the
-compiler refuses a concern that touches what another owns. The controller keeps the whole
-window and builds the views from it.
+compiler refuses a concern that touches what another owns. A property several concerns read
+is marked @shared besides its owner's mark: it goes into ui::SharedWindow as a getter alone,
+so its owner is the one concern that can write it. The controller keeps the whole window and
+builds the views from it.
 
 Usage: gen_main_window.py TABLE OUT_HEADER OUT_SOURCE OUT_VIEWS_HEADER
 """
@@ -29,6 +31,10 @@ ARG_TYPES = {"int": "int", "float": "float", "string": "const QString&", "urls":
 ARG_VALUE_TYPES = {"int": "int", "float": "float", "string": "QString", "urls": "QList<QUrl>"}
 
 
+# The mark of the properties several concerns read; their view only reads them.
+SHARED = "shared"
+
+
 def parse(path):
     """The properties, callbacks and functions, and for each mark the names it holds."""
     props, cbs, fns, marks = [], [], [], {}
@@ -38,11 +44,19 @@ def parse(path):
             if not line or line.startswith("#"):
                 continue
             parts = shlex.split(line, posix=False)
-            if parts[-1].startswith("@"):
+            owners = 0
+            while parts[-1].startswith("@"):
                 mark = parts.pop()[1:]
                 if not mark.isidentifier():
                     raise SystemExit(f"a mark must be a name: {line}")
+                if mark == SHARED:
+                    if parts[0] != "prop":
+                        raise SystemExit(f"only a property is shared: {line}")
+                else:
+                    owners += 1
                 marks.setdefault(mark, []).append(parts[1])
+            if owners > 1:
+                raise SystemExit(f"a line has one owner: {line}")
             kind, name = parts[0], parts[1]
             if kind == "prop":
                 props.append((name, parts[2], parts[3] if len(parts) > 3 else None))
@@ -98,7 +112,11 @@ def views_header(out_h, props, cbs, fns, marks):
     w("namespace vantelo::ui\n{")
     for mark in sorted(marks):
         cls = view_class(mark)
-        w(f"/** The window's members marked @{mark}, and nothing else. */")
+        if mark == SHARED:
+            w(f"/** The window's members marked @{mark}, to read: each is written by its owner's view,")
+            w("    or by the markup alone. */")
+        else:
+            w(f"/** The window's members marked @{mark}, and nothing else. */")
         w(f"class {cls}\n{{\npublic:")
         # A handle, const like a pointer to the window. Not explicit: a test builds one concern
         # alone from a whole window.
@@ -113,7 +131,8 @@ def views_header(out_h, props, cbs, fns, marks):
                     vt, pt, _ = SCALARS[t]
                     value = "value"
                 w(f"    {vt} get_{name}() const {{ return window.get_{name}(); }}")
-                w(f"    void set_{name} ({pt} value) const {{ window.set_{name} ({value}); }}")
+                if mark != SHARED:
+                    w(f"    void set_{name} ({pt} value) const {{ window.set_{name} ({value}); }}")
             elif name in cb_args:
                 args = cb_args[name]
                 sig = ", ".join(f"{ARG_TYPES[a]} {n}" for a, n in args)

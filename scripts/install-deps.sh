@@ -15,9 +15,9 @@ PACKAGES=(
   qml6-module-qtqml
   qt6-svg-dev libqt6svg6 qt6-qpa-plugins python3-fonttools libgl1-mesa-dri
   sox libsox-fmt-all lame ffmpeg
-  # Faces of scripts Inter lacks (Arabic and Hebrew, Devanagari, Thai, emoji): the window
-  # tests check that a name in them is shaped.
-  fonts-dejavu-core fonts-lohit-deva fonts-tlwg-loma-otf fonts-noto-color-emoji
+  # Faces of scripts Inter lacks (Arabic and Hebrew, Devanagari, Thai, Chinese, Japanese
+  # and Korean in one small face, emoji): the window tests check that a name in them is shaped.
+  fonts-dejavu-core fonts-lohit-deva fonts-tlwg-loma-otf fonts-wqy-microhei fonts-noto-color-emoji
   xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool universal-ctags
 )
 SUDO=""

@@ -12,8 +12,8 @@ outlines to quadratic TrueType outlines, makes the tabular faces by applying Int
 code faces.
 
 The plain faces drop only optional substitutions, so the text keeps the program's full
-shaping: a script Inter lacks (Arabic, Hebrew, Devanagari, Thai, emoji) is drawn by a
-fallback font and shaped as that script requires, and combining marks still compose.
+shaping: a script Inter lacks (Arabic, Hebrew, Devanagari, Thai, CJK, emoji) is drawn by
+a fallback font and shaped as that script requires, and combining marks still compose.
 
 Usage: make_fonts.py SOURCE_DIR OUTPUT_DIR
 """

@@ -153,30 +153,43 @@ bool isAcceptableDownloadUrl (const std::string& url)
     return true;
 }
 
-int componentValue (const std::string& text)
+// Longer than any version this program will carry; each part stays far below int's range.
+constexpr size_t kMaxVersionLength = 32;
+constexpr size_t kMaxVersionPartDigits = 6;
+
+/** Digits and dots only ("1.15.0"), no part empty or too long: the manifest's text is shown
+    as the offered version, so bidi controls, line breaks or format signs must not pass. */
+bool isVersionText (const std::string& version)
 {
-    try
+    if (version.empty() || version.size() > kMaxVersionLength)
+        return false;
+    size_t digits = 0;
+    for (const char c : version)
     {
-        return std::stoi (text);
+        if (c == '.')
+        {
+            if (digits == 0)
+                return false;
+            digits = 0;
+        }
+        else if (c >= '0' && c <= '9' && ++digits <= kMaxVersionPartDigits)
+            continue;
+        else
+            return false;
     }
-    catch (const std::exception&)
-    {
-        return 0;
-    }
+    return digits != 0;
 }
 
+/** The parts of a version that isVersionText accepts. */
 std::vector<int> versionComponents (const std::string& version)
 {
-    std::vector<int> parts;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t dot = version.find ('.', start);
-        parts.push_back (componentValue (version.substr (start, dot == std::string::npos ? std::string::npos : dot - start)));
-        if (dot == std::string::npos)
-            return parts;
-        start = dot + 1;
-    }
+    std::vector<int> parts { 0 };
+    for (const char c : version)
+        if (c == '.')
+            parts.push_back (0);
+        else
+            parts.back() = parts.back() * 10 + (c - '0');
+    return parts;
 }
 
 } // namespace
@@ -191,6 +204,8 @@ UpdateChecker::~UpdateChecker()
 
 bool UpdateChecker::isVersionNewer (const std::string& latest, const std::string& current)
 {
+    if (! isVersionText (latest) || ! isVersionText (current))
+        return false;
     const auto a = versionComponents (latest), b = versionComponents (current);
     for (size_t i = 0; i < std::max (a.size(), b.size()); ++i)
     {
@@ -213,6 +228,8 @@ UpdateChecker::Outcome UpdateChecker::fetchAndParse (const std::atomic<bool>* ab
         if (! j.is_object() || version == j.end() || ! version->is_string())
             return { Status::Failed, std::nullopt };
         const std::string latest = version->get<std::string>();
+        if (! isVersionText (latest))
+            return { Status::Failed, std::nullopt };
         if (! isVersionNewer (latest, currentVersion))
             return { Status::UpToDate, std::nullopt };
         auto download = j.find ("download");

@@ -75,6 +75,8 @@ public:
     /** The check itself, on the calling thread (what the check threads run). A transfer
         in progress is given up, as Failed, once the abort flag is set. */
     static Outcome fetchAndParse (const std::atomic<bool>* abort = nullptr);
+    /** Whether latest is a later version than current; false unless both are digits and
+        dots ("1.15.0") of at most 32 characters. A manifest with any other version fails. */
     static bool isVersionNewer (const std::string& latest, const std::string& current);
 
 private:

@@ -90,12 +90,13 @@ std::string whyNotMade (const fs::path& dir, const std::error_code& error)
     return error.message();
 }
 
-constexpr const char* lockFileName = ".instance.lock";
-
-int openLockFile (const std::string& dir)
+/** The folder itself carries the instance lock: a lock on a file inside it would be lost
+        to anyone who removes that file's name while the program runs, and a later start
+        would then remove the results this instance lists. A link in the folder's place is
+        followed, as the results go where it leads. */
+int openFolderForLock (const std::string& dir)
 {
-    const auto lockPath = utf8ToPath (dir) / lockFileName;
-    return ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return ::open (utf8ToPath (dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // How long a start-up or a new folder waits for the lock (while another instance
@@ -108,19 +109,20 @@ constexpr int saveLockAttempts = 200;
 // then fails rather than replace anything).
 constexpr int maxNameAttempts = 100000;
 
-/** Takes fd's lock shared. Another instance holds it alone only while it cleans up at
-        its start, so this waits a little for that, never for ever. */
-bool lockShared (int fd, int attempts)
+/** Takes fd's lock shared: 0, or why not (EWOULDBLOCK: held alone all along). Another
+        instance holds it alone only while it cleans up at its start, so this waits a
+        little for that, never for ever. */
+int lockShared (int fd, int attempts)
 {
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
         if (::flock (fd, LOCK_SH | LOCK_NB) == 0)
-            return true;
+            return 0;
         if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
+            return errno;
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
-    return false;
+    return EWOULDBLOCK;
 }
 
 /** Removes the regular files of this user (links not followed) of dir that
@@ -149,7 +151,7 @@ OutputFolder::~OutputFolder()
         ::close (lockFd); // closing releases the lock
 }
 
-std::string OutputFolder::directory() const
+std::string OutputFolder::madeFolder() const
 {
     if (folder.empty())
         return {};
@@ -157,12 +159,18 @@ std::string OutputFolder::directory() const
     fs::create_directories (utf8ToPath (folder), ec);
     if (ec || ! fs::is_directory (utf8ToPath (folder), ec))
         return {};
-    if (wantsLock)
+    return folder;
+}
+
+std::string OutputFolder::directory() const
+{
+    const auto dir = madeFolder();
+    if (! dir.empty() && wantsLock)
     {
         std::lock_guard<std::mutex> lock (lockMutex);
         keepLockLocked (startLockAttempts);
     }
-    return folder;
+    return dir;
 }
 
 std::string OutputFolder::unusableReason() const
@@ -184,25 +192,30 @@ bool OutputFolder::holdsLock() const
     return lockFd >= 0;
 }
 
-void OutputFolder::keepLockLocked (int attempts) const
+std::string OutputFolder::keepLockLocked (int attempts) const
 {
-    // The lock lives on the lock file's inode: a folder removed and made again has a new
-    // lock file that nobody holds, and a later start would clean up our listed results.
+    // The lock lives on the folder's inode: a folder removed and made again, or made only
+    // now, is a new one that nobody holds, and a later start would clean up our listed
+    // results there.
     struct stat held
     {
     }, current {};
-    const auto lockPath = utf8ToPath (folder) / lockFileName;
-    if (lockFd >= 0 && ::fstat (lockFd, &held) == 0 && ::lstat (lockPath.c_str(), &current) == 0 && held.st_dev == current.st_dev
+    const auto dir = utf8ToPath (folder);
+    if (lockFd >= 0 && ::fstat (lockFd, &held) == 0 && ::stat (dir.c_str(), &current) == 0 && held.st_dev == current.st_dev
         && held.st_ino == current.st_ino)
-        return;
+        return {};
     if (lockFd >= 0)
         ::close (lockFd);
-    lockFd = openLockFile (folder);
-    if (lockFd >= 0 && ! lockShared (lockFd, attempts))
-    {
+    lockFd = openFolderForLock (folder);
+    const int error = lockFd < 0 ? errno : lockShared (lockFd, attempts);
+    if (error == 0)
+        return {};
+    if (lockFd >= 0)
         ::close (lockFd);
-        lockFd = -1;
-    }
+    lockFd = -1;
+    if (error == EWOULDBLOCK)
+        return "another instance of the program is still cleaning up " + folder;
+    return "the folder " + folder + " cannot be locked (" + std::strerror (error) + ")";
 }
 
 std::string OutputFolder::previewCacheDirectory() const
@@ -293,9 +306,8 @@ std::optional<OutputFolder::Refusal> OutputFolder::saveRefusal (uint64_t resultB
         // Only a file written while this instance holds the lock is safe from another
         // instance's start-up clean-up: that one holds it alone while it removes files.
         std::lock_guard<std::mutex> lock (lockMutex);
-        keepLockLocked (saveLockAttempts);
-        if (lockFd < 0)
-            return Refusal { false, "another instance of the program is still cleaning up " + dir };
+        if (auto why = keepLockLocked (saveLockAttempts); ! why.empty())
+            return Refusal { false, std::move (why) };
     }
     std::error_code ec;
     const auto space = fs::space (utf8ToPath (dir), ec);
@@ -327,7 +339,12 @@ bool OutputFolder::isStagedResultFileName (const std::string& name)
 
 void OutputFolder::cleanUpAtStartup (std::FILE* log)
 {
-    const auto dir = directory();
+    std::lock_guard<std::mutex> lock (lockMutex);
+    // From now on nothing is written into the folder before this instance holds its lock,
+    // also into a folder that can only be had later (a file in its place removed, the
+    // folder removed and made again).
+    wantsLock = true;
+    const auto dir = madeFolder();
     if (dir.empty())
     {
         std::fprintf (log,
@@ -335,14 +352,13 @@ void OutputFolder::cleanUpAtStartup (std::FILE* log)
                       unusableReason().c_str());
         return;
     }
-    std::lock_guard<std::mutex> lock (lockMutex);
-    wantsLock = true;
     if (lockFd >= 0)
         ::close (lockFd);
-    lockFd = openLockFile (dir);
+    lockFd = openFolderForLock (dir);
     if (lockFd < 0)
     {
-        std::fputs ("[Vantelo] The output folder cannot be locked; old results are kept\n", log);
+        std::fprintf (
+            log, "[Vantelo] The output folder %s cannot be locked (%s); old results are kept\n", dir.c_str(), std::strerror (errno));
         return;
     }
     // Every running instance holds the lock shared, so having it alone means no instance
@@ -359,7 +375,7 @@ void OutputFolder::cleanUpAtStartup (std::FILE* log)
         if (const int n = removePreviewCacheWavs(); n != 0)
             std::fprintf (log, "[Vantelo] Cleaned up %d preview cache file(s)\n", n);
     }
-    if (! lockShared (lockFd, startLockAttempts))
+    if (lockShared (lockFd, startLockAttempts) != 0)
     {
         ::close (lockFd);
         lockFd = -1;

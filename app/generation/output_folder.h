@@ -31,8 +31,8 @@ public:
     OutputFolder& operator= (const OutputFolder&) = delete;
 
     /** The folder as UTF-8, created with its parents; empty when it cannot be had. Once
-        cleanUpAtStartup ran, a folder made anew (someone removed it) gets this instance's
-        lock again before anything is written into it. Any thread. */
+        cleanUpAtStartup ran, a folder made anew (someone removed it, or it could not be had
+        at the start) gets this instance's lock before anything is written into it. Any thread. */
     std::string directory() const;
     /** The "preview_cache" folder inside it (not created); empty without a folder. */
     std::string previewCacheDirectory() const;
@@ -86,10 +86,13 @@ public:
 private:
     int removeStaleResults() const;
     int removePreviewCacheWavs() const;
-    /** Re-takes the shared lock when the lock file is no longer the one held (the folder
-        was removed and made again), or when it could not be had before, waiting up to
-        attempts times 50 ms for it. Called with lockMutex held. */
-    void keepLockLocked (int attempts) const;
+    /** The folder, created with its parents; empty when it cannot be had. */
+    std::string madeFolder() const;
+    /** Re-takes the shared lock when the folder is no longer the one held (it was removed
+        and made again, or made only now), or when it could not be had before, waiting up
+        to attempts times 50 ms for it. Why it is not held (empty when it is). Called with
+        lockMutex held. */
+    std::string keepLockLocked (int attempts) const;
 
     std::string folder;
     mutable std::mutex reservedMutex;

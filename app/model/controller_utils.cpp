@@ -38,12 +38,16 @@ std::string prettyModuleName (const std::string& id)
 
 std::string resultDisplayName (const std::string& inputFileName, const std::string& tag, uint64_t number)
 {
-    const auto stem = std::filesystem::path (inputFileName).stem().string();
+    return std::filesystem::path (inputFileName).stem().string() + resultNameTail (tag, number);
+}
+
+std::string resultNameTail (const std::string& tag, uint64_t number)
+{
     // The absolute value as a signed number, taken in unsigned arithmetic so 2^63 is defined.
     const uint64_t magnitude = (number >> 63) != 0 ? ~number + 1 : number;
     char hex[16];
     std::snprintf (hex, sizeof (hex), "%06" PRIx64, magnitude & 0xFFFFFFu);
-    return stem + "_" + tag + "_" + std::to_string (number) + "_" + hex;
+    return "_" + tag + "_" + std::to_string (number) + "_" + hex;
 }
 
 std::string formatDuration (float seconds)

@@ -18,6 +18,9 @@ bool shouldUpdateProgress (float next, float stored);
 std::string prettyModuleName (const std::string& moduleId);
 /** "<input stem>_<tag>_<number>_<low 24 bits as 6 hex digits>". */
 std::string resultDisplayName (const std::string& inputFileName, const std::string& tag, uint64_t number);
+/** The part of a result's name after the input's stem: "_<tag>_<number>_<hex>", what tells
+    two results of one input apart. */
+std::string resultNameTail (const std::string& tag, uint64_t number);
 /** "m:ss" of the whole seconds (toward zero). */
 std::string formatDuration (float seconds);
 /** "vantelo_<ms>_<counter>.wav". */

@@ -60,6 +60,7 @@ struct AppController::ConcernHooks
             a.settingsConcern->remember (&AppSettings::lastInputDir, folder);
         };
         h.dialogOpen = [&a] { return a.dialogOpen(); };
+        h.showError = [&a] (const QString& text) { a.generationConcern->showError (text); };
         return h;
     }
 
@@ -99,6 +100,7 @@ struct AppController::ConcernHooks
         h.dreamscapeRun = [&a] { return a.dreamscapeConcern->dreamscapeRunArguments(); };
         h.takeReplaySeed = [&a] { return a.seedConcern->takeReplaySeed(); };
         h.setChainCodeSeed = [&a] (uint64_t seed) { a.seedConcern->setChainCodeSeed (seed); };
+        h.showDreamscapeSeed = [&a] (const QString& text) { a.dreamscapeConcern->showSeedText (text); };
         h.prepareForGeneration = [&a] { a.playbackConcern->prepareForGeneration(); };
         h.attachNewestOutput = [&a] (const std::string& path) { a.playbackConcern->attachNewestOutput (path); };
         h.lastOutputVolume = [&a] { return a.playbackConcern->lastOutputVolume(); };
@@ -115,6 +117,7 @@ struct AppController::ConcernHooks
         h.applyMasterVolume = [&a] (float volume) { a.inputConcern->applyMasterVolume (volume); };
         h.freeEngineOutput = [&a] { a.generationConcern->freeEngineOutput(); };
         h.resultFile = [&a] (const std::string& path) { return a.generationConcern->resultFile (path); };
+        h.showError = [&a] (const QString& text) { a.generationConcern->showError (text); };
         return h;
     }
 
@@ -126,6 +129,7 @@ struct AppController::ConcernHooks
             a.chainEditorConcern->replaceChain (std::move (items), undoable, seedStep);
         };
         h.setChainHash = [&a] (uint32_t hash) { a.chainEditorConcern->setChainHash (hash); };
+        h.showCustomSeed = [&a] (const QString& text) { a.seedConcern->showCustomSeedText (text); };
         h.updateBackdrop = [&a] { a.updateBackdrop(); };
         return h;
     }
@@ -137,6 +141,7 @@ struct AppController::ConcernHooks
         h.closeResultAgain = [&a] (const ClosedResultSnapshot& s) { a.resultsConcern->redeleteResultSnapshot (s); };
         h.updateCatalog = [&a] { a.catalogConcern->updateModuleCatalog(); };
         h.updateSeed = [&a] { a.seedConcern->updateSeedFromChain(); };
+        h.showSeedText = [&a] (const QString& text) { a.seedConcern->showCustomSeedText (text); };
         return h;
     }
 
@@ -158,6 +163,8 @@ struct AppController::ConcernHooks
         h.generate = [&a] { a.generationConcern->onGenerate(); };
         h.generatePro = [&a] { a.generationConcern->onGeneratePro(); };
         h.ambientSeedRandom = [&a] { a.dreamscapeConcern->onAmbientSeedRandom(); };
+        h.selectMode = [&a] (Mode mode) { a.dreamscapeConcern->selectMode (mode); };
+        h.setCustomMinutes = [&a] (float minutes) { a.dreamscapeConcern->setCustomMinutes (minutes); };
         h.result = [&a] (int row) -> std::optional<SeedController::ReusableResult> {
             const auto data = a.resultsConcern->rowAt (row);
             if (! data)
@@ -363,7 +370,7 @@ void AppController::connectMenuCallbacks()
     w.on_menu_export (unlessDialog ([this] { generationConcern->onMenuExport(); }));
     w.on_menu_undo (unlessDialog ([this] { chainEditorConcern->performUndo(); }));
     w.on_menu_redo (unlessDialog ([this] { chainEditorConcern->performRedo(); }));
-    w.on_menu_mode (unlessDialog ([this] (int tab) { sharedState.setMode (SharedState::modeOfTab (tab)); }));
+    w.on_menu_mode (unlessDialog ([this] (int tab) { dreamscapeConcern->selectMode (SharedState::modeOfTab (tab)); }));
     w.on_menu_settings (unlessDialog ([this] { window().set_show_settings (true); }));
     w.on_menu_about (unlessDialog ([this] { window().set_show_settings (true); }));
 }

@@ -151,8 +151,9 @@ private:
     BackdropWorker backdropWorker;
     DialogWorker dialog;
 
-    // What several concerns read: each is handed this, never another concern.
-    SharedState sharedState;
+    // What several concerns read: each is handed this, never another concern; each value
+    // is written by the view of the one concern that owns it.
+    const SharedState sharedState;
     // Made last (in the constructor's body), but the concerns hold a reference to it.
     VanteloEngine* engineHandle = nullptr;
 

@@ -33,7 +33,7 @@ const ClosedResultSnapshot* snapshotOf (const ClosedResultStep* step)
 }
 } // namespace
 
-ChainEditorController::ChainEditorController (ui::ChainEditorWindow windowProps, SharedState& sharedState, Hooks hooks)
+ChainEditorController::ChainEditorController (ui::ChainEditorWindow windowProps, const SharedState& sharedState, Hooks hooks)
     : window (windowProps),
       shared (sharedState),
       use (std::move (hooks)),
@@ -53,7 +53,7 @@ ChainEditorHooks ChainEditorController::makeHooks()
     h.updateCatalog = [this] { use.updateCatalog(); };
     h.updateSeed = [this] { use.updateSeed(); };
     h.seedText = [this] { return shared.customSeedText().toStdString(); };
-    h.setSeedText = [this] (const std::string& text) { shared.setCustomSeedText (QString::fromStdString (text)); };
+    h.setSeedText = [this] (const std::string& text) { use.showSeedText (QString::fromStdString (text)); };
     h.chainHash = [this] { return hash; };
     h.setChainHash = [this] (uint32_t value) { hash = value; };
     return h;

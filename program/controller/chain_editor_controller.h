@@ -40,9 +40,11 @@ public:
         /** The chain changed: the module catalog and the Custom seed follow it. */
         std::function<void()> updateCatalog;
         std::function<void()> updateSeed;
+        /** Undo and redo show the Custom seed of the step they return to (the seeds concern's to write). */
+        std::function<void (const QString&)> showSeedText;
     };
 
-    ChainEditorController (ui::ChainEditorWindow windowProps, SharedState& sharedState, Hooks hooks);
+    ChainEditorController (ui::ChainEditorWindow windowProps, const SharedState& sharedState, Hooks hooks);
     ~ChainEditorController() override;
     ChainEditorController (const ChainEditorController&) = delete;
     ChainEditorController& operator= (const ChainEditorController&) = delete;
@@ -92,7 +94,7 @@ private:
     void patchSpreadRows (int index);
 
     ui::ChainEditorWindow window;
-    SharedState& shared;
+    const SharedState& shared;
     Hooks use;
     uint32_t hash = 0;
     std::shared_ptr<ui::RecordModel<ui::ChainItemData>> chainModel;

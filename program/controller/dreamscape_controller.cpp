@@ -58,7 +58,7 @@ using dreamscape_pills::keyStretch;
 using dreamscape_pills::pill;
 using dreamscape_pills::styleAt;
 
-DreamscapeController::DreamscapeController (ui::DreamscapeWindow windowProps, SharedState& sharedState, ShowToast showToast,
+DreamscapeController::DreamscapeController (ui::DreamscapeWindow windowProps, const SharedState& sharedState, ShowToast showToast,
                                             SpringMotion springMotion, Hooks hooks)
     : window (windowProps),
       shared (sharedState),
@@ -250,13 +250,13 @@ void DreamscapeController::writeSlider (const std::string& key, float value)
 {
     auto& w = window;
     if (key == keyChaos)
-        shared.setChaos (value);
+        window.set_chaos (value);
     else if (key == keyBrightness)
-        shared.setBrightness (value);
+        window.set_brightness (value);
     else if (key == keyStretch)
         w.set_stretch_intensity (value);
     else
-        shared.setDreamscapeMinutes (value);
+        window.set_target_duration (value);
 }
 
 void DreamscapeController::springSlider (const std::string& key, float to)
@@ -349,10 +349,10 @@ void DreamscapeController::onModeChanged (Mode mode)
         restoringSliders = true;
         styleIndex = state.styleIndex;
         presetIndex = state.presetIndex;
-        shared.setChaos (state.chaos);
-        shared.setBrightness (state.brightness);
+        window.set_chaos (state.chaos);
+        window.set_brightness (state.brightness);
         w.set_stretch_intensity (state.stretchIntensity);
-        shared.setDreamscapeMinutes (state.targetDuration);
+        window.set_target_duration (state.targetDuration);
         restoringSliders = false;
         chainPreset = state.chainPreset;
         syncChainBannerToUI();
@@ -369,10 +369,25 @@ void DreamscapeController::onModeChanged (Mode mode)
     currentMode = mode;
 }
 
+void DreamscapeController::selectMode (Mode mode)
+{
+    window.set_selected_mode (int (mode));
+}
+
+void DreamscapeController::showSeedText (const QString& text)
+{
+    window.set_seed_text (text);
+}
+
+void DreamscapeController::setCustomMinutes (float minutes)
+{
+    window.set_pro_duration (minutes);
+}
+
 void DreamscapeController::onAmbientSeedRandom()
 {
     std::random_device device ("default");
-    shared.setSeedText (QString::number (static_cast<qulonglong> (dreamscape::drawDreamscapeSeed (device))));
+    window.set_seed_text (QString::number (static_cast<qulonglong> (dreamscape::drawDreamscapeSeed (device))));
 }
 
 int DreamscapeController::selectedStyleIndex() const

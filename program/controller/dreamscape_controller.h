@@ -37,19 +37,21 @@ class DreamscapeController
 public:
     using ActiveChainPreset = dreamscape::ActiveChainPreset;
 
-    /** What this concern asks of the chain editor, given when it is made: saving reads the
+    /** What this concern asks of the others, given when it is made: saving reads the
         Custom chain; a chain or seed-only preset opened in Custom replaces it (an undo step)
-        and, for a chain preset, shows the preset's seed as the chain's hash. */
+        and, for a chain preset, shows the preset's seed as the chain's hash and as the
+        Custom seed (the seeds concern's to write). */
     struct Hooks
     {
         std::function<const std::vector<ChainItem>&()> chain;
         std::function<void (std::vector<ChainItem> items, bool undoable, const std::function<void()>& seedStep)> replaceChain;
         std::function<void (uint32_t)> setChainHash;
+        std::function<void (const QString&)> showCustomSeed;
         /** The window's backdrop follows the style chosen. */
         std::function<void()> updateBackdrop;
     };
 
-    DreamscapeController (ui::DreamscapeWindow windowProps, SharedState& sharedState, ShowToast showToast,
+    DreamscapeController (ui::DreamscapeWindow windowProps, const SharedState& sharedState, ShowToast showToast,
                           SpringMotion springMotion, Hooks hooks);
     ~DreamscapeController();
     DreamscapeController (const DreamscapeController&) = delete;
@@ -69,6 +71,15 @@ public:
     /** Start-up: selects the default factory preset. */
     void selectDefaultDreamscapePreset();
     void onAmbientSeedRandom();
+
+    // --- the shared values this concern alone writes, for the others that ask ----------
+    // (no other concern asks for the sliders or the Dreamscape Duration)
+    /** Shows the given page; the window then reports the change to onModeChanged. */
+    void selectMode (Mode mode);
+    /** The Dreamscape seed shown: a generation clears it, then shows the seed it drew. */
+    void showSeedText (const QString& text);
+    /** The Custom page's Duration, as a reused result asks for it. */
+    void setCustomMinutes (float minutes);
     /** Index of the selected style in the catalog's style list. */
     int selectedStyleIndex() const;
     PresetManager& presetManager();
@@ -156,7 +167,7 @@ private:
     void openChainInCustom (const ActiveChainPreset& preset, float proDuration, bool switchMode);
 
     ui::DreamscapeWindow window;
-    SharedState& shared;
+    const SharedState& shared;
     ShowToast toast;
     SpringMotion motion;
     Hooks use;

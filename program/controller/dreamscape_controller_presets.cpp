@@ -273,13 +273,13 @@ void DreamscapeController::onCustomPresetSelected (int index)
             selectedSavedId.clear();
             chainPreset = ActiveChainPreset { p.id, p.name, std::move (chain), p.proSeed, p.targetDuration };
             if (shared.mode() == Mode::custom)
-                shared.setMode (Mode::dreamscape);
+                selectMode (Mode::dreamscape);
             restoringSliders = true;
             springSlider (keyDuration, dreamscape::clampMinutes (p.targetDuration, 0.5f, 30.0f));
             motion.startTimer();
             const QString seed = QString::number (p.proSeed);
-            shared.setSeedText (seed);
-            shared.setCustomSeedText (seed);
+            window.set_seed_text (seed);
+            use.showCustomSeed (seed);
             restoringSliders = false;
             w.set_preset_grid_mode (2);
             syncChainBannerToUI();
@@ -290,7 +290,7 @@ void DreamscapeController::onCustomPresetSelected (int index)
         {
             if (chainPreset)
                 dropChainPreset();
-            shared.setMode (Mode::dreamscape);
+            selectMode (Mode::dreamscape);
             const auto& styles = Models::allStyles();
             const auto style = std::find_if (styles.begin(), styles.end(), [&] (const StyleDef& s) { return s.id == p.styleId; });
             if (style != styles.end())
@@ -309,8 +309,8 @@ void DreamscapeController::onCustomPresetSelected (int index)
         {
             // The editor renumbers the loaded items, so a module added later gets a fresh id.
             use.replaceChain (dreamscape::chainOfSeedPreset (p), true, {});
-            shared.setCustomMinutes (dreamscape::clampMinutes (p.targetDuration, 1.0f, 30.0f));
-            shared.setMode (Mode::custom);
+            setCustomMinutes (dreamscape::clampMinutes (p.targetDuration, 1.0f, 30.0f));
+            selectMode (Mode::custom);
             return;
         }
     }
@@ -320,12 +320,12 @@ void DreamscapeController::openChainInCustom (const ActiveChainPreset& preset, f
 {
     const uint32_t seed = preset.seed;
     use.replaceChain (preset.chain, true, [this, seed] {
-        shared.setCustomSeedText (QString::number (seed));
+        use.showCustomSeed (QString::number (seed));
         use.setChainHash (seed);
     });
-    shared.setCustomMinutes (proDuration);
+    setCustomMinutes (proDuration);
     if (switchMode)
-        shared.setMode (Mode::custom);
+        selectMode (Mode::custom);
 }
 
 void DreamscapeController::onOpenChainSeedInCustom()

@@ -8,6 +8,8 @@
 #include <qlogging.h>
 #include <QMetaObject>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,16 @@ void watchThreadCreation (QtMsgType type, const QMessageLogContext& context, con
         std::fprintf (stderr, "%s\n", message.toLocal8Bit().constData());
 }
 } // namespace
+
+std::string openFileLimitRefusal()
+{
+    struct rlimit limit
+    {};
+    if (::getrlimit (RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= fewestOpenFiles)
+        return {};
+    return "it may have only " + std::to_string (limit.rlim_cur) + " files open at once (ulimit -n), and it needs at least "
+        + std::to_string (fewestOpenFiles);
+}
 
 void endStartIfAThreadCannotBeCreated()
 {

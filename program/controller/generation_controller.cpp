@@ -62,7 +62,7 @@ struct GenerationController::Outcome
     std::string failure; // why the engine failed ("out of memory", ...), when it did
 };
 
-GenerationController::GenerationController (ui::GenerationWindow windowProps, SharedState& sharedState, ShowToast showToast,
+GenerationController::GenerationController (ui::GenerationWindow windowProps, const SharedState& sharedState, ShowToast showToast,
                                             WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion,
                                             DialogWorker& dialogWorker, const AppSettings& appPreferences, OutputFolder& folder,
                                             ResultsList& list, RunSources runSources, Hooks hooks)
@@ -114,6 +114,11 @@ void GenerationController::connect()
     w.on_clear_library ([this] { onClearLibrary(); });
 }
 
+void GenerationController::showError (const QString& text)
+{
+    window.set_error_message (text);
+}
+
 // --- runs ----------------------------------------------------------------------------
 
 void GenerationController::onGenerate()
@@ -138,14 +143,14 @@ void GenerationController::onGenerate()
 
     if (input.region && isRegionSilent (input.peaks, input.duration, *input.region))
     {
-        shared.setErrorMessage ("The selected portion is silent. Move the trim handles to a part of the sample with audio.");
+        showError ("The selected portion is silent. Move the trim handles to a part of the sample with audio.");
         return;
     }
     args.input = input;
     cancelRequested.exchange (false);
 
     // Every Dreamscape generation draws a fresh seed; the completion shows the one used.
-    shared.setSeedText ("");
+    use.showDreamscapeSeed ("");
     args.seed = parseSeedText (shared.seedText().toStdString());
 
     if (! prepareRun (
@@ -164,7 +169,7 @@ void GenerationController::onGeneratePro()
         return;
     if (! chainHasSource (chain))
     {
-        shared.setErrorMessage ("Add a source module (Dizizezid or Spectral Freeze) to generate.");
+        showError ("Add a source module (Dizizezid or Spectral Freeze) to generate.");
         return;
     }
 
@@ -178,7 +183,7 @@ void GenerationController::onGeneratePro()
 
     if (input.region && isRegionSilent (input.peaks, input.duration, *input.region))
     {
-        shared.setErrorMessage ("The selected portion is silent. Move the trim handles to a part of the sample with audio.");
+        showError ("The selected portion is silent. Move the trim handles to a part of the sample with audio.");
         return;
     }
     args.input = input;
@@ -207,7 +212,7 @@ bool GenerationController::prepareRun (int sampleRate, int channels, float minut
     vantelo_set_sequential_stereo (engineAccess.handle(), plan.sequentialStereo);
     if (! plan.refusal.empty())
     {
-        shared.setErrorMessage (qs (plan.refusal));
+        showError (qs (plan.refusal));
         return false;
     }
     return true;
@@ -220,10 +225,10 @@ void GenerationController::startRun (RunArguments args)
     // generation thread once that result's file is complete.
     use.prepareForGeneration();
     generating.exchange (true);
-    shared.setGenerating (true);
+    window.set_is_generating (true);
     w.set_progress (0.0f);
     w.set_progress_stage ("Starting...");
-    shared.setErrorMessage ("");
+    showError ("");
     progressState->reset();
     progressTimer.start();
     if (generationThread.joinable())
@@ -399,7 +404,7 @@ void GenerationController::onEarlyFailure (const std::string& reason)
     if (generationThread.joinable())
         generationThread.join();
     generating.exchange (false);
-    shared.setGenerating (false);
+    window.set_is_generating (false);
     reportRunWithoutResult (cancelRequested.load(), reason);
 }
 
@@ -407,11 +412,11 @@ void GenerationController::reportRunWithoutResult (bool cancelled, const std::st
 {
     if (cancelled)
     {
-        shared.setErrorMessage ("");
+        showError ("");
         toast (QStringLiteral ("Generation cancelled"), ToastKind::neutral);
         return;
     }
-    shared.setErrorMessage (reason.empty() ? QString (failedMessage) : "Generation failed: " + qs (reason));
+    showError (reason.empty() ? QString (failedMessage) : "Generation failed: " + qs (reason));
 }
 
 void GenerationController::onCompletion (Outcome out)
@@ -421,11 +426,11 @@ void GenerationController::onCompletion (Outcome out)
     if (generationThread.joinable())
         generationThread.join();
     generating.exchange (false);
-    shared.setGenerating (false);
+    window.set_is_generating (false);
     if (out.result == VANTELO_GENERATE_SILENT)
     {
         std::fprintf (stderr, "[Vantelo] %s\n", silentMessage);
-        shared.setErrorMessage (silentMessage);
+        showError (silentMessage);
         return;
     }
     if (out.result < 0)
@@ -473,6 +478,7 @@ void GenerationController::onCompletion (Outcome out)
 
     ui::ResultData row;
     row.title = qs (ControllerUtils::resultDisplayName (record.inputFileName, record.styleId, record.chainHash));
+    row.title_tail = qs (ControllerUtils::resultNameTail (record.styleId, record.chainHash));
     row.duration_text = qs (ControllerUtils::formatDuration (out.duration));
     row.seed_text = record.chainCode.empty() ? QString::number (record.chainHash) : qs (record.chainCode);
     row.style_id = qs (record.styleId);
@@ -526,7 +532,7 @@ void GenerationController::onCompletion (Outcome out)
     firstAppear = false;
 
     if (! args.custom)
-        shared.setSeedText (QString::number (static_cast<qulonglong> (out.seed)));
+        use.showDreamscapeSeed (QString::number (static_cast<qulonglong> (out.seed)));
     w.set_progress (1.0f);
     w.set_progress_stage ("Complete!");
 }

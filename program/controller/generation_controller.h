@@ -71,6 +71,9 @@ public:
         // Seeds: the replay seed a Custom run spends, and the seed its result carries.
         std::function<uint64_t()> takeReplaySeed;
         std::function<void (uint64_t seed)> setChainCodeSeed;
+        /** The Dreamscape seed shown (the Dreamscape concern's to write): cleared as a run
+            starts, the drawn one once it completes. */
+        std::function<void (const QString&)> showDreamscapeSeed;
         // Playback of the results (see PlaybackController for each).
         std::function<void()> prepareForGeneration;
         std::function<void (const std::string& path)> attachNewestOutput;
@@ -83,7 +86,7 @@ public:
     };
 
     /** Results are listed in the results list, which knows nothing of this concern. */
-    GenerationController (ui::GenerationWindow windowProps, SharedState& sharedState, ShowToast showToast,
+    GenerationController (ui::GenerationWindow windowProps, const SharedState& sharedState, ShowToast showToast,
                           WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion,
                           DialogWorker& dialogWorker, const AppSettings& appPreferences, OutputFolder& folder,
                           ResultsList& results, RunSources sources, Hooks hooks);
@@ -101,6 +104,10 @@ public:
     void onGeneratePro();
     void onCancel();
     bool isGenerating() const { return generating.load(); }
+
+    /** The window's one error line, which this concern alone writes (empty hides it): the
+        input and playback concerns ask it to show theirs. */
+    void showError (const QString& text);
 
     // --- the results' files and buffer --------------------------------------------------
     /** Frees the engine's output buffer on a worker (unmapping a long result takes a
@@ -186,7 +193,7 @@ private:
     std::vector<std::string> heldPaths() const;
 
     ui::GenerationWindow window;
-    SharedState& shared;
+    const SharedState& shared;
     ShowToast toast;
     WorkerPoster uiPoster;
     EngineAccess engineAccess;

@@ -2,6 +2,7 @@
 // output, clearing the library and the waits of shutdown.
 #include "controller/generation_controller.h"
 
+#include "controller/fitted_file_name.h"
 #include "controller/results_list.h"
 #include "controller/window_text.h"
 #include "desktop/file_dialogs.h"
@@ -136,7 +137,7 @@ void GenerationController::reportUnsaved (const OutputFolder::Refusal& why)
     const std::string message = why.noRoom ? std::string (saveFailedMessage) : "Failed to save audio file: " + why.reason;
     std::fprintf (stderr, "[Vantelo] Failed to save audio file: %s\n", why.reason.c_str());
     saveFailureShown = qs (message);
-    shared.setErrorMessage (saveFailureShown);
+    showError (saveFailureShown);
     toast (why.noRoom ? unsavedInMemoryMessage : unsavedElsewhereMessage, ToastKind::warning);
 }
 
@@ -251,8 +252,13 @@ void GenerationController::onExport (int row)
             return;
 
     const auto rowData = results.rowAt (row);
-    const std::string suggested = (rowData ? rowData->title.toStdString() : std::string ("result")) + "."
-        + ExportFormats::extension (format);
+    const std::string title = rowData ? rowData->title.toStdString() : std::string ("result");
+    // A long input name would make the title too long for a file name: the input's part
+    // gives way, the style and number that tell results apart stay.
+    const std::string tail = rowData ? rowData->title_tail.toStdString() : std::string();
+    const size_t headBytes = title.ends_with (tail) ? title.size() - tail.size() : title.size();
+    const std::string suggested = fittedFileName (title.substr (0, headBytes),
+                                                  title.substr (headBytes) + "." + ExportFormats::extension (format));
     // The window keeps painting while the dialog is up; the answer is taken in
     // exportChosen, which finds the result again by its file.
     fileDialog.start ([suggested, format, folder = settings.lastExportDir] (
@@ -376,14 +382,14 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             if ((! exportFailureShown.isEmpty() && shown == exportFailureShown)
                 || (fromMemory && ! saveFailureShown.isEmpty() && shown == saveFailureShown)
                 || (found && ResultsList::failureNamesFile (shown, src)))
-                shared.setErrorMessage ("");
+                showError ("");
         });
     });
     runningExports[*id] = { src, dst, conversion };
     if (*id == 0)
     {
         --fileWork;
-        shared.setErrorMessage (exportFailedMessage); // the reason went out with the failed start
+        showError (exportFailedMessage); // the reason went out with the failed start
         return;
     }
     if (conversion)
@@ -426,7 +432,7 @@ void GenerationController::reportExportFailure (const std::string& cause, const 
         : std::string (exportFailedMessage) + ": " + (cause.empty() ? "the file could not be written" : cause);
     std::fprintf (stderr, "[Vantelo] %s\n", text.c_str());
     exportFailureShown = qs (text);
-    shared.setErrorMessage (exportFailureShown);
+    showError (exportFailureShown);
 }
 
 void GenerationController::onMenuExport()

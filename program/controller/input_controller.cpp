@@ -57,7 +57,7 @@ QString displayFileName (const std::string& utf8Path)
     return name;
 }
 
-InputController::InputController (ui::InputWindow windowProps, SharedState& sharedState, ShowToast showToast,
+InputController::InputController (ui::InputWindow windowProps, const SharedState& sharedState, ShowToast showToast,
                                   WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion,
                                   DialogWorker& dialogWorker, const AppSettings& appPreferences, Hooks hooks)
     : window (windowProps),
@@ -189,13 +189,12 @@ void InputController::loadAudioFile (const std::string& file)
     if (const std::string problem = inputFileProblem (file, size); ! problem.empty())
     {
         std::fprintf (stderr, "[Vantelo] Could not access %s: %s\n", file.c_str(), problem.c_str());
-        shared.setErrorMessage (
-            QStringLiteral ("Could not access this file. Check permissions and try again. (%1)").arg (qs (problem)));
+        use.showError (QStringLiteral ("Could not access this file. Check permissions and try again. (%1)").arg (qs (problem)));
         return;
     }
     if (size > kMaxInputBytes)
     {
-        shared.setErrorMessage (
+        use.showError (
             QStringLiteral ("File is too large (%1 MB). Please use an audio file under 500 MB.").arg (qulonglong (size / 1048576u)));
         return;
     }
@@ -203,11 +202,11 @@ void InputController::loadAudioFile (const std::string& file)
         use.rememberInputFolder (folder);
 
     stopPreview (true);
-    shared.setErrorMessage (QString());
+    use.showError (QString());
     resetRegionEditing();
     engineState.forgetCrop (generating());
-    shared.setHasInput (false);
-    shared.setLoadingInput (true);
+    window.set_has_input_file (false);
+    window.set_is_loading_input (true);
     w.set_input_file_name (displayFileName (file));
     startSkeletonTimer();
 
@@ -227,7 +226,7 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
         return;
     auto& w = window;
     stopSkeletonTimer();
-    shared.setLoadingInput (false);
+    window.set_is_loading_input (false);
 
     QString failure;
     if (loaded.result < 0 && loaded.result != VANTELO_ERROR_TOO_LONG)
@@ -252,9 +251,9 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
         fileName.clear();
         duration = 0.0f;
         peaks.clear();
-        shared.setHasInput (false);
+        window.set_has_input_file (false);
         w.set_input_file_name (QString());
-        shared.setErrorMessage (failure);
+        use.showError (failure);
         return;
     }
 
@@ -263,7 +262,7 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
     duration = loaded.duration;
     peaks = loaded.peaks;
     resetRegionEditing();
-    shared.setHasInput (true);
+    window.set_has_input_file (true);
     w.set_input_file_name (displayFileName (loadedPath));
     w.set_input_peaks (QList<float> (peaks.begin(), peaks.end()));
     w.set_input_wave_progress (0.0f);
@@ -276,7 +275,7 @@ void InputController::onClearInput()
 {
     auto& w = window;
     stopPreview (true);
-    shared.setErrorMessage (QString());
+    use.showError (QString());
     resetRegionEditing();
     engineState.forgetCrop (generating());
     path.clear();
@@ -285,7 +284,7 @@ void InputController::onClearInput()
     peaks.clear();
     w.set_input_file_name (QString());
     w.set_input_duration_text (QString());
-    shared.setHasInput (false);
+    window.set_has_input_file (false);
 }
 
 void InputController::startSkeletonTimer()

@@ -56,10 +56,13 @@ public:
         std::function<void (const std::string& folder)> rememberInputFolder;
         /** True while a dialog of the window is open: a drop is not taken then. */
         std::function<bool()> dialogOpen;
+        /** Shows a load's failure on the window's error line, or hides it (the generation
+            concern's to write). */
+        std::function<void (const QString&)> showError;
     };
 
-    InputController (ui::InputWindow windowProps, SharedState& sharedState, ShowToast showToast, WorkerPoster uiThreadPoster,
-                     EngineAccess engineUse, SpringMotion springMotion, DialogWorker& dialogWorker,
+    InputController (ui::InputWindow windowProps, const SharedState& sharedState, ShowToast showToast,
+                     WorkerPoster uiThreadPoster, EngineAccess engineUse, SpringMotion springMotion, DialogWorker& dialogWorker,
                      const AppSettings& appPreferences, Hooks hooks);
     ~InputController();
     InputController (const InputController&) = delete;
@@ -145,7 +148,7 @@ private:
     float previewVolume() const;
 
     ui::InputWindow window;
-    SharedState& shared;
+    const SharedState& shared;
     ShowToast toast;
     WorkerPoster uiPoster;
     EngineAccess engineAccess;

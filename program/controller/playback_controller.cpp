@@ -11,8 +11,8 @@
 
 namespace vantelo
 {
-PlaybackController::PlaybackController (ui::PlaybackWindow windowProps, SharedState& sharedState, WorkerPoster uiThreadPoster,
-                                        EngineAccess engineUse, ResultsList& list, Hooks hooks)
+PlaybackController::PlaybackController (ui::PlaybackWindow windowProps, const SharedState& sharedState,
+                                        WorkerPoster uiThreadPoster, EngineAccess engineUse, ResultsList& list, Hooks hooks)
     : window (windowProps),
       shared (sharedState),
       uiPoster (std::move (uiThreadPoster)),
@@ -311,7 +311,7 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
                 if (noOutput.empty())
                     reportUnplayable (path, cause, gone);
                 else // the result itself is sound: it stays playable once an output opens
-                    shared.setErrorMessage (qs ("Failed to load audio: " + noOutput));
+                    use.showError (qs ("Failed to load audio: " + noOutput));
                 if (releaseBufferWhenIdle && ! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused())
                     releaseEngineOutputBuffer();
                 return;
@@ -321,7 +321,7 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
             const int movedTo = results.indexForPath (path);
             results.markFound (movedTo);
             if (ResultsList::failureNamesFile (shared.errorMessage(), path))
-                shared.setErrorMessage ("");
+                use.showError ("");
             if (movedTo >= 0)
                 onReady (movedTo);
         });
@@ -366,14 +366,14 @@ void PlaybackController::reportUnplayable (const std::string& path, const std::s
 {
     if (cause.empty())
     {
-        shared.setErrorMessage ("Failed to load audio");
+        use.showError ("Failed to load audio");
         return;
     }
     // A file that cannot be read now may be again: the card stays as it is.
     if (! gone)
     {
         std::fprintf (stderr, "[Vantelo] Failed to load audio: %s\n", cause.c_str());
-        shared.setErrorMessage (qs ("Failed to load audio: " + cause));
+        use.showError (qs ("Failed to load audio: " + cause));
         return;
     }
     // Its audio is not in memory either (the newest result would play from there): it
@@ -382,7 +382,7 @@ void PlaybackController::reportUnplayable (const std::string& path, const std::s
     const std::string text = "Failed to load audio: " + lost + ResultsList::lostAdvice;
     results.markLost (results.indexForPath (path), lost);
     std::fprintf (stderr, "[Vantelo] %s\n", text.c_str());
-    shared.setErrorMessage (qs (text));
+    use.showError (qs (text));
 }
 
 // --- the results list's side -----------------------------------------------------------------

@@ -35,10 +35,13 @@ public:
         /** What the result's library file must be (none when unknown): a file played must
             still be the one its save wrote. Any thread. */
         std::function<std::optional<ResultFile> (const std::string& path)> resultFile;
+        /** Shows why a result cannot be played on the window's error line (the generation
+            concern's to write). */
+        std::function<void (const QString&)> showError;
     };
 
     /** The rows played are the results list's, which tells this concern when they move. */
-    PlaybackController (ui::PlaybackWindow windowProps, SharedState& sharedState, WorkerPoster uiThreadPoster,
+    PlaybackController (ui::PlaybackWindow windowProps, const SharedState& sharedState, WorkerPoster uiThreadPoster,
                         EngineAccess engineUse, ResultsList& results, Hooks hooks);
     ~PlaybackController();
     PlaybackController (const PlaybackController&) = delete;
@@ -109,7 +112,7 @@ private:
     void tearDownBuffer();
 
     ui::PlaybackWindow window;
-    SharedState& shared;
+    const SharedState& shared;
     WorkerPoster uiPoster;
     EngineAccess engineAccess;
     ResultsList& results;

@@ -68,7 +68,7 @@ float reuseMinutes (const SeedController::ReusableResult::Record& r)
 }
 } // namespace
 
-SeedController::SeedController (ui::SeedsWindow windowProps, SharedState& sharedState, ShowToast showToast, Hooks hooks)
+SeedController::SeedController (ui::SeedsWindow windowProps, const SharedState& sharedState, ShowToast showToast, Hooks hooks)
     : window (windowProps),
       shared (sharedState),
       toast (std::move (showToast)),
@@ -118,8 +118,13 @@ void SeedController::updateSeedFromChain()
     const auto& chain = use.chain();
     const uint32_t hash = ControllerUtils::computeChainHash (chain);
     use.setChainHash (hash);
-    shared.setCustomSeedText (hash != 0 && ! chain.empty() ? QString::number (hash) : QString());
+    window.set_pro_seed_text (hash != 0 && ! chain.empty() ? QString::number (hash) : QString());
     codeSeed = 0;
+}
+
+void SeedController::showCustomSeedText (const QString& text)
+{
+    window.set_pro_seed_text (text);
 }
 
 uint64_t SeedController::takeReplaySeed()
@@ -218,7 +223,7 @@ void SeedController::onProSeedClear()
         return;
     // The chain code's and the replay seed stay as they are.
     use.replaceChain ({}, true, [this] {
-        shared.setCustomSeedText (QString());
+        window.set_pro_seed_text (QString());
         use.setChainHash (0);
     });
 }
@@ -283,10 +288,10 @@ void SeedController::useDreamscapeResult (const ReusableResult& result)
     {
         use.replaceChain (std::move (chain), true, [&] {
             if (r)
-                shared.setCustomMinutes (reuseMinutes (*r));
+                use.setCustomMinutes (reuseMinutes (*r));
             // Both seeds belong to the chain just loaded, never to an earlier one.
             replay = packed;
-            shared.setMode (Mode::custom);
+            use.selectMode (Mode::custom);
             updateSeedFromChain();
             codeSeed = replay;
         });
@@ -301,12 +306,12 @@ void SeedController::useCustomResult (const ReusableResult& result)
     const QString seedText = QString::fromStdString (result.seedText);
     if (ChainCodec::decode (result.seedText))
     {
-        shared.setMode (Mode::custom);
-        shared.setCustomSeedText (seedText);
+        use.selectMode (Mode::custom);
+        window.set_pro_seed_text (seedText);
         if (r)
         {
             replay = r->seed;
-            shared.setCustomMinutes (reuseMinutes (*r));
+            use.setCustomMinutes (reuseMinutes (*r));
         }
         onProSeedSubmitted();
         if (r)
@@ -318,11 +323,11 @@ void SeedController::useCustomResult (const ReusableResult& result)
         const uint32_t hash = ControllerUtils::computeChainHash (r->chain);
         use.replaceChain (r->chain, true, [&] {
             use.setChainHash (hash);
-            shared.setCustomSeedText (seedText);
+            window.set_pro_seed_text (seedText);
             replay = r->seed;
             codeSeed = r->seed;
-            shared.setCustomMinutes (reuseMinutes (*r));
-            shared.setMode (Mode::custom);
+            use.setCustomMinutes (reuseMinutes (*r));
+            use.selectMode (Mode::custom);
         });
     }
     else

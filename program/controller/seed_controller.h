@@ -60,6 +60,9 @@ public:
         std::function<void()> generate;
         std::function<void()> generatePro;
         std::function<void()> ambientSeedRandom;
+        // The page shown and the Custom Duration are the Dreamscape concern's to write.
+        std::function<void (Mode)> selectMode;
+        std::function<void (float minutes)> setCustomMinutes;
         /** The result of a row of the results list; nothing for a row outside it. */
         std::function<std::optional<ReusableResult> (int row)> result;
         std::function<void (const std::string& inputPath, const std::optional<SampleRegion>&)> restoreRegion;
@@ -68,7 +71,7 @@ public:
         std::function<bool (const QString&)> toolkitCopy;
     };
 
-    SeedController (ui::SeedsWindow windowProps, SharedState& sharedState, ShowToast showToast, Hooks hooks);
+    SeedController (ui::SeedsWindow windowProps, const SharedState& sharedState, ShowToast showToast, Hooks hooks);
     ~SeedController();
     SeedController (const SeedController&) = delete;
     SeedController& operator= (const SeedController&) = delete;
@@ -83,6 +86,9 @@ public:
     /** Shows the Custom chain's hash as its seed; every change of the chain ends here, and
         so does the chain code's seed, which belonged to the chain before the change. */
     void updateSeedFromChain();
+    /** The Custom seed this concern alone writes, as the chain editor's undo and an opened
+        preset ask for it. */
+    void showCustomSeedText (const QString& text);
     /** The packed seed for the next Custom generation (0 for none); clears it. */
     uint64_t takeReplaySeed();
     /** A Custom generation finished with this chain and seed: copied codes carry it. */
@@ -106,7 +112,7 @@ private:
     void useCustomResult (const ReusableResult& result);
 
     ui::SeedsWindow window;
-    SharedState& shared;
+    const SharedState& shared;
     ShowToast toast;
     Hooks use;
     uint64_t replay = 0;

@@ -10,7 +10,7 @@
 
 namespace vantelo
 {
-SettingsController::SettingsController (ui::SettingsWindow windowProps, SharedState& sharedState, ShowToast showToast,
+SettingsController::SettingsController (ui::SettingsWindow windowProps, const SharedState& sharedState, ShowToast showToast,
                                         WorkerPoster uiThreadPoster, EngineAccess engineUse, Hooks hooks, bool developerBuild)
     : window (windowProps),
       shared (sharedState),

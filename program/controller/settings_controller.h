@@ -35,7 +35,7 @@ public:
     };
 
     /** A developer build shows the settings panel's module self-test. */
-    SettingsController (ui::SettingsWindow windowProps, SharedState& sharedState, ShowToast showToast,
+    SettingsController (ui::SettingsWindow windowProps, const SharedState& sharedState, ShowToast showToast,
                         WorkerPoster uiThreadPoster, EngineAccess engineUse, Hooks hooks, bool devBuild = VANTELO_DEV_BUILD != 0);
     ~SettingsController();
     SettingsController (const SettingsController&) = delete;
@@ -92,7 +92,7 @@ private:
     void saveInBackground();
 
     ui::SettingsWindow window;
-    SharedState& shared;
+    const SharedState& shared;
     ShowToast toast;
     WorkerPoster uiPoster;
     EngineAccess engineAccess;

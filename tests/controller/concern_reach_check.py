@@ -1,21 +1,30 @@
 #!/usr/bin/env python3
 """Fails when a concern of the controller can see the controller or the whole window, when a
-concern holds another's view of the window, or when two concerns need each other.
+concern holds another's view of the window, when a shared value has a writer besides its
+owner, or when two concerns need each other.
 
 AppController owns the concerns and wires them; each is handed, when it is made, the pieces
 it uses and never the controller. Its window members come through a view generated from the
 marks of ui/main_window_interface.txt (ui::<Concern>Window), so touching another concern's
-property or callback, or the shared state's behind SharedState, does not compile. What the
-compiler cannot see is checked here:
+property or callback, or writing a shared value through the shared view (which only
+reads), does not compile. What the compiler cannot see is checked here:
   - no file of the folder but app_controller.cpp includes app_controller.h, directly or
-    through another header of the folder, and every include names its file plainly (a
-    macro that names it cannot hide the hub); without the hub's definition no concern can
-    call it, however the call is written;
+    through another header of the folder, no header of the program's other folders (app,
+    ui, engine, program) includes it, so none can carry it into a concern, and every
+    include names its file plainly (a macro that names it cannot hide the hub); without
+    the hub's definition no concern can call it, however the call is written;
   - no concern file names AppController in its code (a pointer, a cast, a friend);
   - no concern file names the whole window (MainWindowInterface, MainWindow): a view is
     all of the window a concern gets;
   - each view is named by one concern (its files) and by the controller that builds it, so
     no concern is handed another's;
+  - a value several concerns read (a line marked @shared in the interface table) is
+    written (set_<name>) only in the files of the concern whose mark stands beside @shared,
+    its owner, never by the hub or another concern; the others ask the owner through a
+    hook. A line marked @shared alone is written by the markup only;
+  - no file but the hub's reaches the window object behind the views (the application's
+    windows, the QML engine, its items, properties set by name), where a view's limits
+    would not hold;
   - the concerns' includes of each other's headers form no circle.
 
     concern_reach_check.py CONTROLLER_DIR           check the folder
@@ -23,22 +32,70 @@ compiler cannot see is checked here:
 """
 import pathlib
 import re
-import shutil
 import sys
-import tempfile
 
 HUB = "app_controller"
 WHOLE_WINDOW = ("MainWindowInterface", "MainWindow")
 
 
-def view_names(controller_dir):
-    """The view classes the generator makes from the interface table's marks."""
-    root = pathlib.Path(controller_dir).resolve().parents[1]
+# What reaches the window object behind a concern's view: the application's windows, the
+# QML engine and its items, and properties set or read by name.
+WINDOW_REACH = ("topLevelWindows", "allWindows", "focusWindow", "focusObject", "modalWindow", "topLevelAt",
+                "QWindow", "QQuickWindow", "QQuickView", "QQuickItem", "contentItem", "QQmlApplicationEngine",
+                "QQmlEngine", "QQmlContext", "QJSEngine", "qmlEngine", "qmlContext", "rootObjects", "QQmlProperty",
+                "QMetaProperty", "setProperty", "findChild", "findChildren")
+# The program's folders whose headers a concern may include.
+SOURCE_FOLDERS = ("app", "ui", "engine", "program")
+HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp", ".tcc")
+
+
+def source_root(controller_dir):
+    return pathlib.Path(controller_dir).resolve().parents[1]
+
+
+def window_table(controller_dir):
+    """The view classes the generator makes from the interface table's marks, and for each
+    shared property the view of its owner (None when only the markup writes it)."""
+    root = source_root(controller_dir)
     sys.path.insert(0, str(root / "scripts"))
-    from gen_main_window import parse, view_class
+    from gen_main_window import SHARED, parse, view_class
 
     marks = parse(root / "ui" / "main_window_interface.txt")[3]
-    return {view_class(mark) for mark in marks}
+    owners = {}
+    for name in marks.get(SHARED, ()):
+        owning = [mark for mark, names in marks.items() if mark != SHARED and name in names]
+        owners[name] = view_class(owning[0]) if owning else None
+    return {view_class(mark) for mark in marks}, owners
+
+
+def folder_files(folder):
+    return {p.name: p.read_text() for p in sorted(pathlib.Path(folder).iterdir()) if p.suffix in (".h", ".cpp")}
+
+
+def outside_headers(controller_dir):
+    """The headers of the program's folders outside the controller's, by path from the root."""
+    root, folder = source_root(controller_dir), pathlib.Path(controller_dir).resolve()
+    found = {}
+    for top in SOURCE_FOLDERS:
+        for p in sorted((root / top).rglob("*")):
+            if p.suffix in HEADER_SUFFIXES and folder not in p.parents and p.is_file():
+                found[p.relative_to(root).as_posix()] = p.read_text(errors="replace")
+    return found
+
+
+def include_targets(name, text, failures):
+    """The files a text includes (base names), each include named plainly or a failure."""
+    targets = set()
+    for number, line in enumerate(text.splitlines(), 1):
+        m = re.match(r"\s*#\s*include\b\s*(.*)", line)
+        if not m:
+            continue
+        target = re.match(r'"([^"]+)"|<([^>]+)>', m.group(1))
+        if not target:
+            failures.append(f"{name}:{number}: an include that does not name its file ({m.group(1).strip()})")
+            continue
+        targets.add(pathlib.PurePosixPath(target.group(1) or target.group(2)).name)
+    return targets
 
 
 def code_of(text):
@@ -66,9 +123,9 @@ def code_of(text):
     return "".join(out)
 
 
-def check(folder, views):
+def check(files, outside, views, owners):
+    """files: the controller folder's files by name; outside: the other folders' headers."""
     failures = []
-    files = {p.name: p.read_text() for p in sorted(folder.iterdir()) if p.suffix in (".h", ".cpp")}
     hub_header = files.get(HUB + ".h", "")
     # "ResultsList& results() { return *resultsConcern; }"
     concerns = set(re.findall(r"(\w+)&\s+\w+\s*\(\)\s*\{\s*return\s*\*\w+Concern;", hub_header))
@@ -93,18 +150,11 @@ def check(folder, views):
 
     includes = {}  # file -> the folder's files it includes
     for name, text in files.items():
-        includes[name] = set()
-        for number, line in enumerate(text.splitlines(), 1):
-            m = re.match(r"\s*#\s*include\b\s*(.*)", line)
-            if not m:
-                continue
-            target = re.match(r'"([^"]+)"|<([^>]+)>', m.group(1))
-            if not target:
-                failures.append(f"{name}:{number}: an include that does not name its file ({m.group(1).strip()})")
-                continue
-            base = pathlib.PurePosixPath(target.group(1) or target.group(2)).name
-            if base in files:
-                includes[name].add(base)
+        includes[name] = include_targets(name, text, failures) & set(files)
+    # A header elsewhere that includes the hub would carry it into any concern that includes it.
+    for path, text in sorted(outside.items()):
+        if HUB + ".h" in include_targets(path, text, failures):
+            failures.append(f"{path}: includes app_controller.h: a concern that includes this header would see the hub")
 
     def reach(name):
         seen, todo = set(), [name]
@@ -145,7 +195,7 @@ def check(folder, views):
             if needs_path(other, cls, {other}):
                 failures.append(f"{cls} and {other} need each other (each one's files include the other's header, directly or around a circle)")
 
-    # The whole window, and views that are another concern's.
+    # The whole window, the object behind it, and views that are another concern's.
     namers = {}  # view -> file groups that name it
     for name, text in files.items():
         group = group_of(name)
@@ -155,15 +205,34 @@ def check(folder, views):
             for whole in WHOLE_WINDOW:
                 if re.search(rf"\b{whole}\b", line):
                     failures.append(f"{name}:{number}: names {whole}: a concern is handed its view of the window, never the whole")
+            for reach in WINDOW_REACH:
+                if re.search(rf"\b{reach}\b", line):
+                    failures.append(f"{name}:{number}: names {reach}: a concern reaches the window through its view alone")
             for view in views:
                 if re.search(rf"\b{view}\b", line):
                     namers.setdefault(view, {}).setdefault(group, f"{name}:{number}")
+
+    # Each shared value is written by its owner alone: the one concern that names the
+    # owner's view (a second namer fails above). The hub builds the views but writes none.
+    writes = 0
+    for name, text in files.items():
+        group = group_of(name)
+        for number, line in enumerate(code_of(text).splitlines(), 1):
+            for prop, owner in owners.items():
+                if not re.search(rf"\bset_{prop}\s*\(", line):
+                    continue
+                if owner is not None and group != HUB and group in namers.get(owner, {}):
+                    writes += 1
+                    continue
+                who = f"only its owner (the concern handed ui::{owner}) writes: ask it" if owner else "only the markup writes"
+                failures.append(f"{name}:{number}: writes the shared {prop}, which {who}")
     for view, groups in sorted(namers.items()):
         if len(groups) > 1:
             where = ", ".join(f"{g} ({w})" for g, w in sorted(groups.items()))
             failures.append(f"ui::{view} is named by {len(groups)} concerns ({where}): each view is one concern's")
 
-    stats = {"concerns": len(concerns), "needs": sum(len(v) for v in needs.values()), "views": len(namers)}
+    stats = {"concerns": len(concerns), "needs": sum(len(v) for v in needs.values()), "views": len(namers),
+             "shared": len(owners), "writes": writes}
     return failures, stats
 
 
@@ -191,29 +260,44 @@ PLANTS = [
      "namespace vantelo\n{\nstatic void plantedMode (const ui::SharedWindow& w) { w.set_selected_mode (1); }\n"),
     ("two concerns need each other", "results_list.h", "#pragma once\n",
      '#pragma once\n#include "controller/playback_controller.h"\n'),
+    ("a header outside the controller's folder includes the hub", "app/pages/chain_editor.h", "#pragma once\n",
+     '#pragma once\n#include "controller/app_controller.h"\n'),
+    ("a header outside the folder names the hub through a macro", "app/pages/chain_editor.h", "#pragma once\n",
+     '#pragma once\n#define VANTELO_HUB "controller/app_controller.h"\n#include VANTELO_HUB\n'),
+    ("a fourth writer of the mode: the hub through the whole window", "app_controller.cpp",
+     "dreamscapeConcern->selectMode (SharedState::modeOfTab (tab))", "window().set_selected_mode (tab)"),
+    ("a fourth writer of the mode: a concern through the owner's view", "seed_controller.cpp", "namespace vantelo\n{\n",
+     "namespace vantelo\n{\nstatic void plantedMode (const ui::DreamscapeWindow& w) { w.set_selected_mode (1); }\n"),
+    ("a writer of a value only the markup writes", "playback_controller.cpp", "namespace vantelo\n{\n",
+     "namespace vantelo\n{\nstatic void plantedVolume (const ui::PlaybackWindow& w) { w.set_master_volume (1.0f); }\n"),
+    ("a concern that sets the mode on the application's windows", "seed_controller.cpp", "namespace vantelo\n{\n",
+     "namespace vantelo\n{\nstatic void plantedMode()\n{\n    for (auto* w : QGuiApplication::topLevelWindows())\n"
+     "        w->setProperty (\"selected_mode\", 1);\n}\n"),
+    ("a concern that finds the window's items", "chain_editor_controller.cpp", "namespace vantelo\n{\n",
+     "namespace vantelo\n{\nstatic QObject* plantedRoot (QObject* app) { return app->findChild<QObject*> (); }\n"),
 ]
 
 
 def plants(folder):
-    views = view_names(folder)
-    failures, _ = check(folder, views)
+    views, owners = window_table(folder)
+    files, outside = folder_files(folder), outside_headers(folder)
+    failures, _ = check(files, outside, views, owners)
     if failures:
         print(f"[concerns] the folder itself fails ({failures[0]}): plants prove nothing", file=sys.stderr)
         return 1
     missed = 0
     for what, name, old, new in PLANTS:
-        with tempfile.TemporaryDirectory() as tmp:
-            copy = pathlib.Path(tmp) / "controller"
-            shutil.copytree(folder, copy)
-            text = (copy / name).read_text()
-            if old not in text:
-                print(f"[concerns] plant '{what}' cannot be placed: {name} changed", file=sys.stderr)
-                missed += 1
-                continue
-            (copy / name).write_text(text.replace(old, new, 1))
-            found, _ = check(copy, views)
-            print(f"[concerns] plant '{what}': {'caught (' + found[0] + ')' if found else 'MISSED'}")
-            missed += 0 if found else 1
+        # A name with a folder is a header outside the controller's, from the root.
+        planted_files, planted_outside = dict(files), dict(outside)
+        texts = planted_outside if "/" in name else planted_files
+        if old not in texts.get(name, ""):
+            print(f"[concerns] plant '{what}' cannot be placed: {name} changed", file=sys.stderr)
+            missed += 1
+            continue
+        texts[name] = texts[name].replace(old, new, 1)
+        found, _ = check(planted_files, planted_outside, views, owners)
+        print(f"[concerns] plant '{what}': {'caught (' + found[0] + ')' if found else 'MISSED'}")
+        missed += 0 if found else 1
     return 1 if missed else 0
 
 
@@ -221,12 +305,14 @@ def main() -> int:
     if len(sys.argv) == 3 and sys.argv[1] == "--plants":
         return plants(pathlib.Path(sys.argv[2]))
     folder = pathlib.Path(sys.argv[1])
-    failures, stats = check(folder, view_names(folder))
+    views, owners = window_table(folder)
+    failures, stats = check(folder_files(folder), outside_headers(folder), views, owners)
     for failure in failures:
         print(f"[concerns] {failure}", file=sys.stderr)
     if stats:
         print(f"[concerns] {stats['concerns']} concerns, {stats['needs']} one-way needs, {stats['views']} window views "
-              f"each named by one concern, none handed the whole window, {len(failures)} faults")
+              f"each named by one concern, none handed the whole window, {stats['shared']} shared values written "
+              f"{stats['writes']} times, each by its owner alone, {len(failures)} faults")
     return 1 if failures else 0
 
 

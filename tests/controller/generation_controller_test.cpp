@@ -5,13 +5,16 @@
 #include "chain_items.h"
 #include "controller/app_controller.h"
 #include "controller/dreamscape_controller.h"
+#include "controller/fitted_file_name.h"
 #include "controller/generation_controller.h"
 #include "controller/input_controller.h"
 #include "controller/playback_controller.h"
 #include "controller/results_list.h"
 #include "controller_test_app.h"
 #include "main_window.h"
+#include "model/controller_utils.h"
 #include "model/data_models.h"
+#include "model/export_formats.h"
 #include "store/app_settings.h"
 #include "support/address_space_limit.h"
 #include "support/small_disk.h"
@@ -191,6 +194,100 @@ TEST (WindowText, ClocksShowWholeSecondsAndNothingOutOfRange)
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ (minutesSeconds (seconds).toStdString(), text) << seconds;
+}
+
+// A name cut to fit one folder entry keeps its tail and as many whole clusters of its head
+// as leave room: in every script, for every export extension.
+TEST (FittedFileName, CutsTheHeadAtAClusterAndKeepsTheTail)
+{
+    const struct
+    {
+        const char* script;
+        std::string cluster; // one grapheme cluster, repeated to make the head
+        size_t count;
+    } cases[] = {
+        { "ASCII", "a", 300 },
+        { "two-byte letters", "\u00E9", 140 },
+        { "a letter and a combining mark", "e\u0301", 100 },
+        { "a Devanagari conjunct", "\u0927\u094D\u0935", 40 }, // dha, virama, va
+        { "a Devanagari consonant and vowel sign", "\u0928\u093F", 50 },
+        { "Thai with marks", "\u0E19\u0E49\u0E33", 40 },
+        { "Hangul", "\uD55C", 100 },
+        { "a four-byte emoji", "\U0001F3B5", 80 },
+        { "an emoji with a skin tone", "\U0001F44D\U0001F3FD", 40 },
+        { "a joined emoji sequence", "\U0001F3F3\uFE0F\u200D\U0001F308", 30 },
+        { "a short head", "\u0927\u094D\u0935", 2 },
+    };
+    for (const ExportFormat format : { ExportFormat::wav, ExportFormat::flac, ExportFormat::ogg, ExportFormat::aiff })
+        for (const auto& c : cases)
+        {
+            const std::string tail = ControllerUtils::resultNameTail ("lumineux", 123456789) + "."
+                + ExportFormats::extension (format);
+            std::string head;
+            for (size_t i = 0; i < c.count; ++i)
+                head += c.cluster;
+            const size_t whole = std::min (c.count, (kFileNameMaxBytes - tail.size()) / c.cluster.size());
+            std::string expected;
+            for (size_t i = 0; i < whole; ++i)
+                expected += c.cluster;
+            const std::string name = fittedFileName (head, tail);
+            EXPECT_EQ (name, expected + tail) << c.script << ", " << tail;
+            EXPECT_LE (name.size(), kFileNameMaxBytes) << c.script << ", " << tail;
+        }
+}
+
+TEST_F (Generation, ALongInputNameIsOfferedAsAFileNameThatCanBeSaved)
+{
+    // 254 bytes in a three-byte script: sixteen "dhvani", a space and a conjunct, and ".wav".
+    std::string stem;
+    for (int i = 0; i < 16; ++i)
+        stem += "\u0927\u094D\u0935\u0928\u093F";
+    stem += " \u0928\u094D\u092F";
+    const fs::path longInput = env.tmp() / (stem + ".wav");
+    ASSERT_EQ (longInput.filename().string().size(), 254u);
+    fs::copy_file (input, longInput);
+    input = longInput.string();
+    generate();
+    awaitSaves();
+
+    const fs::path exported = env.root / "exports";
+    fs::create_directories (exported);
+    controller->settings().setLastExportDir (exported.string());
+    const std::string oldBus = std::getenv ("DBUS_SESSION_BUS_ADDRESS") ? std::getenv ("DBUS_SESSION_BUS_ADDRESS") : "";
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    StubCommands stubs;
+    // The user takes the name offered.
+    stubs.install (
+        "zenity", {}, "for a in \"$@\"; do case \"$a\" in --filename=*) printf '%s\\n' \"${a#--filename=}\";; esac; done");
+    exportRow (0);
+    setenv ("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
+
+    const std::string title = results().rowAt (0)->title.toStdString();
+    ASSERT_TRUE (title.starts_with (stem)) << title;
+    const std::string tail = title.substr (stem.size()) + ".wav";
+    const auto written = [&] {
+        for (const auto& e : fs::directory_iterator (exported))
+            if (! e.path().filename().string().starts_with ("."))
+                return e.path().filename().string();
+        return std::string();
+    };
+    ASSERT_TRUE (waitFor ([&] { return ! written().empty() || ! window->get_error_message().isEmpty(); }))
+        << "nothing was written";
+    EXPECT_EQ (window->get_error_message().toStdString(), "");
+    const std::string name = written();
+    ASSERT_FALSE (name.empty());
+    EXPECT_LE (name.size(), kFileNameMaxBytes);
+    // The input's part gives way at a cluster's end, the style and number stay whole.
+    EXPECT_TRUE (name.ends_with (tail)) << name;
+    const std::string head = name.substr (0, name.size() - tail.size());
+    EXPECT_TRUE (stem.starts_with (head)) << name;
+    // Its clusters are "dhva" (9 bytes) and "ni" (6): the head ends after one of them, and
+    // the next one would not have fitted.
+    const size_t intoWord = head.size() % 15;
+    EXPECT_TRUE (intoWord == 0 || intoWord == 9) << name;
+    EXPECT_GT (head.size() + (intoWord == 0 ? 9 : 6), kFileNameMaxBytes - tail.size()) << name;
+    ASSERT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
+    EXPECT_EQ (read (exported / name), read (results().pathAt (0)));
 }
 
 TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)

@@ -81,6 +81,8 @@ protected:
         PlaybackController::Hooks p;
         p.applyMasterVolume = [this] (float v) { masterVolumes.push_back (v); };
         p.freeEngineOutput = [this] { ++engineOutputsFreed; };
+        // The error line's owner (the generation concern) shows what it is asked to.
+        p.showError = [this] (const QString& text) { window->set_error_message (text); };
         playback = std::make_unique<PlaybackController> (
             *window, *shared, WorkerPoster (alive), EngineAccess (engine, engineLock), *results, p);
         playback->connect();

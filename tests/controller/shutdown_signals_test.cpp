@@ -1,8 +1,10 @@
 // The program's end on SIGTERM, in a child process that runs the controller as main does:
 // a save or export under way completes (or, past the budget, is abandoned), the exit
-// status is 0, and no temporary file is left; a second signal ends it at once.
+// status is 0, and no temporary file is left; a second signal ends it at once. And a
+// start that the open-file limit would cut short ends before it begins, naming the limit.
 
 #include "controller_test_app.h"
+#include "controller/ending_signals.h"
 #include "support/stub_commands.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -86,7 +89,7 @@ std::string run (const std::string& command)
     return out;
 }
 
-/** Hidden files of a folder, the instance lock aside. */
+/** Hidden files of a folder. */
 std::vector<std::string> hidden (const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -94,7 +97,7 @@ std::vector<std::string> hidden (const fs::path& folder)
     for (fs::directory_iterator it (folder, ec), end; ! ec && it != end; it.increment (ec))
     {
         const auto name = it->path().filename().string();
-        if (name.starts_with (".") && name != ".instance.lock")
+        if (name.starts_with ("."))
             names.push_back (name);
     }
     return names;
@@ -220,4 +223,40 @@ TEST (ShutdownOnSignal, AnOpenFileDialogEndsWithTheProgram)
     // Well before the stand-in's minute: the program did not wait for the dialog.
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (30));
     EXPECT_NE (kill (dialog, 0), 0) << "the dialog's process outlived the program";
+}
+
+TEST (ProgramStart, AnOpenFileLimitTooLowToRunIsNamed)
+{
+    struct rlimit saved
+    {};
+    ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < vantelo::fewestOpenFiles)
+        GTEST_SKIP() << "the hard limit is below what the program needs";
+    struct LimitBack
+    {
+        struct rlimit limit;
+        ~LimitBack() { setrlimit (RLIMIT_NOFILE, &limit); }
+    } back { saved };
+
+    const auto needs = std::to_string (vantelo::fewestOpenFiles);
+    const struct
+    {
+        rlim_t soft;
+        std::string refusal;
+    } cases[] = {
+        { 5, "it may have only 5 files open at once (ulimit -n), and it needs at least " + needs },
+        { 17, "it may have only 17 files open at once (ulimit -n), and it needs at least " + needs },
+        { vantelo::fewestOpenFiles - 1,
+          "it may have only " + std::to_string (vantelo::fewestOpenFiles - 1)
+              + " files open at once (ulimit -n), and it needs at least " + needs },
+        { vantelo::fewestOpenFiles, "" },
+        { saved.rlim_max, "" },
+    };
+    for (const auto& c : cases)
+    {
+        struct rlimit limit = saved;
+        limit.rlim_cur = c.soft;
+        ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &limit), 0) << c.soft;
+        EXPECT_EQ (vantelo::openFileLimitRefusal(), c.refusal) << c.soft;
+    }
 }

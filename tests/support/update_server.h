@@ -70,6 +70,8 @@ routes = {
   "/emptyurl/latest-linux.json": (200, '{"version":"9.9.9","download":{"linux_x86_64":""}}'),
   "/fileurl/latest-linux.json": (200, '{"version":"9.9.9","download":{"linux_x86_64":"file:///etc/passwd"}}'),
   "/ctrlurl/latest-linux.json": (200, '{"version":"9.9.9","download":{"linux_x86_64":"https://x/\\u0001y"}}'),
+  "/bidiversion/latest-linux.json": (200, '{"version":"99.0\\u202egnp.exe\\n\\t%s%n","download":{"linux_x86_64":"https://x/y"}}'),
+  "/longversion/latest-linux.json": (200, '{"version":"2' + '.0' * 16 + '","download":{"linux_x86_64":"https://x/y"}}'),
 }
 big = '{"version":"1.15","download":{"linux_x86_64":"HTTPS://x/y"}}'
 routes["/exact/latest-linux.json"] = (200, big + ' ' * (65536 - len(big)))

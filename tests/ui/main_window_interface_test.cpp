@@ -233,7 +233,12 @@ concept ReachesPlayingIndex = requires (View& v)
     v.get_playing_index();
 };
 template <typename View>
-concept ReachesSelectedMode = requires (View& v)
+concept ReadsSelectedMode = requires (View& v)
+{
+    v.get_selected_mode();
+};
+template <typename View>
+concept WritesSelectedMode = requires (View& v)
 {
     v.set_selected_mode (0);
 };
@@ -259,7 +264,8 @@ std::string reach()
 {
     std::string r;
     r += ReachesPlayingIndex<View> ? " playing_index" : "";
-    r += ReachesSelectedMode<View> ? " selected_mode" : "";
+    r += ReadsSelectedMode<View> ? " selected_mode" : "";
+    r += WritesSelectedMode<View> ? " selected_mode=" : "";
     r += ReachesResults<View> ? " results" : "";
     r += HandlesGenerate<View> ? " generate_clicked" : "";
     r += ReachesBackdrop<View> ? " backdrop_front" : "";
@@ -269,22 +275,23 @@ std::string reach()
 
 // Each view reaches its own concern's members and none of another's, so a concern that
 // touches what it does not own is refused by the compiler; the splash's backdrop is in no view.
+// A shared value is written through its owner's view alone: the shared view only reads it.
 TEST (MainWindowViews, EachReachesOnlyItsConcernsMembers)
 {
     using namespace vantelo::ui;
     const std::pair<std::string, std::string> cases[] = {
         { reach<PlaybackWindow>(), " playing_index" },
         { reach<SharedWindow>(), " selected_mode" },
+        { reach<DreamscapeWindow>(), " selected_mode selected_mode=" },
         { reach<ResultsWindow>(), " results" },
         { reach<GenerationWindow>(), " generate_clicked" },
         { reach<SeedsWindow>(), "" },
         { reach<InputWindow>(), "" },
-        { reach<DreamscapeWindow>(), "" },
         { reach<ChainEditorWindow>(), "" },
         { reach<CatalogWindow>(), "" },
         { reach<SettingsWindow>(), "" },
     };
     for (const auto& [reached, expected] : cases)
         EXPECT_EQ (reached, expected);
-    EXPECT_EQ (reach<MainWindowInterface>(), " playing_index selected_mode results generate_clicked backdrop_front");
+    EXPECT_EQ (reach<MainWindowInterface>(), " playing_index selected_mode selected_mode= results generate_clicked backdrop_front");
 }

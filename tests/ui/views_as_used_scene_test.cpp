@@ -1,7 +1,8 @@
 // The real window as a user meets it at its smallest and its usual size: Tab in the
 // save dialog, equal buttons on a result card, a settings panel whose end can be reached,
 // a chain-seed error that goes with the text it was about, a toast that keeps its clicks,
-// tooltips that stay beside their controls, preset grids that show whole rows and
+// tooltips that stay beside their controls, long names that keep what tells them apart and
+// show whole in a tip, preset grids that show whole rows and
 // scroll by rows, chain pills whose names stay whole in a row that scrolls sideways, a
 // chain-seed dialog worked from the keyboard whose code text is drawn as typed, outside
 // text drawn as typed and shaped as its script needs, and an undo strip that stays while
@@ -113,6 +114,24 @@ protected:
         QTest::mouseMove (w, c + QPoint (-3, -1));
         QTest::mouseMove (w, c);
         settle();
+    }
+    /** One chain preset in the Saved grid, which shows, and applied: its banner shows too. */
+    void applySavedChainPreset (const QString& name, const QString& description = {})
+    {
+        auto saved = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>>();
+        vantelo::ui::CustomPresetData p;
+        p.id = "p1";
+        p.name = name;
+        p.description = description;
+        p.style_id = "custom";
+        p.has_chain = true;
+        p.module_count = 3;
+        saved->insertRow (0, p);
+        window->set_custom_presets (saved);
+        window->set_custom_preset_count (1);
+        window->set_preset_grid_mode (2);
+        window->set_active_chain_preset_id ("p1");
+        window->set_active_chain_preset_name (name);
     }
     std::vector<QQuickItem*> showEverywhere (const QString& typed, bool loading);
     std::shared_ptr<MainWindow> window;
@@ -331,6 +350,135 @@ TEST_F (ViewsAsUsed, TooltipsStayBesideTheirControlsAndNeedAMovedPointer)
     EXPECT_TRUE (tip->property ("visible").toBool());
     const double tipY = tip->property ("y").toDouble();
     EXPECT_GE (tipY, master->height()) << "below its button, never over it";
+}
+
+namespace
+{
+/** The name tip made under `owner`, when there is one. */
+QObject* nameTipIn (QQuickItem* owner)
+{
+    return owner->findChild<QObject*> ("NameTip");
+}
+
+/** An item that `owner` names in a property. */
+QQuickItem* itemIn (QObject* owner, const char* property)
+{
+    return qobject_cast<QQuickItem*> (owner->property (property).value<QObject*>());
+}
+
+/** A shown popup's box in the scene: where it was placed, kept inside the window. */
+QRectF popupBox (QObject* popup)
+{
+    QQuickItem* content = itemIn (popup, "contentItem");
+    return content != nullptr && content->parentItem() != nullptr ? sceneRect (content->parentItem()) : QRectF();
+}
+} // namespace
+
+// A name too long for its place: a result's title gives up the input's part and keeps the
+// style and number that tell it from its neighbour in sight; the whole of every elided name
+// (result title, saved card, chain banner, the input's name) shows in a tip inside the
+// window, for a pointer resting on it and for the keyboard focus on its item. A name that
+// fits brings no tip.
+TEST_F (ViewsAsUsed, ALongNameKeepsItsTailInSightAndShowsWholeInATip)
+{
+    QString stem;
+    while (stem.toUtf8().size() < 183)
+        stem += "Long";
+    stem.truncate (183);
+    const QString tails[] = { "_lumineux_123456789_5bcd15", "_lumineux_987654321_b16b1" };
+    auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+    for (int i = 0; i < 2; ++i)
+    {
+        auto row = resultRow (stem + tails[i]);
+        row.title_tail = tails[i];
+        results->insertRow (i, row);
+    }
+    results->insertRow (1, resultRow ("Rain_nuage_1_000001"));
+    window->set_results (results);
+    window->set_result_count (3);
+    const QString presetName = QStringLiteral ("An evening by the river with the window open ") + stem;
+    applySavedChainPreset (presetName);
+    window->set_has_input_file (true);
+    window->set_input_file_name (stem + ".wav");
+    settle();
+
+    for (const auto& [width, height] : windowSizes)
+    {
+        const std::string where = std::to_string (width) + " x " + std::to_string (height);
+        resize (width, height);
+        const QRectF inside (0, 0, width, height);
+        const auto cards = all ("ResultHeader");
+        ASSERT_EQ (cards.size(), size_t (3)) << where;
+        for (const auto& [card, tailText] : { std::pair { cards[0], tails[0] }, { cards[2], tails[1] } })
+        {
+            QQuickItem* tail = findItem (card, "ResultTitleTail");
+            ASSERT_NE (tail, nullptr) << where;
+            EXPECT_EQ (tail->property ("text").toString(), tailText) << where;
+            EXPECT_FALSE (tail->property ("truncated").toBool()) << where;
+            EXPECT_TRUE (sceneRect (card).contains (sceneRect (tail))) << where;
+            EXPECT_TRUE (findItem (card, "ResultTitle")->property ("truncated").toBool()) << where;
+        }
+
+        struct Spot
+        {
+            const char* name;
+            QQuickItem* rest_on; // where the pointer rests
+            QQuickItem* tip_owner; // under which the tip is made
+            QQuickItem* focus; // the item whose keyboard focus brings the tip, if it takes focus
+            QString whole; // the tip's text, empty for none
+        };
+        QQuickItem* face = item ("SavedPresetFace");
+        QQuickItem* banner = item ("ChainBanner");
+        ASSERT_NE (face, nullptr) << where;
+        ASSERT_NE (banner, nullptr) << where;
+        const Spot spots[] = {
+            { "a result title", findItem (cards[0], "ResultTitleArea"), cards[0], itemIn (cards[0], "card"), stem + tails[0] },
+            { "a result title that fits", findItem (cards[1], "ResultTitleArea"), cards[1], nullptr, QString() },
+            { "a saved card", findItem (face, "CardBody"), face, itemIn (face, "tile"), presetName },
+            { "the chain banner", findItem (banner, "BannerNameArea"), banner, banner, presetName },
+            { "the input's name", item ("InputFileNameArea"), item ("InputCard"), nullptr, stem + ".wav" },
+        };
+        for (const auto& spot : spots)
+        {
+            SCOPED_TRACE (where + ", " + spot.name);
+            ASSERT_NE (spot.rest_on, nullptr);
+            ASSERT_TRUE (inside.contains (centre (spot.rest_on))) << show (sceneRect (spot.rest_on));
+            moveOnto (spot.rest_on);
+            QObject* tip = nameTipIn (spot.tip_owner);
+            const auto tipShown = [&] {
+                QObject* t = nameTipIn (spot.tip_owner);
+                return t != nullptr && t->property ("visible").toBool();
+            };
+            if (spot.whole.isEmpty())
+            {
+                processEventsFor (700);
+                EXPECT_FALSE (tipShown());
+                continue;
+            }
+            ASSERT_NE (tip, nullptr);
+            EXPECT_TRUE (processEventsUntilProperty (tip, "visible", true));
+            EXPECT_EQ (tip->property ("text").toString(), spot.whole);
+            const QRectF box = popupBox (tip);
+            EXPECT_TRUE (inside.contains (box)) << show (box);
+            // Not over the place it names, where it would take the click meant for it.
+            EXPECT_FALSE (box.contains (centre (spot.rest_on))) << show (box);
+            EXPECT_LE (box.width(), 480.5) << "wrapped, not one long line";
+            leaveWindow();
+            processEventsUntil ([&] { return ! tipShown(); });
+            EXPECT_FALSE (tipShown());
+
+            if (spot.focus == nullptr)
+                continue;
+            spot.focus->forceActiveFocus();
+            settle();
+            tip = nameTipIn (spot.tip_owner);
+            ASSERT_NE (tip, nullptr) << "the keyboard focus brings no tip";
+            EXPECT_TRUE (processEventsUntilProperty (tip, "visible", true));
+            EXPECT_EQ (tip->property ("text").toString(), spot.whole);
+            spot.focus->setFocus (false);
+            settle();
+        }
+    }
 }
 
 TEST_F (ViewsAsUsed, TheResultVolumeTipCoversNeitherTheRemoveButtonNorTheVolumeRow)
@@ -695,20 +843,7 @@ std::vector<QQuickItem*> ViewsAsUsed::showEverywhere (const QString& typed, bool
     results->insertRow (0, resultRow (typed + "_custom_1_000001"));
     window->set_results (results);
     window->set_result_count (1);
-    auto saved = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::CustomPresetData>>();
-    vantelo::ui::CustomPresetData p;
-    p.id = "p1";
-    p.name = typed;
-    p.description = "a->b " + typed;
-    p.style_id = "custom";
-    p.has_chain = true;
-    p.module_count = 3;
-    saved->insertRow (0, p);
-    window->set_custom_presets (saved);
-    window->set_custom_preset_count (1);
-    window->set_preset_grid_mode (2);
-    window->set_active_chain_preset_id ("p1");
-    window->set_active_chain_preset_name (typed);
+    applySavedChainPreset (typed, "a->b " + typed);
     window->set_error_message ("Could not read /tmp/" + typed + ".wav");
     window->set_toast_message ("Saved to /tmp/" + typed + ".flac");
     window->set_toast_visible (true);
@@ -811,6 +946,9 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
         { "Hebrew with points", QStringLiteral ("שָׁלוֹם עוֹלָם") },
         { "Devanagari", QStringLiteral ("क्षत्रिय नमस्ते") },
         { "Thai", QStringLiteral ("น้ำที่นี่") },
+        { "Chinese", QStringLiteral ("环境声音 風景") },
+        { "Japanese kana", QStringLiteral ("ひらがな カタカナ") },
+        { "Korean", QStringLiteral ("소리 풍경") },
         { "emoji sequences", QStringLiteral ("👩‍👩‍👧 👍🏽 🇫🇷") },
         { "Latin with combining marks", QStringLiteral ("Cafe\u0301 n\u0303") },
     };

@@ -82,7 +82,8 @@ TEST_F (UpdateServerTest, ManifestOutcomes)
         { "emptyurl", Status::Failed, false },         { "fileurl", Status::Failed, false },
         { "ctrlurl", Status::Failed, false },          { "exact", Status::UpdateAvailable, false },
         { "toobig", Status::Failed, false },           { "tohttp", Status::Failed, false },
-        { "tohttps", Status::UpdateAvailable, false },
+        { "tohttps", Status::UpdateAvailable, false }, { "bidiversion", Status::Failed, false },
+        { "longversion", Status::Failed, false },
     };
     for (const auto& c : cases)
     {
@@ -124,10 +125,29 @@ TEST_F (UpdateServerTest, ChecksReachTheUiThroughThePoster)
 
 TEST (UpdateVersions, IsVersionNewer)
 {
-    for (const char* newer : { "1.14.1", "1.15", "1.15.0.0", "2", "1.14.0.1", "1.15-beta" })
+    for (const char* newer : { "1.14.1", "1.15", "1.15.0.0", "2", "1.14.0.1", "999999.0", "1.14.0.0.0.0.0.0.0.0.0.0.0.0.0.1" })
         EXPECT_TRUE (UpdateChecker::isVersionNewer (newer, "1.14.0")) << newer;
-    for (const char* notNewer :
-         { "1.14.0", "1.14", "1.14.0.0", "1.9.9", "1.13.99", "1.14.0-rc1", "v2.0", "1.4294967296", "", "1..14" })
+    // Only digits and dots, each part of at most six digits, 32 characters in all.
+    for (const char* notNewer : { "1.14.0",
+                                  "1.14",
+                                  "1.14.0.0",
+                                  "1.9.9",
+                                  "1.13.99",
+                                  "1.14.0-rc1",
+                                  "1.15-beta",
+                                  "v2.0",
+                                  "1.4294967296",
+                                  "1.1000000",
+                                  "",
+                                  "1..14",
+                                  ".2",
+                                  "2.",
+                                  " 2",
+                                  "2\n",
+                                  "+2",
+                                  "99.0\u202egnp",
+                                  "\u0662.0",
+                                  "2.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0" })
         EXPECT_FALSE (UpdateChecker::isVersionNewer (notNewer, "1.14.0")) << notNewer;
 }
 

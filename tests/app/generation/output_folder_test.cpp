@@ -151,7 +151,6 @@ TEST (OutputFolder, StartupRemovesOnlyStaleResultFiles)
                                         "sub",
                                         "preview_cache",
                                         "vantelo_7_7.wav",
-                                        ".instance.lock",
                                         ".my_recording.wav.Xy12ab",
                                         ".vantelo_2_1.wav.Xy12ab.keep",
                                         ".config",
@@ -222,19 +221,89 @@ TEST (OutputFolder, NoStartRemovesWhatARunningInstanceLists)
     EXPECT_TRUE (fs::exists (secondResult));
 }
 
-TEST (OutputFolder, AFolderMadeAnewIsLockedAgainBeforeResultsGoThere)
+TEST (OutputFolder, NoFileNamedInTheFolderTakesARunningInstancesLock)
 {
-    ScratchEnvironment env ("out-recreated");
-    const auto dir = env.home() / ".local" / "share" / "vantelo";
-    OutputFolder running;
-    EXPECT_EQ (cleanUp (running), "");
-    fs::remove_all (dir); // the user removes the folder while the program runs
+    // What someone does to the files in the folder while an instance runs: none of it
+    // lets a later start remove that instance's results, or stops its saves.
+    const struct
+    {
+        const char* what;
+        void (*tamper) (const fs::path& dir, const fs::path& outside);
+    } cases[] = {
+        { "every hidden file removed",
+          [] (const fs::path& dir, const fs::path&) {
+              for (const auto& e : fs::directory_iterator (dir))
+                  if (e.path().filename().string().front() == '.')
+                      fs::remove_all (e.path());
+          } },
+        { "a folder named as a lock file",
+          [] (const fs::path& dir, const fs::path&) {
+              fs::remove_all (dir / ".instance.lock");
+              fs::create_directory (dir / ".instance.lock");
+          } },
+        { "a link named as a lock file",
+          [] (const fs::path& dir, const fs::path& outside) {
+              fs::remove_all (dir / ".instance.lock");
+              touch (outside / "target");
+              fs::create_symlink (outside / "target", dir / ".instance.lock");
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        ScratchEnvironment env ("out-tampered");
+        const auto dir = env.home() / ".local" / "share" / "vantelo";
+        OutputFolder running;
+        EXPECT_EQ (cleanUp (running), "") << c.what;
+        const auto before = running.tempOutputPath();
+        touch (before);
+        c.tamper (dir, env.root / "outside");
+        {
+            OutputFolder later; // started before the running one writes again
+            expectOneNotice (cleanUp (later));
+            EXPECT_TRUE (fs::exists (before)) << c.what;
+        }
 
-    const auto result = running.tempOutputPath(); // makes the folder again
-    touch (result);
-    OutputFolder later;
-    expectOneNotice (cleanUp (later));
-    EXPECT_TRUE (fs::exists (result));
+        const auto refusal = running.saveRefusal (1000);
+        EXPECT_FALSE (refusal.has_value()) << c.what << ": " << refusal->reason;
+        const auto after = running.tempOutputPath();
+        touch (after);
+        OutputFolder later;
+        expectOneNotice (cleanUp (later));
+        EXPECT_TRUE (fs::exists (before)) << c.what;
+        EXPECT_TRUE (fs::exists (after)) << c.what;
+    }
+}
+
+TEST (OutputFolder, AFolderMadeOnlyWhileRunningIsLockedBeforeResultsGoThere)
+{
+    const struct
+    {
+        const char* what;
+        void (*before) (const fs::path& dir); // before the start
+        void (*during) (const fs::path& dir); // after it, before a result is named
+    } cases[] = {
+        { "removed while running", [] (const fs::path&) {}, [] (const fs::path& dir) { fs::remove_all (dir); } },
+        { "a file in its place at the start, removed later",
+          [] (const fs::path& dir) { touch (dir); },
+          [] (const fs::path& dir) { fs::remove (dir); } },
+    };
+    for (const auto& c : cases)
+    {
+        ScratchEnvironment env ("out-made-anew");
+        const auto dir = env.home() / ".local" / "share" / "vantelo";
+        c.before (dir);
+        OutputFolder running;
+        cleanUp (running);
+        c.during (dir);
+
+        const auto result = running.tempOutputPath(); // makes the folder
+        EXPECT_FALSE (running.saveRefusal (1000).has_value()) << c.what;
+        touch (result);
+        EXPECT_TRUE (running.holdsLock()) << c.what;
+        OutputFolder later;
+        expectOneNotice (cleanUp (later));
+        EXPECT_TRUE (fs::exists (result)) << c.what;
+    }
 }
 
 TEST (OutputFolder, WithoutHomeOnlyAPrivateTemporaryFolderIsUsed)
@@ -368,7 +437,7 @@ struct InstanceCleaningUp
         pid = ::fork();
         if (pid == 0)
         {
-            const int fd = ::open ((dir / ".instance.lock").c_str(), O_RDWR | O_CREAT, 0600);
+            const int fd = ::open (dir.c_str(), O_RDONLY | O_DIRECTORY);
             char c = ::flock (fd, LOCK_EX) == 0 ? 'y' : 'n';
             (void) ! ::write (ready[1], &c, 1);
             (void) ! ::read (tell[0], &c, 1);

@@ -6,9 +6,11 @@ import QtQuick.Controls
 // an overlay that closes under a resting pointer brings no tooltip. A press hides it until
 // the pointer leaves, and `suppressed` (the popup the control opened, say) keeps it away.
 // It sits below its parent, centred; a control whose tip would cover something sets y.
+// It also shows while `focus_item` has the keyboard focus. A long text wraps within the window.
 ToolTip {
     id: tip
     property MouseArea area
+    property Item focus_item: null
     property bool suppressed: false
 
     // The pointer's place on entering; the window re-sends that place when what lies under
@@ -17,10 +19,12 @@ ToolTip {
     property bool moved: false
     property bool pressed_since_entry: false
 
-    readonly property bool wanted: area !== null && area.containsMouse && moved && !pressed_since_entry
+    readonly property bool wanted: (area !== null && area.containsMouse && moved && !pressed_since_entry
+                                    || focus_item !== null && focus_item.activeFocus)
                                    && !suppressed && text !== ""
     visible: wanted
     delay: 500
+    width: Math.min(implicitWidth, Math.max(120, Math.min(480, (parent ? parent.Window.width : 480) - 24)))
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height + 6 : 0
 
@@ -48,6 +52,7 @@ ToolTip {
     contentItem: Text {
         text: tip.text
         textFormat: Text.PlainText
+        wrapMode: Text.Wrap
         font: tip.font
         color: tip.palette.toolTipText
     }

@@ -27,6 +27,7 @@ Rectangle {
     // Room for the name: the row less the icon, the chip and the close button with their gaps.
     readonly property real name_room: Math.max(0, row_width - 12 - 8 - chip_cell - 8 - 20)
     readonly property real title_height: Math.max(20, name.implicitHeight)
+    readonly property MouseArea name_hover: name_area
 
     Item {
         id: title_row
@@ -47,6 +48,26 @@ Rectangle {
             elide: Text.ElideRight
             font.pixelSize: 12; font.weight: 600; color: Theme.text
             verticalAlignment: Text.AlignVCenter
+            // Hover only: the whole name when it elides.
+            MouseArea {
+                id: name_area
+                objectName: "BannerNameArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.NoButton
+                HostLoader {
+                    anchors.fill: parent
+                    active: name.truncated && (name_area.containsMouse || banner.activeFocus)
+                    host: banner
+                    sourceComponent: NameTip {
+                        readonly property ChainBanner banner: (parent as HostLoader).host as ChainBanner
+                        area: banner.name_hover
+                        focus_item: banner
+                        name: banner.preset_name
+                        elided: true
+                    }
+                }
+            }
         }
         HostLoader {
             id: chip_slot

@@ -17,6 +17,7 @@ Item {
     Behavior on edge_top { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     Behavior on edge_bottom { ColorAnimation { duration: 200; easing.type: Easing.BezierSpline; easing.bezierCurve: Readouts.ease_out } }
     readonly property Item card_body: body
+    readonly property MouseArea card_area: area
     HostLoader {
         active: face.tile.active
         host: face
@@ -92,6 +93,20 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: 11; font.weight: 600
             color: face.tile.active ? Theme.ink_soft : Theme.text_secondary
+        }
+        // The whole name while the pointer rests on the card, below the card: a tip over it
+        // would take the click meant for the card. Made only while wanted.
+        HostLoader {
+            anchors.fill: parent
+            active: title.truncated && (area.containsMouse || face.tile.activeFocus)
+            host: face
+            sourceComponent: NameTip {
+                readonly property SavedPresetFace face: (parent as HostLoader).host as SavedPresetFace
+                area: face.card_area
+                focus_item: face.tile
+                name: face.tile.name
+                elided: true
+            }
         }
         Item {
             objectName: "DeleteButton"

@@ -79,6 +79,7 @@ Item {
                 Behavior on tint { ColorAnimation { duration: 150; easing.type: Easing.BezierSpline; easing.bezierCurve: input_card.ease_out } }
             }
             UserText {
+                id: file_name
                 objectName: "InputFileName"
                 x: 28
                 width: Math.max(0, input_card.row_width - 132)
@@ -90,6 +91,19 @@ Item {
                 elide: Text.ElideRight
                 wrapMode: Text.NoWrap
                 maximumLineCount: 1
+                // Hover only: the whole name when it elides.
+                MouseArea {
+                    id: file_name_area
+                    objectName: "InputFileNameArea"
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.NoButton
+                    NameTip {
+                        area: file_name_area
+                        name: MainWindow.input_file_name
+                        elided: file_name.truncated
+                    }
+                }
             }
             CardButton {
                 objectName: "TrimToggle"

@@ -2,8 +2,10 @@ import QtQuick
 import Vantelo
 
 // The card's first row: a tick in the result's colour that grows in with the card, the
-// title (elided), a "NEW" badge on the newest card, and the loop and remove buttons at
-// the right edge.
+// title, a "NEW" badge on the newest card, and the loop and remove buttons at the right
+// edge. A title too long for its room gives up the input's name first: its tail (style and
+// number, what tells two results of one input apart) stays whole, and the whole title shows
+// in a tip.
 Item {
     id: header
     property ResultCard card
@@ -17,7 +19,17 @@ Item {
     // Cells left to right with 8 px gaps: tick 14, title, badge, spacer, loop 40, remove 40.
     readonly property real badge_width: badge.active ? badge_text.implicitWidth + 16 : 0
     readonly property real title_room: width - 126 - (badge.active ? badge_width + 8 : 0)
-    readonly property real title_width: Math.max(0, Math.min(title.implicitWidth, title_room))
+    readonly property string full_title: card.result.title || ""
+    readonly property string tail_text: {
+        const tail = card.result.title_tail || ""
+        return full_title.endsWith(tail) ? tail : ""
+    }
+    readonly property real tail_width: Math.max(0, Math.min(title_tail.implicitWidth, title_room))
+    readonly property real head_width: Math.max(0, Math.min(title.implicitWidth, title_room - tail_width))
+    // An elided head draws less than its box: the tail follows what it draws.
+    readonly property real head_drawn: Math.min(head_width, title.contentWidth)
+    readonly property real title_width: head_drawn + tail_width
+    readonly property MouseArea title_hover: title_area
 
     Item {
         objectName: "ResultTick"
@@ -39,14 +51,50 @@ Item {
         id: title
         objectName: "ResultTitle"
         x: 22
-        width: header.title_width
+        width: header.head_width
         height: parent.height
-        text: header.card.result.title || ""
+        text: header.full_title.slice(0, header.full_title.length - header.tail_text.length)
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 12
         font.weight: 700
         color: Theme.text
+    }
+    UserText {
+        id: title_tail
+        objectName: "ResultTitleTail"
+        x: 22 + header.head_drawn
+        width: header.tail_width
+        height: parent.height
+        text: header.tail_text
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 12
+        font.weight: 700
+        color: Theme.text
+    }
+    // Hover only: presses go on to the card, and the card's title stays no control.
+    MouseArea {
+        id: title_area
+        objectName: "ResultTitleArea"
+        x: 22
+        width: header.title_width
+        height: parent.height
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
+        // Made only while wanted: a long list would otherwise carry a popup per card.
+        HostLoader {
+            anchors.fill: parent
+            active: (title.truncated || title_tail.truncated) && (title_area.containsMouse || header.card.activeFocus)
+            host: header
+            sourceComponent: NameTip {
+                readonly property ResultHeader header: (parent as HostLoader).host as ResultHeader
+                area: header.title_hover
+                focus_item: header.card
+                name: header.full_title
+                elided: true
+            }
+        }
     }
 
     Loader {

@@ -9,6 +9,7 @@ Item {
     id: row
     required property int index
     required property string title
+    required property string title_tail
     required property string duration_text
     required property string seed_text
     required property string style_id
@@ -34,7 +35,7 @@ Item {
         id: card
         width: row.width
         result: ({
-            title: row.title, duration_text: row.duration_text, seed_text: row.seed_text,
+            title: row.title, title_tail: row.title_tail, duration_text: row.duration_text, seed_text: row.seed_text,
             style_id: row.style_id, style_name: row.style_name, style_icon: row.style_icon,
             peaks: row.peaks, wave_c1: row.wave_c1, wave_c2: row.wave_c2, fill_c1: row.fill_c1,
             fill_c2: row.fill_c2, accent: row.accent, saved: row.saved, volume: row.volume,

@@ -109,8 +109,8 @@ MenuBar {
     }
     AppMenu {
         title: "View"
-        Entry { text: "Dreamscape Mode"; shortcut_text: "Ctrl+1"; onTriggered: MainWindow.invoke_menu_mode(0) }
-        Entry { text: "Custom Mode"; shortcut_text: "Ctrl+2"; onTriggered: MainWindow.invoke_menu_mode(1) }
+        Entry { text: "Dreamscape Mode"; shortcut_text: "Ctrl+1"; onTriggered: MainWindow.invoke_menu_mode(WindowMode.Dreamscape) }
+        Entry { text: "Custom Mode"; shortcut_text: "Ctrl+2"; onTriggered: MainWindow.invoke_menu_mode(WindowMode.Custom) }
         Divider {}
         Entry { text: "Settings"; shortcut_text: "Ctrl+,"; onTriggered: MainWindow.invoke_menu_settings() }
     }

@@ -42,12 +42,12 @@ QtObject {
         if (ctrl) {
             if (key === Qt.Key_O && !shift) { MainWindow.invoke_open_file_clicked(); return true }
             if (key === Qt.Key_Return || key === Qt.Key_Enter) {
-                if (MainWindow.selected_mode === 0) MainWindow.invoke_generate_clicked()
+                if (MainWindow.selected_mode === WindowMode.Dreamscape) MainWindow.invoke_generate_clicked()
                 else MainWindow.invoke_generate_pro_clicked()
                 return true
             }
-            if (key === Qt.Key_1) { MainWindow.selected_mode = 0; return true }
-            if (key === Qt.Key_2) { MainWindow.selected_mode = 1; return true }
+            if (key === Qt.Key_1) { MainWindow.selected_mode = WindowMode.Dreamscape; return true }
+            if (key === Qt.Key_2) { MainWindow.selected_mode = WindowMode.Custom; return true }
             if (key === Qt.Key_Comma) { MainWindow.show_settings = !MainWindow.show_settings; return true }
             if (key === Qt.Key_T && !shift && MainWindow.has_input_file && !MainWindow.is_loading_input && !MainWindow.is_generating) {
                 MainWindow.invoke_trim_toggle_clicked()
@@ -71,8 +71,8 @@ QtObject {
         [[Qt.Key_E], false, () => MainWindow.invoke_menu_export()],
         [[Qt.Key_Z], false, () => MainWindow.invoke_menu_undo()],
         [[Qt.Key_Z], true, () => MainWindow.invoke_menu_redo()],
-        [[Qt.Key_1, Qt.Key_Exclam], null, () => MainWindow.invoke_menu_mode(0)],
-        [[Qt.Key_2, Qt.Key_At], null, () => MainWindow.invoke_menu_mode(1)],
+        [[Qt.Key_1, Qt.Key_Exclam], null, () => MainWindow.invoke_menu_mode(WindowMode.Dreamscape)],
+        [[Qt.Key_2, Qt.Key_At], null, () => MainWindow.invoke_menu_mode(WindowMode.Custom)],
         [[Qt.Key_Comma, Qt.Key_Less], null, () => MainWindow.invoke_menu_settings()]
     ]
 

@@ -325,8 +325,8 @@ Window {
                     // Each page is built on its first visit and kept, hidden while the other
                     // mode is selected: building the Dreamscape page anew cost every switch
                     // several frames.
-                    Loader { anchors.fill: parent; visible: MainWindow.selected_mode === 0; active: visible || item !== null; source: "DreamscapeHost.qml" }
-                    Loader { anchors.fill: parent; visible: MainWindow.selected_mode === 1; active: visible || item !== null; source: "CustomHost.qml" }
+                    Loader { anchors.fill: parent; visible: MainWindow.selected_mode === WindowMode.Dreamscape; active: visible || item !== null; source: "DreamscapeHost.qml" }
+                    Loader { anchors.fill: parent; visible: MainWindow.selected_mode === WindowMode.Custom; active: visible || item !== null; source: "CustomHost.qml" }
                 }
             }
         }

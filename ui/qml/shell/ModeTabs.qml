@@ -32,18 +32,18 @@ Item {
     }
 
     Repeater {
-        model: ["Dreamscape", "Custom"]
+        model: [WindowMode.Dreamscape, WindowMode.Custom]
         Rectangle {
             id: tab
             required property int index
-            required property string modelData
-            readonly property bool selected: MainWindow.selected_mode === index
+            required property int modelData // the mode this tab shows
+            readonly property bool selected: MainWindow.selected_mode === modelData
             x: index === 0 ? 3 : 120; y: 3; width: 117; height: 30
             radius: 15
             color: !selected && area.containsMouse ? Theme.overlay_hover : "transparent"
             Text {
                 anchors.centerIn: parent
-                text: tab.modelData; textFormat: Text.PlainText
+                text: tab.modelData === WindowMode.Custom ? "Custom" : "Dreamscape"; textFormat: Text.PlainText
                 font.pixelSize: 13; font.weight: 600
                 color: parent.selected ? "white" : area.containsMouse ? Qt.lighter(Theme.text_secondary, 1.3) : Theme.text_secondary
             }
@@ -52,7 +52,7 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: MainWindow.selected_mode = tab.index
+                onClicked: MainWindow.selected_mode = tab.modelData
             }
         }
     }

@@ -30,25 +30,25 @@ Item {
         when: windowShown
 
         function test_tabs_set_the_mode_and_move_the_indicator() {
-            MainWindow.selected_mode = 0
+            MainWindow.selected_mode = WindowMode.Dreamscape
             const indicator = findChild(tabs, "ModeIndicator")
             // The indicator covers the selected tab exactly: 3 px inside the track's left
             // rim under "Dreamscape", 3 px inside its right rim under "Custom".
             tryCompare(indicator, "x", 3)
             mouseClick(tabs, 120 + 58, 18)          // the "Custom" tab
-            compare(MainWindow.selected_mode, 1)
+            compare(MainWindow.selected_mode, WindowMode.Custom)
             tryCompare(indicator, "x", 120)
             compare(tabs.width - (indicator.x + indicator.width), 3)
             mouseClick(tabs, 120 + 58, 18)          // clicking the selected tab keeps it
-            compare(MainWindow.selected_mode, 1)
+            compare(MainWindow.selected_mode, WindowMode.Custom)
             mouseClick(tabs, 3 + 58, 18)
-            compare(MainWindow.selected_mode, 0)
+            compare(MainWindow.selected_mode, WindowMode.Dreamscape)
             tryCompare(indicator, "x", 3)
             // Any other mode selects no tab; the indicator still follows the mode.
             MainWindow.selected_mode = 2
             tryCompare(indicator, "x", 3 + 2 * 117)
             verify(indicator.visible)
-            MainWindow.selected_mode = 0
+            MainWindow.selected_mode = WindowMode.Dreamscape
         }
 
         function test_slots_take_the_childs_constraints_unless_fixed() {
