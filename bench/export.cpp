@@ -1,23 +1,32 @@
 // Export speed: a 10-minute 48 kHz stereo 24-bit result converted by the engine to every
 // export format and depth, each next to sox doing the same conversion, and the plain
 // 24-bit WAV copy next to cp. Prints wall times, the ratio to the tool, and the peak
-// resident memory after each engine conversion (flat when the conversion streams).
+// resident memory after each engine conversion (flat when the conversion streams). Then
+// what judging a result's file by its audio costs: one read of its samples for their
+// fingerprint, and each export of a result's file, checked before it takes its name,
+// next to the same export unchecked.
 // Run by hand: build/bench/bench_export [WORK_FOLDER]   (sox and cp on the path)
 
 #include "generation/export_target.h"
+#include "audio/pcm_player.h"
+#include "generation/result_files.h"
 #include "vantelo_engine.h"
 
 #include "sox_input.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -100,5 +109,50 @@ int main (int argc, char** argv)
     const double staged = timeIt ([&] { return vantelo::copyFileStaged (src, copy); }, [&] { fs::remove (copy); });
     const double cp = timeIt ([&] { return bench::runTool ({ "cp", src, cpCopy }); }, [&] { fs::remove (cpCopy); });
     std::printf ("%-8s %10.3f %10.3f %7.2f %12ld\n", "WAV24cp", staged, cp, cp > 0 ? staged / cp : 0.0, peakRssMb());
+
+    std::optional<vantelo::AudioPrint> print;
+    const double fingerprint = timeIt ([&] { return (print = vantelo::readAudioPrint (src)).has_value(); });
+    std::printf ("\nfingerprint of the samples: %.3f s read from the file", fingerprint);
+    if (! print)
+        return 1;
+    // Play decodes the file anyway: there the fingerprint is taken of what it decoded.
+    if (auto decoded = decodeAudioFile (src, 8))
+    {
+        bool same = false;
+        const double inMemory = timeIt ([&] {
+            same = vantelo::printOfChannels (
+                       decoded->planar.channelPointers(), decoded->channels(), decoded->frames(), decoded->sampleRate)
+                       .samples
+                == print->samples;
+            return true;
+        });
+        std::printf (", %.3f s of audio decoded for playing%s", inMemory, same ? "" : " (differs!)");
+    }
+    std::printf ("\n");
+    vantelo::ResultFile expected;
+    expected.frames = print->frames;
+    expected.channels = print->channels;
+    expected.sampleRate = print->sampleRate;
+    expected.samples = print->samples;
+    expected.size = int64_t (fs::file_size (src));
+    std::printf ("%-8s %10s %10s %10s\n", "export", "checked s", "plain s", "added s");
+    const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string checkedOut = (dir / "checked.out").string();
+    for (const auto& [name, format, bits] : { std::tuple { "WAV24cp", 0, 24 },
+                                              std::tuple { "WAV16", 0, 16 },
+                                              std::tuple { "FLAC16", 1, 16 },
+                                              std::tuple { "OGG", 2, 24 } })
+    {
+        const double checked = timeIt ([&] { return vantelo::exportLibraryFile (in, src, &expected, checkedOut, format, bits).ok; },
+                                       [&] { fs::remove (checkedOut); });
+        const double plain = timeIt (
+            [&] {
+                return format == 0 && bits == 24 ? vantelo::copyFileStaged (src, checkedOut)
+                                                 : vantelo::convertFile (src, checkedOut, format, bits);
+            },
+            [&] { fs::remove (checkedOut); });
+        std::printf ("%-8s %10.3f %10.3f %10.3f\n", name, checked, plain, checked - plain);
+    }
+    ::close (in);
     return 0;
 }

@@ -119,6 +119,15 @@ bool copyContents (int in, int out, off_t size)
     }
     return done == size;
 }
+
+/** Why a conversion from src to dst that returned rc failed, naming the file it lies with.
+    Read on the thread of the failed call. */
+std::string convertFailureText (int rc, const std::string& src, const std::string& dst)
+{
+    if (rc == VANTELO_CONVERT_UNREADABLE || rc == VANTELO_CONVERT_NO_SAMPLES)
+        return src + ": the result's file cannot be read";
+    return dst + ": " + engineWriteFailureText (rc);
+}
 } // namespace
 
 bool sameFile (const std::string& a, const std::string& b)
@@ -165,7 +174,8 @@ bool copyFileStaged (const std::string& src, const std::string& dst, std::string
     return ok;
 }
 
-bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst, std::string* why)
+bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst, std::string* why,
+                         const std::function<std::string (const std::string& staged)>& check)
 {
     const auto fail = [why] (const std::string& file, int error) {
         if (why != nullptr)
@@ -215,6 +225,13 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
     staged.fd = -1;
     if (::close (fd) != 0)
         return fail (dst, errno);
+    if (check)
+        if (auto refusal = check (stagedPath); ! refusal.empty())
+        {
+            if (why != nullptr)
+                *why = std::move (refusal);
+            return false;
+        }
     errno = 0;
     return staged.publish (dst) || fail (dst, errno);
 }
@@ -299,11 +316,7 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
     return ok;
 }
 
-namespace
-{
-/** Converts the file at readPath, called src in messages. */
-bool convertReading (const std::string& readPath, const std::string& src, const std::string& dst, int format, int bits,
-                     std::string* why)
+bool convertFile (const std::string& src, const std::string& dst, int format, int bits, std::string* why)
 {
     if (auto refusal = targetRefusal (dst); ! refusal.empty())
     {
@@ -311,28 +324,71 @@ bool convertReading (const std::string& readPath, const std::string& src, const 
             *why = std::move (refusal);
         return false;
     }
-    const int rc = vantelo_convert_file (readPath.c_str(), dst.c_str(), format, bits, nullptr, nullptr);
+    const int rc = vantelo_convert_file (src.c_str(), dst.c_str(), format, bits, nullptr, nullptr);
     if (rc == 0)
         return true;
     if (why != nullptr)
-    {
-        if (rc == VANTELO_CONVERT_UNREADABLE || rc == VANTELO_CONVERT_NO_SAMPLES)
-            *why = src + ": the result's file cannot be read";
-        else
-            *why = dst + ": " + engineWriteFailureText (rc);
-    }
+        *why = convertFailureText (rc, src, dst);
     return false;
 }
-} // namespace
 
-bool convertFile (const std::string& src, const std::string& dst, int format, int bits, std::string* why)
+LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFile* expected, const std::string& dst, int format,
+                                 int bits)
 {
-    return convertReading (src, src, dst, format, bits, why);
-}
-
-bool convertOpenFile (int in, const std::string& src, const std::string& dst, int format, int bits, std::string* why)
-{
-    return convertReading (openFilePath (in), src, dst, format, bits, why);
+    LibraryExport done;
+    const auto fail = [&done] (std::string why, bool sourceDamaged = false) {
+        done.why = std::move (why);
+        done.sourceDamaged = sourceDamaged;
+        return done;
+    };
+    // A library file that no longer holds the result is the cause of whatever failed with
+    // it: a copy cut short, a conversion that read less than the result.
+    const auto damage = [&] { return expected != nullptr ? libraryFileDamage (in, src, *expected) : std::string(); };
+    const auto blame = [&] (std::string cause) {
+        auto found = damage();
+        return found.empty() ? fail (std::move (cause)) : fail (std::move (found), true);
+    };
+    if (format == 0 && bits == 24)
+    {
+        // The copy must hold the very samples the save wrote.
+        std::function<std::string (const std::string&)> holdsResult;
+        if (expected != nullptr)
+            holdsResult = [&] (const std::string& staged) {
+                const auto print = readAudioPrint (staged);
+                return print && holdsResultAudio (*print, *expected) ? std::string()
+                                                                     : dst + ": the copy does not hold the result's audio";
+            };
+        std::string why;
+        done.ok = copyOpenFileStaged (in, src, dst, &why, holdsResult);
+        return done.ok ? done : blame (why);
+    }
+    if (auto refusal = targetRefusal (dst); ! refusal.empty())
+        return fail (std::move (refusal));
+    // The converter writes its own staged file and moves it to the name it is given: here
+    // a private name beside dst, so that nothing reaches dst before it is checked.
+    std::string stagedPath;
+    StagedFile staged;
+    const int made = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath);
+    if (made < 0)
+        return fail (dst + ": " + fileErrorText (errno));
+    ::close (made);
+    staged.noted = stagedPath;
+    staged.track (stagedPath);
+    const int rc = vantelo_convert_file (openFilePath (in).c_str(), stagedPath.c_str(), format, bits, nullptr, nullptr);
+    if (rc != 0)
+        return blame (convertFailureText (rc, src, dst));
+    // The converted file took the staged name as a new file: the journal is told which.
+    StagingJournal::noteMade (stagedPath);
+    if (auto found = damage(); ! found.empty())
+        return fail (std::move (found), true);
+    if (expected != nullptr)
+        if (const auto mismatch = audioShapeMismatch (stagedPath, *expected); ! mismatch.empty())
+            return fail (dst + ": the exported file is not the result's audio: " + mismatch);
+    errno = 0;
+    if (! staged.publish (dst))
+        return fail (dst + ": " + fileErrorText (errno));
+    done.ok = true;
+    return done;
 }
 
 std::string fileErrorText (int error)

@@ -12,6 +12,8 @@ struct VanteloEngine;
 
 namespace vantelo
 {
+struct ResultFile;
+
 /** True when the two paths name the same file: the same file on disk when both exist,
     otherwise the same absolute, normalised path (a file still being written may not exist
     yet). Empty paths name nothing. */
@@ -31,8 +33,11 @@ std::string targetRefusal (const std::string& dst);
     naming the file and the cause, when asked. */
 bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why = nullptr);
 
-/** copyFileStaged from a file already open for reading (in, named src in messages). */
-bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst, std::string* why = nullptr);
+/** copyFileStaged from a file already open for reading (in, named src in messages). check,
+    when given, is asked about the finished copy (by its staged path) before it may take
+    dst's name: a cause (then the copy fails with it) or empty. */
+bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst, std::string* why = nullptr,
+                         const std::function<std::string (const std::string& staged)>& check = {});
 
 /** Saves the engine's output as a 24-bit WAV under a new temporary name beside path, then
     hands that file to place, which moves it to path or refuses. True once it is there;
@@ -52,8 +57,24 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
 /** Converts the file src to dst in the format and depth; false, and why when asked, when
     it fails. */
 bool convertFile (const std::string& src, const std::string& dst, int format, int bits, std::string* why = nullptr);
-/** convertFile from a file already open for reading (in, named src in messages). */
-bool convertOpenFile (int in, const std::string& src, const std::string& dst, int format, int bits, std::string* why = nullptr);
+
+/** How an export of a result's library file ended. */
+struct LibraryExport
+{
+    bool ok = false;
+    std::string why; // when it failed: the cause, naming the file it lies with
+    bool sourceDamaged = false; // the cause is the library file: it no longer holds the result
+};
+
+/** Exports the result's library file, open as in (at src, to hold expected), to dst in the
+    format and depth: a 24-bit WAV as a byte copy, any other converted. The new file waits
+    beside dst under a private name and takes dst's name only once it is checked: a copy
+    must hold the result's very samples; a conversion the result's length, channels and
+    rate, read from a library file that still held the result's samples once it was read.
+    Without expected (a file of no known result) nothing is checked. On any failure dst
+    stays as it was and nothing is left beside it. */
+LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFile* expected, const std::string& dst, int format,
+                                 int bits);
 
 /** What a failed write's system error (errno) says, for a message: its text, or that
     the file could not be written when no error was told (0). */

@@ -156,6 +156,7 @@ private:
         int fd = -1;
         std::optional<ResultFile> file;
         std::string damage;
+        bool gone = false; // the result's audio is not in its file (not merely unreadable now)
     };
     ExportSource openExportSource (const std::string& src, bool written) const;
     /** The result at path can no longer be played or saved (cause: why its file cannot

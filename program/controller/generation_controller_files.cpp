@@ -62,6 +62,7 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
     *id = saveThreads.start ([this, path, bytes, done, poster, id] {
         int rc = -1;
         std::optional<OutputFolder::Refusal> refusal;
+        int savedFile = -1; // the file the save put in place, read for its fingerprint
         {
             FileWorkDone ending { fileWork };
             // Whether the folder can take the file is asked here, off the UI thread: it
@@ -80,7 +81,7 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
                     engineAccess.handle(),
                     path,
                     [this, &path] (const std::string& staged) { return outputFolder.placeResult (staged, path); },
-                    [this, &path] (int fd) { resultFiles.written (path, fd); },
+                    [&savedFile] (int fd) { savedFile = ::fcntl (fd, F_DUPFD_CLOEXEC, 0); },
                     error);
                 rc = saved ? 0 : -1;
                 if (! saved)
@@ -97,6 +98,13 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
                     refusal = OutputFolder::Refusal { ! engineFailed && (error == ENOSPC || error == 0), path + ": " + cause };
                 }
             }
+        }
+        // Its samples are read once the engine is free again, before any export may read
+        // the file.
+        if (savedFile >= 0)
+        {
+            resultFiles.written (path, savedFile);
+            ::close (savedFile);
         }
         // A result not written keeps its audio in memory and no file: its name is given up.
         if (rc != 0)
@@ -225,9 +233,19 @@ void GenerationController::onExport (int row)
     const ExportFormat format = settings.exportFormat;
     const int bits = int (settings.exportBitDepth);
     const std::string src = results.paths()[size_t (row)];
-    // Nothing is left to save (the menu's Save reaches a card whose button is off).
+    // A card whose file was found without the result's audio (the menu's Save reaches it)
+    // is looked at again: a file put back is exported, one still without it is named.
     if (const std::string lost = results.lostReason (row); ! lost.empty())
-        return reportExportFailure ({}, (std::string (exportFailedMessage) + ": " + lost + ResultsList::lostAdvice).c_str());
+    {
+        const auto file = resultFiles.find (src);
+        if (! file || ! file->identity)
+            return reportExportFailure ({}, (std::string (exportFailedMessage) + ": " + lost + ResultsList::lostAdvice).c_str());
+        const auto again = openLibraryFile (src, *file, LibraryCheck::header);
+        if (again.fd < 0)
+            return again.gone ? reportLostResult (src, again.damage + ", and the result is no longer in memory")
+                              : reportExportFailure (again.damage);
+        ::close (again.fd);
+    }
     // One export of a result at a time, copy or conversion.
     for (const auto& [id, e] : runningExports)
         if (e.source == src)
@@ -285,7 +303,7 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     auto id = std::make_shared<uint64_t> (0);
     ++fileWork;
     *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, memoryEpoch, poster, id] {
-        bool ok = false, lost = false, fromMemory = false;
+        bool ok = false, lost = false, fromMemory = false, found = false;
         std::string why;
         {
             FileWorkDone ending { fileWork };
@@ -296,39 +314,48 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
             else
             {
                 ExportSource from = openExportSource (src, written);
-                if (from.fd < 0)
+                if (from.fd >= 0)
+                {
+                    const auto exported = exportLibraryFile (
+                        from.fd, src, from.file ? &*from.file : nullptr, dst, int (format), bits);
+                    ::close (from.fd);
+                    from.fd = -1;
+                    ok = exported.ok;
+                    found = ok && from.file;
+                    if (! exported.why.empty())
+                        why = exported.why;
+                    // The file lost the result's audio while it was read: as if found so.
+                    if (exported.sourceDamaged)
+                    {
+                        from.damage = exported.why;
+                        from.gone = true;
+                    }
+                    else if (! ok)
+                        from.damage.clear();
+                }
+                if (! ok && ! from.damage.empty())
                 {
                     // No file stands for the result: while the engine's output still
                     // holds it, the export is written from there.
                     std::lock_guard<std::mutex> lock (engineAccess.lock());
                     fromMemory = memoryEpoch != 0 && outputEpoch.load() == memoryEpoch;
-                    lost = ! fromMemory;
+                    // A file that cannot be read now but may later is no lost result.
+                    lost = ! fromMemory && (from.gone || ! written);
                     if (fromMemory)
                     {
                         if (written)
                             std::fprintf (stderr, "[Vantelo] %s; the export is written from memory\n", from.damage.c_str());
                         ok = writeEngineOutput (engineAccess.handle(), dst, int (format), bits, &why);
                     }
+                    else if (! lost)
+                        why = from.damage;
                     else
                         why = written ? from.damage + ", and the result is no longer in memory"
                                       : "this result could not be saved and is no longer in memory";
                 }
-                else
-                {
-                    ok = conversion ? convertOpenFile (from.fd, src, dst, int (format), bits, &why)
-                                    : copyOpenFileStaged (from.fd, src, dst, &why);
-                    ::close (from.fd);
-                    // What a conversion wrote is read back: it must hold the result's audio.
-                    if (ok && conversion && from.file)
-                        if (const auto mismatch = audioShapeMismatch (dst, *from.file); ! mismatch.empty())
-                        {
-                            ok = false;
-                            why = dst + ": the exported file is not the result's audio: " + mismatch;
-                        }
-                }
             }
         }
-        poster.post ([this, src, ok, lost, fromMemory, why, id] {
+        poster.post ([this, src, ok, lost, fromMemory, found, why, id] {
             exportThreads.join (*id);
             runningExports.erase (*id);
             if (markedExportId == *id)
@@ -344,12 +371,17 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
                     reportExportFailure (why);
                 return;
             }
+            // Its file held the result's audio after all: the card offers it again.
+            if (found)
+                results.markFound (results.indexForPath (src));
             results.markSaved (results.indexForPath (src));
-            // A success clears the failure an earlier Save put up, and the save's own
-            // failure once the result is kept after all.
+            // A success clears the failure an earlier Save put up, the save's own failure
+            // once the result is kept after all, and one that said its file was unreadable
+            // or gone.
             const QString shown = shared.errorMessage();
             if ((! exportFailureShown.isEmpty() && shown == exportFailureShown)
-                || (fromMemory && ! saveFailureShown.isEmpty() && shown == saveFailureShown))
+                || (fromMemory && ! saveFailureShown.isEmpty() && shown == saveFailureShown)
+                || (found && ResultsList::failureNamesFile (shown, src)))
                 showError ("");
         });
     });
@@ -374,9 +406,14 @@ GenerationController::ExportSource GenerationController::openExportSource (const
     if (! written)
         from.damage = "this result could not be saved";
     else if (from.file)
-        // The library file stands for the result only while it is still the file its save
-        // wrote: a copy of anything else would pass that off as the result.
-        from.fd = openLibraryFile (src, *from.file, from.damage);
+    {
+        // The library file stands for the result only while it holds the result's audio:
+        // its header is looked at here, its samples as the export reads them.
+        auto library = openLibraryFile (src, *from.file, LibraryCheck::header);
+        from.fd = library.fd;
+        from.damage = std::move (library.damage);
+        from.gone = library.gone;
+    }
     else if ((from.fd = ::open (src.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
         from.damage = src + ": " + fileErrorText (errno);
     return from;

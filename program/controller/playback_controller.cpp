@@ -277,11 +277,8 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
     const std::string path = results.pathAt (row);
     if (path.empty())
         return;
-    if (const std::string lost = results.lostReason (row); ! lost.empty())
-    {
-        use.showError (qs ("Failed to load audio: " + lost + ResultsList::lostAdvice));
-        return;
-    }
+    // Also a card found without its audio: its file is looked at again, as it may have
+    // been put back.
     if (path == decodedPath)
     {
         onReady (row);
@@ -299,31 +296,36 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
     // Posted once however the decode ends: also when it throws, or no thread can be had.
     // cause: why the file cannot stand for its result, when that is why nothing plays;
     // noOutput: why no sound output could be opened for audio that decoded well.
-    const auto finished =
-        [this, path, serial, onReady = std::move (onReady), poster] (bool ok, std::string cause, std::string noOutput) {
-            poster.post ([this, path, serial, ok, onReady, cause, noOutput] {
-                if (decodeSerial.load() != serial)
-                    return;
-                decodingPath.clear();
-                window.set_loading_result_index (-1);
-                if (! ok)
-                {
-                    decodedPath.clear();
-                    if (noOutput.empty())
-                        reportUnplayable (path, cause);
-                    else // the result itself is sound: it stays playable once an output opens
-                        use.showError (qs ("Failed to load audio: " + noOutput));
-                    if (releaseBufferWhenIdle && ! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused())
-                        releaseEngineOutputBuffer();
-                    return;
-                }
-                decodedPath = path;
-                // The row may have moved meanwhile (a newer result on top).
-                const int movedTo = results.indexForPath (path);
-                if (movedTo >= 0)
-                    onReady (movedTo);
-            });
-        };
+    // gone: the cause is that the file no longer holds the result's audio (not that it
+    // cannot be read now).
+    const auto finished = [this, path, serial, onReady = std::move (onReady), poster] (
+                              bool ok, std::string cause, std::string noOutput, bool gone) {
+        poster.post ([this, path, serial, ok, onReady, cause, noOutput, gone] {
+            if (decodeSerial.load() != serial)
+                return;
+            decodingPath.clear();
+            window.set_loading_result_index (-1);
+            if (! ok)
+            {
+                decodedPath.clear();
+                if (noOutput.empty())
+                    reportUnplayable (path, cause, gone);
+                else // the result itself is sound: it stays playable once an output opens
+                    use.showError (qs ("Failed to load audio: " + noOutput));
+                if (releaseBufferWhenIdle && ! bufferPlayer.isPlaying() && ! bufferPlayer.isPaused())
+                    releaseEngineOutputBuffer();
+                return;
+            }
+            decodedPath = path;
+            // The row may have moved meanwhile (a newer result on top).
+            const int movedTo = results.indexForPath (path);
+            results.markFound (movedTo);
+            if (ResultsList::failureNamesFile (shared.errorMessage(), path))
+                use.showError ("");
+            if (movedTo >= 0)
+                onReady (movedTo);
+        });
+    };
     const auto file = use.resultFile ? use.resultFile (path) : std::nullopt;
     decodeThread = startGuardedThread (
         "result decoder",
@@ -332,29 +334,46 @@ void PlaybackController::ensureFileDecodedAsync (int row, std::function<void (in
             // Decoded audio that no output could be opened for says so.
             const auto play = [this, serial, &finished] (std::optional<::DecodedAudio> audio) {
                 if (! audio || decodeSerial.load() != serial)
-                    return finished (false, {}, {});
+                    return finished (false, {}, {}, false);
                 const bool ok = filePlayer.initFromBuffer (std::move (*audio));
-                finished (ok, {}, ok ? std::string() : filePlayer.outputFailure());
+                finished (ok, {}, ok ? std::string() : filePlayer.outputFailure(), false);
             };
             if (! file)
                 return play (decodeAudioFile (path, 8, stop));
-            // Only the very file the save wrote is played as the result.
-            std::string cause = "this result could not be saved";
-            const int fd = file->identity ? openLibraryFile (path, *file, cause) : -1;
-            if (fd < 0)
-                return finished (false, cause, {});
-            auto audio = decodeAudioFile (openFilePath (fd), 8, stop);
-            ::close (fd);
+            if (! file->identity)
+                return finished (false, "this result could not be saved", {}, true);
+            // Only a file that holds the result's audio is played as the result: its
+            // samples are judged as they are decoded for playing, in one read.
+            const auto library = openLibraryFile (path, *file, LibraryCheck::header);
+            if (library.fd < 0)
+                return finished (false, library.damage, {}, library.gone);
+            auto audio = decodeAudioFile (openFilePath (library.fd), 8, stop);
+            std::optional<AudioPrint> print;
+            if (audio)
+                print = printOfChannels (audio->planar.channelPointers(), audio->channels(), audio->frames(), audio->sampleRate);
+            std::string damage;
+            if (audio || decodeSerial.load() == serial)
+                damage = libraryFileDamage (library.fd, path, *file, print);
+            ::close (library.fd);
+            if (! damage.empty())
+                return finished (false, damage, {}, true);
             play (std::move (audio));
         },
-        [finished] (const char*) { finished (false, {}, {}); });
+        [finished] (const char*) { finished (false, {}, {}, false); });
 }
 
-void PlaybackController::reportUnplayable (const std::string& path, const std::string& cause)
+void PlaybackController::reportUnplayable (const std::string& path, const std::string& cause, bool gone)
 {
     if (cause.empty())
     {
         use.showError ("Failed to load audio");
+        return;
+    }
+    // A file that cannot be read now may be again: the card stays as it is.
+    if (! gone)
+    {
+        std::fprintf (stderr, "[Vantelo] Failed to load audio: %s\n", cause.c_str());
+        use.showError (qs ("Failed to load audio: " + cause));
         return;
     }
     // Its audio is not in memory either (the newest result would play from there): it

@@ -106,7 +106,7 @@ private:
     void ensureFileDecodedAsync (int row, std::function<void (int)> onReady);
     /** A result's file could not be played: the banner says why (cause, when known), and a
         result whose file cannot stand for it any more is marked lost. */
-    void reportUnplayable (const std::string& path, const std::string& cause);
+    void reportUnplayable (const std::string& path, const std::string& cause, bool gone);
     void onOutputTick();
     void restartTimer();
     void tearDownBuffer();

@@ -91,6 +91,28 @@ void ResultsList::markLost (int row, const std::string& why)
     }
 }
 
+void ResultsList::markFound (int row)
+{
+    auto data = rowAt (row);
+    if (! data)
+        return;
+    lostReasons.erase (pathAt (row));
+    if (data->lost)
+    {
+        data->lost = false;
+        setRow (row, std::move (*data));
+    }
+}
+
+bool ResultsList::failureNamesFile (const QString& message, const std::string& path)
+{
+    const QString named = QString::fromStdString ("the result's file " + path);
+    for (const char* after : { " ", ":", "," })
+        if (message.contains (named + QLatin1String (after)))
+            return true;
+    return false;
+}
+
 std::string ResultsList::lostReason (int row) const
 {
     const auto it = lostReasons.find (pathAt (row));

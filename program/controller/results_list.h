@@ -63,8 +63,13 @@ public:
         its audio is not in memory): its card stops offering both, and why is kept for a
         later try; ignored out of range. */
     void markLost (int row, const std::string& why);
+    /** The row's file was found holding its result again: it plays and saves again. */
+    void markFound (int row);
     /** Why the row's result is lost; empty when it is not. */
     std::string lostReason (int row) const;
+    /** Whether a failure shown names the result's file at path as unreadable or gone:
+        no longer true once that file is found whole. */
+    static bool failureNamesFile (const QString& message, const std::string& path);
     /** What a failure says after the cause of a lost result. */
     static constexpr const char* lostAdvice = ". Generate it again from its seed";
     /** The output path of every row, top first. */

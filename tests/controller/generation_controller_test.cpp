@@ -1152,6 +1152,83 @@ TEST_F (Generation, ALibraryFileChangedFromOutsideIsNamedAndNeverPassedOff)
     EXPECT_FALSE (results().rowAt (0)->lost);
 }
 
+// A library file is looked at again at each Play and export, and judged by its audio: one
+// touched or put back as a byte-identical copy plays and exports; one that cannot be read
+// for a moment says why without giving the result up; one whose folder was moved away is
+// unavailable until the folder is back, then plays and exports again.
+TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
+{
+    for (int i = 0; i < 3; ++i)
+        generate();
+    awaitSaves();
+    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const std::string touched = results().pathAt (1), copied = results().pathAt (2);
+    const auto play = [&] (int row) {
+        window->set_error_message ("");
+        window->invoke_play_clicked (row);
+        EXPECT_TRUE (waitFor ([&] { return window->get_playing_index() == row || ! window->get_error_message().isEmpty(); }, 10000));
+        window->invoke_stop_clicked (row);
+        return window->get_error_message().toStdString();
+    };
+    const auto exportTo = [&] (int row, const fs::path& dst, ExportFormat format, ExportBitDepth bits) {
+        StubCommands stubs;
+        stubs.install ("zenity", { dst.string() + "\n" });
+        controller->settings().setExportFormat (format);
+        controller->settings().setExportBitDepth (bits);
+        window->set_error_message ("");
+        exportRow (row);
+        EXPECT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
+        gen().joinExports();
+        waitFor ([] { return false; }, 50); // the export's end is posted
+        return window->get_error_message().toStdString();
+    };
+
+    // touch, and a copy put back in place with its times (cp -p F F.tmp && mv -f F.tmp F).
+    fs::last_write_time (touched, fs::last_write_time (touched) + std::chrono::hours (1));
+    fs::copy_file (copied, copied + ".tmp");
+    fs::last_write_time (copied + ".tmp", fs::last_write_time (copied));
+    fs::rename (copied + ".tmp", copied);
+    EXPECT_EQ (play (1), "");
+    EXPECT_EQ (play (2), "");
+    EXPECT_EQ (exportTo (1, env.root / "touched.flac", ExportFormat::flac, ExportBitDepth::bits16), "");
+    EXPECT_EQ (exportTo (2, env.root / "copied.wav", ExportFormat::wav, ExportBitDepth::bits24), "");
+    EXPECT_TRUE (read (env.root / "copied.wav") == read (copied));
+    EXPECT_EQ (output ({ "/usr/bin/soxi", "-s", (env.root / "touched.flac").string() }), "1440000");
+
+    // Unreadable for a moment: named, the card stays available, and it plays once readable.
+    if (geteuid() != 0) // root reads anything
+    {
+        fs::permissions (touched, fs::perms::none);
+        EXPECT_EQ (play (1), "Failed to load audio: the result's file " + touched + ": Permission denied");
+        EXPECT_EQ (exportTo (1, env.root / "denied.wav", ExportFormat::wav, ExportBitDepth::bits24),
+                   "Failed to export file: the result's file " + touched + ": Permission denied");
+        EXPECT_FALSE (results().rowAt (1)->lost);
+        fs::permissions (touched, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ (play (1), "");
+        EXPECT_EQ (exportTo (1, env.root / "denied.wav", ExportFormat::wav, ExportBitDepth::bits24), "");
+    }
+
+    // The folder moved away: unavailable, with the advice; moved back: whole again.
+    EXPECT_EQ (play (1), ""); // row 2 is decoded again below, from its file
+    const fs::path folder = outputFolder(), away = env.root / "moved-away";
+    fs::rename (folder, away);
+    EXPECT_NE (exportTo (1, env.root / "gone.wav", ExportFormat::wav, ExportBitDepth::bits24).find ("was removed with its folder"),
+               std::string::npos);
+    EXPECT_NE (play (2).find ("Generate it again from its seed"), std::string::npos);
+    EXPECT_TRUE (results().rowAt (1)->lost);
+    EXPECT_TRUE (results().rowAt (2)->lost);
+    fs::rename (away, folder);
+    // Played as it is found whole again: the banner that called it gone goes too.
+    window->invoke_play_clicked (2);
+    ASSERT_TRUE (waitFor ([&] { return window->get_playing_index() == 2; }, 10000));
+    EXPECT_EQ (window->get_error_message(), "");
+    window->invoke_stop_clicked (2);
+    EXPECT_FALSE (results().rowAt (2)->lost);
+    EXPECT_EQ (exportTo (1, env.root / "back.aiff", ExportFormat::aiff, ExportBitDepth::bits16), "");
+    EXPECT_FALSE (results().rowAt (1)->lost);
+    EXPECT_TRUE (results().rowAt (1)->saved);
+}
+
 TEST_F (Generation, ShutdownWaitsForARunningConversion)
 {
     generate();

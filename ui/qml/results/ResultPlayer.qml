@@ -54,7 +54,8 @@ Item {
         MouseArea {
             id: play_area
             anchors.fill: parent
-            enabled: !player.card.is_loading && !player.card.is_lost
+            // An unavailable card's Play looks at its file again: one put back plays.
+            enabled: !player.card.is_loading
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: player.card.is_playing ? player.card.stop_clicked(player.card.result_index) : player.card.play_clicked(player.card.result_index)
