@@ -22,17 +22,15 @@ class FallbackDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* bus = std::getenv ("DBUS_SESSION_BUS_ADDRESS");
-        oldBus = bus != nullptr ? bus : "";
-        vantelo::test::pointSessionBusAt ("unix:path=" + (stubs.root / "no-bus").string());
+        noBus.emplace ("unix:path=" + (stubs.root / "no-bus").string());
         folder = stubs.root / "it's a \"$(touch pwned)\" folder";
         fs::create_directories (folder);
     }
-    void TearDown() override { vantelo::test::pointSessionBusAt (oldBus); }
+    void TearDown() override { noBus.reset(); }
 
     StubCommands stubs;
     fs::path folder;
-    std::string oldBus;
+    std::optional<vantelo::test::ScopedSessionBus> noBus;
 };
 } // namespace
 
