@@ -1,10 +1,12 @@
 # Shared compile units: most of a file's time to compile goes on the headers it reads, so a
 # target may compile several of its files as one unit. In a unit, the names each file keeps
-# to itself (anonymous namespace, static, its own macros) meet their neighbours': two files
-# that declare one such name compile as overloads or hide each other, or fail. Which files
-# share a unit changes whenever a file is added, so the rule is kept for every pair that may
-# share one: tests/shared_unit_names_check.py reads the list written below and fails on any
-# file-local name declared in two of them.
+# to itself (anonymous namespace, static, its own macros, and what it declares at namespace
+# scope that no header names) meet their neighbours': two files that declare one such name
+# compile as overloads or hide each other, or fail; a file-scope `using namespace` or a
+# file-local overload of a header's function changes which function a neighbour's call
+# finds. Which files share a unit changes whenever a file is added, so the rule is kept for
+# every pair that may share one: tests/shared_unit_names_check.py reads the list written
+# below and fails on each of these.
 option(VANTELO_SHARED_UNITS "Compile several files of a target as one unit" ON)
 
 # vantelo_shared_units(target BATCH n): any n files of the target may be compiled together.

@@ -17,6 +17,10 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# VANTELO_WERROR=1 (the CI) makes every warning of these builds an error too (clang warns
+# where gcc does not); it is always passed on, so a folder configured either way follows it.
+werror=OFF
+[ -z "${VANTELO_WERROR:-}" ] || werror=ON
 # JUCE stays uninstrumented: link the plain build's library when there is one.
 juce=()
 plain=${VANTELO_BUILD_DIR:-build}
@@ -32,7 +36,7 @@ if [ "$mode" = threads ]; then
     tsan_compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   fi
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${tsan_compilers[@]}" "${juce[@]}" "${launcher[@]}" \
-    -DVANTELO_TSAN=ON -DVANTELO_BUILD_BENCH=OFF ${VANTELO_WERROR:+-DVANTELO_WERROR=ON} >/dev/null
+    -DVANTELO_TSAN=ON -DVANTELO_BUILD_BENCH=OFF -DVANTELO_WERROR="$werror" >/dev/null
   cmake --build "$TSAN_DIR" -j "$JOBS" --target controller_tests shutdown_probe
   # Qt's own libraries are not instrumented: what they synchronise inside (queued
   # signals, posted events) is declared in the suppressions, each with its reason.
@@ -51,7 +55,7 @@ if command -v clang++ >/dev/null 2>&1 && command -v clang >/dev/null 2>&1; then
   fuzz=ON
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${compilers[@]}" "${juce[@]}" "${launcher[@]}" \
-  -DVANTELO_SANITIZE=ON -DVANTELO_FUZZ="$fuzz" -DVANTELO_BUILD_BENCH=OFF >/dev/null
+  -DVANTELO_SANITIZE=ON -DVANTELO_FUZZ="$fuzz" -DVANTELO_BUILD_BENCH=OFF -DVANTELO_WERROR="$werror" >/dev/null
 targets=(engine_tests app_tests)
 if [ "$fuzz" = ON ]; then
   targets+=(fuzz_load fuzz_chain_code fuzz_chain_json fuzz_config fuzz_seeds)

@@ -1,50 +1,158 @@
 #!/usr/bin/env python3
-"""Fails when two files that may be compiled as one unit declare the same file-local name.
+"""Fails when a file that may be compiled in one unit with others can change what they mean.
 
-A file-local name is one a file keeps to itself: a function, variable, type or alias in an
-anonymous namespace, a static function or variable at namespace scope, or a macro the file
-defines. In a shared unit two such names meet: they compile as overloads of each other (so a
-call can silently run the neighbour's function), hide each other, or fail to compile. Which
-files share a unit changes whenever a file is added, so every pair that may share one is
-checked, not the current deal.
+In a shared unit the files follow each other in one text, so what a file declares at
+namespace scope reaches the files after it. Three ways that goes wrong:
+
+- a name declared by two files of one group: a function, variable, type or alias in an
+  anonymous namespace or `static`, a macro; and names that are private to the file only
+  because no header declares them: a constant, a type, an alias or an unnamed (or unscoped)
+  enum's value at namespace scope, in a named namespace as well. Two such names compile as
+  overloads of each other (so a call can silently run the neighbour's function), hide each
+  other, or fail to compile;
+- a `using namespace` at namespace scope that not every file of the group has: it stays open
+  for every file after it, so a neighbour's unqualified call may find a better match in the
+  opened namespace;
+- a file-local function that overloads a name a header of the group declares at namespace
+  scope: a neighbour's call to the header's function may match the file-local one better.
+
+Which files share a unit changes whenever a file is added, so every file that may share one
+is checked, not the current deal.
 
     shared_unit_names_check.py SHARED_UNITS_TSV
 
 The list (written by cmake/shared_units.cmake) holds "<sharing key>\\t<path>" lines; files
-with one key may share a unit. Universal Ctags reads the declarations.
+with one key may share a unit. Universal Ctags reads the declarations; a header is any file of
+the tree (the folder the listed files have in common) whose path ends with an include's name.
 """
 import collections
 import json
+import os
 import pathlib
+import re
 import subprocess
 import sys
 
+TYPE_KINDS = {"struct", "class", "union", "enum", "typedef"}
 # Kinds that name something at namespace scope; members, locals and parameters never leak.
-DECLARING_KINDS = {"function", "prototype", "variable", "struct", "class", "union", "enum",
-                   "typedef", "alias", "namespace"}
+DECLARING_KINDS = TYPE_KINDS | {"function", "prototype", "variable", "alias", "namespace"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
 
 
-def file_local_names(paths):
-    """{path: {name: line}} of the names each file keeps to itself."""
+def read_tags(paths):
     out = subprocess.run(
-        ["ctags", "--output-format=json", "--fields=+KzsFn", "--extras=-q",
-         "--kinds-c++=+pl-m", "--language-force=C++", "-o", "-", *paths],
+        ["ctags", "--output-format=json", "--fields=+KzsFn", "--fields-c++=+{properties}", "--extras=-q",
+         "--kinds-c++=+plU-m", "--language-force=C++", "-o", "-", *paths],
         check=True, capture_output=True, text=True).stdout
-    names = collections.defaultdict(dict)
-    for line in out.splitlines():
-        tag = json.loads(line)
-        if tag.get("_type") != "tag" or "anonymous" in tag.get("extras", ""):
-            continue
-        kind, scope = tag.get("kind"), tag.get("scope", "")
-        in_anonymous = tag.get("scopeKind") == "namespace" and scope.rsplit("::", 1)[-1].startswith("__anon")
-        static_at_namespace = (tag.get("file") and kind in ("function", "prototype", "variable")
-                               and tag.get("scopeKind") in (None, "namespace"))
+    return [t for t in map(json.loads, out.splitlines()) if t.get("_type") == "tag"]
+
+
+def is_anonymous(scope_part):
+    return scope_part.startswith("__anon")
+
+
+def named_part(scope):
+    """The named namespaces of a scope: what an anonymous namespace's names belong to."""
+    return "::".join(p for p in scope.split("::") if p and not is_anonymous(p))
+
+
+def at_namespace_scope(tag):
+    return tag.get("scopeKind") in (None, "namespace")
+
+
+class Declarations:
+    """What each file declares that reaches the files after it in a unit."""
+
+    def __init__(self, paths):
+        self.names = collections.defaultdict(dict)      # path -> {name: line}
+        self.opened = collections.defaultdict(list)     # path -> [(line, what)]
+        self.local_functions = collections.defaultdict(dict)
+        tags = read_tags(paths)
+        scoped_enums = {(t["path"], f"{t['scope']}::{t['name']}" if t.get("scope") else t["name"])
+                        for t in tags if t["kind"] == "enum" and "scopedenum" in t.get("properties", "")}
+        enums_at_namespace = {(t["path"], f"{t['scope']}::{t['name']}" if t.get("scope") else t["name"])
+                              for t in tags if t["kind"] == "enum" and at_namespace_scope(t)}
+        for tag in tags:
+            self.add(tag, scoped_enums, enums_at_namespace)
+
+    def add(self, tag, scoped_enums, enums_at_namespace):
+        path, name, kind, line = tag["path"], tag["name"], tag["kind"], tag["line"]
+        scope = tag.get("scope", "")
+        properties = tag.get("properties", "")
+        if kind == "using":
+            if at_namespace_scope(tag):
+                self.opened[path].append((line, scope, f"using namespace {name}"))
+            return
+        if kind == "macro":
+            self.names[path].setdefault(name, line)
+            return
+        if kind == "enumerator":
+            # An unscoped enum's values belong to the namespace around it.
+            if tag.get("scopeKind") == "enum" and (path, scope) not in scoped_enums \
+                    and (path, scope) in enums_at_namespace:
+                self.names[path].setdefault(name, line)
+            return
+        if kind not in DECLARING_KINDS or not at_namespace_scope(tag) or is_anonymous(name):
+            return
+        in_anonymous = tag.get("scopeKind") == "namespace" and is_anonymous(scope.rsplit("::", 1)[-1])
+        file_local_function = kind in ("function", "prototype") and (in_anonymous or "static" in properties)
         # A macro called at namespace scope (a test suite's instantiation) reads as a prototype.
         if kind == "prototype" and not in_anonymous:
-            continue
-        if kind == "macro" or (kind in DECLARING_KINDS and (in_anonymous or static_at_namespace)):
-            names[tag["path"]].setdefault(tag["name"], tag["line"])
-    return names
+            return
+        if file_local_function:
+            self.local_functions[path].setdefault(name, (line, named_part(scope)))
+        if kind in ("function", "prototype"):
+            if file_local_function:
+                self.names[path].setdefault(name, line)
+        elif kind == "namespace":
+            if in_anonymous:
+                self.names[path].setdefault(name, line)
+        elif kind == "variable":
+            if "extern" not in properties:
+                self.names[path].setdefault(name, line)
+        else:
+            self.names[path].setdefault(name, line)
+
+
+def project_headers(root):
+    """Every header below root, build folders left out."""
+    headers = []
+    for folder, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if not d.startswith(".")
+                   and not os.path.exists(os.path.join(folder, d, "CMakeCache.txt"))]
+        headers += [os.path.join(folder, f) for f in files if f.endswith((".h", ".hpp"))]
+    return headers
+
+
+def included_headers(paths, headers):
+    """The headers of the tree that paths read, directly or through each other."""
+    by_suffix = collections.defaultdict(list)
+    for header in headers:
+        parts = pathlib.PurePath(header).parts
+        for i in range(len(parts)):
+            by_suffix["/".join(parts[i:])].append(header)
+    seen, todo = set(), list(paths)
+    while todo:
+        text = pathlib.Path(todo.pop()).read_text(errors="replace")
+        for name in INCLUDE.findall(text):
+            for header in by_suffix.get(os.path.normpath(name), []):
+                if header not in seen:
+                    seen.add(header)
+                    todo.append(header)
+    return seen
+
+
+def header_functions(headers):
+    """{header: {name: line}} of the functions each header declares at namespace scope."""
+    out = collections.defaultdict(dict)
+    if not headers:
+        return out
+    for tag in read_tags(sorted(headers)):
+        if tag["kind"] in ("function", "prototype") and at_namespace_scope(tag) \
+                and "static" not in tag.get("properties", "") \
+                and not any(is_anonymous(p) for p in tag.get("scope", "").split("::")):
+            out[tag["path"]].setdefault(tag["name"], (tag["line"], tag.get("scope", "")))
+    return out
 
 
 def main() -> int:
@@ -58,21 +166,47 @@ def main() -> int:
     if not groups:
         print("[shared units] the list names no file: the check cannot run", file=sys.stderr)
         return 1
-    names = file_local_names(sorted({p for paths in groups.values() for p in paths}))
-    clashes = []
+    files = sorted({p for paths in groups.values() for p in paths})
+    found = Declarations(files)
+    headers = project_headers(os.path.commonpath([os.path.abspath(os.path.dirname(p) or ".") for p in files]))
+    group_headers = {key: included_headers(paths, headers) for key, paths in groups.items()}
+    declared = header_functions(set().union(*group_headers.values()))
+
+    faults = []
     for key, paths in sorted(groups.items()):
         seen = collections.defaultdict(list)
         for path in paths:
-            for name, line in names.get(path, {}).items():
+            for name, line in found.names.get(path, {}).items():
                 seen[name].append(f"{path}:{line}")
-        clashes += [(key, name, places) for name, places in sorted(seen.items()) if len(places) > 1]
-    for key, name, places in clashes:
-        print(f"[shared units] '{name}' is file-local in {len(places)} files of {key} that may "
-              f"share a unit: {', '.join(places)}", file=sys.stderr)
-    checked = sum(len(p) for p in groups.values())
-    print(f"[shared units] {checked} files in {len(groups)} sharing groups, {len(clashes)} names declared twice",
-          file=sys.stderr)
-    return 1 if clashes else 0
+        faults += [f"'{name}' is declared in {len(places)} files of {key} that may share a unit: {', '.join(places)}"
+                   for name, places in sorted(seen.items()) if len(places) > 1]
+        # A namespace every file of the group opens in the same place changes nothing for its
+        # neighbours; one that some file does not open reaches that file's calls.
+        everywhere = set.intersection(*({(scope, what) for _, scope, what in found.opened.get(path, [])}
+                                        for path in paths))
+        faults += [f"{path}:{line} keeps '{what}' open for the files after it in a unit of {key}"
+                   for path in paths for line, scope, what in found.opened.get(path, [])
+                   if (scope, what) not in everywhere]
+        # A namespace a file opens shows its names in the scope around the using-directive too.
+        openings = {(scope, what.removeprefix("using namespace "))
+                    for path in paths for _, scope, what in found.opened.get(path, [])}
+        in_headers = collections.defaultdict(list)
+        for header in sorted(group_headers[key]):
+            for name, (line, scope) in declared.get(header, {}).items():
+                seen_from = {scope} | {around for around, opened in openings
+                                       if scope in (opened, f"{around}::{opened}") or scope.endswith("::" + opened)}
+                in_headers[name].append((seen_from, f"{header}:{line}"))
+        # A neighbour's unqualified call finds the file-local function beside the header's
+        # when the header's names are seen in the local one's namespace or one around it.
+        faults += [f"{path}:{line} overloads '{name}', which {place} declares, for the files of {key}"
+                   for path in paths for name, (line, local) in sorted(found.local_functions.get(path, {}).items())
+                   for place in [next((place for seen_from, place in in_headers.get(name, [])
+                                       if any(local == s or local.startswith(s + "::") or not s for s in seen_from)),
+                                      None)] if place]
+    for fault in faults:
+        print(f"[shared units] {fault}", file=sys.stderr)
+    print(f"[shared units] {len(files)} files in {len(groups)} sharing groups, {len(faults)} faults", file=sys.stderr)
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":

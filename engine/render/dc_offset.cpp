@@ -9,7 +9,6 @@
 
 namespace vantelo
 {
-using namespace stereo;
 
 bool removeMasterDc (const StereoSignal& s)
 {
@@ -19,7 +18,7 @@ bool removeMasterDc (const StereoSignal& s)
     // Each channel's mean (its sum in its own order) on a thread of its own; the worst is
     // then taken left first, as one channel after the other would.
     double means[2] = {};
-    forEachChannelConcurrently (s, [&] (float* x) {
+    stereo::forEachChannelConcurrently (s, [&] (float* x) {
         double sum = 0.0;
         for (int i = 0; i < s.numSamples; ++i)
             sum += x[i];
@@ -36,7 +35,7 @@ bool removeMasterDc (const StereoSignal& s)
     // Forwards and backwards, the phase stays put and every band above 40 Hz keeps its
     // level to within 0.03 dB.
     const auto highPass = iir::highPass<double> (s.sampleRate, cornerHz, std::sqrt (2.0) / 2.0);
-    forEachChannelConcurrently (s, [&] (float* x) {
+    stereo::forEachChannelConcurrently (s, [&] (float* x) {
         const int n = s.numSamples;
         IirSection<double> forward (highPass), backward (highPass);
         forward.run (

@@ -17,7 +17,6 @@
 
 namespace vantelo
 {
-using namespace stereo;
 
 namespace
 {
@@ -50,7 +49,7 @@ double spanPower (const StereoSignal& s, int from, int to, const std::vector<flo
     double sum = 0.0;
     int channels = 0;
     const int B = s.sampleRate;
-    forEachChannel (s, [&] (float* x) {
+    stereo::forEachChannel (s, [&] (float* x) {
         for (int i = from; i < to; ++i)
         {
             const double y = gains.empty() ? x[i] : static_cast<double> (x[i] * gainAt (gains, B, i));
@@ -69,7 +68,7 @@ double spanLoudness (const StereoSignal& s, int from, int to, const std::vector<
     std::vector<float> y[2];
     const float* channels[2] = {};
     int count = 0;
-    forEachChannel (s, [&] (float* x) {
+    stereo::forEachChannel (s, [&] (float* x) {
         std::vector<float>& c = y[count];
         c.resize (length);
         for (int i = from; i < to; ++i)
@@ -98,7 +97,7 @@ void holdUnderCeiling (const StereoSignal& s, int B, std::vector<float>& gains)
     {
         const int from = j * B, count = std::min (B, n - from);
         if (count > 0)
-            forEachChannel (
+            stereo::forEachChannel (
                 s, [&] (float* x) { peaks[static_cast<size_t> (j)] = peakOf (x + from, count, peaks[static_cast<size_t> (j)]); });
     }
     for (int j = 0; j < N; ++j)
@@ -238,7 +237,7 @@ struct RideSetup
 std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits)
 {
     const int n = s.numSamples, sr = s.sampleRate;
-    if (! present (s) || sr <= 0)
+    if (! stereo::present (s) || sr <= 0)
         return std::nullopt;
     const int B = sr, N = n / B;
     // The fades: 3.5 s (a quarter of the length at most) at the start, and at the end as
@@ -297,14 +296,14 @@ float wholeLoudness (const StereoSignal& s)
 {
     const float* channels[2] = {};
     int count = 0;
-    forEachChannel (s, [&] (float* x) { channels[count++] = x; });
+    stereo::forEachChannel (s, [&] (float* x) { channels[count++] = x; });
     return measureLinkedLoudness (channels, count, s.numSamples, s.sampleRate);
 }
 
 /** Each sample of the channels present times its gain. */
 void applyGains (const StereoSignal& s, const std::vector<float>& gains)
 {
-    forEachChannel (s, [&] (float* x) {
+    stereo::forEachChannel (s, [&] (float* x) {
         for (int i = 0; i < s.numSamples; ++i)
             x[i] *= gainAt (gains, s.sampleRate, i);
     });
@@ -367,7 +366,7 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     {
         const float peak = linkedTruePeak (s);
         if (peak > kCeiling)
-            scale (s, gainToCeiling (peak));
+            stereo::scale (s, stereo::gainToCeiling (peak));
     }
     const float most = 20.0f * std::log10 (*std::max_element (gains.begin(), gains.end()));
     char lowerNote[64] = "";
@@ -379,7 +378,7 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
                   stretch,
                   spreadDb,
                   endsDb,
-                  dbl (most),
+                  stereo::dbl (most),
                   lowerNote);
     return most;
 }
@@ -403,7 +402,7 @@ float lowerEndsFarApart (const StereoSignal& s)
     // from the whole as they lay over it.
     const float loudness = wholeLoudness (s);
     applyGains (s, cut);
-    scale (s, std::pow (10.0f, (loudness - wholeLoudness (s)) / 20.0f));
+    stereo::scale (s, std::pow (10.0f, (loudness - wholeLoudness (s)) / 20.0f));
     std::fprintf (stderr,
                   "[Vantelo:Stereo] Ends %.1f dB apart after the ceiling: the louder end lowered by up to %.1f dB\n",
                   ends.apart,

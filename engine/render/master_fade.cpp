@@ -10,7 +10,6 @@
 
 namespace vantelo
 {
-using namespace stereo;
 
 /** RMS of each of the first N blocks of B samples over both channels (a missing channel
     counts as silence): per block one double sum of the single-precision squares, the left
@@ -21,12 +20,12 @@ std::vector<float> blockLevels (const StereoSignal& s, int B, int N)
 {
     std::vector<float> levels (static_cast<size_t> (N));
     const auto start = [B] (const float* x, int j) { return x + static_cast<size_t> (j) * static_cast<size_t> (B); };
-    splitInTwo (N, int64_t { N } * B >= (1 << 16), [&] (int from, int to) {
+    stereo::splitInTwo (N, int64_t { N } * B >= (1 << 16), [&] (int from, int to) {
         int j = from;
         for (; j + 4 <= to; j += 4)
         {
             double sum[4] = {};
-            forEachChannel (s, [&] (float* x) {
+            stereo::forEachChannel (s, [&] (float* x) {
                 const float *b0 = start (x, j), *b1 = start (x, j + 1), *b2 = start (x, j + 2), *b3 = start (x, j + 3);
                 for (int i = 0; i < B; ++i)
                 {
@@ -42,7 +41,7 @@ std::vector<float> blockLevels (const StereoSignal& s, int B, int N)
         for (; j < to; ++j)
         {
             double sum = 0.0;
-            forEachChannel (s, [&] (float* x) {
+            stereo::forEachChannel (s, [&] (float* x) {
                 const float* block = start (x, j);
                 for (int i = 0; i < B; ++i)
                     sum += block[i] * block[i];
@@ -110,7 +109,7 @@ float sigmoidFade (int j, int F) noexcept
 void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutSeconds)
 {
     const int n = s.numSamples;
-    if (n <= 3 || ! present (s))
+    if (n <= 3 || ! stereo::present (s))
         return;
     const int sr = s.sampleRate;
     const int B = std::max (sr, 1);
@@ -128,12 +127,12 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
     for (int j = 0; j < fi; ++j)
     {
         const float g = sigmoidFade (j, fi);
-        forEachChannel (s, [&] (float* x) { x[j] *= g; });
+        stereo::forEachChannel (s, [&] (float* x) { x[j] *= g; });
     }
     for (int j = 0; j < fo; ++j)
     {
         const float g = sigmoidFade (j, fo);
-        forEachChannel (s, [&] (float* x) { x[n - 1 - j] *= g; });
+        stereo::forEachChannel (s, [&] (float* x) { x[n - 1 - j] *= g; });
     }
     std::fprintf (stderr,
                   "[Vantelo:Stereo] Master fade: in=%.2fs out=%.2fs (sigmoid, post-ceiling)\n",

@@ -18,7 +18,6 @@
 
 namespace vantelo
 {
-using namespace stereo;
 
 namespace
 {
@@ -88,11 +87,11 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
     const float gain = std::pow (10.0f, gainDb / 20.0f);
     std::fprintf (stderr,
                   "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n",
-                  dbl (loudest),
-                  dbl (gainDb),
-                  dbl (gain));
+                  stereo::dbl (loudest),
+                  stereo::dbl (gainDb),
+                  stereo::dbl (gain));
     // With every sample at or under the ceiling the limiter's gain would stay at exactly 1.
-    float peak = scaleAndPeak (s, gain);
+    float peak = stereo::scaleAndPeak (s, gain);
     LoudnessStage stage;
     stage.aimed = loudest + gainDb;
     if (loudest < kGateBoundLoudness)
@@ -101,31 +100,32 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
         // the gain lifts into the average: read again at its new level, and make up
         // what the first reading overstated.
         float again[2] = { -100.0f, -100.0f };
-        forEachChannelConcurrently (
+        stereo::forEachChannelConcurrently (
             s, [&] (float* x) { again[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate); });
         const float readAgain = std::max ({ -100.0f, again[0], again[1] });
         const float moreDb = std::min (mostDb - gainDb, -16.0f - readAgain);
         stage.aimed = readAgain + moreDb;
         if (moreDb > kGateBiasDb)
         {
-            peak = scaleAndPeak (s, std::pow (10.0f, moreDb / 20.0f));
+            peak = stereo::scaleAndPeak (s, std::pow (10.0f, moreDb / 20.0f));
             std::fprintf (stderr,
                           "[Vantelo:Stereo] Stereo-linked LUFS: read again %.1f dB, gain %.2f dB more\n",
-                          dbl (-16.0f - moreDb),
-                          dbl (moreDb));
+                          stereo::dbl (-16.0f - moreDb),
+                          stereo::dbl (moreDb));
         }
     }
     if (peak > kCeiling)
         peak = softPeakLimit (s, cancel);
     if (peak > kCeiling)
     {
-        const float g = gainToCeiling (peak);
-        stage.summed = sums != nullptr && bothPresent (s);
+        const float g = stereo::gainToCeiling (peak);
+        stage.summed = sums != nullptr && stereo::bothPresent (s);
         if (stage.summed)
             scaleAndSums (s, g, *sums = {});
         else
-            scale (s, g);
-        std::fprintf (stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", dbl (peak), dbl (g));
+            stereo::scale (s, g);
+        std::fprintf (
+            stderr, "[Vantelo:Stereo] Stereo-linked peak limit: %.4f → scaled by %.4f\n", stereo::dbl (peak), stereo::dbl (g));
     }
     return stage;
 }
@@ -137,7 +137,7 @@ bool correlationCheck (const StereoSignal& s, const ChannelSums& sums)
     if (el < 1e-10 || er < 1e-10)
         return false;
     const float corr = static_cast<float> (d / (std::sqrt (el) * std::sqrt (er)));
-    std::fprintf (stderr, "[Vantelo:Stereo] L/R correlation: %.3f\n", dbl (corr));
+    std::fprintf (stderr, "[Vantelo:Stereo] L/R correlation: %.3f\n", stereo::dbl (corr));
     if (! (corr < -0.3f))
         return false;
     const float t = (-corr - 0.3f) / 0.4f;
@@ -150,8 +150,8 @@ bool correlationCheck (const StereoSignal& s, const ChannelSums& sums)
     }
     std::fprintf (stderr,
                   "[Vantelo:Stereo] Applied mid-boost (%.1f%%) for mono compatibility (corr=%.3f)\n",
-                  dbl (amount * 100.0f),
-                  dbl (corr));
+                  stereo::dbl (amount * 100.0f),
+                  stereo::dbl (corr));
     return true;
 }
 
@@ -181,9 +181,9 @@ BalanceTrim balanceTrimFor (const StereoSignal& s, double sl, double sr)
 
     std::fprintf (stderr,
                   "[Vantelo:StereoBalance] L/R imbalance %+.2f dB → trim L %+.2f / R %+.2f dB (bounded ±0.5)%s\n",
-                  dbl (imbalance),
-                  dbl (trimL),
-                  dbl (trimR),
+                  stereo::dbl (imbalance),
+                  stereo::dbl (trimL),
+                  stereo::dbl (trimR),
                   std::abs (imbalance) > 1.0f ? " [CLAMPED — root-cause imbalance >1 dB]" : "");
     return { std::pow (10.0f, trimL / 20.0f), std::pow (10.0f, trimR / 20.0f), true };
 }
@@ -202,7 +202,7 @@ constexpr float kLowestLongFilterFloor = kFileCeiling * 0.9999f;
 bool bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel = nullptr,
                std::unique_ptr<TruePeakBehindWriter>* readings = nullptr)
 {
-    if (! bothPresent (s))
+    if (! stereo::bothPresent (s))
         return false;
     constexpr float crossoverHz = 200.0f;
     bool measured = false;
@@ -263,7 +263,7 @@ bool bassMono (const StereoSignal& s, const BalanceTrim& trim, CancelFlag cancel
             s.left[i] *= trim.left;
             s.right[i] *= trim.right;
         }
-    std::fprintf (stderr, "[Vantelo:Stereo] Applied bass mono-ification (<%.0fHz centered)\n", dbl (crossoverHz));
+    std::fprintf (stderr, "[Vantelo:Stereo] Applied bass mono-ification (<%.0fHz centered)\n", stereo::dbl (crossoverHz));
     return measured;
 }
 
@@ -287,14 +287,14 @@ bool brickwallMode()
 float ceilingGain (const StereoSignal& s, float wanted, float estimate, TruePeakBehindWriter* readings, float& peak)
 {
     constexpr float fileCeiling = kFileCeiling;
-    float g = estimate * wanted > kCeiling ? gainToCeiling (estimate) : wanted;
+    float g = estimate * wanted > kCeiling ? stereo::gainToCeiling (estimate) : wanted;
     const float fourTimes = readings != nullptr ? readings->fourTimes() : linkedOversampledTruePeak (s);
     if (fourTimes * g > fileCeiling)
-        g = gainToCeiling (fourTimes, fileCeiling);
+        g = stereo::gainToCeiling (fourTimes, fileCeiling);
     const float floor = fileCeiling / g * 0.9999f;
     const float reconstructed = readings != nullptr ? readings->reconstructed (floor) : reconstructedTruePeak (s, floor);
     if (reconstructed * g > fileCeiling)
-        g = gainToCeiling (reconstructed, fileCeiling);
+        g = stereo::gainToCeiling (reconstructed, fileCeiling);
     peak = std::max ({ estimate, fourTimes, reconstructed });
     return g;
 }
@@ -309,23 +309,23 @@ void finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter* 
     {
         std::fprintf (stderr,
                       "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n",
-                      dbl (peak),
-                      20.0 * std::log10 (std::max (1e-10, dbl (peak))));
+                      stereo::dbl (peak),
+                      20.0 * std::log10 (std::max (1e-10, stereo::dbl (peak))));
         return;
     }
-    scale (s, g);
+    stereo::scale (s, g);
     std::fprintf (stderr,
                   "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) → scaled by %.4f to -1 dBTP\n",
-                  dbl (peak),
-                  20.0 * std::log10 (dbl (peak)),
-                  dbl (g));
+                  stereo::dbl (peak),
+                  20.0 * std::log10 (stereo::dbl (peak)),
+                  stereo::dbl (g));
 }
 
 } // namespace
 
 void stereoTameResonances (const StereoSignal& s, CancelFlag cancel)
 {
-    if (! present (s))
+    if (! stereo::present (s))
         return;
     float* channels[2] = { s.left, s.right };
     tameResonances (
@@ -337,10 +337,10 @@ void stereoTameResonances (const StereoSignal& s, CancelFlag cancel)
         [] (float f, float energy, float mean, float cut) {
             std::fprintf (stderr,
                           "[Vantelo:Stereo] tameResonances: band %.0f Hz — energy %.4f vs avg %.4f, cut %.1f%%\n",
-                          dbl (f),
-                          dbl (energy),
-                          dbl (mean),
-                          dbl (cut * 100.0f));
+                          stereo::dbl (f),
+                          stereo::dbl (energy),
+                          stereo::dbl (mean),
+                          stereo::dbl (cut * 100.0f));
         },
         cancel);
 }
@@ -353,19 +353,19 @@ void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfil
     std::fprintf (stderr,
                   "[Vantelo:MasterEQ] pre-EQ profile: low=%+.1f mid=%+.1f high=%+.1f bass/mid=%+.1f dB (input ratio %+.1f dB, "
                   "target %+.1f dB, HF gate=%s)\n",
-                  dbl (current.low),
-                  dbl (current.mid),
-                  dbl (current.high),
-                  dbl (current.lowMinusMid),
-                  dbl (inputProfile.lowMinusMid),
-                  dbl (target.lowMinusMid),
+                  stereo::dbl (current.low),
+                  stereo::dbl (current.mid),
+                  stereo::dbl (current.high),
+                  stereo::dbl (current.lowMinusMid),
+                  stereo::dbl (inputProfile.lowMinusMid),
+                  stereo::dbl (target.lowMinusMid),
                   hfGate ? "ON" : "OFF");
     const ToneEqGains gains = designableToneEqGains (computeToneEqGains (current, target, hfGate, brightness), s.sampleRate);
     if (std::abs (gains.low) > 0.05f || std::abs (gains.mid) > 0.05f || std::abs (gains.high) > 0.05f)
     {
         float* channels[2] = {};
         int count = 0;
-        forEachChannel (s, [&] (float* x) { channels[count++] = x; });
+        stereo::forEachChannel (s, [&] (float* x) { channels[count++] = x; });
         juce::AudioBuffer<float> view (channels, count, s.numSamples); // refers to the samples, no copy
         applyMasterToneEQ (view, s.sampleRate, gains, cancel);
     }
@@ -376,29 +376,29 @@ void applyToneEqStage (const StereoSignal& s, const SpectralProfile& inputProfil
 void applyMasterLowCut (const StereoSignal& s)
 {
     if (s.numSamples > 0)
-        forEachChannelConcurrently (s, [&] (float* x) { masterLowCut (x, s.numSamples, s.sampleRate); });
+        stereo::forEachChannelConcurrently (s, [&] (float* x) { masterLowCut (x, s.numSamples, s.sampleRate); });
     logLowCut();
 }
 
 float stereoLufsNormalize (const StereoSignal& s)
 {
-    if (! present (s))
+    if (! stereo::present (s))
         return -100.0f;
     float levels[2] = { -100.0f, -100.0f };
-    forEachChannelConcurrently (
+    stereo::forEachChannelConcurrently (
         s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate); });
     return normalizeToLoudness (s, levels).aimed;
 }
 
 void stereoCorrelationCheck (const StereoSignal& s)
 {
-    if (bothPresent (s))
+    if (stereo::bothPresent (s))
         correlationCheck (s, channelSums (s));
 }
 
 void stereoBalanceTrim (const StereoSignal& s)
 {
-    if (! bothPresent (s))
+    if (! stereo::bothPresent (s))
         return;
     const ChannelSums sums = channelSums (s);
     const BalanceTrim trim = balanceTrimFor (s, sums.ll, sums.rr);
@@ -422,14 +422,14 @@ void stereoFinalCeiling (const StereoSignal& s)
         stereoFinalLimiter (s);
         return;
     }
-    if (s.numSamples <= 3 || ! present (s))
+    if (s.numSamples <= 3 || ! stereo::present (s))
         return;
     finalCeiling (s, linkedTruePeak (s));
 }
 
 float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel)
 {
-    if (aimed <= -100.0f || s.numSamples <= 3 || ! present (s))
+    if (aimed <= -100.0f || s.numSamples <= 3 || ! stereo::present (s))
         return 0.0f;
     float raised = 0.0f;
     // A plain gain lands where it aims. Under the limiter a raise delivers only part of
@@ -439,7 +439,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
     for (int round = 0; round < kDeliveryRounds && ! cancelRequested (cancel); ++round)
     {
         float levels[2] = { -100.0f, -100.0f };
-        forEachChannelConcurrently (
+        stereo::forEachChannelConcurrently (
             s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel); });
         const float delivered = std::max ({ -100.0f, levels[0], levels[1] });
         const float shortDb = aimed - delivered;
@@ -451,25 +451,25 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
         // A sample peak over the ceiling after the raise settles it without the true-peak
         // readings.
         float peak = 0.0f;
-        const bool roomEnough = samplePeak (s) * wanted <= kCeiling
+        const bool roomEnough = stereo::samplePeak (s) * wanted <= kCeiling
             && ceilingGain (s, wanted, linkedTruePeak (s), nullptr, peak) >= wanted;
         std::fprintf (stderr,
                       "[Vantelo:Stereo] Loudness after the fade: %.1f LUFS against %.1f aimed at, raised %.2f dB%s\n",
-                      dbl (delivered),
-                      dbl (aimed),
-                      dbl (raiseDb),
+                      stereo::dbl (delivered),
+                      stereo::dbl (aimed),
+                      stereo::dbl (raiseDb),
                       roomEnough ? "" : " (peaks limited)");
         raised += raiseDb;
         lastShortDb = shortDb;
         lastRaiseDb = raiseDb;
         if (roomEnough)
         {
-            scale (s, wanted);
+            stereo::scale (s, wanted);
             break;
         }
         // The peaks leave less room than that: the soft limiter and the ceiling hold them,
         // as they hold the loudness stage's own gain.
-        if (scaleAndPeak (s, wanted) > kCeiling)
+        if (stereo::scaleAndPeak (s, wanted) > kCeiling)
             softPeakLimit (s, cancel);
         if (! cancelRequested (cancel))
             stereoFinalCeiling (s);
@@ -514,9 +514,9 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     report (0.945f, "Master low-cut...");
     float levels[2] = { -100.0f, -100.0f };
     // Each channel's meter follows its low-cut on a core of its own where there are enough.
-    const bool meterBeside = s.numSamples >= (1 << 16) && availableCores() >= (bothPresent (s) ? 4 : 2);
+    const bool meterBeside = s.numSamples >= (1 << 16) && availableCores() >= (stereo::bothPresent (s) ? 4 : 2);
     if (s.numSamples > 0)
-        forEachChannelConcurrently (s, [&] (float* x) {
+        stereo::forEachChannelConcurrently (s, [&] (float* x) {
             levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate, hooks.cancel, meterBeside);
         });
     logLowCut();
@@ -524,15 +524,15 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         return false;
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
-    const LoudnessStage loudness = present (s) ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness)
-                                               : LoudnessStage {};
+    const LoudnessStage loudness = stereo::present (s) ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness)
+                                                       : LoudnessStage {};
     const bool summed = loudness.summed;
     if (cancelled())
         return false;
     flush();
     report (0.96f, "Finalizing stereo...");
     BalanceTrim trim;
-    if (bothPresent (s))
+    if (stereo::bothPresent (s))
     {
         if (! summed)
             sums = channelSums (s);
@@ -599,13 +599,13 @@ float raiseQuietMono (float* x, int numSamples)
     float gain = std::pow (10.0f, gainDb / 20.0f);
     const float peak = peakOf (x, numSamples, 0.0f);
     if (peak * gain > kCeiling)
-        gain = gainToCeiling (peak);
+        gain = stereo::gainToCeiling (peak);
     if (! (gain > 1.0f))
         return 0.0f;
     for (int i = 0; i < numSamples; ++i)
         x[i] *= gain;
     const float applied = 20.0f * std::log10 (gain);
-    std::fprintf (stderr, "[Vantelo:Chain] Quiet mono result: RMS %.1f dBFS, raised %.2f dB\n", level, dbl (applied));
+    std::fprintf (stderr, "[Vantelo:Chain] Quiet mono result: RMS %.1f dBFS, raised %.2f dB\n", level, stereo::dbl (applied));
     return applied;
 }
 } // namespace vantelo

@@ -11,7 +11,6 @@
 
 namespace vantelo
 {
-using namespace stereo;
 
 namespace
 {
@@ -111,7 +110,8 @@ public:
             std::swap (current, next);
         }
         if (gMin < 1.0f)
-            std::fprintf (stderr, "[Vantelo:Stereo] Soft peak limiter: max reduction %.1f dB\n", 20.0 * std::log10 (dbl (gMin)));
+            std::fprintf (
+                stderr, "[Vantelo:Stereo] Soft peak limiter: max reduction %.1f dB\n", 20.0 * std::log10 (stereo::dbl (gMin)));
         return outputPeak;
     }
 
@@ -227,9 +227,9 @@ private:
         if (settled) // g < 0.9999 here, applied as it is to the rest of the chunk
         {
             gMin = std::min (gMin, g);
-            scaleAndPeak (first + c0 + j, len - j, g, 0.0f);
+            stereo::scaleAndPeak (first + c0 + j, len - j, g, 0.0f);
             if (second != nullptr)
-                scaleAndPeak (second + c0 + j, len - j, g, 0.0f);
+                stereo::scaleAndPeak (second + c0 + j, len - j, g, 0.0f);
             return;
         }
         for (; j < len && g != 1.0f; ++j)
@@ -292,7 +292,7 @@ float softPeakLimit (const StereoSignal& s, CancelFlag cancel)
 void stereoFinalLimiter (const StereoSignal& s)
 {
     const int n = s.numSamples;
-    if (n <= 3 || ! present (s))
+    if (n <= 3 || ! stereo::present (s))
         return;
     const float release = std::exp (-1.0f / (static_cast<float> (s.sampleRate) * 0.4f));
     const int L = std::max (1, std::min (n - 1, static_cast<int> (s.sampleRate * 0.005)));
@@ -306,7 +306,7 @@ void stereoFinalLimiter (const StereoSignal& s)
     // A block maximum ignores NaN peaks as std::max (max, t) does, so it is peakOf the
     // (non-negative) peaks; the two halves of the blocks are scanned on two threads.
     std::vector<float> blockMax (static_cast<size_t> (blocks), 0.0f);
-    splitInTwo (blocks, n >= (1 << 16), [&] (int from, int to) {
+    stereo::splitInTwo (blocks, n >= (1 << 16), [&] (int from, int to) {
         std::vector<float> t (static_cast<size_t> (L));
         for (int m = from; m < to; ++m)
         {
@@ -320,7 +320,7 @@ void stereoFinalLimiter (const StereoSignal& s)
         pending (static_cast<size_t> (L));
     int pendingStart = 0, pendingLength = 0;
     const auto applyPending = [&] {
-        forEachChannel (s, [&] (float* x) {
+        stereo::forEachChannel (s, [&] (float* x) {
             for (int j = 0; j < pendingLength; ++j)
                 x[pendingStart + j] *= pending[static_cast<size_t> (j)];
         });
@@ -370,16 +370,16 @@ void stereoFinalLimiter (const StereoSignal& s)
     }
     applyPending();
 
-    const float c = samplePeak (s);
+    const float c = stereo::samplePeak (s);
     if (c > kCeiling)
     {
-        scale (s, gainToCeiling (c));
-        std::fprintf (stderr, "[Vantelo:Stereo] Brickwall residual clamp: %.4f → %.4f\n", dbl (c), dbl (kCeiling));
+        stereo::scale (s, stereo::gainToCeiling (c));
+        std::fprintf (stderr, "[Vantelo:Stereo] Brickwall residual clamp: %.4f → %.4f\n", stereo::dbl (c), stereo::dbl (kCeiling));
     }
     std::fprintf (stderr,
                   "[Vantelo:Stereo] Brickwall limiter: %.1f%% samples reduced, max GR %.2f dB, look-ahead %dms, release %.0fms\n",
                   static_cast<double> (reduced) * 100.0 / n,
-                  dbl (maxReductionDb),
+                  stereo::dbl (maxReductionDb),
                   static_cast<int> (static_cast<int64_t> (L) * 1000 / s.sampleRate),
                   400.0);
 }

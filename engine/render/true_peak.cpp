@@ -14,22 +14,21 @@
 
 namespace vantelo
 {
-using namespace stereo;
 
 float linkedTruePeak (const StereoSignal& s)
 {
     float peaks[2] = {};
-    forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = estimateTruePeak (x, s.numSamples); });
+    stereo::forEachChannelConcurrently (s, [&] (float* x) { peaks[x == s.left ? 0 : 1] = estimateTruePeak (x, s.numSamples); });
     return std::max (peaks[0], peaks[1]);
 }
 
 float linkedOversampledTruePeak (const StereoSignal& s)
 {
     float parts[4] = {};
-    forChannelHalves (s, s.numSamples, [&] (const float* x, int part, int from, int to) {
+    stereo::forChannelHalves (s, s.numSamples, [&] (const float* x, int part, int from, int to) {
         parts[part] = oversampledTruePeak (x, s.numSamples, from, to);
     });
-    return largestOf (parts);
+    return stereo::largestOf (parts);
 }
 
 } // namespace vantelo
@@ -395,7 +394,7 @@ float lookCloserAtBoth (const StereoSignal& s, const ChannelReconstruction& left
     {
         const int chunks = left.chunks() > 0 ? left.chunks() : right.chunks();
         constexpr int groupChunks = kGroupBlocks * kMeterBlock / ChannelReconstruction::kChunk;
-        forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
+        stereo::forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
             if (! (part < 2 ? closerLeft : closerRight))
                 return;
             const ChannelReconstruction& channel = x == s.left ? left : right;
@@ -404,29 +403,29 @@ float lookCloserAtBoth (const StereoSignal& s, const ChannelReconstruction& left
                                          channel.lookCloser (c, std::min (chunks, c + groupChunks), channelGrid[part / 2]));
         });
     }
-    return largestOf (closer);
+    return stereo::largestOf (closer);
 }
 } // namespace
 
 float reconstructedTruePeak (const StereoSignal& s, float floor)
 {
-    if (! present (s))
+    if (! stereo::present (s))
         return 0.0f;
     if (s.sampleRate >= kMeterRate || s.sampleRate <= 0)
-        return samplePeak (s);
+        return stereo::samplePeak (s);
     // Every channel's steps one after the other, each step on both channels' halves at once.
     ChannelReconstruction left (s.left, s.left != nullptr ? s.numSamples : 0),
         right (s.right, s.right != nullptr ? s.numSamples : 0);
     const auto channel = [&] (const float* x) -> ChannelReconstruction& { return x == s.left ? left : right; };
     const int blocks = left.blocks() > 0 ? left.blocks() : right.blocks();
     float samples[4] = {}, grid[4] = {};
-    forChannelHalves (
+    stereo::forChannelHalves (
         s, blocks, [&] (const float* x, int part, int from, int to) { samples[part] = channel (x).readSamplePeaks (from, to); });
     // The blocks near the ceiling, and the chunks near the top, can sit in one stretch of
     // the signal: each half of a channel's work takes every other group of them instead
     // of one half of the signal (forChannelHalves over 0 .. 2 hands each the parity of its
     // groups as from).
-    forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
+    stereo::forChannelHalves (s, 2, [&] (const float* x, int part, int parity, int) {
         for (int b = parity * kGroupBlocks; b < blocks; b += 2 * kGroupBlocks)
             grid[part] = std::max (grid[part], channel (x).readQuarterPoints (b, std::min (blocks, b + kGroupBlocks), floor));
     });
@@ -461,10 +460,10 @@ public:
         at or under floor. */
     float finish (float floor)
     {
-        if (! present (signal))
+        if (! stereo::present (signal))
             return 0.0f;
         if (! filters())
-            return samplePeak (signal);
+            return stereo::samplePeak (signal);
         const float channelGrid[2] = { left.keepAbove (floor), right.keepAbove (floor) };
         return lookCloserAtBoth (signal, left, right, channelGrid, floor);
     }

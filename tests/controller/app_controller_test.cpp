@@ -5,6 +5,7 @@
 #include "controller_test_app.h"
 #include "main_window.h"
 #include "controller/ui_thread_poster.h"
+#include "support/scoped_settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace vantelo;
 using vantelo::AppController;
 using vantelo::ui::MainWindow;
 
@@ -64,18 +66,15 @@ TEST (AppController, ReducedMotionIsReadOnceAtStartUp)
         { nullptr, false }, { "", false }, { "0", false }, { "true", false },
         { " 1", false },    { "1", true }, { "10", true }, { "1abc", true },
     };
+    const ScopedEnv reduceMotion ("VANTELO_REDUCE_MOTION", nullptr);
     for (const auto& [value, reduced] : cases)
     {
-        if (value == nullptr)
-            unsetenv ("VANTELO_REDUCE_MOTION");
-        else
-            setenv ("VANTELO_REDUCE_MOTION", value, 1);
+        reduceMotion.set (value);
         window->global_platform().set_reduce_motion (! reduced);
         AppController controller (window);
         controller.initialize();
         EXPECT_EQ (window->global_platform().get_reduce_motion(), reduced) << (value ? value : "(unset)");
     }
-    unsetenv ("VANTELO_REDUCE_MOTION");
 }
 
 TEST (AppController, BackdropFollowsTheShellAndFallsBackTo1400By900)

@@ -51,10 +51,13 @@ protected:
         delete poster;
         delete env;
     }
+    // The tests share one window and controller, in any order: each starts from an empty
+    // list and an empty chain.
     void SetUp() override
     {
         gen().onClearLibrary();
         gen().joinExports();
+        chain().replaceChain ({}, false);
         window->set_toast_visible (false);
     }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <thread>
 
+using namespace vantelo;
 using vantelo::BackdropParams;
 using vantelo::BackdropWorker;
 using vantelo::WorkerPoster;

@@ -22,6 +22,7 @@
 #include "controller/ui_thread_poster.h"
 #include "controller/window_text.h"
 #include "vantelo_engine.h"
+#include "support/scoped_settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,11 +95,12 @@ std::string read (const fs::path& p)
 class Generation : public ::testing::Test
 {
 protected:
+    // Results are played: the dummy driver is there on every machine, a sound card is not.
+    const ScopedEnv soundDriver { "SDL_AUDIODRIVER", "dummy" };
+
     void SetUp() override
     {
         controllerTestApp();
-        // Results are played: the dummy driver is there on every machine, a sound card is not.
-        setenv ("SDL_AUDIODRIVER", "dummy", 1);
         input = (env.tmp() / "voice.wav").string();
         ASSERT_EQ (
             output (
@@ -554,7 +556,7 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
 
     StubCommands stubs;
     stubs.install ("zenity", { wav + "\n", flac + "\n", own + "\n", (exported / "mine.wav").string() + "\n" });
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
 
     // WAV at 24 bit: a byte copy, started right away even while the result is saved.
     exportRow (0);
@@ -616,9 +618,8 @@ TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
     std::ofstream (mine) << "user data";
     const std::string inputBytes = read (input), cropBytes = read (crop);
 
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    const fs::path cwd = fs::current_path();
-    fs::current_path (fs::path (input).parent_path());
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    const ScopedCurrentFolder besideTheInput (fs::path (input).parent_path());
     const struct
     {
         const char* name;
@@ -646,7 +647,6 @@ TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
         EXPECT_EQ (read (input), inputBytes) << c.name;
         EXPECT_EQ (read (crop), cropBytes) << c.name;
     }
-    fs::current_path (cwd);
     for (const auto& folder : { env.root, env.tmp() })
         for (const auto& e : fs::directory_iterator (folder))
             EXPECT_FALSE (e.path().filename().string().starts_with (".")) << e.path();
@@ -847,15 +847,11 @@ TEST_F (GenerationWithoutRoom, ARunThatGetsNoThreadFailsWithItsReasonAndTheWindo
 TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
 {
     // Files above 1 MB cannot be written while the result is saved.
-    std::signal (SIGXFSZ, SIG_IGN);
-    rlimit old {};
-    getrlimit (RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 1 << 20;
-    setrlimit (RLIMIT_FSIZE, &small);
-    generate();
-    awaitSaves();
-    setrlimit (RLIMIT_FSIZE, &old);
+    {
+        const ScopedFileSizeLimit small (1 << 20);
+        generate();
+        awaitSaves();
+    }
 
     // The banner names the limit, not the disk.
     const QString banner = window->get_error_message();
@@ -871,7 +867,7 @@ TEST_F (Generation, AResultThatCouldNotBeSavedIsSavedFromMemoryUntilTheNextRun)
     EXPECT_EQ (window->get_loading_result_index(), -1);
 
     // Save writes the audio still in memory, as a plain 24-bit WAV and converted.
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     // Named members, not a structured binding: clang 14 cannot capture one in a lambda.
     for (const auto& file : { std::pair { "out.wav", ExportFormat::wav }, std::pair { "out.flac", ExportFormat::flac } })
     {
@@ -945,7 +941,7 @@ TEST_F (Generation, AResultTheOutputFolderCannotTakeIsKeptAndSavedWhereTheUserCh
           "Failed to save audio file. Check available disk space.",
           "The result is kept in memory until the next generation: Save it to a disk with room" },
     };
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     int n = 0;
     for (const auto& c : cases)
     {
@@ -974,7 +970,7 @@ TEST_F (Generation, AFailedExportSaysWhyAndALaterSuccessClearsIt)
 {
     generate();
     awaitSaves();
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     fs::create_directories (env.root / "folder.wav");
     ::mkfifo ((env.root / "pipe.flac").c_str(), 0600);
     SmallDisk readOnly (env.root / "ro", "size=4m", MS_RDONLY);
@@ -1084,7 +1080,7 @@ TEST_F (Generation, ALibraryFileChangedFromOutsideIsNamedAndNeverPassedOff)
     window->invoke_play_clicked (0);
     awaitSaves();
     ASSERT_EQ (window->get_playing_index(), 0);
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     const auto settle = [&] {
         gen().joinExports();
         waitFor ([] { return false; }, 100);
@@ -1237,7 +1233,7 @@ TEST_F (Generation, ShutdownWaitsForARunningConversion)
     {
         StubCommands stubs;
         stubs.install ("zenity", { target.string() + "\n" });
-        setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
         controller->settings().setExportFormat (ExportFormat::flac);
         exportRow (0);
         EXPECT_EQ (window->get_exporting_result_index(), 0);
@@ -1255,7 +1251,7 @@ TEST_F (Generation, BusyMarksMoveWithTheirResult)
     awaitSaves();
     StubCommands stubs;
     stubs.install ("zenity", { (env.root / "a.flac").string() + "\n" });
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     controller->settings().setExportFormat (ExportFormat::flac);
 
     // Nothing below returns to the event loop, so the conversion's end cannot intervene.

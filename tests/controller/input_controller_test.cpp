@@ -9,6 +9,7 @@
 #include "store/app_settings.h"
 #include "support/sound_files.h"
 #include "controller/ui_thread_poster.h"
+#include "support/scoped_settings.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -35,6 +36,7 @@
 #include <memory>
 #include <mutex>
 
+using namespace vantelo;
 namespace fs = std::filesystem;
 using vantelo::AppController;
 using vantelo::SampleRegion;
@@ -53,10 +55,11 @@ std::string tone (const std::string& name, int rate, int channels, const std::st
 class InputConcern : public ::testing::Test
 {
 protected:
+    const ScopedEnv soundDriver { "SDL_AUDIODRIVER", "dummy" };
+
     void SetUp() override
     {
         controllerTestApp();
-        setenv ("SDL_AUDIODRIVER", "dummy", 1);
         env = std::make_unique<ScratchEnvironment> ("input");
         window = MainWindow::create();
         poster = std::make_unique<vantelo::ui::UiThreadPoster>();

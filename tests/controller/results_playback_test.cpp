@@ -9,6 +9,7 @@
 #include "controller_test_app.h"
 #include "main_window.h"
 #include "support/sound_files.h"
+#include "support/scoped_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,12 @@ ui::ResultData resultRow (const char* title)
 class ConcernsAlone : public ::testing::Test
 {
 protected:
+    // Results are played: the dummy driver is there on every machine, a sound card is not.
+    const ScopedEnv soundDriver { "SDL_AUDIODRIVER", "dummy" };
+
     void SetUp() override
     {
         controllerTestApp();
-        // Results are played: the dummy driver is there on every machine, a sound card is not.
-        setenv ("SDL_AUDIODRIVER", "dummy", 1);
         window = ui::MainWindow::create();
         shared = std::make_unique<SharedState> (*window);
     }
@@ -197,8 +199,8 @@ TEST_F (ConcernsAlone, PlaybackWithNoSoundOutputSaysWhyAndKeepsTheResultPlayable
     // output failed, and the result is not given up for lost.
     const std::string wav = soundfiles::tone ("alone-no-output", "wav", 48000, 1, 1.0);
     ASSERT_FALSE (wav.empty());
-    setenv ("SDL_AUDIODRIVER", "disk", 1);
-    setenv ("SDL_DISKAUDIOFILE", (env.tmp() / "no-such-folder" / "out.raw").c_str(), 1);
+    soundDriver.set ("disk");
+    const ScopedEnv diskFile ("SDL_DISKAUDIOFILE", (env.tmp() / "no-such-folder" / "out.raw").string());
     makeListAndPlayback();
     results->insert (0, resultRow ("tone"), wav, nullptr);
     window->invoke_play_clicked (0);
@@ -208,10 +210,9 @@ TEST_F (ConcernsAlone, PlaybackWithNoSoundOutputSaysWhyAndKeepsTheResultPlayable
     EXPECT_EQ (results->lostReason (0), "");
 
     // Once the output can be opened, the same row plays.
-    setenv ("SDL_DISKAUDIOFILE", (env.tmp() / "out.raw").c_str(), 1);
+    diskFile.set ((env.tmp() / "out.raw").c_str());
     window->invoke_play_clicked (0);
     ASSERT_TRUE (processEventsUntil ([&] { return window->get_playing_index() == 0; }, 10000))
         << window->get_error_message().toStdString();
     playback.reset(); // its player closes the device before the file goes
-    unsetenv ("SDL_DISKAUDIOFILE");
 }

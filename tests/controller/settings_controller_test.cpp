@@ -12,6 +12,7 @@
 #include "support/update_server.h"
 #include "controller/ui_thread_poster.h"
 #include "vantelo_engine.h"
+#include "support/scoped_settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <iterator>
 #include <thread>
 
+using namespace vantelo;
 using vantelo::AppController;
 using vantelo::SettingsController;
 using vantelo::ui::MainWindow;
@@ -43,13 +45,11 @@ class SettingsConcern : public ::testing::Test
 {
 protected:
     // No check of this program may reach the real host: port 9 of this machine refuses.
-    void SetUp() override { setenv ("VANTELO_UPDATE_BASE_URL", "https://127.0.0.1:9", 1); }
-    void TearDown() override
-    {
-        controller.reset();
-        unsetenv ("VANTELO_UPDATE_BASE_URL");
-        unsetenv ("VANTELO_UPDATE_CA_FILE");
-    }
+    // A test that points it at a server of its own leaves the address as it found it.
+    const ScopedEnv baseUrl { "VANTELO_UPDATE_BASE_URL", "https://127.0.0.1:9" };
+    const ScopedEnv certificates { "VANTELO_UPDATE_CA_FILE", nullptr };
+
+    void TearDown() override { controller.reset(); }
 
     /** Builds the window and the controller; the concern's handlers are installed. */
     SettingsController& start()

@@ -6,6 +6,7 @@
 #include "controller_test_app.h"
 #include "controller/ending_signals.h"
 #include "support/stub_commands.h"
+#include "support/scoped_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace vantelo;
 namespace fs = std::filesystem;
 
 namespace
@@ -112,8 +114,8 @@ TEST (ShutdownOnSignal, SavesAndExportsFinishOrLeaveNothingBehind)
     // Each child has a home of its own; the save dialog answers with a file in it.
     StubCommands stubs;
     stubs.install ("zenity", {}, "echo \"$HOME/exports/take.ogg\"");
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    setenv ("SDL_AUDIODRIVER", "dummy", 1);
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    const ScopedEnv soundDriver ("SDL_AUDIODRIVER", "dummy");
 
     struct Case
     {
@@ -133,15 +135,16 @@ TEST (ShutdownOnSignal, SavesAndExportsFinishOrLeaveNothingBehind)
     // The children run side by side; each is signalled as soon as it says it is ready.
     std::vector<std::unique_ptr<Child>> children;
     std::vector<fs::path> homes;
+    const ScopedEnv home ("HOME", env.home().string());
     for (size_t i = 0; i < std::size (cases); ++i)
     {
         homes.push_back (env.root / ("case" + std::to_string (i)));
         fs::create_directories (homes.back() / "exports");
-        setenv ("HOME", homes.back().c_str(), 1);
+        home.set (homes.back().c_str());
         children.push_back (std::make_unique<Child> (
             std::vector<std::string> { VANTELO_SHUTDOWN_PROBE, input.string(), cases[i].mode, cases[i].budgetMs }));
     }
-    setenv ("HOME", env.home().c_str(), 1);
+    home.set (env.home().c_str());
     std::vector<bool> open (children.size(), true);
     for (size_t left = children.size(); left > 0;)
     {
@@ -199,8 +202,8 @@ TEST (ShutdownOnSignal, AnOpenFileDialogEndsWithTheProgram)
     ScratchEnvironment env ("dialog-signal");
     StubCommands stubs;
     stubs.install ("zenity", {}, "echo $$ > \"$HOME/dialog.pid\"; exec sleep 60");
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    setenv ("SDL_AUDIODRIVER", "dummy", 1);
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    const ScopedEnv soundDriver ("SDL_AUDIODRIVER", "dummy");
     const fs::path pidFile = env.home() / "dialog.pid";
 
     Child child ({ VANTELO_SHUTDOWN_PROBE, "-", "dialog", "0" });

@@ -12,6 +12,8 @@
 
 #include <thread>
 
+using namespace vantelo;
+
 TEST (UiThreadPoster, RunsWorkerTasksOnTheUiThreadUntilDestroyed)
 {
     controllerTestApp();

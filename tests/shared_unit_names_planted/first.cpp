@@ -1,5 +1,7 @@
-// Planted for the shared-unit check: names this file keeps to itself, three of which
-// second.cpp keeps too.
+// Planted for the shared-unit check: names this file keeps to itself, which second.cpp
+// keeps too, and a namespace it opens for the files after it.
+#include "planted.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -8,6 +10,18 @@
 
 namespace planted
 {
+namespace fast
+{
+inline float scale (float x)
+{
+    return x * 2.0f;
+}
+} // namespace fast
+
+// second.cpp's call scale (2.0f) means scale (double) below; after this file in one unit it
+// finds fast::scale (float), a better match.
+using namespace fast;
+
 namespace
 {
 bool contains (const std::vector<std::string>& chain, const char* id)
@@ -24,8 +38,25 @@ struct Band
 constexpr int kOnlyHere = 1;
 } // namespace
 
+// Private to this file only because no header names them: alone each file compiles, in one
+// unit the second declaration of each is an error (or, for the alias, a quiet agreement).
+constexpr int kBlockSize = 64;
+using Sample = float;
+enum
+{
+    kChannels = 2
+};
+class Window
+{
+public:
+    int frames = kBlockSize;
+};
+
 int firstUse (const std::vector<std::string>& chain)
 {
-    return contains (chain, "reverb") ? Band { kOnlyHere }.low : 0;
+    // Means the header's widen (double): in a unit after second.cpp it finds that file's
+    // widen (float).
+    const float wide = widen (2.0f);
+    return contains (chain, "reverb") ? Band { kOnlyHere }.low + Window {}.frames + kChannels + static_cast<int> (wide) : 0;
 }
 } // namespace planted

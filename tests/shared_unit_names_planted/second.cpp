@@ -1,5 +1,8 @@
 // Planted for the shared-unit check: the same file-local names as first.cpp, declared in
-// the other ways a file keeps a name to itself.
+// the other ways a file keeps a name to itself, and a file-local overload of a function
+// planted.h declares.
+#include "planted.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -20,10 +23,33 @@ struct Band
 {
     float low;
 };
+
+float widen (float x)
+{
+    return x * 4.0f;
+}
 } // namespace
+
+constexpr int kBlockSize = 128;
+using Sample = double;
+enum
+{
+    kChannels = 1
+};
+class Window
+{
+public:
+    double seconds = 1.0;
+};
+
+float scale (double x)
+{
+    return static_cast<float> (x);
+}
 
 int secondUse (const std::vector<std::string>& chain)
 {
-    return contains (chain, std::string ("delay")) ? static_cast<int> (Band { 1.0f }.low) : 0;
+    const float scaled = scale (2.0f) + widen (1.0f);
+    return contains (chain, std::string ("delay")) ? static_cast<int> (Band { scaled }.low + Window {}.seconds) + kChannels : 0;
 }
 } // namespace planted

@@ -3,16 +3,33 @@
 // the program at another bus (or at none) makes it read the address again. Only call it while
 // no connection is open.
 
+#include "support/scoped_settings.h"
+
 #include <dbus/dbus.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace vantelo::test
 {
-inline void pointSessionBusAt (const std::string& address)
+/** Points the program at another session bus (or at none) for its lifetime, then back at the
+    address it found, or at no address when none was set. */
+class ScopedSessionBus
 {
-    setenv ("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    dbus_shutdown();
-}
+public:
+    explicit ScopedSessionBus (const std::string& address) : variable (std::in_place, "DBUS_SESSION_BUS_ADDRESS", address)
+    {
+        dbus_shutdown();
+    }
+    ~ScopedSessionBus()
+    {
+        variable.reset();
+        dbus_shutdown();
+    }
+    ScopedSessionBus (const ScopedSessionBus&) = delete;
+    ScopedSessionBus& operator= (const ScopedSessionBus&) = delete;
+
+private:
+    std::optional<ScopedEnv> variable;
+};
 } // namespace vantelo::test

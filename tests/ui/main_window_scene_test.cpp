@@ -19,7 +19,7 @@ using vantelo::ui::MainWindow;
 
 namespace
 {
-void collect (QQuickItem* item, std::set<std::string>& names, std::map<std::string, QQuickItem*>& byName)
+void collectNamed (QQuickItem* item, std::set<std::string>& names, std::map<std::string, QQuickItem*>& byName)
 {
     if (! item->objectName().isEmpty())
     {
@@ -27,7 +27,7 @@ void collect (QQuickItem* item, std::set<std::string>& names, std::map<std::stri
         byName[item->objectName().toStdString()] = item;
     }
     for (auto* child : item->childItems())
-        collect (child, names, byName);
+        collectNamed (child, names, byName);
 }
 
 class Scene : public ::testing::Test
@@ -52,7 +52,7 @@ protected:
     {
         std::set<std::string> names;
         byName.clear();
-        collect (window->window()->contentItem(), names, byName);
+        collectNamed (window->window()->contentItem(), names, byName);
         return names;
     }
     /** Posted calls delivered and every layout solved, within a bound. */

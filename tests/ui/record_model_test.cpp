@@ -8,8 +8,9 @@
 
 #include <cmath>
 
-using namespace vantelo::ui;
-
+// The tests sit in the models' namespace rather than open it: this file may share a unit.
+namespace vantelo::ui
+{
 TEST (UiRecords, EqualityComparesEveryField)
 {
     ResultData a;
@@ -159,3 +160,4 @@ TEST (OptionLabel, NearestOptionInsideTheRangeOnly)
     for (const auto& c : cases)
         EXPECT_EQ (optionLabel (c.value, c.min, labels), c.expect) << c.value << " from " << c.min;
 }
+} // namespace vantelo::ui

@@ -53,7 +53,7 @@ BiquadChain makeOversamplingFilter (double doubledRate, float frequency)
 
 /** Four-point Catmull-Rom read of x at position p. Positions are kept within one sample of
     the data (a read-time curve that a stored wow depth has blown up could be anywhere). */
-float catmullRomAt (const float* x, int64_t last, double p) noexcept
+float clampedCatmullRomAt (const float* x, int64_t last, double p) noexcept
 {
     if (! (p >= -1.0))
         p = -1.0;
@@ -235,7 +235,7 @@ ModuleResult TapeSaturationModule::process (const float* input, int numSamples, 
     {
         if (cancelRequestedAt (i, params))
             return ModuleResult::empty (sampleRate);
-        float v = readTime.empty() ? work[(size_t) i] : catmullRomAt (work.data(), last, readTime[(size_t) i]);
+        float v = readTime.empty() ? work[(size_t) i] : clampedCatmullRomAt (work.data(), last, readTime[(size_t) i]);
         if (hissOn)
             v += hissBand.processSample (pink->next (rng, static_cast<uint64_t> (i))) * hiss;
         out[(size_t) i] = v * wet + finiteSample (input[i]) * (1.0f - wet);

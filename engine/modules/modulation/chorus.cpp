@@ -30,7 +30,7 @@ constexpr int kMaxVoices = 16;
 
 /** 4-point Catmull-Rom read at a double-precision position; indices are held inside the
     channel, so positions before the start read the first samples. */
-inline float catmullRomAt (const float* x, int64_t n, double p) noexcept
+inline float flooredCatmullRomAt (const float* x, int64_t n, double p) noexcept
 {
     const double fl = std::floor (p);
     return catmullRomRead (x, n - 1, saturateToInt64 (fl), static_cast<float> (p - fl));
@@ -85,7 +85,7 @@ ModuleResult ChorusModule::process (const float* input, int numSamples, int samp
                 // In double: past 2^24 samples a float position could not hold the fraction,
                 // and the read would jump in whole-sample steps.
                 const double p = d > 0.0f ? static_cast<double> (i) - static_cast<double> (d) : static_cast<double> (i);
-                wetSum.data[i] += catmullRomAt (x, n, p) * share;
+                wetSum.data[i] += flooredCatmullRomAt (x, n, p) * share;
             }
         };
         bothAtOnce (

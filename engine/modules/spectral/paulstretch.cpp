@@ -35,8 +35,6 @@ std::span<const ParamSpec> PaulstretchModule::parameters() const
 
 namespace
 {
-using namespace paulstretch;
-
 constexpr const char* kStageText = "Dizizezid: FFT processing";
 
 // Loudness and energy probes look at every 64th sample: cheap and enough to tell
@@ -339,7 +337,7 @@ struct FrameContext
 
 /** Re-phases and overlap-adds the group's frames; phases holds the padded rows of
         the chunk's frames from frame firstOfChunk on. */
-void runGroup (const FrameContext& f, const Group& g, const float* phases, size_t rowSize, int firstOfChunk,
+void runGroup (const FrameContext& f, const paulstretch::Group& g, const float* phases, size_t rowSize, int firstOfChunk,
                simd::FftReal& fft) noexcept
 {
     float* frame = fft.buffer();
@@ -352,34 +350,34 @@ void runGroup (const FrameContext& f, const Group& g, const float* phases, size_
         if (f.cancel != nullptr && f.cancel->load (std::memory_order_relaxed))
             return;
         const int k = g.first + j;
-        windowInto (frame, f.input + f.positions[k], f.window, N);
+        paulstretch::windowInto (frame, f.input + f.positions[k], f.window, N);
         fft.forwardInPlace();
-        rephaseSpectrum (frame, phases + static_cast<size_t> (k - firstOfChunk) * rowSize, f.numBins);
+        paulstretch::rephaseSpectrum (frame, phases + static_cast<size_t> (k - firstOfChunk) * rowSize, f.numBins);
         fft.inverseInPlaceUnscaled();
 
         float* out = f.output + static_cast<int64_t> (k) * hop;
         int from = 0;
-        if (j < kHeadHops)
+        if (j < paulstretch::kHeadHops)
         {
-            from = (kHeadHops - j) * hop;
+            from = (paulstretch::kHeadHops - j) * hop;
             std::fill (head, head + from, 0.0f);
-            overlapAddScaled (head, frame, f.window, scale, from);
+            paulstretch::overlapAddScaled (head, frame, f.window, scale, from);
             head += from;
         }
         // The frame's last hop lies beyond every earlier frame.
         const int fresh = std::max (from, N - hop);
-        overlapAddScaled (out + from, frame + from, f.window + from, scale, fresh - from);
-        overlapStoreScaled (out + fresh, frame + fresh, f.window + fresh, scale, N - fresh);
+        paulstretch::overlapAddScaled (out + from, frame + from, f.window + from, scale, fresh - from);
+        paulstretch::overlapStoreScaled (out + fresh, frame + fresh, f.window + fresh, scale, N - fresh);
     }
 }
 
 /** The parts of a group's first frames that share output with the group before. */
-void addHead (const FrameContext& f, const Group& g) noexcept
+void addHead (const FrameContext& f, const paulstretch::Group& g) noexcept
 {
     const float* head = g.head;
-    for (int j = 0; j < std::min (g.count, kHeadHops); ++j)
+    for (int j = 0; j < std::min (g.count, paulstretch::kHeadHops); ++j)
     {
-        const int len = (kHeadHops - j) * f.hop;
+        const int len = (paulstretch::kHeadHops - j) * f.hop;
         float* out = f.output + (static_cast<int64_t> (g.first) + j) * f.hop;
         for (int i = 0; i < len; ++i)
             out[i] += head[i];
@@ -407,16 +405,16 @@ struct ReadWander
         : f1 (0.3f + 0.5f * uniformFloat (rng)),
           f2 (1.618034f * f1),
           f3 (1.618034f * f2),
-          p1 (uniformFloat (rng, 0.0f, kTwoPi)),
-          p2 (uniformFloat (rng, 0.0f, kTwoPi)),
-          p3 (uniformFloat (rng, 0.0f, kTwoPi))
+          p1 (uniformFloat (rng, 0.0f, paulstretch::kTwoPi)),
+          p2 (uniformFloat (rng, 0.0f, paulstretch::kTwoPi)),
+          p3 (uniformFloat (rng, 0.0f, paulstretch::kTwoPi))
     {}
 
     /** -1 .. 1 at t in 0 .. 1 of the frames. */
     float at (float t) const noexcept
     {
-        return 0.6f * std::sin (kTwoPi * f1 * t + p1) + 0.3f * std::sin (kTwoPi * f2 * t + p2)
-            + 0.1f * std::sin (kTwoPi * f3 * t + p3);
+        return 0.6f * std::sin (paulstretch::kTwoPi * f1 * t + p1) + 0.3f * std::sin (paulstretch::kTwoPi * f2 * t + p2)
+            + 0.1f * std::sin (paulstretch::kTwoPi * f3 * t + p3);
     }
 
     const float f1, f2, f3, p1, p2, p3;
@@ -462,7 +460,7 @@ public:
     float* allocate (size_t extraFloats)
     {
         slotFloats = static_cast<size_t> (chunkFrames) * padded;
-        scratch = std::make_unique<LargePageFloats> (kSlots * slotFloats + extraFloats);
+        scratch = std::make_unique<paulstretch::LargePageFloats> (kSlots * slotFloats + extraFloats);
         if (scratch->data == nullptr)
             throw std::bad_alloc();
         return scratch->data + kSlots * slotFloats;
@@ -505,10 +503,10 @@ public:
         const bool wide = hasWideFloatLanes();
         for (int j = 0; j < chunkSize (i); ++j, phase += padded)
         {
-            const size_t done = wide ? drawAndSmoothEight (previous, phase, count) : 0;
-            drawnPhases (reinterpret_cast<const uint32_t*> (phase + done), phase + done, count - done);
+            const size_t done = wide ? paulstretch::drawAndSmoothEight (previous, phase, count) : 0;
+            paulstretch::drawnPhases (reinterpret_cast<const uint32_t*> (phase + done), phase + done, count - done);
             if (previous != nullptr)
-                smoothPhases (previous + done, phase + done, count - done);
+                paulstretch::smoothPhases (previous + done, phase + done, count - done);
             previous = phase;
         }
     }
@@ -531,17 +529,17 @@ private:
     const int frames, chunkFrames, chunkCount, sliceCount;
     std::vector<int64_t> positions;
     size_t slotFloats = 0;
-    std::unique_ptr<LargePageFloats> scratch;
+    std::unique_ptr<paulstretch::LargePageFloats> scratch;
 };
 
 /** Cuts count frames from first into groups of groupFrames (the last takes the rest)
         and adds them to groups; returns how many. */
-int planGroups (std::deque<Group>& groups, int first, int count, int groupFrames)
+int planGroups (std::deque<paulstretch::Group>& groups, int first, int count, int groupFrames)
 {
     const int groupCount = std::max (1, count / groupFrames);
     for (int i = 0; i < groupCount; ++i)
     {
-        Group& g = groups.emplace_back();
+        paulstretch::Group& g = groups.emplace_back();
         g.first = first + i * groupFrames;
         g.count = i + 1 < groupCount ? groupFrames : count - i * groupFrames;
     }
@@ -637,7 +635,7 @@ bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, 
     core.outputLength = core.numFrames * core.outputHop + N;
     core.window.resize (static_cast<size_t> (N));
     for (int i = 0; i < N; ++i)
-        core.window[(size_t) i] = (1.0f - std::cos (static_cast<float> (i) * kTwoPi / static_cast<float> (N))) * 0.5f;
+        core.window[(size_t) i] = (1.0f - std::cos (static_cast<float> (i) * paulstretch::kTwoPi / static_cast<float> (N))) * 0.5f;
     return true;
 }
 
@@ -667,36 +665,37 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
     const int workerCount = std::clamp (threads, 1, std::max (1, frames / 16));
     // Several groups per thread and chunk, so that the threads share a chunk evenly; every
     // group but the last of all spans at least kHeadHops frames.
-    const int groupFrames = std::max (kHeadHops + 1, chunkFrames / (4 * workerCount));
-    std::deque<Group> groups;
+    const int groupFrames = std::max (paulstretch::kHeadHops + 1, chunkFrames / (4 * workerCount));
+    std::deque<paulstretch::Group> groups;
     std::vector<int> groupStarts (1, 0);
     for (int c = 0; c < chunkCount; ++c)
         groupStarts.push_back (groupStarts.back() + planGroups (groups, c * chunkFrames, plan.chunkSize (c), groupFrames));
     // Head spaces taken in turn: a chunk's worth, and one more per thread for groups of
     // the next chunk begun while the last of this one still run.
     const int headSpaces = std::max (1, chunkFrames / groupFrames) + workerCount - 1;
-    const size_t headFloats = static_cast<size_t> (kHeadHops * (kHeadHops + 1) / 2) * static_cast<size_t> (outputHop);
+    const size_t headFloats = static_cast<size_t> (paulstretch::kHeadHops * (paulstretch::kHeadHops + 1) / 2)
+        * static_cast<size_t> (outputHop);
     float* const heads = plan.allocate (static_cast<size_t> (headSpaces) * headFloats);
     for (size_t g = 0; g < groups.size(); ++g)
         groups[g].head = heads + (g % static_cast<size_t> (headSpaces)) * headFloats;
 
-    FrameTasks tasks (workerCount, FramePlan::kSlots, plan.slices(), std::move (groupStarts), headSpaces);
+    paulstretch::FrameTasks tasks (workerCount, FramePlan::kSlots, plan.slices(), std::move (groupStarts), headSpaces);
     std::vector<std::unique_ptr<simd::FftReal>> ffts;
     for (int t = 0; t < tasks.threads(); ++t)
         ffts.push_back (std::make_unique<simd::FftReal> (N));
 
     const FrameContext context { input, plan.readPositions(), N, outputHop, numBins, window.data(), output, cancel };
     if (frames > 0)
-        adviseLargePages (output, output + static_cast<int64_t> (frames - 1) * outputHop + N);
-    FrameTasks::Steps steps;
+        paulstretch::adviseLargePages (output, output + static_cast<int64_t> (frames - 1) * outputHop + N);
+    paulstretch::FrameTasks::Steps steps;
     steps.draw = [&] (int c) { plan.draw (c); };
     steps.smooth = [&] (int c, int slice) { plan.smooth (c, slice); };
     steps.page = [&] (int c) {
         const int64_t first = static_cast<int64_t> (c) * chunkFrames;
-        prefault (output + first * outputHop, output + (first + plan.chunkSize (c) - 1) * outputHop + N);
+        paulstretch::prefault (output + first * outputHop, output + (first + plan.chunkSize (c) - 1) * outputHop + N);
     };
     steps.group = [&] (int t, int thread) {
-        Group& g = groups[(size_t) t];
+        paulstretch::Group& g = groups[(size_t) t];
         const int c = g.first / chunkFrames;
         runGroup (context, g, plan.slot (c), plan.rowFloats(), c * chunkFrames, *ffts[(size_t) thread]);
         // A head goes in once its group and the one before have finished; the very first
@@ -741,7 +740,7 @@ ModuleResult PaulstretchModule::process (const float* input, int numSamples, int
     // Drawn after the source selection: the order of draws is part of the sound.
     FastMt19937 phaseRng (seedFromFloat (param ("phase_seed")));
 
-    LargePageFloats out (static_cast<size_t> (core.outputLength));
+    paulstretch::LargePageFloats out (static_cast<size_t> (core.outputLength));
     if (out.data == nullptr)
         return ModuleResult::empty (sampleRate);
 

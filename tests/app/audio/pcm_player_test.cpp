@@ -2,6 +2,7 @@
 // (which writes every period to a file) for what is actually played.
 
 #include "audio/pcm_player.h"
+#include "support/scoped_settings.h"
 
 #include "support/sound_files.h"
 #include "support/wait_until.h"
@@ -22,17 +23,9 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
-void useDriver (const char* name)
-{
-    setenv ("SDL_AUDIODRIVER", name, 1);
-}
-} // namespace
-
 TEST (PcmPlayer, DecodesEveryFormatIntoAPlayingDevice)
 {
-    useDriver ("dummy");
+    const ScopedEnv driver ("SDL_AUDIODRIVER", "dummy");
     struct Case
     {
         const char* name;
@@ -80,7 +73,7 @@ TEST (PcmPlayer, DecodesEveryFormatIntoAPlayingDevice)
 
 TEST (PcmPlayer, BadFilesAndBadBuffersLeaveThePlayerEmpty)
 {
-    useDriver ("dummy");
+    const ScopedEnv driver ("SDL_AUDIODRIVER", "dummy");
     const std::string dir = soundfiles::folder ("bad");
     std::ofstream (dir + "/noise.wav") << "RIFF this is not audio";
     const float samples[4] = { 0.1f, 0.2f, 0.3f, 0.4f };
@@ -122,8 +115,8 @@ TEST (PcmPlayer, BadFilesAndBadBuffersLeaveThePlayerEmpty)
 TEST (PcmPlayer, AnOutputThatCannotOpenSaysWhyAndBadAudioIsNotBlamedOnIt)
 {
     std::vector<float> samples (4800, 0.1f);
-    useDriver ("disk");
-    setenv ("SDL_DISKAUDIOFILE", (soundfiles::folder ("disk-fails") + "/no-such-folder/out.raw").c_str(), 1);
+    const ScopedEnv driver ("SDL_AUDIODRIVER", "disk");
+    const ScopedEnv diskFile ("SDL_DISKAUDIOFILE", soundfiles::folder ("disk-fails") + "/no-such-folder/out.raw");
     {
         PcmPlayer player;
         EXPECT_FALSE (player.initPlanar ({ samples.data() }, 4800, 1, 48000));
@@ -133,8 +126,8 @@ TEST (PcmPlayer, AnOutputThatCannotOpenSaysWhyAndBadAudioIsNotBlamedOnIt)
         EXPECT_FALSE (player.initPlanar ({ samples.data() }, 0, 1, 48000));
         EXPECT_EQ (player.outputFailure(), "");
     }
-    useDriver ("dummy");
-    unsetenv ("SDL_DISKAUDIOFILE");
+    driver.set ("dummy");
+    diskFile.set (nullptr);
     PcmPlayer player;
     ASSERT_TRUE (player.initPlanar ({ samples.data() }, 4800, 1, 48000));
     EXPECT_EQ (player.outputFailure(), "");
@@ -143,8 +136,8 @@ TEST (PcmPlayer, AnOutputThatCannotOpenSaysWhyAndBadAudioIsNotBlamedOnIt)
 TEST (PcmPlayer, PlaysFadedSamplesTimesTheVolumeAndSilenceWhenPaused)
 {
     const std::string capture = soundfiles::folder ("disk") + "/out.raw";
-    useDriver ("disk");
-    setenv ("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    const ScopedEnv driver ("SDL_AUDIODRIVER", "disk");
+    const ScopedEnv diskFile ("SDL_DISKAUDIOFILE", capture);
     {
         std::vector<float> left (48000, 0.5f), right (48000, -0.25f);
         PcmPlayer player;
@@ -191,7 +184,7 @@ TEST (PcmPlayer, PlaysFadedSamplesTimesTheVolumeAndSilenceWhenPaused)
 
 TEST (PcmPlayer, ProcessThatOpenedADeviceStillEndsOnSigterm)
 {
-    useDriver ("dummy");
+    const ScopedEnv driver ("SDL_AUDIODRIVER", "dummy");
     int ready[2];
     ASSERT_EQ (pipe (ready), 0);
     const pid_t child = fork();

@@ -7,20 +7,18 @@
 
 #include <gtest/gtest.h>
 
-using namespace vantelo;
-
 TEST (RunWithInput, ReportsTheExitStatusOrNothing)
 {
     StubCommands stubs;
     stubs.installReader ("tool", 3);
-    EXPECT_EQ (runWithInput ({ "tool", "-x" }, "abc", 5000), 3);
+    EXPECT_EQ (vantelo::runWithInput ({ "tool", "-x" }, "abc", 5000), 3);
     EXPECT_EQ (stubs.input ("tool"), "abc");
     EXPECT_EQ (stubs.args ("tool"), std::vector<std::string> { "-x" });
 
-    EXPECT_EQ (runWithInput ({ "no-such-tool" }, "abc", 5000), std::nullopt);
-    EXPECT_EQ (runWithInput ({}, "abc", 5000), std::nullopt);
+    EXPECT_EQ (vantelo::runWithInput ({ "no-such-tool" }, "abc", 5000), std::nullopt);
+    EXPECT_EQ (vantelo::runWithInput ({}, "abc", 5000), std::nullopt);
     // A tool that never ends is killed at the deadline and counts as a failure.
-    EXPECT_EQ (runWithInput ({ "/bin/sleep", "30" }, "", 200), std::nullopt);
+    EXPECT_EQ (vantelo::runWithInput ({ "/bin/sleep", "30" }, "", 200), std::nullopt);
 }
 
 TEST (RunWithInput, SurvivesAToolThatReadsNothing)
@@ -28,8 +26,8 @@ TEST (RunWithInput, SurvivesAToolThatReadsNothing)
     // More than a pipe holds: the writes end in a broken pipe, which must not end the
     // program (SIGPIPE is not ignored in this test program).
     const std::string big (1 << 20, 'x');
-    EXPECT_EQ (runWithInput ({ "/bin/true" }, big, 5000), 0);
-    EXPECT_EQ (runWithInput ({ "/bin/false" }, big, 5000), 1);
+    EXPECT_EQ (vantelo::runWithInput ({ "/bin/true" }, big, 5000), 0);
+    EXPECT_EQ (vantelo::runWithInput ({ "/bin/false" }, big, 5000), 1);
 }
 
 TEST (ClipboardTools, StopsAtTheFirstToolThatTakesTheText)
@@ -52,7 +50,7 @@ TEST (ClipboardTools, StopsAtTheFirstToolThatTakesTheText)
         for (size_t i = 0; i < c.statuses.size(); ++i)
             stubs.installReader (names[i], c.statuses[i]);
 
-        EXPECT_EQ (copyWithClipboardTools ("K6cPiED08Zr3sdyq4uOFhyl"), c.copied) << c.statuses.size();
+        EXPECT_EQ (vantelo::copyWithClipboardTools ("K6cPiED08Zr3sdyq4uOFhyl"), c.copied) << c.statuses.size();
         for (int i = 0; i < 3; ++i)
         {
             EXPECT_EQ (stubs.ran (names[i]), i < c.runs) << names[i];

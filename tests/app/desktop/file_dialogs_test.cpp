@@ -1,6 +1,7 @@
 #include "desktop/file_dialogs.h"
 #include "support/session_bus.h"
 #include "support/stub_commands.h"
+#include "support/scoped_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,15 @@ class FallbackDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* bus = std::getenv ("DBUS_SESSION_BUS_ADDRESS");
-        oldBus = bus != nullptr ? bus : "";
-        vantelo::test::pointSessionBusAt ("unix:path=" + (stubs.root / "no-bus").string());
+        noBus.emplace ("unix:path=" + (stubs.root / "no-bus").string());
         folder = stubs.root / "it's a \"$(touch pwned)\" folder";
         fs::create_directories (folder);
     }
-    void TearDown() override { vantelo::test::pointSessionBusAt (oldBus); }
+    void TearDown() override { noBus.reset(); }
 
     StubCommands stubs;
     fs::path folder;
-    std::string oldBus;
+    std::optional<vantelo::test::ScopedSessionBus> noBus;
 };
 } // namespace
 
@@ -68,12 +67,12 @@ TEST_F (FallbackDialogs, KdialogOpenAndSaveArguments)
     EXPECT_EQ (stubs.args ("kdialog", 0), (Args { "--getopenfilename", ".", "Audio Files (" + kEveryAudioPattern + ")" }));
 
     // A relative start folder that looks like an option is made absolute.
-    const fs::path cwd = fs::current_path();
-    fs::current_path (stubs.root);
-    fs::create_directories ("-rf");
-    EXPECT_EQ (FileDialogs::openAudioFile ("-rf"), "/x/in2.flac");
-    EXPECT_EQ (stubs.args ("kdialog", 1)[1], (stubs.root / "-rf").string());
-    fs::current_path (cwd);
+    {
+        const ScopedCurrentFolder inStubs (stubs.root);
+        fs::create_directories ("-rf");
+        EXPECT_EQ (FileDialogs::openAudioFile ("-rf"), "/x/in2.flac");
+        EXPECT_EQ (stubs.args ("kdialog", 1)[1], (stubs.root / "-rf").string());
+    }
 
     EXPECT_EQ (FileDialogs::saveAudioFile ("-take.ogg", vantelo::ExportFormat::ogg, ""), "/x/out.ogg");
     EXPECT_EQ (stubs.args ("kdialog", 2), (Args { "--getsavefilename", "./-take.ogg", "OGG Vorbis (*.ogg)" }));

@@ -339,13 +339,11 @@ protected:
         close (out[0]);
         busAddress = line;
         ASSERT_FALSE (busAddress.empty());
-        const char* old = std::getenv ("DBUS_SESSION_BUS_ADDRESS");
-        oldAddress = old != nullptr ? old : "";
-        vantelo::test::pointSessionBusAt (busAddress);
+        bus.emplace (busAddress);
     }
     static void TearDownTestSuite()
     {
-        vantelo::test::pointSessionBusAt (oldAddress);
+        bus.reset();
         kill (daemonPid, SIGTERM);
         waitpid (daemonPid, nullptr, 0);
     }
@@ -357,7 +355,8 @@ protected:
     }
 
     static inline pid_t daemonPid = 0;
-    static inline std::string busAddress, oldAddress;
+    static inline std::string busAddress;
+    static inline std::optional<vantelo::test::ScopedSessionBus> bus;
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "support/update_server.h"
 #include "threads/ui_poster.h"
 #include "desktop/update_checker.h"
+#include "support/scoped_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,10 @@ class UpdateServerTest : public ::testing::Test
 {
 protected:
     void SetUp() override { UpdateServer::shared().use ("newer"); }
-    void TearDown() override
-    {
-        unsetenv ("VANTELO_UPDATE_CA_FILE");
-        unsetenv ("VANTELO_UPDATE_BASE_URL");
-    }
+
+    // Whatever server a test points the check at, the next test finds the address as it was.
+    const ScopedEnv baseUrl { "VANTELO_UPDATE_BASE_URL", nullptr };
+    const ScopedEnv certificates { "VANTELO_UPDATE_CA_FILE", nullptr };
 
     static UpdateChecker::Outcome check (const std::string& route)
     {
@@ -100,10 +100,10 @@ TEST_F (UpdateServerTest, ManifestOutcomes)
 TEST_F (UpdateServerTest, UntrustedCertificateOrNoServerFails)
 {
     UpdateServer::shared().use ("newer");
-    setenv ("VANTELO_UPDATE_CA_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
+    const ScopedEnv systemCertificates ("VANTELO_UPDATE_CA_FILE", "/etc/ssl/certs/ca-certificates.crt");
     EXPECT_EQ (UpdateChecker::fetchAndParse().status, Status::Failed);
     UpdateServer::shared().use ("newer");
-    setenv ("VANTELO_UPDATE_BASE_URL", "https://127.0.0.1:9", 1);
+    const ScopedEnv refusing ("VANTELO_UPDATE_BASE_URL", "https://127.0.0.1:9");
     EXPECT_EQ (UpdateChecker::fetchAndParse().status, Status::Failed);
 }
 

@@ -3,6 +3,7 @@
 
 #include "generation/engine_input.h"
 
+#include "support/scoped_settings.h"
 #include "support/sound_files.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
-using vantelo::EngineInput;
-using vantelo::SampleRegion;
+using namespace vantelo;
 
 namespace
 {
@@ -32,21 +33,13 @@ protected:
     void SetUp() override
     {
         tmp = soundfiles::folder ("engine-input-tmp");
-        oldTmpdir = std::getenv ("TMPDIR") ? std::getenv ("TMPDIR") : "";
-        setenv ("TMPDIR", tmp.c_str(), 1);
+        tmpdir.emplace ("TMPDIR", tmp);
         input = soundfiles::tone ("input4s", "wav", 44100, 2, 4.0, { "-b", "16" });
         engine = vantelo_engine_create();
         in.setEngine (engine);
         in.setCropFallbackHandler ([this] { ++fallbacks; });
     }
-    void TearDown() override
-    {
-        vantelo_engine_destroy (engine);
-        if (oldTmpdir.empty())
-            unsetenv ("TMPDIR");
-        else
-            setenv ("TMPDIR", oldTmpdir.c_str(), 1);
-    }
+    void TearDown() override { vantelo_engine_destroy (engine); }
 
     std::vector<fs::path> cropFiles() const
     {
@@ -58,7 +51,8 @@ protected:
         return out;
     }
 
-    std::string tmp, oldTmpdir, input;
+    std::string tmp, input;
+    std::optional<ScopedEnv> tmpdir; // the crop folder goes below tmp; TMPDIR comes back as it was
     VanteloEngine* engine = nullptr;
     std::mutex engineLock;
     int loads = 0;
@@ -135,7 +129,7 @@ TEST_F (EngineInputTest, FallsBackToTheWholeFileWhenNoCropCanBeMade)
     // A file where the temporary folder should be: no crop folder can exist.
     const std::string blocked = tmp + "/not-a-folder";
     std::ofstream (blocked) << "x";
-    setenv ("TMPDIR", blocked.c_str(), 1);
+    tmpdir->set (blocked.c_str());
     bool failed = true;
     EXPECT_FALSE (in.prepareEngineInput (input, 4.0, SampleRegion { 1.0, 3.0 }, &cancel, failed));
     EXPECT_FALSE (failed);

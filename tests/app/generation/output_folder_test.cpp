@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using vantelo::OutputFolder;
+using namespace vantelo;
 
 namespace
 {

@@ -2,10 +2,12 @@
 
 #include "model/catalog_tables.h"
 #include "model/data_models.h"
+#include "support/scoped_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -285,15 +287,15 @@ TEST (ParamDisplay, ShowsValuesAsTheEditorDoes)
 TEST (ParamDisplay, IgnoresTheProcessNumericLocale)
 {
     // The UI toolkit sets the process locale; a comma locale must not leak into the texts.
-    const std::string previous = std::setlocale (LC_ALL, nullptr);
-    const char* comma = nullptr;
+    std::optional<ScopedLocale> comma;
     for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR" })
-        if (std::setlocale (LC_ALL, name) != nullptr)
-        {
-            comma = name;
+    {
+        comma.emplace (name);
+        if (comma->active())
             break;
-        }
-    if (comma == nullptr)
+        comma.reset();
+    }
+    if (! comma)
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     ASSERT_STREQ (std::localeconv()->decimal_point, ",");
 
@@ -308,8 +310,6 @@ TEST (ParamDisplay, IgnoresTheProcessNumericLocale)
     const auto back = Models::deserializeChain (R"([{"module":"reverb","params":{"wet":0.58}}])");
     ASSERT_EQ (back.size(), 1u);
     EXPECT_EQ (back[0].params.at ("wet"), 0.58f);
-
-    std::setlocale (LC_ALL, previous.c_str());
 }
 
 TEST (RandomRanges, NameOnlyCatalogParameters)

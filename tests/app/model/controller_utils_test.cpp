@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace vantelo;
 namespace CU = vantelo::ControllerUtils;
-using vantelo::ChainItem;
 
 namespace
 {

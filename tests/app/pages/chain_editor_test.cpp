@@ -12,7 +12,6 @@
 #include <vector>
 
 using namespace vantelo;
-using namespace std::chrono_literals;
 
 namespace
 {
@@ -254,7 +253,7 @@ TEST (ChainEditor, ParameterChangesStoreSnappedValuesAndRightChannels)
 
     // Calls that change nothing and take no undo step.
     const size_t steps = h.undoCount();
-    h.now += 1s;
+    h.now += std::chrono::seconds (1);
     EXPECT_FALSE (h->setStereoSpread (0, 0.5f)); // not spatial
     EXPECT_FALSE (h->setStereoSpread (1, std::nanf ("")));
     EXPECT_FALSE (h->setParam (1, 99, 0.5f));
@@ -338,14 +337,14 @@ TEST (UndoHistory, MergesQuickChangesWithASlidingWindow)
     const int stretch = h.paramIndex (0, "stretch_factor");
     const float before = h.item (0).params.at ("stretch_factor");
     const size_t steps = h.undoCount();
-    h.now += 1s;
+    h.now += std::chrono::seconds (1);
     for (int i = 0; i < 8; ++i) // a drag of 700 ms, one change every 100 ms
     {
-        h.now += 100ms;
+        h.now += std::chrono::milliseconds (100);
         h->setParam (0, stretch, 40.0f + float (i));
     }
     EXPECT_EQ (h.undoCount(), steps + 1);
-    h.now += 600ms;
+    h.now += std::chrono::milliseconds (600);
     h->setParam (0, stretch, 90);
     EXPECT_EQ (h.undoCount(), steps + 2);
     h->performUndo();
@@ -354,15 +353,15 @@ TEST (UndoHistory, MergesQuickChangesWithASlidingWindow)
 
     // A change within the window after an undo joins the step below and keeps redo.
     h->performRedo();
-    h.now += 100ms;
+    h.now += std::chrono::milliseconds (100);
     h->setParam (0, stretch, 20);
     EXPECT_EQ (h->history().redoCount(), 1u);
     // 499 ms still merges, 500 ms starts a new step.
     const size_t n = h.undoCount();
-    h.now += 499ms;
+    h.now += std::chrono::milliseconds (499);
     h->setParam (0, stretch, 21);
     EXPECT_EQ (h.undoCount(), n);
-    h.now += 500ms;
+    h.now += std::chrono::milliseconds (500);
     h->setParam (0, stretch, 22);
     EXPECT_EQ (h.undoCount(), n + 1);
 }
@@ -374,12 +373,12 @@ TEST (UndoHistory, ClosedResultStepsShareTheHistory)
     h.addAll ({ "paulstretch" });
     const int stretch = h.paramIndex (0, "stretch_factor");
     const float initial = h.item (0).params.at ("stretch_factor");
-    h.now += 1s;
+    h.now += std::chrono::seconds (1);
     h->setParam (0, stretch, 50);
     auto a = std::make_shared<FakeClose> (log, "a");
     h->pushClosedResult (a);
     // A parameter change right after the close records its own step: it never joins a close.
-    h.now += 100ms;
+    h.now += std::chrono::milliseconds (100);
     h->setParam (0, stretch, 60);
     EXPECT_EQ (h.undoCount(), 4u);
 

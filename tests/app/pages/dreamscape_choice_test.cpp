@@ -12,7 +12,10 @@
 #include <set>
 
 using namespace vantelo;
-using namespace vantelo::dreamscape;
+
+// The tests sit in the choice's namespace rather than open it: this file may share a unit.
+namespace vantelo::dreamscape
+{
 
 namespace
 {
@@ -220,3 +223,4 @@ TEST (DreamscapeChoice, ClampMinutesKeepsTheSliderRange)
     EXPECT_FLOAT_EQ (clampMinutes (0.5, 1.0f, 30.0f), 1.0f);
     EXPECT_FLOAT_EQ (clampMinutes (std::nan (""), 1.0f, 30.0f), 1.0f);
 }
+} // namespace vantelo::dreamscape

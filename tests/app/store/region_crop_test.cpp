@@ -1,4 +1,5 @@
 #include "store/region_crop.h"
+#include "support/scoped_settings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,10 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace vantelo_crop;
 
 namespace
 {
@@ -26,15 +27,11 @@ protected:
         tmp = fs::temp_directory_path() / ("vantelo-crop-test-" + std::to_string (getpid()));
         fs::remove_all (tmp);
         fs::create_directories (tmp);
-        oldTmpdir = std::getenv ("TMPDIR") ? std::getenv ("TMPDIR") : "";
-        setenv ("TMPDIR", tmp.c_str(), 1);
+        tmpdir.emplace ("TMPDIR", tmp.string());
     }
     void TearDown() override
     {
-        if (oldTmpdir.empty())
-            unsetenv ("TMPDIR");
-        else
-            setenv ("TMPDIR", oldTmpdir.c_str(), 1);
+        tmpdir.reset();
         fs::remove_all (tmp);
     }
 
@@ -68,7 +65,7 @@ protected:
     }
 
     fs::path tmp;
-    std::string oldTmpdir;
+    std::optional<ScopedEnv> tmpdir; // TMPDIR comes back as it was
 };
 } // namespace
 
@@ -96,31 +93,31 @@ TEST (CropNames, RemovableRules)
         { "other.wav", false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (cropFileIsRemovable (c.name), c.removable) << c.name;
+        EXPECT_EQ (vantelo_crop::cropFileIsRemovable (c.name), c.removable) << c.name;
 }
 
 TEST (CropNames, WavContainerLimit)
 {
-    EXPECT_FALSE (cropFitsWavContainer (0, 0));
-    EXPECT_FALSE (cropFitsWavContainer (10, 0));
+    EXPECT_FALSE (vantelo_crop::cropFitsWavContainer (0, 0));
+    EXPECT_FALSE (vantelo_crop::cropFitsWavContainer (10, 0));
     // The header after the RIFF size (64 bytes and 8 a channel) and the data must fit the
     // 32-bit RIFF size.
-    EXPECT_TRUE (cropFitsWavContainer (536870901ull, 2));
-    EXPECT_FALSE (cropFitsWavContainer (536870902ull, 2));
-    EXPECT_TRUE (cropFitsWavContainer (1073741805ull, 1));
-    EXPECT_FALSE (cropFitsWavContainer (1073741806ull, 1));
+    EXPECT_TRUE (vantelo_crop::cropFitsWavContainer (536870901ull, 2));
+    EXPECT_FALSE (vantelo_crop::cropFitsWavContainer (536870902ull, 2));
+    EXPECT_TRUE (vantelo_crop::cropFitsWavContainer (1073741805ull, 1));
+    EXPECT_FALSE (vantelo_crop::cropFitsWavContainer (1073741806ull, 1));
 }
 
 TEST_F (CropFiles, PrivateFolderAndFreshNames)
 {
-    const std::string dir = cropDirectory();
+    const std::string dir = vantelo_crop::cropDirectory();
     ASSERT_EQ (dir, (tmp / "vantelo_input").string());
     struct stat st
     {};
     ASSERT_EQ (lstat (dir.c_str(), &st), 0);
     EXPECT_EQ (st.st_mode & 0777, 0700u);
 
-    const std::string a = newCropPath(), b = newCropPath();
+    const std::string a = vantelo_crop::newCropPath(), b = vantelo_crop::newCropPath();
     EXPECT_NE (a, b);
     // Names end in the process-wide counter, which counts up by one per path.
     const auto counter = [] (const std::string& path) {
@@ -138,14 +135,14 @@ TEST_F (CropFiles, ForeignOrWritableSharedFolderIsNotUsed)
     // A symlink planted at the shared name must not be followed.
     fs::create_directories (tmp / "elsewhere");
     fs::create_directory_symlink (tmp / "elsewhere", tmp / "vantelo_input");
-    const std::string dir = cropDirectory();
+    const std::string dir = vantelo_crop::cropDirectory();
     EXPECT_EQ (dir, (tmp / ("vantelo_input-" + std::to_string (geteuid()))).string());
 
     // A world-writable folder of ours is tightened before use.
     fs::remove (tmp / "vantelo_input");
     fs::create_directory (tmp / "vantelo_input");
     chmod ((tmp / "vantelo_input").c_str(), 0777);
-    EXPECT_EQ (cropDirectory(), (tmp / "vantelo_input").string());
+    EXPECT_EQ (vantelo_crop::cropDirectory(), (tmp / "vantelo_input").string());
     struct stat st
     {};
     lstat ((tmp / "vantelo_input").c_str(), &st);
@@ -155,8 +152,8 @@ TEST_F (CropFiles, ForeignOrWritableSharedFolderIsNotUsed)
 TEST_F (CropFiles, WritesTheRegionAsFloatWav)
 {
     const std::string source = makeSource (4.0);
-    const std::string target = newCropPath();
-    ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 3.0, nullptr));
+    const std::string target = vantelo_crop::newCropPath();
+    ASSERT_TRUE (vantelo_crop::writeCroppedWavF32 (source, target, 1.0, 3.0, nullptr));
 
     const auto bytes = readAll (target);
     // RIFF, a 16-byte "fmt " chunk, "fact" with the frame count, padding, then the data.
@@ -203,14 +200,14 @@ TEST_F (CropFiles, RefusesOrCutsBadRegions)
                            Case { 0.0, 1e6, true },
                            Case { 0.0, 1e300, false } })
     {
-        const std::string target = newCropPath();
-        EXPECT_EQ (writeCroppedWavF32 (source, target, c.start, c.end, nullptr), c.ok) << c.start << ".." << c.end;
+        const std::string target = vantelo_crop::newCropPath();
+        EXPECT_EQ (vantelo_crop::writeCroppedWavF32 (source, target, c.start, c.end, nullptr), c.ok) << c.start << ".." << c.end;
         EXPECT_EQ (fs::exists (target), c.ok);
     }
-    const std::string target = newCropPath();
-    ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 5.0, nullptr));
+    const std::string target = vantelo_crop::newCropPath();
+    ASSERT_TRUE (vantelo_crop::writeCroppedWavF32 (source, target, 1.0, 5.0, nullptr));
     EXPECT_EQ (fs::file_size (target), 88u + 44100u * 8u);
-    EXPECT_FALSE (writeCroppedWavF32 ((tmp / "missing.wav").string(), newCropPath(), 0.0, 1.0, nullptr));
+    EXPECT_FALSE (vantelo_crop::writeCroppedWavF32 ((tmp / "missing.wav").string(), vantelo_crop::newCropPath(), 0.0, 1.0, nullptr));
 }
 
 TEST_F (CropFiles, ARegionPastWhatTheFileHoldsEndsWhereItsSamplesDo)
@@ -227,32 +224,32 @@ TEST_F (CropFiles, ARegionPastWhatTheFileHoldsEndsWhereItsSamplesDo)
     std::ofstream (source, std::ios::binary)
         .write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
 
-    const std::string target = newCropPath();
-    ASSERT_TRUE (writeCroppedWavF32 (source, target, 1.0, 8.0, nullptr));
+    const std::string target = vantelo_crop::newCropPath();
+    ASSERT_TRUE (vantelo_crop::writeCroppedWavF32 (source, target, 1.0, 8.0, nullptr));
     EXPECT_EQ (fs::file_size (target), 88u + 44100u * 8u);
-    EXPECT_FALSE (writeCroppedWavF32 (source, newCropPath(), 3.0, 8.0, nullptr)); // nothing there
+    EXPECT_FALSE (vantelo_crop::writeCroppedWavF32 (source, vantelo_crop::newCropPath(), 3.0, 8.0, nullptr)); // nothing there
 }
 
 TEST_F (CropFiles, CancelledOrBlockedWritesLeaveNoFile)
 {
     const std::string source = makeSource (1.0);
     std::atomic<bool> cancel { true };
-    const std::string target = newCropPath();
-    EXPECT_FALSE (writeCroppedWavF32 (source, target, 0.0, 1.0, &cancel));
+    const std::string target = vantelo_crop::newCropPath();
+    EXPECT_FALSE (vantelo_crop::writeCroppedWavF32 (source, target, 0.0, 1.0, &cancel));
     EXPECT_FALSE (fs::exists (target));
 
     // A link planted at the target name is not followed and its target is not touched.
     const auto victim = tmp / "victim.txt";
     std::ofstream (victim) << "keep me";
-    const std::string planted = newCropPath();
+    const std::string planted = vantelo_crop::newCropPath();
     fs::create_symlink (victim, planted);
-    EXPECT_FALSE (writeCroppedWavF32 (source, planted, 0.0, 1.0, nullptr));
+    EXPECT_FALSE (vantelo_crop::writeCroppedWavF32 (source, planted, 0.0, 1.0, nullptr));
     EXPECT_EQ (fs::file_size (victim), 7u);
 }
 
 TEST_F (CropFiles, CleanupRemovesOnlyRemovableCrops)
 {
-    const fs::path dir = cropDirectory();
+    const fs::path dir = vantelo_crop::cropDirectory();
     const std::string own = std::to_string (getpid());
     std::ofstream (dir / ("vantelo_crop_" + own + "_1_0.wav")) << "x";
     std::ofstream (dir / ("vantelo_crop_" + own + "_1_1.tmp")) << "x"; // ending not examined
@@ -262,7 +259,7 @@ TEST_F (CropFiles, CleanupRemovesOnlyRemovableCrops)
     // A link to a regular file is removed itself; what it points to stays.
     std::ofstream (tmp / "linked.wav") << "keep";
     fs::create_symlink (tmp / "linked.wav", dir / ("vantelo_crop_" + own + "_1_3.wav"));
-    cleanupCropFiles();
+    vantelo_crop::cleanupCropFiles();
     EXPECT_FALSE (fs::is_symlink (dir / ("vantelo_crop_" + own + "_1_3.wav")));
     EXPECT_TRUE (fs::exists (tmp / "linked.wav"));
     EXPECT_FALSE (fs::exists (dir / ("vantelo_crop_" + own + "_1_0.wav")));

@@ -9,6 +9,7 @@
 #include "store/staging_journal.h"
 #include "support/printed_text.h"
 #include "vantelo_engine.h"
+#include "support/scoped_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -273,10 +274,10 @@ TEST (StagingJournal, ANoteRemovesOnlyTheVeryFileItNamedByAPathWithoutLinks)
     ASSERT_EQ (::flock (lockFd, LOCK_EX), 0);
 
     StagingJournal next (notes.string());
-    const auto startFolder = fs::current_path();
-    fs::current_path (home);
-    EXPECT_EQ (startUp (next), "[Vantelo] Removed 1 temporary file(s) of interrupted saves\n");
-    fs::current_path (startFolder);
+    {
+        const ScopedCurrentFolder inHome (home);
+        EXPECT_EQ (startUp (next), "[Vantelo] Removed 1 temporary file(s) of interrupted saves\n");
+    }
     EXPECT_FALSE (fs::exists (genuine));
     for (const auto& kept : { bashrc, configBackup, viaDotDot, viaLink, replaced, relative, linkTarget, held })
         EXPECT_TRUE (fs::exists (kept)) << kept;

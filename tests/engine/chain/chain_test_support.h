@@ -5,6 +5,7 @@
 #include "engine/object/dreamscape_test_support.h"
 #include "object/engine_impl.h"
 #include "chain/chain_runner.h"
+#include "support/scoped_settings.h"
 
 #include <cstdlib>
 #include <map>
@@ -15,14 +16,6 @@ namespace chain_test
 {
 using namespace vantelo;
 using dreamscape_test::lineAfter;
-
-/** Sets an environment variable for one scope and removes it afterwards. */
-struct ScopedEnv
-{
-    ScopedEnv (const char* variable, const char* value) : name (variable) { setenv (name, value, 1); }
-    ~ScopedEnv() { unsetenv (name); }
-    const char* name;
-};
 
 /** "module.param" -> value of every resolved parameter, in recording order per key. */
 inline std::map<std::string, float> resolved (VanteloEngineImpl& engine)
@@ -78,12 +71,12 @@ inline bool targetIs (float minutes, int rate, int samples)
 class ChainTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        unsetenv ("VANTELO_BYPASS_MODULE");
-        unsetenv ("VANTELO_BYPASS_CORRECTION");
-        folder = fixtures::freshFolder (::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
+    // No module and no correction is skipped unless a test says so; the switches come back
+    // as they were.
+    const ScopedEnv noBypass { "VANTELO_BYPASS_MODULE", nullptr };
+    const ScopedEnv noStraight { "VANTELO_BYPASS_CORRECTION", nullptr };
+
+    void SetUp() override { folder = fixtures::freshFolder (::testing::UnitTest::GetInstance()->current_test_info()->name()); }
 
     /** Loads the samples exactly (a float WAV; no quantisation) as a mono input. */
     void load (const std::vector<float>& samples, int rate)

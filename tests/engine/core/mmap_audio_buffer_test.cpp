@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-using vantelo::MmapAudioBuffer;
+using namespace vantelo;
 namespace fs = std::filesystem;
 
 namespace

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+using namespace vantelo;
+
 namespace
 {
 float fromBits (uint32_t bits)

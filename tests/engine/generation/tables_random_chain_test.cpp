@@ -104,8 +104,8 @@ TEST (RandomChain, SameSeedGivesTheSameChain)
 
 TEST (RandomChain, PicksAreOrderedByTierWithTheFilterAndSpaceAdded)
 {
-    using Chain = std::vector<std::string>;
-    const std::pair<Chain, Chain> cases[] = {
+    using Picks = std::vector<std::string>;
+    const std::pair<Picks, Picks> cases[] = {
         { { "reverse", "glitch" }, { "paulstretch", "lowpass", "reverse", "glitch", "reverb" } },
         { { "micro_drift", "glitch" }, { "paulstretch", "lowpass", "glitch", "reverb", "micro_drift" } },
         { { "compressor", "chorus", "normalize" }, { "paulstretch", "lowpass", "chorus", "reverb", "compressor", "normalize" } },
@@ -173,13 +173,13 @@ TEST (RandomChain, PickAttemptsFollowTheChaosBandsAndUseOneDrawEach)
 
 TEST (RandomChain, KnownSeedsGiveTheirChains)
 {
-    using Chain = std::vector<std::string>;
+    using Picks = std::vector<std::string>;
     struct Case
     {
         uint32_t seed;
         int chaos;
         int brightness;
-        Chain chain;
+        Picks chain;
     } cases[] = {
         { 1, 0, 0, { "paulstretch", "chorus", "highpass", "reverb" } },
         { 17, -10, -1000, { "paulstretch", "chord_layer", "lowpass", "reverb" } },

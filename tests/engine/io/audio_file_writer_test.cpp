@@ -3,6 +3,7 @@
 
 #include "io/audio_file_writer.h"
 #include "engine/object/convert_test_support.h"
+#include "support/scoped_settings.h"
 
 #include <sys/stat.h>
 
@@ -62,7 +63,7 @@ TEST (StagedAudioFile, WrittenFilesFollowTheFileCreationMask)
     const auto dir = fixtures::freshFolder ("staged_mask");
     ScopedEngine engine;
     const std::string tone = loadTone (engine, dir, 8000, 1, 8000);
-    const mode_t previous = umask (022);
+    const ScopedUmask restored (022);
     for (const mode_t mask : { mode_t { 022 }, mode_t { 077 }, mode_t { 027 } })
     {
         char label[16];
@@ -80,7 +81,6 @@ TEST (StagedAudioFile, WrittenFilesFollowTheFileCreationMask)
             EXPECT_EQ (st.st_mode & 0777, 0644 & ~mask) << path;
         }
     }
-    umask (previous);
 }
 
 TEST (TriangularDither, BlocksFollowTheSeededSequenceThatFilesAreMadeOf)

@@ -9,7 +9,7 @@
 #include <limits>
 #include <tuple>
 
-using namespace dreamscape_test;
+using dreamscape_test::GenerationTest;
 
 namespace
 {
@@ -56,7 +56,7 @@ TEST_F (GenerationTest, UserValuesWinOverBrightnessWhichFillsTheRest)
     const UserValues user { { "reverb", "reverb" }, { "room_size", "wet" }, { 0.31f, 0.123456f } };
     const std::string log = runCustom (engine, { "reverb" }, user, -80);
     EXPECT_NE (log.find ("[Vantelo:Pro] Applied 2 UI param overrides\n"), std::string::npos) << log;
-    const auto got = resolvedParams (engine);
+    const auto got = dreamscape_test::resolvedParams (engine);
     EXPECT_EQ (got.at ("reverb.room_size"), 0.31f);
     EXPECT_EQ (got.at ("reverb.wet"), 0.123456f);
     expectWithin (got, "reverb.damping", 0.6f, 0.9f);
@@ -66,7 +66,7 @@ TEST_F (GenerationTest, UserValuesWinOverBrightnessWhichFillsTheRest)
         vantelo_generate_pro (
             engine, std::vector<const char*> { "reverb", "delay" }.data(), 2, 30, -80, 0.05f, 0x4d00000000ull, nullptr, nullptr),
         0);
-    const auto plain = resolvedParams (engine);
+    const auto plain = dreamscape_test::resolvedParams (engine);
     expectWithin (plain, "reverb.room_size", 0.7f, 0.95f);
     expectWithin (plain, "reverb.damping", 0.6f, 0.9f);
     expectWithin (plain, "delay.delay_time", 0.4f, 0.8f);
@@ -80,7 +80,7 @@ TEST_F (GenerationTest, NonFiniteUserValuesCountAsNotGiven)
     const UserValues user { { "reverb", "reverb", "reverb" }, { "room_size", "damping", "wet" }, { inf, std::nanf (""), 1.5f } };
     const std::string log = runCustom (engine, { "reverb" }, user, -80);
     EXPECT_NE (log.find ("[Vantelo:Pro] Applied 3 UI param overrides\n"), std::string::npos) << log;
-    const auto got = resolvedParams (engine);
+    const auto got = dreamscape_test::resolvedParams (engine);
     // The brightness ranges stand in for the dropped values; a finite value is used as given.
     expectWithin (got, "reverb.room_size", 0.7f, 0.95f);
     expectWithin (got, "reverb.damping", 0.6f, 0.9f);
@@ -94,13 +94,13 @@ TEST_F (GenerationTest, NullEntriesAreSkippedAndTheCountIsReportedAsGiven)
     const UserValues user { { "reverb", "reverb", nullptr }, { "room_size", nullptr, "damping" }, { 0.42f, 0.9f, 0.1f } };
     const std::string log = runCustom (engine, { "reverb" }, user, 0);
     EXPECT_NE (log.find ("[Vantelo:Pro] Applied 3 UI param overrides\n"), std::string::npos) << log;
-    EXPECT_EQ (resolvedParams (engine).at ("reverb.room_size"), 0.42f);
+    EXPECT_EQ (dreamscape_test::resolvedParams (engine).at ("reverb.room_size"), 0.42f);
 
     // Arrays with a count of 0: no user values and no line.
     EXPECT_EQ (runCustom (engine, { "reverb" }, user, 0, 0).find ("Applied"), std::string::npos);
     // A value for a module outside the chain is stored but runs nowhere.
     runCustom (engine, { "reverb" }, UserValues { { "delay" }, { "feedback" }, { 0.5f } }, 0);
-    for (const auto& [key, value] : resolvedParams (engine))
+    for (const auto& [key, value] : dreamscape_test::resolvedParams (engine))
         EXPECT_EQ (key.rfind ("delay.", 0), std::string::npos) << key;
 }
 
@@ -109,7 +109,7 @@ TEST_F (GenerationTest, ChannelOneValueReachesOnlyTheSecondChannel)
     loadSeconds (0.5, 2);
     const UserValues user { { "reverb", "reverb" }, { "wet", "wet@1" }, { 0.25f, 0.75f } };
     runCustom (engine, { "reverb" }, user, 0);
-    const auto got = resolvedParams (engine);
+    const auto got = dreamscape_test::resolvedParams (engine);
     EXPECT_EQ (got.at ("reverb.wet"), 0.25f);
     EXPECT_EQ (got.at ("reverb.wet@1"), 0.75f);
 }
@@ -129,7 +129,7 @@ TEST_F (GenerationTest, NullModuleIdsAreSkippedAndTheRestRunsInOrder)
         for (const char* id : chain)
             if (id != nullptr)
                 expected += std::string (expected.empty() ? "" : " -> ") + id;
-        EXPECT_EQ (lineAfter (log, "[Vantelo:Chain] Modules: "), expected) << log;
+        EXPECT_EQ (dreamscape_test::lineAfter (log, "[Vantelo:Chain] Modules: "), expected) << log;
         EXPECT_NE (log.find ("CHAIN START === ch=0, 2 modules"), std::string::npos) << log;
     }
 
@@ -160,7 +160,7 @@ TEST_F (GenerationTest, UsersOwnFreezeLengthStaysInForce)
             EXPECT_NE (log.find (line), std::string::npos) << log;
         else
             EXPECT_EQ (log.find ("Duration: set"), std::string::npos) << log;
-        EXPECT_EQ (resolvedParams (engine).at ("spectral_freeze.freeze_duration"), expected) << given;
+        EXPECT_EQ (dreamscape_test::resolvedParams (engine).at ("spectral_freeze.freeze_duration"), expected) << given;
     }
 }
 

@@ -6,11 +6,12 @@
 #include "generation/dreamscape_plan.h"
 #include "engine/object/dreamscape_test_support.h"
 #include "generation/random_chains.h"
+#include "support/scoped_settings.h"
 
 #include <cmath>
 #include <cstdio>
 
-using namespace dreamscape_test;
+using dreamscape_test::GenerationTest;
 
 namespace
 {
@@ -75,11 +76,11 @@ TEST_F (GenerationTest, IntensityFixesTheStretchFactor)
     for (const auto& [intensity, expected] : cases)
     {
         generateLogged (engine, "minimal", nullptr, intensity);
-        EXPECT_EQ (resolvedParams (engine).at ("paulstretch.stretch_factor"), expected) << intensity;
+        EXPECT_EQ (dreamscape_test::resolvedParams (engine).at ("paulstretch.stretch_factor"), expected) << intensity;
     }
     // A preset that ranges the stretch factor itself wins over the knob.
     generateLogged (engine, "minimal", "pure_silence", 100);
-    const float pure = resolvedParams (engine).at ("paulstretch.stretch_factor");
+    const float pure = dreamscape_test::resolvedParams (engine).at ("paulstretch.stretch_factor");
     EXPECT_GE (pure, 40.0f);
     EXPECT_LE (pure, 60.0f);
 }
@@ -97,9 +98,9 @@ TEST_F (GenerationTest, EveryPlannedRangeReachesTheChainRunner)
         const uint64_t seed = vantelo_encode_seed (chaos, brightness, 0, 4242u);
         const std::string log = generateLogged (engine, style, preset, 0, seed, chaos, brightness);
         const auto expected = vantelo::planDreamscape (style, preset, chaos, brightness, 0, 0.05f, 4242u, {});
-        EXPECT_EQ (lineAfter (log, "[Vantelo:Chain] Modules: "), modulesLine (expected.chain)) << style;
+        EXPECT_EQ (dreamscape_test::lineAfter (log, "[Vantelo:Chain] Modules: "), modulesLine (expected.chain)) << style;
 
-        const auto got = resolvedParams (engine);
+        const auto got = dreamscape_test::resolvedParams (engine);
         for (const auto& [module, params] : expected.ranges)
             for (const auto& [param, range] : params)
             {
@@ -123,12 +124,12 @@ TEST_F (GenerationTest, PresetResolvesItsStyleAndUnknownIdsFallBack)
         { "", nullptr, "paulstretch -> lowpass -> reverb" },
     };
     for (const auto& [style, preset, modules] : cases)
-        EXPECT_EQ (lineAfter (generateLogged (engine, style, preset), "[Vantelo:Chain] Modules: "), modules)
+        EXPECT_EQ (dreamscape_test::lineAfter (generateLogged (engine, style, preset), "[Vantelo:Chain] Modules: "), modules)
             << (style ? style : "(null)") << " / " << (preset ? preset : "(null)");
 
     // abyss's cutoff 120..1600, narrowed around its geometric centre at brightness 0, chaos 30.
     generateLogged (engine, "random", "abyss");
-    const float cutoff = resolvedParams (engine).at ("lowpass.cutoff");
+    const float cutoff = dreamscape_test::resolvedParams (engine).at ("lowpass.cutoff");
     EXPECT_GE (cutoff, 438.178f * 0.94f - 0.01f);
     EXPECT_LE (cutoff, 438.178f * 1.1f + 0.01f);
 }
@@ -147,12 +148,12 @@ TEST_F (GenerationTest, LowpassCutoffRangeFollowsBrightnessAndChaos)
     for (const auto& [brightness, chaos, lo, hi] : cases)
     {
         const std::string log = generateLogged (engine, "minimal", nullptr, 0, 0x1234500000000ull, chaos, brightness);
-        const std::string line = lineAfter (log, "param lowpass.cutoff = ");
+        const std::string line = dreamscape_test::lineAfter (log, "param lowpass.cutoff = ");
         float value = 0.0f, min = 0.0f, max = 0.0f;
         ASSERT_EQ (std::sscanf (line.c_str(), "%f (range [%f, %f])", &value, &min, &max), 3) << line;
         EXPECT_NEAR (min, lo, 0.01f) << brightness << " " << chaos;
         EXPECT_NEAR (max, hi, 0.01f) << brightness << " " << chaos;
-        EXPECT_NEAR (resolvedParams (engine).at ("lowpass.cutoff"), value, 0.001f);
+        EXPECT_NEAR (dreamscape_test::resolvedParams (engine).at ("lowpass.cutoff"), value, 0.001f);
     }
 }
 
@@ -161,10 +162,10 @@ TEST_F (GenerationTest, FreezeLengthFollowsTheDurationAndIsLogged)
     loadSeconds (0.5);
     const std::string log = generateLogged (engine, "spectral", nullptr, 0, 0x1234500000000ull, 0, 0, 0.05f);
     EXPECT_NE (log.find ("[Vantelo] Duration: set spectral_freeze.freeze_duration = 3s (target=3s)\n"), std::string::npos) << log;
-    EXPECT_EQ (resolvedParams (engine).at ("spectral_freeze.freeze_duration"), 3.0f);
+    EXPECT_EQ (dreamscape_test::resolvedParams (engine).at ("spectral_freeze.freeze_duration"), 3.0f);
 
     // Without a duration the style's own range stays and nothing is printed.
-    setenv ("VANTELO_BYPASS_MODULE", "spectral_freeze", 1);
+    bypassed.set ("spectral_freeze");
     EXPECT_EQ (generateLogged (engine, "spectral", nullptr, 0, 0x1234500000000ull, 0, 0, 0.0f).find ("Duration: set"),
                std::string::npos);
 }
@@ -175,33 +176,36 @@ TEST_F (GenerationTest, RandomStyleRunsTheChainItsSeedDraws)
     const uint64_t packed = vantelo_encode_seed (70, 40, 0, 777u);
     const std::string first = generateLogged (engine, "random", nullptr, 0, packed, 70, 40);
     vantelo::Rng rng (777u);
-    EXPECT_EQ (lineAfter (first, "[Vantelo:Chain] Modules: "), modulesLine (vantelo::buildRandomChain (70, 40, rng)));
-    const auto params = resolvedParams (engine);
+    EXPECT_EQ (dreamscape_test::lineAfter (first, "[Vantelo:Chain] Modules: "),
+               modulesLine (vantelo::buildRandomChain (70, 40, rng)));
+    const auto params = dreamscape_test::resolvedParams (engine);
     const auto samples = outputChannel (engine, 0);
 
     const std::string second = generateLogged (engine, "random", nullptr, 0, packed, 70, 40);
-    EXPECT_EQ (lineAfter (second, "[Vantelo:Chain] Modules: "), lineAfter (first, "[Vantelo:Chain] Modules: "));
-    EXPECT_EQ (resolvedParams (engine), params);
+    EXPECT_EQ (dreamscape_test::lineAfter (second, "[Vantelo:Chain] Modules: "),
+               dreamscape_test::lineAfter (first, "[Vantelo:Chain] Modules: "));
+    EXPECT_EQ (dreamscape_test::resolvedParams (engine), params);
     EXPECT_EQ (outputChannel (engine, 0), samples);
 }
 
 TEST_F (GenerationTest, PackedSeedZeroDrawsAFreshGeneratorSeedAndReportsIt)
 {
     loadSeconds (0.25);
-    EXPECT_EQ (reportedSeed (generateLogged (engine, "minimal", nullptr, 0, 12345ull << 24)), "12345");
+    EXPECT_EQ (dreamscape_test::reportedSeed (generateLogged (engine, "minimal", nullptr, 0, 12345ull << 24)), "12345");
     // Only bits 24..55 count: the packed controls and the top byte are ignored.
-    EXPECT_EQ (reportedSeed (generateLogged (engine, "minimal", nullptr, 0, (0xffull << 56) | (12345ull << 24) | 0xffffffull)),
+    EXPECT_EQ (dreamscape_test::reportedSeed (
+                   generateLogged (engine, "minimal", nullptr, 0, (0xffull << 56) | (12345ull << 24) | 0xffffffull)),
                "12345");
 
-    const std::string a = reportedSeed (generateLogged (engine, "minimal", nullptr, 0, 0));
-    const std::string b = reportedSeed (generateLogged (engine, "minimal", nullptr, 0, 0));
+    const std::string a = dreamscape_test::reportedSeed (generateLogged (engine, "minimal", nullptr, 0, 0));
+    const std::string b = dreamscape_test::reportedSeed (generateLogged (engine, "minimal", nullptr, 0, 0));
     ASSERT_FALSE (a.empty());
     EXPECT_NE (a, b); // two fresh 32-bit seeds: equal once in four billion runs
 }
 
 TEST_F (GenerationTest, ReportsInitializingFirstAndRunsAStereoInputThroughBothChannels)
 {
-    unsetenv ("VANTELO_BYPASS_CORRECTION");
+    correction.set (nullptr);
     loadSeconds (0.5, 2);
     Calls calls;
     testing::internal::CaptureStderr();
@@ -212,7 +216,7 @@ TEST_F (GenerationTest, ReportsInitializingFirstAndRunsAStereoInputThroughBothCh
     EXPECT_EQ (calls.seen.front(), std::make_pair (0.0f, std::string ("Initializing")));
     EXPECT_EQ (vantelo_get_output_num_channels (engine), 2);
     EXPECT_EQ (vantelo_get_output_num_samples (engine), static_cast<int64_t> (0.05f * 60 * kRate));
-    EXPECT_TRUE (resolvedParams (engine).count ("reverb.room_size@1"));
+    EXPECT_TRUE (dreamscape_test::resolvedParams (engine).count ("reverb.room_size@1"));
 }
 
 TEST_F (GenerationTest, TheLoadedInputsMeasuredToneMovesTheLowpassFloor)
@@ -228,21 +232,20 @@ TEST_F (GenerationTest, TheLoadedInputsMeasuredToneMovesTheLowpassFloor)
     ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
     const std::string loadLog = testing::internal::GetCapturedStderr();
     ASSERT_NE (loadLog.find ("tonal class=DARK centroid="), std::string::npos) << loadLog;
-    const std::string centroidText = lineAfter (loadLog, "centroid=").substr (0, lineAfter (loadLog, "centroid=").find (' '));
+    const std::string centroidText =
+        dreamscape_test::lineAfter (loadLog, "centroid=").substr (0, dreamscape_test::lineAfter (loadLog, "centroid=").find (' '));
     const float centroid = std::stof (centroidText);
     ASSERT_NEAR (centroid, 1500.0f, 50.0f);
 
     // Only the low-pass runs: the plan's lines and its drawn range are the point.
-    setenv ("VANTELO_BYPASS_MODULE",
-            "paulstretch,chord_layer,resonator,shimmer_reverb,stereo_width,spectral_blur,reverb,breathing",
-            1);
+    bypassed.set ("paulstretch,chord_layer,resonator,shimmer_reverb,stereo_width,spectral_blur,reverb,breathing");
     const std::string log = generateLogged (engine, "lumineux", nullptr, 0, 0x1234500000000ull, 30, -100);
     EXPECT_NE (log.find ("[Vantelo:Adaptive] DARK input (centroid " + centroidText + " Hz) — LP cutoff floor raised to "),
                std::string::npos)
         << log;
     // lumineux's 3000..6000 at brightness -100 would centre on 1414 Hz; the floor holds it up.
     float value = 0.0f, min = 0.0f, max = 0.0f;
-    const std::string line = lineAfter (log, "param lowpass.cutoff = ");
+    const std::string line = dreamscape_test::lineAfter (log, "param lowpass.cutoff = ");
     ASSERT_EQ (std::sscanf (line.c_str(), "%f (range [%f, %f])", &value, &min, &max), 3) << line;
     EXPECT_NEAR (min, 1.5f * centroid, 1.0f);
     EXPECT_NEAR (max, 1.1f * 1.5f * centroid, 1.0f); // the minimum width beats the spread of chaos 30
@@ -252,5 +255,5 @@ TEST_F (GenerationTest, TheLoadedInputsMeasuredToneMovesTheLowpassFloor)
     EXPECT_NE (sombre.find ("[Vantelo:Adaptive] DARK input + dark-by-design chain (LP max ≤ 2 kHz) — adaptive floor SKIPPED\n"),
                std::string::npos)
         << sombre;
-    EXPECT_LT (resolvedParams (engine).at ("lowpass.cutoff"), 1.5f * centroid);
+    EXPECT_LT (dreamscape_test::resolvedParams (engine).at ("lowpass.cutoff"), 1.5f * centroid);
 }

@@ -3,6 +3,7 @@
 // the resolved parameters of the last run, and the chain runner's log lines.
 
 #include "engine/support/engine_test_util.h"
+#include "support/scoped_settings.h"
 
 #include <cstdlib>
 #include <map>
@@ -46,18 +47,12 @@ inline std::string reportedSeed (const std::string& log)
 class GenerationTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        setenv ("VANTELO_BYPASS_CORRECTION", "1", 1);
-        unsetenv ("VANTELO_BYPASS_MODULE");
-        folder = fixtures::freshFolder (::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-    // A test that skips modules leaves none skipped for the tests after it.
-    void TearDown() override
-    {
-        unsetenv ("VANTELO_BYPASS_CORRECTION");
-        unsetenv ("VANTELO_BYPASS_MODULE");
-    }
+    void SetUp() override { folder = fixtures::freshFolder (::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+
+    // A test turns the correction back on or names modules to skip through these; whatever
+    // it does, the next test finds both switches as they were before this one.
+    const ScopedEnv correction { "VANTELO_BYPASS_CORRECTION", "1" };
+    const ScopedEnv bypassed { "VANTELO_BYPASS_MODULE", nullptr };
 
     void loadSeconds (double seconds, int channels = 1)
     {

@@ -3,6 +3,7 @@
 // The run must end promptly with -3 and leave no output and no buffer file behind.
 
 #include "engine/support/engine_test_util.h"
+#include "support/scoped_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,8 @@ bool paulstretchLooksAtCancel()
 TEST (Cancel, EveryLongStageEndsPromptlyWithNoOutputAndNoFile)
 {
     // Every stage runs: no diagnostic switch left behind by another test skips one.
-    for (const char* name : { "VANTELO_BYPASS_MODULE", "VANTELO_BYPASS_CORRECTION", "VANTELO_LIMITER_MODE" })
-        unsetenv (name);
+    const ScopedEnv noBypass ("VANTELO_BYPASS_MODULE", nullptr), noStraight ("VANTELO_BYPASS_CORRECTION", nullptr),
+        defaultLimiter ("VANTELO_LIMITER_MODE", nullptr);
     ScopedEngine engine;
     const std::string folder = fixtures::freshFolder ("cancel_stages");
     const std::string buffers = fixtures::freshFolder ("cancel_stages_buffers");

@@ -3,6 +3,7 @@
 
 #include "engine/support/engine_test_util.h"
 #include "dsp/signal_analysis.h"
+#include "support/scoped_settings.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,10 +45,13 @@ struct ProgressLog
 class MonoRoad : public ::testing::Test
 {
 protected:
+    // No module and no correction is skipped unless a test says so through these; the next
+    // test finds both switches as they were before this one.
+    const ScopedEnv bypassed { "VANTELO_BYPASS_MODULE", nullptr };
+    const ScopedEnv straight { "VANTELO_BYPASS_CORRECTION", nullptr };
+
     void SetUp() override
     {
-        unsetenv ("VANTELO_BYPASS_CORRECTION");
-        unsetenv ("VANTELO_BYPASS_MODULE");
         folder = fixtures::freshFolder (::testing::UnitTest::GetInstance()->current_test_info()->name());
         loadTone (engine, folder, kRate, 1, 2 * kRate); // 2 s
     }
@@ -218,7 +222,7 @@ TEST_F (MonoRoad, CancelFromTheProgressCallbackStopsTheGeneration)
 
 TEST_F (MonoRoad, BypassCorrectionWritesTheChainOutputAndSilenceUpToTheTarget)
 {
-    setenv ("VANTELO_BYPASS_CORRECTION", "1", 1);
+    straight.set ("1");
     ProgressLog log;
     ASSERT_EQ (generateChain (engine, {}, minutesFor (4 * kRate), 1ull << 24, &ProgressLog::callback, &log), 0);
     const auto out = outputChannel (engine, 0);
@@ -235,7 +239,7 @@ TEST_F (MonoRoad, BypassCorrectionWritesTheChainOutputAndSilenceUpToTheTarget)
 
 TEST_F (MonoRoad, BypassedAndUnknownModulesAreSkippedWithTheirLines)
 {
-    setenv ("VANTELO_BYPASS_MODULE", "paulstretch,reverb", 1);
+    bypassed.set ("paulstretch,reverb");
     testing::internal::CaptureStderr();
     ASSERT_EQ (generateChain (engine, { "paulstretch", "no_such_module" }, minutesFor (2 * kRate)), 0);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -280,8 +284,8 @@ TEST (StereoRoad, EachChannelRunsItsOwnChain)
 TEST_F (MonoRoad, CustomDurationFixesTheFreezeLengthUnlessTheUserSetIt)
 {
     // The lines are the point, not the freeze or the stretch.
-    setenv ("VANTELO_BYPASS_CORRECTION", "1", 1);
-    setenv ("VANTELO_BYPASS_MODULE", "spectral_freeze", 1);
+    straight.set ("1");
+    bypassed.set ("spectral_freeze");
     const char* chain[] = { "spectral_freeze" };
     const char* modules[] = { "spectral_freeze" };
     const char* names[] = { "freeze_duration" };
@@ -323,7 +327,7 @@ TEST_F (MonoRoad, TargetsBeyondHalfAnHourHoldSoundToTheEnd)
         GTEST_SKIP() << "no paulstretch module in this build";
     // 35 minutes at 8 kHz: pre-looped, then stretched 50 times into the output. Listing
     // micro drift (bypassed) in the chain spares the test the finaliser's pass.
-    setenv ("VANTELO_BYPASS_MODULE", "micro_drift", 1);
+    bypassed.set ("micro_drift");
     const int target = 35 * 60 * kRate;
     ASSERT_EQ (generateChain (engine, { "micro_drift" }, 35.0f), 0);
     const float* out = vantelo_get_output_channel_data (engine, 0);
@@ -351,9 +355,9 @@ TEST_F (MonoRoad, AnOutputThatCannotBeMappedFailsAndTheEngineStaysUsable)
         bool noOutput = false, named = false;
         {
             AddressSpaceLimit limit (24u << 20);
-            setenv ("VANTELO_BYPASS_CORRECTION", "1", 1); // straight to a 35-minute output
+            straight.set ("1"); // straight to a 35-minute output
             failed = generateChain (engine, {}, 35.0f);
-            unsetenv ("VANTELO_BYPASS_CORRECTION");
+            straight.set (nullptr);
             noOutput = vantelo_get_output_num_samples (engine) == 0 && vantelo_get_output_channel_data (engine, 0) == nullptr;
             // The caller can tell the window why, not only that it failed.
             named = std::string (vantelo_last_failure()) == "out of memory";

@@ -3,6 +3,7 @@
 
 #include "engine/object/convert_test_support.h"
 #include "engine/support/engine_test_util.h"
+#include "support/scoped_settings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -100,9 +101,10 @@ TEST (SaveAudio, ClearingTheOutputReportsItsSizeAndTheNextSaveWritesTheInput)
     ScopedEngine engine;
     loadTone (engine, dir, 8000, 1, 8000);
     // Straight to a 36-second output (1 s of tone, then silence): 1,152,000 bytes.
-    setenv ("VANTELO_BYPASS_CORRECTION", "1", 1);
-    const int result = generateChain (engine, {}, 0.6f);
-    unsetenv ("VANTELO_BYPASS_CORRECTION");
+    const int result = [&] {
+        const ScopedEnv straight ("VANTELO_BYPASS_CORRECTION", "1");
+        return generateChain (engine, {}, 0.6f);
+    }();
     ASSERT_EQ (result, 0);
     ASSERT_EQ (vantelo_get_output_num_samples (engine), 288000);
     EXPECT_EQ (vantelo_get_output_channel_data (engine, 1), nullptr); // a mono output has no channel 1

@@ -6,6 +6,7 @@
 #include "engine/support/engine_test_util.h"
 #include "dsp/signal_analysis.h"
 #include "object/stereo_render.h"
+#include "support/scoped_settings.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,13 +60,6 @@ std::vector<Record> sortedResolved (VanteloEngine* engine)
     return out;
 }
 
-struct ScopedEnv
-{
-    const char* name;
-    ScopedEnv (const char* n, const char* value) : name (n) { setenv (name, value, 1); }
-    ~ScopedEnv() { unsetenv (name); }
-};
-
 float peakOf (const std::vector<float>& x)
 {
     float p = 0.0f;
@@ -77,10 +71,12 @@ float peakOf (const std::vector<float>& x)
 class StereoRender : public ::testing::Test
 {
 protected:
+    // The whole road runs with the default limiter; the switches come back as they were.
+    const ScopedEnv straight { "VANTELO_BYPASS_CORRECTION", nullptr };
+    const ScopedEnv limiter { "VANTELO_LIMITER_MODE", nullptr };
+
     void SetUp() override
     {
-        unsetenv ("VANTELO_BYPASS_CORRECTION");
-        unsetenv ("VANTELO_LIMITER_MODE");
         if (! havePaulstretch())
             GTEST_SKIP() << "no paulstretch module in this build";
         folder = fixtures::freshFolder (::testing::UnitTest::GetInstance()->current_test_info()->name());

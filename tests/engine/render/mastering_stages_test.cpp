@@ -6,6 +6,7 @@
 #include "dsp/signal_analysis.h"
 #include "render/dc_offset.h"
 #include "render/true_peak.h"
+#include "support/scoped_settings.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -22,14 +23,6 @@ double ratioDb (double ratio)
 {
     return 20.0 * std::log10 (ratio);
 }
-
-/** Sets an environment variable for one scope. */
-struct ScopedEnv
-{
-    const char* name;
-    ScopedEnv (const char* n, const char* value) : name (n) { setenv (name, value, 1); }
-    ~ScopedEnv() { unsetenv (name); }
-};
 } // namespace
 
 TEST (MasterLoudness, MeasuresGatedKWeightedLoudness)

@@ -1,11 +1,13 @@
 #include "modules/space/dattorro_plate.h"
+#include "engine/modules/space/space_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-using vantelo::DattorroPlate;
+using namespace vantelo;
+using namespace spacetest;
 
 // The plate takes the delay reads of a whole block at once where no read reaches into the
 // block, and reads sample by sample elsewhere. At rates where a modulated diffuser's delay

@@ -1,4 +1,5 @@
 #include "modules/space/dattorro_plate.h"
+#include "engine/modules/space/space_test_support.h"
 #include "dsp/float_sine.h"
 #include "vantelo/random_draws.h"
 
@@ -8,7 +9,8 @@
 #include <limits>
 #include <vector>
 
-using vantelo::DattorroPlate;
+using namespace vantelo;
+using namespace spacetest;
 
 namespace
 {

@@ -6,6 +6,7 @@
 
 #include "dsp/fft_real.h"
 #include "modules/spectral/paulstretch.h"
+#include "engine/modules/spectral/spectral_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace vantelo;
+using namespace spectraltest;
 
 namespace
 {

@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace vantelo;
+using namespace spectraltest;
 
 namespace
 {
