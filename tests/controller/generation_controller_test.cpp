@@ -255,14 +255,14 @@ TEST_F (Generation, ALongInputNameIsOfferedAsAFileNameThatCanBeSaved)
     const fs::path exported = env.root / "exports";
     fs::create_directories (exported);
     controller->settings().setLastExportDir (exported.string());
-    const std::string oldBus = std::getenv ("DBUS_SESSION_BUS_ADDRESS") ? std::getenv ("DBUS_SESSION_BUS_ADDRESS") : "";
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    StubCommands stubs;
-    // The user takes the name offered.
-    stubs.install (
-        "zenity", {}, "for a in \"$@\"; do case \"$a\" in --filename=*) printf '%s\\n' \"${a#--filename=}\";; esac; done");
-    exportRow (0);
-    setenv ("DBUS_SESSION_BUS_ADDRESS", oldBus.c_str(), 1);
+    {
+        const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        StubCommands stubs;
+        // The user takes the name offered.
+        stubs.install (
+            "zenity", {}, "for a in \"$@\"; do case \"$a\" in --filename=*) printf '%s\\n' \"${a#--filename=}\";; esac; done");
+        exportRow (0);
+    }
 
     const std::string title = results().rowAt (0)->title.toStdString();
     ASSERT_TRUE (title.starts_with (stem)) << title;
@@ -1157,7 +1157,7 @@ TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
     for (int i = 0; i < 3; ++i)
         generate();
     awaitSaves();
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     const std::string touched = results().pathAt (1), copied = results().pathAt (2);
     const auto play = [&] (int row) {
         window->set_error_message ("");
