@@ -101,10 +101,14 @@ void bothAtOnce (bool worthIt, A&& a, B&& b)
         helper.get();
 }
 
+/** The fewest samples a pass must have before a second thread takes a share of it: below
+    that, starting the thread costs more than the share saves. */
+inline constexpr int kSplitMinSamples = 1 << 16;
+
 /** Calls f (first) and f (second); both at once when both exist and there are at least
     minSamples each, else in turn here. A null channel is skipped. */
 template <typename F>
-void forBothChannels (float* first, float* second, int numSamples, F&& f, int minSamples = 1 << 16)
+void forBothChannels (float* first, float* second, int numSamples, F&& f, int minSamples = kSplitMinSamples)
 {
     if (first == nullptr || second == nullptr)
     {

@@ -12,9 +12,16 @@ namespace vantelo
 {
 inline constexpr float kEndFadeSeconds = 3.5f;
 
+/** The length in samples of a fade of seconds at one end of a result of n samples at
+    sampleRate: a quarter of the result at the most, none for a length that is not positive. */
+inline int endFadeLength (int64_t n, float seconds, float sampleRate) noexcept
+{
+    return static_cast<int> (std::clamp<int64_t> (saturateToInt (seconds * sampleRate), 0, std::max<int64_t> (n / 4, 0)));
+}
+
 /** The length in samples of the end fade of a result of n samples at sampleRate. */
 inline int endFadeLength (int64_t n, float sampleRate) noexcept
 {
-    return static_cast<int> (std::min<int64_t> (n / 4, saturateToInt (kEndFadeSeconds * sampleRate)));
+    return endFadeLength (n, kEndFadeSeconds, sampleRate);
 }
 } // namespace vantelo

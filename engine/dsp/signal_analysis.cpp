@@ -588,7 +588,7 @@ void softLimit (float* samples, int count, int sampleRate, CancelFlag cancel, bo
 {
     if (count <= 0)
         return;
-    if (beside && count >= (1 << 16) && sampleRate > 0 && softLimitBeside (samples, count, sampleRate, cancel))
+    if (beside && count >= kSplitMinSamples && sampleRate > 0 && softLimitBeside (samples, count, sampleRate, cancel))
         return;
     highPass25 (samples, count, sampleRate, cancel);
     tameResonances (&samples, 1, count, sampleRate, 3.0f, {}, cancel);

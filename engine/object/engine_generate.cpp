@@ -313,7 +313,8 @@ int VanteloEngineImpl::renderMono (const std::vector<std::string>& chain, int ch
     {
         // No limiter or loudness stage follows on this road: the ride keeps its own peaks
         // at the ceiling and its own level.
-        rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate }, { false, true, true });
+        rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate },
+                             { .holdCeiling = true, .levelIsFinal = true });
         raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
     }
     return result;

@@ -96,7 +96,7 @@ double restoreInputBalance (float* left, float* right, int64_t n, const float* i
     // Four sums that never meet, each in its own order: the output's channels on two
     // threads, the shorter input's two one after the other on a third.
     double l = 0.0, r = 0.0, inL = 0.0, inR = 0.0;
-    const bool worthIt = n >= (1 << 16);
+    const bool worthIt = n >= kSplitMinSamples;
     bothAtOnce (
         worthIt,
         [&] { l = rms (left, n); },
@@ -196,7 +196,7 @@ double holdImageOnce (float* left, float* right, int64_t n, int sampleRate, Lean
         }
     };
     bothAtOnce (
-        n >= (1 << 16), [&] { energies (left, l); }, [&] { energies (right, r); });
+        n >= kSplitMinSamples, [&] { energies (left, l); }, [&] { energies (right, r); });
 
     // The gains at each window's centre.
     std::vector<int64_t> centres;
@@ -244,7 +244,7 @@ double holdImageOnce (float* left, float* right, int64_t n, int sampleRate, Lean
             x[i] *= gains.back();
     };
     bothAtOnce (
-        n >= (1 << 16), [&] { ride (left, leftGains); }, [&] { ride (right, rightGains); });
+        n >= kSplitMinSamples, [&] { ride (left, leftGains); }, [&] { ride (right, rightGains); });
     std::fprintf (
         stderr,
         "[Vantelo:Stereo] L/R image: %d of %d 10-s windows leaned beyond the take's %+.1f..%+.1f dB → held, by up to %+.1f dB\n",

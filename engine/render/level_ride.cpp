@@ -186,7 +186,7 @@ struct RideFrame
         double firstHeard = 0.0, lastHeard = 0.0;
         if (heardToo) // the two ends on cores of their own
             bothAtOnce (
-                heardLength >= (1 << 16),
+                heardLength >= kSplitMinSamples,
                 [&] { firstHeard = spanLoudness (s, fade, fade + heardLength, gains); },
                 [&] { lastHeard = spanLoudness (s, endsTo - heardLength, endsTo, gains); });
         const double heard = heardToo ? std::abs (firstHeard - lastHeard) : powers;

@@ -256,7 +256,7 @@ float measureLinkedLoudness (const float* const* channels, int numChannels, int 
     // Each channel's filters run on a core of their own, each exactly as it would alone.
     std::vector<double> z[2];
     bothAtOnce (
-        numChannels == 2 && n >= (1 << 16),
+        numChannels == 2 && n >= kSplitMinSamples,
         [&] { z[0] = channelBlockPowers (channels[0], n, sr, block); },
         [&] {
             if (numChannels == 2)

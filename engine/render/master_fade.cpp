@@ -1,5 +1,6 @@
 #include "render/master_fade.h"
 
+#include "dsp/end_fade.h"
 #include "dsp/sound_presence.h"
 
 #include <algorithm>
@@ -11,6 +12,22 @@
 namespace vantelo
 {
 
+namespace
+{
+// The loud body's line: 3 dB (a gain of 0.71) under the level of the audible second at the
+// 60th percentile, a rank counted in 25ths so that it stays an exact integer.
+constexpr float kBodyLineGain = 0.71f;
+constexpr size_t kBodyRankIn25 = 15;
+// A fade-out grown over a quiet tail takes 30 % of the result, and a minute, at the most.
+constexpr double kGrownFadeShare = 0.3;
+constexpr double kGrownFadeSeconds = 60.0;
+// The fade's S-curve is the logistic function over [-6, 6], stretched so that it runs from
+// exactly 0 to 1: its value at -6, and its rise from -6 to 6.
+constexpr float kSigmoidHalfWidth = 6.0f;
+constexpr float kSigmoidAtStart = 0.002472623f;
+constexpr float kSigmoidRise = 0.9950548f;
+} // namespace
+
 /** RMS of each of the first N blocks of B samples over both channels (a missing channel
     counts as silence): per block one double sum of the single-precision squares, the left
     channel's samples first. Four blocks are summed side by side, each in its own order,
@@ -20,7 +37,7 @@ std::vector<float> blockLevels (const StereoSignal& s, int B, int N)
 {
     std::vector<float> levels (static_cast<size_t> (N));
     const auto start = [B] (const float* x, int j) { return x + static_cast<size_t> (j) * static_cast<size_t> (B); };
-    stereo::splitInTwo (N, int64_t { N } * B >= (1 << 16), [&] (int from, int to) {
+    stereo::splitInTwo (N, int64_t { N } * B >= kSplitMinSamples, [&] (int from, int to) {
         int j = from;
         for (; j + 4 <= to; j += 4)
         {
@@ -62,7 +79,7 @@ int loudBodyEnd (const std::vector<float>& levels)
         return -1;
     std::sort (audible.begin(), audible.end());
     const size_t a = audible.size();
-    const float H = 0.71f * audible[std::min (a - 1, (15 * a) / 25)];
+    const float H = kBodyLineGain * audible[std::min (a - 1, (kBodyRankIn25 * a) / 25)];
     const int N = static_cast<int> (levels.size());
     for (int j = N - 1; j >= 1; --j)
         if (levels[static_cast<size_t> (j)] >= H && levels[static_cast<size_t> (j - 1)] >= H)
@@ -78,7 +95,8 @@ int grownFadeOut (const std::vector<float>& levels, int n, int B, int fadeOut)
     const int64_t tail = n - std::min<int64_t> (n, static_cast<int64_t> (bodyEnd) * B);
     if (tail < fadeOut)
         return fadeOut;
-    const int64_t longest = std::min<int64_t> (static_cast<int64_t> (n * 0.3), static_cast<int64_t> (B * 60.0));
+    const int64_t longest = std::min<int64_t> (static_cast<int64_t> (n * kGrownFadeShare),
+                                               static_cast<int64_t> (B * kGrownFadeSeconds));
     return static_cast<int> (std::min<int64_t> (tail, std::max<int64_t> (fadeOut, longest)));
 }
 
@@ -100,8 +118,8 @@ int longestSilentRun (const float* x, int from, int to, int w)
 /** The sigmoid fade gain at step j of F: 0 at j = 0, approaching 1 at j = F. */
 float sigmoidFade (int j, int F) noexcept
 {
-    const float z = static_cast<float> (j) / static_cast<float> (F) * 12.0f - 6.0f;
-    const float g = (1.0f / (1.0f + std::exp (-z)) - 0.002472623f) / 0.9950548f;
+    const float z = static_cast<float> (j) / static_cast<float> (F) * (2.0f * kSigmoidHalfWidth) - kSigmoidHalfWidth;
+    const float g = (1.0f / (1.0f + std::exp (-z)) - kSigmoidAtStart) / kSigmoidRise;
     return std::clamp (g, 0.0f, 1.0f); // rounding must not lift a sample over the ceiling
 }
 } // namespace
@@ -114,9 +132,8 @@ void applyMasterFade (const StereoSignal& s, float fadeInSeconds, float fadeOutS
     const int sr = s.sampleRate;
     const int B = std::max (sr, 1);
     const int N = n / B;
-    const int Q = n / 4;
-    const int fi = std::min (Q, std::max (0, static_cast<int> (std::min (fadeInSeconds * static_cast<float> (sr), 2.0e9f))));
-    int fo = std::min (Q, std::max (0, static_cast<int> (std::min (fadeOutSeconds * static_cast<float> (sr), 2.0e9f))));
+    const int fi = endFadeLength (n, fadeInSeconds, static_cast<float> (sr));
+    int fo = endFadeLength (n, fadeOutSeconds, static_cast<float> (sr));
 
     // Levels of whole seconds; a quiet tail after the last two loud seconds gets a longer
     // fade-out.
@@ -146,7 +163,7 @@ SilentTail silentTailAheadOfFade (const float* x, int n, int sampleRate, float f
     const int N = n / B;
     if (x == nullptr || N <= 8)
         return {};
-    const int fade = std::min (n / 4, static_cast<int> (std::min (fadeOutSeconds * static_cast<float> (B), 2.0e9f)));
+    const int fade = endFadeLength (n, fadeOutSeconds, static_cast<float> (B));
     // The missing channel counts as silence: one pass, then the levels as the channel's own.
     // Read only: the signal type carries writable channels for the stages that write.
     std::vector<float> levels = blockLevels ({ const_cast<float*> (x), nullptr, n, B }, B, N);

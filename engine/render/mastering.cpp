@@ -503,7 +503,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         return false;
     // Before the loudness is measured: a ride changes it. The master fade's quiet tail
     // is not a buried stretch.
-    rideBuriedStretches (s, { true, false });
+    rideBuriedStretches (s, { .tailIsFaded = true });
     flush();
     // From here on stages that stream over the same samples share passes: the low-cut
     // with the loudness measurement, the correlation and balance sums with the loudness
@@ -514,7 +514,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     report (0.945f, "Master low-cut...");
     float levels[2] = { -100.0f, -100.0f };
     // Each channel's meter follows its low-cut on a core of its own where there are enough.
-    const bool meterBeside = s.numSamples >= (1 << 16) && availableCores() >= (stereo::bothPresent (s) ? 4 : 2);
+    const bool meterBeside = s.numSamples >= kSplitMinSamples && availableCores() >= (stereo::bothPresent (s) ? 4 : 2);
     if (s.numSamples > 0)
         stereo::forEachChannelConcurrently (s, [&] (float* x) {
             levels[x == s.left ? 0 : 1] = lowCutAndMeasureLoudness (x, s.numSamples, s.sampleRate, hooks.cancel, meterBeside);

@@ -306,7 +306,7 @@ void stereoFinalLimiter (const StereoSignal& s)
     // A block maximum ignores NaN peaks as std::max (max, t) does, so it is peakOf the
     // (non-negative) peaks; the two halves of the blocks are scanned on two threads.
     std::vector<float> blockMax (static_cast<size_t> (blocks), 0.0f);
-    stereo::splitInTwo (blocks, n >= (1 << 16), [&] (int from, int to) {
+    stereo::splitInTwo (blocks, n >= kSplitMinSamples, [&] (int from, int to) {
         std::vector<float> t (static_cast<size_t> (L));
         for (int m = from; m < to; ++m)
         {

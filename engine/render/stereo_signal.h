@@ -118,7 +118,7 @@ void splitInTwo (int count, bool worthIt, F&& f)
 template <typename F>
 void forChannelHalves (const StereoSignal& s, int count, F&& f)
 {
-    const bool worthIt = count >= 2 && s.numSamples >= (1 << 16) && availableCores() > 2;
+    const bool worthIt = count >= 2 && s.numSamples >= kSplitMinSamples && availableCores() > 2;
     forEachChannelConcurrently (s, [&] (float* x) {
         const int part = x == s.left ? 0 : 2;
         const int half = count / 2;

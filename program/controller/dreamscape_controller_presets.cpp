@@ -4,6 +4,7 @@
 
 #include "controller/dreamscape_pills.h"
 #include "controller/window_color.h"
+#include "duration_range.h"
 
 #include "look/theme.h"
 #include "record_model.h"
@@ -275,7 +276,8 @@ void DreamscapeController::onCustomPresetSelected (int index)
             if (shared.mode() == Mode::custom)
                 selectMode (Mode::dreamscape);
             restoringSliders = true;
-            springSlider (keyDuration, dreamscape::clampMinutes (p.targetDuration, 0.5f, 30.0f));
+            springSlider (keyDuration,
+                          dreamscape::clampMinutes (p.targetDuration, ui::kDreamscapeMinutes.low, ui::kDreamscapeMinutes.high));
             motion.startTimer();
             const QString seed = QString::number (p.proSeed);
             window.set_seed_text (seed);
@@ -309,7 +311,7 @@ void DreamscapeController::onCustomPresetSelected (int index)
         {
             // The editor renumbers the loaded items, so a module added later gets a fresh id.
             use.replaceChain (dreamscape::chainOfSeedPreset (p), true, {});
-            setCustomMinutes (dreamscape::clampMinutes (p.targetDuration, 1.0f, 30.0f));
+            setCustomMinutes (dreamscape::clampMinutes (p.targetDuration, ui::kCustomMinutes.low, ui::kCustomMinutes.high));
             selectMode (Mode::custom);
             return;
         }
@@ -333,6 +335,7 @@ void DreamscapeController::onOpenChainSeedInCustom()
     if (! chainPreset)
         return;
     const ActiveChainPreset preset = *chainPreset;
-    openChainInCustom (preset, dreamscape::clampMinutes (preset.targetDuration, 1.0f, 30.0f), true);
+    openChainInCustom (
+        preset, dreamscape::clampMinutes (preset.targetDuration, ui::kCustomMinutes.low, ui::kCustomMinutes.high), true);
 }
 } // namespace vantelo

@@ -342,7 +342,9 @@ TEST_F (SettingsPanelScene, AClickSoonAfterTheWheelReachesTheRowUnderThePointer)
 
 TEST_F (SettingsPanelScene, FooterTexts)
 {
-    EXPECT_EQ (inside (item ("SettingsFooter"), "FooterVersion")->property ("text").toString(), "v1.1.0");
+    window->set_app_version ("2.7.13");
+    settle();
+    EXPECT_EQ (inside (item ("SettingsFooter"), "FooterVersion")->property ("text").toString(), "v2.7.13");
     window->set_app_version ("");
     settle();
     EXPECT_EQ (inside (item ("SettingsFooter"), "FooterVersion")->property ("text").toString(), "v");

@@ -66,7 +66,7 @@ ModuleResult ChorusModule::process (const float* input, int numSamples, int samp
     const float maxDelay = static_cast<float> (n - 1);
     // A sample's voices are added to its wet sum in turn, and no sample reads another's
     // sum: with a second thread each takes half of the samples, voice by voice.
-    const bool halves = params.threads >= 2 && n >= (1 << 16);
+    const bool halves = params.threads >= 2 && n >= kSplitMinSamples;
     for (int v = 0; v < numVoices; ++v)
     {
         const float voicePhase = 2.0f * static_cast<float> (v) * 3.1415927f / static_cast<float> (numVoices);

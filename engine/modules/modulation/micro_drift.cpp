@@ -663,7 +663,7 @@ void MicroDriftModule::processInPlace (float* samples, int numSamples, int sampl
     // same arithmetic in the same order. Progress is reported from one thread only, so
     // only a call without a progress callback runs them at once.
     // Finite settings also keep every read position a number, so reads only move forward.
-    if (! progress && params.threads >= 2 && stages >= 2 && n >= (1 << 16) && std::isfinite (detuneCents)
+    if (! progress && params.threads >= 2 && stages >= 2 && n >= kSplitMinSamples && std::isfinite (detuneCents)
         && std::isfinite (intensity))
     {
         if (runStagesAtOnce (

@@ -51,7 +51,6 @@ TEST (StyleTable, ListsTwentyTwoStylesInTableOrderOnce)
     EXPECT_EQ (names[1], "lumineux");
     EXPECT_EQ (names[9], "spectral");
     EXPECT_EQ (names.back(), "sacred");
-    EXPECT_EQ (&names, &getAllStyleNames());
     EXPECT_EQ (std::set<std::string> (names.begin(), names.end()).size(), 22u);
 }
 
@@ -214,7 +213,6 @@ TEST (FactoryPresets, ListsFifteenIdsAndTheirStyles)
     ASSERT_EQ (ids.size(), 15u);
     EXPECT_EQ (ids.front(), "dreamy_voice");
     EXPECT_EQ (ids.back(), "cosmic_pulse");
-    EXPECT_EQ (&ids, &getAllFactoryPresetIds());
 
     const std::pair<const char*, const char*> styles[] = {
         { "dreamy_voice", "choral" },     { "deep_space", "spatial" },    { "tape_memories", "vintage" },

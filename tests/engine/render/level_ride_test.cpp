@@ -68,7 +68,7 @@ TEST (LevelRide, RaisesABuriedStretchSmoothlyAndOnlyThat)
     ASSERT_GT (buriedDb (s.left, 4, 116), 20.0);
     const double stepBefore = largestStep (s.left);
 
-    const float boost = rideBuriedStretches (s.signal(), { true, false });
+    const float boost = rideBuriedStretches (s.signal(), { .tailIsFaded = true });
     EXPECT_GT (boost, 10.0f);
     EXPECT_LE (boost, kMaxRideBoostDb + 0.01f);
     EXPECT_LE (buriedDb (s.left, 4, 116), 15.0);
@@ -93,7 +93,7 @@ TEST (LevelRide, MeasuresShortResultsByAThirdOfTheirBody)
         ASSERT_GT (buriedDb (s.left, first, last, stretch), 25.0) << seconds;
         const double stepBefore = largestStep (s.left);
 
-        EXPECT_GT (rideBuriedStretches (s.signal(), { true, false }), 10.0f) << seconds;
+        EXPECT_GT (rideBuriedStretches (s.signal(), { .tailIsFaded = true }), 10.0f) << seconds;
         EXPECT_LE (buriedDb (s.left, first, last, stretch), 15.0) << seconds;
         const size_t loud = static_cast<size_t> (seconds - 6) * kRate;
         EXPECT_NEAR (rms (s.left, loud, loud + kRate), rms (before, loud, loud + kRate), 1e-6) << seconds;
@@ -132,7 +132,9 @@ TEST (LevelRide, BringsEndsFarApartWithinTwelveDecibels)
         ASSERT_GE (endsApart (s.left), 14.0) << c.name;
         const double stepBefore = largestStep (s.left);
         const StereoSignal mono { s.left.data(), nullptr, static_cast<int> (s.left.size()), kRate };
-        EXPECT_GT (c.stereo ? rideBuriedStretches (s.signal(), { true, false }) : rideBuriedStretches (mono, { false, true }), 0.0f)
+        EXPECT_GT (c.stereo ? rideBuriedStretches (s.signal(), { .tailIsFaded = true })
+                            : rideBuriedStretches (mono, { .holdCeiling = true }),
+                   0.0f)
             << c.name;
         EXPECT_LT (endsApart (s.left), 12.0) << c.name;
         EXPECT_LE (largestStep (s.left), stepBefore + 0.5) << c.name;
@@ -163,7 +165,8 @@ TEST (LevelRide, LeavesEveryOtherResultAsItWas)
     {
         Stereo s = secondsAt (c.levels);
         const auto left = s.left, right = s.right;
-        const std::string log = stderrOf ([&] { EXPECT_EQ (rideBuriedStretches (s.signal(), { true, false }), 0.0f) << c.name; });
+        const std::string log = stderrOf (
+            [&] { EXPECT_EQ (rideBuriedStretches (s.signal(), { .tailIsFaded = true }), 0.0f) << c.name; });
         EXPECT_EQ (s.left, left) << c.name;
         EXPECT_EQ (s.right, right) << c.name;
         EXPECT_EQ (log, "") << c.name;
@@ -181,7 +184,8 @@ TEST (LevelRide, HoldsTheCeilingWhereNoLimiterFollows)
         v = std::clamp (v, -kCeiling, kCeiling);
     for (int k = 0; k < 5; ++k)
         s.left[static_cast<size_t> ((45 + 9 * k) * kRate)] = 0.8f;
-    const float boost = rideBuriedStretches ({ s.left.data(), nullptr, static_cast<int> (s.left.size()), kRate }, { false, true });
+    const float boost = rideBuriedStretches ({ s.left.data(), nullptr, static_cast<int> (s.left.size()), kRate },
+                                             { .holdCeiling = true });
     EXPECT_GT (boost, 10.0f);
     EXPECT_LE (peakOf (s.left), kCeiling);
     EXPECT_LE (buriedDb (s.left, 4, 116), 16.0);
@@ -267,12 +271,14 @@ TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
         Stereo s;
         Road road;
         double endsTo; // where the closing fade starts, s
+        double nearTarget; // how close to the ride's target the ends come, read by power, dB
     };
     std::vector<Case> cases;
-    cases.push_back ({ "deep tail, mono", secondsAt (deepTail), Road::mono, 176.5 });
-    cases.push_back ({ "tail past the fade's reach", secondsAt (longTail), Road::stereoRide, 126.0 });
-    cases.push_back ({ "dull end, mono", secondsAtRate (dullEnd, 8000, 50), Road::mono, 96.5 });
-    cases.push_back ({ "rumble the low-cut takes, mastered", rumbleStart, Road::mastered, 116.5 });
+    cases.push_back ({ "deep tail, mono", secondsAt (deepTail), Road::mono, 176.5, 0.5 });
+    cases.push_back ({ "tail past the fade's reach", secondsAt (longTail), Road::stereoRide, 126.0, 0.5 });
+    // The ride brings this one's ends to the target by their loudness: by power they stay further apart.
+    cases.push_back ({ "dull end, mono", secondsAtRate (dullEnd, 8000, 50), Road::mono, 96.5, 3.0 });
+    cases.push_back ({ "rumble the low-cut takes, mastered", rumbleStart, Road::mastered, 116.5, 0.5 });
     for (Case& c : cases)
     {
         const bool stereo = c.road != Road::mono;
@@ -285,8 +291,10 @@ TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
         const StereoSignal mono { c.s.left.data(), nullptr, static_cast<int> (length), c.s.sampleRate };
         switch (c.road)
         {
-            case Road::mono: EXPECT_GT (rideBuriedStretches (mono, { false, true, true }), 0.0f) << c.name; break;
-            case Road::stereoRide: EXPECT_GT (rideBuriedStretches (c.s.signal(), { true, false }), 0.0f) << c.name; break;
+            case Road::mono:
+                EXPECT_GT (rideBuriedStretches (mono, { .holdCeiling = true, .levelIsFinal = true }), 0.0f) << c.name;
+                break;
+            case Road::stereoRide: EXPECT_GT (rideBuriedStretches (c.s.signal(), { .tailIsFaded = true }), 0.0f) << c.name; break;
             case Road::mastered:
             {
                 const std::string log = stderrOf ([&] { masterStereo (c.s.signal(), SpectralProfile {}, 0, {}); });
@@ -299,7 +307,8 @@ TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
                 break;
             }
         }
-        EXPECT_LT (endsApartTo (c.s, c.endsTo, stereo), 12.0) << c.name;
+        // Brought to the ride's target, not merely under the line that set it off.
+        EXPECT_NEAR (endsApartTo (c.s, c.endsTo, stereo), kEndsTargetDb, c.nearTarget) << c.name;
         EXPECT_EQ (c.s.left.size(), length) << c.name;
         if (c.road != Road::mastered) // the mastering's low-cut steps on its own
         {

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Vantelo
 import "chain_drag.js" as Drag
 
-// The length of the next Custom generation, 1 to 30 minutes.
+// The length of the next Custom generation, in minutes.
 Rectangle {
     id: duration_row
     property real duration: 5
@@ -35,8 +35,8 @@ Rectangle {
                 objectName: "DurationSlider"
                 x: 0; y: 17
                 width: parent.width
-                minimum: 1
-                maximum: 30
+                minimum: DurationRange.custom_low
+                maximum: DurationRange.custom_high
                 Binding on value { value: duration_row.duration; restoreMode: Binding.RestoreNone }
                 onChanged: value => duration_row.duration_changed(value)
             }

@@ -180,7 +180,7 @@ Item {
                                 objectName: "DurationRow"
                                 label: "Duration"; icon: "clock"
                                 value: page.view.target_duration
-                                minimum: 0.5; maximum: 30
+                                minimum: DurationRange.dreamscape_low; maximum: DurationRange.dreamscape_high
                                 value_text: Readouts.minutes_text(value)
                                 suffix: " min"
                                 onChanged: v => page.user_moved("target_duration", v, false)
