@@ -262,7 +262,7 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     // test on each channel would read a take whose sound sits near the test's line
     // (a decaying one-shot, a quiet tail) at different places on the two sides.
     if (run.readsTheTake && run.n == run.host.inputLength)
-        params.heardFrom = run.host.takeHeard;
+        params.heardFrom = run.host.takeHeard != nullptr ? run.host.takeHeard->data() : nullptr;
     ResultHolder out { module.process (run.work.data, run.n, run.sr, params, rng, adapter) };
     params.heardFrom = nullptr;
     if (run.cancelled())
@@ -296,6 +296,7 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     run.n = outCount;
     run.sr = outRate;
     run.readsTheTake = false;
+    run.host.takeHeard.reset();
 
     if (! settleLevels (run, id, inRms))
         return VANTELO_GENERATE_CANCELLED;
@@ -408,14 +409,14 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
 {
     // The take's hearing, made once for both runs: a module reading the take is the first
     // to run, and only a stretch or a freeze tests it for sound.
-    std::vector<float> heard;
     const auto& chain = leftRequest.chain;
     if (left.input != nullptr && right.input != nullptr && left.inputLength == right.inputLength
         && (std::find (chain.begin(), chain.end(), "paulstretch") != chain.end()
             || std::find (chain.begin(), chain.end(), "spectral_freeze") != chain.end()))
     {
-        heard = hearingOfPair (left.input, right.input, left.inputLength, left.inputGain);
-        left.takeHeard = right.takeHeard = heard.data();
+        left.takeHeard = std::make_shared<const std::vector<float>> (
+            hearingOfPair (left.input, right.input, left.inputLength, left.inputGain));
+        right.takeHeard = left.takeHeard;
     }
     ChainRun runs[2] = { makeRun (left, leftRequest), makeRun (right, rightRequest) };
     int results[2] = { 0, 0 };
@@ -430,8 +431,8 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
         if (results[0] == 0)
             runRight();
     }
-    left.takeHeard = right.takeHeard = nullptr;
-    heard = {};
+    left.takeHeard.reset();
+    right.takeHeard.reset();
     for (const int result : results)
         if (result != 0)
             return result;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,8 +43,9 @@ struct ChainHost
     /** What a module that reads the take itself tests for sound when this run is one of a
         stereo pair (hearingOfPair of the take's two channels at the working level,
         inputLength samples, shared by the pair's runs), so that the two channels read the
-        same places; null otherwise. */
-    const float* takeHeard = nullptr;
+        same places; null otherwise. Each run lets go of it once it no longer reads the
+        take: the last to do so frees it while the other modules and the chain end work. */
+    std::shared_ptr<const std::vector<float>> takeHeard = nullptr;
 };
 
 /** One channel's chain and how to draw its parameters. */

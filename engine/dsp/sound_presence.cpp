@@ -1,5 +1,7 @@
 #include "dsp/sound_presence.h"
 
+#include "core/stereo_concurrency.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,12 +77,18 @@ std::vector<float> hearingOfPair (const float* a, const float* b, int64_t n, flo
     std::vector<float> h (static_cast<size_t> (std::max<int64_t> (0, n)));
     // In double precision a float's square, and so its square root, is exact: a channel
     // the same on both sides, or the only one sounding, comes back sample for sample.
-    for (int64_t i = 0; i < n; ++i)
-    {
-        const float x = gain == 1.0f ? a[i] : a[i] * gain, y = gain == 1.0f ? b[i] : b[i] * gain;
-        const double power = std::max (static_cast<double> (x) * x, static_cast<double> (y) * y);
-        h[static_cast<size_t> (i)] = std::copysign (static_cast<float> (std::sqrt (power)), x + y);
-    }
+    const auto part = [&] (int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i)
+        {
+            const float x = gain == 1.0f ? a[i] : a[i] * gain, y = gain == 1.0f ? b[i] : b[i] * gain;
+            const double power = std::max (static_cast<double> (x) * x, static_cast<double> (y) * y);
+            h[static_cast<size_t> (i)] = std::copysign (static_cast<float> (std::sqrt (power)), x + y);
+        }
+    };
+    // Every sample stands alone: the two halves are made at once before the chains start.
+    const int64_t half = std::max<int64_t> (0, n) / 2;
+    bothAtOnce (
+        n >= (1 << 16), [&] { part (half, n); }, [&] { part (0, half); });
     return h;
 }
 

@@ -424,7 +424,13 @@ void stereoFinalCeiling (const StereoSignal& s)
     }
     if (s.numSamples <= 3 || ! stereo::present (s))
         return;
-    finalCeiling (s, linkedTruePeak (s));
+    // All three meters in one pass over the finished channels, each tile read by all of
+    // them while it is in the cache, rather than a pass of the whole signal each.
+    TruePeakBehindWriter readings (s, kLowestLongFilterFloor);
+    if (readings.finish (true))
+        finalCeiling (s, readings.estimate(), &readings);
+    else
+        finalCeiling (s, linkedTruePeak (s));
 }
 
 float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel)
