@@ -88,7 +88,7 @@ std::vector<float> hearingOfPair (const float* a, const float* b, int64_t n, flo
     // Every sample stands alone: the two halves are made at once before the chains start.
     const int64_t half = std::max<int64_t> (0, n) / 2;
     bothAtOnce (
-        n >= (1 << 16), [&] { part (half, n); }, [&] { part (0, half); });
+        n >= kSplitMinSamples, [&] { part (half, n); }, [&] { part (0, half); });
     return h;
 }
 
