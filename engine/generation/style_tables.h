@@ -20,6 +20,7 @@ namespace vantelo
 struct EngineStyleData
 {
     std::vector<std::string> moduleChain;
+    /** Drawn as they stand: a style's range may reach past its module's editor range. */
     ParamRangeMap paramRanges;
     bool isRandom = false; ///< the chain is drawn by buildRandomChain instead
     std::string intensityModule = "paulstretch";
