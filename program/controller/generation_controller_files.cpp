@@ -302,7 +302,7 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     auto poster = uiPoster;
     auto id = std::make_shared<uint64_t> (0);
     ++fileWork;
-    *id = exportThreads.start ([this, src, dst, format, bits, conversion, save, memoryEpoch, poster, id] {
+    *id = exportThreads.start ([this, src, dst, format, bits, save, memoryEpoch, poster, id] {
         bool ok = false, lost = false, fromMemory = false, found = false;
         std::string why;
         {
