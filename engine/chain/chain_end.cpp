@@ -205,7 +205,7 @@ void smoothEnvelope (Channels x, int n, int sr)
 {
     const float rise = std::exp (-1.0f / static_cast<float> (sr));
     const float fall = std::exp (-1.0f / (3.0f * static_cast<float> (sr)));
-    std::vector<float> r (static_cast<size_t> (n));
+    LargePageVector<float> r (static_cast<size_t> (n));
     float env = 0.0f;
     double sum = 0.0;
     int counted = 0;

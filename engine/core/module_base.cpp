@@ -30,6 +30,37 @@ void preferHugePages (void* mapping, uint64_t bytes) noexcept
 #endif
 }
 
+void* mapOnHugePageBoundary (uint64_t bytes) noexcept
+{
+    constexpr uint64_t hugePage = uint64_t { 2 } << 20;
+    if (bytes == 0)
+        return nullptr;
+    // Under a huge page only a plain mapping: no whole huge page would fit in it anyway.
+    if (bytes < hugePage)
+    {
+        void* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+    // A huge page must lie whole inside the mapping on a boundary of its size: mapped with
+    // room to spare, then cut down to `bytes` from the first boundary.
+    void* region = mmap (nullptr, bytes + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t> (region);
+    const uintptr_t aligned = (start + hugePage - 1) & ~(uintptr_t { hugePage } - 1);
+    if (aligned > start)
+        munmap (region, aligned - start);
+    if (const uintptr_t tail = start + hugePage - aligned; tail > 0)
+        munmap (reinterpret_cast<void*> (aligned + bytes), tail);
+    preferHugePages (reinterpret_cast<void*> (aligned), bytes);
+    return reinterpret_cast<void*> (aligned);
+}
+
+void unmapLargePages (void* p, uint64_t bytes) noexcept
+{
+    munmap (p, bytes);
+}
+
 void ModuleResult::release() noexcept
 {
     if (data != nullptr)
@@ -76,13 +107,15 @@ void MmapVector::allocate (int n)
     reset();
     const uint64_t count = n > 0 ? static_cast<uint64_t> (n) : 0u;
     mappedBytes = pageRoundUp (std::max<uint64_t> (count, 1u) * sizeof (float));
-    void* p = mmap (nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    // From one huge page on, the last one whole too: no part falls back to small pages.
+    if (constexpr uint64_t hugePage = uint64_t { 2 } << 20; mappedBytes >= hugePage)
+        mappedBytes = (mappedBytes + hugePage - 1) & ~(hugePage - 1);
+    void* p = mapOnHugePageBoundary (mappedBytes);
+    if (p == nullptr)
     {
         mappedBytes = 0;
         return;
     }
-    preferHugePages (p, mappedBytes);
     data = static_cast<float*> (p);
     size = static_cast<int> (count);
 }

@@ -122,7 +122,7 @@ private:
     struct Targets
     {
         explicit Targets (int length) : values (static_cast<size_t> (length)), allOne (static_cast<size_t> (length / chunk)) {}
-        std::vector<float> values;
+        LargePageVector<float> values;
         std::vector<unsigned char> allOne;
         std::vector<float> peak, prefix, suffix; // sized by prepare
     };

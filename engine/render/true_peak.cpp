@@ -520,11 +520,13 @@ bool TruePeakBehindWriter::finish (bool complete)
             stopped = true;
     }
     ready.notify_all();
+    // The writer's core is free now: it reads what is left beside the helpers (all of it
+    // when no helper could be started, or none was needed as nothing was written).
+    if (complete)
+        readTiles();
     for (auto& reader : readers)
         if (reader.valid())
             reader.get();
-    if (readers.empty() && complete && ! stopped && readersDone == 0)
-        readTiles(); // no thread could be started: read here, after the writer
     return complete && ! stopped && readersDone > 0;
 }
 

@@ -93,7 +93,8 @@ public:
 
     void publish (int first);
 
-    /** Waits for the readers; true when every sample was final and read. */
+    /** Reads, once complete, what the readers have not taken yet, then waits for them;
+        true when every sample was final and read. */
     bool finish (bool complete);
 
     float estimate() const noexcept { return cubic; }
