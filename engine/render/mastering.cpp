@@ -433,6 +433,30 @@ void stereoFinalCeiling (const StereoSignal& s)
         finalCeiling (s, linkedTruePeak (s));
 }
 
+namespace
+{
+/** softPeakLimit, then stereoFinalCeiling (unless cancelled), with the ceiling's meters
+    reading each span behind the limiter as it is finished. */
+void stereoLimitThenCeiling (const StereoSignal& s, CancelFlag cancel)
+{
+    if (brickwallMode() || s.numSamples <= 3 || ! stereo::present (s))
+    {
+        softPeakLimit (s, cancel);
+        if (! cancelRequested (cancel))
+            stereoFinalCeiling (s);
+        return;
+    }
+    TruePeakBehindWriter readings (s, kLowestLongFilterFloor, TruePeakBehindWriter::Order::fromTheStart);
+    softPeakLimit (s, cancel, &readings);
+    if (cancelRequested (cancel))
+        return; // the readers stop as the writer did
+    if (readings.finish (true))
+        finalCeiling (s, readings.estimate(), &readings);
+    else
+        finalCeiling (s, linkedTruePeak (s));
+}
+} // namespace
+
 float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel)
 {
     if (aimed <= -100.0f || s.numSamples <= 3 || ! stereo::present (s))
@@ -476,8 +500,8 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
         // The peaks leave less room than that: the soft limiter and the ceiling hold them,
         // as they hold the loudness stage's own gain.
         if (stereo::scaleAndPeak (s, wanted) > kCeiling)
-            softPeakLimit (s, cancel);
-        if (! cancelRequested (cancel))
+            stereoLimitThenCeiling (s, cancel);
+        else if (! cancelRequested (cancel))
             stereoFinalCeiling (s);
     }
     return raised;

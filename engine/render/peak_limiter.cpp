@@ -94,8 +94,9 @@ public:
         assert (n <= 0 || first != nullptr);
     }
 
-    /** Limits the whole signal (up to a cancel) and returns the sample peak of the result. */
-    float run (CancelFlag cancel)
+    /** Limits the whole signal (up to a cancel) and returns the sample peak of the result;
+        each span is handed to readings, if any, once written. */
+    float run (CancelFlag cancel, TruePeakBehindWriter* readings)
     {
         Targets current (span), next (span);
         prepare (0, current);
@@ -107,6 +108,8 @@ public:
                     true, [&, start] { prepare (start + span, next); }, [&, start] { apply (start, current); });
             else
                 apply (start, current);
+            if (readings != nullptr)
+                readings->publishUpTo (std::min (n, start + span));
             std::swap (current, next);
         }
         if (gMin < 1.0f)
@@ -284,9 +287,9 @@ private:
 };
 } // namespace
 
-float softPeakLimit (const StereoSignal& s, CancelFlag cancel)
+float softPeakLimit (const StereoSignal& s, CancelFlag cancel, TruePeakBehindWriter* readings)
 {
-    return SoftPeakLimiter (s).run (cancel);
+    return SoftPeakLimiter (s).run (cancel, readings);
 }
 
 void stereoFinalLimiter (const StereoSignal& s)
