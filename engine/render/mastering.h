@@ -94,8 +94,10 @@ inline constexpr float kLeastDeliveredPart = 0.25f;
     what they take back is read and made up again, each raise grown by the part of the
     last one that was delivered (kDeliveryRounds readings at most).
     Returns the raise in dB, 0 when not a sample was changed. Once cancel is set it stops
-    part-way. */
-float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel = nullptr);
+    part-way. With readAhead, a long result's loudness after a limited raise is read behind
+    the limiter, beside the ceiling's meters; where that reading, with the ceiling's gain,
+    settles the stop, no reading follows the ceiling. The result is the same either way. */
+float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel = nullptr, bool readAhead = true);
 
 /** What the sequence asks of its caller between stages. */
 struct MasteringHooks

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace vantelo
@@ -95,8 +96,8 @@ public:
     }
 
     /** Limits the whole signal (up to a cancel) and returns the sample peak of the result;
-        each span is handed to readings, if any, once written. */
-    float run (CancelFlag cancel, TruePeakBehindWriter* readings)
+        limited (end) once samples 0 .. end - 1 are final. */
+    float run (CancelFlag cancel, const std::function<void (int end)>& limited)
     {
         Targets current (span), next (span);
         prepare (0, current);
@@ -108,8 +109,8 @@ public:
                     true, [&, start] { prepare (start + span, next); }, [&, start] { apply (start, current); });
             else
                 apply (start, current);
-            if (readings != nullptr)
-                readings->publishUpTo (std::min (n, start + span));
+            if (limited)
+                limited (std::min (n, start + span));
             std::swap (current, next);
         }
         if (gMin < 1.0f)
@@ -287,9 +288,9 @@ private:
 };
 } // namespace
 
-float softPeakLimit (const StereoSignal& s, CancelFlag cancel, TruePeakBehindWriter* readings)
+float softPeakLimit (const StereoSignal& s, CancelFlag cancel, const std::function<void (int end)>& limited)
 {
-    return SoftPeakLimiter (s).run (cancel, readings);
+    return SoftPeakLimiter (s).run (cancel, limited);
 }
 
 void stereoFinalLimiter (const StereoSignal& s)

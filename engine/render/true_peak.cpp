@@ -1,5 +1,6 @@
 #include "render/true_peak.h"
 
+#include "core/module_base.h"
 #include "core/wide_simd.h"
 
 #include <immintrin.h>
@@ -375,7 +376,8 @@ public:
 private:
     const float* x;
     int n;
-    std::vector<float> samplePeaks, gridPeaks;
+    std::vector<float> samplePeaks;
+    LargePageVector<float> gridPeaks; // a float every 32 samples: megabytes, filled once
 };
 
 constexpr int kGroupBlocks = 16;
