@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace vantelo
 {
@@ -502,7 +503,8 @@ ReadAhead stereoLimitThenCeiling (const StereoSignal& s, bool readAgain, CancelF
 }
 } // namespace
 
-float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel, bool readAhead)
+float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel, bool readAhead,
+                             std::optional<ChannelMeans>* meansIfUnchanged)
 {
     if (aimed <= -100.0f || s.numSamples <= 3 || ! stereo::present (s))
         return 0.0f;
@@ -524,9 +526,18 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
             const float early = std::max ({ -100.0f, ahead.levels[0], ahead.levels[1] }) + 20.0f * std::log10 (ahead.ceiling);
             if (ahead.read && early > -70.0f && aimed - early < kDeliveredSlackDb - kDecidedMarginDb)
                 break;
-            stereo::forEachChannelConcurrently (s, [&] (float* x) {
-                levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel);
-            });
+            const auto measure = [&] {
+                stereo::forEachChannelConcurrently (s, [&] (float* x) {
+                    levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel);
+                });
+            };
+            // The channels' means for the DC guard on other cores while the meters run: the
+            // guard reads them as they stand when no raise follows.
+            if (round == 0 && meansIfUnchanged != nullptr)
+                bothAtOnce (
+                    s.numSamples >= kSplitMinSamples, [&] { *meansIfUnchanged = channelMeans (s); }, measure);
+            else
+                measure();
         }
         ahead = {};
         const float delivered = std::max ({ -100.0f, levels[0], levels[1] });
@@ -548,6 +559,8 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
                       stereo::dbl (raiseDb),
                       roomEnough ? "" : " (peaks limited)");
         raised += raiseDb;
+        if (meansIfUnchanged != nullptr)
+            meansIfUnchanged->reset();
         lastShortDb = shortDb;
         lastRaiseDb = raiseDb;
         if (roomEnough)
@@ -656,10 +669,12 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     // The limiters, the ceiling and the fade over the onset the gain was read from all take
     // level after the loudness stage: what it aimed at is read again where nothing else
     // moves it.
-    stereoDeliverLoudness (s, loudness.aimed, hooks.cancel);
+    std::optional<ChannelMeans> means;
+    stereoDeliverLoudness (s, loudness.aimed, hooks.cancel, true, &means);
     if (cancelled())
         return false;
-    if (removeMasterDc (s)) // what the limiters and fades left off centre; the ceiling measured again
+    // What the limiters and fades left off centre; the ceiling measured again.
+    if (removeMasterDc (s, means.has_value() ? &*means : nullptr))
         stereoFinalCeiling (s);
     flush();
     report (0.98f, "Finalizing...");
