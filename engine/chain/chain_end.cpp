@@ -205,7 +205,7 @@ void smoothEnvelope (Channels x, int n, int sr)
 {
     const float rise = std::exp (-1.0f / static_cast<float> (sr));
     const float fall = std::exp (-1.0f / (3.0f * static_cast<float> (sr)));
-    std::vector<float> r (static_cast<size_t> (n));
+    LargePageVector<float> r (static_cast<size_t> (n));
     float env = 0.0f;
     double sum = 0.0;
     int counted = 0;
@@ -446,7 +446,7 @@ std::optional<int> stretchChannel (ChainRun& run, int T, const float* heard)
     of each channel's stretch to the target: the quiet tail, intro and envelope evened out
     from all of them and alike on each, a pre-loop for extreme ratios, and for a pair what
     the stretches test for sound (into heard). 0, or why the run ends here. */
-int prepareStretch (std::span<ChainRun* const> runs, int T, float targetSec, std::vector<float>& heard)
+int prepareStretch (std::span<ChainRun* const> runs, int T, float targetSec, MmapVector& heard)
 {
     ChainRun& first = *runs[0];
     std::vector<float*> works;
@@ -661,13 +661,13 @@ int finishChannels (std::span<ChainRun* const> runs, bool atOnce, const std::fun
             stretching = endsInATail || n < shortOfTarget || (monoFade && T - n > endFadeLength (T, sr))
                 || (! monoFade && T - n > stereoPad);
     }
-    std::vector<float> heard;
+    MmapVector heard;
     if (stretching)
         if (const int result = prepareStretch (runs, T, targetSec, heard); result != 0)
             return result;
     return forEachRun (runs, atOnce, afterRun, [&] (ChainRun& r) {
         if (stretching)
-            if (const auto result = stretchChannel (r, T, heard.empty() ? nullptr : heard.data()))
+            if (const auto result = stretchChannel (r, T, heard.data))
                 return *result;
         // A mono result shorter than asked by at most its closing fade ends in silence up
         // to the target, as a stereo one does in its pre-mapped output.

@@ -262,7 +262,7 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     // test on each channel would read a take whose sound sits near the test's line
     // (a decaying one-shot, a quiet tail) at different places on the two sides.
     if (run.readsTheTake && run.n == run.host.inputLength)
-        params.heardFrom = run.host.takeHeard != nullptr ? run.host.takeHeard->data() : nullptr;
+        params.heardFrom = run.host.takeHeard != nullptr ? run.host.takeHeard->data : nullptr;
     ResultHolder out { module.process (run.work.data, run.n, run.sr, params, rng, adapter) };
     params.heardFrom = nullptr;
     if (run.cancelled())
@@ -414,9 +414,10 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
         && (std::find (chain.begin(), chain.end(), "paulstretch") != chain.end()
             || std::find (chain.begin(), chain.end(), "spectral_freeze") != chain.end()))
     {
-        left.takeHeard = std::make_shared<const std::vector<float>> (
-            hearingOfPair (left.input, right.input, left.inputLength, left.inputGain));
-        right.takeHeard = left.takeHeard;
+        auto heard = std::make_shared<const MmapVector> (hearingOfPair (left.input, right.input, left.inputLength, left.inputGain));
+        // Without it each channel tests its own samples, as a lone channel does.
+        if (heard->data != nullptr)
+            left.takeHeard = right.takeHeard = std::move (heard);
     }
     ChainRun runs[2] = { makeRun (left, leftRequest), makeRun (right, rightRequest) };
     int results[2] = { 0, 0 };

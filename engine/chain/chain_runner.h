@@ -7,6 +7,7 @@
 #include "core/cancel_request.h"
 #include "core/engine_types.h"
 #include "core/mmap_audio_buffer.h"
+#include "core/module_base.h"
 #include "vantelo/fnv1a.h"
 #include "vantelo_engine.h"
 
@@ -45,7 +46,7 @@ struct ChainHost
         inputLength samples, shared by the pair's runs), so that the two channels read the
         same places; null otherwise. Each run lets go of it once it no longer reads the
         take: the last to do so frees it while the other modules and the chain end work. */
-    std::shared_ptr<const std::vector<float>> takeHeard = nullptr;
+    std::shared_ptr<const MmapVector> takeHeard = nullptr;
 };
 
 /** One channel's chain and how to draw its parameters. */

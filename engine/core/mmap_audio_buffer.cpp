@@ -75,11 +75,8 @@ void MmapAudioBuffer::allocateImpl (int channelCount, int sampleCount, const cha
             }
             std::fprintf (stderr, "[MmapAudioBuffer] File-backed alloc failed for ch %d, falling back to anonymous\n", i);
         }
-        void* p = bytesPerChannel > 0 ? mmap (nullptr, bytesPerChannel, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                      : MAP_FAILED;
-        if (p != MAP_FAILED)
-            preferHugePages (p, bytesPerChannel);
-        channels.push_back (p == MAP_FAILED ? nullptr : static_cast<float*> (p));
+        void* p = mapOnHugePageBoundary (bytesPerChannel);
+        channels.push_back (static_cast<float*> (p));
         fds.push_back (-1);
         paths.emplace_back();
     }

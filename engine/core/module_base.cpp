@@ -18,18 +18,6 @@ uint64_t pageRoundUp (uint64_t bytes) noexcept
     return (bytes + page - 1) / page * page;
 }
 
-void preferHugePages (void* mapping, uint64_t bytes) noexcept
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uint64_t hugePage = uint64_t { 2 } << 20;
-    if (mapping != nullptr && bytes >= hugePage)
-        madvise (mapping, bytes, MADV_HUGEPAGE);
-#else
-    (void) mapping;
-    (void) bytes;
-#endif
-}
-
 void ModuleResult::release() noexcept
 {
     if (data != nullptr)
@@ -76,13 +64,15 @@ void MmapVector::allocate (int n)
     reset();
     const uint64_t count = n > 0 ? static_cast<uint64_t> (n) : 0u;
     mappedBytes = pageRoundUp (std::max<uint64_t> (count, 1u) * sizeof (float));
-    void* p = mmap (nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    // From one huge page on, the last one whole too: no part falls back to small pages.
+    if (constexpr uint64_t hugePage = uint64_t { 2 } << 20; mappedBytes >= hugePage)
+        mappedBytes = (mappedBytes + hugePage - 1) & ~(hugePage - 1);
+    void* p = mapOnHugePageBoundary (mappedBytes);
+    if (p == nullptr)
     {
         mappedBytes = 0;
         return;
     }
-    preferHugePages (p, mappedBytes);
     data = static_cast<float*> (p);
     size = static_cast<int> (count);
 }

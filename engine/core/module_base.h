@@ -4,6 +4,7 @@
 // the run's seeded generator.
 
 #include "core/cancel_request.h"
+#include "core/large_pages.h"
 #include "vantelo/module_parameters.h"
 #include "vantelo/random_draws.h"
 
@@ -102,12 +103,6 @@ public:
 
 /** Bytes in the smallest whole number of pages holding the given byte count. */
 uint64_t pageRoundUp (uint64_t bytes) noexcept;
-
-/** Asks the kernel to back a large anonymous mapping with huge pages where it allows it.
-    The first write to each page of a fresh mapping faults, and with 4 KiB pages those
-    faults are most of the time of writing a long output once; a 2 MiB page makes one
-    fault of 512. A refusal changes nothing but the speed. */
-void preferHugePages (void* mapping, uint64_t bytes) noexcept;
 
 using ModuleProgressFn = std::function<void (float, const char*)>;
 

@@ -72,17 +72,22 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, 
     return std::max (kSilentEnergy, loudestBlockEnergy (x, n, sampleRate, len, stride, centred) * kSoundBelowLoudest);
 }
 
-std::vector<float> hearingOfPair (const float* a, const float* b, int64_t n, float gain)
+MmapVector hearingOfPair (const float* a, const float* b, int64_t n, float gain)
 {
-    std::vector<float> h (static_cast<size_t> (std::max<int64_t> (0, n)));
-    // In double precision a float's square, and so its square root, is exact: a channel
-    // the same on both sides, or the only one sounding, comes back sample for sample.
+    // Mapped rather than a vector: its pages are first written by the two halves' threads,
+    // not zeroed beforehand one small page at a time.
+    MmapVector h (static_cast<int> (std::max<int64_t> (0, n)));
+    float* out = h.data;
+    if (out == nullptr)
+        return h;
+    // The louder side's magnitude with the sign of the pair's sum: the square root of the
+    // larger of the two squares, which double precision holds exactly for any float. A
+    // channel the same on both sides, or the only one sounding, comes back sample for sample.
     const auto part = [&] (int64_t from, int64_t to) {
         for (int64_t i = from; i < to; ++i)
         {
-            const float x = gain == 1.0f ? a[i] : a[i] * gain, y = gain == 1.0f ? b[i] : b[i] * gain;
-            const double power = std::max (static_cast<double> (x) * x, static_cast<double> (y) * y);
-            h[static_cast<size_t> (i)] = std::copysign (static_cast<float> (std::sqrt (power)), x + y);
+            const float x = a[i] * gain, y = b[i] * gain; // a gain of 1 changes no float
+            out[i] = std::copysign (std::max (std::fabs (x), std::fabs (y)), x + y);
         }
     };
     // Every sample stands alone: the two halves are made at once before the chains start.

@@ -5,6 +5,8 @@
 // decayed tails of a recording, which stretched into a whole soundscape would leave
 // long near-silent holes in it.
 
+#include "core/module_base.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -39,7 +41,7 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, 
     sides, or silent on one, gives its sounding channel back exactly, so it reads where
     that channel alone would. Each sample is first scaled by gain, as a channel raised to
     its working level is. */
-std::vector<float> hearingOfPair (const float* a, const float* b, int64_t n, float gain = 1.0f);
+MmapVector hearingOfPair (const float* a, const float* b, int64_t n, float gain = 1.0f);
 
 /** Windows of len samples that may start anywhere in 0 .. n - len: a window is heard
     when its middle half (the part a Hann window reads at full weight) passes the sound

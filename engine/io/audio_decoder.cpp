@@ -1,5 +1,6 @@
 #include "vantelo/audio_decoder.h"
 
+#include "core/large_pages.h"
 #include "core/stereo_concurrency.h"
 #include "io/mpeg4_audio_reader.h"
 
@@ -213,22 +214,6 @@ size_t pageRound (size_t bytes) noexcept
 {
     const auto page = static_cast<size_t> (sysconf (_SC_PAGESIZE));
     return (bytes + page - 1) / page * page;
-}
-
-/** A fresh mapping of `bytes` that starts on a huge-page boundary, or null. */
-void* hugePagePlace (size_t bytes) noexcept
-{
-    constexpr size_t kHugePage = size_t { 2 } << 20;
-    void* region = mmap (nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (region == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<uintptr_t> (region);
-    const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t { kHugePage } - 1);
-    if (aligned > start)
-        munmap (region, aligned - start);
-    if (const size_t tail = start + bytes + kHugePage - (aligned + bytes); tail > 0)
-        munmap (reinterpret_cast<void*> (aligned + bytes), tail);
-    return reinterpret_cast<void*> (aligned);
 }
 
 constexpr float kLargestFinite = 3.402823466e+38f;
@@ -589,7 +574,7 @@ void DecodedAudio::reserve (int64_t frames)
         // Untouched pages cost nothing; growing moves page tables, never samples. A long
         // input goes to a huge-page boundary so the kernel can keep huge pages when it
         // moves them: a pass over an input held in small pages runs several times slower.
-        void* place = huge ? hugePagePlace (newBytes) : nullptr;
+        void* place = huge ? mapOnHugePageBoundary (newBytes, false) : nullptr;
         void* grown = MAP_FAILED;
         if (p == nullptr)
             grown = place != nullptr

@@ -10,20 +10,27 @@
 namespace vantelo
 {
 
-bool removeMasterDc (const StereoSignal& s)
+ChannelMeans channelMeans (const StereoSignal& s)
+{
+    double means[2] = {};
+    if (s.numSamples > 0)
+        stereo::forEachChannelConcurrently (s, [&] (float* x) {
+            double sum = 0.0;
+            for (int i = 0; i < s.numSamples; ++i)
+                sum += x[i];
+            means[x == s.left ? 0 : 1] = sum / s.numSamples;
+        });
+    return { means[0], means[1] };
+}
+
+bool removeMasterDc (const StereoSignal& s, const ChannelMeans* known)
 {
     constexpr float cornerHz = 10.0f;
     if (s.numSamples <= 0 || ! designableBelowNyquist (cornerHz, s.sampleRate))
         return false;
-    // Each channel's mean (its sum in its own order) on a thread of its own; the worst is
-    // then taken left first, as one channel after the other would.
-    double means[2] = {};
-    stereo::forEachChannelConcurrently (s, [&] (float* x) {
-        double sum = 0.0;
-        for (int i = 0; i < s.numSamples; ++i)
-            sum += x[i];
-        means[x == s.left ? 0 : 1] = sum / s.numSamples;
-    });
+    // The worst mean, taken left first as one channel after the other would.
+    const ChannelMeans read = known != nullptr ? *known : channelMeans (s);
+    const double means[2] = { read.left, read.right };
     double worst = 0.0;
     for (const double mean : means)
         if (std::abs (mean) > std::abs (worst))

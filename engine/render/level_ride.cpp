@@ -69,10 +69,16 @@ double spanLoudness (const StereoSignal& s, int from, int to, const std::vector<
     const float* channels[2] = {};
     int count = 0;
     stereo::forEachChannel (s, [&] (float* x) {
+        // Without gains the span is read where it lies: a copy would only cost its pages.
+        if (gains.empty())
+        {
+            channels[count++] = x + from;
+            return;
+        }
         std::vector<float>& c = y[count];
         c.resize (length);
         for (int i = from; i < to; ++i)
-            c[static_cast<size_t> (i - from)] = gains.empty() ? x[i] : x[i] * gainAt (gains, s.sampleRate, i);
+            c[static_cast<size_t> (i - from)] = x[i] * gainAt (gains, s.sampleRate, i);
         channels[count++] = c.data();
     });
     return measureLinkedLoudness (channels, count, to - from, s.sampleRate);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <future>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantelo
@@ -51,32 +52,49 @@ struct LowCut
     copy of the channel is needed and every sample is squared once. In double precision
     the difference stays far more exact than the -70 LUFS gate needs, even hours in.
     next() gives the K-weighted value of the following sample; it is called for every
-    sample up to the end of the last block. */
-template <typename Next>
-std::vector<double> kWeightedBlockPowers (int n, int block, int hop, Next&& next, CancelFlag cancel = nullptr)
+    sample up to the end of the last block. finalUpTo (i), for a channel still being
+    written, waits until sample i is final and says up to where (exclusive) samples are:
+    it is asked only between runs of final samples, so that each run's recursions keep
+    their state in registers. */
+template <typename Next, typename FinalUpTo>
+[[gnu::always_inline]] inline std::vector<double> kWeightedBlockPowers (int n, int block, int hop, Next&& next, CancelFlag cancel,
+                                                                        FinalUpTo&& finalUpTo)
 {
     const int blocks = (n - block) / hop + 1;
     std::vector<double> startSum (static_cast<size_t> (blocks)), powers (static_cast<size_t> (blocks));
     int64_t nextStart = 0, nextEnd = block;
     int started = 0, ended = 0;
     double running = 0.0;
-    for (int i = 0; i < n && ended < blocks && ! cancelRequestedAt (i, cancel); ++i)
+    for (int i = 0; i < n && ended < blocks;)
     {
-        if (i == nextStart && started < blocks)
+        const int until = std::min (n, finalUpTo (i));
+        for (; i < until && ended < blocks && ! cancelRequestedAt (i, cancel); ++i)
         {
-            startSum[static_cast<size_t> (started++)] = running;
-            nextStart += hop;
+            if (i == nextStart && started < blocks)
+            {
+                startSum[static_cast<size_t> (started++)] = running;
+                nextStart += hop;
+            }
+            const double y = next();
+            running += y * y;
+            if (i + 1 == nextEnd)
+            {
+                powers[static_cast<size_t> (ended)] = std::max (0.0, running - startSum[static_cast<size_t> (ended)]) / block;
+                ++ended;
+                nextEnd += hop;
+            }
         }
-        const double y = next();
-        running += y * y;
-        if (i + 1 == nextEnd)
-        {
-            powers[static_cast<size_t> (ended)] = std::max (0.0, running - startSum[static_cast<size_t> (ended)]) / block;
-            ++ended;
-            nextEnd += hop;
-        }
+        if (i < until) // cancelled
+            break;
     }
     return powers;
+}
+
+/** kWeightedBlockPowers of a channel whose samples are all final. */
+template <typename Next>
+std::vector<double> kWeightedBlockPowers (int n, int block, int hop, Next&& next, CancelFlag cancel = nullptr)
+{
+    return kWeightedBlockPowers (n, block, hop, std::forward<Next> (next), cancel, [n] (int) { return n; });
 }
 
 /** The low-cut and then the K-weighting (with its shelf) of one channel of at least four
@@ -188,6 +206,17 @@ std::vector<double> channelBlockPowers (const float* x, int n, int sr, int block
         n, block, hop, [&] { return k.process (x[i++]); }, cancel);
 }
 
+/** channelBlockPowers of a channel another thread is still writing from the start: each
+    sample is read once `written` (see waitBeyond) has passed it. */
+std::vector<double> channelBlockPowersBehind (const float* x, int n, int sr, int block, int hop, std::atomic<int>& written,
+                                              CancelFlag cancel)
+{
+    KWeighting k (sr);
+    int i = 0;
+    return kWeightedBlockPowers (
+        n, block, hop, [&] { return k.process (x[i++]); }, cancel, [&written] (int from) { return waitBeyond (written, from); });
+}
+
 /** Integrated loudness from the blocks' mean squares: an absolute gate at -70 LUFS, then
     a relative one 10 LU under the absolute-gated level. When no block reaches the gate the
     level of all blocks is taken instead, so that an output just under the gate is not
@@ -240,6 +269,20 @@ float measureChannelLoudness (const float* x, int n, int sr, CancelFlag cancel)
     return cancelRequested (cancel) ? -100.0f : gatedLoudness (z);
 }
 
+float measureChannelLoudnessBehind (const float* x, int n, int sr, std::atomic<int>& written, CancelFlag cancel)
+{
+    const int block = sr > 0 ? static_cast<int> (sr * 0.4) : 0;
+    if (x == nullptr || n < block || block < 1)
+    {
+        if (n > 0)
+            waitBeyond (written, n - 1);
+        return measureChannelLoudness (x, n, sr, cancel);
+    }
+    const int hop = std::max (1, static_cast<int> (sr * 0.1));
+    const auto z = channelBlockPowersBehind (x, n, sr, block, hop, written, cancel);
+    return cancelRequested (cancel) ? -100.0f : gatedLoudness (z);
+}
+
 float measureLinkedLoudness (const float* const* channels, int numChannels, int n, int sr)
 {
     assert (numChannels <= 2);
@@ -284,20 +327,7 @@ std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, 
 {
     constexpr int step = 1 << 14;
     std::atomic<int> filtered { 0 }; // samples before this are final
-    auto meter = startHelper ([&] {
-        KWeighting k (sr);
-        int i = 0, ready = 0;
-        return kWeightedBlockPowers (
-            n,
-            block,
-            hop,
-            [&] {
-                if (i == ready) [[unlikely]]
-                    ready = waitBeyond (filtered, ready);
-                return k.process (x[i++]);
-            },
-            cancel);
-    });
+    auto meter = startHelper ([&] { return channelBlockPowersBehind (x, n, sr, block, hop, filtered, cancel); });
     if (! meter.valid())
         return std::nullopt;
     LowCut lowCut (sr);

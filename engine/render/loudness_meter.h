@@ -4,6 +4,8 @@
 
 #include "core/cancel_request.h"
 
+#include <atomic>
+
 namespace vantelo
 {
 /** K-weighted, gated integrated loudness of one channel in LUFS. When no 400 ms block
@@ -16,6 +18,12 @@ float measureChannelLoudness (const float* x, int numSamples, int sampleRate, Ca
     gates, so that a block loud in one channel only counts for both (a channel gated on its
     own can read a lopsided passage dBs louder). One channel reads as measureChannelLoudness. */
 float measureLinkedLoudness (const float* const* channels, int numChannels, int numSamples, int sampleRate);
+
+/** measureChannelLoudness of a channel that another thread is still writing from the
+    start: a sample is read once `written` has passed it (a release store, then a notify).
+    The writer ends by raising written to numSamples, even when it stops early. */
+float measureChannelLoudnessBehind (const float* x, int numSamples, int sampleRate, std::atomic<int>& written,
+                                    CancelFlag cancel = nullptr);
 
 /** The master low-cut (50 Hz, fourth-order Butterworth) over one channel, in place. */
 void masterLowCut (float* x, int numSamples, int sampleRate);

@@ -9,12 +9,15 @@
 #include "render/true_peak.h"
 
 #include <algorithm>
+#include <future>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace vantelo
 {
@@ -300,8 +303,9 @@ float ceilingGain (const StereoSignal& s, float wanted, float estimate, TruePeak
 }
 
 /** Stage 8 (without the brickwall mode) once the linked true peak of more than three
-    samples is known: scales both channels down to the ceiling where a reading is above. */
-void finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter* readings = nullptr)
+    samples is known: scales both channels down to the ceiling where a reading is above.
+    Returns the gain applied (1 when none was). */
+float finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter* readings = nullptr)
 {
     float peak = 0.0f;
     const float g = ceilingGain (s, 1.0f, estimate, readings, peak);
@@ -311,7 +315,7 @@ void finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter* 
                       "[Vantelo:Stereo] Final ceiling: true peak %.4f (%.1f dBTP) — OK\n",
                       stereo::dbl (peak),
                       20.0 * std::log10 (std::max (1e-10, stereo::dbl (peak))));
-        return;
+        return g;
     }
     stereo::scale (s, g);
     std::fprintf (stderr,
@@ -319,6 +323,7 @@ void finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter* 
                   stereo::dbl (peak),
                   20.0 * std::log10 (stereo::dbl (peak)),
                   stereo::dbl (g));
+    return g;
 }
 
 } // namespace
@@ -433,7 +438,73 @@ void stereoFinalCeiling (const StereoSignal& s)
         finalCeiling (s, linkedTruePeak (s));
 }
 
-float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel)
+namespace
+{
+/** The loudness of a result's channels read as the soft limiter finished them, before the
+    ceiling that followed; ceiling is the gain that the ceiling then applied (1: none, and
+    the levels are the result's own). */
+struct ReadAhead
+{
+    bool read = false;
+    float levels[2] = { -100.0f, -100.0f };
+    float ceiling = 1.0f;
+};
+
+// A stop is decided on a reading ahead of the ceiling's gain when, with that gain added,
+// it lies this far inside the slack: the two differ by float rounding, a millionth of a dB.
+constexpr float kDecidedMarginDb = 0.01f;
+// From about 100 s on (a thousand 400-ms blocks), one block gated in or out by that
+// rounding moves a reading by less than half that margin.
+constexpr int kReadAheadLeastSeconds = 100;
+
+/** softPeakLimit, then stereoFinalCeiling (unless cancelled), with the ceiling's meters
+    reading each span behind the limiter as it is finished, and, when the loudness is read
+    again next (readAgain) on a long result, each channel's loudness read behind it too. */
+ReadAhead stereoLimitThenCeiling (const StereoSignal& s, bool readAgain, CancelFlag cancel)
+{
+    ReadAhead ahead;
+    const int n = s.numSamples;
+    if (brickwallMode() || n <= 3 || ! stereo::present (s))
+    {
+        softPeakLimit (s, cancel);
+        if (! cancelRequested (cancel))
+            stereoFinalCeiling (s);
+        return ahead;
+    }
+    TruePeakBehindWriter readings (s, kLowestLongFilterFloor, TruePeakBehindWriter::Order::fromTheStart);
+    std::atomic<int> limitedTo { 0 };
+    std::future<float> meters[2];
+    if (readAgain && s.sampleRate > 0 && n / s.sampleRate >= kReadAheadLeastSeconds)
+        stereo::forEachChannel (s, [&] (float* x) {
+            meters[x == s.left ? 0 : 1] = startHelper (
+                [&, x] { return measureChannelLoudnessBehind (x, n, s.sampleRate, limitedTo, cancel); });
+        });
+    softPeakLimit (s, cancel, [&] (int end) {
+        readings.publishUpTo (end);
+        limitedTo.store (end, std::memory_order_release);
+        limitedTo.notify_all();
+    });
+    // The meters never wait on a limiter that stopped; both are read before the ceiling writes.
+    limitedTo.store (n, std::memory_order_release);
+    limitedTo.notify_all();
+    ahead.read = meters[0].valid() || meters[1].valid();
+    for (int c = 0; c < 2; ++c)
+        if (meters[c].valid())
+            ahead.levels[c] = meters[c].get();
+        else
+            ahead.read = ahead.read && (c == 0 ? s.left : s.right) == nullptr;
+    if (cancelRequested (cancel))
+        return {}; // the readers stop as the writer did
+    if (readings.finish (true))
+        ahead.ceiling = finalCeiling (s, readings.estimate(), &readings);
+    else
+        ahead.ceiling = finalCeiling (s, linkedTruePeak (s));
+    return ahead;
+}
+} // namespace
+
+float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel, bool readAhead,
+                             std::optional<ChannelMeans>* meansIfUnchanged)
 {
     if (aimed <= -100.0f || s.numSamples <= 3 || ! stereo::present (s))
         return 0.0f;
@@ -442,11 +513,33 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
     // itself (its release holds the level down after every peak it catches): what is still
     // missing is read again and the next raise grown by the part the last one delivered.
     float lastShortDb = 0.0f, lastRaiseDb = 0.0f;
+    ReadAhead ahead;
     for (int round = 0; round < kDeliveryRounds && ! cancelRequested (cancel); ++round)
     {
         float levels[2] = { -100.0f, -100.0f };
-        stereo::forEachChannelConcurrently (
-            s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel); });
+        if (ahead.read && ahead.ceiling == 1.0f) // read as the result now stands
+            std::copy (ahead.levels, ahead.levels + 2, levels);
+        else
+        {
+            // Read ahead of the ceiling's gain, a result clearly inside the slack needs no
+            // reading after it: no other answer could follow from that one.
+            const float early = std::max ({ -100.0f, ahead.levels[0], ahead.levels[1] }) + 20.0f * std::log10 (ahead.ceiling);
+            if (ahead.read && early > -70.0f && aimed - early < kDeliveredSlackDb - kDecidedMarginDb)
+                break;
+            const auto measure = [&] {
+                stereo::forEachChannelConcurrently (s, [&] (float* x) {
+                    levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel);
+                });
+            };
+            // The channels' means for the DC guard on other cores while the meters run: the
+            // guard reads them as they stand when no raise follows.
+            if (round == 0 && meansIfUnchanged != nullptr)
+                bothAtOnce (
+                    s.numSamples >= kSplitMinSamples, [&] { *meansIfUnchanged = channelMeans (s); }, measure);
+            else
+                measure();
+        }
+        ahead = {};
         const float delivered = std::max ({ -100.0f, levels[0], levels[1] });
         const float shortDb = aimed - delivered;
         if (delivered <= -100.0f || ! (shortDb > kDeliveredSlackDb))
@@ -466,6 +559,8 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
                       stereo::dbl (raiseDb),
                       roomEnough ? "" : " (peaks limited)");
         raised += raiseDb;
+        if (meansIfUnchanged != nullptr)
+            meansIfUnchanged->reset();
         lastShortDb = shortDb;
         lastRaiseDb = raiseDb;
         if (roomEnough)
@@ -476,8 +571,8 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
         // The peaks leave less room than that: the soft limiter and the ceiling hold them,
         // as they hold the loudness stage's own gain.
         if (stereo::scaleAndPeak (s, wanted) > kCeiling)
-            softPeakLimit (s, cancel);
-        if (! cancelRequested (cancel))
+            ahead = stereoLimitThenCeiling (s, readAhead && round + 1 < kDeliveryRounds, cancel);
+        else if (! cancelRequested (cancel))
             stereoFinalCeiling (s);
     }
     return raised;
@@ -574,10 +669,12 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     // The limiters, the ceiling and the fade over the onset the gain was read from all take
     // level after the loudness stage: what it aimed at is read again where nothing else
     // moves it.
-    stereoDeliverLoudness (s, loudness.aimed, hooks.cancel);
+    std::optional<ChannelMeans> means;
+    stereoDeliverLoudness (s, loudness.aimed, hooks.cancel, true, &means);
     if (cancelled())
         return false;
-    if (removeMasterDc (s)) // what the limiters and fades left off centre; the ceiling measured again
+    // What the limiters and fades left off centre; the ceiling measured again.
+    if (removeMasterDc (s, means.has_value() ? &*means : nullptr))
         stereoFinalCeiling (s);
     flush();
     report (0.98f, "Finalizing...");

@@ -7,6 +7,7 @@
 // their own; this one runs the sequence.
 
 #include "core/cancel_request.h"
+#include "render/dc_offset.h"
 #include "render/loudness_meter.h"
 #include "render/master_fade.h"
 #include "render/peak_limiter.h"
@@ -14,6 +15,7 @@
 #include "render/stereo_signal.h"
 
 #include <functional>
+#include <optional>
 
 namespace vantelo
 {
@@ -94,8 +96,13 @@ inline constexpr float kLeastDeliveredPart = 0.25f;
     what they take back is read and made up again, each raise grown by the part of the
     last one that was delivered (kDeliveryRounds readings at most).
     Returns the raise in dB, 0 when not a sample was changed. Once cancel is set it stops
-    part-way. */
-float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel = nullptr);
+    part-way. With readAhead, a long result's loudness after a limited raise is read behind
+    the limiter, beside the ceiling's meters; where that reading, with the ceiling's gain,
+    settles the stop, no reading follows the ceiling. The result is the same either way.
+    With meansIfUnchanged, channelMeans (s) is read beside the first reading and left
+    there when not a sample changed (emptied otherwise). */
+float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel = nullptr, bool readAhead = true,
+                             std::optional<ChannelMeans>* meansIfUnchanged = nullptr);
 
 /** What the sequence asks of its caller between stages. */
 struct MasteringHooks

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace vantelo
@@ -94,8 +95,9 @@ public:
         assert (n <= 0 || first != nullptr);
     }
 
-    /** Limits the whole signal (up to a cancel) and returns the sample peak of the result. */
-    float run (CancelFlag cancel)
+    /** Limits the whole signal (up to a cancel) and returns the sample peak of the result;
+        limited (end) once samples 0 .. end - 1 are final. */
+    float run (CancelFlag cancel, const std::function<void (int end)>& limited)
     {
         Targets current (span), next (span);
         prepare (0, current);
@@ -107,6 +109,8 @@ public:
                     true, [&, start] { prepare (start + span, next); }, [&, start] { apply (start, current); });
             else
                 apply (start, current);
+            if (limited)
+                limited (std::min (n, start + span));
             std::swap (current, next);
         }
         if (gMin < 1.0f)
@@ -122,7 +126,7 @@ private:
     struct Targets
     {
         explicit Targets (int length) : values (static_cast<size_t> (length)), allOne (static_cast<size_t> (length / chunk)) {}
-        std::vector<float> values;
+        LargePageVector<float> values;
         std::vector<unsigned char> allOne;
         std::vector<float> peak, prefix, suffix; // sized by prepare
     };
@@ -284,9 +288,9 @@ private:
 };
 } // namespace
 
-float softPeakLimit (const StereoSignal& s, CancelFlag cancel)
+float softPeakLimit (const StereoSignal& s, CancelFlag cancel, const std::function<void (int end)>& limited)
 {
-    return SoftPeakLimiter (s).run (cancel);
+    return SoftPeakLimiter (s).run (cancel, limited);
 }
 
 void stereoFinalLimiter (const StereoSignal& s)

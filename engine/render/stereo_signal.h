@@ -94,13 +94,6 @@ inline float gainToCeiling (float peak, float ceiling = kCeiling) noexcept
     return g;
 }
 
-inline float samplePeak (const StereoSignal& s)
-{
-    float peak = 0.0f;
-    forEachChannel (s, [&] (float* x) { peak = peakOf (x, s.numSamples, peak); });
-    return peak;
-}
-
 /** Calls f (0, half) on a helper thread and f (half, count) here (both here when the
     work is small or no thread can be started). */
 template <typename F>
@@ -131,6 +124,16 @@ void forChannelHalves (const StereoSignal& s, int count, F&& f)
 inline float largestOf (const float (&parts)[4]) noexcept
 {
     return std::max ({ parts[0], parts[1], parts[2], parts[3] });
+}
+
+/** The largest magnitude of every present channel, read in halves at once (a maximum
+    does not depend on how its samples are split; NaN samples count for nothing). */
+inline float samplePeak (const StereoSignal& s)
+{
+    float parts[4] = {};
+    forChannelHalves (
+        s, s.numSamples, [&] (const float* x, int part, int from, int to) { parts[part] = peakOf (x + from, to - from, 0.0f); });
+    return largestOf (parts);
 }
 
 /** For printf, which takes floats as doubles. */

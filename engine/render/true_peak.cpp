@@ -1,5 +1,6 @@
 #include "render/true_peak.h"
 
+#include "core/module_base.h"
 #include "core/wide_simd.h"
 
 #include <immintrin.h>
@@ -375,7 +376,8 @@ public:
 private:
     const float* x;
     int n;
-    std::vector<float> samplePeaks, gridPeaks;
+    std::vector<float> samplePeaks;
+    LargePageVector<float> gridPeaks; // a float every 32 samples: megabytes, filled once
 };
 
 constexpr int kGroupBlocks = 16;
@@ -478,12 +480,14 @@ namespace
 constexpr int kTile = 1 << 15; // whole blocks of the long filter
 }
 
-TruePeakBehindWriter::TruePeakBehindWriter (const StereoSignal& s, float lowest)
+TruePeakBehindWriter::TruePeakBehindWriter (const StereoSignal& s, float lowest, Order readOrder)
     : signal (s),
       lowestFloor (lowest),
       longFilter (std::make_unique<LongFilterReading> (s)),
+      order (readOrder),
       finishedFrom (s.numSamples),
-      nextTile ((s.numSamples + kTile - 1) / kTile - 1)
+      nextTile (readOrder == Order::fromTheEnd ? (s.numSamples + kTile - 1) / kTile - 1 : 0),
+      tiles ((s.numSamples + kTile - 1) / kTile)
 {
     // The writer keeps a core of its own: it is what the ceiling waits for.
     const int count = std::clamp (availableCores() - 1, 1, 3);
@@ -510,21 +514,32 @@ void TruePeakBehindWriter::publish (int first)
     ready.notify_all();
 }
 
+void TruePeakBehindWriter::publishUpTo (int end)
+{
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        finishedTo = end;
+    }
+    ready.notify_all();
+}
+
 bool TruePeakBehindWriter::finish (bool complete)
 {
     {
         std::lock_guard<std::mutex> lock (mutex);
         if (complete)
-            finishedFrom = 0;
+            finishedFrom = 0, finishedTo = signal.numSamples;
         else
             stopped = true;
     }
     ready.notify_all();
+    // The writer's core is free now: it reads what is left beside the helpers (all of it
+    // when no helper could be started, or none was needed as nothing was written).
+    if (complete)
+        readTiles();
     for (auto& reader : readers)
         if (reader.valid())
             reader.get();
-    if (readers.empty() && complete && ! stopped && readersDone == 0)
-        readTiles(); // no thread could be started: read here, after the writer
     return complete && ! stopped && readersDone > 0;
 }
 
@@ -535,7 +550,7 @@ float TruePeakBehindWriter::reconstructed (float floor)
     return longFilter->finish (floor);
 }
 
-/** Tile by tile from the end, each tile taken by the first reader free. A tile of samples
+/** Tile by tile in the writer's order, each tile taken by the first reader free. A tile of samples
     lo .. hi - 1 reads the cubic intervals k in lo .. hi - 1 (1 <= k <= n - 3), which
     estimateTruePeak over samples k - 1 .. k + 2 gives with their magnitudes; the four-times
     outputs whose newest sample is in the tile (reading eleven samples back); and the long
@@ -553,10 +568,13 @@ void TruePeakBehindWriter::readTiles()
             std::unique_lock<std::mutex> lock (mutex);
             if (stopped)
                 return;
-            if (nextTile < 0)
+            if (nextTile < 0 || nextTile >= tiles)
                 break;
-            lo = nextTile-- * kTile;
-            ready.wait (lock, [&] { return stopped || finishedFrom <= std::max (0, lo - kMeterBlock); });
+            // A tile reads the block before it and a few samples after it.
+            const bool fromTheEnd = order == Order::fromTheEnd;
+            lo = (fromTheEnd ? nextTile-- : nextTile++) * kTile;
+            const int needFrom = std::max (0, lo - kMeterBlock), needTo = std::min (n, lo + kTile + kMeterBlock);
+            ready.wait (lock, [&] { return stopped || (fromTheEnd ? finishedFrom <= needFrom : finishedTo >= needTo); });
             if (stopped)
                 return;
         }

@@ -79,8 +79,10 @@ class LongFilterReading;
 /** What the ceiling reads of both channels, taken while another thread finishes their
     samples from the end towards the start: publish (i) says that samples i .. n - 1 are
     final, finish() that the rest are (or that the writer stopped early, which leaves the
-    readings unused). Up to three reader threads (one fewer than the cores) take the
-    signal in tiles, from the end, as soon as each tile's samples are final: the cubic
+    readings unused). A writer going the other way, from the start, says with
+    publishUpTo (i) that samples 0 .. i - 1 are. Up to three reader threads (one fewer
+    than the cores) take the signal in tiles, in the writer's order, as soon as each
+    tile's samples are final: the cubic
     estimate (linkedTruePeak), the four-times interpolator (linkedOversampledTruePeak)
     and the long-filter meter's work for every floor from lowestFloor up. A maximum does
     not depend on the order its values are taken in, so the tiles give what one pass over
@@ -88,12 +90,20 @@ class LongFilterReading;
 class TruePeakBehindWriter
 {
 public:
-    TruePeakBehindWriter (const StereoSignal& s, float lowestFloor);
+    enum class Order
+    {
+        fromTheEnd,
+        fromTheStart
+    };
+
+    TruePeakBehindWriter (const StereoSignal& s, float lowestFloor, Order order = Order::fromTheEnd);
     ~TruePeakBehindWriter();
 
     void publish (int first);
+    void publishUpTo (int end);
 
-    /** Waits for the readers; true when every sample was final and read. */
+    /** Reads, once complete, what the readers have not taken yet, then waits for them;
+        true when every sample was final and read. */
     bool finish (bool complete);
 
     float estimate() const noexcept { return cubic; }
@@ -111,8 +121,11 @@ private:
     std::unique_ptr<LongFilterReading> longFilter;
     std::mutex mutex;
     std::condition_variable ready;
-    int finishedFrom;
+    const Order order;
+    int finishedFrom; // samples from here to the end are final (from the end)
+    int finishedTo = 0; // samples before this are final (from the start)
     int nextTile;
+    const int tiles;
     bool stopped = false;
     float cubic = 0.0f, oversampled = 0.0f;
     int readersDone = 0;

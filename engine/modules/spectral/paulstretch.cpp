@@ -156,7 +156,7 @@ int soundedStart (const float* x, int n, int sampleRate, int len, bool centred, 
         length, or 0 when the sub-segments would be too short to crossfade (the caller then
         keeps the input whole). Draw order matters: count, then each start with its redraws. */
 int joinSegments (const float* x, const float* heardIn, int n, int sampleRate, float dur, int segLen, Rng& rng,
-                  std::vector<float>& joined, std::vector<float>& heardJoined)
+                  LargePageVector<float>& joined, LargePageVector<float>& heardJoined)
 {
     int k = 2;
     if (dur > 30.0f)
@@ -199,7 +199,7 @@ int joinSegments (const float* x, const float* heardIn, int n, int sampleRate, f
     std::sort (starts.begin(), starts.end());
 
     // Each signal's segments are matched to its own median level.
-    const auto join = [&] (const float* from, std::vector<float>& to) {
+    const auto join = [&] (const float* from, LargePageVector<float>& to) {
         std::vector<float> rms (static_cast<size_t> (k));
         for (int i = 0; i < k; ++i)
         {
@@ -242,8 +242,8 @@ int joinSegments (const float* x, const float* heardIn, int n, int sampleRate, f
         middle half must hold sound too: the stretch's windows read a segment's ends only
         faintly, so a word at the very edge of an otherwise quiet segment would come out
         as a near-silent result. */
-int singleSegment (const float* x, const float* heardIn, int n, int sampleRate, int segLen, Rng& rng, std::vector<float>& segment,
-                   std::vector<float>& heardSegment)
+int singleSegment (const float* x, const float* heardIn, int n, int sampleRate, int segLen, Rng& rng,
+                   LargePageVector<float>& segment, LargePageVector<float>& heardSegment)
 {
     const float* h = heardIn != nullptr ? heardIn : x;
     int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
@@ -548,8 +548,8 @@ int planGroups (std::deque<paulstretch::Group>& groups, int first, int count, in
 } // namespace
 
 bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, const ModuleParams& params, Rng& rng,
-                                   std::vector<float>& segmentBuffer, std::vector<float>& extensionBuffer, CoreParams& core,
-                                   float maxOutputSec)
+                                   LargePageVector<float>& segmentBuffer, LargePageVector<float>& extensionBuffer,
+                                   CoreParams& core, float maxOutputSec)
 {
     if (n <= 0 || sampleRate <= 0 || input == nullptr)
         return false;
@@ -729,7 +729,7 @@ bool PaulstretchModule::paulstretchCore (const CoreParams& core, const CoreRun& 
 ModuleResult PaulstretchModule::process (const float* input, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
                                          const ModuleProgressFn& progress)
 {
-    std::vector<float> segmentBuffer, extensionBuffer;
+    LargePageVector<float> segmentBuffer, extensionBuffer;
     CoreParams core;
     const float* source = input;
     int n = numSamples;
@@ -784,7 +784,7 @@ int PaulstretchModule::processInto (float* out, int capacity, const float* in, i
     const float maxOutputSec = sampleRate > 0
         ? std::max (1800.0f, static_cast<float> (static_cast<double> (capacity) / sampleRate))
         : 1800.0f;
-    std::vector<float> segmentBuffer, extensionBuffer;
+    LargePageVector<float> segmentBuffer, extensionBuffer;
     CoreParams core;
     const float* source = in;
     if (! setupCore (source, n, sampleRate, params, rng, segmentBuffer, extensionBuffer, core, maxOutputSec))

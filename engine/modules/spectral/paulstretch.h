@@ -32,7 +32,7 @@ public:
             the caller's params.heardFrom, or its cut or padded copy below. Null: the
             source itself. */
         const float* heard = nullptr;
-        std::vector<float> heardSegment, heardExtension;
+        LargePageVector<float> heardSegment, heardExtension;
     };
 
     /** Shortens the read hop so that the frames fill a buffer of capacity samples when
@@ -59,7 +59,7 @@ public:
         outlive the stretch. The output is capped at maxOutputSec seconds where that still
         leaves at least a 2x stretch. Returns false when there is nothing to stretch. */
     static bool setupCore (const float*& input, int& n, int sampleRate, const ModuleParams& params, Rng& rng,
-                           std::vector<float>& segmentBuffer, std::vector<float>& extensionBuffer, CoreParams& core,
+                           LargePageVector<float>& segmentBuffer, LargePageVector<float>& extensionBuffer, CoreParams& core,
                            float maxOutputSec = 1800.0f);
 
     /** What one run of the stretch core works on besides its plan. */

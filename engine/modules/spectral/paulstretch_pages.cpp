@@ -31,18 +31,9 @@ void adviseLargePages (float* from, float* to) noexcept
 
 LargePageFloats::LargePageFloats (size_t count) noexcept
 {
-    bytes = (std::max<size_t> (count, 1) * sizeof (float) + kLargePage - 1) & ~(kLargePage - 1);
-    void* region = mmap (nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED)
-        return;
-    const auto start = reinterpret_cast<uintptr_t> (region);
-    const uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
-    if (aligned > start)
-        munmap (region, aligned - start);
-    if (const uintptr_t tail = start + kLargePage - aligned; tail > 0)
-        munmap (reinterpret_cast<void*> (aligned + bytes), tail);
-    data = reinterpret_cast<float*> (aligned);
-    madvise (data, bytes, MADV_HUGEPAGE);
+    const uint64_t wanted = (std::max<size_t> (count, 1) * sizeof (float) + kLargePage - 1) & ~(kLargePage - 1);
+    data = static_cast<float*> (mapOnHugePageBoundary (wanted));
+    bytes = data != nullptr ? wanted : 0;
 }
 
 LargePageFloats::~LargePageFloats()

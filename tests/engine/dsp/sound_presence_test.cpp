@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace vantelo;
@@ -124,5 +125,45 @@ TEST (HeardWindows, AWindowInAPauseMovesIntoTheSoundNotOntoItsFaintEdge)
         for (int64_t i = moved + kLength / 4; i < moved + 3 * kLength / 4; ++i)
             sum += static_cast<double> (x[static_cast<size_t> (i)]) * x[static_cast<size_t> (i)];
         EXPECT_GT (10.0 * std::log10 (sum / (kLength / 2) / full), -15.0) << t;
+    }
+}
+
+TEST (HearingOfPair, IsTheSquareRootOfTheLouderSquareWithTheSumsSignToTheBit)
+{
+    // Special values first, then enough random bit patterns that the pair is made in two
+    // halves on two threads; every sample against the formula the hearing stands for.
+    std::vector<float> a { 0.0f, -0.0f, 1e-45f, -1e-45f, 1.1754942e-38f, 0.5f, -0.5f, 3e38f, -1.0f, 0.25f };
+    std::vector<float> b { -0.0f, 0.0f, -1e-45f, 2e-45f, -1.1754942e-38f, -0.5f, 0.5f, -3e38f, 0.0f, -0.75f };
+    uint32_t state = 7u;
+    while (a.size() < (size_t { 1 } << 17) + 3)
+    {
+        const auto draw = [&state] {
+            state = state * 1664525u + 1013904223u;
+            float v;
+            const uint32_t bits = state & 0xbf7fffffu; // finite: the exponent's top bit clear
+            std::memcpy (&v, &bits, sizeof v);
+            return v;
+        };
+        a.push_back (draw());
+        b.push_back (draw());
+    }
+    const auto n = static_cast<int64_t> (a.size());
+    for (const float gain : { 1.0f, 3.981f })
+    {
+        const MmapVector h = hearingOfPair (a.data(), b.data(), n, gain), swapped = hearingOfPair (b.data(), a.data(), n, gain);
+        ASSERT_NE (h.data, nullptr);
+        int64_t differing = 0, first = -1;
+        for (int64_t i = 0; i < n; ++i)
+        {
+            const float x = a[i] * gain, y = b[i] * gain;
+            const float want = std::copysign (
+                static_cast<float> (std::sqrt (std::max (static_cast<double> (x) * x, static_cast<double> (y) * y))), x + y);
+            if (std::memcmp (&h[i], &want, sizeof want) != 0 || std::memcmp (&swapped[i], &want, sizeof want) != 0)
+            {
+                first = first < 0 ? i : first;
+                ++differing;
+            }
+        }
+        EXPECT_EQ (differing, 0) << "gain " << gain << ", first at sample " << first;
     }
 }

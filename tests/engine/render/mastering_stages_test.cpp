@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <deque>
+#include <thread>
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -530,6 +531,49 @@ TEST (MasterCeiling, LongFilterMeterReadsTheSameWhereverItsWorkIsCut)
         }
 }
 
+TEST (MasterCeiling, ReadingsBehindAWriterFromEitherEndAreTheFinishedSignalsOwn)
+{
+    // A writer copies a signal in over its old samples in steps, publishing each, from the
+    // end or from the start; the readers behind it must read the finished signal exactly
+    // as one pass after it does: steps shorter and longer than a tile, lengths off the
+    // tiles, and a rate the long filter reads (44.1 kHz) beside one it does not.
+    struct Case
+    {
+        int rate, n, step;
+    };
+    for (const Case c : { Case { 44100, 200003, 4096 }, Case { 44100, 3 * 32768 + 17, 100000 }, Case { 192000, 150001, 8192 } })
+        for (const auto order : { TruePeakBehindWriter::Order::fromTheEnd, TruePeakBehindWriter::Order::fromTheStart })
+        {
+            const auto left = noise (c.n, 0.6, 7u), right = noise (c.n, 0.5, 8u);
+            Stereo finished { left, right, c.rate };
+            Stereo written { std::vector<float> (static_cast<size_t> (c.n), 0.9f),
+                             std::vector<float> (static_cast<size_t> (c.n), -0.9f),
+                             c.rate };
+            const StereoSignal s = written.signal();
+            TruePeakBehindWriter readings (s, 0.5f, order);
+            const bool fromTheEnd = order == TruePeakBehindWriter::Order::fromTheEnd;
+            for (int done = 0; done < c.n; done += c.step)
+            {
+                const int from = fromTheEnd ? std::max (0, c.n - done - c.step) : done,
+                          to = fromTheEnd ? c.n - done : std::min (c.n, done + c.step);
+                std::copy (left.begin() + from, left.begin() + to, written.left.begin() + from);
+                std::copy (right.begin() + from, right.begin() + to, written.right.begin() + from);
+                if (fromTheEnd)
+                    readings.publish (from);
+                else
+                    readings.publishUpTo (to);
+            }
+            const std::string name = std::to_string (c.rate) + " " + std::to_string (c.n)
+                + (fromTheEnd ? " from the end" : " from the start");
+            ASSERT_TRUE (readings.finish (true)) << name;
+            EXPECT_EQ (readings.estimate(), linkedTruePeak (finished.signal())) << name;
+            EXPECT_EQ (readings.fourTimes(), linkedOversampledTruePeak (finished.signal())) << name;
+            for (const float floor : { 0.5f, 0.59f })
+                EXPECT_EQ (readings.reconstructed (floor), reconstructedTruePeak (finished.signal(), floor))
+                    << name << " floor " << floor;
+        }
+}
+
 TEST (MasterLimiter, LeavesQuietAudioAloneAndHoldsLoudAudioUnderTheCeiling)
 {
     ScopedEnv env ("VANTELO_LIMITER_MODE", "brickwall");
@@ -937,6 +981,71 @@ TEST (MasterLoudness, LowCutWithTheMeterBesideIsTheLowCutThenTheMeter)
         std::atomic<bool> cancel { true };
         auto cancelled = input;
         EXPECT_EQ (lowCutAndMeasureLoudness (cancelled.data(), c.n, c.rate, &cancel, true), -100.0f) << c.rate << " " << c.n;
+    }
+}
+
+TEST (MasterLoudness, AMeterBehindAWriterReadsWhatItReadsAfterTheWriter)
+{
+    // The meter follows a writer that makes each step final in turn; it must read what it
+    // reads of the finished channel to the bit: steps on and off the meter's blocks, a
+    // channel shorter than one block, and a rate too low for the shelf. A writer that
+    // stops part-way raises its count to the end, and a cancelled meter of a channel of a
+    // block or more reads nothing.
+    struct Case
+    {
+        int rate, n, step;
+    };
+    for (const Case c :
+         { Case { 48000, 200000, 19200 }, Case { 48000, 150001, 7777 }, Case { 44100, 10000, 3000 }, Case { 3000, 70001, 4096 } })
+    {
+        const auto finished = noise (c.n, 0.4, static_cast<uint32_t> (c.n));
+        std::vector<float> x (finished.size(), 0.0f);
+        std::atomic<int> written { 0 };
+        std::thread writer ([&] {
+            for (int from = 0; from < c.n; from += c.step)
+            {
+                const int to = std::min (c.n, from + c.step);
+                std::copy (finished.begin() + from, finished.begin() + to, x.begin() + from);
+                written.store (to, std::memory_order_release);
+                written.notify_all();
+            }
+        });
+        const float behind = measureChannelLoudnessBehind (x.data(), c.n, c.rate, written);
+        writer.join();
+        EXPECT_EQ (behind, measureChannelLoudness (finished.data(), c.n, c.rate)) << c.rate << " " << c.n;
+
+        if (c.n < c.rate * 2 / 5) // a channel shorter than a block is read at once, as ever
+            continue;
+        std::atomic<bool> cancel { true };
+        std::atomic<int> stopped { c.n / 3 };
+        std::thread stopper ([&] {
+            stopped.store (c.n, std::memory_order_release);
+            stopped.notify_all();
+        });
+        EXPECT_EQ (measureChannelLoudnessBehind (x.data(), c.n, c.rate, stopped, &cancel), -100.0f) << c.rate << " " << c.n;
+        stopper.join();
+    }
+}
+
+TEST (MasterLoudness, ALongLimitedRaiseEndsTheSameReadAheadOrNot)
+{
+    // Two minutes with clicks over a quiet body that the last stage must raise through the
+    // limiter, after which the ceiling scales it: read ahead of that scale or after it, the
+    // result must be the same sample for sample and line for line. The aim is swept so that
+    // the raise lands clearly inside the slack, on its edge and short of it.
+    constexpr int rate = 8000, n = 120 * rate;
+    for (const float aimed : { -16.0f, -14.0f, -12.5f, -11.0f })
+    {
+        Stereo base { sine (n, rate, 440.0, 0.05), sine (n, rate, 330.0, 0.05, 0.3), rate };
+        for (int i = rate; i < n; i += 2001)
+            base.left[static_cast<size_t> (i)] = base.right[static_cast<size_t> (i + 7 < n ? i + 7 : i)] = 0.8f;
+        Stereo ahead = base, after = base;
+        const std::string aheadLog = stderrOf ([&] { stereoDeliverLoudness (ahead.signal(), aimed, nullptr, true); });
+        const std::string afterLog = stderrOf ([&] { stereoDeliverLoudness (after.signal(), aimed, nullptr, false); });
+        EXPECT_TRUE (ahead.left == after.left && ahead.right == after.right) << aimed << "\n" << afterLog;
+        EXPECT_EQ (aheadLog, afterLog) << aimed;
+        EXPECT_NE (afterLog.find ("(peaks limited)"), std::string::npos) << aimed << "\n" << afterLog;
+        EXPECT_NE (afterLog.find ("→ scaled by"), std::string::npos) << aimed << "\n" << afterLog;
     }
 }
 

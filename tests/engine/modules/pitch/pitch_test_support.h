@@ -22,7 +22,8 @@ using moduletest::storedAt;
 using moduletest::toneLevel;
 
 /** Runs the module through the shared runner and checks the result's bookkeeping: the
-    caller's rate, and a page-rounded mapping exactly when there are samples. */
+    caller's rate, and a mapping of whole pages holding the samples exactly when there are
+    samples (a large one is whole huge pages). */
 inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& in, int sampleRate, ModuleParams& params, Rng& rng)
 {
     ModuleRun run = moduletest::runModule (module, in, sampleRate, params, rng);
@@ -31,7 +32,8 @@ inline ModuleRun runModule (ModuleBase& module, const std::vector<float>& in, in
     if (run.numSamples > 0)
     {
         EXPECT_TRUE (run.hasData);
-        EXPECT_EQ (run.mappedBytes, pageRoundUp ((uint64_t) run.numSamples * sizeof (float)));
+        EXPECT_GE (run.mappedBytes, pageRoundUp ((uint64_t) run.numSamples * sizeof (float)));
+        EXPECT_EQ (run.mappedBytes, pageRoundUp (run.mappedBytes));
     }
     else
     {

@@ -360,7 +360,7 @@ TEST (PaulstretchReference, SourceSelectionFollowsTheDrawByDrawModel)
             Rng rng (seed);
             const float* source = in.data();
             int n = c.n;
-            std::vector<float> segment, extension;
+            LargePageVector<float> segment, extension;
             PaulstretchModule::CoreParams core;
             ASSERT_TRUE (PaulstretchModule::setupCore (source, n, sr, params, rng, segment, extension, core));
             // A source shorter than the window continues with the extension's zeros; one

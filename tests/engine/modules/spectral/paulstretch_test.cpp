@@ -41,7 +41,7 @@ struct Setup
     PaulstretchModule::CoreParams core;
     int n = 0;
     bool redirected = false;
-    std::vector<float> segment, extension;
+    LargePageVector<float> segment, extension;
 };
 
 Setup runSetup (const std::vector<float>& input, int sampleRate, const ModuleParams& params, Rng& rng, float maxOutputSec = 1800.0f)
@@ -241,7 +241,7 @@ TEST (PaulstretchSegments, JoinedSegmentsCrossfadeWithoutGaps)
             ASSERT_TRUE (s.ok);
             ASSERT_TRUE (s.redirected);
             ASSERT_LT (s.n, seconds * sampleRate);
-            const std::vector<float>& joined = s.segment;
+            const auto& joined = s.segment;
             ASSERT_EQ ((int) joined.size(), s.n);
             for (size_t i = 0; i < joined.size(); ++i)
                 ASSERT_NEAR (joined[i], 0.5f, 1e-6f) << seconds << " s, seed " << seed << ", sample " << i;
@@ -371,14 +371,15 @@ TEST (PaulstretchSegments, SoundIsJudgedByEnergyAgainstTheInputsLoudestBlock)
             alternateSigns (shortInput);
             const auto one = runSetup (shortInput, sr, stretchParams (4.0f, false), shortRng);
             const int drawn = static_cast<int> (uniformInt (shortReplica, 0, 3000 - segLen));
-            const std::vector<float> drawnSegment (shortInput.begin() + drawn, shortInput.begin() + drawn + segLen);
+            const LargePageVector<float> drawnSegment (shortInput.begin() + drawn, shortInput.begin() + drawn + segLen);
             const bool hasLoud = drawn < 300, loudInTheMiddle = drawn + segLen / 4 < 300;
             missed += hasLoud ? 0 : 1;
             edgeOnly += hasLoud && ! loudInTheMiddle ? 1 : 0;
             if (heard || loudInTheMiddle)
                 EXPECT_EQ (one.segment, drawnSegment) << "factor " << factor << " seed " << seed;
             else
-                EXPECT_EQ (one.segment, std::vector<float> (shortInput.begin(), shortInput.begin() + segLen)) << "seed " << seed;
+                EXPECT_EQ (one.segment, LargePageVector<float> (shortInput.begin(), shortInput.begin() + segLen))
+                    << "seed " << seed;
         }
         // Some draws must miss the loud part, and some hold it only at an edge, for the
         // case to mean anything.
