@@ -474,6 +474,18 @@ ReadAhead stereoLimitThenCeiling (const StereoSignal& s, bool readAgain, CancelF
     TruePeakBehindWriter readings (s, kLowestLongFilterFloor, TruePeakBehindWriter::Order::fromTheStart);
     std::atomic<int> limitedTo { 0 };
     std::future<float> meters[2];
+    // However the limiter ends (an exception too), the meters are let go before they are
+    // joined: a meter waiting on samples that never come would hold the join forever.
+    struct LetGo
+    {
+        std::atomic<int>& limitedTo;
+        int n;
+        ~LetGo()
+        {
+            limitedTo.store (n, std::memory_order_release);
+            limitedTo.notify_all();
+        }
+    } letGo { limitedTo, n };
     if (readAgain && s.sampleRate > 0 && n / s.sampleRate >= kReadAheadLeastSeconds)
         stereo::forEachChannel (s, [&] (float* x) {
             meters[x == s.left ? 0 : 1] = startHelper (
