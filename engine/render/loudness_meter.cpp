@@ -196,25 +196,27 @@ float shortLoudness (double mean)
     return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
 }
 
-/** The 400 ms blocks' K-weighted mean squares of one channel of at least a block. */
-std::vector<double> channelBlockPowers (const float* x, int n, int sr, int block, CancelFlag cancel = nullptr)
+/** The 400 ms blocks' K-weighted mean squares of one channel of at least a block, its
+    samples read as finalUpTo says they are final (see kWeightedBlockPowers). */
+template <typename FinalUpTo>
+std::vector<double> channelBlockPowers (const float* x, int n, int sr, int block, CancelFlag cancel, FinalUpTo&& finalUpTo)
 {
     const int hop = std::max (1, static_cast<int> (sr * 0.1));
     KWeighting k (sr);
     int i = 0;
     return kWeightedBlockPowers (
-        n, block, hop, [&] { return k.process (x[i++]); }, cancel);
+        n, block, hop, [&] { return k.process (x[i++]); }, cancel, std::forward<FinalUpTo> (finalUpTo));
 }
 
-/** channelBlockPowers of a channel another thread is still writing from the start: each
-    sample is read once `written` (see waitBeyond) has passed it. */
-std::vector<double> channelBlockPowersBehind (const float* x, int n, int sr, int block, int hop, std::atomic<int>& written,
-                                              CancelFlag cancel)
+std::vector<double> channelBlockPowers (const float* x, int n, int sr, int block, CancelFlag cancel = nullptr)
 {
-    KWeighting k (sr);
-    int i = 0;
-    return kWeightedBlockPowers (
-        n, block, hop, [&] { return k.process (x[i++]); }, cancel, [&written] (int from) { return waitBeyond (written, from); });
+    return channelBlockPowers (x, n, sr, block, cancel, [n] (int) { return n; });
+}
+
+/** What lets a meter read behind a writer that raises `written` as it finishes samples. */
+auto behind (std::atomic<int>& written)
+{
+    return [&written] (int from) { return waitBeyond (written, from); };
 }
 
 /** Integrated loudness from the blocks' mean squares: an absolute gate at -70 LUFS, then
@@ -258,29 +260,33 @@ float gatedLoudness (const std::vector<double>& z)
 }
 } // namespace
 
-float measureChannelLoudness (const float* x, int n, int sr, CancelFlag cancel)
+namespace
+{
+/** measureChannelLoudness of samples read as finalUpTo says they are final. */
+template <typename FinalUpTo>
+float channelLoudness (const float* x, int n, int sr, CancelFlag cancel, FinalUpTo&& finalUpTo)
 {
     if (x == nullptr || n <= 0 || sr <= 0)
         return -100.0f;
     const int block = static_cast<int> (sr * 0.4);
     if (n < block || block < 1)
+    {
+        finalUpTo (n - 1); // all of it
         return shortLoudness (shortChannelPower (x, n, sr));
-    const auto z = channelBlockPowers (x, n, sr, block, cancel);
+    }
+    const auto z = channelBlockPowers (x, n, sr, block, cancel, std::forward<FinalUpTo> (finalUpTo));
     return cancelRequested (cancel) ? -100.0f : gatedLoudness (z);
+}
+} // namespace
+
+float measureChannelLoudness (const float* x, int n, int sr, CancelFlag cancel)
+{
+    return channelLoudness (x, n, sr, cancel, [n] (int) { return n; });
 }
 
 float measureChannelLoudnessBehind (const float* x, int n, int sr, std::atomic<int>& written, CancelFlag cancel)
 {
-    const int block = sr > 0 ? static_cast<int> (sr * 0.4) : 0;
-    if (x == nullptr || n < block || block < 1)
-    {
-        if (n > 0)
-            waitBeyond (written, n - 1);
-        return measureChannelLoudness (x, n, sr, cancel);
-    }
-    const int hop = std::max (1, static_cast<int> (sr * 0.1));
-    const auto z = channelBlockPowersBehind (x, n, sr, block, hop, written, cancel);
-    return cancelRequested (cancel) ? -100.0f : gatedLoudness (z);
+    return channelLoudness (x, n, sr, cancel, behind (written));
 }
 
 float measureLinkedLoudness (const float* const* channels, int numChannels, int n, int sr)
@@ -323,11 +329,11 @@ namespace
     steps, and the meter behind it over what is already filtered. Each runs its own
     recursions sample by sample as the stages one by one do, so the two overlap while the
     result stays the same to the bit. Nothing when no thread could be started. */
-std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, int hop, CancelFlag cancel)
+std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, CancelFlag cancel)
 {
     constexpr int step = 1 << 14;
     std::atomic<int> filtered { 0 }; // samples before this are final
-    auto meter = startHelper ([&] { return channelBlockPowersBehind (x, n, sr, block, hop, filtered, cancel); });
+    auto meter = startHelper ([&] { return channelBlockPowers (x, n, sr, block, cancel, behind (filtered)); });
     if (! meter.valid())
         return std::nullopt;
     LowCut lowCut (sr);
@@ -357,7 +363,7 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel, bool
     }
     const int hop = std::max (1, static_cast<int> (sr * 0.1));
     if (meterBeside)
-        if (const auto level = lowCutWithMeterBeside (x, n, sr, block, hop, cancel))
+        if (const auto level = lowCutWithMeterBeside (x, n, sr, block, cancel))
             return *level;
     KWeighting k (sr);
     if (! k.withShelf || n < 4) // three sections, or too short for the cascade: one by one

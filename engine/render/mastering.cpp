@@ -70,6 +70,14 @@ struct LoudnessStage
     float aimed = -100.0f;
 };
 
+/** Each present channel's loudness, both read at once (-100 for a missing one). */
+void readChannelLevels (const StereoSignal& s, float (&levels)[2], CancelFlag cancel = nullptr)
+{
+    levels[0] = levels[1] = -100.0f;
+    stereo::forEachChannelConcurrently (
+        s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel); });
+}
+
 /** Stage 4 after the measurement: the linked gain to -16 LUFS from the channels' levels,
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
     channel sums of the result are taken in the safety net's pass when it scales. */
@@ -102,9 +110,8 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
         // So quiet an output is read without its blocks under the -70 LUFS gate, which
         // the gain lifts into the average: read again at its new level, and make up
         // what the first reading overstated.
-        float again[2] = { -100.0f, -100.0f };
-        stereo::forEachChannelConcurrently (
-            s, [&] (float* x) { again[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate); });
+        float again[2];
+        readChannelLevels (s, again);
         const float readAgain = std::max ({ -100.0f, again[0], again[1] });
         const float moreDb = std::min (mostDb - gainDb, -16.0f - readAgain);
         stage.aimed = readAgain + moreDb;
@@ -326,6 +333,14 @@ float finalCeiling (const StereoSignal& s, float estimate, TruePeakBehindWriter*
     return g;
 }
 
+/** finalCeiling once every sample is final: from readings where they could read them all,
+    else from a reading of its own. Returns the gain applied. */
+float finalCeilingOnceRead (const StereoSignal& s, TruePeakBehindWriter& readings)
+{
+    if (readings.finish (true))
+        return finalCeiling (s, readings.estimate(), &readings);
+    return finalCeiling (s, linkedTruePeak (s));
+}
 } // namespace
 
 void stereoTameResonances (const StereoSignal& s, CancelFlag cancel)
@@ -389,9 +404,8 @@ float stereoLufsNormalize (const StereoSignal& s)
 {
     if (! stereo::present (s))
         return -100.0f;
-    float levels[2] = { -100.0f, -100.0f };
-    stereo::forEachChannelConcurrently (
-        s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate); });
+    float levels[2];
+    readChannelLevels (s, levels);
     return normalizeToLoudness (s, levels).aimed;
 }
 
@@ -432,10 +446,7 @@ void stereoFinalCeiling (const StereoSignal& s)
     // All three meters in one pass over the finished channels, each tile read by all of
     // them while it is in the cache, rather than a pass of the whole signal each.
     TruePeakBehindWriter readings (s, kLowestLongFilterFloor);
-    if (readings.finish (true))
-        finalCeiling (s, readings.estimate(), &readings);
-    else
-        finalCeiling (s, linkedTruePeak (s));
+    finalCeilingOnceRead (s, readings);
 }
 
 namespace
@@ -474,43 +485,41 @@ ReadAhead stereoLimitThenCeiling (const StereoSignal& s, bool readAgain, CancelF
     TruePeakBehindWriter readings (s, kLowestLongFilterFloor, TruePeakBehindWriter::Order::fromTheStart);
     std::atomic<int> limitedTo { 0 };
     std::future<float> meters[2];
-    // However the limiter ends (an exception too), the meters are let go before they are
-    // joined: a meter waiting on samples that never come would hold the join forever.
-    struct LetGo
-    {
-        std::atomic<int>& limitedTo;
-        int n;
-        ~LetGo()
-        {
-            limitedTo.store (n, std::memory_order_release);
-            limitedTo.notify_all();
-        }
-    } letGo { limitedTo, n };
     if (readAgain && s.sampleRate > 0 && n / s.sampleRate >= kReadAheadLeastSeconds)
         stereo::forEachChannel (s, [&] (float* x) {
             meters[x == s.left ? 0 : 1] = startHelper (
                 [&, x] { return measureChannelLoudnessBehind (x, n, s.sampleRate, limitedTo, cancel); });
         });
-    softPeakLimit (s, cancel, [&] (int end) {
-        readings.publishUpTo (end);
-        limitedTo.store (end, std::memory_order_release);
-        limitedTo.notify_all();
-    });
-    // The meters never wait on a limiter that stopped; both are read before the ceiling writes.
-    limitedTo.store (n, std::memory_order_release);
-    limitedTo.notify_all();
-    ahead.read = meters[0].valid() || meters[1].valid();
+    {
+        // However the limiter ends (an exception too), the meters are let go before they
+        // are read or joined: a meter waiting on samples that never come would hold them.
+        struct LetGo
+        {
+            std::atomic<int>& limitedTo;
+            int n;
+            ~LetGo()
+            {
+                limitedTo.store (n, std::memory_order_release);
+                limitedTo.notify_all();
+            }
+        } letGo { limitedTo, n };
+        softPeakLimit (s, cancel, [&] (int end) {
+            readings.publishUpTo (end);
+            limitedTo.store (end, std::memory_order_release);
+            limitedTo.notify_all();
+        });
+    }
+    // Both meters are read before the ceiling writes; a present channel without one leaves
+    // nothing read ahead.
+    ahead.read = true;
     for (int c = 0; c < 2; ++c)
         if (meters[c].valid())
             ahead.levels[c] = meters[c].get();
-        else
-            ahead.read = ahead.read && (c == 0 ? s.left : s.right) == nullptr;
+        else if ((c == 0 ? s.left : s.right) != nullptr)
+            ahead.read = false;
     if (cancelRequested (cancel))
         return {}; // the readers stop as the writer did
-    if (readings.finish (true))
-        ahead.ceiling = finalCeiling (s, readings.estimate(), &readings);
-    else
-        ahead.ceiling = finalCeiling (s, linkedTruePeak (s));
+    ahead.ceiling = finalCeilingOnceRead (s, readings);
     return ahead;
 }
 } // namespace
@@ -534,15 +543,15 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
         else
         {
             // Read ahead of the ceiling's gain, a result clearly inside the slack needs no
-            // reading after it: no other answer could follow from that one.
-            const float early = std::max ({ -100.0f, ahead.levels[0], ahead.levels[1] }) + 20.0f * std::log10 (ahead.ceiling);
-            if (ahead.read && early > -70.0f && aimed - early < kDeliveredSlackDb - kDecidedMarginDb)
-                break;
-            const auto measure = [&] {
-                stereo::forEachChannelConcurrently (s, [&] (float* x) {
-                    levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel);
-                });
-            };
+            // reading after it: no other answer could follow from that one. (Far above the
+            // -70 LUFS gate, where rounding gates no block in or out.)
+            if (ahead.read)
+            {
+                const float early = std::max (ahead.levels[0], ahead.levels[1]) + 20.0f * std::log10 (ahead.ceiling);
+                if (early > kGateBoundLoudness && aimed - early < kDeliveredSlackDb - kDecidedMarginDb)
+                    break;
+            }
+            const auto measure = [&] { readChannelLevels (s, levels, cancel); };
             // The channels' means for the DC guard on other cores while the meters run: the
             // guard reads them as they stand when no raise follows.
             if (round == 0 && meansIfUnchanged != nullptr)
