@@ -781,9 +781,9 @@ int PaulstretchModule::processInto (float* out, int capacity, const float* in, i
 {
     // The caller's buffer decides how long the output may be: a target beyond the usual
     // 30 minutes is filled with sound rather than followed by silence.
-    const float maxOutputSec = sampleRate > 0
-        ? std::max (1800.0f, static_cast<float> (static_cast<double> (capacity) / sampleRate))
-        : 1800.0f;
+    constexpr float usual = kLongestSoundSeconds;
+    const float maxOutputSec = sampleRate > 0 ? std::max (usual, static_cast<float> (static_cast<double> (capacity) / sampleRate))
+                                              : usual;
     LargePageVector<float> segmentBuffer, extensionBuffer;
     CoreParams core;
     const float* source = in;
