@@ -1073,6 +1073,7 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
         { "Chinese", QStringLiteral ("环境声音 風景") },
         { "Japanese kana", QStringLiteral ("ひらがな カタカナ") },
         { "Korean", QStringLiteral ("소리 풍경") },
+        { "Chinese of Extension B, as in Cantonese names", QStringLiteral ("𠀀 𠜎𠜱𠝹") },
         { "emoji sequences", QStringLiteral ("👩‍👩‍👧 👍🏽 🇫🇷") },
         { "Latin with combining marks", QStringLiteral ("Cafe\u0301 n\u0303") },
     };
