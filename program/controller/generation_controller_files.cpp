@@ -11,6 +11,7 @@
 #include "generation/output_folder.h"
 #include "threads/dialog_worker.h"
 #include "model/export_formats.h"
+#include "shown_text.h"
 #include "store/app_settings.h"
 #include "store/path_utf8.h"
 #include "vantelo_engine.h"
@@ -261,7 +262,9 @@ void GenerationController::onExport (int row)
             return;
 
     const auto rowData = results.rowAt (row);
-    const std::string title = rowData ? rowData->title.toStdString() : std::string ("result");
+    // The title starts with the input's name, whose controls would act on a dialog's drawing
+    // of the offered name (one that seems to end in ".exe"): the offer leaves them out.
+    const std::string title = rowData ? ui::offeredFileName (rowData->title).toStdString() : std::string ("result");
     // A long input name would make the title too long for a file name: the input's part
     // gives way, the style and number that tell results apart stay.
     const std::string tail = rowData ? rowData->title_tail.toStdString() : std::string();

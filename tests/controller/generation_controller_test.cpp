@@ -159,6 +159,32 @@ protected:
         gen().onExport (row);
         ASSERT_TRUE (waitFor ([&] { return ! controller->fileDialog().isOpen(); }, 15000));
     }
+    /** Exports a row to a fresh folder, the user taking the name the save dialog offers;
+        the name of the file written, empty for none. */
+    std::string exportAsOffered (int row)
+    {
+        const fs::path exported = env.root / "exports";
+        fs::create_directories (exported);
+        controller->settings().setLastExportDir (exported.string());
+        {
+            const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+            StubCommands stubs;
+            stubs.install (
+                "zenity", {}, "for a in \"$@\"; do case \"$a\" in --filename=*) printf '%s\\n' \"${a#--filename=}\";; esac; done");
+            exportRow (row);
+        }
+        const auto written = [&] {
+            for (const auto& e : fs::directory_iterator (exported))
+                if (! e.path().filename().string().starts_with ("."))
+                    return e.path().filename().string();
+            return std::string();
+        };
+        EXPECT_TRUE (waitFor ([&] { return ! written().empty() || ! window->get_error_message().isEmpty(); }))
+            << "nothing was written";
+        EXPECT_EQ (window->get_error_message().toStdString(), "");
+        EXPECT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
+        return written();
+    }
     /** A Cancel the user asked for is no failure: no error banner, a neutral notice. */
     void expectCancelNotice()
     {
@@ -284,31 +310,10 @@ TEST_F (Generation, ALongInputNameIsOfferedAsAFileNameThatCanBeSaved)
     generate();
     awaitSaves();
 
-    const fs::path exported = env.root / "exports";
-    fs::create_directories (exported);
-    controller->settings().setLastExportDir (exported.string());
-    {
-        const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-        StubCommands stubs;
-        // The user takes the name offered.
-        stubs.install (
-            "zenity", {}, "for a in \"$@\"; do case \"$a\" in --filename=*) printf '%s\\n' \"${a#--filename=}\";; esac; done");
-        exportRow (0);
-    }
-
+    const std::string name = exportAsOffered (0);
     const std::string title = results().rowAt (0)->title.toStdString();
     ASSERT_TRUE (title.starts_with (stem)) << title;
     const std::string tail = title.substr (stem.size()) + ".wav";
-    const auto written = [&] {
-        for (const auto& e : fs::directory_iterator (exported))
-            if (! e.path().filename().string().starts_with ("."))
-                return e.path().filename().string();
-        return std::string();
-    };
-    ASSERT_TRUE (waitFor ([&] { return ! written().empty() || ! window->get_error_message().isEmpty(); }))
-        << "nothing was written";
-    EXPECT_EQ (window->get_error_message().toStdString(), "");
-    const std::string name = written();
     ASSERT_FALSE (name.empty());
     EXPECT_LE (name.size(), kFileNameMaxBytes);
     // The input's part gives way at a cluster's end, the style and number stay whole.
@@ -320,8 +325,25 @@ TEST_F (Generation, ALongInputNameIsOfferedAsAFileNameThatCanBeSaved)
     const size_t intoWord = head.size() % 15;
     EXPECT_TRUE (intoWord == 0 || intoWord == 9) << name;
     EXPECT_GT (head.size() + (intoWord == 0 ? 9 : 6), kFileNameMaxBytes - tail.size()) << name;
-    ASSERT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
-    EXPECT_EQ (read (exported / name), read (results().pathAt (0)));
+    EXPECT_EQ (read (env.root / "exports" / name), read (results().pathAt (0)));
+}
+
+TEST_F (Generation, AnInputNamesControlsAreLeftOutOfTheFileNameOffered)
+{
+    // An override that makes "exe.3pm" read "mp3.exe", an isolate left open, a
+    // right-to-left mark, a line break and a tab.
+    const std::string stem = "report\u202Eexe.3pm \u2067x\u200F\n\tmix";
+    const fs::path oddInput = env.tmp() / (stem + ".wav");
+    fs::copy_file (input, oddInput);
+    input = oddInput.string();
+    generate();
+    awaitSaves();
+
+    const std::string name = exportAsOffered (0);
+    const std::string title = results().rowAt (0)->title.toStdString();
+    ASSERT_TRUE (title.starts_with (stem)) << "the result keeps the input's own name";
+    EXPECT_EQ (name, "reportexe.3pm x  mix" + title.substr (stem.size()) + ".wav");
+    EXPECT_EQ (read (env.root / "exports" / name), read (results().pathAt (0)));
 }
 
 TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)

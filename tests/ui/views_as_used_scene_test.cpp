@@ -5,8 +5,8 @@
 // show whole in a tip, preset grids that show whole rows and
 // scroll by rows, chain pills whose names stay whole in a row that scrolls sideways, a
 // chain-seed dialog worked from the keyboard whose code text is drawn as typed, outside
-// text drawn as typed and shaped as its script needs, and an undo strip that stays while
-// the pointer is on its way to it.
+// text drawn as typed and shaped as its script needs, a name whose controls neither reorder
+// it nor break its line, and an undo strip that stays while the pointer is on its way to it.
 
 #include "find_item.h"
 #include "font_registration.h"
@@ -134,7 +134,7 @@ protected:
         window->set_active_chain_preset_id ("p1");
         window->set_active_chain_preset_name (name);
     }
-    std::vector<QQuickItem*> showEverywhere (const QString& typed, bool loading);
+    std::vector<QQuickItem*> showEverywhere (const QString& typed, bool loading, const QString& seenBy = {});
     std::shared_ptr<MainWindow> window;
     QQuickWindow* w = nullptr;
 };
@@ -889,9 +889,10 @@ void collectTexts (QQuickItem* item, const QString& needle, std::vector<QQuickIt
 /** The same text from every outside source at once: a file name (on the input card, or on
     the loading card while `loading`), a result named after it, a saved preset's name and
     description, the applied chain, a message quoting a path, the update host's version,
-    the fields of the dialogs and the catalog search. Returns every text element showing it,
-    each checked to be in one of the faces without alternates. */
-std::vector<QQuickItem*> ViewsAsUsed::showEverywhere (const QString& typed, bool loading)
+    the fields of the dialogs and the catalog search. Returns every text element showing it
+    (or, for a text not drawn as typed, the part `seenBy` of it), each checked to be in one
+    of the faces without alternates. */
+std::vector<QQuickItem*> ViewsAsUsed::showEverywhere (const QString& typed, bool loading, const QString& seenBy)
 {
     window->set_input_file_name (typed + ".wav");
     window->set_has_input_file (true);
@@ -924,7 +925,7 @@ std::vector<QQuickItem*> ViewsAsUsed::showEverywhere (const QString& typed, bool
     settle();
 
     std::vector<QQuickItem*> texts;
-    collectTexts (w->contentItem(), typed, texts);
+    collectTexts (w->contentItem(), seenBy.isEmpty() ? typed : seenBy, texts);
     QStringList names;
     for (QQuickItem* t : texts)
     {
@@ -997,6 +998,70 @@ TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
                 << describe (t);
 }
 
+namespace
+{
+/** Whether each character of `text` that takes room (a space too) is drawn to the right of
+    the one before it. */
+bool drawnInOrder (const QString& text, const QFont& font)
+{
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    qreal last = -1.0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
+        if (! text[i].isPrint() || text[i].isLowSurrogate())
+            continue;
+        const qreal x = line.cursorToX (int (i));
+        if (x <= last)
+            return false;
+        last = x;
+    }
+    return true;
+}
+} // namespace
+
+TEST_F (ViewsAsUsed, ANamesControlsAreDrawnInPlaceOnOneLineWhereverItShows)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    // Left-to-right text around controls that would reorder it or break its line; each name
+    // starts with a mark to find it by, and the texts it shows in (a message, a title's
+    // tail, a dialog's sentence) are left-to-right as well.
+    const std::pair<const char*, QString> names[] = {
+        { "a right-to-left override", QStringLiteral ("Zq report\u202Eexe.3pm") },
+        { "a right-to-left isolate left open", QStringLiteral ("Zq side\u2067 12 - 34") },
+        { "a right-to-left mark", QStringLiteral ("Zq take\u200F 1-2 mix") },
+        { "an embedding and an override closed", QStringLiteral ("Zq x\u202B1 2\u202C\u202D3 4\u202C") },
+        { "a line break and a tab", QStringLiteral ("Zq two\nlines\tand more") },
+    };
+    // The ones that hold one line of text.
+    const QStringList oneLine = { "InputFileName", "LoadingTitle", "ResultTitle", "CardTitle", "BannerName" };
+    for (const auto& [what, name] : names)
+    {
+        SCOPED_TRACE (what);
+        // Drawn as stored, the name would be out of order or on two lines.
+        const QFont plain ("Inter Plain");
+        ASSERT_TRUE (! drawnInOrder (name, plain) || name.contains ('\n'));
+        for (const bool loading : { false, true })
+            for (QQuickItem* t : showEverywhere (name, loading, "Zq "))
+            {
+                // A field holds what was typed, to be edited as it is.
+                if (t->inherits ("QQuickTextInput") || t->inherits ("QQuickTextEdit"))
+                    continue;
+                const QString shown = t->property ("text").toString();
+                EXPECT_TRUE (drawnInOrder (shown, t->property ("font").value<QFont>())) << describe (t);
+                for (const QChar c : shown)
+                    EXPECT_FALSE (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                        << describe (t) << ": U+" << QString::number (c.unicode(), 16).toStdString();
+                if (oneLine.contains (t->objectName()))
+                {
+                    EXPECT_EQ (t->property ("lineCount").toInt(), 1) << describe (t);
+                }
+            }
+    }
+}
+
 TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows)
 {
     ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
@@ -1008,6 +1073,7 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
         { "Chinese", QStringLiteral ("环境声音 風景") },
         { "Japanese kana", QStringLiteral ("ひらがな カタカナ") },
         { "Korean", QStringLiteral ("소리 풍경") },
+        { "Chinese of Extension B, as in Cantonese names", QStringLiteral ("𠀀 𠜎𠜱𠝹") },
         { "emoji sequences", QStringLiteral ("👩‍👩‍👧 👍🏽 🇫🇷") },
         { "Latin with combining marks", QStringLiteral ("Cafe\u0301 n\u0303") },
     };
