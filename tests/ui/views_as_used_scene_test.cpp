@@ -354,6 +354,76 @@ TEST_F (ViewsAsUsed, TheKeyboardFocusIsBroughtIntoSightBeforeAKeyPressesIt)
     }
 }
 
+TEST_F (ViewsAsUsed, AnErrorOfAnyLengthLeavesTheResultsInReach)
+{
+    // A lost result's message under a home folder of 1,068 characters, with three results
+    // under the input card.
+    QString home = "/home";
+    while (home.size() < 1068)
+        home += "/" + QString ("a-folder-name-of-some-length-").repeated (8);
+    home.truncate (1068);
+    const QString message = "Failed to load audio: the result's file " + home
+        + "/.local/share/Vantelo/Library/vantelo_1765890000000_12.wav is missing, and the result is no longer in"
+          " memory. Generate it again from its seed";
+    auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+    for (int i = 0; i < 3; ++i)
+        results->insertRow (i, resultRow (QStringLiteral ("Result %1").arg (i)));
+    window->set_results (results);
+    window->set_result_count (3);
+    window->set_has_input_file (true);
+    window->set_error_message (message);
+    const auto wheelOver = [this] (QQuickItem* target, int notches) {
+        const QPointF over = sceneRect (target).center();
+        for (int notch = 0; notch < std::abs (notches); ++notch)
+        {
+            QWheelEvent wheel (over,
+                               w->mapToGlobal (over),
+                               QPoint(),
+                               QPoint (0, notches < 0 ? -120 : 120),
+                               Qt::NoButton,
+                               Qt::NoModifier,
+                               Qt::NoScrollPhase,
+                               false);
+            QCoreApplication::sendEvent (w, &wheel);
+        }
+        settle();
+    };
+
+    for (const auto& [width, height] : { std::pair { 1100, 700 }, { 1280, 800 }, { 1920, 1080 } })
+    {
+        SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
+        resize (width, height);
+        QQuickItem* plate = item ("ErrorBannerCard");
+        QQuickItem* text = item ("ErrorBannerText");
+        ASSERT_NE (plate, nullptr);
+        ASSERT_NE (text, nullptr);
+        EXPECT_TRUE (wholeInSight (plate));
+        // Below the banner the first card shows whole, and the wheel over the list brings
+        // the last one whole into sight.
+        const auto cards = all ("ResultRow");
+        ASSERT_EQ (cards.size(), size_t (3));
+        EXPECT_TRUE (wholeInSight (cards.front())) << show (sceneRect (cards.front())) << " under " << show (sceneRect (plate));
+        wheelOver (item ("ResultsScroller"), -20);
+        EXPECT_TRUE (wholeInSight (cards.back())) << show (sceneRect (cards.back()));
+        wheelOver (item ("ResultsScroller"), 20);
+
+        // The whole message is there to read: its first line at the top of the plate, and
+        // the wheel over the plate brings its last line up into it.
+        EXPECT_FALSE (text->property ("truncated").toBool());
+        const QRectF lines = sceneRect (text);
+        ASSERT_GT (lines.height(), sceneRect (plate).height()) << "the message fits: nothing to scroll";
+        EXPECT_GE (lines.top(), sceneRect (plate).top());
+        wheelOver (plate, -100);
+        const QRectF scrolled = sceneRect (text);
+        const QRectF shown = sceneRect (item ("ErrorBannerLines"));
+        EXPECT_LE (scrolled.bottom(), shown.bottom() + 0.01) << show (scrolled) << " in " << show (shown);
+        EXPECT_TRUE (sceneRect (plate).contains (shown));
+        wheelOver (plate, 100);
+        EXPECT_DOUBLE_EQ (sceneRect (text).top(), lines.top());
+    }
+    window->set_error_message ("");
+}
+
 TEST_F (ViewsAsUsed, ResultActionButtonsShareTheRowEquallyInEveryState)
 {
     auto model = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
