@@ -101,6 +101,24 @@ protected:
         }));
         settle();
     }
+    /** Turns the mouse wheel over `at` by `notches` notches, a negative number towards the
+        user (the content moves up), and lets the view settle. */
+    void wheel (QPointF at, int notches)
+    {
+        for (int notch = 0; notch < std::abs (notches); ++notch)
+        {
+            QWheelEvent event (at,
+                               w->mapToGlobal (at),
+                               QPoint(),
+                               QPoint (0, notches < 0 ? -120 : 120),
+                               Qt::NoButton,
+                               Qt::NoModifier,
+                               Qt::NoScrollPhase,
+                               false);
+            QCoreApplication::sendEvent (w, &event);
+        }
+        settle();
+    }
     /** The pointer leaves the window. */
     void leaveWindow()
     {
@@ -331,14 +349,7 @@ TEST_F (ViewsAsUsed, TheKeyboardFocusIsBroughtIntoSightBeforeAKeyPressesIt)
         for (int press = 0; press < 48 && w->activeFocusItem() != lastSave; ++press)
             QTest::keyClick (w, Qt::Key_Tab);
         ASSERT_EQ (w->activeFocusItem(), lastSave);
-        const QPointF over = sceneRect (list).center();
-        for (int notch = 0; notch < 20; ++notch)
-        {
-            QWheelEvent wheel (
-                over, w->mapToGlobal (over), QPoint(), QPoint (0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent (w, &wheel);
-        }
-        settle();
+        wheel (sceneRect (list).center(), 20);
         ASSERT_EQ (list->property ("contentY").toDouble(), 0.0);
         ASSERT_FALSE (wholeInSight (lastSave));
         exported.clear();
@@ -372,22 +383,7 @@ TEST_F (ViewsAsUsed, AnErrorOfAnyLengthLeavesTheResultsInReach)
     window->set_result_count (3);
     window->set_has_input_file (true);
     window->set_error_message (message);
-    const auto wheelOver = [this] (QQuickItem* target, int notches) {
-        const QPointF over = sceneRect (target).center();
-        for (int notch = 0; notch < std::abs (notches); ++notch)
-        {
-            QWheelEvent wheel (over,
-                               w->mapToGlobal (over),
-                               QPoint(),
-                               QPoint (0, notches < 0 ? -120 : 120),
-                               Qt::NoButton,
-                               Qt::NoModifier,
-                               Qt::NoScrollPhase,
-                               false);
-            QCoreApplication::sendEvent (w, &wheel);
-        }
-        settle();
-    };
+    const auto wheelOver = [this] (QQuickItem* target, int notches) { wheel (sceneRect (target).center(), notches); };
 
     for (const auto& [width, height] : { std::pair { 1100, 700 }, { 1280, 800 }, { 1920, 1080 } })
     {
@@ -927,22 +923,7 @@ TEST_F (ViewsAsUsed, ChainPillsShowWholeNamesAndTheRowScrollsSideways)
                 EXPECT_EQ (wide, names.size() > 3) << where;
             }
             EXPECT_DOUBLE_EQ (sceneRect (bodies.front()).left(), shown.left() + 4) << where;
-            auto turn = [&] (int notches) {
-                const QPointF at = shown.center();
-                for (int i = 0; i < std::abs (notches); ++i)
-                {
-                    QWheelEvent wheel (at,
-                                       w->mapToGlobal (at),
-                                       QPoint(),
-                                       QPoint (0, notches < 0 ? -120 : 120),
-                                       Qt::NoButton,
-                                       Qt::NoModifier,
-                                       Qt::NoScrollPhase,
-                                       false);
-                    QCoreApplication::sendEvent (w, &wheel);
-                }
-                settle();
-            };
+            auto turn = [&] (int notches) { wheel (shown.center(), notches); };
             turn (-40);
             if (wide)
                 EXPECT_DOUBLE_EQ (sceneRect (bodies.back()).right(), shown.right() - 4) << where;
