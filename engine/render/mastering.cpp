@@ -109,18 +109,22 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
     {
         // So quiet an output is read without its blocks under the -70 LUFS gate, which
         // the gain lifts into the average: read again at its new level, and make up
-        // what the first reading overstated.
+        // what the first reading overstated. The gain's bound was set on that first
+        // reading, so the make-up is not counted against it: the bound keeps a noise
+        // floor (read the same before and after the gain) from being raised, not a sound
+        // whose quiet blocks the gate hid.
         float again[2];
         readChannelLevels (s, again);
         const float readAgain = std::max ({ -100.0f, again[0], again[1] });
-        const float moreDb = std::min (mostDb - gainDb, -16.0f - readAgain);
+        const float overstatedDb = std::max (0.0f, stage.aimed - readAgain);
+        const float moreDb = std::min (overstatedDb, -16.0f - readAgain);
         stage.aimed = readAgain + moreDb;
         if (moreDb > kGateBiasDb)
         {
             peak = stereo::scaleAndPeak (s, std::pow (10.0f, moreDb / 20.0f));
             std::fprintf (stderr,
                           "[Vantelo:Stereo] Stereo-linked LUFS: read again %.1f dB, gain %.2f dB more\n",
-                          stereo::dbl (-16.0f - moreDb),
+                          stereo::dbl (readAgain),
                           stereo::dbl (moreDb));
         }
     }

@@ -1049,6 +1049,44 @@ TEST (MasterLoudness, ALongLimitedRaiseEndsTheSameReadAheadOrNot)
     }
 }
 
+TEST (MasterLoudness, AQuietOutputWhoseQuietBlocksTheGateHidReachesTheTarget)
+{
+    // 40 s at 8 kHz of 1 s at -69 LUFS and 3 s at -77 in turn, as a quiet sentence comes
+    // out of a chain: the first reading keeps only the louder seconds (the -70 LUFS gate
+    // drops the rest), 4.3 dB over what the output reads once raised. Made up, it reaches
+    // -16 LUFS. A steady floor at -80 LUFS is raised 54 dB and no more. The log gives the
+    // reading taken after the gain.
+    constexpr int rate = 8000, n = 40 * rate;
+    const auto amplitude = [] (double lufs) { return 0.1 * std::pow (10.0, (lufs + 23.26) / 20.0); };
+    struct Case
+    {
+        const char* name;
+        double loud, quiet; // LUFS of the sine over the first and the other three seconds of each four
+        float expected, readAgain; // after the stage; the reading logged (NAN: none)
+    };
+    const float phrased = static_cast<float> (-16.0 + 10.0 * std::log10 ((1.0 + 3.0 * std::pow (10.0, -0.8)) / 4.0));
+    for (const Case c : { Case { "phrased", -69.0, -77.0, -16.0f, phrased }, Case { "floor", -80.0, -80.0, -26.0f, NAN } })
+    {
+        Stereo s { sine (n, rate, 1000.0, 1.0), sine (n, rate, 1000.0, 1.0, 0.3), rate };
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = static_cast<float> (amplitude ((i / rate) % 4 == 0 ? c.loud : c.quiet));
+            s.left[static_cast<size_t> (i)] *= a;
+            s.right[static_cast<size_t> (i)] *= a;
+        }
+        const std::string log = stderrOf ([&] { stereoLufsNormalize (s.signal()); });
+        EXPECT_NEAR (measureChannelLoudness (s.left.data(), n, rate), c.expected, 0.5f) << c.name << "\n" << log;
+        const size_t line = log.find ("read again ");
+        if (std::isnan (c.readAgain))
+        {
+            EXPECT_EQ (line, std::string::npos) << c.name << "\n" << log;
+            continue;
+        }
+        ASSERT_NE (line, std::string::npos) << c.name << "\n" << log;
+        EXPECT_NEAR (std::strtof (log.c_str() + line + 11, nullptr), c.readAgain, 0.2f) << c.name << "\n" << log;
+    }
+}
+
 TEST (MasterFade, TailExtensionNeedsMoreThanEightWholeSeconds)
 {
     // Half sound, half silence: at 8 s the fade-out stays at its asked length (cut to a
