@@ -1049,6 +1049,65 @@ TEST (MasterLoudness, ALongLimitedRaiseEndsTheSameReadAheadOrNot)
     }
 }
 
+TEST (MasterLoudness, TheLastStageEndsWithinHalfADecibelOfItsAimFromUnderOrOver)
+{
+    // A minute at 8 kHz, a body of 440 Hz read at a chosen loudness, aiming at -16 LUFS; a
+    // result may be left 0.5 dB either side of it. Where a 100-ms burst at a quarter of the
+    // rate sits with its samples 3 dB under its true peak, every raise through the limiter
+    // is followed by a ceiling that takes up to 3 dB back whatever the raise: the first
+    // raise delivers next to nothing, and a next raise grown by that small part would land
+    // far over the aim. Such a result comes nearer the aim, no raise passes it (the ceiling
+    // can keep it short). A result that reads over its aim
+    // comes down to it; one inside the slack keeps every sample.
+    constexpr int rate = 8000, n = 60 * rate;
+    constexpr float aimed = -16.0f, slack = 0.5f;
+    const float ceiling = std::pow (10.0f, -1.0f / 20.0f); // -1 dBTP
+    struct Case
+    {
+        const char* name;
+        float body; // LUFS the body reads before the stage
+        bool burst;
+        bool untouched;
+    };
+    for (const Case c : { Case { "short, burst", -18.6f, true, false },
+                          Case { "short, far, burst", -21.0f, true, false },
+                          Case { "over", -14.0f, false, false },
+                          Case { "inside", -16.3f, false, true } })
+    {
+        Stereo s { sine (n, rate, 440.0, 0.05), sine (n, rate, 440.0, 0.05, 0.3), rate };
+        const float read = measureChannelLoudness (s.left.data(), n, rate);
+        const float toBody = std::pow (10.0f, (c.body - read) / 20.0f);
+        for (size_t i = 0; i < s.left.size(); ++i)
+        {
+            s.left[i] *= toBody;
+            s.right[i] *= toBody;
+        }
+        if (c.burst) // a true peak at the ceiling, its samples 3 dB under it
+            for (int i = 30 * rate; i < 30 * rate + rate / 10; ++i)
+                s.left[static_cast<size_t> (i)] = s.right[static_cast<size_t> (i)] = ceiling * 0.999f
+                    * static_cast<float> (std::sin (M_PI / 2.0 * i + M_PI / 4.0));
+        const auto before = s.left;
+        const std::string log = stderrOf ([&] { stereoDeliverLoudness (s.signal(), aimed); });
+        const float loudness = std::max (measureChannelLoudness (s.left.data(), n, rate),
+                                         measureChannelLoudness (s.right.data(), n, rate));
+        EXPECT_LE (loudness, aimed + slack) << c.name << "\n" << log;
+        if (c.burst) // and no raise passed the aim to be taken back
+        {
+            EXPECT_GT (loudness, c.body + 1.0f) << c.name << "\n" << log;
+            EXPECT_EQ (log.find ("aimed at, lowered"), std::string::npos) << c.name << "\n" << log;
+        }
+        else
+        {
+            EXPECT_GE (loudness, aimed - slack) << c.name << "\n" << log;
+        }
+        EXPECT_LE (std::max (linkedOversampledTruePeak (s.signal()), reconstructedTruePeak (s.signal())), ceiling) << c.name;
+        if (c.untouched)
+        {
+            EXPECT_EQ (s.left, before) << c.name;
+        }
+    }
+}
+
 TEST (MasterLoudness, AQuietOutputWhoseQuietBlocksTheGateHidReachesTheTarget)
 {
     // 40 s at 8 kHz of 1 s at -69 LUFS and 3 s at -77 in turn, as a quiet sentence comes
