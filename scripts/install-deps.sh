@@ -16,9 +16,12 @@ PACKAGES=(
   qt6-svg-dev libqt6svg6 qt6-qpa-plugins python3-fonttools libgl1-mesa-dri
   sox libsox-fmt-all lame ffmpeg
   # Faces of scripts Inter lacks (Arabic and Hebrew, Devanagari, Thai, Chinese, Japanese
-  # and Korean in one small face, emoji): the window tests check that a name in them is shaped.
-  fonts-dejavu-core fonts-lohit-deva fonts-tlwg-loma-otf fonts-wqy-microhei fonts-noto-color-emoji
+  # and Korean in one small face, the rarer Chinese characters of Extension B that Cantonese
+  # names use, emoji): the window tests check that a name in them is shaped.
+  fonts-dejavu-core fonts-lohit-deva fonts-tlwg-loma-otf fonts-wqy-microhei fonts-hanazono fonts-noto-color-emoji
   xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool universal-ctags
+  # Meters and takes of the loudness sweeps: numpy for bench/edge_measure.py, espeak-ng voices.
+  python3-numpy espeak-ng
 )
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo

@@ -192,6 +192,16 @@ std::vector<int> versionComponents (const std::string& version)
     return parts;
 }
 
+/** The version as it is compared, each part without leading zeros ("01.015.000" is
+    1.15.0): what the banner offers and a dismissal remembers. */
+std::string versionAsCompared (const std::string& version)
+{
+    std::string shown;
+    for (const int part : versionComponents (version))
+        shown += (shown.empty() ? "" : ".") + std::to_string (part);
+    return shown;
+}
+
 } // namespace
 
 UpdateChecker::UpdateChecker (AppSettings& s) : settings (s)
@@ -240,7 +250,7 @@ UpdateChecker::Outcome UpdateChecker::fetchAndParse (const std::atomic<bool>* ab
                                                                                          : std::string();
         if (url.empty() || ! isAcceptableDownloadUrl (url))
             return { Status::Failed, std::nullopt };
-        return { Status::UpdateAvailable, UpdateInfo { latest, url } };
+        return { Status::UpdateAvailable, UpdateInfo { versionAsCompared (latest), url } };
     }
     catch (const std::exception& e)
     {

@@ -25,7 +25,7 @@ class UpdateChecker
 public:
     struct UpdateInfo
     {
-        std::string version;
+        std::string version; // as compared: each part without leading zeros
         std::string downloadUrl;
         bool operator== (const UpdateInfo&) const = default;
     };

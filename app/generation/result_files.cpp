@@ -227,4 +227,22 @@ LibraryFile openLibraryFile (const std::string& path, const ResultFile& expected
     found.gone = true;
     return found;
 }
+
+std::string removeLibraryFile (const std::string& path, const ResultFile& expected)
+{
+    std::error_code ec;
+    if (! std::filesystem::exists (std::filesystem::symlink_status (utf8ToPath (path), ec)))
+        return {};
+    const auto found = openLibraryFile (path, expected, LibraryCheck::samples);
+    if (found.fd < 0)
+        return found.damage;
+    const auto judged = own_files::identityOf (found.fd);
+    ::close (found.fd);
+    // Only the file judged goes: one that took its name meanwhile stays.
+    errno = 0;
+    if (judged && own_files::removeIdentifiedFile (path, *judged))
+        return {};
+    const int error = errno;
+    return "the result's file " + path + " could not be removed" + (error != 0 ? ": " + std::string (std::strerror (error)) : "");
+}
 } // namespace vantelo

@@ -85,6 +85,13 @@ enum class LibraryCheck
 /** Opens the library file at path for reading when it holds the result's audio. */
 LibraryFile openLibraryFile (const std::string& path, const ResultFile& expected, LibraryCheck check = LibraryCheck::samples);
 
+/** Clear's removal of a result's library file, judged as Play and export judge it: the file
+    at path goes when it holds the result's audio, whatever became of its inode or time;
+    anything else there (other audio, a file that cannot be read now, a link) is kept.
+    Why it was kept, naming it; empty when it was removed or nothing is there. Reads every
+    sample: call it off the UI thread. */
+std::string removeLibraryFile (const std::string& path, const ResultFile& expected);
+
 /** Why the library file open as fd, at path, no longer holds the result's audio (a cause
     naming it, as openLibraryFile gives); empty when it still does. Reads every sample. */
 std::string libraryFileDamage (int fd, const std::string& path, const ResultFile& expected);

@@ -109,18 +109,22 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
     {
         // So quiet an output is read without its blocks under the -70 LUFS gate, which
         // the gain lifts into the average: read again at its new level, and make up
-        // what the first reading overstated.
+        // what the first reading overstated. The gain's bound was set on that first
+        // reading, so the make-up is not counted against it: the bound keeps a noise
+        // floor (read the same before and after the gain) from being raised, not a sound
+        // whose quiet blocks the gate hid.
         float again[2];
         readChannelLevels (s, again);
         const float readAgain = std::max ({ -100.0f, again[0], again[1] });
-        const float moreDb = std::min (mostDb - gainDb, -16.0f - readAgain);
+        const float overstatedDb = std::max (0.0f, stage.aimed - readAgain);
+        const float moreDb = std::min (overstatedDb, -16.0f - readAgain);
         stage.aimed = readAgain + moreDb;
         if (moreDb > kGateBiasDb)
         {
             peak = stereo::scaleAndPeak (s, std::pow (10.0f, moreDb / 20.0f));
             std::fprintf (stderr,
                           "[Vantelo:Stereo] Stereo-linked LUFS: read again %.1f dB, gain %.2f dB more\n",
-                          stereo::dbl (-16.0f - moreDb),
+                          stereo::dbl (readAgain),
                           stereo::dbl (moreDb));
         }
     }
@@ -522,22 +526,26 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
     // A plain gain lands where it aims. Under the limiter a raise delivers only part of
     // itself (its release holds the level down after every peak it catches): what is still
     // missing is read again and the next raise grown by the part the last one delivered.
+    // That part is the last raise's, and the next can lose less: where the ceiling's scale
+    // takes about the same dBs from any raise, a small part grows the next raise far past
+    // the aim. So it never grows past what closes the gap if it loses what the last one
+    // lost, and a result read over the aim by more than the slack is brought down to it.
     float lastShortDb = 0.0f, lastRaiseDb = 0.0f;
     ReadAhead ahead;
-    for (int round = 0; round < kDeliveryRounds && ! cancelRequested (cancel); ++round)
+    for (int round = 0; ! cancelRequested (cancel); ++round)
     {
         float levels[2] = { -100.0f, -100.0f };
         if (ahead.read && ahead.ceiling == 1.0f) // read as the result now stands
             std::copy (ahead.levels, ahead.levels + 2, levels);
         else
         {
-            // Read ahead of the ceiling's gain, a result clearly inside the slack needs no
-            // reading after it: no other answer could follow from that one. (Far above the
-            // -70 LUFS gate, where rounding gates no block in or out.)
+            // Read ahead of the ceiling's gain, a result clearly inside the slack on either
+            // side needs no reading after it: no other answer could follow from that one.
+            // (Far above the -70 LUFS gate, where rounding gates no block in or out.)
             if (ahead.read)
             {
                 const float early = std::max (ahead.levels[0], ahead.levels[1]) + 20.0f * std::log10 (ahead.ceiling);
-                if (early > kGateBoundLoudness && aimed - early < kDeliveredSlackDb - kDecidedMarginDb)
+                if (early > kGateBoundLoudness && std::abs (aimed - early) < kDeliveredSlackDb - kDecidedMarginDb)
                     break;
             }
             const auto measure = [&] { readChannelLevels (s, levels, cancel); };
@@ -552,10 +560,31 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
         ahead = {};
         const float delivered = std::max ({ -100.0f, levels[0], levels[1] });
         const float shortDb = aimed - delivered;
-        if (delivered <= -100.0f || ! (shortDb > kDeliveredSlackDb))
+        if (delivered <= -100.0f)
             break;
-        const float part = round == 0 ? 1.0f : std::clamp ((lastShortDb - shortDb) / lastRaiseDb, kLeastDeliveredPart, 1.0f);
-        const float raiseDb = shortDb / part;
+        if (shortDb < -kDeliveredSlackDb)
+        {
+            // A plain gain down lands where it aims and only lowers the peaks.
+            stereo::scale (s, std::pow (10.0f, shortDb / 20.0f));
+            std::fprintf (stderr,
+                          "[Vantelo:Stereo] Loudness after the fade: %.1f LUFS against %.1f aimed at, lowered %.2f dB\n",
+                          stereo::dbl (delivered),
+                          stereo::dbl (aimed),
+                          stereo::dbl (-shortDb));
+            raised += shortDb;
+            if (meansIfUnchanged != nullptr)
+                meansIfUnchanged->reset();
+            break;
+        }
+        if (! (shortDb > kDeliveredSlackDb) || round == kDeliveryRounds)
+            break;
+        float raiseDb = shortDb;
+        if (round > 0)
+        {
+            const float deliveredDb = lastShortDb - shortDb;
+            const float part = std::clamp (deliveredDb / lastRaiseDb, kLeastDeliveredPart, 1.0f);
+            raiseDb = std::min (shortDb / part, shortDb + (lastRaiseDb - deliveredDb));
+        }
         const float wanted = std::pow (10.0f, raiseDb / 20.0f);
         // A sample peak over the ceiling after the raise settles it without the true-peak
         // readings.
@@ -581,7 +610,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
         // The peaks leave less room than that: the soft limiter and the ceiling hold them,
         // as they hold the loudness stage's own gain.
         if (stereo::scaleAndPeak (s, wanted) > kCeiling)
-            ahead = stereoLimitThenCeiling (s, readAhead && round + 1 < kDeliveryRounds, cancel);
+            ahead = stereoLimitThenCeiling (s, readAhead, cancel);
         else if (! cancelRequested (cancel))
             stereoFinalCeiling (s);
     }

@@ -78,15 +78,16 @@ void stereoBassMono (const StereoSignal& s);
     VANTELO_LIMITER_MODE=brickwall it runs stereoFinalLimiter instead. */
 void stereoFinalCeiling (const StereoSignal& s);
 
-/** How far under the loudness aimed at a finished result may read and be left as it is:
-    meters differ by as much in their blocks and gates. */
+/** How far under or over the loudness aimed at a finished result may read and be left as
+    it is: meters differ by as much in their blocks and gates. */
 inline constexpr float kDeliveredSlackDb = 0.5f;
 
-/** How many times the last stage reads the loudness and makes it up at most. */
+/** How many times the last stage raises the loudness at most. */
 inline constexpr int kDeliveryRounds = 3;
 
 /** The least part of a raise under the limiter the last stage counts on delivering: the
-    next raise is at most this many times what is still missing. */
+    next raise is at most this many times what is still missing (and never more than
+    what is missing plus what the last raise lost). */
 inline constexpr float kLeastDeliveredPart = 0.25f;
 
 /** After the master fade, the last stage that moves the loudness: reads the finished
@@ -94,11 +95,13 @@ inline constexpr float kLeastDeliveredPart = 0.25f;
     kDeliveredSlackDb under aimed (what stage 4 set), raises both by the difference; the
     soft limiter and the ceiling hold the peaks where they leave less room than that, and
     what they take back is read and made up again, each raise grown by the part of the
-    last one that was delivered (kDeliveryRounds readings at most).
-    Returns the raise in dB, 0 when not a sample was changed. Once cancel is set it stops
-    part-way. With readAhead, a long result's loudness after a limited raise is read behind
-    the limiter, beside the ceiling's meters; where that reading, with the ceiling's gain,
-    settles the stop, no reading follows the ceiling. The result is the same either way.
+    last one that was delivered, but never past what is missing plus what the last one
+    lost (kDeliveryRounds raises at most); a result read more than kDeliveredSlackDb over
+    aimed, after a raise or before any, is lowered to it by a plain gain.
+    Returns the raise in dB (negative when lowered), 0 when not a sample was changed. Once
+    cancel is set it stops part-way. With readAhead, a long result's loudness after a
+    limited raise is read behind the limiter, beside the ceiling's meters; where that
+    reading, with the ceiling's gain, settles the stop, no reading follows the ceiling. The result is the same either way.
     With meansIfUnchanged, channelMeans (s) is read beside the first reading and left
     there when not a sample changed (emptied otherwise). */
 float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel = nullptr, bool readAhead = true,

@@ -11,6 +11,7 @@
 #include "generation/output_folder.h"
 #include "threads/dialog_worker.h"
 #include "model/export_formats.h"
+#include "shown_text.h"
 #include "store/app_settings.h"
 #include "store/path_utf8.h"
 #include "vantelo_engine.h"
@@ -38,6 +39,15 @@ const char* const saveFailedMessage = "Failed to save audio file. Check availabl
 const char* const exportFailedMessage = "Failed to export file";
 const char* const unsavedInMemoryMessage = "The result is kept in memory until the next generation: Save it to a disk with room";
 const char* const unsavedElsewhereMessage = "The result is kept in memory until the next generation: Save it to another folder";
+
+/** What Clear Library Data kept: the first file and why, and how many more. */
+std::string keptFilesText (const std::vector<std::string>& kept)
+{
+    std::string text = "Kept in the output folder: " + kept.front();
+    if (kept.size() > 1)
+        text += ", and " + std::to_string (kept.size() - 1) + (kept.size() == 2 ? " other file" : " other files");
+    return text;
+}
 
 /** Why a result of wavBytes cannot be saved under the process's file-size limit
         (ulimit -f): saving it to any disk fails the same way. Empty without such a limit. */
@@ -252,7 +262,9 @@ void GenerationController::onExport (int row)
             return;
 
     const auto rowData = results.rowAt (row);
-    const std::string title = rowData ? rowData->title.toStdString() : std::string ("result");
+    // The title starts with the input's name, whose controls would act on a dialog's drawing
+    // of the offered name (one that seems to end in ".exe"): the offer leaves them out.
+    const std::string title = rowData ? ui::offeredFileName (rowData->title).toStdString() : std::string ("result");
     // A long input name would make the title too long for a file name: the input's part
     // gives way, the style and number that tell results apart stay.
     const std::string tail = rowData ? rowData->title_tail.toStdString() : std::string();
@@ -461,9 +473,10 @@ void GenerationController::onClearLibrary()
     use.clearing (! saves.anyRunning());
     results.clear();
 
-    // The files go on a worker, each once its save is done: only regular files in the
-    // output folder, never what a link points to, and only the file its save wrote (or
-    // the empty file that held its name): one put there from outside stays.
+    // The files go on a worker, each once its save is done: only files in the output
+    // folder, never what a link points to, and each judged as Play and export judge it:
+    // the file that holds the result's audio goes (also a copy put back in its place);
+    // anything else there stays, and is named.
     std::vector<std::pair<std::string, std::shared_future<bool>>> files;
     for (const auto& p : cleared)
         files.emplace_back (p, saves.of (p));
@@ -471,6 +484,7 @@ void GenerationController::onClearLibrary()
     auto poster = uiPoster;
     auto id = std::make_shared<uint64_t> (0);
     *id = exportThreads.start ([files, folder, poster, id, this] {
+        std::vector<std::string> kept;
         for (const auto& [p, save] : files)
         {
             PendingSaves::await (save);
@@ -478,18 +492,25 @@ void GenerationController::onClearLibrary()
             const auto file = resultFiles.find (p);
             resultFiles.forget (p);
             std::error_code ec;
-            if (! std::filesystem::equivalent (path.parent_path(), folder, ec) || ec
-                || ! std::filesystem::is_regular_file (std::filesystem::symlink_status (path, ec)))
+            if (! std::filesystem::equivalent (path.parent_path(), folder, ec) || ec)
                 continue;
             if (! file || ! file->identity)
             {
+                // No save wrote it: only the empty file that held its name goes.
                 outputFolder.releaseName (p);
                 continue;
             }
-            if (const auto there = own_files::identityOf (AT_FDCWD, p); there && there->sameFile (*file->identity))
-                std::filesystem::remove (path, ec);
+            if (std::string why = removeLibraryFile (p, *file); ! why.empty())
+            {
+                std::fprintf (stderr, "[Vantelo] %s; it is kept\n", why.c_str());
+                kept.push_back (std::move (why));
+            }
         }
-        poster.post ([this, id] { exportThreads.join (*id); });
+        poster.post ([this, id, kept] {
+            exportThreads.join (*id);
+            if (! kept.empty())
+                toast (qs (keptFilesText (kept)), ToastKind::warning);
+        });
     });
     heapReleaseTimer.start();
 }

@@ -3,6 +3,7 @@
 #include "controller/window_text.h"
 
 #include "model/controller_utils.h"
+#include "shown_text.h"
 #include "desktop/file_dialogs.h"
 #include "look/spring_animator.h"
 #include "threads/dialog_worker.h"
@@ -51,11 +52,7 @@ std::optional<std::string> firstLocalFile (const QList<QUrl>& urls)
 
 QString displayFileName (const std::string& utf8Path)
 {
-    QString name = qs (pathToUtf8 (utf8ToPath (utf8Path).filename()));
-    for (auto& c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char (' ');
-    return name;
+    return ui::drawnText (qs (pathToUtf8 (utf8ToPath (utf8Path).filename())));
 }
 
 InputController::InputController (ui::InputWindow windowProps, const SharedState& sharedState, ShowToast showToast,

@@ -184,6 +184,6 @@ private:
     QTimer inputProgressTimer;
 };
 
-/** The file name as shown: control characters become spaces, invalid UTF-8 U+FFFD. */
+/** The file name as shown (ui::drawnText), with U+FFFD for what is no UTF-8. */
 QString displayFileName (const std::string& utf8Path);
 } // namespace vantelo

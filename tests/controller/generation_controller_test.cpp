@@ -18,6 +18,7 @@
 #include "store/app_settings.h"
 #include "support/address_space_limit.h"
 #include "support/small_disk.h"
+#include "support/other_user.h"
 #include "support/stub_commands.h"
 #include "controller/ui_thread_poster.h"
 #include "controller/window_text.h"
@@ -159,6 +160,32 @@ protected:
         gen().onExport (row);
         ASSERT_TRUE (waitFor ([&] { return ! controller->fileDialog().isOpen(); }, 15000));
     }
+    /** Exports a row to a fresh folder, the user taking the name the save dialog offers;
+        the name of the file written, empty for none. */
+    std::string exportAsOffered (int row)
+    {
+        const fs::path exported = env.root / "exports";
+        fs::create_directories (exported);
+        controller->settings().setLastExportDir (exported.string());
+        {
+            const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+            StubCommands stubs;
+            stubs.install (
+                "zenity", {}, "for a in \"$@\"; do case \"$a\" in --filename=*) printf '%s\\n' \"${a#--filename=}\";; esac; done");
+            exportRow (row);
+        }
+        const auto written = [&] {
+            for (const auto& e : fs::directory_iterator (exported))
+                if (! e.path().filename().string().starts_with ("."))
+                    return e.path().filename().string();
+            return std::string();
+        };
+        EXPECT_TRUE (waitFor ([&] { return ! written().empty() || ! window->get_error_message().isEmpty(); }))
+            << "nothing was written";
+        EXPECT_EQ (window->get_error_message().toStdString(), "");
+        EXPECT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
+        return written();
+    }
     /** A Cancel the user asked for is no failure: no error banner, a neutral notice. */
     void expectCancelNotice()
     {
@@ -171,6 +198,37 @@ protected:
     {
         gen().awaitPendingSave();
         waitFor ([] { return false; }, 50); // let the saves' completions run
+    }
+    /** Plays a row and stops it; the error the window shows (empty when it played). */
+    std::string playRow (int row)
+    {
+        window->set_error_message ("");
+        window->invoke_play_clicked (row);
+        EXPECT_TRUE (waitFor ([&] { return window->get_playing_index() == row || ! window->get_error_message().isEmpty(); }, 10000));
+        window->invoke_stop_clicked (row);
+        return window->get_error_message().toStdString();
+    }
+    /** Exports a row to dst through the stand-in dialog; the error the window shows. */
+    std::string exportRowTo (int row, const fs::path& dst, ExportFormat format, ExportBitDepth bits)
+    {
+        StubCommands stubs;
+        stubs.install ("zenity", { dst.string() + "\n" });
+        controller->settings().setExportFormat (format);
+        controller->settings().setExportBitDepth (bits);
+        window->set_error_message ("");
+        exportRow (row);
+        EXPECT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
+        gen().joinExports();
+        waitFor ([] { return false; }, 50); // the export's end is posted
+        return window->get_error_message().toStdString();
+    }
+    /** Clears the library and waits for its files' removal and what it says of them. */
+    void clearLibrary()
+    {
+        window->set_toast_visible (false);
+        window->invoke_clear_library();
+        gen().joinExports(); // the files are deleted on a worker
+        waitFor ([] { return false; }, 50); // its end is posted
     }
 
     ScratchEnvironment env { "gen" };
@@ -253,31 +311,10 @@ TEST_F (Generation, ALongInputNameIsOfferedAsAFileNameThatCanBeSaved)
     generate();
     awaitSaves();
 
-    const fs::path exported = env.root / "exports";
-    fs::create_directories (exported);
-    controller->settings().setLastExportDir (exported.string());
-    {
-        const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-        StubCommands stubs;
-        // The user takes the name offered.
-        stubs.install (
-            "zenity", {}, "for a in \"$@\"; do case \"$a\" in --filename=*) printf '%s\\n' \"${a#--filename=}\";; esac; done");
-        exportRow (0);
-    }
-
+    const std::string name = exportAsOffered (0);
     const std::string title = results().rowAt (0)->title.toStdString();
     ASSERT_TRUE (title.starts_with (stem)) << title;
     const std::string tail = title.substr (stem.size()) + ".wav";
-    const auto written = [&] {
-        for (const auto& e : fs::directory_iterator (exported))
-            if (! e.path().filename().string().starts_with ("."))
-                return e.path().filename().string();
-        return std::string();
-    };
-    ASSERT_TRUE (waitFor ([&] { return ! written().empty() || ! window->get_error_message().isEmpty(); }))
-        << "nothing was written";
-    EXPECT_EQ (window->get_error_message().toStdString(), "");
-    const std::string name = written();
     ASSERT_FALSE (name.empty());
     EXPECT_LE (name.size(), size_t { NAME_MAX });
     // The input's part gives way at a cluster's end, the style and number stay whole.
@@ -289,8 +326,25 @@ TEST_F (Generation, ALongInputNameIsOfferedAsAFileNameThatCanBeSaved)
     const size_t intoWord = head.size() % 15;
     EXPECT_TRUE (intoWord == 0 || intoWord == 9) << name;
     EXPECT_GT (head.size() + (intoWord == 0 ? 9 : 6), size_t { NAME_MAX } - tail.size()) << name;
-    ASSERT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
-    EXPECT_EQ (read (exported / name), read (results().pathAt (0)));
+    EXPECT_EQ (read (env.root / "exports" / name), read (results().pathAt (0)));
+}
+
+TEST_F (Generation, AnInputNamesControlsAreLeftOutOfTheFileNameOffered)
+{
+    // An override that makes "exe.3pm" read "mp3.exe", an isolate left open, a
+    // right-to-left mark, a line break and a tab.
+    const std::string stem = "report\u202Eexe.3pm \u2067x\u200F\n\tmix";
+    const fs::path oddInput = env.tmp() / (stem + ".wav");
+    fs::copy_file (input, oddInput);
+    input = oddInput.string();
+    generate();
+    awaitSaves();
+
+    const std::string name = exportAsOffered (0);
+    const std::string title = results().rowAt (0)->title.toStdString();
+    ASSERT_TRUE (title.starts_with (stem)) << "the result keeps the input's own name";
+    EXPECT_EQ (name, "reportexe.3pm x  mix" + title.substr (stem.size()) + ".wav");
+    EXPECT_EQ (read (env.root / "exports" / name), read (results().pathAt (0)));
 }
 
 TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
@@ -702,6 +756,66 @@ TEST_F (Generation, ClosingUndoingAndClearingKeepTheRightRowsAndFiles)
     history.forEachClosedResult ([&] (const ClosedResultSnapshot& s) { EXPECT_NE (s.outputPath, c); });
     window->invoke_delete_undo_clicked();
     EXPECT_EQ (results().pathAt (0), a);
+}
+
+// Clear judges each listed file by its audio, as Play and export do: the file that holds
+// the result's audio goes, also a copy put back in its place (cp -p F F.tmp && mv -f
+// F.tmp F); what else took a result's name stays, and is named in the window and on
+// standard error.
+TEST_F (Generation, ClearRemovesTheResultsAudioWhereverItIsAndNamesWhatItKeeps)
+{
+    for (int i = 0; i < 4; ++i)
+        generate();
+    awaitSaves();
+    const std::string putBack = results().pathAt (0), untouched = results().pathAt (1), otherAudio = results().pathAt (2),
+                      linked = results().pathAt (3);
+    const auto replace = [] (const std::string& path, const std::function<void (const std::string&)>& make) {
+        make (path + ".tmp");
+        fs::rename (path + ".tmp", path);
+    };
+    replace (putBack, [&] (const std::string& tmp) {
+        fs::copy_file (putBack, tmp);
+        fs::last_write_time (tmp, fs::last_write_time (putBack));
+    });
+    // Another result's audio, of the same length.
+    const fs::path elsewhere = env.root / "elsewhere.wav";
+    fs::copy_file (untouched, elsewhere);
+    replace (otherAudio, [&] (const std::string& tmp) { fs::copy_file (elsewhere, tmp); });
+    const std::string otherBytes = read (otherAudio);
+    // A link to a copy of its own audio: never followed, never removed.
+    replace (linked, [&] (const std::string& tmp) {
+        fs::copy_file (linked, elsewhere.string() + ".own");
+        fs::create_symlink (elsewhere.string() + ".own", tmp);
+    });
+
+    testing::internal::CaptureStderr();
+    clearLibrary();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (window->get_result_count(), 0);
+    EXPECT_FALSE (fs::exists (fs::symlink_status (putBack)));
+    EXPECT_FALSE (fs::exists (fs::symlink_status (untouched)));
+    EXPECT_EQ (read (otherAudio), otherBytes);
+    EXPECT_TRUE (fs::is_symlink (linked));
+    EXPECT_TRUE (fs::exists (elsewhere.string() + ".own"));
+    const std::string otherWhy = "the result's file " + otherAudio
+        + " was replaced by another file (it holds other audio of the same length)";
+    const std::string linkWhy = "the result's file " + linked + " was replaced by a link";
+    EXPECT_NE (printed.find ("[Vantelo] " + otherWhy + "; it is kept\n"), std::string::npos) << printed;
+    EXPECT_NE (printed.find ("[Vantelo] " + linkWhy + "; it is kept\n"), std::string::npos) << printed;
+    EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); }, 2000));
+    // The first kept in the list's order is named, the rest counted.
+    EXPECT_EQ (window->get_toast_message().toStdString(), "Kept in the output folder: " + otherWhy + ", and 1 other file");
+    EXPECT_EQ (window->get_toast_type(), int (ToastKind::warning));
+
+    // Nothing else of the results is left in the folder.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator (outputFolder()))
+        if (e.path().extension() == ".wav")
+            left.push_back (e.path().string());
+    std::sort (left.begin(), left.end());
+    std::vector<std::string> expected { otherAudio, linked };
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (left, expected);
 }
 
 TEST_F (Generation, BannerHidesAfterFourSeconds)
@@ -1150,9 +1264,8 @@ TEST_F (Generation, ALibraryFileChangedFromOutsideIsNamedAndNeverPassedOff)
 }
 
 // A library file is looked at again at each Play and export, and judged by its audio: one
-// touched or put back as a byte-identical copy plays and exports; one that cannot be read
-// for a moment says why without giving the result up; one whose folder was moved away is
-// unavailable until the folder is back, then plays and exports again.
+// touched or put back as a byte-identical copy plays and exports; one whose folder was
+// moved away is unavailable until the folder is back, then plays and exports again.
 TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
 {
     for (int i = 0; i < 3; ++i)
@@ -1160,24 +1273,9 @@ TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
     awaitSaves();
     const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     const std::string touched = results().pathAt (1), copied = results().pathAt (2);
-    const auto play = [&] (int row) {
-        window->set_error_message ("");
-        window->invoke_play_clicked (row);
-        EXPECT_TRUE (waitFor ([&] { return window->get_playing_index() == row || ! window->get_error_message().isEmpty(); }, 10000));
-        window->invoke_stop_clicked (row);
-        return window->get_error_message().toStdString();
-    };
+    const auto play = [&] (int row) { return playRow (row); };
     const auto exportTo = [&] (int row, const fs::path& dst, ExportFormat format, ExportBitDepth bits) {
-        StubCommands stubs;
-        stubs.install ("zenity", { dst.string() + "\n" });
-        controller->settings().setExportFormat (format);
-        controller->settings().setExportBitDepth (bits);
-        window->set_error_message ("");
-        exportRow (row);
-        EXPECT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
-        gen().joinExports();
-        waitFor ([] { return false; }, 50); // the export's end is posted
-        return window->get_error_message().toStdString();
+        return exportRowTo (row, dst, format, bits);
     };
 
     // touch, and a copy put back in place with its times (cp -p F F.tmp && mv -f F.tmp F).
@@ -1191,19 +1289,6 @@ TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
     EXPECT_EQ (exportTo (2, env.root / "copied.wav", ExportFormat::wav, ExportBitDepth::bits24), "");
     EXPECT_TRUE (read (env.root / "copied.wav") == read (copied));
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-s", (env.root / "touched.flac").string() }), "1440000");
-
-    // Unreadable for a moment: named, the card stays available, and it plays once readable.
-    if (geteuid() != 0) // root reads anything
-    {
-        fs::permissions (touched, fs::perms::none);
-        EXPECT_EQ (play (1), "Failed to load audio: the result's file " + touched + ": Permission denied");
-        EXPECT_EQ (exportTo (1, env.root / "denied.wav", ExportFormat::wav, ExportBitDepth::bits24),
-                   "Failed to export file: the result's file " + touched + ": Permission denied");
-        EXPECT_FALSE (results().rowAt (1)->lost);
-        fs::permissions (touched, fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_EQ (play (1), "");
-        EXPECT_EQ (exportTo (1, env.root / "denied.wav", ExportFormat::wav, ExportBitDepth::bits24), "");
-    }
 
     // The folder moved away: unavailable, with the advice; moved back: whole again.
     EXPECT_EQ (play (1), ""); // row 2 is decoded again below, from its file
@@ -1224,6 +1309,47 @@ TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
     EXPECT_EQ (exportTo (1, env.root / "back.aiff", ExportFormat::aiff, ExportBitDepth::bits16), "");
     EXPECT_FALSE (results().rowAt (1)->lost);
     EXPECT_TRUE (results().rowAt (1)->saved);
+}
+
+// A library file that cannot be read for a moment (its mode, for a user other than the
+// superuser) is named at Play and export without giving the result up, plays and exports
+// once readable again, and is kept, named, by Clear, which cannot tell what it holds.
+TEST_F (Generation, AResultFileUnreadableForAMomentIsNamedNotGivenUp)
+{
+    // The superuser reads any file: as root the test runs again as another user.
+    if (geteuid() == 0)
+    {
+        EXPECT_TRUE (other_user::passesAsAnotherUser (env.root / "another-user"));
+        return;
+    }
+    generate();
+    awaitSaves();
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    const std::string file = results().pathAt (0);
+
+    fs::permissions (file, fs::perms::none);
+    EXPECT_EQ (playRow (0), "Failed to load audio: the result's file " + file + ": Permission denied");
+    EXPECT_EQ (exportRowTo (0, env.root / "denied.wav", ExportFormat::wav, ExportBitDepth::bits24),
+               "Failed to export file: the result's file " + file + ": Permission denied");
+    EXPECT_FALSE (results().rowAt (0)->lost);
+    EXPECT_FALSE (fs::exists (env.root / "denied.wav"));
+
+    fs::permissions (file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ (playRow (0), "");
+    EXPECT_EQ (exportRowTo (0, env.root / "denied.wav", ExportFormat::wav, ExportBitDepth::bits24), "");
+    EXPECT_TRUE (read (env.root / "denied.wav") == read (file));
+
+    fs::permissions (file, fs::perms::none);
+    testing::internal::CaptureStderr();
+    clearLibrary();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (window->get_result_count(), 0);
+    EXPECT_TRUE (fs::exists (file));
+    EXPECT_NE (printed.find ("[Vantelo] the result's file " + file + ": Permission denied; it is kept\n"), std::string::npos)
+        << printed;
+    EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); }, 2000));
+    EXPECT_EQ (window->get_toast_message().toStdString(),
+               "Kept in the output folder: the result's file " + file + ": Permission denied");
 }
 
 TEST_F (Generation, ShutdownWaitsForARunningConversion)

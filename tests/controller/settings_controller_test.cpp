@@ -197,6 +197,7 @@ TEST_F (SettingsConcern, ManualChecksTellUpToDateFromCouldNotCheck)
     };
     for (const Case c : { Case { "newer", false, true, nullptr, 0 },
                           Case { "newer", true, true, nullptr, 0 },
+                          Case { "zeros", false, true, nullptr, 0 }, // "01.015.000" is shown as 1.15.0
                           Case { "same", false, false, "You're up to date", 0 },
                           Case { "error", false, false, "Couldn't check for updates", 3 },
                           Case { "html", false, false, "Couldn't check for updates", 3 } })

@@ -61,6 +61,7 @@ import http.server, ssl, sys
 routes = {
   "/newer/latest-linux.json": (200, '{"version":"1.15.0","download":{"linux_x86_64":"https://dl.example/v.tar.gz"}}'),
   "/same/latest-linux.json": (200, '{"version":"1.14.0","download":{"linux_x86_64":"https://dl.example/v.tar.gz"}}'),
+  "/zeros/latest-linux.json": (200, '{"version":"01.015.000","download":{"linux_x86_64":"https://dl.example/v.tar.gz"}}'),
   "/older/latest-linux.json": (200, '{"version":"1.9.9","download":{"linux_x86_64":"https://dl.example/v.tar.gz"}}'),
   "/html/latest-linux.json": (200, '<html>oops</html>'),
   "/html404/latest-linux.json": (404, '<html>oops</html>'),

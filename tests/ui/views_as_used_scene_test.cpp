@@ -5,8 +5,8 @@
 // show whole in a tip, preset grids that show whole rows and
 // scroll by rows, chain pills whose names stay whole in a row that scrolls sideways, a
 // chain-seed dialog worked from the keyboard whose code text is drawn as typed, outside
-// text drawn as typed and shaped as its script needs, and an undo strip that stays while
-// the pointer is on its way to it.
+// text drawn as typed and shaped as its script needs, a name whose controls neither reorder
+// it nor break its line, and an undo strip that stays while the pointer is on its way to it.
 
 #include "find_item.h"
 #include "font_registration.h"
@@ -25,6 +25,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,24 @@ protected:
         }));
         settle();
     }
+    /** Turns the mouse wheel over `at` by `notches` notches, a negative number towards the
+        user (the content moves up), and lets the view settle. */
+    void wheel (QPointF at, int notches)
+    {
+        for (int notch = 0; notch < std::abs (notches); ++notch)
+        {
+            QWheelEvent event (at,
+                               w->mapToGlobal (at),
+                               QPoint(),
+                               QPoint (0, notches < 0 ? -120 : 120),
+                               Qt::NoButton,
+                               Qt::NoModifier,
+                               Qt::NoScrollPhase,
+                               false);
+            QCoreApplication::sendEvent (w, &event);
+        }
+        settle();
+    }
     /** The pointer leaves the window. */
     void leaveWindow()
     {
@@ -134,7 +153,7 @@ protected:
         window->set_active_chain_preset_id ("p1");
         window->set_active_chain_preset_name (name);
     }
-    std::vector<QQuickItem*> showEverywhere (const QString& typed, bool loading);
+    std::vector<QQuickItem*> showEverywhere (const QString& typed, bool loading, const QString& seenBy = {});
     std::shared_ptr<MainWindow> window;
     QQuickWindow* w = nullptr;
 };
@@ -230,6 +249,175 @@ TEST_F (ViewsAsUsed, TabShowsTheKeyboardFocusMovingThroughTheWindow)
     }
     window->set_show_settings (false);
     settingsRevealed (0);
+}
+
+namespace
+{
+/** Whether the whole of item shows: inside the window and inside every item round it that
+    cuts what it holds to its own bounds (a list or a page that scrolls, a clipped section). */
+bool wholeInSight (QQuickItem* item)
+{
+    const QRectF r = sceneRect (item);
+    const auto holds = [&r] (const QRectF& area) { return area.adjusted (-0.01, -0.01, 0.01, 0.01).contains (r); };
+    if (! holds (QRectF (QPointF(), QSizeF (item->window()->size()))))
+        return false;
+    for (QQuickItem* up = item->parentItem(); up != nullptr; up = up->parentItem())
+        if (up->clip() && ! holds (sceneRect (up)))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST_F (ViewsAsUsed, TheKeyboardFocusIsBroughtIntoSightBeforeAKeyPressesIt)
+{
+    // Under the input card the last results lie below the fold: three of them in the two
+    // smaller windows, four in the largest. A chain's banner makes the Dreamscape page
+    // scroll in the smallest, its preset tabs at the top.
+    auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+    window->set_results (results);
+    window->set_has_input_file (true);
+    applySavedChainPreset ("Evening");
+    std::vector<int> exported;
+    window->on_export_clicked ([&exported] (int row) { exported.push_back (row); });
+    const auto saveStop = [] (QQuickItem* card) { return findItem (findItem (card, "SaveButton"), "TabStop"); };
+
+    struct Size
+    {
+        int width, height, results;
+    };
+    for (const Size size : { Size { 1100, 700, 3 }, Size { 1280, 800, 3 }, Size { 1920, 1080, 4 } })
+    {
+        const std::string where = std::to_string (size.width) + " x " + std::to_string (size.height);
+        SCOPED_TRACE (where);
+        while (results->rowCount() > size.results)
+            results->removeRow (results->rowCount() - 1);
+        while (results->rowCount() < size.results)
+            results->insertRow (results->rowCount(), resultRow (QStringLiteral ("Result %1").arg (results->rowCount())));
+        window->set_result_count (size.results);
+        resize (size.width, size.height);
+        const auto cards = all ("ResultRow");
+        ASSERT_EQ (cards.size(), size_t (size.results));
+        QQuickItem* list = item ("ResultsScroller");
+        QQuickItem* page = item ("PageScroll");
+        ASSERT_NE (list, nullptr);
+        ASSERT_NE (page, nullptr);
+        // The list at its top and the page at its foot: stops lie out of sight in both.
+        list->setProperty ("contentY", 0.0);
+        const double pageEnd = page->property ("contentHeight").toDouble() - page->height();
+        page->setProperty ("contentY", std::max (0.0, pageEnd));
+        settle();
+        ASSERT_FALSE (wholeInSight (saveStop (cards.back()))) << "the last card shows: nothing to bring into sight";
+        if (size.width == 1100)
+        {
+            ASSERT_FALSE (wholeInSight (findItem (item ("Tab0"), "TabStop"))) << "the page does not scroll";
+        }
+
+        // Round the window twice: each stop that takes the focus shows whole with its ring.
+        window->invoke_focus();
+        settle();
+        std::vector<QQuickItem*> focusedStops;
+        for (int press = 0; press < 48; ++press)
+        {
+            QTest::keyClick (w, Qt::Key_Tab);
+            QQuickItem* focused = w->activeFocusItem();
+            ASSERT_NE (focused, nullptr) << press;
+            QQuickItem* ring = findItem (focused, "FocusRing");
+            ASSERT_NE (ring, nullptr) << press << ": " << focused->objectName().toStdString();
+            // Before anything else runs: a key that follows at once meets it in sight.
+            EXPECT_TRUE (wholeInSight (ring)) << press << ": " << show (sceneRect (ring));
+            settle();
+            EXPECT_TRUE (ring->isVisible() && wholeInSight (ring)) << press << ": " << show (sceneRect (ring));
+            focusedStops.push_back (focused);
+            // A result's control comes with its whole card, which says what it acts on.
+            QQuickItem* card = focused;
+            while (card != nullptr && card->objectName() != "ResultRow")
+                card = card->parentItem();
+            if (card != nullptr)
+            {
+                EXPECT_TRUE (wholeInSight (card)) << press << ": " << show (sceneRect (card));
+            }
+        }
+        for (QQuickItem* card : cards)
+        {
+            EXPECT_NE (std::find (focusedStops.begin(), focusedStops.end(), saveStop (card)), focusedStops.end());
+            EXPECT_NE (std::find (focusedStops.begin(), focusedStops.end(), findItem (card, "TabStop")), focusedStops.end());
+        }
+
+        // The user scrolls the list away from the focused Save of the last card: Return
+        // brings it back into sight and saves nothing; the next Return saves that result.
+        QQuickItem* lastSave = saveStop (cards.back());
+        for (int press = 0; press < 48 && w->activeFocusItem() != lastSave; ++press)
+            QTest::keyClick (w, Qt::Key_Tab);
+        ASSERT_EQ (w->activeFocusItem(), lastSave);
+        wheel (sceneRect (list).center(), 20);
+        ASSERT_EQ (list->property ("contentY").toDouble(), 0.0);
+        ASSERT_FALSE (wholeInSight (lastSave));
+        exported.clear();
+        QTest::keyClick (w, Qt::Key_Return);
+        settle();
+        EXPECT_TRUE (exported.empty());
+        EXPECT_TRUE (wholeInSight (findItem (lastSave, "FocusRing")));
+        QTest::keyClick (w, Qt::Key_Return);
+        settle();
+        EXPECT_EQ (exported, std::vector<int> { size.results - 1 });
+        window->invoke_focus();
+        settle();
+    }
+}
+
+TEST_F (ViewsAsUsed, AnErrorOfAnyLengthLeavesTheResultsInReach)
+{
+    // A lost result's message under a home folder of 1,068 characters, with three results
+    // under the input card.
+    QString home = "/home";
+    while (home.size() < 1068)
+        home += "/" + QString ("a-folder-name-of-some-length-").repeated (8);
+    home.truncate (1068);
+    const QString message = "Failed to load audio: the result's file " + home
+        + "/.local/share/Vantelo/Library/vantelo_1765890000000_12.wav is missing, and the result is no longer in"
+          " memory. Generate it again from its seed";
+    auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+    for (int i = 0; i < 3; ++i)
+        results->insertRow (i, resultRow (QStringLiteral ("Result %1").arg (i)));
+    window->set_results (results);
+    window->set_result_count (3);
+    window->set_has_input_file (true);
+    window->set_error_message (message);
+    const auto wheelOver = [this] (QQuickItem* target, int notches) { wheel (sceneRect (target).center(), notches); };
+
+    for (const auto& [width, height] : { std::pair { 1100, 700 }, { 1280, 800 }, { 1920, 1080 } })
+    {
+        SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
+        resize (width, height);
+        QQuickItem* plate = item ("ErrorBannerCard");
+        QQuickItem* text = item ("ErrorBannerText");
+        ASSERT_NE (plate, nullptr);
+        ASSERT_NE (text, nullptr);
+        EXPECT_TRUE (wholeInSight (plate));
+        // Below the banner the first card shows whole, and the wheel over the list brings
+        // the last one whole into sight.
+        const auto cards = all ("ResultRow");
+        ASSERT_EQ (cards.size(), size_t (3));
+        EXPECT_TRUE (wholeInSight (cards.front())) << show (sceneRect (cards.front())) << " under " << show (sceneRect (plate));
+        wheelOver (item ("ResultsScroller"), -20);
+        EXPECT_TRUE (wholeInSight (cards.back())) << show (sceneRect (cards.back()));
+        wheelOver (item ("ResultsScroller"), 20);
+
+        // The whole message is there to read: its first line at the top of the plate, and
+        // the wheel over the plate brings its last line up into it.
+        EXPECT_FALSE (text->property ("truncated").toBool());
+        const QRectF lines = sceneRect (text);
+        ASSERT_GT (lines.height(), sceneRect (plate).height()) << "the message fits: nothing to scroll";
+        EXPECT_GE (lines.top(), sceneRect (plate).top());
+        wheelOver (plate, -100);
+        const QRectF scrolled = sceneRect (text);
+        const QRectF shown = sceneRect (item ("ErrorBannerLines"));
+        EXPECT_LE (scrolled.bottom(), shown.bottom() + 0.01) << show (scrolled) << " in " << show (shown);
+        EXPECT_TRUE (sceneRect (plate).contains (shown));
+        wheelOver (plate, 100);
+        EXPECT_DOUBLE_EQ (sceneRect (text).top(), lines.top());
+    }
+    window->set_error_message ("");
 }
 
 TEST_F (ViewsAsUsed, ResultActionButtonsShareTheRowEquallyInEveryState)
@@ -735,22 +923,7 @@ TEST_F (ViewsAsUsed, ChainPillsShowWholeNamesAndTheRowScrollsSideways)
                 EXPECT_EQ (wide, names.size() > 3) << where;
             }
             EXPECT_DOUBLE_EQ (sceneRect (bodies.front()).left(), shown.left() + 4) << where;
-            auto turn = [&] (int notches) {
-                const QPointF at = shown.center();
-                for (int i = 0; i < std::abs (notches); ++i)
-                {
-                    QWheelEvent wheel (at,
-                                       w->mapToGlobal (at),
-                                       QPoint(),
-                                       QPoint (0, notches < 0 ? -120 : 120),
-                                       Qt::NoButton,
-                                       Qt::NoModifier,
-                                       Qt::NoScrollPhase,
-                                       false);
-                    QCoreApplication::sendEvent (w, &wheel);
-                }
-                settle();
-            };
+            auto turn = [&] (int notches) { wheel (shown.center(), notches); };
             turn (-40);
             if (wide)
                 EXPECT_DOUBLE_EQ (sceneRect (bodies.back()).right(), shown.right() - 4) << where;
@@ -889,9 +1062,10 @@ void collectTexts (QQuickItem* item, const QString& needle, std::vector<QQuickIt
 /** The same text from every outside source at once: a file name (on the input card, or on
     the loading card while `loading`), a result named after it, a saved preset's name and
     description, the applied chain, a message quoting a path, the update host's version,
-    the fields of the dialogs and the catalog search. Returns every text element showing it,
-    each checked to be in one of the faces without alternates. */
-std::vector<QQuickItem*> ViewsAsUsed::showEverywhere (const QString& typed, bool loading)
+    the fields of the dialogs and the catalog search. Returns every text element showing it
+    (or, for a text not drawn as typed, the part `seenBy` of it), each checked to be in one
+    of the faces without alternates. */
+std::vector<QQuickItem*> ViewsAsUsed::showEverywhere (const QString& typed, bool loading, const QString& seenBy)
 {
     window->set_input_file_name (typed + ".wav");
     window->set_has_input_file (true);
@@ -924,7 +1098,7 @@ std::vector<QQuickItem*> ViewsAsUsed::showEverywhere (const QString& typed, bool
     settle();
 
     std::vector<QQuickItem*> texts;
-    collectTexts (w->contentItem(), typed, texts);
+    collectTexts (w->contentItem(), seenBy.isEmpty() ? typed : seenBy, texts);
     QStringList names;
     for (QQuickItem* t : texts)
     {
@@ -997,6 +1171,70 @@ TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
                 << describe (t);
 }
 
+namespace
+{
+/** Whether each character of `text` that takes room (a space too) is drawn to the right of
+    the one before it. */
+bool drawnInOrder (const QString& text, const QFont& font)
+{
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    qreal last = -1.0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
+        if (! text[i].isPrint() || text[i].isLowSurrogate())
+            continue;
+        const qreal x = line.cursorToX (int (i));
+        if (x <= last)
+            return false;
+        last = x;
+    }
+    return true;
+}
+} // namespace
+
+TEST_F (ViewsAsUsed, ANamesControlsAreDrawnInPlaceOnOneLineWhereverItShows)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    // Left-to-right text around controls that would reorder it or break its line; each name
+    // starts with a mark to find it by, and the texts it shows in (a message, a title's
+    // tail, a dialog's sentence) are left-to-right as well.
+    const std::pair<const char*, QString> names[] = {
+        { "a right-to-left override", QStringLiteral ("Zq report\u202Eexe.3pm") },
+        { "a right-to-left isolate left open", QStringLiteral ("Zq side\u2067 12 - 34") },
+        { "a right-to-left mark", QStringLiteral ("Zq take\u200F 1-2 mix") },
+        { "an embedding and an override closed", QStringLiteral ("Zq x\u202B1 2\u202C\u202D3 4\u202C") },
+        { "a line break and a tab", QStringLiteral ("Zq two\nlines\tand more") },
+    };
+    // The ones that hold one line of text.
+    const QStringList oneLine = { "InputFileName", "LoadingTitle", "ResultTitle", "CardTitle", "BannerName" };
+    for (const auto& [what, name] : names)
+    {
+        SCOPED_TRACE (what);
+        // Drawn as stored, the name would be out of order or on two lines.
+        const QFont plain ("Inter Plain");
+        ASSERT_TRUE (! drawnInOrder (name, plain) || name.contains ('\n'));
+        for (const bool loading : { false, true })
+            for (QQuickItem* t : showEverywhere (name, loading, "Zq "))
+            {
+                // A field holds what was typed, to be edited as it is.
+                if (t->inherits ("QQuickTextInput") || t->inherits ("QQuickTextEdit"))
+                    continue;
+                const QString shown = t->property ("text").toString();
+                EXPECT_TRUE (drawnInOrder (shown, t->property ("font").value<QFont>())) << describe (t);
+                for (const QChar c : shown)
+                    EXPECT_FALSE (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                        << describe (t) << ": U+" << QString::number (c.unicode(), 16).toStdString();
+                if (oneLine.contains (t->objectName()))
+                {
+                    EXPECT_EQ (t->property ("lineCount").toInt(), 1) << describe (t);
+                }
+            }
+    }
+}
+
 TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows)
 {
     ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
@@ -1008,6 +1246,7 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
         { "Chinese", QStringLiteral ("环境声音 風景") },
         { "Japanese kana", QStringLiteral ("ひらがな カタカナ") },
         { "Korean", QStringLiteral ("소리 풍경") },
+        { "Chinese of Extension B, as in Cantonese names", QStringLiteral ("𠀀 𠜎𠜱𠝹") },
         { "emoji sequences", QStringLiteral ("👩‍👩‍👧 👍🏽 🇫🇷") },
         { "Latin with combining marks", QStringLiteral ("Cafe\u0301 n\u0303") },
     };

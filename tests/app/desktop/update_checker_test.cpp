@@ -83,7 +83,7 @@ TEST_F (UpdateServerTest, ManifestOutcomes)
         { "ctrlurl", Status::Failed, false },          { "exact", Status::UpdateAvailable, false },
         { "toobig", Status::Failed, false },           { "tohttp", Status::Failed, false },
         { "tohttps", Status::UpdateAvailable, false }, { "bidiversion", Status::Failed, false },
-        { "longversion", Status::Failed, false },
+        { "longversion", Status::Failed, false },      { "zeros", Status::UpdateAvailable, false },
     };
     for (const auto& c : cases)
     {
@@ -95,6 +95,8 @@ TEST_F (UpdateServerTest, ManifestOutcomes)
         EXPECT_EQ (err.rfind ("[Vantelo] Update check parse failed: ", 0) == 0, c.parseMessage) << c.route << err;
     }
     EXPECT_EQ (check ("newer").info, (UpdateChecker::UpdateInfo { "1.15.0", "https://dl.example/v.tar.gz" }));
+    // Offered as it is compared: "01.015.000" is version 1.15.0.
+    EXPECT_EQ (check ("zeros").info, (UpdateChecker::UpdateInfo { "1.15.0", "https://dl.example/v.tar.gz" }));
 }
 
 TEST_F (UpdateServerTest, UntrustedCertificateOrNoServerFails)

@@ -3,14 +3,13 @@
 
 #include "generation/engine_input.h"
 
+#include "support/other_user.h"
 #include "support/scoped_settings.h"
 #include "support/sound_files.h"
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -208,17 +207,9 @@ TEST_F (EngineInputTest, WhatCannotBeAnInputIsNamedBeforeItIsDecoded)
     const std::string closed = tmp + "/closed.wav";
     fs::copy_file (input, closed);
     fs::permissions (closed, fs::perms::none);
-    const pid_t child = fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
-        if (getuid() == 0 && (setgroups (0, nullptr) != 0 || setgid (65534) != 0 || setuid (65534) != 0))
-            _exit (2);
-        std::uintmax_t size = 0;
-        _exit (vantelo::inputFileProblem (closed, size) == "Permission denied" ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ (waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0);
+    EXPECT_EQ (other_user::seenByAnotherUser ([&] {
+                   std::uintmax_t size = 0;
+                   return vantelo::inputFileProblem (closed, size);
+               }),
+               "Permission denied");
 }

@@ -4,6 +4,7 @@
 
 #include "generation/export_target.h"
 #include "generation/result_files.h"
+#include "support/other_user.h"
 #include "support/small_disk.h"
 #include "support/sound_files.h"
 #include "vantelo/staged_file.h"
@@ -160,13 +161,19 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
     EXPECT_EQ (read (dst), "old contents");
     EXPECT_TRUE (fs::is_directory (dir / "folder.wav"));
 
-    if (geteuid() != 0) // root writes anywhere
-    {
-        fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::remove);
-        EXPECT_FALSE (copyFileStaged (src, dst));
-        fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::add);
-        EXPECT_EQ (read (dst), "old contents");
-    }
+    // A folder its owner may not write into, as its owner: the superuser writes anywhere,
+    // so the copy is made by another user, who owns the folder then.
+    fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::remove);
+    other_user::handOver (dir);
+    EXPECT_EQ (other_user::seenByAnotherUser ([&] {
+                   std::string why;
+                   if (::access (src.c_str(), R_OK) != 0)
+                       return std::string ("the source cannot be read");
+                   return copyFileStaged (src, dst, &why) ? std::string ("copied") : why;
+               }),
+               dst + ": Permission denied");
+    fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ (read (dst), "old contents");
     EXPECT_EQ (entries (dir / "sub"), 1u);
 }
 
@@ -340,13 +347,17 @@ TEST_F (ExportTargetTest, ALibraryFileIsJudgedByItsAudioNotItsInodeOrTime)
             EXPECT_EQ (found.gone, seen) << c.name;
         }
     }
-    if (geteuid() != 0) // root reads anything
-    {
-        fs::copy_file (made, src, fs::copy_options::overwrite_existing);
-        fs::permissions (src, fs::perms::none);
-        const auto found = openLibraryFile (src, ResultFile {});
-        EXPECT_EQ (found.damage, "the result's file " + src + ": Permission denied");
-        EXPECT_FALSE (found.gone); // it may read again
-        fs::permissions (src, fs::perms::owner_read | fs::perms::owner_write);
-    }
+    // A file its owner may not read, looked at by its owner: the superuser reads anything,
+    // so another user looks, who owns the file then.
+    fs::copy_file (made, src, fs::copy_options::overwrite_existing);
+    fs::permissions (src, fs::perms::none);
+    other_user::handOver (dir);
+    EXPECT_EQ (other_user::seenByAnotherUser ([&] {
+                   if (::access (dir.c_str(), X_OK) != 0)
+                       return std::string ("the folder cannot be reached");
+                   const auto found = openLibraryFile (src, ResultFile {});
+                   return found.damage + (found.gone ? ", gone" : ", it may read again");
+               }),
+               "the result's file " + src + ": Permission denied, it may read again");
+    fs::permissions (src, fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -4,8 +4,8 @@
 #include "vantelo/audio_decoder.h"
 #include "engine/object/convert_test_support.h"
 #include "engine/support/engine_test_util.h"
+#include "support/other_user.h"
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,20 +165,12 @@ TEST (LoadAudio, AFileThisUserMayNotReadIsRefusedAsSuch)
     fixtures::writeWav16 (path, 8000, 1, toneSamples (8000, 1, 8000));
     ASSERT_EQ (::chmod (path.c_str(), 0), 0);
     // Checked as another user: the superuser reads any file.
-    const pid_t child = fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
-        if (getuid() == 0 && (setgroups (0, nullptr) != 0 || setgid (65534) != 0 || setuid (65534) != 0))
-            _exit (2);
-        ScopedEngine engine;
-        const int result = vantelo_load_audio (engine, path.c_str());
-        _exit (result < 0 && std::string (vantelo_last_failure()) == "Permission denied" ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ (waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0);
+    EXPECT_EQ (other_user::seenByAnotherUser ([&] {
+                   ScopedEngine engine;
+                   const int result = vantelo_load_audio (engine, path.c_str());
+                   return (result < 0 ? "refused: " : "loaded: ") + std::string (vantelo_last_failure());
+               }),
+               "refused: Permission denied");
 }
 
 TEST (LoadAudio, RateLimitsAndAFailedLoadKeepsThePreviousInput)

@@ -1050,6 +1050,103 @@ TEST (MasterLoudness, ALongLimitedRaiseEndsTheSameReadAheadOrNot)
     }
 }
 
+TEST (MasterLoudness, TheLastStageEndsWithinHalfADecibelOfItsAimFromUnderOrOver)
+{
+    // A minute at 8 kHz, a body of 440 Hz read at a chosen loudness, aiming at -16 LUFS; a
+    // result may be left 0.5 dB either side of it. Where a 100-ms burst at a quarter of the
+    // rate sits with its samples 3 dB under its true peak, every raise through the limiter
+    // is followed by a ceiling that takes up to 3 dB back whatever the raise: the first
+    // raise delivers next to nothing, and a next raise grown by that small part would land
+    // far over the aim. Such a result comes nearer the aim, no raise passes it (the ceiling
+    // can keep it short). A result that reads over its aim
+    // comes down to it; one inside the slack keeps every sample.
+    constexpr int rate = 8000, n = 60 * rate;
+    constexpr float aimed = -16.0f, slack = 0.5f;
+    const float ceiling = std::pow (10.0f, -1.0f / 20.0f); // -1 dBTP
+    struct Case
+    {
+        const char* name;
+        float body; // LUFS the body reads before the stage
+        bool burst;
+        bool untouched;
+    };
+    for (const Case c : { Case { "short, burst", -18.6f, true, false },
+                          Case { "short, far, burst", -21.0f, true, false },
+                          Case { "over", -14.0f, false, false },
+                          Case { "inside", -16.3f, false, true } })
+    {
+        Stereo s { sine (n, rate, 440.0, 0.05), sine (n, rate, 440.0, 0.05, 0.3), rate };
+        const float read = measureChannelLoudness (s.left.data(), n, rate);
+        const float toBody = std::pow (10.0f, (c.body - read) / 20.0f);
+        for (size_t i = 0; i < s.left.size(); ++i)
+        {
+            s.left[i] *= toBody;
+            s.right[i] *= toBody;
+        }
+        if (c.burst) // a true peak at the ceiling, its samples 3 dB under it
+            for (int i = 30 * rate; i < 30 * rate + rate / 10; ++i)
+                s.left[static_cast<size_t> (i)] = s.right[static_cast<size_t> (i)] = ceiling * 0.999f
+                    * static_cast<float> (std::sin (M_PI / 2.0 * i + M_PI / 4.0));
+        const auto before = s.left;
+        const std::string log = stderrOf ([&] { stereoDeliverLoudness (s.signal(), aimed); });
+        const float loudness = std::max (measureChannelLoudness (s.left.data(), n, rate),
+                                         measureChannelLoudness (s.right.data(), n, rate));
+        EXPECT_LE (loudness, aimed + slack) << c.name << "\n" << log;
+        if (c.burst) // and no raise passed the aim to be taken back
+        {
+            EXPECT_GT (loudness, c.body + 1.0f) << c.name << "\n" << log;
+            EXPECT_EQ (log.find ("aimed at, lowered"), std::string::npos) << c.name << "\n" << log;
+        }
+        else
+        {
+            EXPECT_GE (loudness, aimed - slack) << c.name << "\n" << log;
+        }
+        EXPECT_LE (std::max (linkedOversampledTruePeak (s.signal()), reconstructedTruePeak (s.signal())), ceiling) << c.name;
+        if (c.untouched)
+        {
+            EXPECT_EQ (s.left, before) << c.name;
+        }
+    }
+}
+
+TEST (MasterLoudness, AQuietOutputWhoseQuietBlocksTheGateHidReachesTheTarget)
+{
+    // 40 s at 8 kHz of 1 s at -69 LUFS and 3 s at -77 in turn, as a quiet sentence comes
+    // out of a chain: the first reading keeps only the louder seconds (the -70 LUFS gate
+    // drops the rest), 4.3 dB over what the output reads once raised. Made up, it reaches
+    // -16 LUFS. A steady floor at -80 LUFS is raised 54 dB and no more. The log gives the
+    // reading taken after the gain.
+    constexpr int rate = 8000, n = 40 * rate;
+    const auto amplitude = [] (double lufs) { return 0.1 * std::pow (10.0, (lufs + 23.26) / 20.0); };
+    struct Case
+    {
+        const char* name;
+        double loud, quiet; // LUFS of the sine over the first and the other three seconds of each four
+        float expected, readAgain; // after the stage; the reading logged (NAN: none)
+    };
+    const float phrased = static_cast<float> (-16.0 + 10.0 * std::log10 ((1.0 + 3.0 * std::pow (10.0, -0.8)) / 4.0));
+    for (const Case c : { Case { "phrased", -69.0, -77.0, -16.0f, phrased }, Case { "floor", -80.0, -80.0, -26.0f, NAN } })
+    {
+        Stereo s { sine (n, rate, 1000.0, 1.0), sine (n, rate, 1000.0, 1.0, 0.3), rate };
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = static_cast<float> (amplitude ((i / rate) % 4 == 0 ? c.loud : c.quiet));
+            s.left[static_cast<size_t> (i)] *= a;
+            s.right[static_cast<size_t> (i)] *= a;
+        }
+        const std::string log = stderrOf ([&] { stereoLufsNormalize (s.signal()); });
+        EXPECT_NEAR (measureChannelLoudness (s.left.data(), n, rate), c.expected, 0.5f) << c.name << "\n" << log;
+        const size_t line = log.find ("read again ");
+        if (std::isnan (c.readAgain))
+        {
+            EXPECT_EQ (line, std::string::npos) << c.name << "\n" << log;
+            continue;
+        }
+        ASSERT_NE (line, std::string::npos) << c.name << "\n" << log;
+        EXPECT_NEAR (std::strtof (log.c_str() + line + 11, nullptr), c.readAgain, 0.2f) << c.name << "\n" << log;
+    }
+}
+
 TEST (MasterFade, TailExtensionNeedsMoreThanEightWholeSeconds)
 {
     // Half sound, half silence: at 8 s the fade-out stays at its asked length (cut to a

@@ -7,6 +7,6 @@ HoverTip {
     objectName: "NameTip"
     property string name: ""
     property bool elided: false
-    text: elided ? name : ""
+    text: elided ? Typeset.shown(name) : ""
     font.family: "Inter Plain"
 }

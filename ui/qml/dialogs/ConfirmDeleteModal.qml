@@ -7,7 +7,7 @@ Rectangle {
     id: dialog
     objectName: "ConfirmDeleteModal"
     property string preset_name: MainWindow.delete_confirm_preset_name
-    readonly property string message: "Are you sure you want to delete \"" + preset_name + "\"? This cannot be undone."
+    readonly property string message: "Are you sure you want to delete \"" + Typeset.name(preset_name) + "\"? This cannot be undone."
     signal cancel()
     signal confirm()
     onCancel: {
@@ -50,7 +50,7 @@ Rectangle {
             objectName: "ConfirmMessage"
             x: 20; y: title.y + title.height + 10; width: 320
             height: Math.min(implicitHeight, 170 - 34 - 10 - y)
-            text: Typeset.shown(dialog.message)
+            text: dialog.message
             wrapMode: Text.WordWrap
             elide: Text.ElideRight
             font.pixelSize: 12; font.weight: 500; color: Theme.text_secondary

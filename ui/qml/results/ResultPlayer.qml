@@ -33,6 +33,7 @@ Item {
             TabStop {
                 enabled: play_area.enabled
                 radius: 22
+                context: player.card
                 onActivated: player.card.is_playing ? player.card.stop_clicked(player.card.result_index) : player.card.play_clicked(player.card.result_index)
             }
             Icon {

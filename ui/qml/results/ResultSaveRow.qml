@@ -39,7 +39,7 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: actions.card.export_clicked(actions.card.result_index)
         }
-        TabStop { enabled: save_area.enabled; radius: parent.radius; onActivated: actions.card.export_clicked(actions.card.result_index) }
+        TabStop { enabled: save_area.enabled; radius: parent.radius; context: actions.card; onActivated: actions.card.export_clicked(actions.card.result_index) }
         Row {
             id: save_content
             anchors.centerIn: parent

@@ -147,7 +147,9 @@ Item {
             delete_slot.active = true
             verify(Fixture.settle())
             const d = delete_slot.item
-            compare(d.message, "Are you sure you want to delete \"Night Drive\"? This cannot be undone.")
+            // The name is quoted as one unit (between first-strong and pop isolates), so no
+            // letter or control of its own reorders the sentence around it.
+            compare(d.message, "Are you sure you want to delete \"\u2068Night Drive\u2069\"? This cannot be undone.")
             mouseClick(findChild(d, "ConfirmDelete"))
             compare(Fixture.calls(), ["confirm_delete_custom_preset"])
             compare(MainWindow.show_delete_confirm, true)   // the controller closes it

@@ -1,0 +1,42 @@
+#pragma once
+// Text from outside (a file's or a preset's name, a path quoted in a message) as the window
+// draws it and as a new file's name is offered. Some characters act on the drawing instead
+// of being drawn: a control character breaks a line or jumps to a tab stop, and a bidi
+// control reverses or moves the text after it (a name that ends in "exe.3pm.wav" behind a
+// right-to-left override reads "...vaw.mp3.exe"). Those are made harmless here, in a copy:
+// what is stored (a preset, a setting, the loaded file's path) keeps every character.
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace vantelo::ui
+{
+/** text with every control character (C0, DEL, C1, the line and paragraph separators) as
+    a space and every bidi control (embeddings, overrides, isolates and the directional
+    marks) as U+FFFD: it stays on one line, and only the letters' own directions order it. */
+QString drawnText (const QString& text);
+
+/** name as one unit inside other text: drawnText between U+2068 FIRST STRONG ISOLATE and
+    U+2069 POP DIRECTIONAL ISOLATE, so it takes its direction from its first letter and
+    leaves the text around it in its own order. Nothing for an empty name. */
+QString drawnName (const QString& name);
+
+/** name as the start of a file's name the program offers: control characters as spaces,
+    bidi controls left out, so the name a file dialog shows and the file gets read as they
+    are ordered. */
+QString offeredFileName (const QString& name);
+
+/** The same, for the markup. */
+class ShownText : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE static QString text (const QString& outside) { return drawnText (outside); }
+    Q_INVOKABLE static QString name (const QString& outside) { return drawnName (outside); }
+};
+} // namespace vantelo::ui
