@@ -70,8 +70,9 @@ double levelAbove300Hz (const std::vector<float>& x, int rate, size_t from, size
 
 TEST (StereoSides, BothSidesOfATakeWhoseOneSideStopsEarlyAreHeardThroughoutTheResult)
 {
-    // On the old code each of these lost the side that stops early: six modules "produced
-    // SILENCE" on it, or its first seconds stayed 20 dB and more under the other side.
+    // On the old code each of these lost the side that stops early: its modules "produced
+    // SILENCE" and the whole result sat 25 dB and more to one side, or for tens of seconds
+    // the drone or the stretch read only where that side is silent (30 to 44 dB).
     if (! havePaulstretch())
         GTEST_SKIP() << "no paulstretch module";
     struct Case
@@ -84,8 +85,9 @@ TEST (StereoSides, BothSidesOfATakeWhoseOneSideStopsEarlyAreHeardThroughoutTheRe
     const Case cases[] = {
         { 7.5, 3.5, "choral", {}, 11u },
         { 2.5, 7.5, "minimal", {}, 11u },
-        { 7.5, 3.5, nullptr, { "spectral_freeze", "reverb" }, 11u },
-        { 3.0, 7.5, nullptr, { "paulstretch", "lowpass", "chorus", "reverb" }, 11u },
+        { 7.5, 3.5, nullptr, { "spectral_freeze", "reverb" }, 2u },
+        { 7.5, 3.5, nullptr, { "spectral_freeze", "reverb" }, 6u },
+        { 3.0, 7.5, nullptr, { "paulstretch", "lowpass", "chorus", "reverb" }, 4u },
     };
     const std::string folder = fixtures::freshFolder ("stereo_sides");
     for (const Case& c : cases)
@@ -96,7 +98,9 @@ TEST (StereoSides, BothSidesOfATakeWhoseOneSideStopsEarlyAreHeardThroughoutTheRe
         fixtures::writeWav16 (path, kTakeRate, 2, syllables (c.leftStops, c.rightStops));
         ScopedEngine engine;
         ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-        const uint64_t seed = vantelo_encode_seed (40, 20, 20, c.seed);
+        // The window's settings for a style; a Custom chain runs at chaos 50, brightness 0.
+        const uint64_t seed = c.style != nullptr ? vantelo_encode_seed (40, 20, 20, c.seed)
+                                                 : vantelo_encode_seed (50, 0, 20, c.seed);
         int rc = -1;
         const std::string log = mastering_test::stderrOf ([&] {
             rc = c.style != nullptr ? vantelo_generate (engine, c.style, nullptr, 40, 20, 20, 0.5f, seed, nullptr, nullptr)
