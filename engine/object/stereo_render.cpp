@@ -188,10 +188,15 @@ double holdImageOnce (float* left, float* right, int64_t n, int sampleRate, Lean
     const auto energies = [hop, blocks] (const float* x, std::vector<double>& e) {
         for (int64_t b = 0; b < blocks; ++b)
         {
-            double sum = 0.0;
-            for (int64_t i = b * hop; i < (b + 1) * hop; ++i)
-                sum += static_cast<double> (x[i]) * x[i];
-            e[static_cast<size_t> (b)] = sum;
+            // Four sums that do not wait on each other.
+            double sum[4] = {};
+            int64_t i = b * hop;
+            for (; i + 4 <= (b + 1) * hop; i += 4)
+                for (int k = 0; k < 4; ++k)
+                    sum[k] += static_cast<double> (x[i + k]) * x[i + k];
+            for (; i < (b + 1) * hop; ++i)
+                sum[0] += static_cast<double> (x[i]) * x[i];
+            e[static_cast<size_t> (b)] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
         }
     };
     bothAtOnce (
