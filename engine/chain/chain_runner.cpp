@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 namespace vantelo
 {
@@ -284,7 +285,7 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
                   peak,
                   rms,
                   nonZero);
-    if (peak < 1e-4f)
+    if (peak < kSilentPeak)
         std::fprintf (stderr, "[Vantelo:Chain] *** WARNING: %s produced SILENCE! ***\n", id.c_str());
 
     if (outCount <= 0)
@@ -394,6 +395,33 @@ int runModules (ChainRun& run, const ChainRequest& request)
     }
     return 0;
 }
+
+/** Whether the run's modules brought a channel that sounds in the take to silence. */
+bool lostItsSound (const ChainRun& run)
+{
+    const ChainHost& host = run.host;
+    return silentThroughout (run.work.data, run.n) && ! silentThroughout (host.input, host.inputLength, host.inputGain);
+}
+
+/** The run's modules once more from the take, each testing its own channel for sound; the
+    parameters drawn the first time stay recorded as they were. As runModules. */
+int runOnItsOwnHearing (ChainRun& run, const ChainRequest& request)
+{
+    std::fprintf (
+        stderr, "[Vantelo:Chain] ch=%d came out silent where the pair is heard: made again on its own channel's sound\n", run.ch);
+    ChainHost& host = run.host;
+    const auto resolved = std::exchange (host.resolved, nullptr);
+    host.takeHeard.reset();
+    run.work.reset();
+    run.n = host.inputLength;
+    run.sr = host.sampleRate;
+    run.readsTheTake = true;
+    const int result = runModules (run, request);
+    host.resolved = resolved;
+    if (result == 0 && lostItsSound (run))
+        std::fprintf (stderr, "[Vantelo:Chain] *** WARNING: ch=%d is silent although the take sounds on it ***\n", run.ch);
+    return result;
+}
 } // namespace
 
 int runChain (ChainHost& host, const ChainRequest& request)
@@ -408,15 +436,20 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
                   bool atOnce, const std::function<void (int ch)>& afterChannel)
 {
     // The take's hearing, made once for both runs: a module reading the take is the first
-    // to run, and only a stretch or a freeze tests it for sound.
+    // to run, and only a stretch or a freeze tests it for sound. It leaves out the places
+    // where one side has gone silent, so that a segment or a frame chosen on it sounds on
+    // both; a take whose two sides are never heard together has none.
     const auto& chain = leftRequest.chain;
+    bool shared = false;
     if (left.input != nullptr && right.input != nullptr && left.inputLength == right.inputLength
         && (std::find (chain.begin(), chain.end(), "paulstretch") != chain.end()
             || std::find (chain.begin(), chain.end(), "spectral_freeze") != chain.end()))
     {
-        auto heard = std::make_shared<const MmapVector> (hearingOfPair (left.input, right.input, left.inputLength, left.inputGain));
+        auto heard = std::make_shared<MmapVector> (hearingOfPair (left.input, right.input, left.inputLength, left.inputGain));
         // Without it each channel tests its own samples, as a lone channel does.
-        if (heard->data != nullptr)
+        shared = heard->data != nullptr
+            && keepWhereBothAreHeard (heard->data, left.input, right.input, left.inputLength, left.sampleRate, left.inputGain);
+        if (shared)
             left.takeHeard = right.takeHeard = std::move (heard);
     }
     ChainRun runs[2] = { makeRun (left, leftRequest), makeRun (right, rightRequest) };
@@ -437,6 +470,13 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
     for (const int result : results)
         if (result != 0)
             return result;
+    // A side that sounds in the take never reaches the mastering silent for a choice made
+    // where the other side is heard.
+    const ChainRequest* requests[2] = { &leftRequest, &rightRequest };
+    for (int ch = 0; ch < 2 && shared; ++ch)
+        if (lostItsSound (runs[ch]))
+            if (const int result = runOnItsOwnHearing (runs[ch], *requests[ch]); result != 0)
+                return result;
     return finishChainPair (runs[0], runs[1], atOnce, afterChannel);
 }
 } // namespace vantelo

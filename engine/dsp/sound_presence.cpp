@@ -20,6 +20,23 @@ constexpr double kFullBelowLoudest = 0.0316;
 constexpr char kHeard = 1, kFull = 2;
 } // namespace
 
+bool silentThroughout (const float* x, int64_t n, float gain) noexcept
+{
+    if (x == nullptr || n <= 0)
+        return true;
+    // The mean on every 16th sample finds an offset as well as every sample would, for a
+    // sixteenth of the reading.
+    constexpr int64_t stride = 16;
+    double sum = 0.0;
+    for (int64_t i = 0; i < n; i += stride)
+        sum += x[i];
+    const double mean = sum / static_cast<double> ((n + stride - 1) / stride);
+    for (int64_t i = 0; i < n; ++i)
+        if (std::abs (x[i] - mean) * gain >= kSilentPeak)
+            return false;
+    return true;
+}
+
 bool carriesOffset (const float* x, int64_t n) noexcept
 {
     // Under -60 dBFS an offset adds less than the sound test's margin to any stretch that
@@ -95,6 +112,94 @@ MmapVector hearingOfPair (const float* a, const float* b, int64_t n, float gain)
     bothAtOnce (
         n >= kSplitMinSamples, [&] { part (half, n); }, [&] { part (0, half); });
     return h;
+}
+
+namespace
+{
+/** Which 50-ms blocks of x (scaled by gain) pass the sound test against x's loudest
+    second, measured around the blocks' own means when x carries an offset. */
+std::vector<char> heardBlocks (const float* x, int64_t n, int64_t block, int64_t perSecond, float gain)
+{
+    const int64_t count = (n + block - 1) / block;
+    std::vector<double> sums (static_cast<size_t> (count)), squares (static_cast<size_t> (count));
+    double total = 0.0;
+    for (int64_t b = 0; b < count; ++b)
+    {
+        double sum = 0.0, square = 0.0;
+        for (int64_t i = b * block; i < std::min (n, (b + 1) * block); ++i)
+        {
+            const double v = static_cast<double> (x[i]) * gain;
+            sum += v;
+            square += v * v;
+        }
+        sums[static_cast<size_t> (b)] = sum;
+        squares[static_cast<size_t> (b)] = square;
+        total += sum;
+    }
+    const bool centred = std::abs (total / static_cast<double> (std::max<int64_t> (1, n))) > 1.0e-3;
+    std::vector<double> energy (static_cast<size_t> (count));
+    for (int64_t b = 0; b < count; ++b)
+    {
+        const auto k = static_cast<size_t> (b);
+        const double length = static_cast<double> (std::min (n, (b + 1) * block) - b * block);
+        const double mean = centred ? sums[k] / length : 0.0;
+        energy[k] = std::max (0.0, squares[k] / length - mean * mean);
+    }
+    // A second's mean square counts a short last second's missing end as silence.
+    double loudest = 0.0;
+    for (int64_t s = 0; s < count; s += perSecond)
+    {
+        double sum = 0.0;
+        for (int64_t b = s; b < std::min (count, s + perSecond); ++b)
+            sum += energy[static_cast<size_t> (b)];
+        loudest = std::max (loudest, sum / static_cast<double> (perSecond));
+    }
+    const double sound = std::max (kSilentEnergy, loudest * kSoundBelowLoudest);
+    std::vector<char> heard (static_cast<size_t> (count));
+    for (size_t k = 0; k < heard.size(); ++k)
+        heard[k] = energy[k] >= sound ? 1 : 0;
+    return heard;
+}
+} // namespace
+
+bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain)
+{
+    if (heard == nullptr || a == nullptr || b == nullptr || n <= 0 || sampleRate <= 0)
+        return true;
+    constexpr int64_t kPerSecond = 20;
+    // Two blocks either side: a Haas delay or the edge of a word moves one side's sound by
+    // less, and a place between two heard ones is not where a side was lost.
+    constexpr int64_t kAround = 2;
+    const int64_t block = std::max<int64_t> (1, sampleRate / kPerSecond);
+    std::vector<char> sides[2];
+    bothAtOnce (
+        n >= kSplitMinSamples,
+        [&] { sides[1] = heardBlocks (b, n, block, kPerSecond, gain); },
+        [&] { sides[0] = heardBlocks (a, n, block, kPerSecond, gain); });
+    const auto sounds = [] (const std::vector<char>& s) { return std::find (s.begin(), s.end(), 1) != s.end(); };
+    if (! sounds (sides[0]) || ! sounds (sides[1]))
+        return true;
+    const auto count = static_cast<int64_t> (sides[0].size());
+    const auto goneAround = [&] (const std::vector<char>& side, int64_t k) {
+        for (int64_t j = std::max<int64_t> (0, k - kAround); j <= std::min (count - 1, k + kAround); ++j)
+            if (side[static_cast<size_t> (j)] != 0)
+                return false;
+        return true;
+    };
+    bool both = false;
+    std::vector<char> lost (static_cast<size_t> (count));
+    for (int64_t k = 0; k < count; ++k)
+    {
+        const char left = sides[0][static_cast<size_t> (k)], right = sides[1][static_cast<size_t> (k)];
+        both = both || (left != 0 && right != 0);
+        lost[static_cast<size_t> (k)] = (left != 0 && goneAround (sides[1], k)) || (right != 0 && goneAround (sides[0], k));
+    }
+    // As far again around each such place: a window that reaches into it from the sound
+    // of both would read the lost side only at its edge.
+    for (int64_t k = 0; k < count; ++k)
+        if (! goneAround (lost, k))
+            std::fill (heard + k * block, heard + std::min (n, (k + 1) * block), 0.0f);
+    return both;
 }
 
 HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate, int length)

@@ -15,6 +15,13 @@ namespace vantelo
 /** Below this mean square a stretch of samples is taken for silence (1e-6 in amplitude). */
 inline constexpr double kSilentEnergy = 1.0e-12;
 
+/** Under -80 dBFS a sample is no sound: the level of the chain's silence warning. */
+inline constexpr float kSilentPeak = 1.0e-4f;
+
+/** Whether every sample of x, scaled by gain, stays within kSilentPeak of their mean: a
+    constant offset alone plays as silence. True for no samples. */
+bool silentThroughout (const float* x, int64_t n, float gain = 1.0f) noexcept;
+
 /** Whether the input carries a constant offset large enough to pass for sound: the mean
     of all n samples beyond -60 dBFS. An offset plays as silence, and a pause held at it is
     a pause: the tests below then measure each stretch around its own mean (centred). */
@@ -42,6 +49,15 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, 
     that channel alone would. Each sample is first scaled by gain, as a channel raised to
     its working level is. */
 MmapVector hearingOfPair (const float* a, const float* b, int64_t n, float gain = 1.0f);
+
+/** Silences heard (a pair's hearing of a and b, n samples) wherever one channel has gone
+    silent while the other is heard, so that what is chosen on it sounds on both sides. A
+    channel counts as gone where its sound test fails for a quarter of a second around a
+    place (30 dB under its own loudest second, each channel scaled by gain); a channel
+    silent throughout is left out, so a take silent on one side keeps its hearing as it
+    was. Returns false when both channels sound but no place is heard on both: then no
+    choice made on the pair's hearing sounds on both sides, and heard is left silent. */
+bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain = 1.0f);
 
 /** Windows of len samples that may start anywhere in 0 .. n - len: a window is heard
     when its middle half (the part a Hann window reads at full weight) passes the sound

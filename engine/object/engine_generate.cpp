@@ -83,31 +83,16 @@ float freezeSeconds (float minutes)
     return std::min (60.0f * minutes, 600.0f);
 }
 
-// Under -80 dBFS a sample is no sound (the level the chain's silence warning uses).
-constexpr float kSilentPeak = 1.0e-4f;
 // Most of the sound of a click or a knock lies this far or further under its peak.
 constexpr double kTransientUnderPeakDb = 30.0;
 
-/** Whether every sample of every channel stays within kSilentPeak of the channel's mean:
-    a constant offset alone plays as silence. The mean is taken on every 16th sample, which
-    finds an offset as well as every sample would, for a sixteenth of the reading. */
+/** Whether every channel is silent throughout (silentThroughout). */
 template <typename ChannelOf>
-bool silentThroughout (int channels, int64_t samples, ChannelOf channel)
+bool everyChannelSilent (int channels, int64_t samples, ChannelOf channel)
 {
-    constexpr int64_t stride = 16;
     for (int c = 0; c < channels; ++c)
-    {
-        const float* x = channel (c);
-        if (x == nullptr || samples <= 0)
-            continue;
-        double sum = 0.0;
-        for (int64_t i = 0; i < samples; i += stride)
-            sum += x[i];
-        const double mean = sum / static_cast<double> ((samples + stride - 1) / stride);
-        for (int64_t i = 0; i < samples; ++i)
-            if (std::abs (x[i] - mean) >= kSilentPeak)
-                return false;
-    }
+        if (! silentThroughout (channel (c), samples))
+            return false;
     return true;
 }
 } // namespace
@@ -115,10 +100,12 @@ bool silentThroughout (int channels, int64_t samples, ChannelOf channel)
 bool VanteloEngineImpl::resultLostTheSound() const
 {
     const int64_t inputLength = inputBuffer.getNumSamples();
-    if (inputLength == 0
-        || silentThroughout (inputBuffer.getNumChannels(), inputLength, [this] (int c) { return inputBuffer.getReadPointer (c); }))
+    if (inputLength == 0 || everyChannelSilent (inputBuffer.getNumChannels(), inputLength, [this] (int c) {
+            return inputBuffer.getReadPointer (c);
+        }))
         return false;
-    return silentThroughout (outputBuffer.numChannels, outputBuffer.numSamples, [this] (int c) { return outputBuffer.channel (c); });
+    return everyChannelSilent (
+        outputBuffer.numChannels, outputBuffer.numSamples, [this] (int c) { return outputBuffer.channel (c); });
 }
 
 int VanteloEngineImpl::failIfSoundLost() const

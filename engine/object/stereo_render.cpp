@@ -181,18 +181,22 @@ double holdImageOnce (float* left, float* right, int64_t n, int sampleRate, Lean
     if (left == nullptr || right == nullptr || ! take.valid || sampleRate <= 0 || n < w)
         return 0.0;
     // Each 1.25-s block's energy once (on two threads for a long pair); a window is eight.
-    // Every 64th sample is enough for a lean over ten seconds, and the pass then reads one
-    // cache line in four of a long pair.
-    constexpr int64_t kStride = 64;
+    // Every sample counts: a tone whose period divides a sampling stride reads at one
+    // phase only, and two sides that differ only in phase would read as a lean.
     const int64_t blocks = n / hop;
     std::vector<double> l (static_cast<size_t> (blocks)), r (static_cast<size_t> (blocks));
     const auto energies = [hop, blocks] (const float* x, std::vector<double>& e) {
         for (int64_t b = 0; b < blocks; ++b)
         {
-            double sum = 0.0;
-            for (int64_t i = b * hop; i < (b + 1) * hop; i += kStride)
-                sum += static_cast<double> (x[i]) * x[i];
-            e[static_cast<size_t> (b)] = sum;
+            // Four sums that do not wait on each other.
+            double sum[4] = {};
+            int64_t i = b * hop;
+            for (; i + 4 <= (b + 1) * hop; i += 4)
+                for (int k = 0; k < 4; ++k)
+                    sum[k] += static_cast<double> (x[i + k]) * x[i + k];
+            for (; i < (b + 1) * hop; ++i)
+                sum[0] += static_cast<double> (x[i]) * x[i];
+            e[static_cast<size_t> (b)] = (sum[0] + sum[1]) + (sum[2] + sum[3]);
         }
     };
     bothAtOnce (
@@ -212,7 +216,7 @@ double holdImageOnce (float* left, float* right, int64_t n, int sampleRate, Lean
             sumR += r[static_cast<size_t> (k)];
         }
         double correction = 0.0;
-        if (sumL > 1e-12 * static_cast<double> (w / kStride) && sumR > 1e-12 * static_cast<double> (w / kStride))
+        if (sumL > 1e-12 * static_cast<double> (w) && sumR > 1e-12 * static_cast<double> (w))
         {
             const double lean = 10.0 * std::log10 (sumL / sumR);
             // Never further out than it was: a window nearer the centre than the take is

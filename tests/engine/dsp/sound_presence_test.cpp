@@ -167,3 +167,63 @@ TEST (HearingOfPair, IsTheSquareRootOfTheLouderSquareWithTheSumsSignToTheBit)
         EXPECT_EQ (differing, 0) << "gain " << gain << ", first at sample " << first;
     }
 }
+
+TEST (HearingOfPair, WhatIsChosenOnItSoundsOnBothSidesAndATakeHeardTogetherKeepsItsHearing)
+{
+    // 7.5 s of word-like bursts (0.2 s of tone, 0.1 s apart) at 8 kHz; what the right side
+    // holds of them differs from case to case.
+    struct Case
+    {
+        const char* what;
+        double rightStops, rightDelay;
+        bool rightSounds, bothHeard, unchanged;
+    };
+    const Case cases[] = {
+        { "right stops at 3.5 s", 3.5, 0.0, true, true, false },
+        { "right stops at 6 s", 6.0, 0.0, true, true, false },
+        { "the same on both sides", 7.5, 0.0, true, true, true },
+        { "right 15 ms late (a Haas pair)", 7.5, 0.015, true, true, true },
+        { "right silent throughout", 0.0, 0.0, false, true, true },
+        { "right only after the left stops", -3.5, 0.0, true, false, false },
+    };
+    const int n = static_cast<int> (7.5 * kRate);
+    const auto word = [] (double t) {
+        return std::fmod (t, 0.3) < 0.2 ? 0.4 * std::sin (2.0 * M_PI * 220.0 * t) * std::sin (M_PI * std::fmod (t, 0.3) / 0.2)
+                                        : 0.0;
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> left (static_cast<size_t> (n)), right (static_cast<size_t> (n));
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = static_cast<double> (i) / kRate;
+            // A negative stop: the left holds the first 3.5 s and the right the rest.
+            const bool leftHere = c.rightStops >= 0.0 || t < -c.rightStops;
+            const bool rightHere = c.rightSounds && (c.rightStops >= 0.0 ? t < c.rightStops : t >= -c.rightStops);
+            left[static_cast<size_t> (i)] = leftHere ? static_cast<float> (word (t)) : 0.0f;
+            right[static_cast<size_t> (i)] = rightHere ? static_cast<float> (word (t - c.rightDelay)) : 0.0f;
+        }
+        MmapVector heard = hearingOfPair (left.data(), right.data(), n);
+        const MmapVector before = hearingOfPair (left.data(), right.data(), n);
+        ASSERT_NE (heard.data, nullptr);
+        EXPECT_EQ (keepWhereBothAreHeard (heard.data, left.data(), right.data(), n, kRate), c.bothHeard) << c.what;
+        EXPECT_EQ (std::memcmp (heard.data, before.data, sizeof (float) * static_cast<size_t> (n)) == 0, c.unchanged) << c.what;
+        if (! c.bothHeard || c.unchanged)
+            continue;
+        // Wherever a window of a stretch starts, the one it reads (its middle half, which
+        // a Hann window reads at full weight) holds the right side within 20 dB of the left.
+        // (A take kept as it was reads as it always did: a short window may still catch
+        // a Haas pair's one side at the edge of a word.)
+        for (const int len : { 1024, 4096 })
+        {
+            const HeardWindows windows (heard.data, n, kRate, len);
+            for (int64_t start = 0; start + len <= n; start += len / 2)
+            {
+                const int64_t moved = windows.nearest (start);
+                const double l = probeEnergy (left.data(), moved + len / 4, len / 2, 1);
+                const double r = probeEnergy (right.data(), moved + len / 4, len / 2, 1);
+                EXPECT_GE (r, 0.01 * l) << c.what << ", window of " << len << " from " << start << " read at " << moved;
+            }
+        }
+    }
+}

@@ -569,3 +569,40 @@ TEST (StereoImage, AWindowLeaningBeyondWhereTheTakeIsHeardIsHeldToItsBound)
         }
     }
 }
+
+TEST (StereoImage, ACentredPairWhoseSidesDifferOnlyInPhaseIsLeftWhereItIs)
+{
+    // Two sides of equal level that differ only in phase sit in the centre, at any
+    // frequency: a tone whose period divides a sampling stride must not read as a lean.
+    struct Case
+    {
+        int rate;
+        double hz, degrees;
+    };
+    const Case cases[] = {
+        { 48000, 750.0, 80.0 }, { 48000, 1500.0, 80.0 }, { 48000, 3000.0, 100.0 }, { 96000, 1500.0, 80.0 }, { 44100, 689.0625, 80.0 }
+    };
+    for (const Case& c : cases)
+    {
+        const auto tone = [&] (int n, double degrees, float level) {
+            std::vector<float> x (static_cast<size_t> (n));
+            for (int i = 0; i < n; ++i)
+                x[static_cast<size_t> (i)] = static_cast<float> (
+                    level * std::sin (2.0 * M_PI * c.hz * i / c.rate + (10.0 + degrees) * M_PI / 180.0));
+            return x;
+        };
+        const auto takeLeft = tone (2 * c.rate, 0.0, 0.5f), takeRight = tone (2 * c.rate, 0.0, 0.5f);
+        const auto take = vantelo::heardLeans (takeLeft.data(), takeRight.data(), 2 * c.rate, c.rate);
+        auto left = tone (30 * c.rate, 0.0, 0.3f), right = tone (30 * c.rate, c.degrees, 0.3f);
+        const auto leftBefore = left, rightBefore = right;
+        testing::internal::CaptureStderr();
+        const double correction = vantelo::holdImageToTheTake (left.data(), right.data(), 30 * c.rate, c.rate, take);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string what = std::to_string (c.hz) + " Hz at " + std::to_string (c.rate) + " Hz";
+        EXPECT_EQ (correction, 0.0) << what;
+        EXPECT_TRUE (left == leftBefore && right == rightBefore) << what;
+        EXPECT_EQ (log, "") << what;
+        // What a listener's meter reads of the pair is its centre.
+        EXPECT_NEAR (leanDb (left, right), 0.0, 0.1) << what;
+    }
+}
