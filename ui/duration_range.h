@@ -2,6 +2,8 @@
 // The two pages' Durations, in minutes: one place for the sliders that set them and the
 // controller that clamps what a preset or a reused result brings.
 
+#include "vantelo/longest_sound.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,9 +16,9 @@ struct MinutesRange
 };
 
 /** The Dreamscape page's Duration. */
-inline constexpr MinutesRange kDreamscapeMinutes { 0.5f, 30.0f };
+inline constexpr MinutesRange kDreamscapeMinutes { 0.5f, vantelo::kLongestSoundMinutes };
 /** The Custom page's Duration. */
-inline constexpr MinutesRange kCustomMinutes { 1.0f, 30.0f };
+inline constexpr MinutesRange kCustomMinutes { 1.0f, vantelo::kLongestSoundMinutes };
 
 /** The same ranges, read by the markup. */
 class DurationRange : public QObject

@@ -3,6 +3,7 @@
 #include "model/data_models.h"
 #include "store/json_file.h"
 #include "store/path_utf8.h"
+#include "vantelo/longest_sound.h"
 #include "vantelo_engine.h"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,11 @@ using nlohmann::json;
 
 namespace
 {
+// The Duration a stored preset without a usable one takes, and the range a stored one is
+// kept in (the wider of the two pages' ranges).
+constexpr double kStoredMinutes = 3.0;
+constexpr double kLeastStoredMinutes = 0.5, kMostStoredMinutes = vantelo::kLongestSoundMinutes;
+
 std::string generateUUID()
 {
     std::random_device entropy;
@@ -130,8 +136,8 @@ std::optional<CustomPresetDef> legacyPresetFromJson (const json& entry, const st
     p.chaos = std::clamp (readInt (entry, "chaos", 50), 0, 100);
     p.brightness = std::clamp (readInt (entry, "brightness", 0), -100, 100);
     p.stretchIntensity = std::clamp (readInt (entry, "stretchIntensity", 20), 1, 100);
-    const double duration = readDouble (entry, "targetDuration", 3.0);
-    p.targetDuration = std::isfinite (duration) ? std::clamp (duration, 0.5, 30.0) : 3.0;
+    const double duration = readDouble (entry, "targetDuration", kStoredMinutes);
+    p.targetDuration = std::isfinite (duration) ? std::clamp (duration, kLeastStoredMinutes, kMostStoredMinutes) : kStoredMinutes;
     p.legacySeed56 = readSeed (entry, "seed", false, std::numeric_limits<uint64_t>::max());
     if (p.legacySeed56 != 0)
         vantelo_decode_seed (p.legacySeed56, nullptr, nullptr, nullptr, &p.proSeed);
@@ -153,7 +159,7 @@ CustomPresetDef presetFromJson (const json& obj)
     p.proSeed = static_cast<uint32_t> (readSeed (obj, "proSeed", true, std::numeric_limits<uint32_t>::max()));
     p.stretchIntensity = readInt (obj, "stretchIntensity", 20);
     p.styleId = readString (obj, "styleId", "lumineux");
-    p.targetDuration = readDouble (obj, "targetDuration", 3.0);
+    p.targetDuration = readDouble (obj, "targetDuration", kStoredMinutes);
     return p;
 }
 
@@ -187,7 +193,8 @@ void limitToRanges (CustomPresetDef& p)
     p.chaos = std::clamp (p.chaos, 0, 100);
     p.brightness = std::clamp (p.brightness, -100, 100);
     p.stretchIntensity = std::clamp (p.stretchIntensity, 3, 100);
-    p.targetDuration = std::isfinite (p.targetDuration) ? std::clamp (p.targetDuration, 0.5, 30.0) : 3.0;
+    p.targetDuration = std::isfinite (p.targetDuration) ? std::clamp (p.targetDuration, kLeastStoredMinutes, kMostStoredMinutes)
+                                                        : kStoredMinutes;
     if (! p.chainJSON.empty())
         p.chainJSON = chainInRange (p.chainJSON);
 }
@@ -212,7 +219,7 @@ json presetToJson (const CustomPresetDef& p)
     o["styleId"] = p.styleId;
     // JSON has no NaN or infinity: the writer would put null there, and that one preset
     // would then stop every later load (and with it every save) at its entry.
-    o["targetDuration"] = std::isfinite (p.targetDuration) ? p.targetDuration : 3.0;
+    o["targetDuration"] = std::isfinite (p.targetDuration) ? p.targetDuration : kStoredMinutes;
     return o;
 }
 

@@ -11,6 +11,9 @@
 
 namespace vantelo
 {
+/** The huge page the kernel backs a large anonymous mapping with where it allows it. */
+inline constexpr uint64_t kHugePageBytes = uint64_t { 2 } << 20;
+
 /** Asks the kernel to back a large anonymous mapping with huge pages where it allows it.
     The first write to each page of a fresh mapping faults, and with 4 KiB pages those
     faults are most of the time of writing a long output once; a 2 MiB page makes one
@@ -33,7 +36,7 @@ template <typename T>
 struct LargePageAllocator
 {
     using value_type = T;
-    static constexpr uint64_t hugePage = uint64_t { 2 } << 20;
+    static constexpr uint64_t hugePage = kHugePageBytes;
 
     LargePageAllocator() noexcept = default;
     template <typename U>

@@ -65,8 +65,8 @@ void MmapVector::allocate (int n)
     const uint64_t count = n > 0 ? static_cast<uint64_t> (n) : 0u;
     mappedBytes = pageRoundUp (std::max<uint64_t> (count, 1u) * sizeof (float));
     // From one huge page on, the last one whole too: no part falls back to small pages.
-    if (constexpr uint64_t hugePage = uint64_t { 2 } << 20; mappedBytes >= hugePage)
-        mappedBytes = (mappedBytes + hugePage - 1) & ~(hugePage - 1);
+    if (mappedBytes >= kHugePageBytes)
+        mappedBytes = (mappedBytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     void* p = mapOnHugePageBoundary (mappedBytes);
     if (p == nullptr)
     {

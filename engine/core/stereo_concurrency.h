@@ -31,14 +31,36 @@ namespace vantelo
     return now;
 }
 
+/** Raises a count of finished items to its end when it goes out of scope, however the
+    scope is left (an exception too), so that the readers behind its writer (see
+    waitBeyond) are let go before they are read or joined: one waiting on items that never
+    come would hold the join for ever. */
+class LetReadersGo
+{
+public:
+    LetReadersGo (std::atomic<int>& finished, int end) noexcept : count (finished), last (end) {}
+    ~LetReadersGo()
+    {
+        count.store (last, std::memory_order_release);
+        count.notify_all();
+    }
+    LetReadersGo (const LetReadersGo&) = delete;
+    LetReadersGo& operator= (const LetReadersGo&) = delete;
+
+private:
+    std::atomic<int>& count;
+    int last;
+};
+
 /** Runs write (from, to) over 0 .. n in steps of `step`, raising count to the end of each
     step once it is written, for a reader behind it (see waitBeyond); a write that returns
-    false ends the run. The count ends at n either way, so that a reader never waits on a
-    writer that stopped. */
+    false ends the run. The count ends at n however the run ends (a write that throws
+    too), so that a reader never waits on a writer that stopped. */
 template <typename Write>
 void writeInSteps (std::atomic<int>& count, int n, int step, Write&& write)
 {
     assert (step > 0 && n >= 0); // a step of 0 would never reach n, and the reader waits on it
+    const LetReadersGo letGo (count, n);
     for (int from = 0; from < n; from += step)
     {
         const int to = std::min (n, from + step);
@@ -47,8 +69,6 @@ void writeInSteps (std::atomic<int>& count, int n, int step, Write&& write)
         count.store (to, std::memory_order_release);
         count.notify_one();
     }
-    count.store (n, std::memory_order_release);
-    count.notify_one();
 }
 
 /** Cores this process may run on (its affinity mask, so taskset is honoured), at least 1. */

@@ -391,11 +391,14 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
 
 float lowerEndsFarApart (const StereoSignal& s)
 {
-    const std::optional<RideSetup> setup = rideSetup (s, { true, false, true });
+    // Where nothing but the master fade follows: its fade-out grown over a quiet tail and
+    // the level final; the caller holds the ceiling again.
+    constexpr RideLimits finalLevel { .tailIsFaded = true, .holdCeiling = false, .levelIsFinal = true };
+    const std::optional<RideSetup> setup = rideSetup (s, finalLevel);
     if (! setup)
         return 0.0f;
     const RideEnds ends = setup->frame.endsWith ({});
-    if (! (ends.apart >= endsLine ({ true, false, true })))
+    if (! (ends.apart >= endsLine (finalLevel)))
         return 0.0f;
     // No raise towards a target: the louder end only comes down.
     double lowered = 0.0;

@@ -495,18 +495,7 @@ ReadAhead stereoLimitThenCeiling (const StereoSignal& s, bool readAgain, CancelF
                 [&, x] { return measureChannelLoudnessBehind (x, n, s.sampleRate, limitedTo, cancel); });
         });
     {
-        // However the limiter ends (an exception too), the meters are let go before they
-        // are read or joined: a meter waiting on samples that never come would hold them.
-        struct LetGo
-        {
-            std::atomic<int>& limitedTo;
-            int n;
-            ~LetGo()
-            {
-                limitedTo.store (n, std::memory_order_release);
-                limitedTo.notify_all();
-            }
-        } letGo { limitedTo, n };
+        const LetReadersGo letGo (limitedTo, n); // however the limiter ends
         softPeakLimit (s, cancel, [&] (int end) {
             readings.publishUpTo (end);
             limitedTo.store (end, std::memory_order_release);

@@ -478,7 +478,10 @@ private:
 namespace
 {
 constexpr int kTile = 1 << 15; // whole blocks of the long filter
-}
+// Each tile reads the long filter's blocks from its first sample's up to its last's: only
+// tiles of whole blocks read every block once.
+static_assert (kTile % kMeterBlock == 0, "a tile must be a whole number of meter blocks");
+} // namespace
 
 TruePeakBehindWriter::TruePeakBehindWriter (const StereoSignal& s, float lowest, Order readOrder)
     : signal (s),

@@ -10,6 +10,7 @@
 #include "store/app_settings.h"
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
+#include "vantelo/longest_sound.h"
 #include "vantelo_engine.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ namespace
 {
 constexpr std::uintmax_t kMaxInputBytes = 524288000; // 500 MiB; exactly that passes
 constexpr float kMinSeconds = 1.0f;
-constexpr float kMaxSeconds = 1800.0f;
+constexpr float kMaxSeconds = kLongestSoundSeconds;
 constexpr int kSkeletonBars = 60;
 constexpr int kPreviewChannels = 2; // the channels the engine uses
 } // namespace
@@ -238,8 +239,9 @@ void InputController::onLoadComplete (const std::string& loadedPath, int serial,
         }
     }
     else if (loaded.result == VANTELO_ERROR_TOO_LONG || loaded.duration > kMaxSeconds)
-        failure =
-            QStringLiteral ("Audio is too long (%1 min). Maximum input length is 30 minutes.").arg (int (loaded.duration / 60.0f));
+        failure = QStringLiteral ("Audio is too long (%1 min). Maximum input length is %2 minutes.")
+                      .arg (int (loaded.duration / 60.0f))
+                      .arg (kLongestSoundMinutes);
     else if (loaded.duration < kMinSeconds)
         failure = QStringLiteral ("Audio file is too short (minimum 1 second). Please use a longer file.");
     if (! failure.isEmpty())

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -286,13 +287,13 @@ TEST (FittedFileName, CutsTheHeadAtAClusterAndKeepsTheTail)
             std::string head;
             for (size_t i = 0; i < c.count; ++i)
                 head += c.cluster;
-            const size_t whole = std::min (c.count, (kFileNameMaxBytes - tail.size()) / c.cluster.size());
+            const size_t whole = std::min (c.count, (size_t { NAME_MAX } - tail.size()) / c.cluster.size());
             std::string expected;
             for (size_t i = 0; i < whole; ++i)
                 expected += c.cluster;
             const std::string name = fittedFileName (head, tail);
             EXPECT_EQ (name, expected + tail) << c.script << ", " << tail;
-            EXPECT_LE (name.size(), kFileNameMaxBytes) << c.script << ", " << tail;
+            EXPECT_LE (name.size(), size_t { NAME_MAX }) << c.script << ", " << tail;
         }
 }
 
@@ -315,7 +316,7 @@ TEST_F (Generation, ALongInputNameIsOfferedAsAFileNameThatCanBeSaved)
     ASSERT_TRUE (title.starts_with (stem)) << title;
     const std::string tail = title.substr (stem.size()) + ".wav";
     ASSERT_FALSE (name.empty());
-    EXPECT_LE (name.size(), kFileNameMaxBytes);
+    EXPECT_LE (name.size(), size_t { NAME_MAX });
     // The input's part gives way at a cluster's end, the style and number stay whole.
     EXPECT_TRUE (name.ends_with (tail)) << name;
     const std::string head = name.substr (0, name.size() - tail.size());
@@ -324,7 +325,7 @@ TEST_F (Generation, ALongInputNameIsOfferedAsAFileNameThatCanBeSaved)
     // the next one would not have fitted.
     const size_t intoWord = head.size() % 15;
     EXPECT_TRUE (intoWord == 0 || intoWord == 9) << name;
-    EXPECT_GT (head.size() + (intoWord == 0 ? 9 : 6), kFileNameMaxBytes - tail.size()) << name;
+    EXPECT_GT (head.size() + (intoWord == 0 ? 9 : 6), size_t { NAME_MAX } - tail.size()) << name;
     EXPECT_EQ (read (env.root / "exports" / name), read (results().pathAt (0)));
 }
 

@@ -1,31 +1,125 @@
 // Fails a test that leaves a process-wide setting changed for the tests after it: the
-// environment, the current folder, the file-creation mask, the file-size and address-space
-// limits. The test programs run as one process in a shuffled order, so such a test would
-// otherwise fail (or pass) some other test, depending on the order; here the test that
-// changed the setting is the one that fails, in any order. A test gives back what it changes
-// through the guards of support/scoped_settings.h; after a leak is reported the environment,
-// folder and mask are put back, so that it fails no other test.
+// environment, the current folder, the file-creation mask, every resource limit, the
+// handling and the main thread's blocking of every signal, the C and C++ locales, the
+// program's own threads still running (a library's named threads, kept between its uses,
+// are its own), the open descriptors (but for the wake-ups of event loops, each one
+// thread's), and files left in HOME or TMPDIR. The test
+// programs run as one process in a shuffled order, so such a test would otherwise fail (or
+// pass) some other test, depending on the order; here the test that changed the setting is
+// the one that fails, in any order. A test gives back what it changes through the guards of
+// support/scoped_settings.h; after a leak is reported what can be put back safely is (the
+// environment, folder, mask, limits, signals, locales, the files left), so that it fails no
+// other test. Threads and descriptors are not touched: they may belong to something still
+// running.
+//
+// Before the first test each program gets a HOME and a TMPDIR of its own (so that whatever
+// lands there is its own, and nothing reaches the user's folders) and a fixed locale (so that
+// no test depends on the user's: the application object's start takes the locale from the
+// environment).
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <errno.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <locale>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 extern char** environ;
 
 namespace
 {
+/** The names in a folder (without "." and ".."); empty when it cannot be read. */
+std::set<std::string> entriesOf (const std::string& folder)
+{
+    std::set<std::string> names;
+    if (folder.empty())
+        return names;
+    if (DIR* d = opendir (folder.c_str()))
+    {
+        while (const dirent* e = readdir (d))
+            if (std::strcmp (e->d_name, ".") != 0 && std::strcmp (e->d_name, "..") != 0)
+                names.insert (e->d_name);
+        closedir (d);
+    }
+    return names;
+}
+
+/** The open descriptors and what each one is (the listing's own left out). */
+std::map<int, std::string> openDescriptors()
+{
+    std::map<int, std::string> open;
+    DIR* d = opendir ("/proc/self/fd");
+    if (d == nullptr)
+        return open;
+    const int own = dirfd (d);
+    while (const dirent* e = readdir (d))
+    {
+        if (e->d_name[0] == '.')
+            continue;
+        const int fd = std::atoi (e->d_name);
+        if (fd == own)
+            continue;
+        char target[4096];
+        const ssize_t n = readlinkat (own, e->d_name, target, sizeof (target) - 1);
+        open[fd] = n > 0 ? std::string (target, size_t (n)) : "?";
+    }
+    closedir (d);
+    return open;
+}
+
+/** Whether a thread is the program's own: a library names the threads it keeps for the
+    program's life (Qt's pool and event threads), while nothing here names its threads, so
+    each carries the program's name. */
+bool ours (const std::string& threadName)
+{
+    return threadName == program_invocation_short_name
+        || std::string_view (program_invocation_short_name).starts_with (threadName); // the name is cut at 15 bytes
+}
+
+/** How a signal is handled: what the comparison looks at. The flags matter only with a
+    handler of the process's own (the C library's signal() sets some on a default). */
+std::string handlingOf (const struct sigaction& sa)
+{
+    if (sa.sa_handler == SIG_DFL)
+        return "default";
+    if (sa.sa_handler == SIG_IGN)
+        return "ignored";
+    constexpr int meaningful = SA_SIGINFO | SA_RESTART | SA_NODEFER | SA_RESETHAND | SA_ONSTACK | SA_NOCLDSTOP | SA_NOCLDWAIT;
+    const void* handler = (sa.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<const void*> (sa.sa_sigaction)
+                                                          : reinterpret_cast<const void*> (sa.sa_handler);
+    char text[64];
+    std::snprintf (text, sizeof (text), "handler %p, flags %#x", handler, unsigned (sa.sa_flags & meaningful));
+    return text;
+}
+
 struct ProcessSettings
 {
     std::map<std::string, std::string> environment;
     std::string folder;
     mode_t mask = 0;
-    rlim_t fileSize = 0, addressSpace = 0;
+    std::vector<rlimit> limits;
+    std::map<int, struct sigaction> signals;
+    sigset_t blocked {};
+    std::string cLocale, cxxLocale;
+    std::map<std::string, std::string> threads; // by id: the name each carries
+    std::map<int, std::string> descriptors;
+    std::string home, tmp;
+    std::set<std::string> inHome, inTmp;
 
     static ProcessSettings now()
     {
@@ -40,15 +134,38 @@ struct ProcessSettings
         s.folder = getcwd (buffer, sizeof (buffer)) != nullptr ? buffer : "";
         s.mask = umask (0);
         umask (s.mask);
-        rlimit limit {};
-        getrlimit (RLIMIT_FSIZE, &limit);
-        s.fileSize = limit.rlim_cur;
-        getrlimit (RLIMIT_AS, &limit);
-        s.addressSpace = limit.rlim_cur;
+        s.limits.resize (RLIM_NLIMITS);
+        for (int r = 0; r < RLIM_NLIMITS; ++r)
+            getrlimit (static_cast<__rlimit_resource_t> (r), &s.limits[size_t (r)]);
+        for (int sig = 1; sig < NSIG; ++sig)
+            if (struct sigaction sa {}; sigaction (sig, nullptr, &sa) == 0)
+                s.signals[sig] = sa;
+        pthread_sigmask (SIG_SETMASK, nullptr, &s.blocked);
+        const char* c = std::setlocale (LC_ALL, nullptr);
+        s.cLocale = c != nullptr ? c : "";
+        s.cxxLocale = std::locale().name();
+        for (const auto& tid : entriesOf ("/proc/self/task"))
+        {
+            std::string name;
+            if (FILE* f = std::fopen (("/proc/self/task/" + tid + "/comm").c_str(), "r"))
+            {
+                char text[64] = {};
+                if (std::fgets (text, sizeof (text), f) != nullptr)
+                    name.assign (text, std::strcspn (text, "\n"));
+                std::fclose (f);
+            }
+            s.threads[tid] = name;
+        }
+        s.descriptors = openDescriptors();
+        s.home = s.environment.count ("HOME") ? s.environment["HOME"] : "";
+        s.tmp = s.environment.count ("TMPDIR") ? s.environment["TMPDIR"] : "/tmp";
+        s.inHome = entriesOf (s.home);
+        s.inTmp = entriesOf (s.tmp);
         return s;
     }
 
-    /** What differs from before, one phrase a setting. */
+    /** What differs from before, one phrase a setting. Files are looked for where HOME
+        and TMPDIR were before the test. */
     std::string changesSince (const ProcessSettings& before) const
     {
         std::string out;
@@ -74,12 +191,100 @@ struct ProcessSettings
             note ("current folder " + before.folder + " -> " + folder);
         if (mask != before.mask)
             note ("umask " + std::to_string (before.mask) + " -> " + std::to_string (mask));
-        if (fileSize != before.fileSize)
-            note ("file-size limit changed");
-        if (addressSpace != before.addressSpace)
-            note ("address-space limit changed");
+        for (size_t r = 0; r < limits.size() && r < before.limits.size(); ++r)
+            if (limits[r].rlim_cur != before.limits[r].rlim_cur || limits[r].rlim_max != before.limits[r].rlim_max)
+                note ("resource limit " + std::to_string (r) + " changed");
+        for (const auto& [sig, sa] : signals)
+            if (const auto was = before.signals.find (sig);
+                was != before.signals.end() && handlingOf (was->second) != handlingOf (sa))
+                note (std::string ("signal ") + std::to_string (sig) + " (" + strsignal (sig) + ") " + handlingOf (was->second)
+                      + " -> " + handlingOf (sa));
+        for (int sig = 1; sig < NSIG; ++sig)
+            if (sigismember (&blocked, sig) != sigismember (&before.blocked, sig))
+                note (std::string ("signal ") + std::to_string (sig)
+                      + (sigismember (&blocked, sig) == 1 ? " blocked" : " unblocked") + " on the main thread");
+        if (cLocale != before.cLocale)
+            note ("C locale \"" + before.cLocale + "\" -> \"" + cLocale + "\"");
+        if (cxxLocale != before.cxxLocale)
+            note ("C++ global locale \"" + before.cxxLocale + "\" -> \"" + cxxLocale + "\"");
+        for (const auto& [tid, name] : threads)
+            if (! before.threads.count (tid) && ours (name))
+                note ("thread " + tid + " running");
+        for (const auto& [fd, what] : descriptors)
+            if (const auto was = before.descriptors.find (fd);
+                (was == before.descriptors.end() || was->second != what) && what != "anon_inode:[eventfd]")
+                note ("descriptor " + std::to_string (fd) + " open (" + what + ")");
+        for (const auto& [place, folderPath, was] :
+             { std::tuple { "HOME", before.home, &before.inHome }, std::tuple { "TMPDIR", before.tmp, &before.inTmp } })
+            for (const auto& name : entriesOf (folderPath))
+                if (! was->count (name))
+                    note (std::string (place) + " holds " + folderPath + "/" + name);
         return out;
     }
+
+    /** Whether what may still be winding down (a thread past its join, a descriptor a
+        finishing thread closes) differs from before. */
+    bool stillSettling (const ProcessSettings& before) const
+    {
+        for (const auto& [tid, name] : threads)
+            if (! before.threads.count (tid) && ours (name))
+                return true;
+        return descriptors != before.descriptors;
+    }
+};
+
+/** A HOME and a TMPDIR of the program's own, removed at its end, and a locale that does not
+    depend on the user's. */
+class PrivateFolders
+{
+public:
+    PrivateFolders()
+    {
+        const char* tmp = std::getenv ("TMPDIR");
+        // A test program started by another (a death test's child) keeps its parent's.
+        if (tmp != nullptr && std::filesystem::path (tmp).parent_path().filename().string().starts_with ("vantelo-tests-"))
+        {
+            owner = 0;
+            return;
+        }
+        root = std::filesystem::path (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp")
+            / ("vantelo-tests-" + std::to_string (getpid()));
+        std::error_code ec;
+        std::filesystem::remove_all (root, ec);
+        std::filesystem::create_directories (root / "home", ec);
+        std::filesystem::create_directories (root / "tmp", ec);
+        setenv ("HOME", (root / "home").c_str(), 1);
+        setenv ("TMPDIR", (root / "tmp").c_str(), 1);
+        for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
+            unsetenv (name);
+        // What the libraries keep between uses (Qt's compiled QML, fontconfig's cache, Qt's
+        // runtime folder) lies beside HOME and TMPDIR, where no test looks.
+        std::filesystem::create_directories (root / "cache", ec);
+        std::filesystem::create_directories (root / "runtime", ec);
+        std::filesystem::permissions (root / "runtime", std::filesystem::perms::owner_all, ec);
+        setenv ("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        setenv ("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        // The application object's start sets the C locale from the environment: with this
+        // one set here first, what it sets is what the process already had.
+        std::vector<std::string> localeNames;
+        for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+            if (std::strncmp (*e, "LC_", 3) == 0 || std::strncmp (*e, "LANGUAGE=", 9) == 0)
+                localeNames.emplace_back (*e, std::strchr (*e, '=') - *e);
+        for (const auto& name : localeNames)
+            unsetenv (name.c_str());
+        setenv ("LANG", "C.UTF-8", 1);
+        std::setlocale (LC_ALL, "");
+    }
+    ~PrivateFolders()
+    {
+        std::error_code ec;
+        if (getpid() == owner) // not in a child that returns through exit(), nor in one that keeps its parent's
+            std::filesystem::remove_all (root, ec);
+    }
+
+private:
+    std::filesystem::path root;
+    pid_t owner = getpid();
 };
 
 class LeftBehindCheck : public ::testing::EmptyTestEventListener
@@ -87,12 +292,24 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
     void OnTestStart (const ::testing::TestInfo&) override { before = ProcessSettings::now(); }
     void OnTestEnd (const ::testing::TestInfo& test) override
     {
-        const std::string changes = ProcessSettings::now().changesSince (before);
+        ProcessSettings after = ProcessSettings::now();
+        // A joined thread leaves the process's list a moment after its join returns.
+        for (int wait = 0; wait < 200 && after.stillSettling (before); ++wait)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            after = ProcessSettings::now();
+        }
+        const std::string changes = after.changesSince (before);
         if (changes.empty())
             return;
         ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " left behind: " << changes;
-        // Put the environment, folder and mask back, so that one leak fails one test.
-        for (const auto& [name, value] : ProcessSettings::now().environment)
+        putBack (after);
+    }
+
+    /** Puts back what can be put back safely, so that one leak fails one test. */
+    void putBack (const ProcessSettings& after) const
+    {
+        for (const auto& [name, value] : after.environment)
             if (! before.environment.count (name))
                 unsetenv (name.c_str());
         for (const auto& [name, value] : before.environment)
@@ -100,10 +317,25 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
         if (chdir (before.folder.c_str()) != 0)
             ADD_FAILURE() << "cannot go back to " << before.folder;
         umask (before.mask);
+        for (size_t r = 0; r < before.limits.size(); ++r)
+            setrlimit (static_cast<__rlimit_resource_t> (r), &before.limits[r]);
+        for (const auto& [sig, sa] : before.signals)
+            sigaction (sig, &sa, nullptr);
+        pthread_sigmask (SIG_SETMASK, &before.blocked, nullptr);
+        std::setlocale (LC_ALL, before.cLocale.c_str());
+        if (before.cxxLocale != "*") // a locale without a name cannot be made again
+            std::locale::global (std::locale (before.cxxLocale));
+        std::error_code ec;
+        for (const auto& [folder, was] : { std::pair { before.home, &before.inHome }, std::pair { before.tmp, &before.inTmp } })
+            for (const auto& name : entriesOf (folder))
+                if (! was->count (name))
+                    std::filesystem::remove_all (std::filesystem::path (folder) / name, ec);
     }
 
     ProcessSettings before;
 };
+
+PrivateFolders privateFolders;
 
 [[maybe_unused]] const bool installed = [] {
     ::testing::UnitTest::GetInstance()->listeners().Append (new LeftBehindCheck);

@@ -3,6 +3,7 @@
 // every test program runs as one process in a shuffled order, so a setting left behind
 // would reach whichever test happens to run next.
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -82,18 +83,27 @@ private:
     rlimit saved {};
 };
 
-/** Handles a signal another way (SIG_IGN, say); puts back the handling it had. */
+/** Handles a signal another way (SIG_IGN, say); puts back the handling it had, flags and
+    mask included. */
 class ScopedSignal
 {
 public:
-    ScopedSignal (int which, void (*handler) (int)) : signal (which) { previous = std::signal (signal, handler); }
-    ~ScopedSignal() { std::signal (signal, previous); }
+    ScopedSignal (int which, void (*handler) (int)) : signal (which)
+    {
+        struct sigaction next
+        {};
+        next.sa_handler = handler;
+        sigemptyset (&next.sa_mask);
+        sigaction (signal, &next, &previous);
+    }
+    ~ScopedSignal() { sigaction (signal, &previous, nullptr); }
     ScopedSignal (const ScopedSignal&) = delete;
     ScopedSignal& operator= (const ScopedSignal&) = delete;
 
 private:
     int signal;
-    void (*previous) (int) = SIG_DFL;
+    struct sigaction previous
+    {};
 };
 
 /** A file that grows past bytes fails its write (EFBIG) rather than ending the process. */

@@ -106,7 +106,9 @@ srv.serve_forever()
 
     UpdateServer()
     {
-        dir = std::filesystem::temp_directory_path() / ("vantelo-https-" + std::to_string (getpid()));
+        // Below the build folder, not in TMPDIR: the server and its files last as long as the
+        // test program, past the test that first asked for them.
+        dir = std::filesystem::path (VANTELO_TEST_BINARY_DIR) / ("update-server-" + std::to_string (getpid()));
         std::filesystem::create_directories (dir);
         certificate = dir / "cert.pem";
         const std::string key = (dir / "key.pem").string(), cert = certificate.string();

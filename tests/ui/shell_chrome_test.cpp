@@ -619,3 +619,55 @@ TEST_F (Chrome, ModeHostsFadeInAndKeepTheirValuesInTheWindow)
     EXPECT_FALSE (custom->isVisible());
     window->set_selected_mode (0);
 }
+
+// Each mode tab chooses the mode it names, by a click and by the keys alike, and the
+// indicator stands under the tab of the mode the window holds, however it was chosen.
+TEST_F (Chrome, ModeTabsChooseTheModeTheyNameByPointerAndKeysAlike)
+{
+    auto* tabs = item ("ModeTabs");
+    auto* indicator = item ("ModeIndicator");
+    ASSERT_NE (tabs, nullptr);
+    ASSERT_NE (indicator, nullptr);
+    const auto named = [] (QQuickItem* tab) {
+        for (auto* c : tab->childItems())
+            if (const QVariant text = c->property ("text"); text.isValid())
+                return text.toString();
+        return QString();
+    };
+    const auto stopOf = [] (QQuickItem* tab) -> QQuickItem* {
+        for (auto* c : tab->childItems())
+            if (c->objectName() == "TabStop")
+                return c;
+        return nullptr;
+    };
+    int seen = 0;
+    for (auto* tab : tabs->childItems())
+    {
+        QQuickItem* stop = stopOf (tab);
+        if (stop == nullptr)
+            continue;
+        ++seen;
+        const QString name = named (tab);
+        ASSERT_TRUE (name == "Dreamscape" || name == "Custom") << name.toStdString();
+        const int mode = name == "Custom" ? 1 : 0;
+        for (const bool byKeys : { false, true })
+        {
+            window->set_selected_mode (1 - mode);
+            settle();
+            if (byKeys)
+            {
+                stop->forceActiveFocus (Qt::TabFocusReason);
+                press (Qt::Key_Space);
+                settle();
+            }
+            else
+                click (inScene (tab, { tab->width() / 2, tab->height() / 2 }));
+            EXPECT_EQ (window->get_selected_mode(), mode) << name.toStdString() << (byKeys ? " by keys" : " by a click");
+            EXPECT_TRUE (processEventsUntil ([&] { return std::abs (indicator->x() - tab->x()) < 0.5; }))
+                << name.toStdString() << (byKeys ? " by keys" : " by a click") << ": the indicator stands at " << indicator->x()
+                << ", the tab at " << tab->x();
+        }
+    }
+    EXPECT_EQ (seen, 2);
+    window->set_selected_mode (0);
+}

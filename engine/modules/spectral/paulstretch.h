@@ -7,6 +7,7 @@
 
 #include "core/fast_mt19937.h"
 #include "core/module_base.h"
+#include "vantelo/longest_sound.h"
 
 #include <atomic>
 #include <vector>
@@ -60,7 +61,7 @@ public:
         leaves at least a 2x stretch. Returns false when there is nothing to stretch. */
     static bool setupCore (const float*& input, int& n, int sampleRate, const ModuleParams& params, Rng& rng,
                            LargePageVector<float>& segmentBuffer, LargePageVector<float>& extensionBuffer, CoreParams& core,
-                           float maxOutputSec = 1800.0f);
+                           float maxOutputSec = kLongestSoundSeconds);
 
     /** What one run of the stretch core works on besides its plan. */
     struct CoreRun

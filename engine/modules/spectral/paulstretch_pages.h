@@ -18,7 +18,7 @@ void prefault (float* from, float* to) noexcept;
 // 512. That matters most on virtual machines, where the first store into each fresh
 // small page also costs the host a fault: for a long stretch the faults took longer
 // than the FFTs.
-constexpr uintptr_t kLargePage = uintptr_t { 2 } << 20;
+constexpr uintptr_t kLargePage = kHugePageBytes;
 
 /** Asks for large pages over the whole large pages inside [from, to). Pages already
     resident stay as they are; a refusal changes nothing but the speed. */

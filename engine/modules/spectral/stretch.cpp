@@ -1,5 +1,6 @@
 #include "modules/spectral/stretch.h"
 #include "dsp/dsp_guards.h"
+#include "vantelo/longest_sound.h"
 #include "vantelo/saturate.h"
 #include "dsp/stft_frame.h"
 
@@ -29,7 +30,7 @@ constexpr int kBins = kFrame / 2 + 1;
 constexpr int kAnalysisHop = 512;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr float kHopAdvance = 1.5707964f; // expected phase advance per analysis hop, per bin index
-constexpr double kMaxSeconds = 1800.0;
+constexpr double kMaxSeconds = kLongestSoundSeconds;
 } // namespace
 
 ModuleResult StretchModule::process (const float* rawInput, int numSamples, int sampleRate, ModuleParams& params, Rng& rng,
@@ -54,7 +55,7 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
     // 64-bit lengths: hop x frames overflows int for inputs above a few hundred million samples.
     const int64_t hop = saturateToInt (factor * 512.0f);
     const int64_t lastFrame = ((int64_t) numSamples - 1537) / kAnalysisHop;
-    const int64_t length = std::min ((int64_t) sampleRate * 1800, hop * lastFrame + kFrame);
+    const int64_t length = std::min ((int64_t) sampleRate * kLongestSoundSeconds, hop * lastFrame + kFrame);
     if (length < kFrame || lastFrame < 0 || length > INT_MAX)
         return nothing();
 

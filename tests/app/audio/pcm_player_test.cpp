@@ -185,7 +185,17 @@ TEST (PcmPlayer, PlaysFadedSamplesTimesTheVolumeAndSilenceWhenPaused)
 TEST (PcmPlayer, ProcessThatOpenedADeviceStillEndsOnSigterm)
 {
     const ScopedEnv driver ("SDL_AUDIODRIVER", "dummy");
-    int ready[2];
+    struct Pipe
+    {
+        int ends[2] = { -1, -1 };
+        ~Pipe()
+        {
+            for (const int fd : ends)
+                if (fd >= 0)
+                    close (fd);
+        }
+    } pipeToChild;
+    int* ready = pipeToChild.ends;
     ASSERT_EQ (pipe (ready), 0);
     const pid_t child = fork();
     ASSERT_GE (child, 0);

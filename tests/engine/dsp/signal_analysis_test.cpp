@@ -1,6 +1,7 @@
 // The chain end's soft limit and the shared measurements.
 
 #include "dsp/signal_analysis.h"
+#include "engine/support/promised_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TEST (SoftLimit, ClipCurveAndTruePeakCeiling)
     x[2000] = 1.0f;
     x[3000] = 0.5f;
     softLimit (x.data(), static_cast<int> (x.size()), 48000);
-    EXPECT_LE (estimateTruePeak (x.data(), static_cast<int> (x.size())), kCeiling * 1.00001f);
+    EXPECT_LE (estimateTruePeak (x.data(), static_cast<int> (x.size())), kMinusOneDbfs * 1.00001f);
     // The ceiling scaled everything by the same factor, so the clip curve's ratios survive:
     // -1.5 -> -1.0 and 1.0 -> 0.95 + 0.05 tanh(1).
     EXPECT_NEAR (x[2000] / -x[1000], 0.95f + 0.05f * std::tanh (1.0f), 2e-3f);

@@ -102,7 +102,7 @@ TEST_F (MonoRoad, CutOutputFadesOutLinearlyAndRespectsTheCeiling)
         tail = std::max (tail, std::abs (out[static_cast<size_t> (i)]));
     EXPECT_GT (body, 0.2f);
     EXPECT_LT (tail, body * 0.05f);
-    EXPECT_LE (vantelo::estimateTruePeak (out.data(), static_cast<int> (out.size())), vantelo::kCeiling * 1.0001f);
+    EXPECT_LE (vantelo::estimateTruePeak (out.data(), static_cast<int> (out.size())), kMinusOneDbfs * 1.0001f);
 }
 
 TEST_F (MonoRoad, ShortOutputIsStretchedToExactlyTheTargetWithSCurveFades)
@@ -121,7 +121,7 @@ TEST_F (MonoRoad, ShortOutputIsStretchedToExactlyTheTargetWithSCurveFades)
     for (float v : out)
         peak = std::max (peak, std::abs (v));
     EXPECT_GT (peak, 0.1f);
-    EXPECT_LE (vantelo::estimateTruePeak (out.data(), target), vantelo::kCeiling * 1.0001f);
+    EXPECT_LE (vantelo::estimateTruePeak (out.data(), target), kMinusOneDbfs * 1.0001f);
     EXPECT_TRUE (log.saw ("Initializing"));
     EXPECT_TRUE (log.saw ("Adjusting duration..."));
     EXPECT_EQ (log.calls.back(), std::make_pair (0.95f, std::string ("Mastering")));

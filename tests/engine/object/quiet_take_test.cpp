@@ -138,7 +138,7 @@ TEST (QuietTakes, AQuietMonoTakeSoundsAsAtTheWorkingLevel)
         level[k] = 10.0 * std::log10 (std::max (sum / static_cast<double> (x.size()), 1e-30));
         vantelo_clear_output_buffer (engine);
     }
-    EXPECT_GE (level[1], vantelo::kMonoLevelFloor - 0.1);
+    EXPECT_GE (level[1], -40.0 - 0.1); // a mono result reaches -40 dBFS RMS
     EXPECT_NEAR (level[1], level[0], 2.0);
 }
 

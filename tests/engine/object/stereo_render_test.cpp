@@ -108,7 +108,7 @@ TEST_F (StereoRender, EndsAtTheTargetLengthUnderTheCeilingInBothLimiterModes)
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto x = outputChannel (engine, ch);
-            EXPECT_LE (peakOf (x), vantelo::kCeiling) << mode << " ch " << ch;
+            EXPECT_LE (peakOf (x), kMinusOneDbfs) << mode << " ch " << ch;
             EXPECT_GT (peakOf (x), 0.1f) << mode << " ch " << ch;
             // The master fade takes both ends down to silence.
             EXPECT_LT (std::abs (x.front()), 1e-3f);
@@ -133,7 +133,7 @@ TEST_F (StereoRender, WithoutDurationCorrectionTheOutputStillEndsAtTheTarget)
     ASSERT_EQ (generate ({ "reverb" }), 0);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ (vantelo_get_output_num_samples (engine), kTarget);
-    EXPECT_LE (peakOf (outputChannel (engine, 0)), vantelo::kCeiling);
+    EXPECT_LE (peakOf (outputChannel (engine, 0)), kMinusOneDbfs);
     EXPECT_NE (log.find ("DEBUG BYPASS"), std::string::npos);
     EXPECT_NE (log.find ("Master fade:"), std::string::npos);
 }
@@ -256,7 +256,7 @@ TEST_F (StereoRender, ZeroMinutesMeansThirtyTimesTheInput)
     ASSERT_TRUE (impl.masterStereoOutput (nullptr, nullptr));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ (vantelo_get_output_num_samples (engine), 30 * 2 * kRate);
-    EXPECT_LE (peakOf (outputChannel (engine, 1)), vantelo::kCeiling);
+    EXPECT_LE (peakOf (outputChannel (engine, 1)), kMinusOneDbfs);
 }
 
 TEST (StereoTarget, CountsIn64BitsAndClampsWhatAnIntCannotHold)
@@ -458,7 +458,7 @@ TEST_F (StereoRender, AResultKeepsItsInputsBalanceAtAnyInputLevel)
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE (log.find ("L/R balance: result"), std::string::npos);
         const double lean = leanDb (outputChannel (engine, 0), outputChannel (engine, 1));
-        EXPECT_LE (std::abs (lean), std::abs (inputLean) + vantelo::kMaxExtraLeanDb) << gain;
+        EXPECT_LE (std::abs (lean), std::abs (inputLean) + 4.0) << gain; // at most 4 dB further than the input
         leans.push_back (lean);
     }
     EXPECT_NEAR (leans[0], leans[1], 0.5);
@@ -559,7 +559,7 @@ TEST (StereoImage, AWindowLeaningBeyondWhereTheTakeIsHeardIsHeldToItsBound)
             // The gains glide from window to window: across a sudden 12-dB step the
             // windows next to it end up to a decibel and a half beyond the bound.
             for (const double lean : windowLeans (left, right, rate, 0, 0))
-                EXPECT_LE (std::abs (lean), vantelo::kMaxWindowLeanDb + 1.5) << c.what;
+                EXPECT_LE (std::abs (lean), 3.0 + 1.5) << c.what; // 3 dB beyond the take's
         }
         else
         {

@@ -70,7 +70,7 @@ TEST (LevelRide, RaisesABuriedStretchSmoothlyAndOnlyThat)
 
     const float boost = rideBuriedStretches (s.signal(), { .tailIsFaded = true });
     EXPECT_GT (boost, 10.0f);
-    EXPECT_LE (boost, kMaxRideBoostDb + 0.01f);
+    EXPECT_LE (boost, 18.01f); // at most 18 dB up: a floor of noise stays a floor
     EXPECT_LE (buriedDb (s.left, 4, 116), 15.0);
     // The body keeps its level, and the ride adds no step of its own.
     EXPECT_NEAR (rms (s.left, 5 * kRate, 35 * kRate), rms (before, 5 * kRate, 35 * kRate), 1e-6);
@@ -181,13 +181,13 @@ TEST (LevelRide, HoldsTheCeilingWhereNoLimiterFollows)
     std::fill (levels.begin() + 40, levels.begin() + 90, -36.0);
     Stereo s = secondsAt (levels);
     for (float& v : s.left)
-        v = std::clamp (v, -kCeiling, kCeiling);
+        v = std::clamp (v, -kMinusOneDbfs, kMinusOneDbfs);
     for (int k = 0; k < 5; ++k)
         s.left[static_cast<size_t> ((45 + 9 * k) * kRate)] = 0.8f;
     const float boost = rideBuriedStretches ({ s.left.data(), nullptr, static_cast<int> (s.left.size()), kRate },
                                              { .holdCeiling = true });
     EXPECT_GT (boost, 10.0f);
-    EXPECT_LE (peakOf (s.left), kCeiling);
+    EXPECT_LE (peakOf (s.left), kMinusOneDbfs);
     EXPECT_LE (buriedDb (s.left, 4, 116), 16.0);
 }
 
@@ -299,7 +299,7 @@ TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
             {
                 const std::string log = stderrOf ([&] { masterStereo (c.s.signal(), SpectralProfile {}, 0, {}); });
                 EXPECT_NE (log.find ("the louder end lowered"), std::string::npos) << c.name << log;
-                EXPECT_LE (linkedOversampledTruePeak (c.s.signal()), kCeiling) << c.name;
+                EXPECT_LE (linkedOversampledTruePeak (c.s.signal()), kMinusOneDbfs) << c.name;
                 // The loudness stage's level is kept: the end comes down, not the whole.
                 EXPECT_NEAR (measureChannelLoudness (c.s.left.data(), static_cast<int> (length), c.s.sampleRate), -16.0f, 0.5f)
                     << c.name;
@@ -307,8 +307,9 @@ TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
                 break;
             }
         }
-        // Brought to the ride's target, not merely under the line that set it off.
-        EXPECT_NEAR (endsApartTo (c.s, c.endsTo, stereo), kEndsTargetDb, c.nearTarget) << c.name;
+        // Brought to 8 dB apart (the ends of a take heard as one sound), not merely under
+        // the 12 dB that set the ride off.
+        EXPECT_NEAR (endsApartTo (c.s, c.endsTo, stereo), 8.0, c.nearTarget) << c.name;
         EXPECT_EQ (c.s.left.size(), length) << c.name;
         if (c.road != Road::mastered) // the mastering's low-cut steps on its own
         {
@@ -317,7 +318,7 @@ TEST (LevelRide, BringsEndsTogetherWhereTheBoostOrTheMeasureFellShort)
         if (c.road == Road::mono)
         {
             EXPECT_GE (rms (c.s.left), levelBefore) << c.name;
-            EXPECT_LE (peakOf (c.s.left), kCeiling) << c.name;
+            EXPECT_LE (peakOf (c.s.left), kMinusOneDbfs) << c.name;
         }
     }
 }

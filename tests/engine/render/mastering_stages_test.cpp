@@ -105,7 +105,7 @@ TEST (MasterLoudness, LoudestChannelSetsTheLinkedGainAndPeaksStayUnderTheCeiling
         clicks.left[i] = clicks.right[i + 1] = 0.8f;
     const std::string limited = stderrOf ([&] { stereoLufsNormalize (clicks.signal()); });
     EXPECT_NE (limited.find ("Soft peak limiter: max reduction"), std::string::npos) << limited;
-    EXPECT_LE (std::max (peakOf (clicks.left), peakOf (clicks.right)), kCeiling);
+    EXPECT_LE (std::max (peakOf (clicks.left), peakOf (clicks.right)), kMinusOneDbfs);
 }
 
 TEST (MasterLoudness, QuietOutputsAreRaisedWithoutACliffAndSilenceIsLeftAlone)
@@ -211,8 +211,9 @@ TEST (MasterLoudness, TheFinishedResultReadsTheLoudnessTheStageAimedAt)
         const std::string log = stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}); });
         const float loudness = std::max (measureChannelLoudness (s.left.data(), n, rate),
                                          measureChannelLoudness (s.right.data(), n, rate));
-        EXPECT_NEAR (loudness, -16.0f, kDeliveredSlackDb) << c.name << "\n" << log;
-        EXPECT_LE (std::max (linkedOversampledTruePeak (s.signal()), reconstructedTruePeak (s.signal())), kCeiling) << c.name;
+        // -16 LUFS, within the half LU that two meters' blocks and gates differ by.
+        EXPECT_NEAR (loudness, -16.0f, 0.5f) << c.name << "\n" << log;
+        EXPECT_LE (std::max (linkedOversampledTruePeak (s.signal()), reconstructedTruePeak (s.signal())), kMinusOneDbfs) << c.name;
         const size_t line = log.find ("Loudness after the fade:");
         if (c.logged == nullptr)
         {
@@ -264,8 +265,8 @@ TEST (MonoResultLevel, OnlyResultsUnderTheFloorAreRaisedAndPeaksStayUnderTheCeil
     std::vector<float> click (48000, 0.0f);
     click[100] = 0.5f;
     raiseQuietMono (click.data(), static_cast<int> (click.size()));
-    EXPECT_LE (peakOf (click), kCeiling);
-    EXPECT_GT (peakOf (click), 0.99f * kCeiling);
+    EXPECT_LE (peakOf (click), kMinusOneDbfs);
+    EXPECT_GT (peakOf (click), 0.99f * kMinusOneDbfs);
 }
 
 TEST (MasterCorrelation, BoostsMidOnlyWhenStronglyOutOfPhase)
@@ -372,15 +373,15 @@ TEST (MasterCeiling, ScalesAnInterSamplePeakDownToTheCeiling)
     {
         const auto original = sine (4800, 48000, 12000.0, amplitude, M_PI / 4.0);
         Stereo s { original, std::vector<float> (4800, 0.0f), 48000 };
-        ASSERT_LE (peakOf (s.left), kCeiling);
+        ASSERT_LE (peakOf (s.left), kMinusOneDbfs);
         const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
         EXPECT_NE (log.find ("→ scaled by"), std::string::npos) << amplitude << log;
         // The sine starts and ends with a step, which a long filter reads ringing above
         // the four-times interpolator: that reading sets the gain.
-        EXPECT_NEAR (reconstructedTruePeak (s.signal()), kCeiling, 2e-6f) << amplitude;
-        EXPECT_LE (oversampledTruePeak (s.left.data(), 4800), kCeiling) << amplitude;
+        EXPECT_NEAR (reconstructedTruePeak (s.signal()), kMinusOneDbfs, 2e-6f) << amplitude;
+        EXPECT_LE (oversampledTruePeak (s.left.data(), 4800), kMinusOneDbfs) << amplitude;
         const double gain = static_cast<double> (s.left[100]) / original[100];
-        EXPECT_LE (amplitude * gain, kCeiling) << amplitude;
+        EXPECT_LE (amplitude * gain, kMinusOneDbfs) << amplitude;
     }
     Stereo s { sine (4800, 48000, 12000.0, 1.1, M_PI / 4.0), std::vector<float> (4800, 0.0f), 48000 };
 
@@ -441,7 +442,7 @@ TEST (MasterCeiling, HoldsTheCeilingAsALongFilterReadsItNearHalfTheSampleRate)
     // 0.8 dB under what a long filter (and ffmpeg's meter) reads, so the old ceiling left
     // it at -0.3 dBTP. The ceiling must bring the rebuilt signal itself under -1 dBTP,
     // without taking more than a few hundredths of a dB.
-    constexpr float fileCeiling = kCeiling - 5.0f / 8388608.0f;
+    constexpr float fileCeiling = kMinusOneDbfs - 5.0f / 8388608.0f;
     std::vector<float> original (2000);
     for (size_t k = 0; k < original.size(); ++k)
         original[k] = static_cast<float> (0.5 * std::sin (2.0 * M_PI * 0.05 * k) + 0.5 * std::sin (2.0 * M_PI * 0.45 * k + 1.309));
@@ -450,7 +451,7 @@ TEST (MasterCeiling, HoldsTheCeilingAsALongFilterReadsItNearHalfTheSampleRate)
     for (float& v : original)
         v *= 0.88f / oldReading;
     const double rebuilt = reconstructedByFormula (original);
-    ASSERT_GT (ratioDb (rebuilt / kCeiling), 0.6);
+    ASSERT_GT (ratioDb (rebuilt / kMinusOneDbfs), 0.6);
 
     for (const int rate : { 8000, 44100 })
     {
@@ -458,8 +459,8 @@ TEST (MasterCeiling, HoldsTheCeilingAsALongFilterReadsItNearHalfTheSampleRate)
         ASSERT_LE (std::max (estimateTruePeak (s.left.data(), 2000), oversampledTruePeak (s.left.data(), 2000)), fileCeiling);
         const std::string log = stderrOf ([&] { stereoFinalCeiling (s.signal()); });
         const double gain = static_cast<double> (s.left[1000]) / original[1000];
-        EXPECT_LE (rebuilt * gain, kCeiling) << rate << log;
-        EXPECT_GT (ratioDb (rebuilt * gain / kCeiling), -0.02) << rate << log;
+        EXPECT_LE (rebuilt * gain, kMinusOneDbfs) << rate << log;
+        EXPECT_GT (ratioDb (rebuilt * gain / kMinusOneDbfs), -0.02) << rate << log;
     }
 }
 
@@ -592,7 +593,7 @@ TEST (MasterLimiter, LeavesQuietAudioAloneAndHoldsLoudAudioUnderTheCeiling)
     const auto original = loud.left;
     const std::string limited = stderrOf ([&] { stereoFinalCeiling (loud.signal()); });
     EXPECT_NE (limited.find ("samples reduced"), std::string::npos);
-    EXPECT_LE (std::max (peakOf (loud.left), peakOf (loud.right)), kCeiling);
+    EXPECT_LE (std::max (peakOf (loud.left), peakOf (loud.right)), kMinusOneDbfs);
     // The look-ahead has the gain down before the burst arrives, and the rest of the
     // noise before it passes untouched.
     for (int i = 11800; i < 12000; i += 10)
@@ -649,7 +650,7 @@ TEST (MasterSequence, ReportsItsStagesAndEndsUnderTheCeilingInBothModes)
         };
         EXPECT_EQ (reports, expected);
         EXPECT_EQ (flushes, 7);
-        EXPECT_LE (std::max (peakOf (s.left), peakOf (s.right)), kCeiling) << mode;
+        EXPECT_LE (std::max (peakOf (s.left), peakOf (s.right)), kMinusOneDbfs) << mode;
         EXPECT_TRUE (allFinite (s.left) && allFinite (s.right));
         EXPECT_NE (log.find ("[Vantelo:MasterLowCut] LR4 high-pass @ 50 Hz (-24 dB/oct)\n"), std::string::npos);
         EXPECT_NE (log.find ("Master fade: in=0.75s out=0.75s"), std::string::npos) << log;
@@ -755,7 +756,7 @@ void referenceLoudnessStage (std::vector<float>& left, std::vector<float>& right
             while (! queue.empty() && queue.front() < e - a)
                 queue.pop_front();
             const float P = queue.empty() ? 0.0f : p[static_cast<size_t> (queue.front())];
-            const float T = P > kCeiling ? kCeiling / P : 1.0f;
+            const float T = P > kMinusOneDbfs ? kMinusOneDbfs / P : 1.0f;
             g = (T < g ? attack : release) * (g - T) + T;
             if (g < 0.9999f)
                 left[static_cast<size_t> (e - a)] *= g, right[static_cast<size_t> (e - a)] *= g;
@@ -764,9 +765,9 @@ void referenceLoudnessStage (std::vector<float>& left, std::vector<float>& right
     float peak = 0.0f;
     for (int i = 0; i < n; ++i)
         peak = std::max ({ peak, std::abs (left[static_cast<size_t> (i)]), std::abs (right[static_cast<size_t> (i)]) });
-    if (peak > kCeiling)
+    if (peak > kMinusOneDbfs)
         for (int i = 0; i < n; ++i)
-            left[static_cast<size_t> (i)] *= kCeiling / peak, right[static_cast<size_t> (i)] *= kCeiling / peak;
+            left[static_cast<size_t> (i)] *= kMinusOneDbfs / peak, right[static_cast<size_t> (i)] *= kMinusOneDbfs / peak;
 }
 } // namespace
 
@@ -831,7 +832,7 @@ void referenceLimiter (std::vector<float>& left, std::vector<float>& right, int 
         if (V > 0.7943282f)
         {
             const float u = (V - 0.7943282f) / 0.096922696f;
-            const float T = V > kCeiling ? kCeiling / V : (kCeiling / V) * u * u + (1.0f - u * u);
+            const float T = V > kMinusOneDbfs ? kMinusOneDbfs / V : (kMinusOneDbfs / V) * u * u + (1.0f - u * u);
             h = e > T ? T : e * rho + T * (1.0f - rho);
         }
         else
@@ -843,9 +844,9 @@ void referenceLimiter (std::vector<float>& left, std::vector<float>& right, int 
     float c = 0.0f;
     for (int i = 0; i < n; ++i)
         c = std::max ({ c, std::abs (left[static_cast<size_t> (i)]), std::abs (right[static_cast<size_t> (i)]) });
-    if (c > kCeiling)
+    if (c > kMinusOneDbfs)
         for (int i = 0; i < n; ++i)
-            left[static_cast<size_t> (i)] *= kCeiling / c, right[static_cast<size_t> (i)] *= kCeiling / c;
+            left[static_cast<size_t> (i)] *= kMinusOneDbfs / c, right[static_cast<size_t> (i)] *= kMinusOneDbfs / c;
 }
 } // namespace
 
@@ -1190,9 +1191,10 @@ TEST (MasterDc, LopsidedPlucksOnAnOffsetEndCentredAndUnderTheCeiling)
             sum += v;
         return sum / static_cast<double> (x.size());
     };
-    EXPECT_LE (std::abs (mean (s.left)), kMaxMasterDc) << log;
-    EXPECT_LE (std::abs (mean (s.right)), kMaxMasterDc) << log;
-    EXPECT_LE (linkedOversampledTruePeak (s.signal()), kCeiling);
+    // A mean no meter reads as DC, with room for a saved file's dither.
+    EXPECT_LE (std::abs (mean (s.left)), 2.0e-6) << log;
+    EXPECT_LE (std::abs (mean (s.right)), 2.0e-6) << log;
+    EXPECT_LE (linkedOversampledTruePeak (s.signal()), kMinusOneDbfs);
     EXPECT_LT (std::max (std::abs (s.left.front()), std::abs (s.right.back())), 1e-4f); // still faded at both ends
 }
 

@@ -3,6 +3,7 @@
 
 #include "render/mastering.h"
 #include "engine/support/module_test_support.h"
+#include "engine/support/promised_levels.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // A scoped engine handle and small generation helpers for tests of the C interface.
 
 #include "engine/support/fixtures.h"
+#include "engine/support/promised_levels.h"
 #include "support/address_space_limit.h"
 #include "core/module_registry.h"
 #include "vantelo_engine.h"

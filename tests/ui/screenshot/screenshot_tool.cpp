@@ -1,5 +1,6 @@
 // Starts the window with fixture data and writes PNG files of the window in several
-// states, of the shared slider in its states and of every icon, for a reviewer to look at.
+// states, of the shared slider in its states and of every icon: what the window looks like,
+// to compare by eye with what it looked like before a change.
 // Usage: vantelo_screenshots OUTPUT_DIR [FONTS_DIR]
 
 #include "../find_item.h"

@@ -8,6 +8,12 @@ Item {
     objectName: "ModeTabs"
     width: 240; height: 36
 
+    // The modes in the order their tabs stand; a tab is chosen (clicked or by the keys) and
+    // the indicator placed through this one list.
+    readonly property var modes: [WindowMode.Dreamscape, WindowMode.Custom]
+    function choose(mode: int) { MainWindow.selected_mode = mode }
+    function placeOf(slot: int): real { return 3 + slot * 117 }
+
     Rectangle {
         id: track
         anchors.fill: parent
@@ -27,18 +33,18 @@ Item {
         y: 3; width: 117; height: 30
         radius: 15
         brush: Recipes.brand_pill()
-        x: 3 + MainWindow.selected_mode * 117
+        x: tabs.placeOf(Math.max(0, tabs.modes.indexOf(MainWindow.selected_mode)))
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] } }
     }
 
     Repeater {
-        model: [WindowMode.Dreamscape, WindowMode.Custom]
+        model: tabs.modes
         Rectangle {
             id: tab
             required property int index
             required property int modelData // the mode this tab shows
             readonly property bool selected: MainWindow.selected_mode === modelData
-            x: index === 0 ? 3 : 120; y: 3; width: 117; height: 30
+            x: tabs.placeOf(index); y: 3; width: 117; height: 30
             radius: 15
             color: !selected && area.containsMouse ? Theme.overlay_hover : "transparent"
             Text {
@@ -52,9 +58,9 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: MainWindow.selected_mode = tab.modelData
+                onClicked: tabs.choose(tab.modelData)
             }
-            TabStop { radius: 15; onActivated: MainWindow.selected_mode = tab.index }
+            TabStop { radius: 15; onActivated: tabs.choose(tab.modelData) }
         }
     }
 }

@@ -1,0 +1,54 @@
+// A library file is the result only while every one of its samples is: a change anywhere in
+// a long result, however late, is named.
+
+#include "generation/result_files.h"
+#include "support/sound_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vantelo;
+
+TEST (ResultFiles, OneSampleChangedAnywhereInALongResultIsNamed)
+{
+    // 40 s of 16-bit mono at 8 kHz: far longer than any one block the reader decodes.
+    constexpr int64_t rate = 8000, frames = 40 * rate;
+    const std::string made = soundfiles::sox (
+        "library-long", "wav", { "-r", "8000", "-c", "1", "-b", "16" }, { "synth", "40", "sine", "440", "vol", "0.5" });
+    ASSERT_FALSE (made.empty());
+    const fs::path dir = soundfiles::folder ("result-files");
+    const std::string src = (dir / "vantelo_1_0.wav").string();
+    const int64_t size = int64_t (fs::file_size (made));
+    for (const int64_t frame : { int64_t { 0 }, 20 * rate, frames / 2 + 1, frames - 1 })
+    {
+        fs::copy_file (made, src, fs::copy_options::overwrite_existing);
+        ResultFiles files;
+        files.expect (src, frames, 1, int (rate));
+        int fd = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
+        files.written (src, fd);
+        ::close (fd);
+        ASSERT_TRUE (files.find (src)->samples) << frame;
+
+        // The lowest bit of one sample (the samples are the file's last bytes).
+        fd = ::open (src.c_str(), O_RDWR | O_CLOEXEC);
+        const off_t at = off_t (size - 2 * (frames - frame));
+        unsigned char low = 0;
+        ASSERT_EQ (::pread (fd, &low, 1, at), 1) << frame;
+        low ^= 1u;
+        ASSERT_EQ (::pwrite (fd, &low, 1, at), 1) << frame;
+        ::close (fd);
+
+        const auto found = openLibraryFile (src, *files.find (src), LibraryCheck::samples);
+        if (found.fd >= 0)
+            ::close (found.fd);
+        EXPECT_LT (found.fd, 0) << frame;
+        EXPECT_EQ (found.damage, "the result's file " + src + " was changed after it was saved (it holds other audio of the same length)")
+            << frame;
+        EXPECT_TRUE (found.gone) << frame;
+    }
+    fs::remove_all (dir);
+}
