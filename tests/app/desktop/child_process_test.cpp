@@ -3,26 +3,18 @@
 
 #include "desktop/child_process.h"
 #include "support/stub_commands.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace
 {
 /** Waits until every child started without waiting has ended and been reaped. */
-bool allReaped (std::chrono::seconds limit = std::chrono::seconds (10))
+bool allReaped()
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (vantelo::reapFinishedChildren() > 0)
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    return true;
+    return waitUntil ([] { return vantelo::reapFinishedChildren() == 0; });
 }
 } // namespace
 

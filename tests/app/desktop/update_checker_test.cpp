@@ -4,7 +4,9 @@
 #include "support/config_scratch.h"
 #include "support/stub_commands.h"
 #include "support/update_server.h"
+#include "support/wait_until.h"
 #include "threads/ui_poster.h"
+#include "desktop/child_process.h"
 #include "desktop/update_checker.h"
 #include "support/scoped_settings.h"
 
@@ -224,4 +226,7 @@ TEST (UpdateOpenUrl, AddressReachesTheOpenerAsOneArgument)
     ASSERT_TRUE (stubs.waitForRun ("xdg-open"));
     EXPECT_EQ (stubs.args ("xdg-open"), std::vector<std::string> { url });
     EXPECT_FALSE (fs::exists ("pwned"));
+    // The opener may still be ending after it has read its arguments: a child of ours left
+    // running would be counted by whichever test starts a program next.
+    EXPECT_TRUE (waitUntil ([] { return vantelo::reapFinishedChildren() == 0; }));
 }

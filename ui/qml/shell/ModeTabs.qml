@@ -8,8 +8,9 @@ Item {
     objectName: "ModeTabs"
     width: 240; height: 36
 
-    // The modes in the order their tabs stand; a tab is chosen (clicked or by the keys) and
-    // the indicator placed through this one list.
+    // The modes in the order their tabs stand, which is their values' order: a tab is chosen
+    // (clicked or by the keys) through this one list, and the indicator stands at the slot of
+    // the mode's value, so a mode no tab names still moves it.
     readonly property var modes: [WindowMode.Dreamscape, WindowMode.Custom]
     function choose(mode: int) { MainWindow.selected_mode = mode }
     function placeOf(slot: int): real { return 3 + slot * 117 }
@@ -33,7 +34,7 @@ Item {
         y: 3; width: 117; height: 30
         radius: 15
         brush: Recipes.brand_pill()
-        x: tabs.placeOf(Math.max(0, tabs.modes.indexOf(MainWindow.selected_mode)))
+        x: tabs.placeOf(MainWindow.selected_mode)
         Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.BezierSpline; easing.bezierCurve: [0.34, 1.56, 0.64, 1, 1, 1] } }
     }
 
