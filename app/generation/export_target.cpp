@@ -278,6 +278,16 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
     {};
     if (::fstat (staged.fd, &written) != 0 || written.st_size != info.st_size)
         return fail (dst, errno);
+    // The disk starts writing the copy while it is checked, so that the flush below waits
+    // only for what is left.
+    ::sync_file_range (staged.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (check)
+        if (auto refusal = check (stagedPath); ! refusal.empty())
+        {
+            if (why != nullptr)
+                *why = std::move (refusal);
+            return false;
+        }
     // Every byte on the disk before the copy takes the user's name: a crash after the
     // rename must not leave that name holding an empty or partial file.
     if (::fsync (staged.fd) != 0)
@@ -286,13 +296,6 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
     staged.fd = -1;
     if (::close (fd) != 0)
         return fail (dst, errno);
-    if (check)
-        if (auto refusal = check (stagedPath); ! refusal.empty())
-        {
-            if (why != nullptr)
-                *why = std::move (refusal);
-            return false;
-        }
     errno = 0;
     return staged.publish (dst) || fail (dst, errno);
 }

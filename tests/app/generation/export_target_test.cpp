@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mount.h>
@@ -151,20 +152,38 @@ const ExportChoice everyExport[] = { { 0, 24, "wav" }, { 0, 16, "wav" },  { 1, 1
                                      { 2, 16, "ogg" }, { 3, 16, "aiff" }, { 3, 24, "aiff" } };
 
 /** A result's library file as the program writes it: an engine loads a short sound and
-    saves it at path; the expectation of its audio is recorded in files. */
-ResultFile savedLibraryFile (const std::string& path, ResultFiles& files, VanteloEngine*& engine)
+    saves it at path, and the expectation of its audio is recorded. The engine keeps the
+    sound in memory, for exports written from there. */
+struct SavedResult
 {
-    const std::string input = soundfiles::sox (
-        "library-source", "wav", { "-r", "48000", "-c", "2", "-b", "24" }, { "synth", "1.5", "pluck", "220", "sine", "330" });
-    engine = vantelo_engine_create();
-    if (input.empty() || vantelo_load_audio (engine, input.c_str()) != 0 || vantelo_save_audio (engine, path.c_str()) != 0)
-        return {};
-    files.expect (path, 72000, 2, 48000);
-    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
-    files.written (path, fd);
-    ::close (fd);
-    return *files.find (path);
-}
+    std::unique_ptr<VanteloEngine, void (*) (VanteloEngine*)> engine { vantelo_engine_create(), vantelo_engine_destroy };
+    ResultFiles files;
+    std::string path;
+    ResultFile expected;
+
+    explicit SavedResult (std::string at) : path (std::move (at))
+    {
+        const std::string input = soundfiles::sox (
+            "library-source", "wav", { "-r", "48000", "-c", "2", "-b", "24" }, { "synth", "1.5", "pluck", "220", "sine", "330" });
+        if (input.empty() || vantelo_load_audio (engine.get(), input.c_str()) != 0
+            || vantelo_save_audio (engine.get(), path.c_str()) != 0)
+            return;
+        files.expect (path, 72000, 2, 48000);
+        const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+        files.written (path, fd);
+        ::close (fd);
+        expected = *files.find (path);
+    }
+
+    /** Exports the library file to dst, as the export thread does. */
+    LibraryExport exportTo (const std::string& dst, int format, int bits) const
+    {
+        const int in = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+        auto done = exportLibraryFile (in, path, &expected, dst, format, bits);
+        ::close (in);
+        return done;
+    }
+};
 
 /** The largest difference between the samples of two audio files of the same shape, in
     steps of 24 bits; -1 when their shapes differ. */
@@ -545,11 +564,9 @@ TEST_F (ExportTargetTest, ALibraryFileIsJudgedByItsAudioNotItsInodeOrTime)
 // read-only, a private one private.
 TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFollowsTheUmask)
 {
-    ResultFiles files;
-    VanteloEngine* engine = nullptr;
-    const std::string src = (dir / "vantelo_1_0.wav").string();
-    const ResultFile expected = savedLibraryFile (src, files, engine);
-    ASSERT_TRUE (expected.samples);
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    VanteloEngine* engine = result.engine.get();
 
     for (const mode_t mask : { mode_t (022), mode_t (077) })
     {
@@ -576,9 +593,7 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
                         ok = writeEngineOutput (engine, dst, f.format, f.bits, &why);
                     else
                     {
-                        const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
-                        const auto done = exportLibraryFile (in, src, &expected, dst, f.format, f.bits);
-                        ::close (in);
+                        const auto done = result.exportTo (dst, f.format, f.bits);
                         ok = done.ok;
                         why = done.why;
                     }
@@ -604,9 +619,7 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
             const std::string dst = file ("sub/owned." + std::string (f.ext), "another user's audio");
             ASSERT_EQ (::chown (dst.c_str(), 65534, 65534), 0);
             ASSERT_EQ (::chmod (dst.c_str(), 0640), 0);
-            const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
-            const auto done = exportLibraryFile (in, src, &expected, dst, f.format, f.bits);
-            ::close (in);
+            const auto done = result.exportTo (dst, f.format, f.bits);
             ASSERT_TRUE (done.ok) << f.ext << f.bits << ": " << done.why;
             struct stat st
             {};
@@ -616,7 +629,6 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
             EXPECT_EQ (st.st_mode & 07777, 0640u) << f.ext << f.bits;
             fs::remove (dst);
         }
-    vantelo_engine_destroy (engine);
 
     // As a user other than the superuser, in a folder of that user's: the user's read-only
     // and private files stay so, a new file follows the user's umask.
@@ -627,7 +639,7 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
         ASSERT_EQ (::chown (mine.c_str(), 65534, 65534), 0);
     }
     fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
-    fs::permissions (src, fs::perms::others_read, fs::perm_options::add);
+    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
     const pid_t child = fork();
     ASSERT_GE (child, 0);
     if (child == 0)
@@ -648,9 +660,7 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
                     std::ofstream (dst) << "the user's own audio";
                     ::chmod (dst.c_str(), mode_t (before));
                 }
-                const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
-                const auto done = exportLibraryFile (in, src, &expected, dst, f.format, f.bits);
-                ::close (in);
+                const auto done = result.exportTo (dst, f.format, f.bits);
                 if (! done.ok || modeOf (dst) != (before >= 0 ? mode_t (before) : mode_t (0600)))
                 {
                     std::fprintf (stderr, "%s%d over %o: %s, mode %o\n", f.ext, f.bits, before, done.why.c_str(), modeOf (dst));
@@ -671,12 +681,9 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
 // name is converted, never passed on as it is nor refused as other audio.
 TEST_F (ExportTargetTest, AWav24ExportIsAPlain24BitWavWhateverFormTheLibraryFileHolds)
 {
-    ResultFiles files;
-    VanteloEngine* engine = nullptr;
-    const std::string src = (dir / "vantelo_1_0.wav").string();
-    const ResultFile expected = savedLibraryFile (src, files, engine);
-    vantelo_engine_destroy (engine);
-    ASSERT_TRUE (expected.samples);
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const std::string& src = result.path;
     const std::string saved = read (src);
     // Each form is made beside the library file and renamed over it, as a tool that
     // re-encodes in place does.
@@ -739,7 +746,7 @@ TEST_F (ExportTargetTest, AWav24ExportIsAPlain24BitWavWhateverFormTheLibraryFile
         // The file still holds the result's audio: it is found so, by its header too.
         for (const auto check : { LibraryCheck::header, LibraryCheck::samples })
         {
-            const auto found = openLibraryFile (src, expected, check);
+            const auto found = openLibraryFile (src, result.expected, check);
             EXPECT_EQ (found.damage, "") << form.name;
             if (found.fd >= 0)
                 ::close (found.fd);
@@ -750,9 +757,7 @@ TEST_F (ExportTargetTest, AWav24ExportIsAPlain24BitWavWhateverFormTheLibraryFile
             fs::remove (dst);
             if (existing)
                 file ("sub/x.wav", "the user's own audio");
-            const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
-            const auto done = exportLibraryFile (in, src, &expected, dst, 0, 24);
-            ::close (in);
+            const auto done = result.exportTo (dst, 0, 24);
             ASSERT_TRUE (done.ok) << form.name << ": " << done.why;
             const WavForm out = wavFormOf (dst);
             EXPECT_TRUE (out.tag == 1 || out.tag == 0xFFFE) << form.name;
@@ -781,19 +786,12 @@ TEST_F (ExportTargetTest, AWav24ExportIsAPlain24BitWavWhateverFormTheLibraryFile
 // a crash or power cut just after the export leaves the old file or the whole new one.
 TEST_F (ExportTargetTest, EveryExportIsOnTheDiskBeforeItTakesItsNameAndTheNameAfter)
 {
-    ResultFiles files;
-    VanteloEngine* engine = nullptr;
-    const std::string src = (dir / "vantelo_1_0.wav").string();
-    const ResultFile expected = savedLibraryFile (src, files, engine);
-    ASSERT_TRUE (expected.samples);
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    VanteloEngine* engine = result.engine.get();
 
     const auto fromLibrary = [&] (int format, int bits) {
-        return [&, format, bits] (const std::string& dst) {
-            const int in = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
-            const bool ok = exportLibraryFile (in, src, &expected, dst, format, bits).ok;
-            ::close (in);
-            return ok;
-        };
+        return [&, format, bits] (const std::string& dst) { return result.exportTo (dst, format, bits).ok; };
     };
     const auto fromMemory = [&] (int format, int bits) {
         return [&, format, bits] (const std::string& dst) { return writeEngineOutput (engine, dst, format, bits); };
@@ -858,5 +856,4 @@ TEST_F (ExportTargetTest, EveryExportIsOnTheDiskBeforeItTakesItsNameAndTheNameAf
             EXPECT_NE (std::find_if (named, diskSteps.end(), isFlushOf (folder.st_dev, folder.st_ino)), diskSteps.end())
                 << label << ": the folder was not flushed after the rename";
         }
-    vantelo_engine_destroy (engine);
 }
