@@ -24,12 +24,10 @@
 #include <iterator>
 #include <memory>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -634,22 +632,14 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
     // and private files stay so, a new file follows the user's umask.
     const auto mine = dir / "mine";
     fs::create_directories (mine);
-    if (geteuid() == 0)
-    {
-        ASSERT_EQ (::chown (mine.c_str(), 65534, 65534), 0);
-    }
+    other_user::handOver (mine);
     fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
     fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
-    const pid_t child = fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
-        if (getuid() == 0 && (setgroups (0, nullptr) != 0 || setgid (65534) != 0 || setuid (65534) != 0))
-            _exit (2);
+    const std::string seen = other_user::seenByAnotherUser ([&] {
         // Its own descriptors stay reachable through /proc/self/fd after the change of user.
         ::prctl (PR_SET_DUMPABLE, 1);
         ::umask (077);
-        int wrong = 0;
+        std::string wrong;
         for (const auto& f : everyExport)
             for (const int before : { -1, 0444, 0600 })
             {
@@ -661,18 +651,15 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
                     ::chmod (dst.c_str(), mode_t (before));
                 }
                 const auto done = result.exportTo (dst, f.format, f.bits);
+                char line[128];
+                std::snprintf (
+                    line, sizeof line, "%s%d over %03o: mode %03o ", f.ext, f.bits, unsigned (before), unsigned (modeOf (dst)));
                 if (! done.ok || modeOf (dst) != (before >= 0 ? mode_t (before) : mode_t (0600)))
-                {
-                    std::fprintf (stderr, "%s%d over %o: %s, mode %o\n", f.ext, f.bits, before, done.why.c_str(), modeOf (dst));
-                    ++wrong;
-                }
+                    wrong += line + done.why + "\n";
             }
-        _exit (wrong == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ (waitpid (child, &status, 0), child);
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 0);
+        return wrong;
+    });
+    EXPECT_EQ (seen, "");
 }
 
 // A 24-bit WAV export is always a plain 24-bit PCM WAV file holding the result's samples:
