@@ -6,6 +6,7 @@
 #include "vantelo_engine.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -70,6 +71,7 @@ struct StagedFile
         if (abandoned || std::rename (path.c_str(), dst.c_str()) != 0)
             return false;
         keep = true;
+        syncFolderOf (dst);
         return true;
     }
 };
@@ -118,6 +120,70 @@ bool copyContents (int in, int out, off_t size)
         done += r;
     }
     return done == size;
+}
+
+uint32_t le32 (const unsigned char* p)
+{
+    return uint32_t (p[0]) | uint32_t (p[1]) << 8 | uint32_t (p[2]) << 16 | uint32_t (p[3]) << 24;
+}
+
+uint16_t le16 (const unsigned char* p)
+{
+    return uint16_t (p[0] | p[1] << 8);
+}
+
+/** True when the file open as fd is the plain 24-bit PCM WAV a 24-bit WAV export promises,
+    of expected's shape when given: a RIFF file of one PCM format chunk (or its extensible
+    form) of 24 bits and the samples running to its end, with nothing beside them but
+    padding ("JUNK", as the save writes it) or a frame count ("fact"). Its bytes may then
+    be copied as they are; any other file (another encoding or container, chunks of text
+    or other data) is converted instead. Only the header is read. */
+bool plainWav24 (int fd, const ResultFile* expected)
+{
+    struct stat st
+    {};
+    unsigned char head[12];
+    if (::fstat (fd, &st) != 0 || ::pread (fd, head, sizeof head, 0) != ssize_t (sizeof head) || std::memcmp (head, "RIFF", 4) != 0
+        || std::memcmp (head + 8, "WAVE", 4) != 0 || off_t (le32 (head + 4)) + 8 != st.st_size)
+        return false;
+    // The extensible form's sub-format names integer PCM by this GUID (after its first two bytes).
+    static constexpr unsigned char pcmGuidTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+    uint32_t blockAlign = 0;
+    for (off_t at = 12; at + 8 <= st.st_size;)
+    {
+        unsigned char chunk[8 + 40];
+        if (::pread (fd, chunk, 8, at) != 8)
+            return false;
+        const uint32_t size = le32 (chunk + 4);
+        if (std::memcmp (chunk, "fmt ", 4) == 0)
+        {
+            if (blockAlign != 0 || (size != 16 && size != 18 && size != 40)
+                || ::pread (fd, chunk + 8, size, at + 8) != ssize_t (size))
+                return false;
+            const unsigned char* f = chunk + 8;
+            const uint16_t tag = le16 (f), channels = le16 (f + 2), align = le16 (f + 12), bits = le16 (f + 14);
+            const uint32_t rate = le32 (f + 4);
+            const bool pcm = tag == 1 ? size == 16 || le16 (f + 16) == 0
+                                      : tag == 0xFFFE && size == 40 && le16 (f + 16) == 22 && le16 (f + 18) == 24
+                    && le16 (f + 24) == 1 && std::memcmp (f + 26, pcmGuidTail, sizeof pcmGuidTail) == 0;
+            if (! pcm || bits != 24 || channels == 0 || align != channels * 3u || le32 (f + 8) != rate * align
+                || (expected != nullptr && (channels != expected->channels || int64_t (rate) != expected->sampleRate)))
+                return false;
+            blockAlign = align;
+        }
+        else if (std::memcmp (chunk, "data", 4) == 0)
+        {
+            // The samples end the file (with the pad byte of an odd size).
+            const off_t end = at + 8 + off_t (size) + off_t (size & 1);
+            return blockAlign != 0 && size % blockAlign == 0 && (end == st.st_size || end - 1 == st.st_size)
+                && (expected == nullptr || int64_t (size / blockAlign) == expected->frames);
+        }
+        else if (std::memcmp (chunk, "JUNK", 4) != 0 && std::memcmp (chunk, "fact", 4) != 0)
+            return false;
+        at += 8 + off_t (size) + off_t (size & 1);
+    }
+    return false;
 }
 
 /** Why a conversion from src to dst that returned rc failed, naming the file it lies with.
@@ -187,22 +253,12 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
     if (::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
         return fail (src, S_ISREG (info.st_mode) ? errno : EINVAL);
 
-    // Only a regular file (or nothing) may sit at the destination; a file there keeps its
-    // permissions, a new one gets the usual ones.
+    // Only a regular file (or nothing) may sit at the destination.
     if (auto refusal = targetRefusal (dst); ! refusal.empty())
     {
         if (why != nullptr)
             *why = std::move (refusal);
         return false;
-    }
-    struct stat target
-    {};
-    mode_t mode = 0644;
-    if (::stat (dst.c_str(), &target) == 0)
-    {
-        if (! S_ISREG (target.st_mode))
-            return fail (dst, EISDIR);
-        mode = target.st_mode & 07777;
     }
 
     std::string stagedPath;
@@ -212,7 +268,8 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
         return fail (dst, errno);
     staged.noted = stagedPath;
     staged.track (stagedPath);
-    ::fchmod (staged.fd, mode);
+    // A file there keeps its permissions and owner, a new one gets the usual ones.
+    keepAttributesOf (staged.fd, dst);
 
     errno = 0;
     if (! copyContents (in, staged.fd, info.st_size))
@@ -221,10 +278,9 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
     {};
     if (::fstat (staged.fd, &written) != 0 || written.st_size != info.st_size)
         return fail (dst, errno);
-    const int fd = staged.fd;
-    staged.fd = -1;
-    if (::close (fd) != 0)
-        return fail (dst, errno);
+    // The disk starts writing the copy while it is checked, so that the flush below waits
+    // only for what is left.
+    ::sync_file_range (staged.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (check)
         if (auto refusal = check (stagedPath); ! refusal.empty())
         {
@@ -232,6 +288,14 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
                 *why = std::move (refusal);
             return false;
         }
+    // Every byte on the disk before the copy takes the user's name: a crash after the
+    // rename must not leave that name holding an empty or partial file.
+    if (::fsync (staged.fd) != 0)
+        return fail (dst, errno);
+    const int fd = staged.fd;
+    staged.fd = -1;
+    if (::close (fd) != 0)
+        return fail (dst, errno);
     errno = 0;
     return staged.publish (dst) || fail (dst, errno);
 }
@@ -291,6 +355,8 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
         error = errno;
         return false;
     }
+    // The save keeps the permissions of the file it replaces, this one: a new file's.
+    ::fchmod (made, newFileMode());
     ::close (made);
     bool ok = vantelo_save_audio (engine, staged.c_str()) == 0;
     error = ok ? 0 : vantelo_last_file_error();
@@ -305,6 +371,8 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
         ok = in >= 0 && place (staged);
         if (! ok)
             error = errno;
+        else
+            syncFolderOf (path);
     }
     if (ok && written)
         written (in);
@@ -348,16 +416,24 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
         auto found = damage();
         return found.empty() ? fail (std::move (cause)) : fail (std::move (found), true);
     };
-    if (format == 0 && bits == 24)
+    // A 24-bit WAV export is a byte copy only of a library file that is already the plain
+    // file it promises; any other (re-encoded, in another container, with chunks added)
+    // is converted like the other formats.
+    if (format == 0 && bits == 24 && plainWav24 (in, expected))
     {
-        // The copy must hold the very samples the save wrote.
-        std::function<std::string (const std::string&)> holdsResult;
-        if (expected != nullptr)
-            holdsResult = [&] (const std::string& staged) {
-                const auto print = readAudioPrint (staged);
-                return print && holdsResultAudio (*print, *expected) ? std::string()
-                                                                     : dst + ": the copy does not hold the result's audio";
-            };
+        // The copy must still be that plain file, and hold the very samples the save wrote.
+        const auto holdsResult = [&] (const std::string& staged) {
+            const int copy = ::open (staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            const bool plain = copy >= 0 && plainWav24 (copy, expected);
+            if (copy >= 0)
+                ::close (copy);
+            if (! plain)
+                return dst + ": the copy is not a plain 24-bit WAV file";
+            const auto print = expected != nullptr ? readAudioPrint (staged) : std::nullopt;
+            return expected == nullptr || (print && holdsResultAudio (*print, *expected))
+                ? std::string()
+                : dst + ": the copy does not hold the result's audio";
+        };
         std::string why;
         done.ok = copyOpenFileStaged (in, src, dst, &why, holdsResult);
         return done.ok ? done : blame (why);
@@ -371,6 +447,9 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
     const int made = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath);
     if (made < 0)
         return fail (dst + ": " + fileErrorText (errno));
+    // The converter keeps the permissions and owner of the file it replaces, this one:
+    // given here those of the user's file, they reach dst with the export.
+    keepAttributesOf (made, dst);
     ::close (made);
     staged.noted = stagedPath;
     staged.track (stagedPath);

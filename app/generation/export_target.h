@@ -27,8 +27,9 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
     not a regular file (or a link) sits there. Empty when it may be tried. */
 std::string targetRefusal (const std::string& dst);
 
-/** Copies src to dst byte for byte: into a new temporary file in dst's folder, renamed over
-    dst only once every byte arrived. False, with dst untouched and no temporary file left,
+/** Copies src to dst byte for byte: into a new temporary file in dst's folder that takes the
+    permissions and owner of the file at dst (a new name: those of any new file), renamed
+    over dst only once every byte is on the disk, and the folder flushed after. False, with dst untouched and no temporary file left,
     when anything fails (src missing, dst's folder not writable, a folder at dst); then why,
     naming the file and the cause, when asked. */
 bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why = nullptr);
@@ -67,7 +68,8 @@ struct LibraryExport
 };
 
 /** Exports the result's library file, open as in (at src, to hold expected), to dst in the
-    format and depth: a 24-bit WAV as a byte copy, any other converted. The new file waits
+    format and depth: a 24-bit WAV as a byte copy when the library file is already a plain
+    24-bit PCM WAV, any other converted. The new file waits
     beside dst under a private name and takes dst's name only once it is checked: a copy
     must hold the result's very samples; a conversion the result's length, channels and
     rate, read from a library file that still held the result's samples once it was read.

@@ -60,6 +60,27 @@ std::string describeChange (int fd, const std::string& path, const ResultFile& e
     return named + " was changed after it was saved (" + heldInstead (print, expected) + ")";
 }
 
+/** Whether the file open as fd has the bytes the audio its header states needs: while it
+    is the file the save wrote, the size the save gave it (a cut keeps the header's own
+    length); another file (a copy put back, the same audio in another container or
+    encoding) only what its own samples need, which a compressed file's size cannot tell:
+    its samples are read where it is exported. */
+bool longEnough (int fd, const AudioDecoder& decoder, const ResultFile& expected)
+{
+    struct stat st
+    {};
+    if (! expected.identity)
+        return true;
+    if (::fstat (fd, &st) != 0)
+        return false;
+    if (const auto id = own_files::identityOf (fd); id && id->sameFile (*expected.identity))
+        return st.st_size >= expected.size;
+    const auto kind = decoder.container();
+    if (kind != AudioDecoder::Container::Wav && kind != AudioDecoder::Container::Aiff)
+        return true;
+    return st.st_size >= decoder.claimedFrames() * decoder.channels() * (decoder.bitsPerSample() / 8);
+}
+
 /** The file's shape as its header states it, and whether it is long enough to hold it. */
 std::string headerDamage (int fd, const std::string& path, const ResultFile& expected)
 {
@@ -67,10 +88,9 @@ std::string headerDamage (int fd, const std::string& path, const ResultFile& exp
     std::optional<AudioPrint> print;
     if (decoder != nullptr)
         print = AudioPrint { decoder->claimedFrames(), decoder->channels(), decoder->sampleRate(), 0 };
-    struct stat st
-    {};
-    const bool whole = ! expected.identity || (::fstat (fd, &st) == 0 && st.st_size >= expected.size);
-    return print && sameShape (*print, expected) && whole ? std::string() : describeChange (fd, path, expected, print);
+    return print && sameShape (*print, expected) && longEnough (fd, *decoder, expected)
+        ? std::string()
+        : describeChange (fd, path, expected, print);
 }
 
 constexpr uint64_t fingerprintStart = 0xCBF29CE484222325ull;

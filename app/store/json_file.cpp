@@ -2,6 +2,7 @@
 
 #include "store/path_utf8.h"
 #include "store/staging_journal.h"
+#include "vantelo/staged_file.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -230,13 +231,7 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
         return fail (reason);
     }
     // Make the rename itself durable.
-    if (const int dir = ::open (target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0)
-    {
-        ::fsync (dir);
-        ::close (dir);
-    }
+    vantelo::syncFolderOf (target.string());
     return true;
 }
 

@@ -167,26 +167,6 @@ juce::File fileFromPath (const std::string& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
 }
 
-/** The process's file-creation mask, read without changing it (umask() would change it
-    for every thread at once). 022 when the system does not tell. */
-mode_t currentUmask()
-{
-    mode_t mask = 022;
-    if (std::FILE* f = std::fopen ("/proc/self/status", "r"))
-    {
-        char line[256];
-        unsigned value = 0;
-        while (std::fgets (line, sizeof (line), f) != nullptr)
-            if (std::sscanf (line, "Umask: %o", &value) == 1)
-            {
-                mask = static_cast<mode_t> (value);
-                break;
-            }
-        std::fclose (f);
-    }
-    return mask;
-}
-
 /** True when nothing, a regular file or a symbolic link sits at the path: renaming over
     any of them replaces only that entry. A folder or a device must never be replaced. */
 bool replaceable (const std::string& path)
@@ -222,9 +202,9 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
         return;
     }
     noted = staged;
-    // The file was made private; give it the permissions a newly created file would
-    // get, so that the user's mask holds for saved and exported files.
-    fchmod (fd, 0644 & ~currentUmask());
+    // The file was made private; it takes the permissions (and owner) of the file it is
+    // to replace, or a new file's, before any byte of it is written.
+    keepAttributesOf (fd, destination);
     stream = std::make_unique<TrackedStream> (fd, record);
     {
         std::lock_guard<std::mutex> lock (stagedMutex);
@@ -309,6 +289,7 @@ bool StagedAudioFile::commit (int64_t minimumBytes)
     {
         if (std::rename (path.c_str(), destination.c_str()) == 0)
         {
+            syncFolderOf (destination);
             lastStagedError = 0;
             path.clear();
             // Told under the lock, so that a program ending at once (abandonAll() first,

@@ -4,11 +4,13 @@
 // journal that cleans up after a kill recognises.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -41,6 +43,59 @@ inline std::string stagedPrefixFor (const std::string& destination)
     while (keep > 1 && keep < name.size() && (static_cast<unsigned char> (name[keep]) & 0xC0) == 0x80)
         --keep;
     return folder + "." + name.substr (0, keep) + ".vantelo-";
+}
+
+/** The permissions a newly created file gets: 0666 less the process's file-creation mask,
+    read without changing it (umask() would change it for every thread at once; the
+    kernel states it in the process's status). A mask of 022 when the system does not tell. */
+inline mode_t newFileMode()
+{
+    unsigned mask = 022;
+    if (std::FILE* f = std::fopen ("/proc/self/status", "re"))
+    {
+        char line[256];
+        while (std::fgets (line, sizeof (line), f) != nullptr)
+            if (std::sscanf (line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose (f);
+    }
+    return static_cast<mode_t> (0666 & ~mask);
+}
+
+/** Gives the new file open as fd, which is to take destination's name, what the file it
+    replaces there has: its permission bits and, where this process may give them, its
+    owner and group. A read-only file stays read-only, a private one private. Where no
+    regular file is (nothing, or a link, which is replaced and not followed) it gets the
+    permissions of a newly created file. Called before anything is written to fd, so the
+    file is never more open than it will end. */
+inline void keepAttributesOf (int fd, const std::string& destination)
+{
+    struct stat there
+    {};
+    if (::lstat (destination.c_str(), &there) != 0 || ! S_ISREG (there.st_mode))
+    {
+        ::fchmod (fd, newFileMode());
+        return;
+    }
+    // The owner first: a change of owner clears the set-ID bits, which are kept only
+    // with the owner they belong to.
+    const bool owned = ::fchown (fd, there.st_uid, there.st_gid) == 0;
+    ::fchmod (fd, there.st_mode & (owned ? 07777 : 0777));
+}
+
+/** Makes a rename into path's folder durable: a crash after it cannot bring back the old
+    entry, or leave the name with nothing. The renamed file itself is synced before. */
+inline void syncFolderOf (const std::string& path)
+{
+    const size_t slash = path.rfind ('/');
+    const std::string folder = slash == std::string::npos ? std::string (".")
+        : slash == 0                                      ? std::string ("/")
+                                                          : path.substr (0, slash);
+    const int dir = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    ::fsync (dir);
+    ::close (dir);
 }
 
 /** What a staged name's note is told: the name is about to be made, the file now exists,

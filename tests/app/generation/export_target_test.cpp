@@ -4,25 +4,108 @@
 
 #include "generation/export_target.h"
 #include "generation/result_files.h"
+#include "store/own_files.h"
 #include "support/other_user.h"
+#include "support/scoped_settings.h"
 #include "support/small_disk.h"
 #include "support/sound_files.h"
+#include "vantelo/audio_decoder.h"
 #include "vantelo/staged_file.h"
+#include "vantelo_engine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <mutex>
 
 namespace fs = std::filesystem;
 using namespace vantelo;
+
+namespace
+{
+/** A flush (fsync, fdatasync) of a file or folder, or a rename of a file to a name, in the
+    order the program asked for them: what reaches the disk before what. */
+struct DiskStep
+{
+    bool flush = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string to; // a rename's new name
+};
+std::atomic<bool> watchingDiskSteps { false };
+std::mutex diskStepsMutex;
+std::vector<DiskStep> diskSteps;
+
+void noteFlush (int fd)
+{
+    struct stat st
+    {};
+    if (watchingDiskSteps.load() && ::fstat (fd, &st) == 0)
+    {
+        std::lock_guard<std::mutex> lock (diskStepsMutex);
+        diskSteps.push_back ({ true, st.st_dev, st.st_ino, {} });
+    }
+}
+
+void noteRename (int folder, const char* from, const char* to)
+{
+    struct stat st
+    {};
+    if (watchingDiskSteps.load() && ::fstatat (folder, from, &st, AT_SYMLINK_NOFOLLOW) == 0)
+    {
+        std::lock_guard<std::mutex> lock (diskStepsMutex);
+        diskSteps.push_back ({ false, st.st_dev, st.st_ino, to });
+    }
+}
+} // namespace
+
+// The program's flushes and renames pass through these on their way to the kernel, so the
+// order in which an export makes its file durable can be read back. They only note while
+// a test watches.
+extern "C" int fsync (int fd)
+{
+    noteFlush (fd);
+    return int (::syscall (SYS_fsync, fd));
+}
+
+extern "C" int fdatasync (int fd)
+{
+    noteFlush (fd);
+    return int (::syscall (SYS_fdatasync, fd));
+}
+
+extern "C" int rename (const char* from, const char* to) noexcept
+{
+    noteRename (AT_FDCWD, from, to);
+    return int (::syscall (SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+extern "C" int renameat (int fromFolder, const char* from, int toFolder, const char* to) noexcept
+{
+    noteRename (fromFolder, from, to);
+    return int (::syscall (SYS_renameat2, fromFolder, from, toFolder, to, 0));
+}
+
+extern "C" int renameat2 (int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept
+{
+    noteRename (fromFolder, from, to);
+    return int (::syscall (SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
 
 namespace
 {
@@ -56,6 +139,117 @@ protected:
     }
     fs::path dir;
 };
+
+/** Every format and depth an export offers, with the file name extension it is given. */
+struct ExportChoice
+{
+    int format, bits;
+    const char* ext;
+};
+const ExportChoice everyExport[] = { { 0, 24, "wav" }, { 0, 16, "wav" },  { 1, 16, "flac" }, { 1, 24, "flac" },
+                                     { 2, 16, "ogg" }, { 3, 16, "aiff" }, { 3, 24, "aiff" } };
+
+/** A result's library file as the program writes it: an engine loads a short sound and
+    saves it at path, and the expectation of its audio is recorded. The engine keeps the
+    sound in memory, for exports written from there. */
+struct SavedResult
+{
+    std::unique_ptr<VanteloEngine, void (*) (VanteloEngine*)> engine { vantelo_engine_create(), vantelo_engine_destroy };
+    ResultFiles files;
+    std::string path;
+    ResultFile expected;
+
+    explicit SavedResult (std::string at) : path (std::move (at))
+    {
+        const std::string input = soundfiles::sox (
+            "library-source", "wav", { "-r", "48000", "-c", "2", "-b", "24" }, { "synth", "1.5", "pluck", "220", "sine", "330" });
+        if (input.empty() || vantelo_load_audio (engine.get(), input.c_str()) != 0
+            || vantelo_save_audio (engine.get(), path.c_str()) != 0)
+            return;
+        files.expect (path, 72000, 2, 48000);
+        const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+        files.written (path, fd);
+        ::close (fd);
+        expected = *files.find (path);
+    }
+
+    /** Exports the library file to dst, as the export thread does. */
+    LibraryExport exportTo (const std::string& dst, int format, int bits) const
+    {
+        const int in = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+        auto done = exportLibraryFile (in, path, &expected, dst, format, bits);
+        ::close (in);
+        return done;
+    }
+};
+
+/** The largest difference between the samples of two audio files of the same shape, in
+    steps of 24 bits; -1 when their shapes differ. */
+double largestStepApart (const std::string& a, const std::string& b)
+{
+    const auto x = AudioDecoder::open (a), y = AudioDecoder::open (b);
+    if (x == nullptr || y == nullptr || x->channels() != y->channels())
+        return -1;
+    std::vector<float> p (4096 * size_t (x->channels())), q (p.size());
+    double largest = 0;
+    for (;;)
+    {
+        const int64_t n = x->read (p.data(), 4096);
+        if (y->read (q.data(), 4096) != n)
+            return -1;
+        for (size_t i = 0; i < size_t (n * x->channels()); ++i)
+            largest = std::max (largest, std::abs (double (p[i]) - double (q[i])) * 8388608.0);
+        if (n < 4096)
+            return largest;
+    }
+}
+
+mode_t modeOf (const std::string& path)
+{
+    struct stat st
+    {};
+    return ::stat (path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t (-1);
+}
+
+/** What a WAV file's header says: its chunks in order, the format tag and bits of its
+    format chunk, and the bytes from the start of its samples to the file's end. */
+struct WavForm
+{
+    std::vector<std::string> chunks;
+    int tag = 0, bits = 0;
+    int64_t dataSize = -1, afterDataStart = -1;
+};
+
+WavForm wavFormOf (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    const std::string bytes { std::istreambuf_iterator<char> (in), {} };
+    WavForm form;
+    const auto u32 = [&] (size_t at) {
+        return uint32_t (uint8_t (bytes[at])) | uint32_t (uint8_t (bytes[at + 1])) << 8 | uint32_t (uint8_t (bytes[at + 2])) << 16
+            | uint32_t (uint8_t (bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 12 || bytes.compare (0, 4, "RIFF") != 0 || bytes.compare (8, 4, "WAVE") != 0)
+        return form;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const std::string id = bytes.substr (at, 4);
+        const uint32_t size = u32 (at + 4);
+        form.chunks.push_back (id);
+        if (id == "fmt ")
+        {
+            form.tag = int (uint8_t (bytes[at + 8])) | int (uint8_t (bytes[at + 9])) << 8;
+            form.bits = int (uint8_t (bytes[at + 22])) | int (uint8_t (bytes[at + 23])) << 8;
+        }
+        if (id == "data")
+        {
+            form.dataSize = size;
+            form.afterDataStart = int64_t (bytes.size() - at - 8);
+        }
+        at += 8 + size + (size & 1);
+    }
+    return form;
+}
 } // namespace
 
 TEST_F (ExportTargetTest, SameFileByInodeOrByPathWhenNotYetWritten)
@@ -360,4 +554,293 @@ TEST_F (ExportTargetTest, ALibraryFileIsJudgedByItsAudioNotItsInodeOrTime)
                }),
                "the result's file " + src + ": Permission denied, it may read again");
     fs::permissions (src, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// An export gives the file it replaces the same permissions and owner, and a new file the
+// permissions any new file of the user gets (0666 less the umask), whatever the format and
+// depth, whether written from the library file or from memory. A read-only file stays
+// read-only, a private one private.
+TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFollowsTheUmask)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    VanteloEngine* engine = result.engine.get();
+
+    for (const mode_t mask : { mode_t (022), mode_t (077) })
+    {
+        ScopedUmask umask (mask);
+        for (const auto& f : everyExport)
+            for (const bool fromMemory : { false, true })
+                for (const int before : { -1, 0600, 0444, 0640, 0664 }) // -1: a new name
+                {
+                    char modes[32];
+                    std::snprintf (modes, sizeof modes, " umask %03o over %03o", unsigned (mask), unsigned (before));
+                    const std::string label = std::string (f.ext) + std::to_string (f.bits)
+                        + (fromMemory ? " memory" : " library") + modes;
+                    const std::string dst = (dir / "sub" / (std::string ("x.") + f.ext)).string();
+                    fs::remove_all (dir / "sub");
+                    fs::create_directories (dir / "sub");
+                    if (before >= 0)
+                    {
+                        file ("sub/x." + std::string (f.ext), "the user's own audio");
+                        ASSERT_EQ (::chmod (dst.c_str(), mode_t (before)), 0);
+                    }
+                    bool ok = false;
+                    std::string why;
+                    if (fromMemory)
+                        ok = writeEngineOutput (engine, dst, f.format, f.bits, &why);
+                    else
+                    {
+                        const auto done = result.exportTo (dst, f.format, f.bits);
+                        ok = done.ok;
+                        why = done.why;
+                    }
+                    ASSERT_TRUE (ok) << label << ": " << why;
+                    EXPECT_NE (read (dst), "the user's own audio") << label;
+                    EXPECT_EQ (modeOf (dst), before >= 0 ? mode_t (before) : (0666 & ~mask)) << label;
+                    EXPECT_EQ (entries (dir / "sub"), 1u) << label;
+                }
+        // The program's own library file follows the umask as well.
+        const std::string saved = (dir / "sub" / "vantelo_2_0.wav").string();
+        int error = 0;
+        ASSERT_TRUE (saveEngineOutputVia (
+            engine, saved, [&] (const std::string& staged) { return std::rename (staged.c_str(), saved.c_str()) == 0; }, {}, error));
+        EXPECT_EQ (modeOf (saved), 0666 & ~mask) << "library file, umask " << mask;
+        fs::remove (saved);
+    }
+
+    // A file of another user keeps its owner and group when the program runs as the
+    // superuser, who may give them.
+    if (geteuid() == 0)
+        for (const auto& f : everyExport)
+        {
+            const std::string dst = file ("sub/owned." + std::string (f.ext), "another user's audio");
+            ASSERT_EQ (::chown (dst.c_str(), 65534, 65534), 0);
+            ASSERT_EQ (::chmod (dst.c_str(), 0640), 0);
+            const auto done = result.exportTo (dst, f.format, f.bits);
+            ASSERT_TRUE (done.ok) << f.ext << f.bits << ": " << done.why;
+            struct stat st
+            {};
+            ASSERT_EQ (::stat (dst.c_str(), &st), 0);
+            EXPECT_EQ (st.st_uid, 65534u) << f.ext << f.bits;
+            EXPECT_EQ (st.st_gid, 65534u) << f.ext << f.bits;
+            EXPECT_EQ (st.st_mode & 07777, 0640u) << f.ext << f.bits;
+            fs::remove (dst);
+        }
+
+    // As a user other than the superuser, in a folder of that user's: the user's read-only
+    // and private files stay so, a new file follows the user's umask.
+    const auto mine = dir / "mine";
+    fs::create_directories (mine);
+    other_user::handOver (mine);
+    fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
+    const std::string seen = other_user::seenByAnotherUser ([&] {
+        // Its own descriptors stay reachable through /proc/self/fd after the change of user.
+        ::prctl (PR_SET_DUMPABLE, 1);
+        ::umask (077);
+        std::string wrong;
+        for (const auto& f : everyExport)
+            for (const int before : { -1, 0444, 0600 })
+            {
+                const std::string dst = (mine / (std::string ("y.") + f.ext)).string();
+                ::unlink (dst.c_str());
+                if (before >= 0)
+                {
+                    std::ofstream (dst) << "the user's own audio";
+                    ::chmod (dst.c_str(), mode_t (before));
+                }
+                const auto done = result.exportTo (dst, f.format, f.bits);
+                char line[128];
+                std::snprintf (
+                    line, sizeof line, "%s%d over %03o: mode %03o ", f.ext, f.bits, unsigned (before), unsigned (modeOf (dst)));
+                if (! done.ok || modeOf (dst) != (before >= 0 ? mode_t (before) : mode_t (0600)))
+                    wrong += line + done.why + "\n";
+            }
+        return wrong;
+    });
+    EXPECT_EQ (seen, "");
+}
+
+// A 24-bit WAV export is always a plain 24-bit PCM WAV file holding the result's samples:
+// the library file's bytes are copied only when it is such a file already; one re-encoded
+// with the same samples, given chunks of other data, or put in another container under its
+// name is converted, never passed on as it is nor refused as other audio.
+TEST_F (ExportTargetTest, AWav24ExportIsAPlain24BitWavWhateverFormTheLibraryFileHolds)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const std::string& src = result.path;
+    const std::string saved = read (src);
+    // Each form is made beside the library file and renamed over it, as a tool that
+    // re-encodes in place does.
+    const auto reencode = [&] (std::vector<std::string> options) {
+        const std::string made = src + ".t";
+        std::vector<std::string> argv { "sox", src };
+        argv.insert (argv.end(), options.begin(), options.end());
+        argv.push_back (made);
+        return soundfiles::run (argv) && ::rename (made.c_str(), src.c_str()) == 0;
+    };
+    const auto addChunk = [&] (const std::string& id, const std::string& body) {
+        std::string bytes = saved + id;
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += char ((body.size() >> shift) & 0xFF);
+        bytes += body;
+        const uint32_t riff = uint32_t (bytes.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + size_t (i)] = char ((riff >> (8 * i)) & 0xFF);
+        std::ofstream (src + ".t", std::ios::binary) << bytes;
+        return ::rename ((src + ".t").c_str(), src.c_str()) == 0;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<bool()> make;
+        bool copied; // the export is the library file's very bytes
+    } forms[] = {
+        { "as saved", [] { return true; }, true },
+        { "extensible 24-bit PCM",
+          [&] {
+              return reencode ({ "-t", "wav", "-e", "signed-integer", "-b", "24" });
+          },
+          true },
+        { "32-bit float",
+          [&] {
+              return reencode ({ "-t", "wav", "-e", "floating-point", "-b", "32" });
+          },
+          false },
+        { "32-bit integer",
+          [&] {
+              return reencode ({ "-t", "wav", "-e", "signed-integer", "-b", "32" });
+          },
+          false },
+        { "AIFF under .wav",
+          [&] {
+              return reencode ({ "-t", "aiff" });
+          },
+          false },
+        { "FLAC under .wav",
+          [&] {
+              return reencode ({ "-t", "flac" });
+          },
+          false },
+        { "LIST chunk added", [&] { return addChunk ("LIST", std::string ("INFOICMT\x06\0\0\0hello!", 18)); }, false },
+    };
+    for (const auto& form : forms)
+    {
+        std::ofstream (src, std::ios::binary) << saved;
+        ASSERT_TRUE (form.make()) << form.name;
+        // The file still holds the result's audio: it is found so, by its header too.
+        for (const auto check : { LibraryCheck::header, LibraryCheck::samples })
+        {
+            const auto found = openLibraryFile (src, result.expected, check);
+            EXPECT_EQ (found.damage, "") << form.name;
+            if (found.fd >= 0)
+                ::close (found.fd);
+        }
+        for (const bool existing : { true, false })
+        {
+            const std::string dst = (dir / "sub" / "x.wav").string();
+            fs::remove (dst);
+            if (existing)
+                file ("sub/x.wav", "the user's own audio");
+            const auto done = result.exportTo (dst, 0, 24);
+            ASSERT_TRUE (done.ok) << form.name << ": " << done.why;
+            const WavForm out = wavFormOf (dst);
+            EXPECT_TRUE (out.tag == 1 || out.tag == 0xFFFE) << form.name;
+            EXPECT_EQ (out.bits, 24) << form.name;
+            // The samples end the file: 1.5 s of stereo at three bytes a sample.
+            EXPECT_EQ (out.dataSize, 72000 * 2 * 3) << form.name;
+            EXPECT_EQ (out.afterDataStart, 72000 * 2 * 3) << form.name;
+            for (const auto& id : out.chunks)
+                EXPECT_TRUE (id == "fmt " || id == "data" || id == "JUNK" || id == "fact") << form.name << ": " << id;
+            const auto print = readAudioPrint (dst);
+            ASSERT_TRUE (print) << form.name;
+            EXPECT_EQ (print->frames, 72000) << form.name;
+            EXPECT_EQ (print->channels, 2) << form.name;
+            EXPECT_EQ (read (dst) == read (src), form.copied) << form.name;
+            // A conversion to the same depth moves a sample by its dither, at most one step.
+            EXPECT_LE (largestStepApart (dst, src), form.copied ? 0.0 : 1.0) << form.name;
+            EXPECT_GE (largestStepApart (dst, src), 0.0) << form.name;
+            EXPECT_EQ (entries (dir / "sub"), 1u) << form.name;
+        }
+    }
+}
+
+// Every way a file takes a name it is exported or saved to (the byte copy of a 24-bit WAV,
+// a conversion, a write from memory, the result's own save into the library) flushes the
+// new file to the disk before the rename that gives it the name, and the folder after it:
+// a crash or power cut just after the export leaves the old file or the whole new one.
+TEST_F (ExportTargetTest, EveryExportIsOnTheDiskBeforeItTakesItsNameAndTheNameAfter)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    VanteloEngine* engine = result.engine.get();
+
+    const auto fromLibrary = [&] (int format, int bits) {
+        return [&, format, bits] (const std::string& dst) { return result.exportTo (dst, format, bits).ok; };
+    };
+    const auto fromMemory = [&] (int format, int bits) {
+        return [&, format, bits] (const std::string& dst) { return writeEngineOutput (engine, dst, format, bits); };
+    };
+    const struct
+    {
+        const char* name;
+        std::function<bool (const std::string&)> write;
+    } roads[] = {
+        { "library WAV 24 (copy)", fromLibrary (0, 24) },
+        { "library WAV 16", fromLibrary (0, 16) },
+        { "library FLAC 24", fromLibrary (1, 24) },
+        { "library OGG", fromLibrary (2, 16) },
+        { "library AIFF 16", fromLibrary (3, 16) },
+        { "memory WAV 24", fromMemory (0, 24) },
+        { "memory FLAC 16", fromMemory (1, 16) },
+        { "library save",
+          [&] (const std::string& path) {
+              int error = 0;
+              fs::remove (path); // a result's name is new
+              return saveEngineOutputVia (
+                  engine,
+                  path,
+                  [&] (const std::string& staged) { return own_files::moveIntoPlace (staged, path, std::nullopt); },
+                  {},
+                  error);
+          } },
+    };
+    struct stat folder
+    {};
+    ASSERT_EQ (::stat ((dir / "sub").c_str(), &folder), 0);
+    for (const auto& road : roads)
+        for (const bool existing : { true, false })
+        {
+            const std::string label = std::string (road.name) + (existing ? " over a file" : " to a new name");
+            const std::string dst = (dir / "sub" / "x.audio").string();
+            fs::remove (dst);
+            if (existing)
+                file ("sub/x.audio", "the user's own audio");
+            {
+                std::lock_guard<std::mutex> lock (diskStepsMutex);
+                diskSteps.clear();
+            }
+            watchingDiskSteps = true;
+            const bool ok = road.write (dst);
+            watchingDiskSteps = false;
+            ASSERT_TRUE (ok) << label;
+            struct stat made
+            {};
+            ASSERT_EQ (::stat (dst.c_str(), &made), 0);
+            std::lock_guard<std::mutex> lock (diskStepsMutex);
+            const auto isFlushOf = [] (dev_t device, ino_t inode) {
+                return [=] (const DiskStep& s) { return s.flush && s.device == device && s.inode == inode; };
+            };
+            // The rename that gave the file its name: the last one to it.
+            const auto named = std::find_if (diskSteps.rbegin(), diskSteps.rend(), [&] (const DiskStep& s) {
+                                   return ! s.flush && s.to == dst && s.inode == made.st_ino;
+                               }).base();
+            ASSERT_NE (named, diskSteps.begin()) << label << ": no rename gave the file its name";
+            EXPECT_NE (std::find_if (diskSteps.begin(), named - 1, isFlushOf (made.st_dev, made.st_ino)), named - 1)
+                << label << ": the file was not flushed before it took the name";
+            EXPECT_NE (std::find_if (named, diskSteps.end(), isFlushOf (folder.st_dev, folder.st_ino)), diskSteps.end())
+                << label << ": the folder was not flushed after the rename";
+        }
 }

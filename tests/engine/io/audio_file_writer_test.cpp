@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 using convert_test::folderEntries;
 
 TEST (StagedAudioFile, ACommitThatFailsItsCheckLeavesTheDestinationAndNoTemporaryFile)
@@ -58,6 +60,8 @@ TEST (StagedAudioFile, SavingNeverReplacesAFolderOrAPipe)
     EXPECT_EQ (folderEntries (dir), (std::vector<std::string> { "folder.wav", "pipe.wav", "tone.wav" }));
 }
 
+// A new file gets what any new file of the user gets (0666 less the mask); a file that is
+// replaced keeps its own permissions, whatever the mask.
 TEST (StagedAudioFile, WrittenFilesFollowTheFileCreationMask)
 {
     const auto dir = fixtures::freshFolder ("staged_mask");
@@ -71,14 +75,26 @@ TEST (StagedAudioFile, WrittenFilesFollowTheFileCreationMask)
         SCOPED_TRACE (label);
         umask (mask);
         const std::string saved = dir + "/saved.wav", converted = dir + "/converted.flac";
-        ASSERT_EQ (vantelo_save_audio (engine, saved.c_str()), 0);
-        ASSERT_EQ (vantelo_convert_file (tone.c_str(), converted.c_str(), convert_test::Flac, 16, nullptr, nullptr), 0);
-        for (const auto& path : { saved, converted })
+        for (const mode_t before : { mode_t (0), mode_t (0600), mode_t (0444), mode_t (0664) }) // 0: a new name
         {
-            struct stat st
-            {};
-            ASSERT_EQ (stat (path.c_str(), &st), 0);
-            EXPECT_EQ (st.st_mode & 0777, 0644 & ~mask) << path;
+            for (const auto& path : { saved, converted })
+            {
+                unlink (path.c_str());
+                if (before != 0)
+                {
+                    std::ofstream (path) << "the user's own file";
+                    ASSERT_EQ (chmod (path.c_str(), before), 0);
+                }
+            }
+            ASSERT_EQ (vantelo_save_audio (engine, saved.c_str()), 0);
+            ASSERT_EQ (vantelo_convert_file (tone.c_str(), converted.c_str(), convert_test::Flac, 16, nullptr, nullptr), 0);
+            for (const auto& path : { saved, converted })
+            {
+                struct stat st
+                {};
+                ASSERT_EQ (stat (path.c_str(), &st), 0);
+                EXPECT_EQ (st.st_mode & 07777, before != 0 ? before : 0666 & ~mask) << path << " over " << before;
+            }
         }
     }
 }
