@@ -86,7 +86,7 @@ std::string output (const std::vector<std::string>& argv)
     return out;
 }
 
-std::string read (const fs::path& p)
+std::string fileBytes (const fs::path& p)
 {
     std::ifstream in (p, std::ios::binary);
     return { std::istreambuf_iterator<char> (in), {} };
@@ -289,7 +289,7 @@ TEST_F (Generation, ALongInputNameIsOfferedAsAFileNameThatCanBeSaved)
     EXPECT_TRUE (intoWord == 0 || intoWord == 9) << name;
     EXPECT_GT (head.size() + (intoWord == 0 ? 9 : 6), kFileNameMaxBytes - tail.size()) << name;
     ASSERT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
-    EXPECT_EQ (read (exported / name), read (results().pathAt (0)));
+    EXPECT_EQ (fileBytes (exported / name), fileBytes (results().pathAt (0)));
 }
 
 TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
@@ -563,7 +563,7 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     EXPECT_EQ (window->get_exporting_result_index(), -1);
     ASSERT_TRUE (waitFor ([&] { return results().rowAt (0)->saved; }));
     awaitSaves();
-    EXPECT_EQ (read (wav), read (src));
+    EXPECT_EQ (fileBytes (wav), fileBytes (src));
     EXPECT_EQ (controller->settings().lastExportDir, exported.string());
 
     // FLAC: a conversion with the busy mark on its card; a second click meanwhile is ignored.
@@ -584,15 +584,15 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     // The result's own file as the target: refused, the file untouched.
     controller->settings().setExportFormat (ExportFormat::wav);
     controller->settings().setExportBitDepth (ExportBitDepth::bits24);
-    const std::string before = read (src);
+    const std::string before = fileBytes (src);
     exportRow (0);
     EXPECT_EQ (window->get_error_message().toStdString(), "Failed to export file: " + own + ": the program still uses this file");
-    EXPECT_EQ (read (src), before);
+    EXPECT_EQ (fileBytes (src), before);
 
     // A file of the user's own may be replaced.
     window->set_error_message ("");
     exportRow (0);
-    ASSERT_TRUE (waitFor ([&] { return read (exported / "mine.wav") == before; }));
+    ASSERT_TRUE (waitFor ([&] { return fileBytes (exported / "mine.wav") == before; }));
     EXPECT_EQ (window->get_error_message(), "");
     size_t staged = 0;
     for (const auto& e : fs::directory_iterator (exported))
@@ -616,7 +616,7 @@ TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
     fs::create_symlink (input, env.root / "link.wav");
     const fs::path mine = env.root / "mine.wav";
     std::ofstream (mine) << "user data";
-    const std::string inputBytes = read (input), cropBytes = read (crop);
+    const std::string inputBytes = fileBytes (input), cropBytes = fileBytes (crop);
 
     const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     const ScopedCurrentFolder besideTheInput (fs::path (input).parent_path());
@@ -639,13 +639,13 @@ TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
         window->set_error_message ("");
         exportRow (0);
         if (c.allowed)
-            EXPECT_TRUE (waitFor ([&] { return read (mine) == read (results().pathAt (0)); })) << c.name;
+            EXPECT_TRUE (waitFor ([&] { return fileBytes (mine) == fileBytes (results().pathAt (0)); })) << c.name;
         else
             EXPECT_EQ (window->get_error_message().toStdString(),
                        "Failed to export file: " + c.answer + ": the program still uses this file")
                 << c.name;
-        EXPECT_EQ (read (input), inputBytes) << c.name;
-        EXPECT_EQ (read (crop), cropBytes) << c.name;
+        EXPECT_EQ (fileBytes (input), inputBytes) << c.name;
+        EXPECT_EQ (fileBytes (crop), cropBytes) << c.name;
     }
     for (const auto& folder : { env.root, env.tmp() })
         for (const auto& e : fs::directory_iterator (folder))
@@ -1188,7 +1188,7 @@ TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
     EXPECT_EQ (play (2), "");
     EXPECT_EQ (exportTo (1, env.root / "touched.flac", ExportFormat::flac, ExportBitDepth::bits16), "");
     EXPECT_EQ (exportTo (2, env.root / "copied.wav", ExportFormat::wav, ExportBitDepth::bits24), "");
-    EXPECT_TRUE (read (env.root / "copied.wav") == read (copied));
+    EXPECT_TRUE (fileBytes (env.root / "copied.wav") == fileBytes (copied));
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-s", (env.root / "touched.flac").string() }), "1440000");
 
     // Unreadable for a moment: named, the card stays available, and it plays once readable.
