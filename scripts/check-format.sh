@@ -60,20 +60,24 @@ files = [f for f in (n.decode(errors="surrogateescape") for n in listed.split(b"
 probe = b"int  vantelo_format_probe ;"
 with tempfile.TemporaryDirectory() as tmp:
     shutil.copy(".clang-format", tmp)
-    copies = []
+    os.makedirs(os.path.join(tmp, "as_is"))
+    os.makedirs(os.path.join(tmp, "probed"))
+    copies, probed = [], []
     for i, f in enumerate(files):
         text = pathlib.Path(f).read_bytes()
         name = f"{i}{os.path.splitext(f)[1]}"
-        for folder, body in (("as_is", text), ("probed", text + b"\n" + probe + b"\n")):
-            os.makedirs(os.path.join(tmp, folder), exist_ok=True)
-            pathlib.Path(tmp, folder, name).write_bytes(body)
+        pathlib.Path(tmp, "as_is", name).write_bytes(text)
+        # Only a file that names clang-format can turn it off.
+        if b"clang-format" in text:
+            pathlib.Path(tmp, "probed", name).write_bytes(text + b"\n" + probe + b"\n")
+            probed.append((f, name))
         copies.append(name)
-    args = [f"{folder}/{name}" for folder in ("as_is", "probed") for name in copies]
+    args = [f"as_is/{name}" for name in copies] + [f"probed/{name}" for _, name in probed]
     for start in range(0, len(args), 500):
         subprocess.run([tool, "-i", *args[start:start + 500]], cwd=tmp, check=True)
     drifted = [f for f, name in zip(files, copies)
                if pathlib.Path(tmp, "as_is", name).read_bytes() != pathlib.Path(f).read_bytes()]
-    left_off = [f for f, name in zip(files, copies)
+    left_off = [f for f, name in probed
                 if pathlib.Path(tmp, "probed", name).read_bytes().rstrip(b"\n").endswith(b"\n" + probe)]
 
 if mode == "--list":
