@@ -42,11 +42,19 @@ cmake --build "$SEPARATE_DIR" -j "$JOBS" \
 
 inputs=$(mktemp -d)
 trap 'rm -rf "$inputs"' EXIT
-"$SHARED_DIR/bench/bench_render_probe" "$inputs" >"$inputs/shared.txt"
-"$SEPARATE_DIR/bench/bench_render_probe" "$inputs" >"$inputs/separate.txt"
+# The probe's diagnostics (every stage's line) are shown only when a run fails.
+shared_out="$inputs/shared.txt"
+separate_out="$inputs/separate.txt"
+for run in "$SHARED_DIR:$shared_out" "$SEPARATE_DIR:$separate_out"; do
+  if ! "${run%%:*}/bench/bench_render_probe" "$inputs" >"${run#*:}" 2>"$inputs/probe.err"; then
+    tail -n 40 "$inputs/probe.err" >&2
+    echo "[separate] the render probe of ${run%%:*} failed" >&2
+    exit 1
+  fi
+done
 if ! diff -u --label "shared units ($SHARED_DIR)" --label "every file alone ($SEPARATE_DIR)" \
-  "$inputs/shared.txt" "$inputs/separate.txt" >&2; then
+  "$shared_out" "$separate_out" >&2; then
   echo "[separate] the render probe's fingerprints differ: compiled in shared units the engine does not do what its files do alone" >&2
   exit 1
 fi
-echo "[separate] every file alone builds the libraries and the probe, and the probe's $(grep -cE '^[0-9]' "$inputs/shared.txt") rows of fingerprints are the same bits"
+echo "[separate] every file alone builds the libraries and the probe, and the probe's $(grep -cE '^[0-9]' "$shared_out") rows of fingerprints are the same bits"
