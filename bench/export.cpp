@@ -143,10 +143,14 @@ int main (int argc, char** argv)
                                               std::tuple { "FLAC16", 1, 16 },
                                               std::tuple { "OGG", 2, 24 } })
     {
-        const double checked = timeIt ([&] { return vantelo::exportLibraryFile (in, src, &expected, checkedOut, format, bits).ok; },
-                                       [&] { fs::remove (checkedOut); });
+        // A structured binding is captured by name (clang 14 refuses it by default capture).
+        const double checked = timeIt (
+            [&, format = format, bits = bits] {
+                return vantelo::exportLibraryFile (in, src, &expected, checkedOut, format, bits).ok;
+            },
+            [&] { fs::remove (checkedOut); });
         const double plain = timeIt (
-            [&] {
+            [&, format = format, bits = bits] {
                 return format == 0 && bits == 24 ? vantelo::copyFileStaged (src, checkedOut)
                                                  : vantelo::convertFile (src, checkedOut, format, bits);
             },

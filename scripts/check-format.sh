@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Fails when a C++ file of the tree drifts from .clang-format, read by Debian 12's
+# Fails when a C or C++ file of the tree drifts from .clang-format, read by Debian 12's
 # clang-format 14 (another version formats some constructs differently, so it is refused).
-# Every file is checked, whatever the change that touched it: a merge brings its lines under
-# the same check as a commit. Tables aligned by hand are fenced with "// clang-format off"
-# and "// clang-format on" in the same file. The check cannot be switched off from inside the
-# tree: a second .clang-format (one with DisableFormat, say), a top one that disables the
-# format, or a fence that is never closed fails it.
+# Every file git tracks with a C or C++ extension is checked, whatever its name and whatever
+# the change that touched it: a merge brings its lines under the same check as a commit.
+# clang-format itself decides: each file is formatted in a scratch copy and compared with the
+# file as it is. Tables aligned by hand are fenced with "// clang-format off" and
+# "// clang-format on"; whether a fence is closed is clang-format's verdict too: a line added
+# after a file's last must come out formatted. The check cannot be switched off from inside
+# the tree: a second .clang-format (one with DisableFormat, say), a top one that disables the
+# format, or a file that leaves the format off at its end fails it.
 #   scripts/check-format.sh          check
 #   scripts/check-format.sh --list   print the files that do not follow the format
 # clang-format -i FILE formats a file; git clang-format formats what a change touched.
@@ -40,29 +43,52 @@ if grep -qiE '^[[:space:]]*DisableFormat:[[:space:]]*true' .clang-format; then
   failed=1
 fi
 
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# clang-format itself decides, in one run over scratch copies under plain names (a number and
+# the file's extension, from which clang-format takes the language) beside the tree's one
+# style file: each file formatted is compared with the file as it is, and each file with a
+# badly spaced line added after its last shows whether clang-format reads the format as off
+# there. Every file git tracks with a C or C++ extension is read, NUL-separated, so no name
+# (a space, a quote, a newline) is lost or split.
+exec python3 - "$tool" "$failed" "${1:-}" <<'PY'
+import os, pathlib, re, shutil, subprocess, sys, tempfile
 
-# A fence left open keeps the rest of its file out of the check.
-mapfile -t open < <(printf '%s\0' "${files[@]}" | xargs -0 awk '
-  FNR == 1 { if (prev != "" && off) print prev ":" offline; off = 0; prev = FILENAME }
-  /(\/\/|\/\*)[[:space:]]*clang-format[[:space:]]+off/ { if (!off) offline = FNR; off = 1 }
-  /(\/\/|\/\*)[[:space:]]*clang-format[[:space:]]+on/ { off = 0 }
-  END { if (prev != "" && off) print prev ":" offline }')
-for f in "${open[@]}"; do
-  echo "[format] $f turns the format off and never on again" >&2
-  failed=1
-done
+tool, failed, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+source = re.compile(r"\.(c|cc|cpp|cxx|c\+\+|h|hh|hpp|hxx|h\+\+|inc|inl|ipp|tcc|ixx|cppm)$", re.I)
+listed = subprocess.run(["git", "ls-files", "-z", "--cached"], check=True, capture_output=True).stdout
+files = [f for f in (n.decode(errors="surrogateescape") for n in listed.split(b"\0") if n)
+         if source.search(f) and os.path.isfile(f)]
+probe = b"int  vantelo_format_probe ;"
+with tempfile.TemporaryDirectory() as tmp:
+    shutil.copy(".clang-format", tmp)
+    os.makedirs(os.path.join(tmp, "as_is"))
+    os.makedirs(os.path.join(tmp, "probed"))
+    copies, probed = [], []
+    for i, f in enumerate(files):
+        text = pathlib.Path(f).read_bytes()
+        name = f"{i}{os.path.splitext(f)[1]}"
+        pathlib.Path(tmp, "as_is", name).write_bytes(text)
+        # Only a file that names clang-format can turn it off.
+        if b"clang-format" in text:
+            pathlib.Path(tmp, "probed", name).write_bytes(text + b"\n" + probe + b"\n")
+            probed.append((f, name))
+        copies.append(name)
+    args = [f"as_is/{name}" for name in copies] + [f"probed/{name}" for _, name in probed]
+    for start in range(0, len(args), 500):
+        subprocess.run([tool, "-i", *args[start:start + 500]], cwd=tmp, check=True)
+    drifted = [f for f, name in zip(files, copies)
+               if pathlib.Path(tmp, "as_is", name).read_bytes() != pathlib.Path(f).read_bytes()]
+    left_off = [f for f, name in probed
+                if pathlib.Path(tmp, "probed", name).read_bytes().rstrip(b"\n").endswith(b"\n" + probe)]
 
-# One clang-format run over the whole tree: it names each file it would change.
-mapfile -t drifted < <(printf '%s\0' "${files[@]}" | xargs -0 "$tool" --dry-run 2>&1 \
-  | sed -n 's/^\([^ :]*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u)
-
-if [ "${1:-}" = --list ]; then
-  printf '%s\n' "${drifted[@]}"
-  exit 0
-fi
-for f in "${drifted[@]}"; do
-  echo "[format] $f does not follow .clang-format ($tool -i $f shows the change)" >&2
-done
-echo "[format] ${#files[@]} files checked with $tool, ${#drifted[@]} off the format, ${#open[@]} fences left open"
-[ "$failed" -eq 0 ] && [ "${#drifted[@]}" -eq 0 ]
+if mode == "--list":
+    print("\n".join(drifted), end="\n" if drifted else "")
+    sys.exit(0)
+for f in left_off:
+    print(f"[format] {f} leaves the format off at its end: clang-format reads no \"// clang-format on\" "
+          "after its last \"// clang-format off\"", file=sys.stderr)
+for f in drifted:
+    print(f"[format] {f} does not follow .clang-format ({tool} -i '{f}' shows the change)", file=sys.stderr)
+print(f"[format] {len(files)} files checked with {tool}, {len(drifted)} off the format, "
+      f"{len(left_off)} left with the format off")
+sys.exit(1 if failed or drifted or left_off else 0)
+PY

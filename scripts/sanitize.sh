@@ -8,7 +8,10 @@
 #                               sanitizers' shadow memory and are left out
 #   scripts/sanitize.sh threads the controller tests (most of the program's threads: the
 #                               generation, input, settings and backdrop workers) under
-#                               ThreadSanitizer, in build-tsan
+#                               ThreadSanitizer, in build-tsan; that build makes every
+#                               target (the program, every test program, the benchmarks and
+#                               the screenshot tool), so that clang builds all the tree as
+#                               gcc's plain build does
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-test}
@@ -36,8 +39,8 @@ if [ "$mode" = threads ]; then
     tsan_compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   fi
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${tsan_compilers[@]}" "${juce[@]}" "${launcher[@]}" \
-    -DVANTELO_TSAN=ON -DVANTELO_BUILD_BENCH=OFF -DVANTELO_WERROR="$werror" >/dev/null
-  cmake --build "$TSAN_DIR" -j "$JOBS" --target controller_tests shutdown_probe
+    -DVANTELO_TSAN=ON -DVANTELO_BUILD_BENCH=ON -DVANTELO_WERROR="$werror" >/dev/null
+  cmake --build "$TSAN_DIR" -j "$JOBS"
   # Qt's own libraries are not instrumented: what they synchronise inside (queued
   # signals, posted events) is declared in the suppressions, each with its reason.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizer/tsan.supp}

@@ -14,12 +14,25 @@ namespace scope reaches the files after it. Three ways that goes wrong:
   for every file after it, so a neighbour's unqualified call may find a better match in the
   opened namespace;
 - a file-local function that overloads a name a header of the group declares at namespace
-  scope: a neighbour's call to the header's function may match the file-local one better.
+  scope: a neighbour's call to the header's function may match the file-local one better;
+  or that is named like a function the standard headers declare in the global namespace
+  (`sqrt` beside <cmath>, `close` beside <unistd.h>): a neighbour's unqualified call finds the
+  file-local one first and never looks further;
+- a macro a file leaves defined (no #undef after its #define) that a neighbour names, or that
+  the standard library reads (NDEBUG, which turns off the asserts of every file after it, or a
+  reserved name such as _GNU_SOURCE);
+- a #pragma that holds to the end of the unit (optimisation, target, floating-point
+  contraction, packing, diagnostics): one is allowed only between a push and its pop in the
+  same file, or when it governs the next statement alone (GCC unroll, GCC ivdep).
 
 Which files share a unit changes whenever a file is added, so every file that may share one
-is checked, not the current deal.
+is checked, not the current deal. This reads names and is the fast first line; whether the
+files compiled together do what they do alone is judged by their output
+(scripts/separate-units.sh compares the render probe of the two builds).
 
     shared_unit_names_check.py SHARED_UNITS_TSV
+
+The standard headers' names are read from the compiler's preprocessor ($CXX, or c++).
 
 The list (written by cmake/shared_units.cmake) holds "<sharing key>\\t<path>" lines; files
 with one key may share a unit. Universal Ctags reads the declarations; a header is any file of
@@ -32,11 +45,20 @@ import pathlib
 import re
 import subprocess
 import sys
+import tempfile
 
 TYPE_KINDS = {"struct", "class", "union", "enum", "typedef"}
 # Kinds that name something at namespace scope; members, locals and parameters never leak.
 DECLARING_KINDS = TYPE_KINDS | {"function", "prototype", "variable", "alias", "namespace"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
+DEFINE = re.compile(r'^[ \t]*#[ \t]*define\s+(\w+)', re.M)
+UNDEF = re.compile(r'^[ \t]*#[ \t]*undef\s+(\w+)', re.M)
+PRAGMA = re.compile(r'^[ \t]*#[ \t]*pragma[ \t]+(.*?)[ \t]*$|_Pragma\s*\(\s*"((?:[^"\\]|\\.)*)"', re.M)
+# Pragmas that govern the statement after them alone.
+STATEMENT_PRAGMAS = re.compile(r"^(once\b|GCC\s+(unroll|ivdep|novector)\b|clang\s+loop\b|unroll\b|nounroll\b)")
+# The macros the standard library reads from its user: NDEBUG and the reserved names.
+READ_BY_THE_LIBRARY = re.compile(r"^(NDEBUG|_[A-Z]\w*|\w*__\w*)$")
 
 
 def read_tags(paths):
@@ -155,6 +177,53 @@ def header_functions(headers):
     return out
 
 
+def standard_functions(headers):
+    """The functions the standard (and system) headers among these declare in the global
+    namespace, as the compiler's preprocessor reads them; headers it cannot find are skipped."""
+    wanted = sorted(h for h in headers if h == h.lower())
+    if not wanted:
+        return set()
+    text = "".join(f"#if __has_include(<{h}>)\n#include <{h}>\n#endif\n" for h in wanted)
+    compiler = os.environ.get("CXX") or "c++"
+    expanded = subprocess.run([compiler, "-std=c++20", "-E", "-P", "-x", "c++", "-"], input=text,
+                              check=True, capture_output=True, text=True).stdout
+    with tempfile.NamedTemporaryFile("w", suffix=".cpp") as f:
+        f.write(expanded)
+        f.flush()
+        return {t["name"] for t in read_tags([f.name])
+                if t["kind"] in ("function", "prototype") and not t.get("scope")}
+
+
+def left_defined(text):
+    """{macro: line} of the macros a text defines and does not undefine after."""
+    out = {}
+    for m in DEFINE.finditer(text):
+        out[m.group(1)] = text.count("\n", 0, m.start()) + 1
+    for m in UNDEF.finditer(text):
+        line = text.count("\n", 0, m.start()) + 1
+        if m.group(1) in out and out[m.group(1)] < line:
+            del out[m.group(1)]
+    return out
+
+
+def pragma_faults(path, text):
+    """The pragmas that hold past the end of the file: outside a push and pop it closes."""
+    faults, depth = [], 0
+    for m in PRAGMA.finditer(text):
+        pragma, line = (m.group(1) or m.group(2) or "").strip(), text.count("\n", 0, m.start()) + 1
+        if STATEMENT_PRAGMAS.match(pragma):
+            continue
+        if re.search(r"\bpush", pragma):
+            depth += 1
+        elif re.search(r"\bpop", pragma):
+            depth -= 1
+        elif depth <= 0:
+            faults.append(f"{path}:{line} '#pragma {pragma}' holds for the files after it in a unit (push and pop it)")
+    if depth > 0:
+        faults.append(f"{path}: pushes a #pragma state it never pops, for the files after it in a unit")
+    return faults
+
+
 def main() -> int:
     if len(sys.argv) != 2:
         print("usage: shared_unit_names_check.py SHARED_UNITS_TSV", file=sys.stderr)
@@ -171,6 +240,9 @@ def main() -> int:
     headers = project_headers(os.path.commonpath([os.path.abspath(os.path.dirname(p) or ".") for p in files]))
     group_headers = {key: included_headers(paths, headers) for key, paths in groups.items()}
     declared = header_functions(set().union(*group_headers.values()))
+    texts = {p: pathlib.Path(p).read_text(errors="replace")
+             for p in set(files).union(*group_headers.values())}
+    standard = standard_functions({name for p in texts for name in SYSTEM_INCLUDE.findall(texts[p])})
 
     faults = []
     for key, paths in sorted(groups.items()):
@@ -203,6 +275,24 @@ def main() -> int:
                    for place in [next((place for seen_from, place in in_headers.get(name, [])
                                        if any(local == s or local.startswith(s + "::") or not s for s in seen_from)),
                                       None)] if place]
+        # A file-local function named like a standard one hides it from a neighbour's call.
+        faults += [f"{path}:{line} names a file-local function '{name}' like the standard library's ::{name}, "
+                   f"which a neighbour's unqualified call in {key} then misses"
+                   for path in paths for name, (line, _) in sorted(found.local_functions.get(path, {}).items())
+                   if name in standard]
+        # A macro left defined reaches the files after it: their names, and the headers they
+        # include after it (<cassert> reads NDEBUG each time it is included).
+        for path in paths:
+            for name, line in sorted(left_defined(texts[path]).items()):
+                named_by = [other for other in paths + sorted(group_headers[key])
+                            if other != path and re.search(rf"\b{name}\b", texts[other])]
+                if READ_BY_THE_LIBRARY.match(name) or named_by:
+                    who = named_by[0] if named_by else "the standard library"
+                    faults.append(f"{path}:{line} leaves the macro '{name}' defined for the files after it in a "
+                                  f"unit of {key}, and {who} reads it (#undef it at the file's end)")
+        for path in paths + sorted(group_headers[key]):
+            faults += pragma_faults(path, texts[path])
+    faults = list(dict.fromkeys(faults))
     for fault in faults:
         print(f"[shared units] {fault}", file=sys.stderr)
     print(f"[shared units] {len(files)} files in {len(groups)} sharing groups, {len(faults)} faults", file=sys.stderr)

@@ -1,5 +1,6 @@
 #include "render/peak_limiter.h"
 
+#include "core/large_pages.h"
 #include "render/true_peak.h"
 
 #include <algorithm>

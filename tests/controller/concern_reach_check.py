@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Fails when a concern of the controller can see the controller or the whole window, when a
-concern holds another's view of the window, when a shared value has a writer besides its
-owner, or when two concerns need each other.
+"""Fails when a concern of the controller can see the controller, when a concern holds
+another's view of the window, when a shared value has a writer besides its owner, or when two
+concerns need each other.
 
 AppController owns the concerns and wires them; each is handed, when it is made, the pieces
 it uses and never the controller. Its window members come through a view generated from the
@@ -14,8 +14,6 @@ reads), does not compile. What the compiler cannot see is checked here:
     include names its file plainly (a macro that names it cannot hide the hub); without
     the hub's definition no concern can call it, however the call is written;
   - no concern file names AppController in its code (a pointer, a cast, a friend);
-  - no concern file names the whole window (MainWindowInterface, MainWindow): a view is
-    all of the window a concern gets;
   - each view is named by one concern (its files) and by the controller that builds it, so
     no concern is handed another's;
   - a value several concerns read (a line marked @shared in the interface table) is
@@ -26,6 +24,9 @@ reads), does not compile. What the compiler cannot see is checked here:
     windows, the QML engine, its items, properties set by name), where a view's limits
     would not hold;
   - the concerns' includes of each other's headers form no circle.
+The whole window (MainWindowInterface, MainWindow) is not searched for here: a concern cannot
+reach it because the compiler refuses it (the whole window's header is not on a concern's
+include path), which the test controller_whole_window_refused shows.
 
     concern_reach_check.py CONTROLLER_DIR           check the folder
     concern_reach_check.py --plants CONTROLLER_DIR  show that each kind of fault is caught
@@ -35,7 +36,6 @@ import re
 import sys
 
 HUB = "app_controller"
-WHOLE_WINDOW = ("MainWindowInterface", "MainWindow")
 
 
 # What reaches the window object behind a concern's view: the application's windows, the
@@ -195,16 +195,13 @@ def check(files, outside, views, owners):
             if needs_path(other, cls, {other}):
                 failures.append(f"{cls} and {other} need each other (each one's files include the other's header, directly or around a circle)")
 
-    # The whole window, the object behind it, and views that are another concern's.
+    # The object behind the window, and views that are another concern's.
     namers = {}  # view -> file groups that name it
     for name, text in files.items():
         group = group_of(name)
         if group == HUB:
             continue
         for number, line in enumerate(code_of(text).splitlines(), 1):
-            for whole in WHOLE_WINDOW:
-                if re.search(rf"\b{whole}\b", line):
-                    failures.append(f"{name}:{number}: names {whole}: a concern is handed its view of the window, never the whole")
             for reach in WINDOW_REACH:
                 if re.search(rf"\b{reach}\b", line):
                     failures.append(f"{name}:{number}: names {reach}: a concern reaches the window through its view alone")
@@ -250,10 +247,6 @@ PLANTS = [
      "namespace vantelo\n{\nvoid* plantedHub (void* p) { return static_cast<class AppController*> (p); }\n"),
     ("a call on the hub split over two lines", "playback_controller.cpp", '#include "controller/playback_controller.h"\n',
      '#include "controller/playback_controller.h"\n#include "controller/app_controller.h"\nstatic void plantedCall (vantelo::AppController& hub)\n{\n    hub\n        .results();\n}\n'),
-    ("a concern handed the whole window", "seed_controller.h", "    ui::SeedsWindow window;\n",
-     "    ui::MainWindowInterface& window;\n"),
-    ("a concern that reaches for the window object itself", "generation_controller.cpp", "namespace vantelo\n{\n",
-     "namespace vantelo\n{\nstatic void plantedRelease (ui::MainWindow& w) { w.releaseUnusedResources(); }\n"),
     ("a concern handed another's view", "seed_controller.h", "    ui::SeedsWindow window;\n",
      "    ui::SeedsWindow window;\n    ui::PlaybackWindow playbackWindow;\n"),
     ("a concern handed the shared state's view", "chain_editor_controller.cpp", "namespace vantelo\n{\n",
@@ -311,7 +304,7 @@ def main() -> int:
         print(f"[concerns] {failure}", file=sys.stderr)
     if stats:
         print(f"[concerns] {stats['concerns']} concerns, {stats['needs']} one-way needs, {stats['views']} window views "
-              f"each named by one concern, none handed the whole window, {stats['shared']} shared values written "
+              f"each named by one concern, {stats['shared']} shared values written "
               f"{stats['writes']} times, each by its owner alone, {len(failures)} faults")
     return 1 if failures else 0
 

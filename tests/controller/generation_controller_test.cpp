@@ -88,7 +88,7 @@ std::string output (const std::vector<std::string>& argv)
     return out;
 }
 
-std::string read (const fs::path& p)
+std::string fileBytes (const fs::path& p)
 {
     std::ifstream in (p, std::ios::binary);
     return { std::istreambuf_iterator<char> (in), {} };
@@ -326,7 +326,7 @@ TEST_F (Generation, ALongInputNameIsOfferedAsAFileNameThatCanBeSaved)
     const size_t intoWord = head.size() % 15;
     EXPECT_TRUE (intoWord == 0 || intoWord == 9) << name;
     EXPECT_GT (head.size() + (intoWord == 0 ? 9 : 6), size_t { NAME_MAX } - tail.size()) << name;
-    EXPECT_EQ (read (env.root / "exports" / name), read (results().pathAt (0)));
+    EXPECT_EQ (fileBytes (env.root / "exports" / name), fileBytes (results().pathAt (0)));
 }
 
 TEST_F (Generation, AnInputNamesControlsAreLeftOutOfTheFileNameOffered)
@@ -344,7 +344,7 @@ TEST_F (Generation, AnInputNamesControlsAreLeftOutOfTheFileNameOffered)
     const std::string title = results().rowAt (0)->title.toStdString();
     ASSERT_TRUE (title.starts_with (stem)) << "the result keeps the input's own name";
     EXPECT_EQ (name, "reportexe.3pm x  mix" + title.substr (stem.size()) + ".wav");
-    EXPECT_EQ (read (env.root / "exports" / name), read (results().pathAt (0)));
+    EXPECT_EQ (fileBytes (env.root / "exports" / name), fileBytes (results().pathAt (0)));
 }
 
 TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
@@ -618,7 +618,7 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     EXPECT_EQ (window->get_exporting_result_index(), -1);
     ASSERT_TRUE (waitFor ([&] { return results().rowAt (0)->saved; }));
     awaitSaves();
-    EXPECT_EQ (read (wav), read (src));
+    EXPECT_EQ (fileBytes (wav), fileBytes (src));
     EXPECT_EQ (controller->settings().lastExportDir, exported.string());
 
     // FLAC: a conversion with the busy mark on its card; a second click meanwhile is ignored.
@@ -639,15 +639,15 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     // The result's own file as the target: refused, the file untouched.
     controller->settings().setExportFormat (ExportFormat::wav);
     controller->settings().setExportBitDepth (ExportBitDepth::bits24);
-    const std::string before = read (src);
+    const std::string before = fileBytes (src);
     exportRow (0);
     EXPECT_EQ (window->get_error_message().toStdString(), "Failed to export file: " + own + ": the program still uses this file");
-    EXPECT_EQ (read (src), before);
+    EXPECT_EQ (fileBytes (src), before);
 
     // A file of the user's own may be replaced.
     window->set_error_message ("");
     exportRow (0);
-    ASSERT_TRUE (waitFor ([&] { return read (exported / "mine.wav") == before; }));
+    ASSERT_TRUE (waitFor ([&] { return fileBytes (exported / "mine.wav") == before; }));
     EXPECT_EQ (window->get_error_message(), "");
     size_t staged = 0;
     for (const auto& e : fs::directory_iterator (exported))
@@ -671,7 +671,7 @@ TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
     fs::create_symlink (input, env.root / "link.wav");
     const fs::path mine = env.root / "mine.wav";
     std::ofstream (mine) << "user data";
-    const std::string inputBytes = read (input), cropBytes = read (crop);
+    const std::string inputBytes = fileBytes (input), cropBytes = fileBytes (crop);
 
     const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     const ScopedCurrentFolder besideTheInput (fs::path (input).parent_path());
@@ -694,13 +694,13 @@ TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
         window->set_error_message ("");
         exportRow (0);
         if (c.allowed)
-            EXPECT_TRUE (waitFor ([&] { return read (mine) == read (results().pathAt (0)); })) << c.name;
+            EXPECT_TRUE (waitFor ([&] { return fileBytes (mine) == fileBytes (results().pathAt (0)); })) << c.name;
         else
             EXPECT_EQ (window->get_error_message().toStdString(),
                        "Failed to export file: " + c.answer + ": the program still uses this file")
                 << c.name;
-        EXPECT_EQ (read (input), inputBytes) << c.name;
-        EXPECT_EQ (read (crop), cropBytes) << c.name;
+        EXPECT_EQ (fileBytes (input), inputBytes) << c.name;
+        EXPECT_EQ (fileBytes (crop), cropBytes) << c.name;
     }
     for (const auto& folder : { env.root, env.tmp() })
         for (const auto& e : fs::directory_iterator (folder))
@@ -781,7 +781,7 @@ TEST_F (Generation, ClearRemovesTheResultsAudioWhereverItIsAndNamesWhatItKeeps)
     const fs::path elsewhere = env.root / "elsewhere.wav";
     fs::copy_file (untouched, elsewhere);
     replace (otherAudio, [&] (const std::string& tmp) { fs::copy_file (elsewhere, tmp); });
-    const std::string otherBytes = read (otherAudio);
+    const std::string otherBytes = fileBytes (otherAudio);
     // A link to a copy of its own audio: never followed, never removed.
     replace (linked, [&] (const std::string& tmp) {
         fs::copy_file (linked, elsewhere.string() + ".own");
@@ -794,7 +794,7 @@ TEST_F (Generation, ClearRemovesTheResultsAudioWhereverItIsAndNamesWhatItKeeps)
     EXPECT_EQ (window->get_result_count(), 0);
     EXPECT_FALSE (fs::exists (fs::symlink_status (putBack)));
     EXPECT_FALSE (fs::exists (fs::symlink_status (untouched)));
-    EXPECT_EQ (read (otherAudio), otherBytes);
+    EXPECT_EQ (fileBytes (otherAudio), otherBytes);
     EXPECT_TRUE (fs::is_symlink (linked));
     EXPECT_TRUE (fs::exists (elsewhere.string() + ".own"));
     const std::string otherWhy = "the result's file " + otherAudio
@@ -1287,7 +1287,7 @@ TEST_F (Generation, AResultFileWholeAgainPlaysAndExports)
     EXPECT_EQ (play (2), "");
     EXPECT_EQ (exportTo (1, env.root / "touched.flac", ExportFormat::flac, ExportBitDepth::bits16), "");
     EXPECT_EQ (exportTo (2, env.root / "copied.wav", ExportFormat::wav, ExportBitDepth::bits24), "");
-    EXPECT_TRUE (read (env.root / "copied.wav") == read (copied));
+    EXPECT_TRUE (fileBytes (env.root / "copied.wav") == fileBytes (copied));
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-s", (env.root / "touched.flac").string() }), "1440000");
 
     // The folder moved away: unavailable, with the advice; moved back: whole again.
@@ -1337,7 +1337,7 @@ TEST_F (Generation, AResultFileUnreadableForAMomentIsNamedNotGivenUp)
     fs::permissions (file, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ (playRow (0), "");
     EXPECT_EQ (exportRowTo (0, env.root / "denied.wav", ExportFormat::wav, ExportBitDepth::bits24), "");
-    EXPECT_TRUE (read (env.root / "denied.wav") == read (file));
+    EXPECT_TRUE (fileBytes (env.root / "denied.wav") == fileBytes (file));
 
     fs::permissions (file, fs::perms::none);
     testing::internal::CaptureStderr();

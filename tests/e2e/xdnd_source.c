@@ -74,8 +74,14 @@ static int waitFor (const char* type, const char* uri, XClientMessageEvent* repl
                 n.xselection.property = None;
                 if (r->target == atom ("text/uri-list"))
                 {
-                    XChangeProperty (display, r->requestor, r->property, r->target, 8, PropModeReplace,
-                                     (const unsigned char*) uri, (int) strlen (uri));
+                    XChangeProperty (display,
+                                     r->requestor,
+                                     r->property,
+                                     r->target,
+                                     8,
+                                     PropModeReplace,
+                                     (const unsigned char*) uri,
+                                     (int) strlen (uri));
                     n.xselection.property = r->property;
                 }
                 XSendEvent (display, r->requestor, False, NoEventMask, &n);
@@ -122,8 +128,8 @@ int main (int argc, char** argv)
     XGetWindowAttributes (display, target, &attributes);
     int x = 0, y = 0;
     Window child;
-    XTranslateCoordinates (display, target, DefaultRootWindow (display), attributes.width / 2, attributes.height / 2, &x, &y,
-                           &child);
+    XTranslateCoordinates (
+        display, target, DefaultRootWindow (display), attributes.width / 2, attributes.height / 2, &x, &y, &child);
 
     sendMessage ("XdndEnter", 5L << 24, (long) atom ("text/uri-list"), 0, 0);
     XClientMessageEvent reply;

@@ -421,7 +421,7 @@ void shootChrome (MainWindow& win)
     {
         w->resize (width, height);
         // The window system answers a resize later: the scene is laid out at the new size once it has.
-        processEventsUntil ([w, width] { return w->contentItem()->width() == width; });
+        processEventsUntil ([w, width = width] { return w->contentItem()->width() == width; });
         settle (w);
         shoot (w, QString ("long_messages_%1x%2").arg (width).arg (height));
     }
