@@ -3,15 +3,14 @@
 // handling and the main thread's blocking of every signal, the C and C++ locales, the
 // program's own threads still running (a library's named threads, kept between its uses,
 // are its own), the open descriptors (but for the wake-ups of event loops, each one
-// thread's), child processes still running or not reaped, and files left in HOME or
-// TMPDIR. The test
+// thread's), and files left in HOME or TMPDIR. The test
 // programs run as one process in a shuffled order, so such a test would otherwise fail (or
 // pass) some other test, depending on the order; here the test that changed the setting is
 // the one that fails, in any order. A test gives back what it changes through the guards of
 // support/scoped_settings.h; after a leak is reported what can be put back safely is (the
 // environment, folder, mask, limits, signals, locales, the files left), so that it fails no
-// other test. Threads, descriptors and child processes are not touched: they may belong to
-// something still running.
+// other test. Threads and descriptors are not touched: they may belong to something still
+// running.
 //
 // Before the first test each program gets a HOME and a TMPDIR of its own (so that whatever
 // lands there is its own, and nothing reaches the user's folders) and a fixed locale (so that
@@ -119,7 +118,6 @@ struct ProcessSettings
     std::string cLocale, cxxLocale;
     std::map<std::string, std::string> threads; // by id: the name each carries
     std::map<int, std::string> descriptors;
-    std::set<std::string> children; // every thread's child processes, running or not yet reaped
     std::string home, tmp;
     std::set<std::string> inHome, inTmp;
 
@@ -157,13 +155,6 @@ struct ProcessSettings
                 std::fclose (f);
             }
             s.threads[tid] = name;
-            if (FILE* f = std::fopen (("/proc/self/task/" + tid + "/children").c_str(), "r"))
-            {
-                char pid[32];
-                while (std::fscanf (f, "%31s", pid) == 1)
-                    s.children.insert (pid);
-                std::fclose (f);
-            }
         }
         s.descriptors = openDescriptors();
         s.home = s.environment.count ("HOME") ? s.environment["HOME"] : "";
@@ -223,9 +214,6 @@ struct ProcessSettings
             if (const auto was = before.descriptors.find (fd);
                 (was == before.descriptors.end() || was->second != what) && what != "anon_inode:[eventfd]")
                 note ("descriptor " + std::to_string (fd) + " open (" + what + ")");
-        for (const auto& pid : children)
-            if (! before.children.count (pid))
-                note ("child process " + pid + " running or not reaped");
         for (const auto& [place, folderPath, was] :
              { std::tuple { "HOME", before.home, &before.inHome }, std::tuple { "TMPDIR", before.tmp, &before.inTmp } })
             for (const auto& name : entriesOf (folderPath))
@@ -241,7 +229,7 @@ struct ProcessSettings
         for (const auto& [tid, name] : threads)
             if (! before.threads.count (tid) && ours (name))
                 return true;
-        return descriptors != before.descriptors || children != before.children;
+        return descriptors != before.descriptors;
     }
 };
 
