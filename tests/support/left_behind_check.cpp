@@ -338,6 +338,10 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
 PrivateFolders privateFolders;
 
 [[maybe_unused]] const bool installed = [] {
+    // The thread sanitizer's runtime starts a thread of its own, under the program's name and
+    // for the program's life, when the program first starts one: a thread started and joined
+    // here makes it before the first test, so no test is blamed for it.
+    std::thread ([] {}).join();
     ::testing::UnitTest::GetInstance()->listeners().Append (new LeftBehindCheck);
     return true;
 }();
