@@ -1,9 +1,9 @@
 #include "store/preset_manager.h"
 
 #include "model/data_models.h"
+#include "model/slider_ranges.h"
 #include "store/json_file.h"
 #include "store/path_utf8.h"
-#include "vantelo/longest_sound.h"
 #include "vantelo_engine.h"
 
 #include <nlohmann/json.hpp>
@@ -22,10 +22,22 @@ using nlohmann::json;
 
 namespace
 {
-// The Duration a stored preset without a usable one takes, and the range a stored one is
-// kept in (the wider of the two pages' ranges).
+// The Duration a stored preset without a usable one takes.
 constexpr double kStoredMinutes = 3.0;
-constexpr double kLeastStoredMinutes = 0.5, kMostStoredMinutes = vantelo::kLongestSoundMinutes;
+
+int32_t wholeIn (int32_t value, vantelo::SliderRange range)
+{
+    return std::clamp (value, static_cast<int32_t> (range.low), static_cast<int32_t> (range.high));
+}
+
+/** A stored Duration within the range either page can open; a missing or non-finite one is the default. */
+double minutesIn (double minutes)
+{
+    if (! std::isfinite (minutes))
+        return kStoredMinutes;
+    return std::clamp (
+        minutes, static_cast<double> (vantelo::kPresetMinutes.low), static_cast<double> (vantelo::kPresetMinutes.high));
+}
 
 std::string generateUUID()
 {
@@ -133,11 +145,10 @@ std::optional<CustomPresetDef> legacyPresetFromJson (const json& entry, const st
     p.date = readString (entry, "createdAt", "");
     if (p.date.empty())
         p.date = utcNow();
-    p.chaos = std::clamp (readInt (entry, "chaos", 50), 0, 100);
-    p.brightness = std::clamp (readInt (entry, "brightness", 0), -100, 100);
-    p.stretchIntensity = std::clamp (readInt (entry, "stretchIntensity", 20), 1, 100);
-    const double duration = readDouble (entry, "targetDuration", kStoredMinutes);
-    p.targetDuration = std::isfinite (duration) ? std::clamp (duration, kLeastStoredMinutes, kMostStoredMinutes) : kStoredMinutes;
+    p.chaos = wholeIn (readInt (entry, "chaos", 50), vantelo::kChaosRange);
+    p.brightness = wholeIn (readInt (entry, "brightness", 0), vantelo::kBrightnessRange);
+    p.stretchIntensity = wholeIn (readInt (entry, "stretchIntensity", 20), vantelo::kChosenStretchRange);
+    p.targetDuration = minutesIn (readDouble (entry, "targetDuration", kStoredMinutes));
     p.legacySeed56 = readSeed (entry, "seed", false, std::numeric_limits<uint64_t>::max());
     if (p.legacySeed56 != 0)
         vantelo_decode_seed (p.legacySeed56, nullptr, nullptr, nullptr, &p.proSeed);
@@ -186,15 +197,15 @@ std::string chainInRange (const std::string& chainJSON)
 }
 
 /** A hand-edited or older file may hold values no control can show: each is limited to
-    the range of its slider. The duration takes the wider of the two pages' ranges; a chain
-    opened on the Custom page is brought to that page's range there. */
+    the range of its slider, the stretch to the range a choice may hold (a factory row's 1
+    is kept, so the preset runs as it was saved). The duration takes the wider of the two
+    pages' ranges; a chain opened on the Custom page is brought to that page's range there. */
 void limitToRanges (CustomPresetDef& p)
 {
-    p.chaos = std::clamp (p.chaos, 0, 100);
-    p.brightness = std::clamp (p.brightness, -100, 100);
-    p.stretchIntensity = std::clamp (p.stretchIntensity, 3, 100);
-    p.targetDuration = std::isfinite (p.targetDuration) ? std::clamp (p.targetDuration, kLeastStoredMinutes, kMostStoredMinutes)
-                                                        : kStoredMinutes;
+    p.chaos = wholeIn (p.chaos, vantelo::kChaosRange);
+    p.brightness = wholeIn (p.brightness, vantelo::kBrightnessRange);
+    p.stretchIntensity = wholeIn (p.stretchIntensity, vantelo::kChosenStretchRange);
+    p.targetDuration = minutesIn (p.targetDuration);
     if (! p.chainJSON.empty())
         p.chainJSON = chainInRange (p.chainJSON);
 }
