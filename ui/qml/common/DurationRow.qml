@@ -5,7 +5,7 @@ import Vantelo
 // The length of the next Custom generation, in minutes.
 Rectangle {
     id: duration_row
-    property real duration: 5
+    property real duration
     signal duration_changed(real value)
     implicitHeight: 56
     radius: 10
