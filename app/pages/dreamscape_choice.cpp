@@ -93,7 +93,7 @@ const StyleDef* styleAt (int index)
 std::string styleIdAt (int styleIndex)
 {
     const StyleDef* style = styleAt (styleIndex);
-    return style != nullptr ? style->id : "lumineux";
+    return style != nullptr ? style->id : kFallbackStyleId;
 }
 
 DreamscapeChoice choiceOf (const FactoryPresetDef& row)

@@ -22,7 +22,9 @@ using nlohmann::json;
 
 namespace
 {
-// The Duration a stored preset without a usable one takes.
+// What a preset of either file takes for a key it lacks (and the Duration for one it
+// cannot use).
+constexpr int32_t kStoredChaos = 50, kStoredBrightness = 0, kStoredStretch = 20;
 constexpr double kStoredMinutes = 3.0;
 
 int32_t wholeIn (int32_t value, vantelo::SliderRange range)
@@ -139,15 +141,15 @@ std::optional<CustomPresetDef> legacyPresetFromJson (const json& entry, const st
         return std::nullopt;
     CustomPresetDef p;
     p.name = readString (entry, "name", "");
-    p.styleId = readString (entry, "basePreset", "lumineux");
+    p.styleId = readString (entry, "basePreset", vantelo::kFallbackStyleId);
     if (knownStyles.count (p.styleId) == 0)
-        p.styleId = "lumineux";
+        p.styleId = vantelo::kFallbackStyleId;
     p.date = readString (entry, "createdAt", "");
     if (p.date.empty())
         p.date = utcNow();
-    p.chaos = wholeIn (readInt (entry, "chaos", 50), vantelo::kChaosRange);
-    p.brightness = wholeIn (readInt (entry, "brightness", 0), vantelo::kBrightnessRange);
-    p.stretchIntensity = wholeIn (readInt (entry, "stretchIntensity", 20), vantelo::kChosenStretchRange);
+    p.chaos = wholeIn (readInt (entry, "chaos", kStoredChaos), vantelo::kChaosRange);
+    p.brightness = wholeIn (readInt (entry, "brightness", kStoredBrightness), vantelo::kBrightnessRange);
+    p.stretchIntensity = wholeIn (readInt (entry, "stretchIntensity", kStoredStretch), vantelo::kChosenStretchRange);
     p.targetDuration = minutesIn (readDouble (entry, "targetDuration", kStoredMinutes));
     p.legacySeed56 = readSeed (entry, "seed", false, std::numeric_limits<uint64_t>::max());
     if (p.legacySeed56 != 0)
@@ -158,9 +160,9 @@ std::optional<CustomPresetDef> legacyPresetFromJson (const json& entry, const st
 CustomPresetDef presetFromJson (const json& obj)
 {
     CustomPresetDef p;
-    p.brightness = readInt (obj, "brightness", 0);
+    p.brightness = readInt (obj, "brightness", kStoredBrightness);
     p.chainJSON = readString (obj, "chainJSON", "");
-    p.chaos = readInt (obj, "chaos", 50);
+    p.chaos = readInt (obj, "chaos", kStoredChaos);
     p.date = readString (obj, "date", "");
     p.description = readString (obj, "description", "");
     p.icon = readString (obj, "icon", "");
@@ -168,8 +170,8 @@ CustomPresetDef presetFromJson (const json& obj)
     p.legacySeed56 = readSeed (obj, "legacySeed56", false, std::numeric_limits<uint64_t>::max());
     p.name = readString (obj, "name", "");
     p.proSeed = static_cast<uint32_t> (readSeed (obj, "proSeed", true, std::numeric_limits<uint32_t>::max()));
-    p.stretchIntensity = readInt (obj, "stretchIntensity", 20);
-    p.styleId = readString (obj, "styleId", "lumineux");
+    p.stretchIntensity = readInt (obj, "stretchIntensity", kStoredStretch);
+    p.styleId = readString (obj, "styleId", vantelo::kFallbackStyleId);
     p.targetDuration = readDouble (obj, "targetDuration", kStoredMinutes);
     return p;
 }
