@@ -82,6 +82,10 @@ struct StyleDef
     std::string macroUnit;
 };
 
+/** The style a choice takes when it names none the catalog has: a stored preset without
+    one, an older preset's unknown style, a save with no style selected. */
+inline constexpr const char* kFallbackStyleId = "lumineux";
+
 /** One factory preset: a style and the four slider values choosing it sets. */
 struct FactoryPresetDef
 {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace vantelo::dreamscape
 {
@@ -55,11 +56,11 @@ uint64_t drawDreamscapeSeed (std::random_device& device)
     return range (generator);
 }
 
-float clampMinutes (double minutes, float lo, float hi)
+float clampMinutes (double minutes, SliderRange range)
 {
     if (! (minutes == minutes))
-        return lo;
-    return static_cast<float> (std::clamp (minutes, static_cast<double> (lo), static_cast<double> (hi)));
+        return range.low;
+    return static_cast<float> (std::clamp (minutes, static_cast<double> (range.low), static_cast<double> (range.high)));
 }
 
 double shownMinutes (double minutes)
@@ -89,22 +90,57 @@ const StyleDef* styleAt (int index)
 }
 } // namespace
 
-CustomPresetDef dreamscapePreset (const DreamscapeSaveInputs& in)
+std::string styleIdAt (int styleIndex)
+{
+    const StyleDef* style = styleAt (styleIndex);
+    return style != nullptr ? style->id : kFallbackStyleId;
+}
+
+DreamscapeChoice choiceOf (const FactoryPresetDef& row)
+{
+    return { row.styleId,
+             static_cast<float> (row.chaos),
+             static_cast<float> (row.brightness),
+             static_cast<float> (row.stretchIntensity),
+             row.targetDuration };
+}
+
+DreamscapeChoice choiceOf (const CustomPresetDef& preset)
+{
+    return { preset.styleId,
+             static_cast<float> (preset.chaos),
+             static_cast<float> (preset.brightness),
+             static_cast<float> (preset.stretchIntensity),
+             clampMinutes (preset.targetDuration, kDreamscapeMinutes) };
+}
+
+DreamscapeRun runOf (const DreamscapeChoice& choice, std::string presetId)
+{
+    return { choice.styleId,
+             std::move (presetId),
+             saturateToInt (choice.chaos),
+             saturateToInt (choice.brightness),
+             saturateToInt (choice.stretchIntensity),
+             runMinutes (choice.minutes) };
+}
+
+CustomPresetDef dreamscapePreset (const DreamscapeChoice& choice, const ActiveChainPreset* chainPreset)
 {
     CustomPresetDef p;
-    p.targetDuration = shownMinutes (in.targetDuration);
-    if (in.chainPreset != nullptr)
+    p.targetDuration = shownMinutes (choice.minutes);
+    if (chainPreset != nullptr)
     {
         p.styleId = "custom";
-        p.chainJSON = Models::serializeChain (in.chainPreset->chain);
-        p.proSeed = in.chainPreset->seed;
+        p.chainJSON = Models::serializeChain (chainPreset->chain);
+        p.proSeed = chainPreset->seed;
         return p;
     }
-    const StyleDef* style = styleAt (in.styleIndex);
-    p.styleId = style != nullptr ? style->id : "lumineux";
-    p.chaos = saturateToInt (in.chaos);
-    p.brightness = saturateToInt (in.brightness);
-    p.stretchIntensity = saturateToInt (in.stretchIntensity);
+    // Cut as a run cuts them (runOf), so the preset runs what the page ran.
+    const DreamscapeRun cut = runOf (choice, {});
+    p.styleId = cut.styleId;
+    p.chaos = cut.chaos;
+    p.brightness = cut.brightness;
+    p.stretchIntensity = cut.intensity;
     return p;
 }
 

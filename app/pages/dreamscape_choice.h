@@ -1,9 +1,11 @@
 #pragma once
-// The rules of the Dreamscape page that need no window: what a saved preset stores, what
-// its card shows, which modules the chain preview lists, the style glyphs, and the seed
-// texts. The controller turns these into window rows.
+// The rules of the Dreamscape page that need no window: one choice of style and sliders
+// and the ways between it and a factory row, a saved preset and a run; what a saved preset
+// stores, what its card shows, which modules the chain preview lists, the style glyphs,
+// and the seed texts. The controller turns these into window rows.
 
 #include "model/data_models.h"
+#include "model/slider_ranges.h"
 #include "store/preset_manager.h"
 
 #include <cstdint>
@@ -25,6 +27,41 @@ struct ActiveChainPreset
     double targetDuration = 0.0; // minutes
 };
 
+/** One Dreamscape choice: a style and the four sliders, in the page's own numbers (the
+    window's sliders are floats; the Duration is in minutes). A factory row, a saved preset,
+    the page and a run each hold one in their own types; the functions below are the one
+    way between them, so each copy is said once. */
+struct DreamscapeChoice
+{
+    std::string styleId;
+    float chaos = 0.0f;
+    float brightness = 0.0f;
+    float stretchIntensity = 0.0f;
+    float minutes = 0.0f;
+};
+
+/** The id of the style at a position of the style grid; "lumineux" when there is none. */
+std::string styleIdAt (int styleIndex);
+
+/** What choosing a factory row sets. */
+DreamscapeChoice choiceOf (const FactoryPresetDef& row);
+
+/** What applying a saved Dreamscape preset sets, its Duration within the page's range. */
+DreamscapeChoice choiceOf (const CustomPresetDef& preset);
+
+/** What a Dreamscape generation runs with: the sliders cut toward zero (as a saved preset
+    stores them) and the minutes the Duration's readout shows. */
+struct DreamscapeRun
+{
+    std::string styleId;
+    std::string presetId; // the factory row chosen, or ""
+    int chaos = 0;
+    int brightness = 0;
+    int intensity = 0;
+    float minutes = 0.0f;
+};
+DreamscapeRun runOf (const DreamscapeChoice& choice, std::string presetId);
+
 /** The glyph a result card shows for a style; "" for any id without one. */
 std::string styleIcon (std::string_view styleId);
 
@@ -40,7 +77,7 @@ uint32_t seed32FromText (const std::string& text);
 uint64_t drawDreamscapeSeed (std::random_device& device);
 
 /** A preset's duration kept inside a slider's range. */
-float clampMinutes (double minutes, float lo, float hi);
+float clampMinutes (double minutes, SliderRange range);
 
 /** Minutes as the Duration readouts show them: the single-precision slider value rounded
     to a tenth, halves away from zero. A run and a saved preset take this value, so what
@@ -53,17 +90,9 @@ double shownMinutes (double minutes);
 float runMinutes (double minutes);
 
 /** What the Dreamscape page saves: the chain preset when one is applied (so the stored
-    preset is what the dialog listed), else the style and the three sliders. */
-struct DreamscapeSaveInputs
-{
-    int styleIndex = 0;
-    float chaos = 0.0f;
-    float brightness = 0.0f;
-    float stretchIntensity = 0.0f;
-    float targetDuration = 0.0f;
-    const ActiveChainPreset* chainPreset = nullptr;
-};
-CustomPresetDef dreamscapePreset (const DreamscapeSaveInputs& in);
+    preset is what the dialog listed), else the style and the three sliders; the Duration
+    as its readout shows it, either way. */
+CustomPresetDef dreamscapePreset (const DreamscapeChoice& choice, const ActiveChainPreset* chainPreset = nullptr);
 
 /** What the Custom page saves: its chain (bypassed items included), seed and duration. */
 CustomPresetDef customPreset (const std::vector<ChainItem>& chain, const std::string& seedText, float duration);

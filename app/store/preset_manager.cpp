@@ -1,9 +1,9 @@
 #include "store/preset_manager.h"
 
 #include "model/data_models.h"
+#include "model/slider_ranges.h"
 #include "store/json_file.h"
 #include "store/path_utf8.h"
-#include "vantelo/longest_sound.h"
 #include "vantelo_engine.h"
 
 #include <nlohmann/json.hpp>
@@ -22,10 +22,24 @@ using nlohmann::json;
 
 namespace
 {
-// The Duration a stored preset without a usable one takes, and the range a stored one is
-// kept in (the wider of the two pages' ranges).
+// What a preset of either file takes for a key it lacks (and the Duration for one it
+// cannot use).
+constexpr int32_t kStoredChaos = 50, kStoredBrightness = 0, kStoredStretch = 20;
 constexpr double kStoredMinutes = 3.0;
-constexpr double kLeastStoredMinutes = 0.5, kMostStoredMinutes = vantelo::kLongestSoundMinutes;
+
+int32_t wholeIn (int32_t value, vantelo::SliderRange range)
+{
+    return std::clamp (value, static_cast<int32_t> (range.low), static_cast<int32_t> (range.high));
+}
+
+/** A stored Duration within the range either page can open; a missing or non-finite one is the default. */
+double minutesIn (double minutes)
+{
+    if (! std::isfinite (minutes))
+        return kStoredMinutes;
+    return std::clamp (
+        minutes, static_cast<double> (vantelo::kPresetMinutes.low), static_cast<double> (vantelo::kPresetMinutes.high));
+}
 
 std::string generateUUID()
 {
@@ -127,17 +141,16 @@ std::optional<CustomPresetDef> legacyPresetFromJson (const json& entry, const st
         return std::nullopt;
     CustomPresetDef p;
     p.name = readString (entry, "name", "");
-    p.styleId = readString (entry, "basePreset", "lumineux");
+    p.styleId = readString (entry, "basePreset", vantelo::kFallbackStyleId);
     if (knownStyles.count (p.styleId) == 0)
-        p.styleId = "lumineux";
+        p.styleId = vantelo::kFallbackStyleId;
     p.date = readString (entry, "createdAt", "");
     if (p.date.empty())
         p.date = utcNow();
-    p.chaos = std::clamp (readInt (entry, "chaos", 50), 0, 100);
-    p.brightness = std::clamp (readInt (entry, "brightness", 0), -100, 100);
-    p.stretchIntensity = std::clamp (readInt (entry, "stretchIntensity", 20), 1, 100);
-    const double duration = readDouble (entry, "targetDuration", kStoredMinutes);
-    p.targetDuration = std::isfinite (duration) ? std::clamp (duration, kLeastStoredMinutes, kMostStoredMinutes) : kStoredMinutes;
+    p.chaos = wholeIn (readInt (entry, "chaos", kStoredChaos), vantelo::kChaosRange);
+    p.brightness = wholeIn (readInt (entry, "brightness", kStoredBrightness), vantelo::kBrightnessRange);
+    p.stretchIntensity = wholeIn (readInt (entry, "stretchIntensity", kStoredStretch), vantelo::kChosenStretchRange);
+    p.targetDuration = minutesIn (readDouble (entry, "targetDuration", kStoredMinutes));
     p.legacySeed56 = readSeed (entry, "seed", false, std::numeric_limits<uint64_t>::max());
     if (p.legacySeed56 != 0)
         vantelo_decode_seed (p.legacySeed56, nullptr, nullptr, nullptr, &p.proSeed);
@@ -147,9 +160,9 @@ std::optional<CustomPresetDef> legacyPresetFromJson (const json& entry, const st
 CustomPresetDef presetFromJson (const json& obj)
 {
     CustomPresetDef p;
-    p.brightness = readInt (obj, "brightness", 0);
+    p.brightness = readInt (obj, "brightness", kStoredBrightness);
     p.chainJSON = readString (obj, "chainJSON", "");
-    p.chaos = readInt (obj, "chaos", 50);
+    p.chaos = readInt (obj, "chaos", kStoredChaos);
     p.date = readString (obj, "date", "");
     p.description = readString (obj, "description", "");
     p.icon = readString (obj, "icon", "");
@@ -157,8 +170,8 @@ CustomPresetDef presetFromJson (const json& obj)
     p.legacySeed56 = readSeed (obj, "legacySeed56", false, std::numeric_limits<uint64_t>::max());
     p.name = readString (obj, "name", "");
     p.proSeed = static_cast<uint32_t> (readSeed (obj, "proSeed", true, std::numeric_limits<uint32_t>::max()));
-    p.stretchIntensity = readInt (obj, "stretchIntensity", 20);
-    p.styleId = readString (obj, "styleId", "lumineux");
+    p.stretchIntensity = readInt (obj, "stretchIntensity", kStoredStretch);
+    p.styleId = readString (obj, "styleId", vantelo::kFallbackStyleId);
     p.targetDuration = readDouble (obj, "targetDuration", kStoredMinutes);
     return p;
 }
@@ -186,15 +199,15 @@ std::string chainInRange (const std::string& chainJSON)
 }
 
 /** A hand-edited or older file may hold values no control can show: each is limited to
-    the range of its slider. The duration takes the wider of the two pages' ranges; a chain
-    opened on the Custom page is brought to that page's range there. */
+    the range of its slider, the stretch to the range a choice may hold (a factory row's 1
+    is kept, so the preset runs as it was saved). The duration takes the wider of the two
+    pages' ranges; a chain opened on the Custom page is brought to that page's range there. */
 void limitToRanges (CustomPresetDef& p)
 {
-    p.chaos = std::clamp (p.chaos, 0, 100);
-    p.brightness = std::clamp (p.brightness, -100, 100);
-    p.stretchIntensity = std::clamp (p.stretchIntensity, 3, 100);
-    p.targetDuration = std::isfinite (p.targetDuration) ? std::clamp (p.targetDuration, kLeastStoredMinutes, kMostStoredMinutes)
-                                                        : kStoredMinutes;
+    p.chaos = wholeIn (p.chaos, vantelo::kChaosRange);
+    p.brightness = wholeIn (p.brightness, vantelo::kBrightnessRange);
+    p.stretchIntensity = wholeIn (p.stretchIntensity, vantelo::kChosenStretchRange);
+    p.targetDuration = minutesIn (p.targetDuration);
     if (! p.chainJSON.empty())
         p.chainJSON = chainInRange (p.chainJSON);
 }

@@ -4,7 +4,6 @@
 
 #include "pages/catalog_rows.h"
 #include "model/controller_utils.h"
-#include "vantelo/saturate.h"
 #include "look/spring_animator.h"
 #include "record_model.h"
 
@@ -208,10 +207,7 @@ void DreamscapeController::onPresetSelected (int row)
     if (chainPreset)
         dropChainPreset();
     restoringSliders = true;
-    animateAmbientSliders (static_cast<float> (it->chaos),
-                           static_cast<float> (it->brightness),
-                           static_cast<float> (it->stretchIntensity),
-                           it->targetDuration);
+    animateAmbientSliders (dreamscape::choiceOf (*it));
     restoringSliders = false;
     const auto& styles = Models::allStyles();
     const auto style = std::find_if (styles.begin(), styles.end(), [&] (const StyleDef& s) { return s.id == it->styleId; });
@@ -277,12 +273,29 @@ void DreamscapeController::springSlider (const std::string& key, float to)
         [this, key] { presetSprings.erase (key); });
 }
 
-void DreamscapeController::animateAmbientSliders (float chaos, float brightness, float stretchIntensity, float targetDuration)
+dreamscape::DreamscapeChoice DreamscapeController::choiceOnScreen() const
 {
-    springSlider (keyChaos, chaos);
-    springSlider (keyBrightness, brightness);
-    springSlider (keyStretch, stretchIntensity);
-    springSlider (keyDuration, targetDuration);
+    return { dreamscape::styleIdAt (styleIndex),
+             sliderValue (keyChaos),
+             sliderValue (keyBrightness),
+             sliderValue (keyStretch),
+             sliderValue (keyDuration) };
+}
+
+void DreamscapeController::writeSliders (const dreamscape::DreamscapeChoice& choice)
+{
+    writeSlider (keyChaos, choice.chaos);
+    writeSlider (keyBrightness, choice.brightness);
+    writeSlider (keyStretch, choice.stretchIntensity);
+    writeSlider (keyDuration, choice.minutes);
+}
+
+void DreamscapeController::animateAmbientSliders (const dreamscape::DreamscapeChoice& choice)
+{
+    springSlider (keyChaos, choice.chaos);
+    springSlider (keyBrightness, choice.brightness);
+    springSlider (keyStretch, choice.stretchIntensity);
+    springSlider (keyDuration, choice.minutes);
     motion.startTimer();
 }
 
@@ -332,16 +345,12 @@ void DreamscapeController::onModeChanged (Mode mode)
 {
     if (mode == currentMode)
         return;
-    auto& w = window;
     if (currentMode == Mode::dreamscape)
     {
         // Springs still running would carry on into Custom mode and leave half-way values
         // in the saved state: they end at their targets first.
         settlePresetSprings();
-        savedDreamscapeState = SavedDreamscapeState {
-            styleIndex, presetIndex, shared.chaos(), shared.brightness(), w.get_stretch_intensity(), shared.dreamscapeMinutes(),
-            chainPreset
-        };
+        savedDreamscapeState = SavedDreamscapeState { styleIndex, presetIndex, choiceOnScreen(), chainPreset };
     }
     else if (mode == Mode::dreamscape && savedDreamscapeState)
     {
@@ -349,10 +358,7 @@ void DreamscapeController::onModeChanged (Mode mode)
         restoringSliders = true;
         styleIndex = state.styleIndex;
         presetIndex = state.presetIndex;
-        window.set_chaos (state.chaos);
-        window.set_brightness (state.brightness);
-        w.set_stretch_intensity (state.stretchIntensity);
-        window.set_target_duration (state.targetDuration);
+        writeSliders (state.sliders);
         restoringSliders = false;
         chainPreset = state.chainPreset;
         syncChainBannerToUI();
@@ -463,7 +469,6 @@ std::optional<DreamscapeController::DreamscapeRun> DreamscapeController::dreamsc
     // A preset's springs may still be on their way: the run takes the values they are
     // heading for, which the page shows from here on, never a value half-way there.
     settlePresetSprings();
-    auto& w = window;
     if (chainPreset)
     {
         // The banner promises "adjust Duration only": the run takes the page's Duration.
@@ -471,16 +476,8 @@ std::optional<DreamscapeController::DreamscapeRun> DreamscapeController::dreamsc
         openChainInCustom (preset, shared.dreamscapeMinutes(), false);
         return std::nullopt;
     }
-    DreamscapeRun run;
-    const StyleDef* style = styleAt (styleIndex);
-    run.styleId = style != nullptr ? style->id : "lumineux";
     const auto& all = Models::allPresets();
-    if (presetIndex >= 0 && presetIndex < static_cast<int> (all.size()))
-        run.presetId = all[static_cast<size_t> (presetIndex)].id;
-    run.chaos = saturateToInt (shared.chaos());
-    run.brightness = saturateToInt (shared.brightness());
-    run.intensity = saturateToInt (w.get_stretch_intensity());
-    run.minutes = dreamscape::runMinutes (shared.dreamscapeMinutes());
-    return run;
+    const bool factory = presetIndex >= 0 && presetIndex < static_cast<int> (all.size());
+    return dreamscape::runOf (choiceOnScreen(), factory ? all[static_cast<size_t> (presetIndex)].id : std::string());
 }
 } // namespace vantelo

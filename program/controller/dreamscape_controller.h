@@ -99,21 +99,14 @@ public:
     void onAmbientSliderChanged();
     void onAmbientParamChanged();
 
-    /** Springs the four sliders to the given values over the next timer steps. */
-    void animateAmbientSliders (float chaos, float brightness, float stretchIntensity, float targetDuration);
+    /** Springs the four sliders to a choice's values over the next timer steps (the style
+        is chosen apart). */
+    void animateAmbientSliders (const dreamscape::DreamscapeChoice& choice);
     /** The glyph a result card shows for a style ("" when it has none). */
     static std::string styleIcon (std::string_view styleId) { return dreamscape::styleIcon (styleId); }
 
     /** What a Dreamscape generation runs with. */
-    struct DreamscapeRun
-    {
-        std::string styleId;
-        std::string presetId;
-        int chaos = 0;
-        int brightness = 0;
-        int intensity = 0;
-        float minutes = 0.0f;
-    };
+    using DreamscapeRun = dreamscape::DreamscapeRun;
     /** For the generation's start, after every running preset spring has been settled at
         its target (so the run takes what the page then shows): the style (or "lumineux"),
         the factory preset (or ""), the three sliders cut toward zero and the Duration. With
@@ -133,7 +126,7 @@ private:
     {
         int styleIndex = 0;
         int presetIndex = -1;
-        float chaos = 0.0f, brightness = 0.0f, stretchIntensity = 0.0f, targetDuration = 0.0f;
+        dreamscape::DreamscapeChoice sliders;
         std::optional<ActiveChainPreset> chainPreset;
     };
     /** A preset spring of one slider: where it goes and what it last wrote, so a user's
@@ -145,6 +138,10 @@ private:
     };
 
     void ensureModels();
+    /** The style chosen and the four sliders as the page shows them. */
+    dreamscape::DreamscapeChoice choiceOnScreen() const;
+    /** Writes the four sliders at once (no spring). */
+    void writeSliders (const dreamscape::DreamscapeChoice& choice);
     void springSlider (const std::string& key, float to);
     void writeSlider (const std::string& key, float value);
     float sliderValue (const std::string& key) const;

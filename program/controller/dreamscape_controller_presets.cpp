@@ -4,7 +4,6 @@
 
 #include "controller/dreamscape_pills.h"
 #include "controller/window_color.h"
-#include "duration_range.h"
 
 #include "look/theme.h"
 #include "record_model.h"
@@ -181,17 +180,9 @@ void DreamscapeController::reloadSavedPresets()
 
 CustomPresetDef DreamscapeController::presetOnScreen()
 {
-    auto& w = window;
     if (shared.mode() == Mode::custom)
         return dreamscape::customPreset (use.chain(), shared.customSeedText().toStdString(), shared.customMinutes());
-    dreamscape::DreamscapeSaveInputs in;
-    in.styleIndex = styleIndex;
-    in.chaos = shared.chaos();
-    in.brightness = shared.brightness();
-    in.stretchIntensity = w.get_stretch_intensity();
-    in.targetDuration = shared.dreamscapeMinutes();
-    in.chainPreset = chainPreset ? &*chainPreset : nullptr;
-    return dreamscape::dreamscapePreset (in);
+    return dreamscape::dreamscapePreset (choiceOnScreen(), chainPreset ? &*chainPreset : nullptr);
 }
 
 void DreamscapeController::onSaveCustomPreset (const QString& name, const QString& icon, const QString& description)
@@ -276,8 +267,7 @@ void DreamscapeController::onCustomPresetSelected (int index)
             if (shared.mode() == Mode::custom)
                 selectMode (Mode::dreamscape);
             restoringSliders = true;
-            springSlider (keyDuration,
-                          dreamscape::clampMinutes (p.targetDuration, ui::kDreamscapeMinutes.low, ui::kDreamscapeMinutes.high));
+            springSlider (keyDuration, dreamscape::clampMinutes (p.targetDuration, kDreamscapeMinutes));
             motion.startTimer();
             const QString seed = QString::number (p.proSeed);
             window.set_seed_text (seed);
@@ -298,10 +288,7 @@ void DreamscapeController::onCustomPresetSelected (int index)
             if (style != styles.end())
                 onStyleSelected (static_cast<int> (style - styles.begin()));
             restoringSliders = true;
-            animateAmbientSliders (static_cast<float> (p.chaos),
-                                   static_cast<float> (p.brightness),
-                                   static_cast<float> (p.stretchIntensity),
-                                   static_cast<float> (p.targetDuration));
+            animateAmbientSliders (dreamscape::choiceOf (p));
             restoringSliders = false;
             selectedSavedId = p.id;
             populateCustomPresets();
@@ -311,7 +298,7 @@ void DreamscapeController::onCustomPresetSelected (int index)
         {
             // The editor renumbers the loaded items, so a module added later gets a fresh id.
             use.replaceChain (dreamscape::chainOfSeedPreset (p), true, {});
-            setCustomMinutes (dreamscape::clampMinutes (p.targetDuration, ui::kCustomMinutes.low, ui::kCustomMinutes.high));
+            setCustomMinutes (dreamscape::clampMinutes (p.targetDuration, kCustomMinutes));
             selectMode (Mode::custom);
             return;
         }
@@ -335,7 +322,6 @@ void DreamscapeController::onOpenChainSeedInCustom()
     if (! chainPreset)
         return;
     const ActiveChainPreset preset = *chainPreset;
-    openChainInCustom (
-        preset, dreamscape::clampMinutes (preset.targetDuration, ui::kCustomMinutes.low, ui::kCustomMinutes.high), true);
+    openChainInCustom (preset, dreamscape::clampMinutes (preset.targetDuration, kCustomMinutes), true);
 }
 } // namespace vantelo

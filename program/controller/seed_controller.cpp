@@ -2,9 +2,9 @@
 
 #include "controller/clipboard.h"
 #include "controller/generation_result.h"
-#include "duration_range.h"
 #include "model/controller_utils.h"
 #include "model/chain_codec.h"
+#include "pages/dreamscape_choice.h"
 
 #include "vantelo_engine.h"
 
@@ -63,9 +63,7 @@ std::vector<ChainItem> chainOfPackedSeed (uint64_t packed, const std::string& st
 float reuseMinutes (const SeedController::ReusableResult::Record& r)
 {
     const float minutes = r.minutes > 0.0f ? r.minutes : r.durationSeconds / 60.0f;
-    if (! (minutes >= ui::kCustomMinutes.low)) // NaN included
-        return ui::kCustomMinutes.low;
-    return std::min (minutes, ui::kCustomMinutes.high);
+    return dreamscape::clampMinutes (minutes, kCustomMinutes);
 }
 } // namespace
 

@@ -672,3 +672,75 @@ TEST (DreamscapeController, RandomSeedTextAndStyleGlyphs)
     EXPECT_EQ (DreamscapeController::styleIcon ("nuage"), DreamscapeController::styleIcon ("brumeux"));
     EXPECT_EQ (DreamscapeController::styleIcon ("sacred"), "");
 }
+
+TEST (DreamscapeController, EveryFactoryChoiceSavedAndAppliedAgainRunsAsBefore)
+{
+    // A factory row, saved as a preset and applied later, must run as the row itself did:
+    // the same style, the same three whole numbers and the same minutes (Frozen Time's
+    // stretch of 1 sits below the slider's reach, and a saved copy must keep it).
+    Started s ("factory-round-trip");
+    s.settle();
+    auto& w = s.w();
+    const auto& rows = Models::allPresets();
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        w.invoke_preset_selected (presetRowOf (rows[i].id));
+        const auto before = s.d().dreamscapeRunArguments();
+        ASSERT_TRUE (before.has_value()) << rows[i].id;
+        w.invoke_save_custom_preset (QString::fromStdString (rows[i].id), "moon", "");
+        ASSERT_EQ (s.d().customPresets().size(), i + 1) << rows[i].id;
+        // Elsewhere first, so that applying the saved copy has every slider to move.
+        w.invoke_preset_selected (presetRowOf (rows[(i + 1) % rows.size()].id));
+        w.set_target_duration (29.0f);
+        w.invoke_custom_preset_selected (static_cast<int> (i));
+        const auto after = s.d().dreamscapeRunArguments();
+        ASSERT_TRUE (after.has_value()) << rows[i].id;
+        EXPECT_EQ (after->styleId, before->styleId) << rows[i].id;
+        EXPECT_EQ (after->chaos, before->chaos) << rows[i].id;
+        EXPECT_EQ (after->brightness, before->brightness) << rows[i].id;
+        EXPECT_EQ (after->intensity, before->intensity) << rows[i].id;
+        EXPECT_EQ (after->minutes, before->minutes) << rows[i].id;
+    }
+    // The row the store once read within the slider's reach runs with its own 1.
+    EXPECT_EQ (s.d().customPresets()[static_cast<size_t> (presetRowOf ("frozen_time"))].stretchIntensity, 1);
+}
+
+TEST (DreamscapeController, TheCustomDurationReadsTheMinutesThatAreSavedAndRun)
+{
+    // The Custom page's readout must say the length a save stores and a run takes. The
+    // Duration is a single-precision value: 1.05 is held as 1.0499999523, whose tenths are
+    // a half in single precision, so it is saved and run as 1.1 minutes (66 s) and must read so.
+    Started s ("custom-readout");
+    s.settle();
+    auto& w = s.w();
+    s.selectMode (1);
+    w.invoke_pro_add_module ("paulstretch");
+    s.window->show();
+    s.window->window()->resize (1400, 900);
+    EXPECT_TRUE (settleLayouts());
+    QQuickItem* root = s.window->window()->contentItem();
+    const struct
+    {
+        float set;
+        const char* reads;
+        double saved;
+    } cases[] = {
+        { 5.0f, "5.0 min", 5.0 },         { 1.05f, "1.1 min", 1.1 },    { 1.15f, "1.2 min", 1.2 }, { 2.35f, "2.4 min", 2.4 },
+        { 13.417845f, "13.4 min", 13.4 }, { 29.96f, "30.0 min", 30.0 }, { 1.04f, "1.0 min", 1.0 },
+    };
+    int saves = 0;
+    for (const auto& c : cases)
+    {
+        w.set_pro_duration (c.set);
+        QQuickItem* text = nullptr;
+        ASSERT_TRUE (processEventsUntil ([&] {
+            text = findItem (root, "DurationText");
+            return text != nullptr && text->property ("text").toString() == QString::fromUtf8 (c.reads);
+        })) << c.set
+            << " reads " << (text != nullptr ? text->property ("text").toString().toStdString() : "nothing");
+        const QString name = QStringLiteral ("C%1").arg (++saves);
+        w.invoke_save_custom_preset (name, "moon", "");
+        ASSERT_EQ (s.d().customPresets().size(), static_cast<size_t> (saves));
+        EXPECT_EQ (s.d().customPresets().back().targetDuration, c.saved) << c.set;
+    }
+}

@@ -85,12 +85,7 @@ TEST (DreamscapeChoice, DrawnSeedsAreNeverZero)
 
 TEST (DreamscapeChoice, DreamscapeSaveStoresStyleAndSlidersCutTowardZero)
 {
-    DreamscapeSaveInputs in;
-    in.styleIndex = styleIndexOf ("nuage");
-    in.chaos = 37.9f;
-    in.brightness = -12.6f;
-    in.stretchIntensity = 55.5f;
-    in.targetDuration = 4.25f;
+    DreamscapeChoice in { styleIdAt (styleIndexOf ("nuage")), 37.9f, -12.6f, 55.5f, 4.25f };
     const auto p = dreamscapePreset (in);
     EXPECT_EQ (p.styleId, "nuage");
     EXPECT_EQ (p.chaos, 37);
@@ -101,7 +96,7 @@ TEST (DreamscapeChoice, DreamscapeSaveStoresStyleAndSlidersCutTowardZero)
     EXPECT_TRUE (p.chainJSON.empty());
     EXPECT_EQ (savedKind (p), SavedKind::dreamscape);
 
-    in.styleIndex = 999;
+    in.styleId = styleIdAt (999);
     in.chaos = 1e30f; // saturates instead of overflowing
     const auto q = dreamscapePreset (in);
     EXPECT_EQ (q.styleId, "lumineux");
@@ -111,12 +106,8 @@ TEST (DreamscapeChoice, DreamscapeSaveStoresStyleAndSlidersCutTowardZero)
 TEST (DreamscapeChoice, DreamscapeSaveWithAChainPresetStoresThatChain)
 {
     const auto chain = threeModuleChain();
-    DreamscapeSaveInputs in;
-    in.styleIndex = styleIndexOf ("nuage");
-    in.chaos = 50.0f;
-    in.targetDuration = 9.0f;
-    in.chainPreset = &chain;
-    const auto p = dreamscapePreset (in);
+    const DreamscapeChoice in { "nuage", 50.0f, 0.0f, 0.0f, 9.0f };
+    const auto p = dreamscapePreset (in, &chain);
     EXPECT_EQ (p.styleId, "custom");
     EXPECT_EQ (p.chaos, 0);
     EXPECT_EQ (p.proSeed, 3000000000u);
@@ -218,9 +209,9 @@ TEST (DreamscapeChoice, ShownMinutesAreTheReadoutsTenths)
 
 TEST (DreamscapeChoice, ClampMinutesKeepsTheSliderRange)
 {
-    EXPECT_FLOAT_EQ (clampMinutes (0.2, 0.5f, 30.0f), 0.5f);
-    EXPECT_FLOAT_EQ (clampMinutes (45.0, 0.5f, 30.0f), 30.0f);
-    EXPECT_FLOAT_EQ (clampMinutes (0.5, 1.0f, 30.0f), 1.0f);
-    EXPECT_FLOAT_EQ (clampMinutes (std::nan (""), 1.0f, 30.0f), 1.0f);
+    EXPECT_FLOAT_EQ (clampMinutes (0.2, { 0.5f, 30.0f }), 0.5f);
+    EXPECT_FLOAT_EQ (clampMinutes (45.0, { 0.5f, 30.0f }), 30.0f);
+    EXPECT_FLOAT_EQ (clampMinutes (0.5, { 1.0f, 30.0f }), 1.0f);
+    EXPECT_FLOAT_EQ (clampMinutes (std::nan (""), { 1.0f, 30.0f }), 1.0f);
 }
 } // namespace vantelo::dreamscape

@@ -166,7 +166,7 @@ TEST_F (PresetStore, ValuesAreLimitedToTheirControlsWhenRead)
     {
         int chaos, brightness, intensity;
         double minutes;
-    } expected[] = { { 100, -100, 100, 30.0 }, { 0, 100, 3, 0.5 }, { 50, 0, 20, 0.5 }, { 37, -12, 55, 4.5 } };
+    } expected[] = { { 100, -100, 100, 30.0 }, { 0, 100, 1, 0.5 }, { 50, 0, 20, 0.5 }, { 37, -12, 55, 4.5 } };
     for (size_t i = 0; i < 4; ++i)
     {
         EXPECT_EQ (list[i].chaos, expected[i].chaos) << i;
@@ -412,7 +412,7 @@ TEST_F (PresetStore, MigrationImportsAndFilters)
     EXPECT_EQ (list[1].name, "Rain");
     EXPECT_EQ (list[1].styleId, "lumineux");
     EXPECT_EQ (list[1].chaos, 100);
-    EXPECT_EQ (list[1].stretchIntensity, 3); // imported as 1, read within the slider's range
+    EXPECT_EQ (list[1].stretchIntensity, 1); // imported as 1 and kept, as a factory row's 1 is
     EXPECT_EQ (list[1].targetDuration, 30.0);
     EXPECT_EQ (list[2].styleId, "random");
     EXPECT_EQ (list[2].targetDuration, 0.5);

@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Layouts
 import Vantelo
-import "chain_drag.js" as Drag
 
 // The length of the next Custom generation, in minutes.
 Rectangle {
     id: duration_row
-    property real duration: 5
+    property real duration
     signal duration_changed(real value)
     implicitHeight: 56
     radius: 10
@@ -35,8 +34,8 @@ Rectangle {
                 objectName: "DurationSlider"
                 x: 0; y: 17
                 width: parent.width
-                minimum: DurationRange.custom_low
-                maximum: DurationRange.custom_high
+                minimum: SliderRanges.custom_low
+                maximum: SliderRanges.custom_high
                 Binding on value { value: duration_row.duration; restoreMode: Binding.RestoreNone }
                 onChanged: value => duration_row.duration_changed(value)
             }
@@ -44,7 +43,7 @@ Rectangle {
         Text {
             objectName: "DurationText"
             textFormat: Text.PlainText
-            text: Drag.durationText(duration_row.duration)
+            text: Readouts.minutes_text(duration_row.duration) + " min"
             font.family: "Inter Tabular"
             font.pixelSize: 12
             font.weight: Font.DemiBold

@@ -19,7 +19,7 @@ Rectangle {
     property bool is_generating: false
     property real progress: 0
     property string progress_stage: ""
-    property real pro_duration: 5
+    property real pro_duration // the window's, through the host's link: no start of its own
     property string pro_seed_text: ""
     property bool showing_catalog: false
 

@@ -54,12 +54,6 @@ function optionIndex(value, min) {
     return roundHalfAway(value - min)
 }
 
-// Minutes with one decimal: "5.0 min".
-function durationText(minutes) {
-    const t = roundHalfAway(minutes * 10)
-    return Math.floor(t / 10) + "." + (((t % 10) + 10) % 10) + " min"
-}
-
 // Percentage text of a fraction, unclamped: "42%".
 function percentText(p) {
     return roundHalfAway(p * 100) + "%"

@@ -149,7 +149,7 @@ Item {
                                 objectName: "VariationRow"
                                 label: "Variation"; icon: "tornado"
                                 value: page.view.chaos
-                                minimum: 0; maximum: 100
+                                minimum: SliderRanges.chaos_low; maximum: SliderRanges.chaos_high
                                 value_text: Readouts.stored_whole_text(value)
                                 word: Readouts.variation_word(value)
                                 disabled: page.chain_active
@@ -159,7 +159,7 @@ Item {
                                 objectName: "BrightnessRow"
                                 label: "Brightness"; icon: "sun"
                                 value: page.view.brightness
-                                minimum: -100; maximum: 100
+                                minimum: SliderRanges.brightness_low; maximum: SliderRanges.brightness_high
                                 value_text: Readouts.stored_whole_text(value)
                                 prefix: value > 0 ? "+" : ""
                                 word: Readouts.brightness_word(value)
@@ -170,7 +170,7 @@ Item {
                                 objectName: "StretchRow"
                                 label: page.view.stretch_label; icon: "arrows_left_right"
                                 value: page.view.stretch_intensity
-                                minimum: 3; maximum: 100
+                                minimum: SliderRanges.stretch_low; maximum: SliderRanges.stretch_high
                                 value_text: Readouts.stored_whole_text(value)
                                 suffix: page.view.stretch_unit !== "" ? " " + page.view.stretch_unit : ""
                                 disabled: page.chain_active
@@ -180,7 +180,7 @@ Item {
                                 objectName: "DurationRow"
                                 label: "Duration"; icon: "clock"
                                 value: page.view.target_duration
-                                minimum: DurationRange.dreamscape_low; maximum: DurationRange.dreamscape_high
+                                minimum: SliderRanges.dreamscape_low; maximum: SliderRanges.dreamscape_high
                                 value_text: Readouts.minutes_text(value)
                                 suffix: " min"
                                 onChanged: v => page.user_moved("target_duration", v, false)

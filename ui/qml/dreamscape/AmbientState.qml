@@ -3,12 +3,14 @@ import QtQuick
 // What the Dreamscape view is to the page it shows: the values it is handed and the signals
 // it reports through. The view (AmbientView) is one; the page names this type, so every
 // read it makes of its view is checked without the view and its page needing each other.
+// The four sliders' values have no start of their own: the host links them to the window's,
+// whose start values are the only ones.
 Item {
     property string active_chain_preset_id: ""
     property string active_chain_preset_name: ""
     property string active_chain_seed: ""
-    property real brightness: 0
-    property real chaos: 35
+    property real brightness
+    property real chaos
     property var custom_presets: null
     property bool gen_pulse_phase: false
     property bool has_input_file: false
@@ -20,11 +22,11 @@ Item {
     property real progress: 0
     property string progress_stage: ""
     property string seed_text: ""
-    property real stretch_intensity: 30
+    property real stretch_intensity
     property string stretch_label: "Stretch"
     property string stretch_unit: "x"
     property var styles: null
-    property real target_duration: 3
+    property real target_duration
 
     signal edit(string name, var value)
     signal cancel_clicked()

@@ -74,11 +74,6 @@ TestCase {
     }
 
     function test_texts() {
-        compare(Drag.durationText(5), "5.0 min")
-        compare(Drag.durationText(12.34), "12.3 min")
-        compare(Drag.durationText(7.25), "7.3 min")
-        compare(Drag.durationText(9.96), "10.0 min")
-        compare(Drag.durationText(29.96), "30.0 min")
         compare(Drag.percentText(0.994), "99%")
         compare(Drag.percentText(0.996), "100%")
         compare(Drag.percentText(1.25), "125%")

@@ -28,6 +28,19 @@ TestCase {
         compare(ModuleIcons.tier_label(-2), "")
     }
 
+    // Minutes read as the property holds them: the single-precision value's tenths, halves
+    // away from zero. 1.05 and 2.35 are held as 1.0499999523 and 2.3499999046 minutes,
+    // whose tenths are halves in single precision, so they read (and run) 1.1 and 2.4.
+    function test_minutes_text() {
+        compare(Readouts.minutes_text(5), "5.0")
+        compare(Readouts.minutes_text(12.34), "12.3")
+        compare(Readouts.minutes_text(7.25), "7.3")
+        compare(Readouts.minutes_text(9.96), "10.0")
+        compare(Readouts.minutes_text(29.96), "30.0")
+        compare(Readouts.minutes_text(Math.fround(1.05)), "1.1")
+        compare(Readouts.minutes_text(Math.fround(2.35)), "2.4")
+    }
+
     function test_style_and_custom_icons() {
         compare(StyleIcons.icon("minimal"), "ring")
         compare(StyleIcons.icon("custom"), "ring")
