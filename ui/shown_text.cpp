@@ -1,5 +1,7 @@
 #include "shown_text.h"
 
+#include "model/quoted_name.h"
+
 namespace vantelo::ui
 {
 namespace
@@ -24,18 +26,49 @@ Acting actingOf (QChar c)
         return Acting::bidi;
     return Acting::no;
 }
+
+QChar drawnChar (QChar c)
+{
+    switch (actingOf (c))
+    {
+        case Acting::control: return QLatin1Char (' ');
+        case Acting::bidi: return QChar::ReplacementCharacter;
+        case Acting::no: break;
+    }
+    return c;
+}
+
+constexpr QChar isolates (0x2068); // FIRST STRONG ISOLATE
+constexpr QChar popsIsolate (0x2069);
+
+/** Two mends for how Qt lays out outside text. An arrow typed as "->" stays on one line: a
+    line may break after a hyphen, so a word joiner (drawn as nothing) holds the two
+    together. The emoji presentation selector after a character outside the Basic
+    Multilingual Plane goes: only the colour emoji face draws such a character, and that
+    face lacks the selector, so Qt hands the selector to another face and the sequence is
+    shaped in two pieces (the rainbow flag drawn as a white flag beside a rainbow). The
+    colour face draws it in colour without. */
+QString laidOut (const QString& text)
+{
+    QString out;
+    out.reserve (text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == QChar (0xFE0F) && i >= 2 && text[i - 1].isLowSurrogate() && text[i - 2].isHighSurrogate())
+            continue;
+        out += text[i];
+        if (text[i] == QLatin1Char ('-') && i + 1 < text.size() && text[i + 1] == QLatin1Char ('>'))
+            out += QChar (0x2060);
+    }
+    return out;
+}
 } // namespace
 
 QString drawnText (const QString& text)
 {
     QString drawn = text;
     for (QChar& c : drawn)
-        switch (actingOf (c))
-        {
-            case Acting::control: c = QLatin1Char (' '); break;
-            case Acting::bidi: c = QChar (QChar::ReplacementCharacter); break;
-            case Acting::no: break;
-        }
+        c = drawnChar (c);
     return drawn;
 }
 
@@ -43,7 +76,41 @@ QString drawnName (const QString& name)
 {
     if (name.isEmpty())
         return name;
-    return QChar (0x2068) + drawnText (name) + QChar (0x2069);
+    return isolates + drawnText (name) + popsIsolate;
+}
+
+QString shownMessage (const QString& message)
+{
+    QString shown;
+    forEachPart (message.toStdString(), [&shown] (std::string_view part, bool name) {
+        const QString text = QString::fromUtf8 (part.data(), qsizetype (part.size()));
+        shown += name ? drawnName (text) : text;
+    });
+    return shown;
+}
+
+QString drawnMessage (const QString& message)
+{
+    QString drawn;
+    drawn.reserve (message.size());
+    for (qsizetype i = 0; i < message.size(); ++i)
+    {
+        // An isolate that holds nothing acting up to its pop is one drawnName made.
+        if (message[i] == isolates)
+        {
+            qsizetype end = i + 1;
+            while (end < message.size() && actingOf (message[end]) == Acting::no)
+                ++end;
+            if (end < message.size() && message[end] == popsIsolate)
+            {
+                drawn += QStringView (message).sliced (i, end + 1 - i);
+                i = end;
+                continue;
+            }
+        }
+        drawn += drawnChar (message[i]);
+    }
+    return drawn;
 }
 
 QString offeredFileName (const QString& name)
@@ -58,5 +125,20 @@ QString offeredFileName (const QString& name)
             case Acting::no: offered += c; break;
         }
     return offered;
+}
+
+QString Typeset::shown (const QString& outside)
+{
+    return laidOut (drawnText (outside));
+}
+
+QString Typeset::name (const QString& outside)
+{
+    return laidOut (drawnName (outside));
+}
+
+QString Typeset::message (const QString& message)
+{
+    return laidOut (drawnMessage (message));
 }
 } // namespace vantelo::ui

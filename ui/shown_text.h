@@ -22,13 +22,24 @@ QString drawnText (const QString& text);
     leaves the text around it in its own order. Nothing for an empty name. */
 QString drawnName (const QString& name);
 
+/** A message the program built, as the window is given it: each name quoted in it
+    (quotedName) as drawnName, the program's own text as it is. A message without quoted
+    names comes back unchanged, so the call may be repeated. */
+QString shownMessage (const QString& message);
+
+/** A message as the window draws it: the names it holds as drawnName made them stay
+    isolated units, and every other character that would act on the drawing is made
+    harmless as in drawnText. So a name can neither close its own unit nor open another. */
+QString drawnMessage (const QString& message);
+
 /** name as the start of a file's name the program offers: control characters as spaces,
     bidi controls left out, so the name a file dialog shows and the file gets read as they
     are ordered. */
 QString offeredFileName (const QString& name);
 
-/** The same, for the markup. */
-class ShownText : public QObject
+/** The same for the markup, with two mends for how Qt lays out outside text. Nothing here
+    is stored or sent back; only labels show the result. */
+class Typeset : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -36,7 +47,11 @@ class ShownText : public QObject
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE static QString text (const QString& outside) { return drawnText (outside); }
-    Q_INVOKABLE static QString name (const QString& outside) { return drawnName (outside); }
+    /** Outside text on its own (a file's name in its card, a title). */
+    Q_INVOKABLE static QString shown (const QString& outside);
+    /** A name quoted inside other text, as one unit that keeps the text around it in order. */
+    Q_INVOKABLE static QString name (const QString& outside);
+    /** A message the controller built (the error banner's, the toast's). */
+    Q_INVOKABLE static QString message (const QString& message);
 };
 } // namespace vantelo::ui

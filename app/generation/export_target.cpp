@@ -1,6 +1,7 @@
 #include "generation/export_target.h"
 
 #include "generation/result_files.h"
+#include "model/quoted_name.h"
 #include "store/staging_journal.h"
 #include "vantelo/staged_file.h"
 #include "vantelo_engine.h"
@@ -191,8 +192,8 @@ bool plainWav24 (int fd, const ResultFile* expected)
 std::string convertFailureText (int rc, const std::string& src, const std::string& dst)
 {
     if (rc == VANTELO_CONVERT_UNREADABLE || rc == VANTELO_CONVERT_NO_SAMPLES)
-        return src + ": the result's file cannot be read";
-    return dst + ": " + engineWriteFailureText (rc);
+        return quotedName (src) + ": the result's file cannot be read";
+    return quotedName (dst) + ": " + engineWriteFailureText (rc);
 }
 } // namespace
 
@@ -223,7 +224,7 @@ std::string targetRefusal (const std::string& dst)
     {};
     if (::lstat (dst.c_str(), &st) != 0 || S_ISREG (st.st_mode) || S_ISLNK (st.st_mode))
         return {};
-    return dst + (S_ISDIR (st.st_mode) ? ": it is a folder" : ": it is not a regular file");
+    return quotedName (dst) + (S_ISDIR (st.st_mode) ? ": it is a folder" : ": it is not a regular file");
 }
 
 bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why)
@@ -232,7 +233,7 @@ bool copyFileStaged (const std::string& src, const std::string& dst, std::string
     if (in < 0)
     {
         if (why != nullptr)
-            *why = src + ": " + fileErrorText (errno);
+            *why = quotedName (src) + ": " + fileErrorText (errno);
         return false;
     }
     const bool ok = copyOpenFileStaged (in, src, dst, why);
@@ -245,7 +246,7 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
 {
     const auto fail = [why] (const std::string& file, int error) {
         if (why != nullptr)
-            *why = file + ": " + fileErrorText (error);
+            *why = quotedName (file) + ": " + fileErrorText (error);
         return false;
     };
     struct stat info
@@ -316,7 +317,7 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
         if (rc == 0)
             return true;
         if (why != nullptr)
-            *why = dst + ": " + engineWriteFailureText (rc);
+            *why = quotedName (dst) + ": " + engineWriteFailureText (rc);
         return false;
     }
     // The converter reads a file: the 24-bit result goes beside dst first, noted like any
@@ -326,14 +327,14 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
     if (fd < 0)
     {
         if (why != nullptr)
-            *why = dst + ": " + fileErrorText (errno);
+            *why = quotedName (dst) + ": " + fileErrorText (errno);
         return false;
     }
     ::close (fd);
     const int rc = vantelo_save_audio (engine, wav.c_str());
     const bool saved = rc == 0;
     if (! saved && why != nullptr)
-        *why = dst + ": " + engineWriteFailureText (rc);
+        *why = quotedName (dst) + ": " + engineWriteFailureText (rc);
     // The save told the journal of the new file it put in wav's place as it moved it
     // there; told again here for a path the journal keeps under another spelling.
     if (saved)
@@ -428,11 +429,11 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
             if (copy >= 0)
                 ::close (copy);
             if (! plain)
-                return dst + ": the copy is not a plain 24-bit WAV file";
+                return quotedName (dst) + ": the copy is not a plain 24-bit WAV file";
             const auto print = expected != nullptr ? readAudioPrint (staged) : std::nullopt;
             return expected == nullptr || (print && holdsResultAudio (*print, *expected))
                 ? std::string()
-                : dst + ": the copy does not hold the result's audio";
+                : quotedName (dst) + ": the copy does not hold the result's audio";
         };
         std::string why;
         done.ok = copyOpenFileStaged (in, src, dst, &why, holdsResult);
@@ -446,7 +447,7 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
     StagedFile staged;
     const int made = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath);
     if (made < 0)
-        return fail (dst + ": " + fileErrorText (errno));
+        return fail (quotedName (dst) + ": " + fileErrorText (errno));
     // The converter keeps the permissions and owner of the file it replaces, this one:
     // given here those of the user's file, they reach dst with the export.
     keepAttributesOf (made, dst);
@@ -462,10 +463,10 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
         return fail (std::move (found), true);
     if (expected != nullptr)
         if (const auto mismatch = audioShapeMismatch (stagedPath, *expected); ! mismatch.empty())
-            return fail (dst + ": the exported file is not the result's audio: " + mismatch);
+            return fail (quotedName (dst) + ": the exported file is not the result's audio: " + mismatch);
     errno = 0;
     if (! staged.publish (dst))
-        return fail (dst + ": " + fileErrorText (errno));
+        return fail (quotedName (dst) + ": " + fileErrorText (errno));
     done.ok = true;
     return done;
 }

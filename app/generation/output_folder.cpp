@@ -1,6 +1,7 @@
 #include "generation/output_folder.h"
 
 #include "model/controller_utils.h"
+#include "model/quoted_name.h"
 #include "store/own_files.h"
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
@@ -84,8 +85,8 @@ std::string whyNotMade (const fs::path& dir, const std::error_code& error)
         if (target.type() != fs::file_type::not_found)
             continue;
         const fs::path to = fs::read_symlink (prefix, ec);
-        const std::string what = prefix == dir ? std::string ("it") : pathToUtf8 (prefix);
-        return what + " is a link to a missing folder" + (ec ? std::string() : ", " + pathToUtf8 (to));
+        const std::string what = prefix == dir ? std::string ("it") : quotedName (pathToUtf8 (prefix));
+        return what + " is a link to a missing folder" + (ec ? std::string() : ", " + quotedName (pathToUtf8 (to)));
     }
     return error.message();
 }
@@ -176,13 +177,13 @@ std::string OutputFolder::directory() const
 std::string OutputFolder::unusableReason() const
 {
     if (folder.empty())
-        return "no private folder for results can be made in " + pathToUtf8 (temporaryRoot());
+        return "no private folder for results can be made in " + quotedName (pathToUtf8 (temporaryRoot()));
     std::error_code ec;
     fs::create_directories (utf8ToPath (folder), ec);
     if (ec)
-        return "the folder " + folder + " cannot be made (" + whyNotMade (utf8ToPath (folder), ec) + ")";
+        return "the folder " + quotedName (folder) + " cannot be made (" + whyNotMade (utf8ToPath (folder), ec) + ")";
     if (! fs::is_directory (utf8ToPath (folder), ec))
-        return folder + " is not a folder";
+        return quotedName (folder) + " is not a folder";
     return {};
 }
 
@@ -214,8 +215,8 @@ std::string OutputFolder::keepLockLocked (int attempts) const
         ::close (lockFd);
     lockFd = -1;
     if (error == EWOULDBLOCK)
-        return "another instance of the program is still cleaning up " + folder;
-    return "the folder " + folder + " cannot be locked (" + std::strerror (error) + ")";
+        return "another instance of the program is still cleaning up " + quotedName (folder);
+    return "the folder " + quotedName (folder) + " cannot be locked (" + std::strerror (error) + ")";
 }
 
 std::string OutputFolder::previewCacheDirectory() const
@@ -297,10 +298,10 @@ std::optional<OutputFolder::Refusal> OutputFolder::saveRefusal (uint64_t resultB
         return Refusal { false, why };
     const auto dir = directory();
     if (dir.empty())
-        return Refusal { false, "the folder " + folder + " cannot be used" };
+        return Refusal { false, "the folder " + quotedName (folder) + " cannot be used" };
     // access() also tells a folder on a read-only file system from a writable one.
     if (::access (utf8ToPath (dir).c_str(), W_OK) != 0)
-        return Refusal { false, "the folder " + dir + " is not writable (" + std::strerror (errno) + ")" };
+        return Refusal { false, "the folder " + quotedName (dir) + " is not writable (" + std::strerror (errno) + ")" };
     if (wantsLock)
     {
         // Only a file written while this instance holds the lock is safe from another
@@ -315,7 +316,7 @@ std::optional<OutputFolder::Refusal> OutputFolder::saveRefusal (uint64_t resultB
         return std::nullopt;
     const auto megabytes = [] (uint64_t bytes) { return std::to_string ((bytes + (1u << 20) - 1) >> 20); };
     return Refusal { true,
-                     "the disk of " + dir + " is full (" + megabytes (resultBytes + saveMargin) + " MB needed, "
+                     "the disk of " + quotedName (dir) + " is full (" + megabytes (resultBytes + saveMargin) + " MB needed, "
                          + megabytes (space.available) + " MB free)" };
 }
 
@@ -349,7 +350,7 @@ void OutputFolder::cleanUpAtStartup (std::FILE* log)
     {
         std::fprintf (log,
                       "[Vantelo] No usable output folder: %s; results are kept in memory until saved elsewhere\n",
-                      unusableReason().c_str());
+                      loggedText (unusableReason()).c_str());
         return;
     }
     if (lockFd >= 0)

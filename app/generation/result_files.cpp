@@ -1,6 +1,7 @@
 #include "generation/result_files.h"
 
 #include "model/controller_utils.h"
+#include "model/quoted_name.h"
 #include "store/path_utf8.h"
 #include "vantelo/audio_decoder.h"
 
@@ -44,7 +45,7 @@ std::string heldInstead (const std::optional<AudioPrint>& print, const ResultFil
 /** Why the regular file open as fd (found there as print) is not the result's audio. */
 std::string describeChange (int fd, const std::string& path, const ResultFile& expected, const std::optional<AudioPrint>& print)
 {
-    const std::string named = "the result's file " + path;
+    const std::string named = resultFileNamed (path);
     struct stat st
     {};
     const bool stated = ::fstat (fd, &st) == 0;
@@ -210,10 +211,15 @@ std::string libraryFileDamage (int fd, const std::string& path, const ResultFile
     return read && holdsResultAudio (*read, expected) ? std::string() : describeChange (fd, path, expected, read);
 }
 
+std::string resultFileNamed (const std::string& path)
+{
+    return "the result's file " + quotedName (path);
+}
+
 LibraryFile openLibraryFile (const std::string& path, const ResultFile& expected, LibraryCheck check)
 {
     LibraryFile found;
-    const std::string named = "the result's file " + path;
+    const std::string named = resultFileNamed (path);
     // Not through a link, and never stalled by a pipe put in its place.
     const int fd = ::open (utf8ToPath (path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
@@ -263,6 +269,6 @@ std::string removeLibraryFile (const std::string& path, const ResultFile& expect
     if (judged && own_files::removeIdentifiedFile (path, *judged))
         return {};
     const int error = errno;
-    return "the result's file " + path + " could not be removed" + (error != 0 ? ": " + std::string (std::strerror (error)) : "");
+    return resultFileNamed (path) + " could not be removed" + (error != 0 ? ": " + std::string (std::strerror (error)) : "");
 }
 } // namespace vantelo

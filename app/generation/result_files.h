@@ -82,6 +82,9 @@ enum class LibraryCheck
     samples
 };
 
+/** "the result's file <path>", the path quoted (quotedName): how a message names it. */
+std::string resultFileNamed (const std::string& path);
+
 /** Opens the library file at path for reading when it holds the result's audio. */
 LibraryFile openLibraryFile (const std::string& path, const ResultFile& expected, LibraryCheck check = LibraryCheck::samples);
 

@@ -14,6 +14,7 @@
 #include "desktop/child_process.h"
 #include "look/theme.h"
 #include "main_window.h"
+#include "shown_text.h"
 #include "model/data_models.h"
 #include "store/app_settings.h"
 #include "store/path_utf8.h"
@@ -434,7 +435,7 @@ void AppController::startSpringTimer()
 void AppController::showToast (const QString& text, ToastKind kind)
 {
     auto& w = window();
-    w.set_toast_message (text);
+    w.set_toast_message (ui::shownMessage (text)); // its quoted names as isolated units
     w.set_toast_type (int (kind));
     w.set_toast_visible (true);
     toastTimer.start();

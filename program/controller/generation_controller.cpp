@@ -5,6 +5,7 @@
 #include "controller/window_text.h"
 #include "model/controller_utils.h"
 #include "pages/dreamscape_choice.h"
+#include "shown_text.h"
 #include "threads/guarded_thread.h"
 #include "generation/heap_policy.h"
 #include "look/theme.h"
@@ -116,7 +117,8 @@ void GenerationController::connect()
 
 void GenerationController::showError (const QString& text)
 {
-    window.set_error_message (text);
+    // Every message reaches the banner here: the names quoted in it become isolated units.
+    window.set_error_message (ui::shownMessage (text));
 }
 
 // --- runs ----------------------------------------------------------------------------

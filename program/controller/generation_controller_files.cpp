@@ -11,6 +11,7 @@
 #include "generation/output_folder.h"
 #include "threads/dialog_worker.h"
 #include "model/export_formats.h"
+#include "model/quoted_name.h"
 #include "shown_text.h"
 #include "store/app_settings.h"
 #include "store/path_utf8.h"
@@ -105,7 +106,8 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
                         cause = "another file has taken this name";
                     else if (engineFailed)
                         cause = engineWriteFailureText (VANTELO_ERROR_INTERNAL);
-                    refusal = OutputFolder::Refusal { ! engineFailed && (error == ENOSPC || error == 0), path + ": " + cause };
+                    refusal = OutputFolder::Refusal { ! engineFailed && (error == ENOSPC || error == 0),
+                                                      quotedName (path) + ": " + cause };
                 }
             }
         }
@@ -145,8 +147,8 @@ void GenerationController::reportUnsaved (const OutputFolder::Refusal& why)
 {
     // Only a disk without room gets the usual advice; any other cause is named.
     const std::string message = why.noRoom ? std::string (saveFailedMessage) : "Failed to save audio file: " + why.reason;
-    std::fprintf (stderr, "[Vantelo] Failed to save audio file: %s\n", why.reason.c_str());
-    saveFailureShown = qs (message);
+    std::fprintf (stderr, "[Vantelo] Failed to save audio file: %s\n", loggedText (why.reason).c_str());
+    saveFailureShown = ui::shownMessage (qs (message));
     showError (saveFailureShown);
     toast (why.noRoom ? unsavedInMemoryMessage : unsavedElsewhereMessage, ToastKind::warning);
 }
@@ -295,13 +297,13 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
     // Never write over a file the program holds: the source, another result's file, a
     // file being saved, another export's target, or the input and its crop.
     if (! exportTargetAllowed (src, dst, heldPaths()))
-        return reportExportFailure (dst + ": the program still uses this file");
+        return reportExportFailure (quotedName (dst) + ": the program still uses this file");
     // Nor over a result of another instance's, which shares the output folder.
     if (const auto target = utf8ToPath (dst); OutputFolder::isResultFileName (pathToUtf8 (target.filename())))
     {
         std::error_code ec;
         if (std::filesystem::equivalent (target.parent_path(), utf8ToPath (outputFolder.directory()), ec))
-            return reportExportFailure (dst + ": it is a result file of the program's output folder");
+            return reportExportFailure (quotedName (dst) + ": it is a result file of the program's output folder");
     }
     if (const auto refusal = targetRefusal (dst); ! refusal.empty())
         return reportExportFailure (refusal);
@@ -356,7 +358,8 @@ void GenerationController::exportChosen (const std::string& src, const std::stri
                     if (fromMemory)
                     {
                         if (written)
-                            std::fprintf (stderr, "[Vantelo] %s; the export is written from memory\n", from.damage.c_str());
+                            std::fprintf (
+                                stderr, "[Vantelo] %s; the export is written from memory\n", loggedText (from.damage).c_str());
                         ok = writeEngineOutput (engineAccess.handle(), dst, int (format), bits, &why);
                     }
                     else if (! lost)
@@ -427,7 +430,7 @@ GenerationController::ExportSource GenerationController::openExportSource (const
         from.gone = library.gone;
     }
     else if ((from.fd = ::open (src.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
-        from.damage = src + ": " + fileErrorText (errno);
+        from.damage = quotedName (src) + ": " + fileErrorText (errno);
     return from;
 }
 
@@ -442,8 +445,8 @@ void GenerationController::reportExportFailure (const std::string& cause, const 
     const std::string text = message != nullptr
         ? std::string (message)
         : std::string (exportFailedMessage) + ": " + (cause.empty() ? "the file could not be written" : cause);
-    std::fprintf (stderr, "[Vantelo] %s\n", text.c_str());
-    exportFailureShown = qs (text);
+    std::fprintf (stderr, "[Vantelo] %s\n", loggedText (text).c_str());
+    exportFailureShown = ui::shownMessage (qs (text));
     showError (exportFailureShown);
 }
 
@@ -502,7 +505,7 @@ void GenerationController::onClearLibrary()
             }
             if (std::string why = removeLibraryFile (p, *file); ! why.empty())
             {
-                std::fprintf (stderr, "[Vantelo] %s; it is kept\n", why.c_str());
+                std::fprintf (stderr, "[Vantelo] %s; it is kept\n", loggedText (why).c_str());
                 kept.push_back (std::move (why));
             }
         }

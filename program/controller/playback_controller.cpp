@@ -3,6 +3,7 @@
 #include "threads/guarded_thread.h"
 #include "controller/results_list.h"
 #include "controller/window_text.h"
+#include "model/quoted_name.h"
 #include "vantelo_engine.h"
 
 #include <unistd.h>
@@ -372,7 +373,7 @@ void PlaybackController::reportUnplayable (const std::string& path, const std::s
     // A file that cannot be read now may be again: the card stays as it is.
     if (! gone)
     {
-        std::fprintf (stderr, "[Vantelo] Failed to load audio: %s\n", cause.c_str());
+        std::fprintf (stderr, "[Vantelo] Failed to load audio: %s\n", loggedText (cause).c_str());
         use.showError (qs ("Failed to load audio: " + cause));
         return;
     }
@@ -381,7 +382,7 @@ void PlaybackController::reportUnplayable (const std::string& path, const std::s
     const std::string lost = cause + ", and the result is no longer in memory";
     const std::string text = "Failed to load audio: " + lost + ResultsList::lostAdvice;
     results.markLost (results.indexForPath (path), lost);
-    std::fprintf (stderr, "[Vantelo] %s\n", text.c_str());
+    std::fprintf (stderr, "[Vantelo] %s\n", loggedText (text).c_str());
     use.showError (qs (text));
 }
 

@@ -1,5 +1,9 @@
 #include "controller/results_list.h"
 
+#include "controller/window_text.h"
+#include "generation/result_files.h"
+#include "shown_text.h"
+
 #include <algorithm>
 
 namespace vantelo
@@ -106,7 +110,7 @@ void ResultsList::markFound (int row)
 
 bool ResultsList::failureNamesFile (const QString& message, const std::string& path)
 {
-    const QString named = QString::fromStdString ("the result's file " + path);
+    const QString named = ui::shownMessage (qs (resultFileNamed (path)));
     for (const char* after : { " ", ":", "," })
         if (message.contains (named + QLatin1String (after)))
             return true;

@@ -12,6 +12,7 @@
 #include "controller/results_list.h"
 #include "controller_test_app.h"
 #include "main_window.h"
+#include "ui/find_item.h"
 #include "model/controller_utils.h"
 #include "model/data_models.h"
 #include "model/export_formats.h"
@@ -27,6 +28,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,12 @@ std::string output (const std::vector<std::string>& argv)
     while (! out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out;
+}
+
+/** A path or name as the window quotes it inside a message: one isolated unit. */
+std::string unit (const std::string& name)
+{
+    return "\u2068" + name + "\u2069";
 }
 
 std::string fileBytes (const fs::path& p)
@@ -345,6 +354,153 @@ TEST_F (Generation, AnInputNamesControlsAreLeftOutOfTheFileNameOffered)
     ASSERT_TRUE (title.starts_with (stem)) << "the result keeps the input's own name";
     EXPECT_EQ (name, "reportexe.3pm x  mix" + title.substr (stem.size()) + ".wav");
     EXPECT_EQ (fileBytes (env.root / "exports" / name), fileBytes (results().pathAt (0)));
+}
+
+namespace
+{
+/** Checks a message as the window draws it (the text of its label, laid out in font): the
+    sentence reads `before`, one isolated unit that holds `path`, then text that starts with
+    `after`. Nothing inside the unit can end it, open another or break the line, and laid
+    out on one line the sentence's own characters go left to right with the unit between
+    its two parts. */
+void expectOneUnitInItsSentence (const QString& drawn, const QFont& font, const QString& before, const QString& path,
+                                 const QString& after)
+{
+    const QChar isolate (0x2068), pop (0x2069);
+    const qsizetype open = drawn.indexOf (isolate), close = drawn.lastIndexOf (pop);
+    ASSERT_TRUE (open >= 0 && close > open) << drawn.toStdString();
+    EXPECT_EQ (drawn.left (open), before);
+    EXPECT_TRUE (drawn.mid (close + 1).startsWith (after)) << drawn.toStdString();
+    const QString inside = drawn.mid (open + 1, close - open - 1);
+    for (const QChar c : inside)
+    {
+        const auto d = c.direction();
+        EXPECT_FALSE (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
+                      || d == QChar::DirLRE || d == QChar::DirRLE || d == QChar::DirLRO || d == QChar::DirRLO
+                      || d == QChar::DirPDF || d == QChar::DirLRI || d == QChar::DirRLI || d == QChar::DirFSI
+                      || d == QChar::DirPDI || c == QChar (0x200E) || c == QChar (0x200F) || c == QChar (0x061C))
+            << "U+" << QString::number (c.unicode(), 16).toStdString();
+    }
+    // Every letter and digit of the path is inside, in its order.
+    const auto letters = [] (const QString& text) {
+        QString kept;
+        for (const QChar c : text)
+            if (c.isLetterOrNumber())
+                kept += c;
+        return kept;
+    };
+    EXPECT_EQ (letters (inside), letters (path));
+
+    QTextLayout layout (drawn, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth (1e6);
+    layout.endLayout();
+    const auto xOf = [&line] (qsizetype i) { return line.cursorToX (int (i)); };
+    qreal last = -1.0, unitLeft = 1e9, unitRight = -1.0;
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+    {
+        if (! drawn[i].isPrint() || drawn[i].isLowSurrogate())
+            continue;
+        if (i > open && i < close)
+        {
+            unitLeft = std::min (unitLeft, xOf (i));
+            unitRight = std::max (unitRight, xOf (i));
+            continue;
+        }
+        if (i > close)
+        {
+            EXPECT_GT (xOf (i), unitRight) << "after the unit, at " << i;
+        }
+        EXPECT_GT (xOf (i), last) << "out of order at " << i << " of " << drawn.toStdString();
+        last = std::max (last, xOf (i));
+    }
+    EXPECT_GT (unitLeft, xOf (open - 1)) << "the unit starts before the text in front of it";
+}
+} // namespace
+
+// A message that quotes a path (the error banner's, the toast's) draws the path as one
+// isolated unit inside its sentence, whatever the path's folder is called. The line on
+// standard error still quotes the path as it is, byte for byte.
+TEST_F (Generation, APathQuotedInAMessageIsDrawnAsOneUnitInsideItsSentence)
+{
+    const std::pair<const char*, std::string> names[] = {
+        { "a right-to-left override", "Zq report\u202Eexe.3pm" },
+        { "a right-to-left isolate left open", "Zq side\u2067 12 - 34" },
+        { "a right-to-left mark", "Zq take\u200F 1-2" },
+        { "a Hebrew folder with digits", "\u05E9\u05DC\u05D5\u05DD 12 \u05E2\u05D5\u05DC\u05DD 34" },
+        { "a line break and a tab", "Zq two\nlines\tand more" },
+        { "the end of an isolate and a new one", "Zq x\u2069 y\u2068 z" },
+    };
+    const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    const auto label = [this] (const char* name) {
+        QQuickItem* found = nullptr;
+        waitFor ([&] { return (found = findItem (window->window()->contentItem(), name)) != nullptr; }, 2000);
+        return found;
+    };
+    const auto expectDrawn = [&] (const char* name, const char* before, const std::string& path, const char* after) {
+        QQuickItem* text = label (name);
+        ASSERT_NE (text, nullptr) << name;
+        settleLayouts();
+        expectOneUnitInItsSentence (
+            text->property ("text").toString(), text->property ("font").value<QFont>(), before, QString::fromStdString (path), after);
+    };
+    for (const auto& [what, name] : names)
+    {
+        SCOPED_TRACE (what);
+        stop();
+        const fs::path home = env.root / ("home " + name);
+        fs::create_directories (home);
+        const ScopedEnv homeIs ("HOME", home.string());
+        start();
+        generate();
+        generate();
+        awaitSaves();
+        const fs::path folder = home / ".local" / "share" / "vantelo";
+        ASSERT_EQ (fs::path (results().pathAt (0)).parent_path(), folder);
+
+        // An export refused: the banner.
+        const fs::path target = home / (name + ".wav");
+        fs::create_directories (target);
+        testing::internal::CaptureStderr();
+        exportRowTo (0, target, ExportFormat::wav, ExportBitDepth::bits24);
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE (printed.find ("[Vantelo] Failed to export file: " + target.string() + ": it is a folder\n"), std::string::npos)
+            << printed;
+        expectDrawn ("ErrorBannerText", "Failed to export file: ", target.string(), ": it is a folder");
+
+        // A result whose file is gone: the banner.
+        const std::string older = results().pathAt (1);
+        fs::remove (older);
+        playRow (1);
+        expectDrawn ("ErrorBannerText",
+                     "Failed to load audio: the result's file ",
+                     older,
+                     " was removed, and the result is no longer in memory. Generate it again from its seed");
+
+        // A file Clear keeps: the toast.
+        const std::string newer = results().pathAt (0);
+        fs::resize_file (newer, 1000);
+        testing::internal::CaptureStderr();
+        clearLibrary();
+        printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE (printed.find ("[Vantelo] the result's file " + newer + " was cut short"), std::string::npos) << printed;
+        EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); }, 2000));
+        expectDrawn ("ToastText", "Kept in the output folder: the result's file ", newer, " was cut short (");
+
+        // A folder the result cannot be saved in: the banner.
+        fs::remove_all (folder);
+        std::ofstream (folder) << "x";
+        testing::internal::CaptureStderr();
+        generate();
+        awaitSaves();
+        printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE (printed.find ("[Vantelo] Failed to save audio file: the folder " + folder.string() + " cannot be made ("),
+                   std::string::npos)
+            << printed;
+        expectDrawn ("ErrorBannerText", "Failed to save audio file: the folder ", folder.string(), " cannot be made (");
+        stop();
+    }
 }
 
 TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
@@ -641,7 +797,8 @@ TEST_F (Generation, ExportCopiesConvertsAndNeverWritesOverAHeldFile)
     controller->settings().setExportBitDepth (ExportBitDepth::bits24);
     const std::string before = fileBytes (src);
     exportRow (0);
-    EXPECT_EQ (window->get_error_message().toStdString(), "Failed to export file: " + own + ": the program still uses this file");
+    EXPECT_EQ (window->get_error_message().toStdString(),
+               "Failed to export file: " + unit (own) + ": the program still uses this file");
     EXPECT_EQ (fileBytes (src), before);
 
     // A file of the user's own may be replaced.
@@ -697,7 +854,7 @@ TEST_F (Generation, ExportNeverReplacesTheInputOrItsCrop)
             EXPECT_TRUE (waitFor ([&] { return fileBytes (mine) == fileBytes (results().pathAt (0)); })) << c.name;
         else
             EXPECT_EQ (window->get_error_message().toStdString(),
-                       "Failed to export file: " + c.answer + ": the program still uses this file")
+                       "Failed to export file: " + unit (c.answer) + ": the program still uses this file")
                 << c.name;
         EXPECT_EQ (fileBytes (input), inputBytes) << c.name;
         EXPECT_EQ (fileBytes (crop), cropBytes) << c.name;
@@ -797,14 +954,15 @@ TEST_F (Generation, ClearRemovesTheResultsAudioWhereverItIsAndNamesWhatItKeeps)
     EXPECT_EQ (fileBytes (otherAudio), otherBytes);
     EXPECT_TRUE (fs::is_symlink (linked));
     EXPECT_TRUE (fs::exists (elsewhere.string() + ".own"));
-    const std::string otherWhy = "the result's file " + otherAudio
-        + " was replaced by another file (it holds other audio of the same length)";
+    const std::string otherChange = " was replaced by another file (it holds other audio of the same length)";
+    const std::string otherWhy = "the result's file " + otherAudio + otherChange;
     const std::string linkWhy = "the result's file " + linked + " was replaced by a link";
     EXPECT_NE (printed.find ("[Vantelo] " + otherWhy + "; it is kept\n"), std::string::npos) << printed;
     EXPECT_NE (printed.find ("[Vantelo] " + linkWhy + "; it is kept\n"), std::string::npos) << printed;
     EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); }, 2000));
     // The first kept in the list's order is named, the rest counted.
-    EXPECT_EQ (window->get_toast_message().toStdString(), "Kept in the output folder: " + otherWhy + ", and 1 other file");
+    EXPECT_EQ (window->get_toast_message().toStdString(),
+               "Kept in the output folder: the result's file " + unit (otherAudio) + otherChange + ", and 1 other file");
     EXPECT_EQ (window->get_toast_type(), int (ToastKind::warning));
 
     // Nothing else of the results is left in the folder.
@@ -1044,13 +1202,14 @@ TEST_F (Generation, AResultTheOutputFolderCannotTakeIsKeptAndSavedWhereTheUserCh
         const char* toast;
     } cases[] = {
         { env.root / "home-file",
-          "Failed to save audio file: the folder " + folderIn (env.root / "home-file").string() + " cannot be made (Not a directory)",
+          "Failed to save audio file: the folder " + unit (folderIn (env.root / "home-file").string())
+              + " cannot be made (Not a directory)",
           "The result is kept in memory until the next generation: Save it to another folder" },
         { bare.at,
-          "Failed to save audio file: the folder " + folderIn (bare.at).string() + " cannot be made (Read-only file system)",
+          "Failed to save audio file: the folder " + unit (folderIn (bare.at).string()) + " cannot be made (Read-only file system)",
           "The result is kept in memory until the next generation: Save it to another folder" },
         { made.at,
-          "Failed to save audio file: the folder " + folderIn (made.at).string() + " is not writable (Read-only file system)",
+          "Failed to save audio file: the folder " + unit (folderIn (made.at).string()) + " is not writable (Read-only file system)",
           "The result is kept in memory until the next generation: Save it to another folder" },
         { tiny.at,
           "Failed to save audio file. Check available disk space.",
@@ -1097,15 +1256,15 @@ TEST_F (Generation, AFailedExportSaysWhyAndALaterSuccessClearsIt)
     {
         fs::path target;
         ExportFormat format;
-        std::string cause; // empty: it saves
+        std::string cause; // after the target's path; empty: it saves
     } cases[] = {
-        { env.root / "folder.wav", ExportFormat::wav, (env.root / "folder.wav").string() + ": it is a folder" },
-        { env.root / "pipe.flac", ExportFormat::flac, (env.root / "pipe.flac").string() + ": it is not a regular file" },
-        { env.root / "gone" / "x.flac", ExportFormat::flac, (env.root / "gone" / "x.flac").string() + ": No such file or directory" },
-        { env.root / "ro" / "x.wav", ExportFormat::wav, (env.root / "ro" / "x.wav").string() + ": Read-only file system" },
-        { env.root / "ro" / "x.flac", ExportFormat::flac, (env.root / "ro" / "x.flac").string() + ": Read-only file system" },
-        { env.root / "full" / "x.wav", ExportFormat::wav, (env.root / "full" / "x.wav").string() + ": No space left on device" },
-        { env.root / "full" / "x.aiff", ExportFormat::aiff, (env.root / "full" / "x.aiff").string() + ": No space left on device" },
+        { env.root / "folder.wav", ExportFormat::wav, ": it is a folder" },
+        { env.root / "pipe.flac", ExportFormat::flac, ": it is not a regular file" },
+        { env.root / "gone" / "x.flac", ExportFormat::flac, ": No such file or directory" },
+        { env.root / "ro" / "x.wav", ExportFormat::wav, ": Read-only file system" },
+        { env.root / "ro" / "x.flac", ExportFormat::flac, ": Read-only file system" },
+        { env.root / "full" / "x.wav", ExportFormat::wav, ": No space left on device" },
+        { env.root / "full" / "x.aiff", ExportFormat::aiff, ": No space left on device" },
         // Names as long as the file system takes.
         { env.root / (std::string (251, 'n') + ".wav"), ExportFormat::wav, "" },
         { env.root / (longName + "xyz.flac"), ExportFormat::flac, "" },
@@ -1135,8 +1294,9 @@ TEST_F (Generation, AFailedExportSaysWhyAndALaterSuccessClearsIt)
             EXPECT_GT (fs::file_size (c.target), 1000u);
             continue;
         }
-        EXPECT_EQ (window->get_error_message().toStdString(), "Failed to export file: " + c.cause);
-        EXPECT_NE (printed.find ("[Vantelo] Failed to export file: " + c.cause + "\n"), std::string::npos) << printed;
+        EXPECT_EQ (window->get_error_message().toStdString(), "Failed to export file: " + unit (c.target.string()) + c.cause);
+        EXPECT_NE (printed.find ("[Vantelo] Failed to export file: " + c.target.string() + c.cause + "\n"), std::string::npos)
+            << printed;
         EXPECT_FALSE (results().rowAt (0)->saved) << c.target;
         if (fs::is_directory (c.target.parent_path()))
         {
@@ -1225,6 +1385,7 @@ TEST_F (Generation, ALibraryFileChangedFromOutsideIsNamedAndNeverPassedOff)
         const std::string path = results().pathAt (row);
         c.damage (path);
         const std::string lost = "the result's file " + path + c.cause;
+        const std::string shownLost = "the result's file " + unit (path) + c.cause;
         const auto dst = env.root / (std::string (c.name) + ".out");
         controller->settings().setExportFormat (c.format);
         controller->settings().setExportBitDepth (c.bits);
@@ -1236,7 +1397,7 @@ TEST_F (Generation, ALibraryFileChangedFromOutsideIsNamedAndNeverPassedOff)
         {
             window->invoke_play_clicked (row);
             ASSERT_TRUE (waitFor ([&] { return ! window->get_error_message().isEmpty(); })) << c.name;
-            EXPECT_TRUE (window->get_error_message().startsWith (QString::fromStdString ("Failed to load audio: " + lost)))
+            EXPECT_TRUE (window->get_error_message().startsWith (QString::fromStdString ("Failed to load audio: " + shownLost)))
                 << c.name;
             EXPECT_TRUE (
                 window->get_error_message().endsWith ("and the result is no longer in memory. Generate it again from its seed"))
@@ -1251,7 +1412,7 @@ TEST_F (Generation, ALibraryFileChangedFromOutsideIsNamedAndNeverPassedOff)
         settle();
         const std::string printed = testing::internal::GetCapturedStderr();
         const std::string shown = window->get_error_message().toStdString();
-        EXPECT_EQ (shown.rfind ("Failed to export file: " + lost, 0), 0u) << shown;
+        EXPECT_EQ (shown.rfind ("Failed to export file: " + shownLost, 0), 0u) << shown;
         EXPECT_NE (printed.find ("[Vantelo] Failed to export file: " + lost), std::string::npos) << printed;
         EXPECT_FALSE (fs::exists (dst)) << c.name;
         EXPECT_EQ (stubs.ran ("zenity"), ! c.playFirst) << c.name;
@@ -1328,9 +1489,9 @@ TEST_F (Generation, AResultFileUnreadableForAMomentIsNamedNotGivenUp)
     const std::string file = results().pathAt (0);
 
     fs::permissions (file, fs::perms::none);
-    EXPECT_EQ (playRow (0), "Failed to load audio: the result's file " + file + ": Permission denied");
+    EXPECT_EQ (playRow (0), "Failed to load audio: the result's file " + unit (file) + ": Permission denied");
     EXPECT_EQ (exportRowTo (0, env.root / "denied.wav", ExportFormat::wav, ExportBitDepth::bits24),
-               "Failed to export file: the result's file " + file + ": Permission denied");
+               "Failed to export file: the result's file " + unit (file) + ": Permission denied");
     EXPECT_FALSE (results().rowAt (0)->lost);
     EXPECT_FALSE (fs::exists (env.root / "denied.wav"));
 
@@ -1349,7 +1510,7 @@ TEST_F (Generation, AResultFileUnreadableForAMomentIsNamedNotGivenUp)
         << printed;
     EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); }, 2000));
     EXPECT_EQ (window->get_toast_message().toStdString(),
-               "Kept in the output folder: the result's file " + file + ": Permission denied");
+               "Kept in the output folder: the result's file " + unit (file) + ": Permission denied");
 }
 
 TEST_F (Generation, ShutdownWaitsForARunningConversion)

@@ -8,6 +8,7 @@
 #include "controller/ui_thread_poster.h"
 #include "controller_test_app.h"
 #include "main_window.h"
+#include "shown_text.h"
 #include "support/sound_files.h"
 #include "support/scoped_settings.h"
 
@@ -84,7 +85,7 @@ protected:
         p.applyMasterVolume = [this] (float v) { masterVolumes.push_back (v); };
         p.freeEngineOutput = [this] { ++engineOutputsFreed; };
         // The error line's owner (the generation concern) shows what it is asked to.
-        p.showError = [this] (const QString& text) { window->set_error_message (text); };
+        p.showError = [this] (const QString& text) { window->set_error_message (vantelo::ui::shownMessage (text)); };
         playback = std::make_unique<PlaybackController> (
             *window, *shared, WorkerPoster (alive), EngineAccess (engine, engineLock), *results, p);
         playback->connect();

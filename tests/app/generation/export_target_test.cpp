@@ -4,6 +4,7 @@
 
 #include "generation/export_target.h"
 #include "generation/result_files.h"
+#include "model/quoted_name.h"
 #include "store/own_files.h"
 #include "support/other_user.h"
 #include "support/scoped_settings.h"
@@ -345,7 +346,7 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
             continue;
         std::string why;
         EXPECT_FALSE (copyFileStaged (c.from, c.to, &why)) << c.to;
-        EXPECT_EQ (why, c.why);
+        EXPECT_EQ (loggedText (why), c.why);
         if (fs::is_directory (fs::path (c.to).parent_path()))
         {
             for (const auto& e : fs::directory_iterator (fs::path (c.to).parent_path()))
@@ -363,7 +364,7 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
                    std::string why;
                    if (::access (src.c_str(), R_OK) != 0)
                        return std::string ("the source cannot be read");
-                   return copyFileStaged (src, dst, &why) ? std::string ("copied") : why;
+                   return copyFileStaged (src, dst, &why) ? std::string ("copied") : loggedText (why);
                }),
                dst + ": Permission denied");
     fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::add);
@@ -478,7 +479,7 @@ TEST_F (ExportTargetTest, ALibraryFileChangedWhileExportedNeverReachesTheUsersNa
                 }
                 EXPECT_FALSE (done.ok) << label;
                 EXPECT_TRUE (done.sourceDamaged) << label;
-                EXPECT_EQ (done.why, "the result's file " + src + d.cause) << label;
+                EXPECT_EQ (loggedText (done.why), "the result's file " + src + d.cause) << label;
                 if (existing)
                 {
                     EXPECT_TRUE (read (dst) == userFile) << label;
@@ -537,7 +538,7 @@ TEST_F (ExportTargetTest, ALibraryFileIsJudgedByItsAudioNotItsInodeOrTime)
             const bool seen = ! c.cause.empty()
                 && ! (check == LibraryCheck::header && c.cause.find ("same length") != std::string::npos);
             EXPECT_EQ (found.fd < 0, seen) << c.name;
-            EXPECT_EQ (found.damage, seen ? "the result's file " + src + c.cause : "") << c.name;
+            EXPECT_EQ (loggedText (found.damage), seen ? "the result's file " + src + c.cause : "") << c.name;
             EXPECT_EQ (found.gone, seen) << c.name;
         }
     }
@@ -550,7 +551,7 @@ TEST_F (ExportTargetTest, ALibraryFileIsJudgedByItsAudioNotItsInodeOrTime)
                    if (::access (dir.c_str(), X_OK) != 0)
                        return std::string ("the folder cannot be reached");
                    const auto found = openLibraryFile (src, ResultFile {});
-                   return found.damage + (found.gone ? ", gone" : ", it may read again");
+                   return loggedText (found.damage) + (found.gone ? ", gone" : ", it may read again");
                }),
                "the result's file " + src + ": Permission denied, it may read again");
     fs::permissions (src, fs::perms::owner_read | fs::perms::owner_write);

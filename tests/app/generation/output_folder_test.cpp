@@ -3,6 +3,7 @@
 // be used.
 
 #include "generation/output_folder.h"
+#include "model/quoted_name.h"
 #include "support/printed_text.h"
 #include "support/scratch_environment.h"
 #include "support/small_disk.h"
@@ -338,7 +339,7 @@ TEST (OutputFolder, WithoutHomeOnlyAPrivateTemporaryFolderIsUsed)
         EXPECT_NE (folder.tempOutputPath(), folder.tempOutputPath());
         const auto refusal = folder.saveRefusal (1000);
         ASSERT_TRUE (refusal.has_value());
-        EXPECT_EQ (refusal->reason, "no private folder for results can be made in " + env.tmp().string());
+        EXPECT_EQ (loggedText (refusal->reason), "no private folder for results can be made in " + env.tmp().string());
     }
 }
 
@@ -387,7 +388,7 @@ TEST (OutputFolder, AFolderThatCannotTakeTheResultSaysWhereAndWhy)
         const auto refusal = folder.saveRefusal (threeMinutes);
         ASSERT_TRUE (refusal.has_value()) << c.dir;
         EXPECT_EQ (refusal->noRoom, c.noRoom) << c.dir;
-        EXPECT_EQ (refusal->reason.rfind (c.reason, 0), 0u) << refusal->reason;
+        EXPECT_EQ (loggedText (refusal->reason).rfind (c.reason, 0), 0u) << loggedText (refusal->reason);
         // A result made there is still named, each by its own path, in the folder it would have had.
         const auto a = folder.tempOutputPath(), b = folder.tempOutputPath();
         EXPECT_NE (a, b);
@@ -417,7 +418,7 @@ TEST (OutputFolder, ALinkToAMissingFolderIsNamedAsSuch)
     {
         const auto refusal = OutputFolder (c.dir.string()).saveRefusal (1000);
         ASSERT_TRUE (refusal.has_value()) << c.dir;
-        EXPECT_EQ (refusal->reason, c.reason);
+        EXPECT_EQ (loggedText (refusal->reason), c.reason);
         EXPECT_FALSE (fs::exists (gone)); // nothing was made where the link points
     }
 }

@@ -2,6 +2,7 @@
 // a long result, however late, is named.
 
 #include "generation/result_files.h"
+#include "model/quoted_name.h"
 #include "support/sound_files.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,8 @@ TEST (ResultFiles, OneSampleChangedAnywhereInALongResultIsNamed)
         if (found.fd >= 0)
             ::close (found.fd);
         EXPECT_LT (found.fd, 0) << frame;
-        EXPECT_EQ (found.damage, "the result's file " + src + " was changed after it was saved (it holds other audio of the same length)")
+        EXPECT_EQ (loggedText (found.damage),
+                   "the result's file " + src + " was changed after it was saved (it holds other audio of the same length)")
             << frame;
         EXPECT_TRUE (found.gone) << frame;
     }

@@ -149,7 +149,6 @@ Item {
                     objectName: "SeedCodeEdit"
                     width: code_view.width
                     height: Math.max(code_view.height, contentHeight)
-                    text: MainWindow.seed_modal_text
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     // A code must look like itself: drawn as typed, like all outside text
@@ -160,7 +159,24 @@ Item {
                     selectionColor: Recipes.with_alpha(Theme.control_face, 0.35)
                     selectedTextColor: Theme.background
                     selectByMouse: true
-                    onTextChanged: if (text !== MainWindow.seed_modal_text) MainWindow.seed_modal_text = text
+                    // The window's text is put in, not bound: the edit keeps a line or
+                    // paragraph separator as a line break of its own, so its text can differ
+                    // from the one it was given. Only an edit goes back to the window; what
+                    // the controller put there stays as it is while it is only shown.
+                    property bool taking: false
+                    function take() {
+                        if (text === MainWindow.seed_modal_text)
+                            return
+                        taking = true
+                        text = MainWindow.seed_modal_text
+                        taking = false
+                    }
+                    Component.onCompleted: take()
+                    Connections {
+                        target: MainWindow
+                        function onSeed_modal_textChanged() { code_edit.take() }
+                    }
+                    onTextChanged: if (!taking && text !== MainWindow.seed_modal_text) MainWindow.seed_modal_text = text
                     onCursorRectangleChanged: code_view.follow(cursorRectangle)
                     // Select all: Control or Meta with A (the key's text is then "\x01", so
                     // the key code is tested). A code holds no tab and no line break, so Tab

@@ -67,7 +67,7 @@ Item {
                 objectName: "ErrorBannerText"
                 x: banner_slot.sign_width
                 width: lines.width - x
-                text: Typeset.shown(MainWindow.error_message)
+                text: Typeset.message(MainWindow.error_message)
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 font.pixelSize: 12; color: Theme.text
             }

@@ -79,7 +79,7 @@ Item {
                 id: message
                 objectName: "ToastText"
                 Layout.fillWidth: true; Layout.preferredHeight: Math.max(20, implicitHeight)
-                text: Typeset.shown(MainWindow.toast_message)
+                text: Typeset.message(MainWindow.toast_message)
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 13; font.weight: 500; color: Theme.text

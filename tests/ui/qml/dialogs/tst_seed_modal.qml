@@ -85,6 +85,44 @@ Item {
             compare(part("SeedCodeEdit").text, "abc")
         }
 
+        // The edit keeps a line or paragraph separator as a line break of its own. A code that
+        // holds one is shown, and the window's text stays as it was put there (the error that
+        // speaks of it with it) until the user edits it: typing and pasting still reach the
+        // window.
+        function test_a_code_the_edit_holds_in_another_form_is_shown_and_kept_data() {
+            return [
+                { tag: "line separator", code: "12\u2028ab" },
+                { tag: "paragraph separator", code: "12\u2029ab" },
+                { tag: "both, and a line break", code: "\u20281\n2\u2029" },
+            ]
+        }
+        function test_a_code_the_edit_holds_in_another_form_is_shown_and_kept(data) {
+            const edit = part("SeedCodeEdit")
+            MainWindow.seed_modal_text = data.code
+            MainWindow.seed_modal_error = "Invalid chain code"
+            compare(edit.text.replace(/[\u2028\u2029]/g, "\n"), data.code.replace(/[\u2028\u2029]/g, "\n"))
+            compare(MainWindow.seed_modal_text, data.code)
+            compare(MainWindow.seed_modal_error, "Invalid chain code")
+            mouseClick(part("SeedApplyButton"))
+            compare(Fixtures.calls(), ["apply '" + data.code + "'"])
+
+            edit.cursorPosition = edit.length
+            keyClick("K")
+            compare(MainWindow.seed_modal_text, edit.text)
+            verify(MainWindow.seed_modal_text.endsWith("K"))
+            compare(MainWindow.seed_modal_error, "")
+            compare(edit.cursorPosition, edit.length)
+
+            MainWindow.seed_modal_text = data.code      // the controller's text shows again
+            compare(MainWindow.seed_modal_text, data.code)
+            edit.selectAll()
+            edit.copy()
+            MainWindow.seed_modal_text = ""
+            mouseClick(part("SeedPasteButton"))
+            compare(edit.text.replace(/[\u2028\u2029]/g, "\n"), data.code.replace(/[\u2028\u2029]/g, "\n"))
+            compare(MainWindow.seed_modal_text, edit.text)
+        }
+
         // An error speaks of the text it was given: Clear (or any other change of the text)
         // takes it away, and the box gets its full height back.
         function test_a_changed_text_drops_the_error() {
