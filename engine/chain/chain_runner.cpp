@@ -435,13 +435,14 @@ int runChain (ChainHost& host, const ChainRequest& request)
 int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftRequest, const ChainRequest& rightRequest,
                   bool atOnce, const std::function<void (int ch)>& afterChannel)
 {
-    // The take's hearing, made once for both runs: a module reading the take is the first
-    // to run, and only a stretch or a freeze tests it for sound. It leaves out the places
-    // where one side has gone silent, so that a segment or a frame chosen on it sounds on
-    // both; a take whose two sides are never heard together has none.
+    // The take's hearing, made once for both runs unless the hosts were handed one: a
+    // module reading the take is the first to run, and only a stretch or a freeze tests it
+    // for sound. It leaves out the places where one side has gone silent, so that a segment
+    // or a frame chosen on it sounds on both; a take whose two sides are never heard
+    // together has none.
     const auto& chain = leftRequest.chain;
-    bool shared = false;
-    if (left.input != nullptr && right.input != nullptr && left.inputLength == right.inputLength
+    bool shared = left.takeHeard != nullptr && left.takeHeard == right.takeHeard;
+    if (! shared && left.input != nullptr && right.input != nullptr && left.inputLength == right.inputLength
         && (std::find (chain.begin(), chain.end(), "paulstretch") != chain.end()
             || std::find (chain.begin(), chain.end(), "spectral_freeze") != chain.end()))
     {

@@ -42,9 +42,10 @@ struct ChainHost
         output as it was made played seconds of near-silence ahead of that fade. */
     bool fillsToTheEnd = false;
     /** What a module that reads the take itself tests for sound when this run is one of a
-        stereo pair (hearingOfPair of the take's two channels at the working level, kept
-        where both are heard, inputLength samples, shared by the pair's runs), so that the
-        two channels read the same places; null otherwise. Each run lets go of it once it
+        stereo pair (inputLength samples, shared by the pair's runs), so that the two
+        channels read the same places; null otherwise. runChainPair makes it (hearingOfPair
+        of the take's two channels at the working level, kept where both are heard) unless
+        both hosts were handed the same one. Each run lets go of it once it
         no longer reads the take: the last to do so frees it while the other modules and
         the chain end work. */
     std::shared_ptr<const MmapVector> takeHeard = nullptr;

@@ -194,11 +194,47 @@ bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_
         both = both || (left != 0 && right != 0);
         lost[static_cast<size_t> (k)] = (left != 0 && goneAround (sides[1], k)) || (right != 0 && goneAround (sides[0], k));
     }
-    // As far again around each such place: a window that reaches into it from the sound
-    // of both would read the lost side only at its edge.
+    // Each block's distance, in blocks, to the nearest such place.
+    std::vector<int64_t> distance (static_cast<size_t> (count), INT64_MAX / 2);
     for (int64_t k = 0; k < count; ++k)
-        if (! goneAround (lost, k))
+        if (lost[static_cast<size_t> (k)] != 0)
+            distance[static_cast<size_t> (k)] = 0;
+    for (int64_t k = 1; k < count; ++k)
+        distance[static_cast<size_t> (k)] = std::min (distance[static_cast<size_t> (k)], distance[static_cast<size_t> (k - 1)] + 1);
+    for (int64_t k = count - 2; k >= 0; --k)
+        distance[static_cast<size_t> (k)] = std::min (distance[static_cast<size_t> (k)], distance[static_cast<size_t> (k + 1)] + 1);
+    // Silent as far again around each such place, then faded in from 60 dB under over the
+    // second and a half next to it, or over the first half of a shorter stretch of the
+    // sound of both, so that its middle stays at full weight. A segment or a window is
+    // tested on its mean, and one that reached into the silence from the sound of both
+    // would pass on that sound alone, then read mostly the side that is left. Faded, the
+    // sound within 0.75 s of the loss sits under the sound test (30 dB) and can no longer
+    // carry a window past it, and a window counts as full (15 dB) only over a second
+    // inside the sound of both.
+    constexpr int64_t kFade = kPerSecond * 3 / 2;
+    constexpr double kFadeDepthDb = 60.0;
+    for (int64_t k = 0; k < count;)
+    {
+        if (distance[static_cast<size_t> (k)] <= kAround)
+        {
             std::fill (heard + k * block, heard + std::min (n, (k + 1) * block), 0.0f);
+            ++k;
+            continue;
+        }
+        int64_t end = k;
+        while (end < count && distance[static_cast<size_t> (end)] > kAround)
+            ++end;
+        const int64_t reach = std::min (kFade, std::max<int64_t> (1, (end - k) / 2));
+        for (; k < end; ++k)
+        {
+            const int64_t d = distance[static_cast<size_t> (k)] - kAround;
+            if (d >= reach)
+                continue;
+            const auto fade = static_cast<float> (std::pow (10.0, -kFadeDepthDb / 20.0 * static_cast<double> (reach - d) / reach));
+            for (float* x = heard + k * block; x < heard + std::min (n, (k + 1) * block); ++x)
+                *x *= fade;
+        }
+    }
     return both;
 }
 

@@ -53,9 +53,11 @@ MmapVector hearingOfPair (const float* a, const float* b, int64_t n, float gain 
 /** Silences heard (a pair's hearing of a and b, n samples) wherever one channel has gone
     silent while the other is heard, so that what is chosen on it sounds on both sides. A
     channel counts as gone where its sound test fails for a quarter of a second around a
-    place (30 dB under its own loudest second, each channel scaled by gain); a channel
-    silent throughout is left out, so a take silent on one side keeps its hearing as it
-    was. Returns false when both channels sound but no place is heard on both: then no
+    place (30 dB under its own loudest second, each channel scaled by gain), and the sound
+    of both is faded in over the second and a half next to such a place (over the first
+    half of a shorter stretch of it), so that a segment or a window that reaches into the
+    place does not pass the sound test on the little of it that is heard on both; a channel silent throughout is left out, so a take silent on one side
+    keeps its hearing as it was. Returns false when both channels sound but no place is heard on both: then no
     choice made on the pair's hearing sounds on both sides, and heard is left silent. */
 bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain = 1.0f);
 

@@ -4,7 +4,10 @@
 
 #include "engine/chain/chain_test_support.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 using namespace chain_test;
 
@@ -360,4 +363,62 @@ TEST_F (ChainRunner, RunsOnAHostOfItsOwnExactlyAsTheEngineRunsIt)
     testing::internal::CaptureStderr();
     EXPECT_EQ (runChain (host, request), -3);
     testing::internal::GetCapturedStderr();
+}
+
+TEST_F (ChainRunner, ASideThatThePairsHearingBringsToSilenceIsMadeAgainOnItsOwnSound)
+{
+    // A stereo take whose right side stops at 2 s, run with a pair's hearing that is heard
+    // only from 4 s on (as a hearing of the left side alone would be): the stretch reads
+    // only where the right side is silent, and its chain comes out digital silence. The
+    // right side holds sound, so it must reach the output with sound.
+    const int n = 8 * kRate;
+    const auto tone = toneSamples (kRate, 1, n);
+    std::vector<float> right = tone;
+    std::fill (right.begin() + 2 * kRate, right.end(), 0.0f);
+    auto heard = std::make_shared<MmapVector> (n);
+    ASSERT_NE (heard->data, nullptr);
+    std::copy (tone.begin() + 4 * kRate, tone.end(), heard->data + 4 * kRate);
+
+    std::atomic<bool> cancel { false };
+    MmapAudioBuffer out;
+    const auto host = [&] (const std::vector<float>& input) {
+        return ChainHost { input.data(),
+                           n,
+                           kRate,
+                           2, // a stereo take
+                           1,
+                           &cancel,
+                           out,
+                           [&out] (int samples, bool) {
+                               out.allocateImpl (2, samples, nullptr);
+                               return out.allChannelsMapped();
+                           },
+                           {},
+                           1.0f,
+                           false,
+                           heard };
+    };
+    ChainHost left = host (tone), rightHost = host (right);
+    const std::vector<std::string> chain { "paulstretch" };
+    const ParamRangeMap ranges;
+    const float minutes = 0.25f;
+    testing::internal::CaptureStderr();
+    const int result = runChainPair (left,
+                                     rightHost,
+                                     { chain, 50, 0, ranges, minutes, 12345, nullptr, nullptr, 0 },
+                                     { chain, 50, 0, ranges, minutes, 12345, nullptr, nullptr, 1 },
+                                     false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ (result, 0) << log;
+    EXPECT_NE (log.find ("ch=1 came out silent where the pair is heard"), std::string::npos) << log;
+    EXPECT_EQ (log.find ("ch=0 came out silent"), std::string::npos) << log;
+    ASSERT_GT (out.numSamples, 0);
+    // Both sides carry the same tone: the right within 6 dB of the left.
+    const auto level = [&out] (int ch) {
+        double sum = 0.0;
+        for (int i = 0; i < out.numSamples; ++i)
+            sum += static_cast<double> (out.channel (ch)[i]) * out.channel (ch)[i];
+        return 10.0 * std::log10 (sum / out.numSamples + 1e-30);
+    };
+    EXPECT_NEAR (level (1), level (0), 6.0) << log;
 }

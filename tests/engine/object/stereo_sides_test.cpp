@@ -12,13 +12,11 @@
 
 namespace
 {
-constexpr int kTakeRate = 44100;
-
 /** 7.5 s of voice-like syllables on both sides (harmonic bursts of 0.15 to 0.3 s on a
-    gliding pitch, with short gaps), interleaved; each side silent from its stop on. */
-std::vector<float> syllables (double leftStops, double rightStops)
+    gliding pitch, with short gaps) at rate, interleaved; each side silent from its stop on. */
+std::vector<float> syllables (int rate, double leftStops, double rightStops)
 {
-    const int n = static_cast<int> (7.5 * kTakeRate);
+    const int n = static_cast<int> (7.5 * rate);
     std::vector<float> x (static_cast<size_t> (2 * n), 0.0f);
     uint32_t state = 11u;
     const auto next = [&state] {
@@ -28,9 +26,9 @@ std::vector<float> syllables (double leftStops, double rightStops)
     for (double start = 0.2; start < 7.3;)
     {
         const double length = 0.15 + 0.15 * next(), f0 = 140.0 + 80.0 * next();
-        for (int i = static_cast<int> (start * kTakeRate); i < std::min (n, static_cast<int> ((start + length) * kTakeRate)); ++i)
+        for (int i = static_cast<int> (start * rate); i < std::min (n, static_cast<int> ((start + length) * rate)); ++i)
         {
-            const double t = static_cast<double> (i) / kTakeRate, u = (t - start) / length;
+            const double t = static_cast<double> (i) / rate, u = (t - start) / length;
             const double envelope = std::sin (M_PI * u);
             double v = 0.0;
             for (int h = 1; h <= 12; ++h)
@@ -72,30 +70,36 @@ TEST (StereoSides, BothSidesOfATakeWhoseOneSideStopsEarlyAreHeardThroughoutTheRe
 {
     // On the old code each of these lost the side that stops early: its modules "produced
     // SILENCE" and the whole result sat 25 dB and more to one side, or for tens of seconds
-    // the drone or the stretch read only where that side is silent (30 to 44 dB).
+    // the drone or the stretch read only where that side is silent (30 to 44 dB). The last
+    // two read mostly that silence from the few windows or segments that reach into it
+    // from the sound of both: 10 dB and 6.5 dB to one side over 10 s.
     if (! havePaulstretch())
         GTEST_SKIP() << "no paulstretch module";
     struct Case
     {
+        int rate;
         double leftStops, rightStops;
         const char* style; // a Dreamscape style, or null for the chain
         std::vector<const char*> chain;
         uint32_t seed;
+        float minutes;
     };
     const Case cases[] = {
-        { 7.5, 3.5, "choral", {}, 11u },
-        { 2.5, 7.5, "minimal", {}, 11u },
-        { 7.5, 3.5, nullptr, { "spectral_freeze", "reverb" }, 2u },
-        { 7.5, 3.5, nullptr, { "spectral_freeze", "reverb" }, 6u },
-        { 3.0, 7.5, nullptr, { "paulstretch", "lowpass", "chorus", "reverb" }, 4u },
+        { 44100, 7.5, 3.5, "choral", {}, 11u, 0.5f },
+        { 44100, 2.5, 7.5, "minimal", {}, 11u, 0.5f },
+        { 44100, 7.5, 3.5, nullptr, { "spectral_freeze", "reverb" }, 2u, 0.5f },
+        { 44100, 7.5, 3.5, nullptr, { "spectral_freeze", "reverb" }, 6u, 0.5f },
+        { 44100, 3.0, 7.5, nullptr, { "paulstretch", "lowpass", "chorus", "reverb" }, 4u, 0.5f },
+        { 48000, 2.5, 7.5, nullptr, { "paulstretch", "lowpass", "chorus", "reverb" }, 1u, 0.5f },
+        { 8000, 7.5, 4.5, nullptr, { "spectral_freeze", "reverb" }, 4u, 1.0f },
     };
     const std::string folder = fixtures::freshFolder ("stereo_sides");
     for (const Case& c : cases)
     {
-        const std::string what = std::string (c.style != nullptr ? c.style : c.chain.front()) + ", left stops at "
-            + std::to_string (c.leftStops) + " s, right at " + std::to_string (c.rightStops) + " s";
+        const std::string what = std::string (c.style != nullptr ? c.style : c.chain.front()) + " at " + std::to_string (c.rate)
+            + " Hz, left stops at " + std::to_string (c.leftStops) + " s, right at " + std::to_string (c.rightStops) + " s";
         const std::string path = folder + "/take.wav";
-        fixtures::writeWav16 (path, kTakeRate, 2, syllables (c.leftStops, c.rightStops));
+        fixtures::writeWav16 (path, c.rate, 2, syllables (c.rate, c.leftStops, c.rightStops));
         ScopedEngine engine;
         ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
         // The window's settings for a style; a Custom chain runs at chaos 50, brightness 0.
@@ -103,20 +107,20 @@ TEST (StereoSides, BothSidesOfATakeWhoseOneSideStopsEarlyAreHeardThroughoutTheRe
                                                  : vantelo_encode_seed (50, 0, 20, c.seed);
         int rc = -1;
         const std::string log = mastering_test::stderrOf ([&] {
-            rc = c.style != nullptr ? vantelo_generate (engine, c.style, nullptr, 40, 20, 20, 0.5f, seed, nullptr, nullptr)
-                                    : generateChain (engine, c.chain, 0.5f, seed);
+            rc = c.style != nullptr ? vantelo_generate (engine, c.style, nullptr, 40, 20, 20, c.minutes, seed, nullptr, nullptr)
+                                    : generateChain (engine, c.chain, c.minutes, seed);
         });
         ASSERT_EQ (rc, 0) << what;
         EXPECT_EQ (log.find ("produced SILENCE"), std::string::npos) << what;
         // Above the bass the mastering folds into both sides, from the end of the fade-in:
         // the whole and every 10-s window within 6 dB of centre on a meter of our own.
         const auto left = outputChannel (engine, 0), right = outputChannel (engine, 1);
-        const size_t w = 10 * kTakeRate, from = static_cast<size_t> (3.5 * kTakeRate);
+        const size_t w = 10 * static_cast<size_t> (c.rate), from = static_cast<size_t> (3.5 * c.rate);
         ASSERT_GT (left.size(), from + w) << what;
-        EXPECT_NEAR (levelAbove300Hz (left, kTakeRate, from, left.size()), levelAbove300Hz (right, kTakeRate, from, right.size()), 6.0)
+        EXPECT_NEAR (levelAbove300Hz (left, c.rate, from, left.size()), levelAbove300Hz (right, c.rate, from, right.size()), 6.0)
             << what;
         for (size_t s = from; s + w <= left.size(); s += w / 2)
-            EXPECT_NEAR (levelAbove300Hz (left, kTakeRate, s, s + w), levelAbove300Hz (right, kTakeRate, s, s + w), 6.0)
-                << what << ", window at " << static_cast<double> (s) / kTakeRate << " s";
+            EXPECT_NEAR (levelAbove300Hz (left, c.rate, s, s + w), levelAbove300Hz (right, c.rate, s, s + w), 6.0)
+                << what << ", window at " << static_cast<double> (s) / c.rate << " s";
     }
 }
