@@ -39,7 +39,39 @@ QChar drawnChar (QChar c)
 }
 
 constexpr QChar isolates (0x2068); // FIRST STRONG ISOLATE
+constexpr QChar isolatesLeftToRight (0x2066); // LEFT-TO-RIGHT ISOLATE
 constexpr QChar popsIsolate (0x2069);
+
+/** Where the unit that starts at `at` ends (its pop), or -1 when none starts there: a unit
+    drawnName made (a first-strong isolate holding nothing acting), or one shownMessage made
+    (a left-to-right isolate holding such units and nothing else acting). A name's own
+    isolates and pops were drawn as U+FFFD, so no name can make or end one. */
+qsizetype unitEnd (const QString& text, qsizetype at)
+{
+    const auto plainUpToPop = [&text] (qsizetype from) {
+        while (from < text.size() && actingOf (text[from]) == Acting::no)
+            ++from;
+        return from < text.size() && text[from] == popsIsolate ? from : qsizetype (-1);
+    };
+    if (text[at] == isolates)
+        return plainUpToPop (at + 1);
+    if (text[at] != isolatesLeftToRight)
+        return -1;
+    for (qsizetype i = at + 1; i < text.size(); ++i)
+    {
+        if (text[i] == popsIsolate)
+            return i;
+        if (text[i] == isolates)
+        {
+            i = plainUpToPop (i + 1);
+            if (i < 0)
+                return -1;
+        }
+        else if (actingOf (text[i]) != Acting::no)
+            return -1;
+    }
+    return -1;
+}
 
 /** Two mends for how Qt lays out outside text. An arrow typed as "->" stays on one line: a
     line may break after a hyphen, so a word joiner (drawn as nothing) holds the two
@@ -82,9 +114,22 @@ QString drawnName (const QString& name)
 QString shownMessage (const QString& message)
 {
     QString shown;
+    // The names a message quotes are paths. A path reads from left to right, folder after
+    // folder, whatever letters a folder's name is written in: its unit is a left-to-right
+    // one, and each folder's name is a unit of its own inside it. Without those, a slash
+    // between two right-to-left names (or one and a number) joins them into one run, and
+    // the folders are drawn in reverse order.
     forEachPart (message.toStdString(), [&shown] (std::string_view part, bool name) {
         const QString text = QString::fromUtf8 (part.data(), qsizetype (part.size()));
-        shown += name ? drawnName (text) : text;
+        if (! name || text.isEmpty())
+        {
+            shown += text;
+            return;
+        }
+        QStringList folders = text.split (QLatin1Char ('/'));
+        for (QString& folder : folders)
+            folder = drawnName (folder);
+        shown += isolatesLeftToRight + folders.join (QLatin1Char ('/')) + popsIsolate;
     });
     return shown;
 }
@@ -95,18 +140,12 @@ QString drawnMessage (const QString& message)
     drawn.reserve (message.size());
     for (qsizetype i = 0; i < message.size(); ++i)
     {
-        // An isolate that holds nothing acting up to its pop is one drawnName made.
-        if (message[i] == isolates)
+        const qsizetype end = unitEnd (message, i);
+        if (end > i)
         {
-            qsizetype end = i + 1;
-            while (end < message.size() && actingOf (message[end]) == Acting::no)
-                ++end;
-            if (end < message.size() && message[end] == popsIsolate)
-            {
-                drawn += QStringView (message).sliced (i, end + 1 - i);
-                i = end;
-                continue;
-            }
+            drawn += QStringView (message).sliced (i, end + 1 - i);
+            i = end;
+            continue;
         }
         drawn += drawnChar (message[i]);
     }

@@ -23,12 +23,14 @@ QString drawnText (const QString& text);
 QString drawnName (const QString& name);
 
 /** A message the program built, as the window is given it: each name quoted in it
-    (quotedName) as drawnName, the program's own text as it is. A message without quoted
+    (quotedName, a path) between U+2066 LEFT-TO-RIGHT ISOLATE and U+2069, each of its
+    folders' names as drawnName, so the folders keep their order; the program's own text as
+    it is. A message without quoted
     names comes back unchanged, so the call may be repeated. */
 QString shownMessage (const QString& message);
 
-/** A message as the window draws it: the names it holds as drawnName made them stay
-    isolated units, and every other character that would act on the drawing is made
+/** A message as the window draws it: the names it holds as shownMessage or drawnName made
+    them stay isolated units, and every other character that would act on the drawing is made
     harmless as in drawnText. So a name can neither close its own unit nor open another. */
 QString drawnMessage (const QString& message);
 

@@ -91,10 +91,23 @@ std::string output (const std::vector<std::string>& argv)
     return out;
 }
 
-/** A path or name as the window quotes it inside a message: one isolated unit. */
+/** A path as the window quotes it inside a message: one left-to-right isolated unit, each
+    folder's name an isolated unit of its own inside it. */
 std::string unit (const std::string& name)
 {
-    return "\u2068" + name + "\u2069";
+    std::string drawn = "\u2066";
+    for (size_t from = 0;;)
+    {
+        const size_t slash = name.find ('/', from);
+        const std::string folder = name.substr (from, slash == std::string::npos ? std::string::npos : slash - from);
+        if (! folder.empty())
+            drawn += "\u2068" + folder + "\u2069";
+        if (slash == std::string::npos)
+            break;
+        drawn += '/';
+        from = slash + 1;
+    }
+    return drawn + "\u2069";
 }
 
 std::string fileBytes (const fs::path& p)
@@ -366,12 +379,20 @@ namespace
 void expectOneUnitInItsSentence (const QString& drawn, const QFont& font, const QString& before, const QString& path,
                                  const QString& after)
 {
-    const QChar isolate (0x2068), pop (0x2069);
+    const QChar isolate (0x2066), folderIsolate (0x2068), pop (0x2069);
     const qsizetype open = drawn.indexOf (isolate), close = drawn.lastIndexOf (pop);
     ASSERT_TRUE (open >= 0 && close > open) << drawn.toStdString();
     EXPECT_EQ (drawn.left (open), before);
     EXPECT_TRUE (drawn.mid (close + 1).startsWith (after)) << drawn.toStdString();
-    const QString inside = drawn.mid (open + 1, close - open - 1);
+    // Inside: the folders' names, each an isolate of its own, between the separators.
+    QString inside;
+    for (const QString& folder : drawn.mid (open + 1, close - open - 1).split (QLatin1Char ('/')))
+    {
+        if (folder.isEmpty())
+            continue;
+        EXPECT_TRUE (folder.size() >= 2 && folder.front() == folderIsolate && folder.back() == pop) << folder.toStdString();
+        inside += folder.mid (1, folder.size() - 2);
+    }
     for (const QChar c : inside)
     {
         const auto d = c.direction();
