@@ -122,7 +122,7 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
         const float overFloor = std::max ({ -100.0f, again[0].overFloor, again[1].overFloor });
         const float overstatedDb = std::max (0.0f, stage.aimed - readAgain);
         const float hiddenDb = std::max (0.0f, stage.aimed - overFloor);
-        const float moreDb = std::max (hiddenDb, std::min (overstatedDb, mostDb - gainDb));
+        const float moreDb = std::min (std::max (hiddenDb, std::min (overstatedDb, mostDb - gainDb)), -16.0f - readAgain);
         stage.aimed = readAgain + moreDb;
         if (moreDb > kGateBiasDb)
         {
