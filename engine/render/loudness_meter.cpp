@@ -223,8 +223,9 @@ auto behind (std::atomic<int>& written)
     a relative one 10 LU under the absolute-gated level. When no block reaches the gate the
     level of all blocks is taken instead, so that an output just under the gate is not
     treated as silence while one just over it is raised to the target; -100 when even that
-    is at or under -100 LUFS (the meter's floor for silence). */
-float gatedLoudness (const std::vector<double>& z)
+    is at or under -100 LUFS (the meter's floor for silence). With leastRelativeGate (a
+    block power) the relative gate is never lower than that. */
+float gatedLoudness (const std::vector<double>& z, double leastRelativeGate = 0.0)
 {
     constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
     constexpr double silence = 1.1724653045822981e-10; // -100 LUFS
@@ -245,7 +246,7 @@ float gatedLoudness (const std::vector<double>& z)
         return mean > silence ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
     }
     const double ungated = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
-    const double relativeGate = std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0);
+    const double relativeGate = std::max (leastRelativeGate, std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0));
     double gatedSum = 0.0;
     int gated = 0;
     for (double p : z)
@@ -287,6 +288,34 @@ float measureChannelLoudness (const float* x, int n, int sr, CancelFlag cancel)
 float measureChannelLoudnessBehind (const float* x, int n, int sr, std::atomic<int>& written, CancelFlag cancel)
 {
     return channelLoudness (x, n, sr, cancel, behind (written));
+}
+
+FloorReading measureChannelLoudnessOverFloor (const float* x, int n, int sr, float heard, CancelFlag cancel)
+{
+    if (x == nullptr || n <= 0 || sr <= 0)
+        return {};
+    const int block = static_cast<int> (sr * 0.4);
+    if (n < block || block < 1)
+    {
+        const float level = shortLoudness (shortChannelPower (x, n, sr));
+        return { level, level };
+    }
+    const auto z = channelBlockPowers (x, n, sr, block, cancel);
+    if (cancelRequested (cancel))
+        return {};
+    const float loudness = gatedLoudness (z);
+    // The floor is the level of the quietest tenth of the blocks; it is steady when at
+    // least half of all blocks lie within 1.5 dB of it. A sound's own quiet blocks (tails,
+    // phrases) spread over many dB instead.
+    std::vector<double> sorted (z);
+    std::nth_element (sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t> (sorted.size() / 10), sorted.end());
+    const double floor = sorted[sorted.size() / 10];
+    const double within = std::pow (10.0, 0.15);
+    const auto atFloor = std::count_if (z.begin(), z.end(), [&] (double p) { return p <= floor * within && p * within >= floor; });
+    const double heardPower = std::pow (10.0, (heard + 0.691) / 10.0);
+    if (2 * static_cast<size_t> (atFloor) < z.size() || floor > heardPower * 0.1)
+        return { loudness, loudness };
+    return { loudness, gatedLoudness (z, floor * within * within) };
 }
 
 float measureLinkedLoudness (const float* const* channels, int numChannels, int n, int sr)

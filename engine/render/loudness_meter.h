@@ -25,6 +25,17 @@ float measureLinkedLoudness (const float* const* channels, int numChannels, int 
 float measureChannelLoudnessBehind (const float* x, int numSamples, int sampleRate, std::atomic<int>& written,
                                     CancelFlag cancel = nullptr);
 
+/** A channel's loudness (as measureChannelLoudness) and, over the same blocks, its loudness
+    without a steady floor: where most of its blocks sit at one level more than 10 LU under
+    heard (a sound's loudness read before, in LUFS), the blocks up to 3 dB over that level
+    do not count (overFloor is the loudness itself where there is no such floor). */
+struct FloorReading
+{
+    float loudness = -100.0f, overFloor = -100.0f;
+};
+FloorReading measureChannelLoudnessOverFloor (const float* x, int numSamples, int sampleRate, float heard,
+                                              CancelFlag cancel = nullptr);
+
 /** The master low-cut (50 Hz, fourth-order Butterworth) over one channel, in place. */
 void masterLowCut (float* x, int numSamples, int sampleRate);
 

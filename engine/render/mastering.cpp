@@ -108,16 +108,21 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
     if (loudest < kGateBoundLoudness)
     {
         // So quiet an output is read without its blocks under the -70 LUFS gate, which
-        // the gain lifts into the average: read again at its new level, and make up
-        // what the first reading overstated. The gain's bound was set on that first
-        // reading, so the make-up is not counted against it: the bound keeps a noise
-        // floor (read the same before and after the gain) from being raised, not a sound
-        // whose quiet blocks the gate hid.
-        float again[2];
-        readChannelLevels (s, again);
-        const float readAgain = std::max ({ -100.0f, again[0], again[1] });
+        // the gain lifts into the average: read again at its new level and make up what
+        // the first reading overstated. The gain's bound keeps near-silence from being
+        // raised more than an output at the gate is: a steady floor under a short sound
+        // counts as programme once raised, and the make-up past the bound is only what
+        // the sound over that floor reads under the aim (the sound's own quiet blocks,
+        // hidden by the gate, count in full).
+        FloorReading again[2];
+        stereo::forEachChannelConcurrently (s, [&] (float* x) {
+            again[x == s.left ? 0 : 1] = measureChannelLoudnessOverFloor (x, s.numSamples, s.sampleRate, stage.aimed);
+        });
+        const float readAgain = std::max ({ -100.0f, again[0].loudness, again[1].loudness });
+        const float overFloor = std::max ({ -100.0f, again[0].overFloor, again[1].overFloor });
         const float overstatedDb = std::max (0.0f, stage.aimed - readAgain);
-        const float moreDb = std::min (overstatedDb, -16.0f - readAgain);
+        const float hiddenDb = std::max (0.0f, stage.aimed - overFloor);
+        const float moreDb = std::min (std::max (hiddenDb, std::min (overstatedDb, mostDb - gainDb)), -16.0f - readAgain);
         stage.aimed = readAgain + moreDb;
         if (moreDb > kGateBiasDb)
         {

@@ -1147,6 +1147,33 @@ TEST (MasterLoudness, AQuietOutputWhoseQuietBlocksTheGateHidReachesTheTarget)
     }
 }
 
+TEST (MasterLoudness, AFloorUnderAShortSoundIsRaisedNoMoreThanAnOutputAtTheGate)
+{
+    // 40 s at 8 kHz of a steady floor at -85 LUFS with half a second at -64 LUFS in it.
+    // The first reading hears the short sound alone (the -70 LUFS gate drops the floor);
+    // raised, the floor counts as programme to a second reading. It is near-silence all
+    // the same and gets at most the 54 dB that take an output at the gate to -16 LUFS,
+    // while the sound keeps its gain.
+    constexpr int rate = 8000, n = 40 * rate;
+    const auto amplitude = [] (double lufs) { return 0.1 * std::pow (10.0, (lufs + 23.26) / 20.0); };
+    Stereo s { sine (n, rate, 1000.0, 1.0), sine (n, rate, 1000.0, 1.0, 0.3), rate };
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = static_cast<float> (amplitude (i >= 2 * rate && i < 2 * rate + rate / 2 ? -64.0 : -85.0));
+        s.left[static_cast<size_t> (i)] *= a;
+        s.right[static_cast<size_t> (i)] *= a;
+    }
+    const std::string log = stderrOf ([&] { stereoLufsNormalize (s.signal()); });
+    const auto loudnessOf = [&] (const std::vector<float>& x, int from, int to) {
+        return measureChannelLoudness (x.data() + from, to - from, rate);
+    };
+    for (const auto* x : { &s.left, &s.right })
+    {
+        EXPECT_LE (loudnessOf (*x, 10 * rate, n), -85.0f + 54.0f + 0.1f) << log;
+        EXPECT_GE (loudnessOf (*x, 2 * rate, 2 * rate + rate / 2), -16.5f) << log;
+    }
+}
+
 TEST (MasterFade, TailExtensionNeedsMoreThanEightWholeSeconds)
 {
     // Half sound, half silence: at 8 s the fade-out stays at its asked length (cut to a
