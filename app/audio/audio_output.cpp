@@ -12,7 +12,7 @@ namespace
 std::mutex sessionMutex;
 int shares = 0;
 bool attempted = false;
-bool running = false;
+bool subsystemRunning = false;
 } // namespace
 
 AudioOutput::AudioOutput()
@@ -26,9 +26,9 @@ AudioOutput::~AudioOutput()
     std::lock_guard<std::mutex> lock (sessionMutex);
     if (--shares > 0)
         return;
-    if (running)
+    if (subsystemRunning)
         SDL_QuitSubSystem (SDL_INIT_AUDIO);
-    running = false;
+    subsystemRunning = false;
     attempted = false;
 }
 
@@ -42,10 +42,10 @@ bool AudioOutput::available() const
         attempted = true;
         // SDL would otherwise turn SIGINT and SIGTERM into a quit event that nobody reads.
         SDL_SetHint (SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        running = SDL_InitSubSystem (SDL_INIT_AUDIO) == 0;
-        if (! running)
+        subsystemRunning = SDL_InitSubSystem (SDL_INIT_AUDIO) == 0;
+        if (! subsystemRunning)
             std::fprintf (stderr, "[Vantelo] No audio output: %s\n", SDL_GetError());
     }
-    return running;
+    return subsystemRunning;
 }
 } // namespace vantelo::audio
