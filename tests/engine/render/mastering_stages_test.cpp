@@ -1177,14 +1177,17 @@ TEST (MasterLoudness, AFloorUnderAShortSoundIsRaisedNoMoreThanAnOutputAtTheGate)
 
 TEST (MasterLoudness, AQuietTakeWellOverItsFloorReachesTheTargetWhereHissIsHeldAtTheBound)
 {
-    // Three takes of 20 s at 8 kHz read -55 LUFS: a tone in 1-s phrases over a noise floor
-    // some 40 dB under it, a steady hiss, and a hiss in 1-s bursts between digital silence.
+    // Three takes of 20 s at 8 kHz read -55 LUFS: a tone in words of 0.6 s with 0.15 s
+    // between them (as a sentence's, too short for a 400 ms block to fall between) over a
+    // noise floor some 40 dB under it, a steady hiss, and a hiss in 1-s bursts between
+    // digital silence.
     // Each has a chain's output at -82 LUFS (under the -70 LUFS gate as a whole) to master.
-    // The phrases are plainly there and reach -16 LUFS as their louder copies do; the
+    // The words are plainly there and reach -16 LUFS as their louder copies do; the
     // hisses get the 54 dB that take an output at the gate to -16, to the bit as before.
     constexpr int rate = 8000, n = 20 * rate, outputLength = 40 * rate;
     const auto amplitude = [] (double lufs) { return 0.1 * std::pow (10.0, (lufs + 23.26) / 20.0); };
-    const auto inPhrases = [] (int i) { return (i / rate) % 2 == 0; };
+    const auto inWords = [] (int i) { return i % (rate * 3 / 4) < rate * 3 / 5; };
+    const auto inBursts = [] (int i) { return (i / rate) % 2 == 0; };
     struct Case
     {
         const char* name;
@@ -1192,9 +1195,9 @@ TEST (MasterLoudness, AQuietTakeWellOverItsFloorReachesTheTargetWhereHissIsHeldA
         bool reachesTarget;
     };
     const Case cases[] = {
-        { "phrases over a floor", [&] (int i, float tone, float hiss) { return (inPhrases (i) ? tone : 0.0f) + 0.01f * hiss; }, true },
+        { "words over a floor", [&] (int i, float tone, float hiss) { return (inWords (i) ? tone : 0.0f) + 0.01f * hiss; }, true },
         { "hiss", [] (int, float, float hiss) { return hiss; }, false },
-        { "hiss between silence", [&] (int i, float, float hiss) { return inPhrases (i) ? hiss : 0.0f; }, false },
+        { "hiss between silence", [&] (int i, float, float hiss) { return inBursts (i) ? hiss : 0.0f; }, false },
     };
     const auto tone = sine (n, rate, 1000.0, 1.0);
     const auto hiss = noise (n, 1.0);
