@@ -14,6 +14,7 @@
 #include <functional>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,11 +142,13 @@ private:
     /** A second run's further raise of a take whose sound the chains took just under the
         silence line (1 for every first run). */
     float lostSoundBoost = 1.0f;
-    // The loudness of the input's first two channels, read beside the stereo chains for the
-    // mastering that follows them; measured is false until then (and once it was used).
+    // The loudness and the floor of the input's first two channels, read beside the stereo
+    // chains for the mastering that follows them; measured is false until then (and once it
+    // was used).
     struct InputLoudness
     {
         float channels[2] = { -100.0f, -100.0f };
+        std::optional<float> overFloors[2];
         bool measured = false;
     } inputLoudness;
     void measureInputLoudness();

@@ -318,6 +318,48 @@ FloorReading measureChannelLoudnessOverFloor (const float* x, int n, int sr, flo
     return { loudness, gatedLoudness (z, floor * within * within) };
 }
 
+LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int n, int sr, CancelFlag cancel)
+{
+    LoudnessAndFloor read { measureChannelLoudness (x, n, sr, cancel), std::nullopt };
+    if (x == nullptr || n <= 0 || sr <= 0 || cancelRequested (cancel))
+        return read;
+    // Frames short enough to fall between a sentence's words, where its noise is heard
+    // alone; the 400 ms blocks of a sentence without long pauses all hold some voice.
+    const int frame = sr / 20;
+    if (n < frame || frame < 1)
+    {
+        if (std::any_of (x, x + n, [] (float v) { return v != 0.0f; }))
+            read.overFloor = 0.0f;
+        return read;
+    }
+    // Plain mean squares: a contrast, not a loudness, and a frame of zeros reads as
+    // exactly that (a filter's tail would carry a sound into the silence after it).
+    // Frames of digital silence (a take padded with zeros) are left out: a hiss with
+    // silent gaps has the hiss for its floor.
+    std::vector<double> heard;
+    heard.reserve (static_cast<size_t> (n / frame));
+    double sum = 0.0;
+    for (int start = 0; start + frame <= n; start += frame)
+    {
+        if (cancelRequested (cancel))
+            return read;
+        double power = 0.0;
+        for (int i = start; i < start + frame; ++i)
+            power += static_cast<double> (x[i]) * x[i];
+        if (power > 0.0)
+        {
+            heard.push_back (power);
+            sum += power;
+        }
+    }
+    if (heard.empty())
+        return read;
+    const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / 20);
+    std::nth_element (heard.begin(), floor, heard.end());
+    read.overFloor = static_cast<float> (10.0 * std::log10 (sum / static_cast<double> (heard.size()) / *floor));
+    return read;
+}
+
 float measureLinkedLoudness (const float* const* channels, int numChannels, int n, int sr)
 {
     assert (numChannels <= 2);

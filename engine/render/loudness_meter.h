@@ -5,6 +5,7 @@
 #include "core/cancel_request.h"
 
 #include <atomic>
+#include <optional>
 
 namespace vantelo
 {
@@ -35,6 +36,18 @@ struct FloorReading
 };
 FloorReading measureChannelLoudnessOverFloor (const float* x, int numSamples, int sampleRate, float heard,
                                               CancelFlag cancel = nullptr);
+
+/** A take's loudness (as measureChannelLoudness) and how many dB the mean power of its
+    50 ms frames stands over its floor, the quietest twentieth of those frames that hold any
+    sound (frames of digital silence are no floor), read at any level (under the -100 LUFS
+    the meter takes for silence too). overFloor is empty for a channel of digital silence
+    throughout; a take shorter than a frame stands 0 dB over its floor. */
+struct LoudnessAndFloor
+{
+    float loudness = -100.0f;
+    std::optional<float> overFloor;
+};
+LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
 
 /** The master low-cut (50 Hz, fourth-order Butterworth) over one channel, in place. */
 void masterLowCut (float* x, int numSamples, int sampleRate);

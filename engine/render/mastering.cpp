@@ -82,7 +82,7 @@ void readChannelLevels (const StereoSignal& s, float (&levels)[2], CancelFlag ca
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
     channel sums of the result are taken in the safety net's pass when it scales. */
 LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr,
-                                   CancelFlag cancel = nullptr, float inputLoudness = -100.0f)
+                                   CancelFlag cancel = nullptr, float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f)
 {
     const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
     if (loudest <= -100.0f) // digital silence: nothing to raise
@@ -93,7 +93,11 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
     // floor is not lifted into loud hiss.
     // A chain that lost more than that from an input at its working level gets it back
     // as far as the input's own loudness allows.
-    const float mostDb = std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
+    // The bound protects a noise floor: a take whose sound stands well over its own floor
+    // is raised as far as that floor stays under the target.
+    float mostDb = std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
+    if (inputSoundOverFloor >= kLeastSoundOverFloorDb)
+        mostDb = std::max (mostDb, -16.0f - std::max (0.0f, kFloorUnderTargetDb - inputSoundOverFloor) - loudest);
     const float gainDb = std::min (mostDb, -16.0f - loudest);
     const float gain = std::pow (10.0f, gainDb / 20.0f);
     std::fprintf (stderr,
@@ -623,7 +627,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
 }
 
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
-                   float inputLoudness)
+                   float inputLoudness, float inputSoundOverFloor)
 {
     // Every unit reads and writes numSamples of each present channel, at a real rate.
     assert (s.numSamples >= 0 && (s.numSamples == 0 || s.sampleRate > 0));
@@ -669,8 +673,9 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
         return false;
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
-    const LoudnessStage loudness = stereo::present (s) ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness)
-                                                       : LoudnessStage {};
+    const LoudnessStage loudness = stereo::present (s)
+        ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness, inputSoundOverFloor)
+        : LoudnessStage {};
     const bool summed = loudness.summed;
     if (cancelled())
         return false;

@@ -40,6 +40,14 @@ inline constexpr float kMaxLoudnessGainDb = 54.0f;
     target, while a recording of near-silence is not lifted into loud hiss. */
 inline constexpr float kMaxLiftOverInputDb = 24.0f;
 
+/** The bound protects a noise floor, not a sound: a take whose sound stands at least
+    kLeastSoundOverFloorDb over its own floor (a voice some 30-40 dB over its noise; hiss,
+    hum or a floor alone stand a few dB over theirs and keep the bound) may be raised past
+    it as far as that floor stays kFloorUnderTargetDb under the target (to the target itself
+    for a take that stands that far over its floor). */
+inline constexpr float kLeastSoundOverFloorDb = 20.0f;
+inline constexpr float kFloorUnderTargetDb = 30.0f;
+
 /** Under this loudness the -70 LUFS gate (10 LU under it) drops blocks that the relative
     gate would keep once the output is raised: the loudness stage reads the output again
     after its gain and makes up any shortfall beyond kGateBiasDb. */
@@ -59,9 +67,10 @@ inline constexpr double kMonoLevelFloor = -40.0;
 float raiseQuietMono (float* x, int numSamples);
 
 /** Stage 4: stereo-linked gain to -16 LUFS (at most kMaxLoudnessGainDb, or more up to
-    kMaxLiftOverInputDb over the input's loudness when the sequence knows it), then a linked
-    look-ahead soft peak limiter and a sample-peak safety net at the ceiling. Skipped for
-    silence (-100 LUFS or less). Returns the loudness the gain aimed at (-100 when skipped). */
+    kMaxLiftOverInputDb over the input's loudness when the sequence knows it, or more for an
+    input that stands well over its own floor), then a linked look-ahead soft peak limiter
+    and a sample-peak safety net at the ceiling. Skipped for silence (-100 LUFS or less).
+    Returns the loudness the gain aimed at (-100 when skipped). */
 float stereoLufsNormalize (const StereoSignal& s);
 
 /** Stage 5: logs the L/R correlation and adds some mid when the channels are strongly
@@ -117,7 +126,9 @@ struct MasteringHooks
 
 /** Runs all ten stages in their fixed order with their progress reports and flushes;
     false when cancelled, which stops it between stages (or within a long one) and leaves
-    the samples part-mastered. */
+    the samples part-mastered. inputLoudness is the input's at its working level and
+    inputSoundOverFloor how far its sound stands over its floor (see
+    measureChannelLoudnessAndFloor), when the caller knows them. */
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
-                   float inputLoudness = -100.0f);
+                   float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f);
 } // namespace vantelo

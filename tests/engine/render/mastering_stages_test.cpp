@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <thread>
 
 #include <juce_dsp/juce_dsp.h>
@@ -1171,6 +1172,67 @@ TEST (MasterLoudness, AFloorUnderAShortSoundIsRaisedNoMoreThanAnOutputAtTheGate)
     {
         EXPECT_LE (loudnessOf (*x, 10 * rate, n), -85.0f + 54.0f + 0.1f) << log;
         EXPECT_GE (loudnessOf (*x, 2 * rate, 2 * rate + rate / 2), -16.5f) << log;
+    }
+}
+
+TEST (MasterLoudness, AQuietTakeWellOverItsFloorReachesTheTargetWhereHissIsHeldAtTheBound)
+{
+    // Three takes of 20 s at 8 kHz read -55 LUFS: a tone in words of 0.6 s with 0.15 s
+    // between them (as a sentence's, too short for a 400 ms block to fall between) over a
+    // noise floor some 40 dB under it, a steady hiss, and a hiss in 1-s bursts between
+    // digital silence.
+    // Each has a chain's output at -82 LUFS (under the -70 LUFS gate as a whole) to master.
+    // The words are plainly there and reach -16 LUFS as their louder copies do; the
+    // hisses get the 54 dB that take an output at the gate to -16, to the bit as before.
+    constexpr int rate = 8000, n = 20 * rate, outputLength = 40 * rate;
+    const auto amplitude = [] (double lufs) { return 0.1 * std::pow (10.0, (lufs + 23.26) / 20.0); };
+    const auto inWords = [] (int i) { return i % (rate * 3 / 4) < rate * 3 / 5; };
+    const auto inBursts = [] (int i) { return (i / rate) % 2 == 0; };
+    struct Case
+    {
+        const char* name;
+        std::function<float (int i, float tone, float hiss)> take;
+        bool reachesTarget;
+    };
+    const Case cases[] = {
+        { "words over a floor", [&] (int i, float tone, float hiss) { return (inWords (i) ? tone : 0.0f) + 0.01f * hiss; }, true },
+        { "hiss", [] (int, float, float hiss) { return hiss; }, false },
+        { "hiss between silence", [&] (int i, float, float hiss) { return inBursts (i) ? hiss : 0.0f; }, false },
+    };
+    const auto tone = sine (n, rate, 1000.0, 1.0);
+    const auto hiss = noise (n, 1.0);
+    for (const Case& c : cases)
+    {
+        std::vector<float> take (static_cast<size_t> (n));
+        for (int i = 0; i < n; ++i)
+            take[static_cast<size_t> (i)] = c.take (i, tone[static_cast<size_t> (i)], hiss[static_cast<size_t> (i)]);
+        const float scale = static_cast<float> (std::pow (10.0, (-55.0 - measureChannelLoudness (take.data(), n, rate)) / 20.0));
+        for (float& v : take)
+            v *= scale;
+        const LoudnessAndFloor read = measureChannelLoudnessAndFloor (take.data(), n, rate);
+        ASSERT_NEAR (read.loudness, -55.0f, 0.1f) << c.name;
+
+        const auto master = [&] (float soundOverFloor) {
+            Stereo s { sine (outputLength, rate, 1000.0, amplitude (-82.0)),
+                       sine (outputLength, rate, 1000.0, amplitude (-82.0), 0.3),
+                       rate };
+            const std::string log = stderrOf (
+                [&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}, read.loudness, soundOverFloor); });
+            return std::pair { s, log };
+        };
+        auto [s, log] = master (read.overFloor.value_or (0.0f));
+        // The master fade takes a little of the average; the middle is what is checked.
+        const float after = measureChannelLoudness (s.left.data() + 4 * rate, outputLength - 8 * rate, rate);
+        if (c.reachesTarget)
+        {
+            EXPECT_NEAR (after, -16.0f, 0.5f) << c.name << "\n" << log;
+        }
+        else
+        {
+            EXPECT_NEAR (after, -82.0f + 54.0f, 0.3f) << c.name << "\n" << log;
+            EXPECT_EQ (s.left, master (0.0f).first.left) << c.name;
+        }
+        EXPECT_LE (linkedOversampledTruePeak (s.signal()), kMinusOneDbfs) << c.name;
     }
 }
 
