@@ -295,6 +295,11 @@ TEST_F (ViewsAsUsed, TheKeyboardFocusIsBroughtIntoSightBeforeAKeyPressesIt)
             results->insertRow (results->rowCount(), resultRow (QStringLiteral ("Result %1").arg (results->rowCount())));
         window->set_result_count (size.results);
         resize (size.width, size.height);
+        // The page slides the last 8 px into its place as it fades in: what is in sight is
+        // read once it is there (the Generate button's ring then meets the window's foot).
+        QQuickItem* host = item ("DreamscapeHost");
+        ASSERT_NE (host, nullptr);
+        ASSERT_TRUE (processEventsUntil ([host] { return host->property ("reveal").toDouble() >= 1.0; }));
         const auto cards = all ("ResultRow");
         ASSERT_EQ (cards.size(), size_t (size.results));
         QQuickItem* list = item ("ResultsScroller");
