@@ -75,6 +75,17 @@ protected:
         w->resize (width, height);
         settle();
     }
+    /** `count` results ("Result 0" on) under a loaded input. */
+    std::shared_ptr<vantelo::ui::RecordModel<vantelo::ui::ResultData>> showResults (int count)
+    {
+        auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
+        for (int i = 0; i < count; ++i)
+            results->insertRow (i, resultRow (QStringLiteral ("Result %1").arg (i)));
+        window->set_results (results);
+        window->set_result_count (count);
+        window->set_has_input_file (true);
+        return results;
+    }
     void type (const std::string& text)
     {
         for (const char c : text)
@@ -299,7 +310,7 @@ TEST_F (ViewsAsUsed, TheKeyboardFocusIsBroughtIntoSightBeforeAKeyPressesIt)
         // read once it is there (the Generate button's ring then meets the window's foot).
         QQuickItem* host = item ("DreamscapeHost");
         ASSERT_NE (host, nullptr);
-        ASSERT_TRUE (processEventsUntil ([host] { return host->property ("reveal").toDouble() >= 1.0; }));
+        ASSERT_TRUE (processEventsUntilProperty (host, "reveal", 1.0));
         const auto cards = all ("ResultRow");
         ASSERT_EQ (cards.size(), size_t (size.results));
         QQuickItem* list = item ("ResultsScroller");
@@ -381,12 +392,7 @@ TEST_F (ViewsAsUsed, AnErrorOfAnyLengthLeavesTheResultsInReach)
     const QString message = "Failed to load audio: the result's file " + home
         + "/.local/share/Vantelo/Library/vantelo_1765890000000_12.wav is missing, and the result is no longer in"
           " memory. Generate it again from its seed";
-    auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
-    for (int i = 0; i < 3; ++i)
-        results->insertRow (i, resultRow (QStringLiteral ("Result %1").arg (i)));
-    window->set_results (results);
-    window->set_result_count (3);
-    window->set_has_input_file (true);
+    showResults (3);
     window->set_error_message (message);
     const auto wheelOver = [this] (QQuickItem* target, int notches) { wheel (sceneRect (target).center(), notches); };
 
@@ -1331,12 +1337,7 @@ TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
 TEST_F (ViewsAsUsed, NothingMovesUnderARestingPointer)
 {
     HoldLimit stretched (600000);
-    auto results = std::make_shared<vantelo::ui::RecordModel<vantelo::ui::ResultData>>();
-    for (int i = 0; i < 4; ++i)
-        results->insertRow (i, resultRow (QStringLiteral ("Result %1").arg (i)));
-    window->set_results (results);
-    window->set_result_count (4);
-    window->set_has_input_file (true);
+    const auto results = showResults (4);
     for (const auto& [width, height] : { std::pair { 1100, 700 }, { 1400, 900 }, { 1920, 1080 }, { 1100, 1400 } })
     {
         SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height));
