@@ -41,13 +41,21 @@ FloorReading measureChannelLoudnessOverFloor (const float* x, int numSamples, in
     50 ms frames stands over its floor, the quietest twentieth of those frames that hold any
     sound (frames of digital silence are no floor), read at any level (under the -100 LUFS
     the meter takes for silence too). overFloor is empty for a channel of digital silence
-    throughout; a take shorter than a frame stands 0 dB over its floor. */
+    throughout; a take shorter than a frame stands 0 dB over its floor. heard is that mean
+    power, in dB of a sample's square. */
 struct LoudnessAndFloor
 {
     float loudness = -100.0f;
     std::optional<float> overFloor;
+    double heard = -300.0;
 };
 LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
+
+/** How far a stereo take's sound stands over its floor, from its two sides' readings: the
+    louder side's sound over the louder floor, of the sides that hold any sound (a linked
+    gain carries a floor on either side as far as it takes the louder side). One side that
+    holds sound gives its own figure, two alike give theirs; 0 when neither holds sound. */
+float soundOverFloorOfSides (const LoudnessAndFloor& left, const LoudnessAndFloor& right);
 
 /** The master low-cut (50 Hz, fourth-order Butterworth) over one channel, in place. */
 void masterLowCut (float* x, int numSamples, int sampleRate);
