@@ -290,6 +290,26 @@ float measureChannelLoudnessBehind (const float* x, int n, int sr, std::atomic<i
     return channelLoudness (x, n, sr, cancel, behind (written));
 }
 
+float measureChannelLevelUnderSilence (const float* x, int n, int sr, CancelFlag cancel)
+{
+    if (x == nullptr || n <= 0 || sr <= 0)
+        return -200.0f;
+    const int block = static_cast<int> (sr * 0.4);
+    double mean = 0.0;
+    if (n < block || block < 1)
+        mean = shortChannelPower (x, n, sr);
+    else
+    {
+        const auto z = channelBlockPowers (x, n, sr, block, cancel);
+        if (cancelRequested (cancel) || z.empty())
+            return -200.0f;
+        for (double p : z)
+            mean += p;
+        mean /= static_cast<double> (z.size());
+    }
+    return mean > 0.0 ? static_cast<float> (std::max (-200.0, 10.0 * std::log10 (mean) - 0.691)) : -200.0f;
+}
+
 FloorReading measureChannelLoudnessOverFloor (const float* x, int n, int sr, float heard, CancelFlag cancel)
 {
     if (x == nullptr || n <= 0 || sr <= 0)

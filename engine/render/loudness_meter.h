@@ -26,6 +26,11 @@ float measureLinkedLoudness (const float* const* channels, int numChannels, int 
 float measureChannelLoudnessBehind (const float* x, int numSamples, int sampleRate, std::atomic<int>& written,
                                     CancelFlag cancel = nullptr);
 
+/** The level of all of a channel's 400 ms blocks, as measureChannelLoudness reads a
+    channel none of whose blocks reaches the -70 LUFS gate, but read under the -100 LUFS
+    that it takes for silence too; -200 for digital silence (or once cancel is set). */
+float measureChannelLevelUnderSilence (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
+
 /** A channel's loudness (as measureChannelLoudness) and, over the same blocks, its loudness
     without a steady floor: where most of its blocks sit at one level more than 10 LU under
     heard (a sound's loudness read before, in LUFS), the blocks up to 3 dB over that level

@@ -1253,6 +1253,38 @@ TEST (MasterLoudness, AQuietTakeWellOverItsFloorReachesTheTargetWhereHissIsHeldA
     }
 }
 
+TEST (MasterLoudness, AnOutputUnderTheMetersSilenceLineIsRaisedOnlyFromATakeWellOverItsFloor)
+{
+    // A chain can take a quiet take's sound under -100 LUFS, where the meter reads silence
+    // (a -90 dBFS alarm through a dark chain ends about there, its -80 dBFS copy 10 dB
+    // louder and raised to the target). A pair of tones at -106 LUFS, 40 s at 8 kHz: from
+    // a take 40 dB over its floor it reaches -16 LUFS as its louder copies do, under
+    // -1 dBTP; from a hiss (0 dB over its floor) it is not raised.
+    constexpr int rate = 8000, n = 40 * rate;
+    const double amplitude = 0.1 * std::pow (10.0, (-106.0 + 23.26) / 20.0);
+    struct Case
+    {
+        float soundOverFloor;
+        bool reachesTarget;
+    };
+    for (const Case c : { Case { 40.0f, true }, Case { 0.0f, false } })
+    {
+        Stereo s { sine (n, rate, 1000.0, amplitude), sine (n, rate, 1000.0, amplitude, 0.3), rate };
+        const Stereo before = s;
+        const std::string log = stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}, -100.0f, c.soundOverFloor); });
+        if (c.reachesTarget)
+        {
+            // The master fade takes a little of the average; the middle is what is checked.
+            EXPECT_NEAR (measureChannelLoudness (s.left.data() + 4 * rate, n - 8 * rate, rate), -16.0f, 0.5f) << log;
+            EXPECT_LE (linkedOversampledTruePeak (s.signal()), kMinusOneDbfs);
+        }
+        else
+        {
+            EXPECT_LT (rms (s.left), 2.0 * rms (before.left)) << log;
+        }
+    }
+}
+
 TEST (MasterFade, TailExtensionNeedsMoreThanEightWholeSeconds)
 {
     // Half sound, half silence: at 8 s the fade-out stays at its asked length (cut to a
