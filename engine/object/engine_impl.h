@@ -5,6 +5,7 @@
 #include "vantelo/audio_decoder.h"
 #include "core/engine_types.h"
 #include "core/mmap_audio_buffer.h"
+#include "render/loudness_meter.h"
 #include "render/spectral_balance.h"
 #include "vantelo_engine.h"
 
@@ -147,8 +148,7 @@ private:
     // was used).
     struct InputLoudness
     {
-        float channels[2] = { -100.0f, -100.0f };
-        std::optional<float> overFloors[2];
+        LoudnessAndFloor channels[2];
         bool measured = false;
     } inputLoudness;
     void measureInputLoudness();

@@ -435,11 +435,9 @@ void VanteloEngineImpl::measureInputLoudness()
     const int inputChannels = std::min (2, inputBuffer.getNumChannels());
     for (int c = 0; c < 2; ++c)
     {
-        const LoudnessAndFloor read = c < inputChannels
+        inputLoudness.channels[c] = c < inputChannels
             ? measureChannelLoudnessAndFloor (inputBuffer.getReadPointer (c), inputBuffer.getNumSamples(), sampleRate, &cancelFlag)
             : LoudnessAndFloor {};
-        inputLoudness.channels[c] = read.loudness;
-        inputLoudness.overFloors[c] = read.overFloor;
     }
     // A cancelled reading is no reading (a generation that goes on measures again).
     inputLoudness.measured = ! cancelRequested (&cancelFlag);
@@ -463,17 +461,8 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
     if (! inputLoudness.measured)
         measureInputLoudness();
     inputLoudness.measured = false; // the next generation reads it again
-    float loudest = std::max ({ -100.0f, inputLoudness.channels[0], inputLoudness.channels[1] });
-    // How far the take's sound stands over its own floor: on the side that stands least
-    // over it, of those that hold any sound (none for a take that is all floor).
-    float soundOverFloor = 0.0f;
-    bool anySide = false;
-    for (const std::optional<float>& side : inputLoudness.overFloors)
-        if (side.has_value())
-        {
-            soundOverFloor = anySide ? std::min (soundOverFloor, *side) : *side;
-            anySide = true;
-        }
+    float loudest = std::max ({ -100.0f, inputLoudness.channels[0].loudness, inputLoudness.channels[1].loudness });
+    const float soundOverFloor = soundOverFloorOfSides (inputLoudness.channels[0], inputLoudness.channels[1]);
     if (loudest > -100.0f)
         loudest += gainDb;
     return masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate },

@@ -290,6 +290,26 @@ float measureChannelLoudnessBehind (const float* x, int n, int sr, std::atomic<i
     return channelLoudness (x, n, sr, cancel, behind (written));
 }
 
+float measureChannelLevelUnderSilence (const float* x, int n, int sr, CancelFlag cancel)
+{
+    if (x == nullptr || n <= 0 || sr <= 0)
+        return -200.0f;
+    const int block = static_cast<int> (sr * 0.4);
+    double mean = 0.0;
+    if (n < block || block < 1)
+        mean = shortChannelPower (x, n, sr);
+    else
+    {
+        const auto z = channelBlockPowers (x, n, sr, block, cancel);
+        if (cancelRequested (cancel) || z.empty())
+            return -200.0f;
+        for (double p : z)
+            mean += p;
+        mean /= static_cast<double> (z.size());
+    }
+    return mean > 0.0 ? static_cast<float> (std::max (-200.0, 10.0 * std::log10 (mean) - 0.691)) : -200.0f;
+}
+
 FloorReading measureChannelLoudnessOverFloor (const float* x, int n, int sr, float heard, CancelFlag cancel)
 {
     if (x == nullptr || n <= 0 || sr <= 0)
@@ -329,7 +349,13 @@ LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int n, int sr, 
     if (n < frame || frame < 1)
     {
         if (std::any_of (x, x + n, [] (float v) { return v != 0.0f; }))
+        {
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i)
+                sum += static_cast<double> (x[i]) * x[i];
             read.overFloor = 0.0f;
+            read.heard = 10.0 * std::log10 (sum / n);
+        }
         return read;
     }
     // Plain mean squares: a contrast, not a loudness, and a frame of zeros reads as
@@ -357,7 +383,23 @@ LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int n, int sr, 
     const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / 20);
     std::nth_element (heard.begin(), floor, heard.end());
     read.overFloor = static_cast<float> (10.0 * std::log10 (sum / static_cast<double> (heard.size()) / *floor));
+    read.heard = 10.0 * std::log10 (sum / static_cast<double> (heard.size()) / frame);
     return read;
+}
+
+float soundOverFloorOfSides (const LoudnessAndFloor& left, const LoudnessAndFloor& right)
+{
+    // Each side's floor is read against the louder side's sound: the louder side's own
+    // figure, and a quieter side's figure plus the dBs it lies under the louder one.
+    const double louder = std::max (left.heard, right.heard);
+    std::optional<double> least;
+    for (const LoudnessAndFloor* side : { &left, &right })
+        if (side->overFloor.has_value())
+        {
+            const double overLouderFloor = *side->overFloor + (louder - side->heard);
+            least = least.has_value() ? std::min (*least, overLouderFloor) : overLouderFloor;
+        }
+    return static_cast<float> (least.value_or (0.0));
 }
 
 float measureLinkedLoudness (const float* const* channels, int numChannels, int n, int sr)

@@ -26,6 +26,11 @@ float measureLinkedLoudness (const float* const* channels, int numChannels, int 
 float measureChannelLoudnessBehind (const float* x, int numSamples, int sampleRate, std::atomic<int>& written,
                                     CancelFlag cancel = nullptr);
 
+/** The level of all of a channel's 400 ms blocks, as measureChannelLoudness reads a
+    channel none of whose blocks reaches the -70 LUFS gate, but read under the -100 LUFS
+    that it takes for silence too; -200 for digital silence (or once cancel is set). */
+float measureChannelLevelUnderSilence (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
+
 /** A channel's loudness (as measureChannelLoudness) and, over the same blocks, its loudness
     without a steady floor: where most of its blocks sit at one level more than 10 LU under
     heard (a sound's loudness read before, in LUFS), the blocks up to 3 dB over that level
@@ -41,13 +46,21 @@ FloorReading measureChannelLoudnessOverFloor (const float* x, int numSamples, in
     50 ms frames stands over its floor, the quietest twentieth of those frames that hold any
     sound (frames of digital silence are no floor), read at any level (under the -100 LUFS
     the meter takes for silence too). overFloor is empty for a channel of digital silence
-    throughout; a take shorter than a frame stands 0 dB over its floor. */
+    throughout; a take shorter than a frame stands 0 dB over its floor. heard is that mean
+    power, in dB of a sample's square. */
 struct LoudnessAndFloor
 {
     float loudness = -100.0f;
     std::optional<float> overFloor;
+    double heard = -300.0;
 };
 LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
+
+/** How far a stereo take's sound stands over its floor, from its two sides' readings: the
+    louder side's sound over the louder floor, of the sides that hold any sound (a linked
+    gain carries a floor on either side as far as it takes the louder side). One side that
+    holds sound gives its own figure, two alike give theirs; 0 when neither holds sound. */
+float soundOverFloorOfSides (const LoudnessAndFloor& left, const LoudnessAndFloor& right);
 
 /** The master low-cut (50 Hz, fourth-order Butterworth) over one channel, in place. */
 void masterLowCut (float* x, int numSamples, int sampleRate);

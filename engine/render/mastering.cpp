@@ -84,9 +84,22 @@ void readChannelLevels (const StereoSignal& s, float (&levels)[2], CancelFlag ca
 LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr,
                                    CancelFlag cancel = nullptr, float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f)
 {
-    const float loudest = std::max ({ -100.0f, levels[0], levels[1] });
-    if (loudest <= -100.0f) // digital silence: nothing to raise
-        return {};
+    float loudest = std::max ({ -100.0f, levels[0], levels[1] });
+    if (loudest <= -100.0f)
+    {
+        // Under the meter's line for silence. A take whose sound stands well over its own
+        // floor is raised past the gain's bound, as far as its chains took it down: its
+        // louder copies are, and what the chains left of it is read without the line.
+        // Anything else is taken for silence, and digital silence has nothing to raise.
+        if (inputSoundOverFloor < kLeastSoundOverFloorDb)
+            return {};
+        loudest = -200.0f;
+        for (const float* x : { s.left, s.right })
+            if (x != nullptr)
+                loudest = std::max (loudest, measureChannelLevelUnderSilence (x, s.numSamples, s.sampleRate, cancel));
+        if (loudest <= -200.0f)
+            return {};
+    }
 
     // An output under the -70 LUFS gate gets the gain of one right at the gate and no
     // more: the level a quiet render falls short by is kept, and a near-silent noise

@@ -128,7 +128,8 @@ struct MasteringHooks
     false when cancelled, which stops it between stages (or within a long one) and leaves
     the samples part-mastered. inputLoudness is the input's at its working level and
     inputSoundOverFloor how far its sound stands over its floor (see
-    measureChannelLoudnessAndFloor), when the caller knows them. */
+    measureChannelLoudnessAndFloor, and soundOverFloorOfSides for a stereo take), when the
+    caller knows them. */
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
                    float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f);
 } // namespace vantelo

@@ -1180,47 +1180,64 @@ TEST (MasterLoudness, AQuietTakeWellOverItsFloorReachesTheTargetWhereHissIsHeldA
     // Three takes of 20 s at 8 kHz read -55 LUFS: a tone in words of 0.6 s with 0.15 s
     // between them (as a sentence's, too short for a 400 ms block to fall between) over a
     // noise floor some 40 dB under it, a steady hiss, and a hiss in 1-s bursts between
-    // digital silence.
+    // digital silence. The words are also taken with another side of their own: a hiss at
+    // their floor, a hiss about as loud as they are, and silence.
     // Each has a chain's output at -82 LUFS (under the -70 LUFS gate as a whole) to master.
-    // The words are plainly there and reach -16 LUFS as their louder copies do; the
-    // hisses get the 54 dB that take an output at the gate to -16, to the bit as before.
+    // The words are plainly there and reach -16 LUFS as their louder copies do, whatever
+    // lies under their floor on the other side; the hisses, and words beside a hiss as
+    // loud as they are, get the 54 dB that take an output at the gate to -16, to the bit
+    // as before.
     constexpr int rate = 8000, n = 20 * rate, outputLength = 40 * rate;
     const auto amplitude = [] (double lufs) { return 0.1 * std::pow (10.0, (lufs + 23.26) / 20.0); };
     const auto inWords = [] (int i) { return i % (rate * 3 / 4) < rate * 3 / 5; };
     const auto inBursts = [] (int i) { return (i / rate) % 2 == 0; };
+    using Side = std::function<float (int i, float tone, float hiss)>;
     struct Case
     {
         const char* name;
-        std::function<float (int i, float tone, float hiss)> take;
+        Side take;
         bool reachesTarget;
+        Side otherSide = {}; // the same as the take where empty
     };
+    const Side words = [&] (int i, float tone, float hiss) { return (inWords (i) ? tone : 0.0f) + 0.01f * hiss; };
     const Case cases[] = {
-        { "words over a floor", [&] (int i, float tone, float hiss) { return (inWords (i) ? tone : 0.0f) + 0.01f * hiss; }, true },
+        { "words over a floor", words, true },
         { "hiss", [] (int, float, float hiss) { return hiss; }, false },
         { "hiss between silence", [&] (int i, float, float hiss) { return inBursts (i) ? hiss : 0.0f; }, false },
+        { "words beside hiss at their floor", words, true, [] (int, float, float hiss) { return 0.01f * hiss; } },
+        { "words beside hiss as loud as they are", words, false, [] (int, float, float hiss) { return 0.5f * hiss; } },
+        { "words beside silence", words, true, [] (int, float, float) { return 0.0f; } },
     };
     const auto tone = sine (n, rate, 1000.0, 1.0);
     const auto hiss = noise (n, 1.0);
     for (const Case& c : cases)
     {
-        std::vector<float> take (static_cast<size_t> (n));
+        std::vector<float> take (static_cast<size_t> (n)), other (static_cast<size_t> (n));
         for (int i = 0; i < n; ++i)
-            take[static_cast<size_t> (i)] = c.take (i, tone[static_cast<size_t> (i)], hiss[static_cast<size_t> (i)]);
+        {
+            const auto at = static_cast<size_t> (i);
+            take[at] = c.take (i, tone[at], hiss[at]);
+            other[at] = (c.otherSide ? c.otherSide : c.take) (i, tone[at], hiss[at]);
+        }
         const float scale = static_cast<float> (std::pow (10.0, (-55.0 - measureChannelLoudness (take.data(), n, rate)) / 20.0));
         for (float& v : take)
             v *= scale;
+        for (float& v : other)
+            v *= scale;
         const LoudnessAndFloor read = measureChannelLoudnessAndFloor (take.data(), n, rate);
+        const LoudnessAndFloor otherRead = measureChannelLoudnessAndFloor (other.data(), n, rate);
         ASSERT_NEAR (read.loudness, -55.0f, 0.1f) << c.name;
+        const float inputLoudness = std::max (read.loudness, otherRead.loudness);
 
         const auto master = [&] (float soundOverFloor) {
             Stereo s { sine (outputLength, rate, 1000.0, amplitude (-82.0)),
                        sine (outputLength, rate, 1000.0, amplitude (-82.0), 0.3),
                        rate };
             const std::string log = stderrOf (
-                [&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}, read.loudness, soundOverFloor); });
+                [&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}, inputLoudness, soundOverFloor); });
             return std::pair { s, log };
         };
-        auto [s, log] = master (read.overFloor.value_or (0.0f));
+        auto [s, log] = master (soundOverFloorOfSides (read, otherRead));
         // The master fade takes a little of the average; the middle is what is checked.
         const float after = measureChannelLoudness (s.left.data() + 4 * rate, outputLength - 8 * rate, rate);
         if (c.reachesTarget)
@@ -1233,6 +1250,38 @@ TEST (MasterLoudness, AQuietTakeWellOverItsFloorReachesTheTargetWhereHissIsHeldA
             EXPECT_EQ (s.left, master (0.0f).first.left) << c.name;
         }
         EXPECT_LE (linkedOversampledTruePeak (s.signal()), kMinusOneDbfs) << c.name;
+    }
+}
+
+TEST (MasterLoudness, AnOutputUnderTheMetersSilenceLineIsRaisedOnlyFromATakeWellOverItsFloor)
+{
+    // A chain can take a quiet take's sound under -100 LUFS, where the meter reads silence
+    // (a -90 dBFS alarm through a dark chain ends about there, its -80 dBFS copy 10 dB
+    // louder and raised to the target). A pair of tones at -106 LUFS, 40 s at 8 kHz: from
+    // a take 40 dB over its floor it reaches -16 LUFS as its louder copies do, under
+    // -1 dBTP; from a hiss (0 dB over its floor) it is not raised.
+    constexpr int rate = 8000, n = 40 * rate;
+    const double amplitude = 0.1 * std::pow (10.0, (-106.0 + 23.26) / 20.0);
+    struct Case
+    {
+        float soundOverFloor;
+        bool reachesTarget;
+    };
+    for (const Case c : { Case { 40.0f, true }, Case { 0.0f, false } })
+    {
+        Stereo s { sine (n, rate, 1000.0, amplitude), sine (n, rate, 1000.0, amplitude, 0.3), rate };
+        const Stereo before = s;
+        const std::string log = stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}, -100.0f, c.soundOverFloor); });
+        if (c.reachesTarget)
+        {
+            // The master fade takes a little of the average; the middle is what is checked.
+            EXPECT_NEAR (measureChannelLoudness (s.left.data() + 4 * rate, n - 8 * rate, rate), -16.0f, 0.5f) << log;
+            EXPECT_LE (linkedOversampledTruePeak (s.signal()), kMinusOneDbfs);
+        }
+        else
+        {
+            EXPECT_LT (rms (s.left), 2.0 * rms (before.left)) << log;
+        }
     }
 }
 
