@@ -292,7 +292,8 @@ int VanteloEngineImpl::renderMono (const std::vector<std::string>& chain, int ch
     outputBuffer.release();
     // One channel has no loudness stage to make up what the chain's level checks take
     // from a quiet take: the chain starts at the working level, as in stereo.
-    workingGain = workingLevelGain (inputBuffer.getReadPointer (0), nullptr, inputBuffer.getNumSamples()) * lostSoundBoost;
+    workingGain = workingLevelGain (inputBuffer.getReadPointer (0), nullptr, inputBuffer.getNumSamples(), sampleRate)
+        * lostSoundBoost;
     int result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0, true, fillsToTheEnd);
     if (result == VANTELO_OK)
         result = failIfSoundLost();

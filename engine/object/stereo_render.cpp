@@ -5,6 +5,7 @@
 #include "object/stereo_render.h"
 
 #include "object/engine_impl.h"
+#include "render/loudness_meter.h"
 #include "render/mastering.h"
 #include "core/stereo_concurrency.h"
 #include "dsp/sample_peak.h"
@@ -18,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -271,7 +273,7 @@ double holdImageToTheTake (float* left, float* right, int64_t n, int sampleRate,
     return first;
 }
 
-float workingLevelGain (const float* left, const float* right, int64_t n) noexcept
+float workingLevelGain (const float* left, const float* right, int64_t n, int sampleRate)
 {
     float peak = 0.0f;
     for (const float* x : { left, right })
@@ -279,7 +281,17 @@ float workingLevelGain (const float* left, const float* right, int64_t n) noexce
             peak = peakOf (x, n, peak);
     if (! (peak > 0.0f) || peak >= kWorkingPeak)
         return 1.0f;
-    return std::min (kWorkingPeak / peak, std::pow (10.0f, kMaxWorkingGainDb / 20.0f));
+    const float full = kWorkingPeak / peak;
+    const float most = std::pow (10.0f, kMaxWorkingGainDb / 20.0f);
+    if (full <= most || sampleRate <= 0)
+        return std::min (full, most);
+    // The side that stands least over its floor decides; a side of zeros holds no floor.
+    std::optional<float> least;
+    for (const float* x : { left, right })
+        if (x != nullptr)
+            if (const auto side = measureChannelLoudnessAndFloor (x, saturateToInt (static_cast<double> (n)), sampleRate).overFloor)
+                least = std::min (*side, least.value_or (*side));
+    return least.value_or (0.0f) >= kLeastSoundOverFloorDb ? full : most;
 }
 
 StereoTarget stereoTarget (int sampleRate, float minutes, int64_t inputLength) noexcept
@@ -332,7 +344,8 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
     }
     workingGain = workingLevelGain (inputBuffer.getReadPointer (0),
                                     inputBuffer.getReadPointer (std::min (1, inputBuffer.getNumChannels() - 1)),
-                                    inputBuffer.getNumSamples())
+                                    inputBuffer.getNumSamples(),
+                                    sampleRate)
         * lostSoundBoost;
 
     // The mastering needs the input's loudness: it is read on a core the chains leave idle

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,63 @@ std::vector<float> chime (double peakDb, int channels = 2)
     for (float& v : x)
         v = static_cast<float> (v * gain);
     return x;
+}
+
+/** A spoken sentence's stand-in of 6 s at kRate: words of 0.6 s with 0.15 s between them,
+    a voiced tone whose pitch glides, over a hiss some 40 dB under the words; the right
+    channel 3 dB down and 12 ms late. Interleaved, peaking at peakDb. */
+std::vector<float> sentence (double peakDb)
+{
+    const int n = 6 * kRate, word = kRate * 3 / 5, pitch = kRate * 3 / 4, late = kRate * 12 / 1000;
+    std::vector<double> voice (static_cast<size_t> (n));
+    double phase = 0.0, wordPower = 0.0;
+    int wordSamples = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        phase += 2.0 * M_PI * (160.0 + 40.0 * std::sin (2.0 * M_PI * 0.7 * i / kRate)) / kRate;
+        const int at = i % pitch;
+        if (at >= word)
+            continue;
+        double v = 0.0;
+        for (int k = 1; k < 8; ++k)
+            v += std::sin (k * phase) / k;
+        voice[static_cast<size_t> (i)] = v * std::sqrt (std::sin (M_PI * at / word));
+        wordPower += voice[static_cast<size_t> (i)] * voice[static_cast<size_t> (i)];
+        ++wordSamples;
+    }
+    const double hiss = 0.01 * std::sqrt (wordPower / wordSamples);
+    std::minstd_rand rng (3u);
+    std::vector<double> x (static_cast<size_t> (2 * n));
+    double peak = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const double v = c == 0 ? voice[static_cast<size_t> (i)]
+                                    : (i >= late ? voice[static_cast<size_t> (i - late)] * std::pow (10.0, -3.0 / 20.0) : 0.0);
+            const double u = static_cast<double> (rng() - rng.min()) / static_cast<double> (rng.max() - rng.min());
+            x[static_cast<size_t> (2 * i + c)] = v + hiss * std::sqrt (3.0) * (2.0 * u - 1.0);
+            peak = std::max (peak, std::abs (x[static_cast<size_t> (2 * i + c)]));
+        }
+    std::vector<float> out (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        out[i] = static_cast<float> (x[i] * std::pow (10.0, peakDb / 20.0) / peak);
+    return out;
+}
+
+/** Level in dB of each whole 3-s window of a stereo output (both channels' power). */
+std::vector<double> levelsOverTime (VanteloEngine* engine)
+{
+    const auto left = outputChannel (engine, 0), right = outputChannel (engine, 1);
+    const size_t window = 3 * kRate;
+    std::vector<double> levels;
+    for (size_t start = 0; start + window <= left.size(); start += window)
+    {
+        double sum = 0.0;
+        for (size_t i = start; i < start + window; ++i)
+            sum += static_cast<double> (left[i]) * left[i] + static_cast<double> (right[i]) * right[i];
+        levels.push_back (10.0 * std::log10 (std::max (sum / (2.0 * window), 1e-30)));
+    }
+    return levels;
 }
 
 /** Loudness of the engine's output: the louder channel, as the mastering measures it. */
@@ -80,6 +138,38 @@ TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
     }
     const std::vector<float> silence (800, 0.0f);
     EXPECT_EQ (vantelo::workingLevelGain (silence.data(), silence.data(), 800), 1.0f);
+}
+
+TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheBound)
+{
+    // Takes at -80 dBFS peak: the sentence (some 40 dB over its hiss) is raised to the
+    // working level (-12 dBFS peak, 68 dB); hiss alone, or hiss on one side of the
+    // sentence, keeps the 48 dB bound; a side of zeros holds no floor and does not count.
+    const auto voice = sentence (-80.0);
+    const int n = static_cast<int> (voice.size() / 2);
+    std::vector<float> words (static_cast<size_t> (n)), zeros (static_cast<size_t> (n), 0.0f), hiss (static_cast<size_t> (n));
+    std::minstd_rand rng (5u);
+    for (int i = 0; i < n; ++i)
+    {
+        words[static_cast<size_t> (i)] = voice[static_cast<size_t> (2 * i)];
+        const double u = static_cast<double> (rng() - rng.min()) / static_cast<double> (rng.max() - rng.min());
+        hiss[static_cast<size_t> (i)] = static_cast<float> (1e-4 * (2.0 * u - 1.0));
+    }
+    struct Case
+    {
+        const char* name;
+        const std::vector<float>* left;
+        const std::vector<float>* right;
+        double expectedDb;
+    };
+    for (const Case& c : { Case { "sentence", &words, &words, 68.0 },
+                           Case { "sentence, one side zeros", &words, &zeros, 68.0 },
+                           Case { "hiss", &hiss, &hiss, 48.0 },
+                           Case { "sentence and hiss", &words, &hiss, 48.0 } })
+    {
+        const float gain = vantelo::workingLevelGain (c.left->data(), c.right->data(), n, kRate);
+        EXPECT_NEAR (20.0 * std::log10 (gain), c.expectedDb, 0.01) << c.name;
+    }
 }
 
 TEST (QuietTakes, AQuietChimeReachesTheTargetAsLoudAsAHotterTake)
@@ -140,6 +230,39 @@ TEST (QuietTakes, AQuietMonoTakeSoundsAsAtTheWorkingLevel)
     }
     EXPECT_GE (level[1], -40.0 - 0.1); // a mono result reaches -40 dBFS RMS
     EXPECT_NEAR (level[1], level[0], 2.0);
+}
+
+TEST (QuietTakes, AQuietSentenceRisesAndFallsOverTimeAsItsLouderCopyDoes)
+{
+    // A sentence at -80 dBFS peak, still some 40 dB over its hiss, is the take a user
+    // recorded too quietly: its soundscape is the one its copy at -20 dBFS gives. Held 20 dB
+    // under the chains' working level, it passed their absolute level checks another way
+    // and came out as another soundscape, whose 3-s windows lay up to 22 dB from the
+    // louder copy's.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("quiet_sentence");
+    ScopedEngine engine;
+    for (const uint32_t seed : { 13u, 14u })
+    {
+        std::vector<double> levels[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            const std::string path = folder + "/sentence" + std::to_string (k) + ".wav";
+            const auto x = sentence (k == 0 ? -20.0 : -80.0);
+            fixtures::writeWavWithClaim (path, kRate, 2, x, static_cast<unsigned> (x.size() / 2));
+            ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+            ASSERT_EQ (vantelo_generate (
+                           engine, "spatial", nullptr, 40, 20, 20, 1.0f, vantelo_encode_seed (40, 20, 20, seed), nullptr, nullptr),
+                       0);
+            levels[k] = levelsOverTime (engine);
+            vantelo_clear_output_buffer (engine);
+        }
+        ASSERT_EQ (levels[0].size(), levels[1].size());
+        // The windows between the fade-in and the fade-out.
+        for (size_t w = 1; w + 2 < levels[0].size(); ++w)
+            EXPECT_NEAR (levels[1][w], levels[0][w], 1.0) << "seed " << seed << ", window from " << 3 * w << " s";
+    }
 }
 
 TEST (QuietTakes, AGenerationAfterACancelledOneMakesUpTheSameLoss)
