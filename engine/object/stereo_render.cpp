@@ -19,7 +19,6 @@
 #include <exception>
 #include <functional>
 #include <future>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -285,13 +284,14 @@ float workingLevelGain (const float* left, const float* right, int64_t n, int sa
     const float most = std::pow (10.0f, kMaxWorkingGainDb / 20.0f);
     if (full <= most || sampleRate <= 0)
         return std::min (full, most);
-    // The side that stands least over its floor decides; a side of zeros holds no floor.
-    std::optional<float> least;
-    for (const float* x : { left, right })
-        if (x != nullptr)
-            if (const auto side = measureChannelLoudnessAndFloor (x, saturateToInt (static_cast<double> (n)), sampleRate).overFloor)
-                least = std::min (*side, least.value_or (*side));
-    return least.value_or (0.0f) >= kLeastSoundOverFloorDb ? full : most;
+    // The take's sound over its floor as the mastering reads it (each side against the
+    // louder side's sound; a side of zeros holds no floor).
+    const int length = saturateToInt (static_cast<double> (n));
+    LoudnessAndFloor sides[2];
+    for (int c = 0; c < 2; ++c)
+        if (const float* x = c == 0 ? left : right)
+            sides[c] = measureChannelLoudnessAndFloor (x, length, sampleRate);
+    return soundOverFloorOfSides (sides[0], sides[1]) >= kLeastSoundOverFloorDb ? full : most;
 }
 
 StereoTarget stereoTarget (int sampleRate, float minutes, int64_t inputLength) noexcept

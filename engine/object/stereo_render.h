@@ -34,7 +34,7 @@ inline constexpr float kMaxWorkingGainDb = 48.0f;
 /** The gain that brings a take whose linked sample peak is under kWorkingPeak up to it (at
     most kMaxWorkingGainDb); 1 for any other take, and for silence. right may be null (one
     channel). Given the take's rate, a take held by that bound whose sound stands
-    kLeastSoundOverFloorDb or more over its own floor (on each side that holds sound) is
+    kLeastSoundOverFloorDb or more over its own floor (as soundOverFloorOfSides reads a pair) is
     raised to the working level in full: the floor it carries is still that far under its
     sound, and a quieter start would send it through the chains' absolute level checks as a
     different soundscape from the same take recorded hotter. */

@@ -143,17 +143,20 @@ TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
 TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheBound)
 {
     // Takes at -80 dBFS peak: the sentence (some 40 dB over its hiss) is raised to the
-    // working level (-12 dBFS peak, 68 dB); hiss alone, or hiss on one side of the
-    // sentence, keeps the 48 dB bound; a side of zeros holds no floor and does not count.
+    // working level (-12 dBFS peak, 68 dB), and so is the sentence beside a hiss some 30 dB
+    // under it, as its floor would be; hiss alone, or hiss as loud as the sentence on its
+    // other side, keeps the 48 dB bound; a side of zeros holds no floor and does not count.
     const auto voice = sentence (-80.0);
     const int n = static_cast<int> (voice.size() / 2);
-    std::vector<float> words (static_cast<size_t> (n)), zeros (static_cast<size_t> (n), 0.0f), hiss (static_cast<size_t> (n));
+    std::vector<float> words (static_cast<size_t> (n)), zeros (static_cast<size_t> (n), 0.0f), hiss (static_cast<size_t> (n)),
+        quietHiss (static_cast<size_t> (n));
     std::minstd_rand rng (5u);
     for (int i = 0; i < n; ++i)
     {
         words[static_cast<size_t> (i)] = voice[static_cast<size_t> (2 * i)];
         const double u = static_cast<double> (rng() - rng.min()) / static_cast<double> (rng.max() - rng.min());
         hiss[static_cast<size_t> (i)] = static_cast<float> (1e-4 * (2.0 * u - 1.0));
+        quietHiss[static_cast<size_t> (i)] = static_cast<float> (1e-6 * (2.0 * u - 1.0));
     }
     struct Case
     {
@@ -165,7 +168,8 @@ TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheB
     for (const Case& c : { Case { "sentence", &words, &words, 68.0 },
                            Case { "sentence, one side zeros", &words, &zeros, 68.0 },
                            Case { "hiss", &hiss, &hiss, 48.0 },
-                           Case { "sentence and hiss", &words, &hiss, 48.0 } })
+                           Case { "sentence and hiss", &words, &hiss, 48.0 },
+                           Case { "sentence and a hiss 30 dB under it", &words, &quietHiss, 68.0 } })
     {
         const float gain = vantelo::workingLevelGain (c.left->data(), c.right->data(), n, kRate);
         EXPECT_NEAR (20.0 * std::log10 (gain), c.expectedDb, 0.01) << c.name;
