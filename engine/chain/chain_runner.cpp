@@ -263,9 +263,13 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     // test on each channel would read a take whose sound sits near the test's line
     // (a decaying one-shot, a quiet tail) at different places on the two sides.
     if (run.readsTheTake && run.n == run.host.inputLength)
+    {
         params.heardFrom = run.host.takeHeard != nullptr ? run.host.takeHeard->data : nullptr;
+        params.heardLostASide = params.heardFrom != nullptr && run.host.takeHeardLostASide;
+    }
     ResultHolder out { module.process (run.work.data, run.n, run.sr, params, rng, adapter) };
     params.heardFrom = nullptr;
+    params.heardLostASide = false;
     if (run.cancelled())
         return VANTELO_GENERATE_CANCELLED;
 
@@ -448,10 +452,15 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
     {
         auto heard = std::make_shared<MmapVector> (hearingOfPair (left.input, right.input, left.inputLength, left.inputGain));
         // Without it each channel tests its own samples, as a lone channel does.
+        bool lostASide = false;
         shared = heard->data != nullptr
-            && keepWhereBothAreHeard (heard->data, left.input, right.input, left.inputLength, left.sampleRate, left.inputGain);
+            && keepWhereBothAreHeard (
+                     heard->data, left.input, right.input, left.inputLength, left.sampleRate, left.inputGain, &lostASide);
         if (shared)
+        {
             left.takeHeard = right.takeHeard = std::move (heard);
+            left.takeHeardLostASide = right.takeHeardLostASide = lostASide;
+        }
     }
     ChainRun runs[2] = { makeRun (left, leftRequest), makeRun (right, rightRequest) };
     int results[2] = { 0, 0 };

@@ -46,6 +46,10 @@ struct ModuleParams
         stereo take, so that the two channels read the same places and stay one image.
         Null: the input itself. */
     const float* heardFrom = nullptr;
+    /** heardFrom was silenced where one side of the take is lost while the other sounds
+        (keepWhereBothAreHeard found such a place): a part of the take read whole keeps
+        clear of those places (ClearOfLostSides). */
+    bool heardLostASide = false;
 };
 
 /** True once the run that made this call has been asked to stop. A module that sees it

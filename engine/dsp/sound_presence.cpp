@@ -162,8 +162,10 @@ std::vector<char> heardBlocks (const float* x, int64_t n, int64_t block, int64_t
 }
 } // namespace
 
-bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain)
+bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain, bool* lostASide)
 {
+    if (lostASide != nullptr)
+        *lostASide = false;
     if (heard == nullptr || a == nullptr || b == nullptr || n <= 0 || sampleRate <= 0)
         return true;
     constexpr int64_t kPerSecond = 20;
@@ -194,6 +196,8 @@ bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_
         both = both || (left != 0 && right != 0);
         lost[static_cast<size_t> (k)] = (left != 0 && goneAround (sides[1], k)) || (right != 0 && goneAround (sides[0], k));
     }
+    if (lostASide != nullptr)
+        *lostASide = std::find (lost.begin(), lost.end(), 1) != lost.end();
     // Each block's distance, in blocks, to the nearest such place.
     std::vector<int64_t> distance (static_cast<size_t> (count), INT64_MAX / 2);
     for (int64_t k = 0; k < count; ++k)
@@ -236,6 +240,57 @@ bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_
         }
     }
     return both;
+}
+
+ClearOfLostSides::ClearOfLostSides (const float* heard, int64_t n, int sampleRate)
+{
+    if (heard == nullptr || n <= 0 || sampleRate <= 0)
+        return;
+    // keepWhereBothAreHeard silences a lost place with two 50-ms blocks either side: three
+    // blocks at least, where the place is at an end of the take.
+    const int64_t shortest = std::max<int64_t> (1, sampleRate / 20) * 3;
+    int64_t begin = 0;
+    for (int64_t i = 0; i < n;)
+    {
+        if (heard[i] != 0.0f)
+        {
+            ++i;
+            continue;
+        }
+        int64_t end = i;
+        while (end < n && heard[end] == 0.0f)
+            ++end;
+        if (end - i >= shortest)
+        {
+            if (i > begin)
+                stretches.emplace_back (begin, i);
+            begin = end;
+        }
+        i = end;
+    }
+    if (n > begin)
+        stretches.emplace_back (begin, n);
+    for (const auto& [from, to] : stretches)
+        longestLength = std::max (longestLength, to - from);
+}
+
+int64_t ClearOfLostSides::place (int64_t start, int64_t len) const noexcept
+{
+    int64_t best = start, bestDistance = INT64_MAX;
+    for (const auto& [from, to] : stretches)
+    {
+        if (to - from < len)
+            continue;
+        const int64_t at = std::clamp (start, from, to - len);
+        if (at == start)
+            return start;
+        if (std::abs (at - start) < bestDistance)
+        {
+            best = at;
+            bestDistance = std::abs (at - start);
+        }
+    }
+    return best;
 }
 
 HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate, int length)

@@ -8,6 +8,7 @@
 #include "core/module_base.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vantelo
@@ -58,8 +59,33 @@ MmapVector hearingOfPair (const float* a, const float* b, int64_t n, float gain 
     half of a shorter stretch of it), so that a segment or a window that reaches into the
     place does not pass the sound test on the little of it that is heard on both; a channel silent throughout is left out, so a take silent on one side
     keeps its hearing as it was. Returns false when both channels sound but no place is heard on both: then no
-    choice made on the pair's hearing sounds on both sides, and heard is left silent. */
-bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain = 1.0f);
+    choice made on the pair's hearing sounds on both sides, and heard is left silent. lostASide, when given, says
+    whether some place was silenced. */
+bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain = 1.0f,
+                            bool* lostASide = nullptr);
+
+/** Where a hearing kept by keepWhereBothAreHeard holds none of the places it silenced (any
+    run of digital silence of 0.15 s or more counts as one), so that a part of the take read
+    whole, such as the stretch's segment, can be chosen where both sides are heard: chosen
+    on its mean, a segment that reached into such a place would pass on the sound of both
+    and then read mostly the side that is left. */
+class ClearOfLostSides
+{
+public:
+    ClearOfLostSides (const float* heard, int64_t n, int sampleRate);
+
+    /** The length of the longest clear stretch (0 when there is none). */
+    int64_t longest() const noexcept { return longestLength; }
+
+    /** start itself when its len samples lie inside one clear stretch, or when none is len
+        long; otherwise the nearest start whose len samples do (the earlier of two equally
+        near ones). */
+    int64_t place (int64_t start, int64_t len) const noexcept;
+
+private:
+    std::vector<std::pair<int64_t, int64_t>> stretches; // [begin, end), in order
+    int64_t longestLength = 0;
+};
 
 /** Windows of len samples that may start anywhere in 0 .. n - len: a window is heard
     when its middle half (the part a Hann window reads at full weight) passes the sound

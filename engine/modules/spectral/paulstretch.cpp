@@ -17,6 +17,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace vantelo
 {
@@ -294,9 +295,16 @@ bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, 
         const int segLen = std::isfinite (seg) ? saturateToInt (seg * sr) : 0;
         if (segLen > 0 && segLen < n)
         {
+            // Where one side of a stereo take is lost, the segment is read where both are heard.
+            std::optional<ClearOfLostSides> clear;
+            if (core.heard != nullptr && params.heardLostASide)
+                clear.emplace (core.heard, n, sampleRate);
+            const ClearOfLostSides* inside = clear ? &*clear : nullptr;
             const int joined = dur > 3.0f
-                ? paulstretch::joinSegments (input, core.heard, n, sampleRate, dur, segLen, rng, segmentBuffer, core.heardSegment)
-                : paulstretch::singleSegment (input, core.heard, n, sampleRate, segLen, rng, segmentBuffer, core.heardSegment);
+                ? paulstretch::joinSegments (
+                    input, core.heard, n, sampleRate, dur, segLen, rng, segmentBuffer, core.heardSegment, inside)
+                : paulstretch::singleSegment (
+                    input, core.heard, n, sampleRate, segLen, rng, segmentBuffer, core.heardSegment, inside);
             if (joined > 0)
             {
                 input = segmentBuffer.data();

@@ -1,4 +1,5 @@
 #include "modules/spectral/paulstretch.h"
+#include "dsp/sound_presence.h"
 #include "engine/modules/spectral/spectral_test_support.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,62 @@ TEST (PaulstretchSegments, AOneShotBesideDigitalSilenceIsTheSegmentsSound)
             const auto samples = out.samples();
             ASSERT_GT (samples.size(), static_cast<size_t> (2 * rate)) << c.what;
             EXPECT_GT (peakOf (samples.data(), (int) samples.size()), 0.05f) << c.what << ", seed " << seed;
+        }
+    }
+}
+
+TEST (PaulstretchSegments, ASegmentChosenOnAPairThatLostASideSoundsOnBothSides)
+{
+    // Two sides of one take, the same tone on both until one side stops. Each channel's
+    // segment is chosen on the pair's hearing, so both read the same place. When the sound
+    // of both is shorter than a segment, a segment that holds it reached past the stop,
+    // and that side's part of it was silence: wherever one channel's segment sounds, the
+    // other's must too.
+    constexpr int rate = 8000;
+    struct Case
+    {
+        double seconds, stop;
+        bool leftStops;
+    };
+    const Case cases[] = {
+        { 7.5, 1.2, false }, // sub-segments joined
+        { 7.5, 1.2, true },  { 7.5, 3.0, false }, { 20.0, 2.0, false }, // three sub-segments at times
+        { 2.5, 1.0, true }, // one segment
+    };
+    for (const Case& c : cases)
+    {
+        const int n = static_cast<int> (c.seconds * rate), stop = static_cast<int> (c.stop * rate);
+        const std::vector<float> tone = sine (n, rate, 0.5f, 330.0f);
+        std::vector<float> stopped = tone;
+        std::fill (stopped.begin() + stop, stopped.end(), 0.0f);
+        const std::vector<float>& left = c.leftStops ? stopped : tone;
+        const std::vector<float>& right = c.leftStops ? tone : stopped;
+        MmapVector heard = hearingOfPair (left.data(), right.data(), n);
+        bool lostASide = false;
+        ASSERT_TRUE (keepWhereBothAreHeard (heard.data, left.data(), right.data(), n, rate, 1.0f, &lostASide));
+        ASSERT_TRUE (lostASide);
+        ModuleParams params = stretchParams (20.0f, false);
+        params.heardFrom = heard.data;
+        params.heardLostASide = true;
+        const std::string what = std::to_string (c.seconds) + " s, " + (c.leftStops ? "left" : "right") + " stops at "
+            + std::to_string (c.stop) + " s";
+        for (uint32_t seed = 1; seed <= 16; ++seed)
+        {
+            Rng leftRng (seed), rightRng (seed);
+            const auto l = runSetup (left, rate, params, leftRng), r = runSetup (right, rate, params, rightRng);
+            ASSERT_TRUE (l.redirected && r.redirected) << what;
+            ASSERT_EQ (l.segment.size(), r.segment.size()) << what;
+            // 50-ms blocks: a side is silent in one where its peak is 40 dB under the other's.
+            constexpr size_t block = rate / 20;
+            double silentAt = -1.0;
+            for (size_t b = 0; b + block <= l.segment.size() && silentAt < 0.0; b += block)
+            {
+                const float pl = peakOf (l.segment.data() + b, static_cast<int> (block));
+                const float pr = peakOf (r.segment.data() + b, static_cast<int> (block));
+                if (std::min (pl, pr) <= 0.01f * std::max (pl, pr))
+                    silentAt = static_cast<double> (b) / rate;
+            }
+            EXPECT_LT (silentAt, 0.0) << what << ", seed " << seed << ": one side silent in the segment from this second on";
         }
     }
 }
