@@ -270,6 +270,18 @@ ClearOfLostSides::ClearOfLostSides (const float* heard, int64_t n, int sampleRat
     }
     if (n > begin)
         stretches.emplace_back (begin, n);
+    // Only a stretch that holds sound counts: a pause heard on neither side is clear of
+    // the loss too, and a segment placed there would stretch near-silence.
+    const int64_t block = std::max<int64_t> (1, sampleRate / 20);
+    const double sound = n <= INT32_MAX ? soundEnergy (heard, static_cast<int> (n), sampleRate, static_cast<int> (block), 1) : 0.0;
+    const auto holdsSound = [&] (const std::pair<int64_t, int64_t>& stretch) {
+        for (int64_t at = stretch.first; at < stretch.second; at += block)
+            if (probeEnergy (heard, at, std::min (block, stretch.second - at), 1) >= sound)
+                return true;
+        return false;
+    };
+    stretches.erase (std::remove_if (stretches.begin(), stretches.end(), [&] (const auto& s) { return ! holdsSound (s); }),
+                     stretches.end());
     for (const auto& [from, to] : stretches)
         longestLength = std::max (longestLength, to - from);
 }

@@ -64,17 +64,19 @@ MmapVector hearingOfPair (const float* a, const float* b, int64_t n, float gain 
 bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain = 1.0f,
                             bool* lostASide = nullptr);
 
-/** Where a hearing kept by keepWhereBothAreHeard holds none of the places it silenced (any
-    run of digital silence of 0.15 s or more counts as one), so that a part of the take read
-    whole, such as the stretch's segment, can be chosen where both sides are heard: chosen
-    on its mean, a segment that reached into such a place would pass on the sound of both
-    and then read mostly the side that is left. */
+/** Where a hearing kept by keepWhereBothAreHeard holds sound and none of the places it
+    silenced (any run of digital silence of 0.15 s or more counts as one), so that a part of
+    the take read whole, such as the stretch's segment, can be chosen where both sides are
+    heard: chosen on its mean, a segment that reached into such a place would pass on the
+    sound of both and then read mostly the side that is left. A stretch holds sound when
+    one of its 50-ms blocks passes the sound test. */
 class ClearOfLostSides
 {
 public:
     ClearOfLostSides (const float* heard, int64_t n, int sampleRate);
 
-    /** The length of the longest clear stretch (0 when there is none). */
+    /** The length of the longest clear stretch (0 when there is none: the sound of both
+        sides lies only next to where one is lost). */
     int64_t longest() const noexcept { return longestLength; }
 
     /** start itself when its len samples lie inside one clear stretch, or when none is len

@@ -295,11 +295,12 @@ bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, 
         const int segLen = std::isfinite (seg) ? saturateToInt (seg * sr) : 0;
         if (segLen > 0 && segLen < n)
         {
-            // Where one side of a stereo take is lost, the segment is read where both are heard.
+            // Where one side of a stereo take is lost, the segment is read where both are
+            // heard; where they are heard together only next to the loss, as before.
             std::optional<ClearOfLostSides> clear;
             if (core.heard != nullptr && params.heardLostASide)
                 clear.emplace (core.heard, n, sampleRate);
-            const ClearOfLostSides* inside = clear ? &*clear : nullptr;
+            const ClearOfLostSides* inside = clear && clear->longest() > 0 ? &*clear : nullptr;
             const int joined = dur > 3.0f
                 ? paulstretch::joinSegments (
                     input, core.heard, n, sampleRate, dur, segLen, rng, segmentBuffer, core.heardSegment, inside)
