@@ -369,6 +369,43 @@ TEST (PaulstretchSegments, ASegmentChosenOnAPairThatLostASideSoundsOnBothSides)
     }
 }
 
+TEST (PaulstretchSegments, APairHeardTogetherOnlyWhereOneSideHandsOverStillStretchesItsSound)
+{
+    // The left speaks, then the right, overlapping for 60 ms, over a floor 80 dB down: the
+    // only sound of both lies next to where each side is lost. What is clear of the loss
+    // is the floor before and after the sound, and a segment placed there would stretch
+    // near-silence on both sides.
+    constexpr int rate = 8000;
+    const int n = static_cast<int> (7.5 * rate);
+    const std::vector<float> tone = sine (n, rate, 0.5f, 330.0f);
+    std::vector<float> left (static_cast<size_t> (n)), right (static_cast<size_t> (n));
+    uint32_t state = 5u;
+    for (int i = 0; i < n; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const float floor = 1.0e-4f * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
+        const double t = static_cast<double> (i) / rate;
+        left[static_cast<size_t> (i)] = floor + (t >= 0.5 && t < 3.78 ? tone[static_cast<size_t> (i)] : 0.0f);
+        right[static_cast<size_t> (i)] = floor + (t >= 3.72 && t < 7.0 ? tone[static_cast<size_t> (i)] : 0.0f);
+    }
+    MmapVector heard = hearingOfPair (left.data(), right.data(), n);
+    bool lostASide = false;
+    ASSERT_TRUE (keepWhereBothAreHeard (heard.data, left.data(), right.data(), n, rate, 1.0f, &lostASide));
+    ASSERT_TRUE (lostASide);
+    ModuleParams params = stretchParams (20.0f, false);
+    params.heardFrom = heard.data;
+    params.heardLostASide = true;
+    for (uint32_t seed = 1; seed <= 16; ++seed)
+    {
+        Rng leftRng (seed), rightRng (seed);
+        const auto l = runSetup (left, rate, params, leftRng), r = runSetup (right, rate, params, rightRng);
+        ASSERT_TRUE (l.redirected && r.redirected);
+        const float peak = std::max (peakOf (l.segment.data(), static_cast<int> (l.segment.size())),
+                                     peakOf (r.segment.data(), static_cast<int> (r.segment.size())));
+        EXPECT_GT (peak, 0.1f) << "seed " << seed;
+    }
+}
+
 TEST (PaulstretchSegments, SoundIsJudgedByEnergyAgainstTheInputsLoudestBlock)
 {
     // The quiet part sits steady with a mean square just over or just under 30 dB below
