@@ -162,10 +162,11 @@ std::vector<char> heardBlocks (const float* x, int64_t n, int64_t block, int64_t
 }
 } // namespace
 
-bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain, bool* lostASide)
+bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain,
+                            ClearOfLostSides* clear)
 {
-    if (lostASide != nullptr)
-        *lostASide = false;
+    if (clear != nullptr)
+        *clear = {};
     if (heard == nullptr || a == nullptr || b == nullptr || n <= 0 || sampleRate <= 0)
         return true;
     constexpr int64_t kPerSecond = 20;
@@ -196,8 +197,6 @@ bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_
         both = both || (left != 0 && right != 0);
         lost[static_cast<size_t> (k)] = (left != 0 && goneAround (sides[1], k)) || (right != 0 && goneAround (sides[0], k));
     }
-    if (lostASide != nullptr)
-        *lostASide = std::find (lost.begin(), lost.end(), 1) != lost.end();
     // Each block's distance, in blocks, to the nearest such place.
     std::vector<int64_t> distance (static_cast<size_t> (count), INT64_MAX / 2);
     for (int64_t k = 0; k < count; ++k)
@@ -215,6 +214,23 @@ bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_
     // sound within 0.75 s of the loss sits under the sound test (30 dB) and can no longer
     // carry a window past it, and a window counts as full (15 dB) only over a second
     // inside the sound of both.
+    // What is left unsilenced, where it holds a place heard on both sides, is where a
+    // segment may come from.
+    if (clear != nullptr && std::find (lost.begin(), lost.end(), 1) != lost.end())
+    {
+        std::vector<std::pair<int64_t, int64_t>> stretches;
+        for (int64_t k = 0; k < count;)
+        {
+            int64_t end = k;
+            bool together = false;
+            for (; end < count && distance[static_cast<size_t> (end)] > kAround; ++end)
+                together = together || (sides[0][static_cast<size_t> (end)] != 0 && sides[1][static_cast<size_t> (end)] != 0);
+            if (together)
+                stretches.emplace_back (k * block, std::min (n, end * block));
+            k = std::max (end, k + 1);
+        }
+        *clear = ClearOfLostSides (std::move (stretches));
+    }
     constexpr int64_t kFade = kPerSecond * 3 / 2;
     constexpr double kFadeDepthDb = 60.0;
     for (int64_t k = 0; k < count;)
@@ -242,46 +258,9 @@ bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_
     return both;
 }
 
-ClearOfLostSides::ClearOfLostSides (const float* heard, int64_t n, int sampleRate)
+ClearOfLostSides::ClearOfLostSides (std::vector<std::pair<int64_t, int64_t>> clearStretches)
+    : stretches (std::move (clearStretches))
 {
-    if (heard == nullptr || n <= 0 || sampleRate <= 0)
-        return;
-    // keepWhereBothAreHeard silences a lost place with two 50-ms blocks either side: three
-    // blocks at least, where the place is at an end of the take.
-    const int64_t shortest = std::max<int64_t> (1, sampleRate / 20) * 3;
-    int64_t begin = 0;
-    for (int64_t i = 0; i < n;)
-    {
-        if (heard[i] != 0.0f)
-        {
-            ++i;
-            continue;
-        }
-        int64_t end = i;
-        while (end < n && heard[end] == 0.0f)
-            ++end;
-        if (end - i >= shortest)
-        {
-            if (i > begin)
-                stretches.emplace_back (begin, i);
-            begin = end;
-        }
-        i = end;
-    }
-    if (n > begin)
-        stretches.emplace_back (begin, n);
-    // Only a stretch that holds sound counts: a pause heard on neither side is clear of
-    // the loss too, and a segment placed there would stretch near-silence.
-    const int64_t block = std::max<int64_t> (1, sampleRate / 20);
-    const double sound = n <= INT32_MAX ? soundEnergy (heard, static_cast<int> (n), sampleRate, static_cast<int> (block), 1) : 0.0;
-    const auto holdsSound = [&] (const std::pair<int64_t, int64_t>& stretch) {
-        for (int64_t at = stretch.first; at < stretch.second; at += block)
-            if (probeEnergy (heard, at, std::min (block, stretch.second - at), 1) >= sound)
-                return true;
-        return false;
-    };
-    stretches.erase (std::remove_if (stretches.begin(), stretches.end(), [&] (const auto& s) { return ! holdsSound (s); }),
-                     stretches.end());
     for (const auto& [from, to] : stretches)
         longestLength = std::max (longestLength, to - from);
 }

@@ -17,7 +17,6 @@
 #include <deque>
 #include <limits>
 #include <memory>
-#include <optional>
 
 namespace vantelo
 {
@@ -295,12 +294,11 @@ bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, 
         const int segLen = std::isfinite (seg) ? saturateToInt (seg * sr) : 0;
         if (segLen > 0 && segLen < n)
         {
-            // Where one side of a stereo take is lost, the segment is read where both are
-            // heard; where they are heard together only next to the loss, as before.
-            std::optional<ClearOfLostSides> clear;
-            if (core.heard != nullptr && params.heardLostASide)
-                clear.emplace (core.heard, n, sampleRate);
-            const ClearOfLostSides* inside = clear && clear->longest() > 0 ? &*clear : nullptr;
+            // Where one side of a stereo take is lost, the segment is read where both are heard.
+            const ClearOfLostSides* inside = core.heard != nullptr && params.heardClear != nullptr
+                    && params.heardClear->longest() > 0
+                ? params.heardClear
+                : nullptr;
             const int joined = dur > 3.0f
                 ? paulstretch::joinSegments (
                     input, core.heard, n, sampleRate, dur, segLen, rng, segmentBuffer, core.heardSegment, inside)

@@ -340,12 +340,11 @@ TEST (PaulstretchSegments, ASegmentChosenOnAPairThatLostASideSoundsOnBothSides)
         const std::vector<float>& left = c.leftStops ? stopped : tone;
         const std::vector<float>& right = c.leftStops ? tone : stopped;
         MmapVector heard = hearingOfPair (left.data(), right.data(), n);
-        bool lostASide = false;
-        ASSERT_TRUE (keepWhereBothAreHeard (heard.data, left.data(), right.data(), n, rate, 1.0f, &lostASide));
-        ASSERT_TRUE (lostASide);
+        ClearOfLostSides clear;
+        ASSERT_TRUE (keepWhereBothAreHeard (heard.data, left.data(), right.data(), n, rate, 1.0f, &clear));
         ModuleParams params = stretchParams (20.0f, false);
         params.heardFrom = heard.data;
-        params.heardLostASide = true;
+        params.heardClear = &clear;
         const std::string what = std::to_string (c.seconds) + " s, " + (c.leftStops ? "left" : "right") + " stops at "
             + std::to_string (c.stop) + " s";
         for (uint32_t seed = 1; seed <= 16; ++seed)
@@ -389,12 +388,11 @@ TEST (PaulstretchSegments, APairHeardTogetherOnlyWhereOneSideHandsOverStillStret
         right[static_cast<size_t> (i)] = floor + (t >= 3.72 && t < 7.0 ? tone[static_cast<size_t> (i)] : 0.0f);
     }
     MmapVector heard = hearingOfPair (left.data(), right.data(), n);
-    bool lostASide = false;
-    ASSERT_TRUE (keepWhereBothAreHeard (heard.data, left.data(), right.data(), n, rate, 1.0f, &lostASide));
-    ASSERT_TRUE (lostASide);
+    ClearOfLostSides clear;
+    ASSERT_TRUE (keepWhereBothAreHeard (heard.data, left.data(), right.data(), n, rate, 1.0f, &clear));
     ModuleParams params = stretchParams (20.0f, false);
     params.heardFrom = heard.data;
-    params.heardLostASide = true;
+    params.heardClear = &clear;
     for (uint32_t seed = 1; seed <= 16; ++seed)
     {
         Rng leftRng (seed), rightRng (seed);
