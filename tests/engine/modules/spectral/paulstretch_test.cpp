@@ -69,6 +69,30 @@ struct Output
     ~Output() { result.release(); }
     std::vector<float> samples() const { return { result.data, result.data + result.numSamples }; }
 };
+
+/** A stereo take's hearing as the chain host keeps it for its stretch: shared where both
+    sides are heard, with the stretches a segment may come from. */
+struct PairHearing
+{
+    PairHearing (const std::vector<float>& left, const std::vector<float>& right, int rate)
+        : heard (hearingOfPair (left.data(), right.data(), static_cast<int64_t> (left.size())))
+    {
+        shared = keepWhereBothAreHeard (
+            heard.data, left.data(), right.data(), static_cast<int64_t> (left.size()), rate, 1.0f, &clear);
+    }
+
+    ModuleParams params() const
+    {
+        ModuleParams p = stretchParams (20.0f, false);
+        p.heardFrom = heard.data;
+        p.heardClear = &clear;
+        return p;
+    }
+
+    MmapVector heard;
+    ClearOfLostSides clear;
+    bool shared = false;
+};
 } // namespace
 
 TEST (PaulstretchSetup, WindowSizeFollowsTargetStretchBandAndInputLength)
@@ -339,12 +363,9 @@ TEST (PaulstretchSegments, ASegmentChosenOnAPairThatLostASideSoundsOnBothSides)
         std::fill (stopped.begin() + stop, stopped.end(), 0.0f);
         const std::vector<float>& left = c.leftStops ? stopped : tone;
         const std::vector<float>& right = c.leftStops ? tone : stopped;
-        MmapVector heard = hearingOfPair (left.data(), right.data(), n);
-        ClearOfLostSides clear;
-        ASSERT_TRUE (keepWhereBothAreHeard (heard.data, left.data(), right.data(), n, rate, 1.0f, &clear));
-        ModuleParams params = stretchParams (20.0f, false);
-        params.heardFrom = heard.data;
-        params.heardClear = &clear;
+        PairHearing pair (left, right, rate);
+        ASSERT_TRUE (pair.shared);
+        const ModuleParams params = pair.params();
         const std::string what = std::to_string (c.seconds) + " s, " + (c.leftStops ? "left" : "right") + " stops at "
             + std::to_string (c.stop) + " s";
         for (uint32_t seed = 1; seed <= 16; ++seed)
@@ -387,12 +408,9 @@ TEST (PaulstretchSegments, APairHeardTogetherOnlyWhereOneSideHandsOverStillStret
         left[static_cast<size_t> (i)] = floor + (t >= 0.5 && t < 3.78 ? tone[static_cast<size_t> (i)] : 0.0f);
         right[static_cast<size_t> (i)] = floor + (t >= 3.72 && t < 7.0 ? tone[static_cast<size_t> (i)] : 0.0f);
     }
-    MmapVector heard = hearingOfPair (left.data(), right.data(), n);
-    ClearOfLostSides clear;
-    ASSERT_TRUE (keepWhereBothAreHeard (heard.data, left.data(), right.data(), n, rate, 1.0f, &clear));
-    ModuleParams params = stretchParams (20.0f, false);
-    params.heardFrom = heard.data;
-    params.heardClear = &clear;
+    PairHearing pair (left, right, rate);
+    ASSERT_TRUE (pair.shared);
+    const ModuleParams params = pair.params();
     for (uint32_t seed = 1; seed <= 16; ++seed)
     {
         Rng leftRng (seed), rightRng (seed);
