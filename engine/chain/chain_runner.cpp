@@ -263,9 +263,13 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     // test on each channel would read a take whose sound sits near the test's line
     // (a decaying one-shot, a quiet tail) at different places on the two sides.
     if (run.readsTheTake && run.n == run.host.inputLength)
+    {
         params.heardFrom = run.host.takeHeard != nullptr ? run.host.takeHeard->data : nullptr;
+        params.heardClear = params.heardFrom != nullptr ? run.host.takeClear.get() : nullptr;
+    }
     ResultHolder out { module.process (run.work.data, run.n, run.sr, params, rng, adapter) };
     params.heardFrom = nullptr;
+    params.heardClear = nullptr;
     if (run.cancelled())
         return VANTELO_GENERATE_CANCELLED;
 
@@ -298,6 +302,7 @@ int runModule (ChainRun& run, const ChainRequest& request, ModuleBase& module, c
     run.sr = outRate;
     run.readsTheTake = false;
     run.host.takeHeard.reset();
+    run.host.takeClear.reset();
 
     if (! settleLevels (run, id, inRms))
         return VANTELO_GENERATE_CANCELLED;
@@ -412,6 +417,7 @@ int runOnItsOwnHearing (ChainRun& run, const ChainRequest& request)
     ChainHost& host = run.host;
     const auto resolved = std::exchange (host.resolved, nullptr);
     host.takeHeard.reset();
+    host.takeClear.reset();
     run.work.reset();
     run.n = host.inputLength;
     run.sr = host.sampleRate;
@@ -448,10 +454,16 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
     {
         auto heard = std::make_shared<MmapVector> (hearingOfPair (left.input, right.input, left.inputLength, left.inputGain));
         // Without it each channel tests its own samples, as a lone channel does.
+        auto clear = std::make_shared<ClearOfLostSides>();
         shared = heard->data != nullptr
-            && keepWhereBothAreHeard (heard->data, left.input, right.input, left.inputLength, left.sampleRate, left.inputGain);
+            && keepWhereBothAreHeard (
+                     heard->data, left.input, right.input, left.inputLength, left.sampleRate, left.inputGain, clear.get());
         if (shared)
+        {
             left.takeHeard = right.takeHeard = std::move (heard);
+            if (clear->longest() > 0)
+                left.takeClear = right.takeClear = std::move (clear);
+        }
     }
     ChainRun runs[2] = { makeRun (left, leftRequest), makeRun (right, rightRequest) };
     int results[2] = { 0, 0 };
@@ -468,6 +480,8 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
     }
     left.takeHeard.reset();
     right.takeHeard.reset();
+    left.takeClear.reset();
+    right.takeClear.reset();
     for (const int result : results)
         if (result != 0)
             return result;

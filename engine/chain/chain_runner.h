@@ -49,6 +49,9 @@ struct ChainHost
         no longer reads the take: the last to do so frees it while the other modules and
         the chain end work. */
     std::shared_ptr<const MmapVector> takeHeard = nullptr;
+    /** Where one side of the take is lost while the other sounds, the stretches of it
+        heard on both that a segment may come from (keepWhereBothAreHeard); null otherwise. */
+    std::shared_ptr<const ClearOfLostSides> takeClear = nullptr;
 };
 
 /** One channel's chain and how to draw its parameters. */

@@ -20,6 +20,8 @@
 
 namespace vantelo
 {
+class ClearOfLostSides;
+
 /** Marks a parameter that is present in ModuleParams::values but not set. */
 inline constexpr float kUnsetParam = -999999.0f;
 
@@ -46,6 +48,9 @@ struct ModuleParams
         stereo take, so that the two channels read the same places and stay one image.
         Null: the input itself. */
     const float* heardFrom = nullptr;
+    /** Where one side of that take is lost while the other sounds: the stretches of it a
+        part read whole (a segment) may come from. Null: no side is lost. */
+    const ClearOfLostSides* heardClear = nullptr;
 };
 
 /** True once the run that made this call has been asked to stop. A module that sees it

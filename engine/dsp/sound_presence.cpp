@@ -162,8 +162,11 @@ std::vector<char> heardBlocks (const float* x, int64_t n, int64_t block, int64_t
 }
 } // namespace
 
-bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain)
+bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain,
+                            ClearOfLostSides* clear)
 {
+    if (clear != nullptr)
+        *clear = {};
     if (heard == nullptr || a == nullptr || b == nullptr || n <= 0 || sampleRate <= 0)
         return true;
     constexpr int64_t kPerSecond = 20;
@@ -211,6 +214,23 @@ bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_
     // sound within 0.75 s of the loss sits under the sound test (30 dB) and can no longer
     // carry a window past it, and a window counts as full (15 dB) only over a second
     // inside the sound of both.
+    // What is left unsilenced, where it holds a place heard on both sides, is where a
+    // segment may come from.
+    if (clear != nullptr && std::find (lost.begin(), lost.end(), 1) != lost.end())
+    {
+        std::vector<std::pair<int64_t, int64_t>> stretches;
+        for (int64_t k = 0; k < count;)
+        {
+            int64_t end = k;
+            bool together = false;
+            for (; end < count && distance[static_cast<size_t> (end)] > kAround; ++end)
+                together = together || (sides[0][static_cast<size_t> (end)] != 0 && sides[1][static_cast<size_t> (end)] != 0);
+            if (together)
+                stretches.emplace_back (k * block, std::min (n, end * block));
+            k = std::max (end, k + 1);
+        }
+        *clear = ClearOfLostSides (std::move (stretches));
+    }
     constexpr int64_t kFade = kPerSecond * 3 / 2;
     constexpr double kFadeDepthDb = 60.0;
     for (int64_t k = 0; k < count;)
@@ -236,6 +256,32 @@ bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_
         }
     }
     return both;
+}
+
+ClearOfLostSides::ClearOfLostSides (std::vector<std::pair<int64_t, int64_t>> clearStretches)
+    : stretches (std::move (clearStretches))
+{
+    for (const auto& [from, to] : stretches)
+        longestLength = std::max (longestLength, to - from);
+}
+
+int64_t ClearOfLostSides::place (int64_t start, int64_t len) const noexcept
+{
+    int64_t best = start, bestDistance = INT64_MAX;
+    for (const auto& [from, to] : stretches)
+    {
+        if (to - from < len)
+            continue;
+        const int64_t at = std::clamp (start, from, to - len);
+        if (at == start)
+            return start;
+        if (std::abs (at - start) < bestDistance)
+        {
+            best = at;
+            bestDistance = std::abs (at - start);
+        }
+    }
+    return best;
 }
 
 HeardWindows::HeardWindows (const float* samples, int64_t count, int sampleRate, int length)

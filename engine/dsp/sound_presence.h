@@ -8,6 +8,7 @@
 #include "core/module_base.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vantelo
@@ -50,6 +51,30 @@ double soundEnergy (const float* x, int n, int sampleRate, int len, int stride, 
     its working level is. */
 MmapVector hearingOfPair (const float* a, const float* b, int64_t n, float gain = 1.0f);
 
+/** The stretches of a stereo take that a segment read whole (the stretch's) may come from
+    when one side is lost somewhere: those kept by keepWhereBothAreHeard that hold sound
+    heard on both sides. Chosen on its mean, a segment that reached into a lost place would
+    pass on the sound of both and then read mostly the side that is left. Empty when no
+    side is lost, or when both are heard together only next to the loss. */
+class ClearOfLostSides
+{
+public:
+    ClearOfLostSides() = default;
+    explicit ClearOfLostSides (std::vector<std::pair<int64_t, int64_t>> clearStretches); // [begin, end), in order
+
+    /** The length of the longest clear stretch (0 when there is none). */
+    int64_t longest() const noexcept { return longestLength; }
+
+    /** start itself when its len samples lie inside one clear stretch, or when none is len
+        long; otherwise the nearest start whose len samples do (the earlier of two equally
+        near ones). */
+    int64_t place (int64_t start, int64_t len) const noexcept;
+
+private:
+    std::vector<std::pair<int64_t, int64_t>> stretches;
+    int64_t longestLength = 0;
+};
+
 /** Silences heard (a pair's hearing of a and b, n samples) wherever one channel has gone
     silent while the other is heard, so that what is chosen on it sounds on both sides. A
     channel counts as gone where its sound test fails for a quarter of a second around a
@@ -58,8 +83,10 @@ MmapVector hearingOfPair (const float* a, const float* b, int64_t n, float gain 
     half of a shorter stretch of it), so that a segment or a window that reaches into the
     place does not pass the sound test on the little of it that is heard on both; a channel silent throughout is left out, so a take silent on one side
     keeps its hearing as it was. Returns false when both channels sound but no place is heard on both: then no
-    choice made on the pair's hearing sounds on both sides, and heard is left silent. */
-bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain = 1.0f);
+    choice made on the pair's hearing sounds on both sides, and heard is left silent. clear, when given,
+    receives the stretches a segment may come from (empty when no place was silenced). */
+bool keepWhereBothAreHeard (float* heard, const float* a, const float* b, int64_t n, int sampleRate, float gain = 1.0f,
+                            ClearOfLostSides* clear = nullptr);
 
 /** Windows of len samples that may start anywhere in 0 .. n - len: a window is heard
     when its middle half (the part a Hann window reads at full weight) passes the sound

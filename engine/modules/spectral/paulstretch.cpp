@@ -264,6 +264,12 @@ int planGroups (std::deque<paulstretch::Group>& groups, int first, int count, in
 }
 } // namespace
 
+namespace
+{
+// The shortest segment the stretch draws.
+constexpr float kShortestSegmentSec = 0.4f;
+} // namespace
+
 bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, const ModuleParams& params, Rng& rng,
                                    LargePageVector<float>& segmentBuffer, LargePageVector<float>& extensionBuffer,
                                    CoreParams& core, float maxOutputSec)
@@ -287,16 +293,25 @@ bool PaulstretchModule::setupCore (const float*& input, int& n, int sampleRate, 
             float a, b;
             paulstretch::segmentFractions (dur, a, b);
             const float u = uniformFloat (rng);
-            const float lo = std::max (0.4f, a * dur);
+            const float lo = std::max (kShortestSegmentSec, a * dur);
             const float hi = std::max (lo, b * dur);
             seg = lo + (hi - lo) * u;
         }
         const int segLen = std::isfinite (seg) ? saturateToInt (seg * sr) : 0;
         if (segLen > 0 && segLen < n)
         {
+            // Where one side of a stereo take is lost, the segment is read where both are
+            // heard; where both are heard together for less than the shortest segment (the
+            // sides of the take take turns), it is chosen as before.
+            const ClearOfLostSides* inside = core.heard != nullptr && params.heardClear != nullptr
+                    && static_cast<float> (params.heardClear->longest()) >= kShortestSegmentSec * sr
+                ? params.heardClear
+                : nullptr;
             const int joined = dur > 3.0f
-                ? paulstretch::joinSegments (input, core.heard, n, sampleRate, dur, segLen, rng, segmentBuffer, core.heardSegment)
-                : paulstretch::singleSegment (input, core.heard, n, sampleRate, segLen, rng, segmentBuffer, core.heardSegment);
+                ? paulstretch::joinSegments (
+                    input, core.heard, n, sampleRate, dur, segLen, rng, segmentBuffer, core.heardSegment, inside)
+                : paulstretch::singleSegment (
+                    input, core.heard, n, sampleRate, segLen, rng, segmentBuffer, core.heardSegment, inside);
             if (joined > 0)
             {
                 input = segmentBuffer.data();

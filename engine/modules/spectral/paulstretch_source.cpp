@@ -88,6 +88,13 @@ int soundedStart (const float* x, int n, int sampleRate, int len, bool centred, 
     return heardAt (s) ? s : weightedLoudestStart (x, n, len, centred);
 }
 
+/** at, or where one side of the take is lost, the nearest start from which all len samples
+        are heard on both sides; it is tested for sound there. */
+int placedInside (const ClearOfLostSides* clear, int64_t at, int len) noexcept
+{
+    return static_cast<int> (clear != nullptr ? clear->place (at, len) : at);
+}
+
 /** Nearest power of two to w; a tie goes to the larger, and below 2 the answer is 1. */
 int64_t nearestPowerOfTwo (int w) noexcept
 {
@@ -141,7 +148,7 @@ void segmentFractions (float dur, float& a, float& b) noexcept
         length, or 0 when the sub-segments would be too short to crossfade (the caller then
         keeps the input whole). Draw order matters: count, then each start with its redraws. */
 int joinSegments (const float* x, const float* heardIn, int n, int sampleRate, float dur, int segLen, Rng& rng,
-                  LargePageVector<float>& joined, LargePageVector<float>& heardJoined)
+                  LargePageVector<float>& joined, LargePageVector<float>& heardJoined, const ClearOfLostSides* clear)
 {
     int k = 2;
     if (dur > 30.0f)
@@ -149,7 +156,7 @@ int joinSegments (const float* x, const float* heardIn, int n, int sampleRate, f
     else if (dur > 10.0f)
         k = 2 + static_cast<int> (rng() % 2u);
 
-    const int sub = segLen / k;
+    const int sub = clear != nullptr ? static_cast<int> (std::min<int64_t> (segLen / k, clear->longest())) : segLen / k;
     const int xf = std::max (64, std::min (sampleRate / 20, saturateToInt (sub * 0.05)));
     // A sub-segment shorter than its crossfade would reach before the start of the
     // joined buffer.
@@ -161,23 +168,24 @@ int joinSegments (const float* x, const float* heardIn, int n, int sampleRate, f
     const float* h = heardIn != nullptr ? heardIn : x;
     const bool centred = carriesOffset (h, n);
     const double sound = soundEnergy (h, n, sampleRate, sub, kProbeStride, centred);
+    const auto inside = [&] (int64_t at) { return placedInside (clear, at, sub); };
     int loudest = -1;
     std::vector<int> starts (static_cast<size_t> (k));
     for (auto& s : starts)
     {
-        s = static_cast<int> (uniformInt (rng, 0, n - sub));
+        s = inside (uniformInt (rng, 0, n - sub));
         bool heard = probeEnergy (h, s, sub, kProbeStride, centred) >= sound;
         for (int retry = 0; retry < 3 && ! heard; ++retry)
         {
-            s = static_cast<int> (uniformInt (rng, 0, n - sub));
+            s = inside (uniformInt (rng, 0, n - sub));
             heard = probeEnergy (h, s, sub, kProbeStride, centred) >= sound;
         }
         if (! heard)
         {
             if (loudest < 0)
-                loudest = soundedStart (h, n, sampleRate, sub, centred, [&] (int at) {
+                loudest = inside (soundedStart (h, n, sampleRate, sub, centred, [&] (int at) {
                     return probeEnergy (h, at, sub, kProbeStride, centred) >= sound;
-                });
+                }));
             s = loudest;
         }
     }
@@ -228,10 +236,13 @@ int joinSegments (const float* x, const float* heardIn, int n, int sampleRate, f
         faintly, so a word at the very edge of an otherwise quiet segment would come out
         as a near-silent result. */
 int singleSegment (const float* x, const float* heardIn, int n, int sampleRate, int segLen, Rng& rng,
-                   LargePageVector<float>& segment, LargePageVector<float>& heardSegment)
+                   LargePageVector<float>& segment, LargePageVector<float>& heardSegment, const ClearOfLostSides* clear)
 {
     const float* h = heardIn != nullptr ? heardIn : x;
-    int s = static_cast<int> (uniformInt (rng, 0, n - segLen));
+    if (clear != nullptr)
+        segLen = static_cast<int> (std::min<int64_t> (segLen, clear->longest()));
+    const auto inside = [&] (int64_t at) { return placedInside (clear, at, segLen); };
+    int s = inside (uniformInt (rng, 0, n - segLen));
     const bool centred = carriesOffset (h, n);
     const double sound = soundEnergy (h, n, sampleRate, segLen, 1, centred);
     const auto heardAt = [&] (int at) {
@@ -239,7 +250,7 @@ int singleSegment (const float* x, const float* heardIn, int n, int sampleRate, 
             && probeEnergy (h, at + segLen / 4, std::max (1, segLen / 2), 1, centred) >= sound;
     };
     if (! heardAt (s))
-        s = soundedStart (h, n, sampleRate, segLen, centred, heardAt);
+        s = inside (soundedStart (h, n, sampleRate, segLen, centred, heardAt));
     segment.assign (x + s, x + s + segLen);
     if (heardIn != nullptr)
         heardSegment.assign (heardIn + s, heardIn + s + segLen);

@@ -5,6 +5,7 @@
 
 #include "core/large_pages.h"
 #include "core/module_base.h"
+#include "dsp/sound_presence.h"
 
 namespace vantelo::paulstretch
 {
@@ -13,14 +14,17 @@ void segmentFractions (float dur, float& a, float& b) noexcept;
 
 /** Long inputs: sub-segments from random, preferably non-silent places, in their original
     order, level-matched and crossfaded into joined (and the hearing's samples alike into
-    heardJoined). Returns the joined length, or 0 when the input is to be kept whole. */
+    heardJoined). Given clear, each sub-segment lies inside one of its stretches and is no
+    longer than the longest. Returns the joined length, or 0 when the input is to be kept
+    whole. */
 int joinSegments (const float* x, const float* heardIn, int n, int sampleRate, float dur, int segLen, Rng& rng,
-                  LargePageVector<float>& joined, LargePageVector<float>& heardJoined);
+                  LargePageVector<float>& joined, LargePageVector<float>& heardJoined, const ClearOfLostSides* clear = nullptr);
 
 /** Short inputs: one segLen-sample segment at a random place, or where the sound is when
-    that place is quiet, copied into segment (and heardSegment). Returns segLen. */
+    that place is quiet, copied into segment (and heardSegment). Given clear, the segment
+    lies inside one of its stretches and is no longer than the longest. Returns its length. */
 int singleSegment (const float* x, const float* heardIn, int n, int sampleRate, int segLen, Rng& rng,
-                   LargePageVector<float>& segment, LargePageVector<float>& heardSegment);
+                   LargePageVector<float>& segment, LargePageVector<float>& heardSegment, const ClearOfLostSides* clear = nullptr);
 
 /** Window length for the given target, stretch and (source) input length. */
 int chooseWindowSize (int sampleRate, float windowSizeSec, float stretch, int n) noexcept;

@@ -72,7 +72,9 @@ TEST (StereoSides, BothSidesOfATakeWhoseOneSideStopsEarlyAreHeardThroughoutTheRe
     // SILENCE" and the whole result sat 25 dB and more to one side, or for tens of seconds
     // the drone or the stretch read only where that side is silent (30 to 44 dB). The last
     // two read mostly that silence from the few windows or segments that reach into it
-    // from the sound of both: 10 dB and 6.5 dB to one side over 10 s.
+    // from the sound of both: 10 dB and 6.5 dB to one side over 10 s. The last two are heard
+    // on both sides for little more than a second, less than the stretch's segment: a
+    // segment chosen there reached into the loss, and 10-s windows sat 11 to 13 dB to one side.
     if (! havePaulstretch())
         GTEST_SKIP() << "no paulstretch module";
     struct Case
@@ -92,6 +94,8 @@ TEST (StereoSides, BothSidesOfATakeWhoseOneSideStopsEarlyAreHeardThroughoutTheRe
         { 44100, 3.0, 7.5, nullptr, { "paulstretch", "lowpass", "chorus", "reverb" }, 4u, 0.5f },
         { 48000, 2.5, 7.5, nullptr, { "paulstretch", "lowpass", "chorus", "reverb" }, 1u, 0.5f },
         { 8000, 7.5, 4.5, nullptr, { "spectral_freeze", "reverb" }, 4u, 1.0f },
+        { 16000, 7.5, 1.5, "choral", {}, 22u, 0.5f },
+        { 8000, 1.2, 7.5, "minimal", {}, 1u, 0.5f },
     };
     const std::string folder = fixtures::freshFolder ("stereo_sides");
     for (const Case& c : cases)

@@ -1,4 +1,5 @@
 #include "modules/spectral/paulstretch.h"
+#include "dsp/sound_presence.h"
 #include "engine/modules/spectral/spectral_test_support.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,30 @@ struct Output
     ModuleResult result;
     ~Output() { result.release(); }
     std::vector<float> samples() const { return { result.data, result.data + result.numSamples }; }
+};
+
+/** A stereo take's hearing as the chain host keeps it for its stretch: shared where both
+    sides are heard, with the stretches a segment may come from. */
+struct PairHearing
+{
+    PairHearing (const std::vector<float>& left, const std::vector<float>& right, int rate)
+        : heard (hearingOfPair (left.data(), right.data(), static_cast<int64_t> (left.size())))
+    {
+        shared = keepWhereBothAreHeard (
+            heard.data, left.data(), right.data(), static_cast<int64_t> (left.size()), rate, 1.0f, &clear);
+    }
+
+    ModuleParams params() const
+    {
+        ModuleParams p = stretchParams (20.0f, false);
+        p.heardFrom = heard.data;
+        p.heardClear = &clear;
+        return p;
+    }
+
+    MmapVector heard;
+    ClearOfLostSides clear;
+    bool shared = false;
 };
 } // namespace
 
@@ -309,6 +334,91 @@ TEST (PaulstretchSegments, AOneShotBesideDigitalSilenceIsTheSegmentsSound)
             ASSERT_GT (samples.size(), static_cast<size_t> (2 * rate)) << c.what;
             EXPECT_GT (peakOf (samples.data(), (int) samples.size()), 0.05f) << c.what << ", seed " << seed;
         }
+    }
+}
+
+TEST (PaulstretchSegments, ASegmentChosenOnAPairThatLostASideSoundsOnBothSides)
+{
+    // Two sides of one take, the same tone on both until one side stops. Each channel's
+    // segment is chosen on the pair's hearing, so both read the same place. When the sound
+    // of both is shorter than a segment, a segment that holds it reached past the stop,
+    // and that side's part of it was silence: wherever one channel's segment sounds, the
+    // other's must too.
+    constexpr int rate = 8000;
+    struct Case
+    {
+        double seconds, stop;
+        bool leftStops;
+    };
+    const Case cases[] = {
+        { 7.5, 1.2, false }, // sub-segments joined
+        { 7.5, 1.2, true },  { 7.5, 3.0, false }, { 20.0, 2.0, false }, // three sub-segments at times
+        { 2.5, 1.0, true }, // one segment
+    };
+    for (const Case& c : cases)
+    {
+        const int n = static_cast<int> (c.seconds * rate), stop = static_cast<int> (c.stop * rate);
+        const std::vector<float> tone = sine (n, rate, 0.5f, 330.0f);
+        std::vector<float> stopped = tone;
+        std::fill (stopped.begin() + stop, stopped.end(), 0.0f);
+        const std::vector<float>& left = c.leftStops ? stopped : tone;
+        const std::vector<float>& right = c.leftStops ? tone : stopped;
+        PairHearing pair (left, right, rate);
+        ASSERT_TRUE (pair.shared);
+        const ModuleParams params = pair.params();
+        const std::string what = std::to_string (c.seconds) + " s, " + (c.leftStops ? "left" : "right") + " stops at "
+            + std::to_string (c.stop) + " s";
+        for (uint32_t seed = 1; seed <= 16; ++seed)
+        {
+            Rng leftRng (seed), rightRng (seed);
+            const auto l = runSetup (left, rate, params, leftRng), r = runSetup (right, rate, params, rightRng);
+            ASSERT_TRUE (l.redirected && r.redirected) << what;
+            ASSERT_EQ (l.segment.size(), r.segment.size()) << what;
+            // 50-ms blocks: a side is silent in one where its peak is 40 dB under the other's.
+            constexpr size_t block = rate / 20;
+            double silentAt = -1.0;
+            for (size_t b = 0; b + block <= l.segment.size() && silentAt < 0.0; b += block)
+            {
+                const float pl = peakOf (l.segment.data() + b, static_cast<int> (block));
+                const float pr = peakOf (r.segment.data() + b, static_cast<int> (block));
+                if (std::min (pl, pr) <= 0.01f * std::max (pl, pr))
+                    silentAt = static_cast<double> (b) / rate;
+            }
+            EXPECT_LT (silentAt, 0.0) << what << ", seed " << seed << ": one side silent in the segment from this second on";
+        }
+    }
+}
+
+TEST (PaulstretchSegments, APairHeardTogetherOnlyWhereOneSideHandsOverStillStretchesItsSound)
+{
+    // The left speaks, then the right, overlapping for 60 ms, over a floor 80 dB down: the
+    // only sound of both lies next to where each side is lost. What is clear of the loss
+    // is the floor before and after the sound, and a segment placed there would stretch
+    // near-silence on both sides.
+    constexpr int rate = 8000;
+    const int n = static_cast<int> (7.5 * rate);
+    const std::vector<float> tone = sine (n, rate, 0.5f, 330.0f);
+    std::vector<float> left (static_cast<size_t> (n)), right (static_cast<size_t> (n));
+    uint32_t state = 5u;
+    for (int i = 0; i < n; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const float floor = 1.0e-4f * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
+        const double t = static_cast<double> (i) / rate;
+        left[static_cast<size_t> (i)] = floor + (t >= 0.5 && t < 3.78 ? tone[static_cast<size_t> (i)] : 0.0f);
+        right[static_cast<size_t> (i)] = floor + (t >= 3.72 && t < 7.0 ? tone[static_cast<size_t> (i)] : 0.0f);
+    }
+    PairHearing pair (left, right, rate);
+    ASSERT_TRUE (pair.shared);
+    const ModuleParams params = pair.params();
+    for (uint32_t seed = 1; seed <= 16; ++seed)
+    {
+        Rng leftRng (seed), rightRng (seed);
+        const auto l = runSetup (left, rate, params, leftRng), r = runSetup (right, rate, params, rightRng);
+        ASSERT_TRUE (l.redirected && r.redirected);
+        const float peak = std::max (peakOf (l.segment.data(), static_cast<int> (l.segment.size())),
+                                     peakOf (r.segment.data(), static_cast<int> (r.segment.size())));
+        EXPECT_GT (peak, 0.1f) << "seed " << seed;
     }
 }
 
