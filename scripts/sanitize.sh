@@ -9,9 +9,10 @@
 #   scripts/sanitize.sh threads the controller tests (most of the program's threads: the
 #                               generation, input, settings and backdrop workers) under
 #                               ThreadSanitizer, in build-tsan; that build makes every
-#                               target (the program, every test program, the benchmarks and
-#                               the screenshot tool), so that clang builds all the tree as
-#                               gcc's plain build does
+#                               target (the program, the test programs, the benchmarks and
+#                               the screenshot tool) but the engine's and app's test
+#                               programs, which the sanitizer build compiles with clang: the
+#                               two builds compile all the tree as gcc's plain build does
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-test}
