@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -338,6 +339,49 @@ FloorReading measureChannelLoudnessOverFloor (const float* x, int n, int sr, flo
     return { loudness, gatedLoudness (z, floor * within * within) };
 }
 
+namespace
+{
+/** Whether a take with digital silence in it meets that silence well under the mean power
+    of its sound (meanSquare): the median of the 5 ms beside each run of at least 1 ms of
+    zeros lies 6 dB or more under it. A clean recording fades into its silence (measured:
+    voices 8-14 dB under); a hiss, hum or noise switched on and off meets it at its own
+    level (within 2.5 dB), as a noise floor between silences does. */
+bool fadesIntoSilence (const float* x, int n, int sr, double meanSquare)
+{
+    const int leastRun = std::max (1, sr / 1000), beside = std::max (1, sr / 200);
+    const auto powerOf = [&] (int start) {
+        double power = 0.0;
+        for (int i = start; i < start + beside; ++i)
+            power += static_cast<double> (x[i]) * x[i];
+        return power / beside;
+    };
+    std::vector<double> edges;
+    for (int i = 0; i < n;)
+    {
+        if (x[i] != 0.0f)
+        {
+            ++i;
+            continue;
+        }
+        const int start = i;
+        while (i < n && x[i] == 0.0f)
+            ++i;
+        if (i - start < leastRun)
+            continue;
+        if (start >= beside)
+            edges.push_back (powerOf (start - beside));
+        if (i + beside <= n)
+            edges.push_back (powerOf (i));
+    }
+    edges.erase (std::remove (edges.begin(), edges.end(), 0.0), edges.end());
+    if (edges.empty())
+        return false;
+    const auto middle = edges.begin() + static_cast<std::ptrdiff_t> (edges.size() / 2);
+    std::nth_element (edges.begin(), middle, edges.end());
+    return *middle * std::pow (10.0, 0.6) <= meanSquare;
+}
+} // namespace
+
 LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int n, int sr, CancelFlag cancel)
 {
     LoudnessAndFloor read { measureChannelLoudness (x, n, sr, cancel), std::nullopt };
@@ -380,10 +424,19 @@ LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int n, int sr, 
     }
     if (heard.empty())
         return read;
+    read.heard = 10.0 * std::log10 (sum / static_cast<double> (heard.size()) / frame);
+    if (heard.size() * static_cast<size_t> (frame) < static_cast<size_t> (n) - static_cast<size_t> (n % frame)
+        && fadesIntoSilence (x, n, sr, sum / static_cast<double> (heard.size()) / frame))
+    {
+        // A clean recording, with frames of digital silence that its sound fades into:
+        // its quietest frames are its own fades and the frames that straddle the silence,
+        // and no floor was recorded under them.
+        read.overFloor = std::numeric_limits<float>::infinity();
+        return read;
+    }
     const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / 20);
     std::nth_element (heard.begin(), floor, heard.end());
     read.overFloor = static_cast<float> (10.0 * std::log10 (sum / static_cast<double> (heard.size()) / *floor));
-    read.heard = 10.0 * std::log10 (sum / static_cast<double> (heard.size()) / frame);
     return read;
 }
 

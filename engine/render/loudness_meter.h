@@ -46,8 +46,9 @@ FloorReading measureChannelLoudnessOverFloor (const float* x, int numSamples, in
     50 ms frames stands over its floor, the quietest twentieth of those frames that hold any
     sound (frames of digital silence are no floor), read at any level (under the -100 LUFS
     the meter takes for silence too). overFloor is empty for a channel of digital silence
-    throughout; a take shorter than a frame stands 0 dB over its floor. heard is that mean
-    power, in dB of a sample's square. */
+    throughout; a take shorter than a frame stands 0 dB over its floor; a clean take, whose
+    sound fades into the digital silence it holds, has no floor under it (infinity). heard
+    is that mean power, in dB of a sample's square. */
 struct LoudnessAndFloor
 {
     float loudness = -100.0f;

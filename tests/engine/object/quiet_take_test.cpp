@@ -43,9 +43,10 @@ std::vector<float> chime (double peakDb, int channels = 2)
 }
 
 /** A spoken sentence's stand-in of 6 s at kRate: words of 0.6 s with 0.15 s between them,
-    a voiced tone whose pitch glides, over a hiss some 40 dB under the words; the right
-    channel 3 dB down and 12 ms late. Interleaved, peaking at peakDb. */
-std::vector<float> sentence (double peakDb)
+    a voiced tone whose pitch glides, over a hiss some 40 dB under the words (none where
+    clean: its words fade into digital silence); the right channel 3 dB down and 12 ms late.
+    Interleaved, peaking at peakDb. */
+std::vector<float> sentence (double peakDb, bool clean = false)
 {
     const int n = 6 * kRate, word = kRate * 3 / 5, pitch = kRate * 3 / 4, late = kRate * 12 / 1000;
     std::vector<double> voice (static_cast<size_t> (n));
@@ -64,7 +65,7 @@ std::vector<float> sentence (double peakDb)
         wordPower += voice[static_cast<size_t> (i)] * voice[static_cast<size_t> (i)];
         ++wordSamples;
     }
-    const double hiss = 0.01 * std::sqrt (wordPower / wordSamples);
+    const double hiss = clean ? 0.0 : 0.01 * std::sqrt (wordPower / wordSamples);
     std::minstd_rand rng (3u);
     std::vector<double> x (static_cast<size_t> (2 * n));
     double peak = 0.0;
@@ -146,14 +147,17 @@ TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheB
     // working level (-12 dBFS peak, 68 dB), and so is the sentence beside a hiss some 30 dB
     // under it, as its floor would be; hiss alone, or hiss as loud as the sentence on its
     // other side, keeps the 48 dB bound; a side of zeros holds no floor and does not count.
+    // A clean sentence, whose words fade into digital silence, has no floor under it at all.
     const auto voice = sentence (-80.0);
+    const auto cleanVoice = sentence (-80.0, true);
     const int n = static_cast<int> (voice.size() / 2);
-    std::vector<float> words (static_cast<size_t> (n)), zeros (static_cast<size_t> (n), 0.0f), hiss (static_cast<size_t> (n)),
-        quietHiss (static_cast<size_t> (n));
+    std::vector<float> words (static_cast<size_t> (n)), cleanWords (static_cast<size_t> (n)),
+        zeros (static_cast<size_t> (n), 0.0f), hiss (static_cast<size_t> (n)), quietHiss (static_cast<size_t> (n));
     std::minstd_rand rng (5u);
     for (int i = 0; i < n; ++i)
     {
         words[static_cast<size_t> (i)] = voice[static_cast<size_t> (2 * i)];
+        cleanWords[static_cast<size_t> (i)] = cleanVoice[static_cast<size_t> (2 * i)];
         const double u = static_cast<double> (rng() - rng.min()) / static_cast<double> (rng.max() - rng.min());
         hiss[static_cast<size_t> (i)] = static_cast<float> (1e-4 * (2.0 * u - 1.0));
         quietHiss[static_cast<size_t> (i)] = static_cast<float> (1e-6 * (2.0 * u - 1.0));
@@ -169,7 +173,9 @@ TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheB
                            Case { "sentence, one side zeros", &words, &zeros, 68.0 },
                            Case { "hiss", &hiss, &hiss, 48.0 },
                            Case { "sentence and hiss", &words, &hiss, 48.0 },
-                           Case { "sentence and a hiss 30 dB under it", &words, &quietHiss, 68.0 } })
+                           Case { "sentence and a hiss 30 dB under it", &words, &quietHiss, 68.0 },
+                           Case { "clean sentence", &cleanWords, &cleanWords, 68.0 },
+                           Case { "clean sentence and hiss", &cleanWords, &hiss, 48.0 } })
     {
         const float gain = vantelo::workingLevelGain (c.left->data(), c.right->data(), n, kRate);
         EXPECT_NEAR (20.0 * std::log10 (gain), c.expectedDb, 0.01) << c.name;

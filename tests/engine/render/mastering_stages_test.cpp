@@ -1181,7 +1181,10 @@ TEST (MasterLoudness, AQuietTakeWellOverItsFloorReachesTheTargetWhereHissIsHeldA
     // between them (as a sentence's, too short for a 400 ms block to fall between) over a
     // noise floor some 40 dB under it, a steady hiss, and a hiss in 1-s bursts between
     // digital silence. The words are also taken with another side of their own: a hiss at
-    // their floor, a hiss about as loud as they are, and silence.
+    // their floor, a hiss about as loud as they are, and silence. Clean words, with no
+    // floor under them, fade in and out of digital silence: as syllables (20 ms in, 100 ms
+    // out); a tone switched on and off between silences meets it at its own level, as a
+    // hum would.
     // Each has a chain's output at -82 LUFS (under the -70 LUFS gate as a whole) to master.
     // The words are plainly there and reach -16 LUFS as their louder copies do, whatever
     // lies under their floor on the other side; the hisses, and words beside a hiss as
@@ -1200,8 +1203,14 @@ TEST (MasterLoudness, AQuietTakeWellOverItsFloorReachesTheTargetWhereHissIsHeldA
         Side otherSide = {}; // the same as the take where empty
     };
     const Side words = [&] (int i, float tone, float hiss) { return (inWords (i) ? tone : 0.0f) + 0.01f * hiss; };
+    const auto syllable = [&] (int i) {
+        const int at = i % (rate * 3 / 4), fadeIn = rate / 50, fadeOut = rate / 10, word = rate * 3 / 5;
+        return at >= word ? 0.0f : static_cast<float> (std::min ({ 1.0, at / double (fadeIn), (word - at) / double (fadeOut) }));
+    };
     const Case cases[] = {
         { "words over a floor", words, true },
+        { "clean syllables", [&] (int i, float tone, float) { return syllable (i) * tone; }, true },
+        { "a tone switched on and off", [&] (int i, float tone, float) { return inBursts (i) ? tone : 0.0f; }, false },
         { "hiss", [] (int, float, float hiss) { return hiss; }, false },
         { "hiss between silence", [&] (int i, float, float hiss) { return inBursts (i) ? hiss : 0.0f; }, false },
         { "words beside hiss at their floor", words, true, [] (int, float, float hiss) { return 0.01f * hiss; } },
