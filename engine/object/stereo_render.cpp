@@ -290,7 +290,7 @@ float workingLevelGain (const float* left, const float* right, int64_t n, int sa
     LoudnessAndFloor sides[2];
     for (int c = 0; c < 2; ++c)
         if (const float* x = c == 0 ? left : right)
-            sides[c] = measureChannelLoudnessAndFloor (x, length, sampleRate);
+            sides[c] = measureChannelFloor (x, length, sampleRate);
     return soundOverFloorOfSides (sides[0], sides[1]) >= kLeastSoundOverFloorDb ? full : most;
 }
 

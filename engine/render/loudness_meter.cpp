@@ -346,15 +346,18 @@ namespace
     zeros lies 6 dB or more under it. A clean recording fades into its silence (measured:
     voices 8-14 dB under); a hiss, hum or noise switched on and off meets it at its own
     level (within 2.5 dB), as a noise floor between silences does. */
+double sumOfSquares (const float* x, int from, int count) noexcept
+{
+    double sum = 0.0;
+    for (int i = from; i < from + count; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return sum;
+}
+
 bool fadesIntoSilence (const float* x, int n, int sr, double meanSquare)
 {
     const int leastRun = std::max (1, sr / 1000), beside = std::max (1, sr / 200);
-    const auto powerOf = [&] (int start) {
-        double power = 0.0;
-        for (int i = start; i < start + beside; ++i)
-            power += static_cast<double> (x[i]) * x[i];
-        return power / beside;
-    };
+    const auto powerOf = [&] (int start) { return sumOfSquares (x, start, beside) / beside; };
     std::vector<double> edges;
     for (int i = 0; i < n;)
     {
@@ -382,9 +385,9 @@ bool fadesIntoSilence (const float* x, int n, int sr, double meanSquare)
 }
 } // namespace
 
-LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int n, int sr, CancelFlag cancel)
+LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel)
 {
-    LoudnessAndFloor read { measureChannelLoudness (x, n, sr, cancel), std::nullopt };
+    LoudnessAndFloor read;
     if (x == nullptr || n <= 0 || sr <= 0 || cancelRequested (cancel))
         return read;
     // Frames short enough to fall between a sentence's words, where its noise is heard
@@ -394,11 +397,8 @@ LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int n, int sr, 
     {
         if (std::any_of (x, x + n, [] (float v) { return v != 0.0f; }))
         {
-            double sum = 0.0;
-            for (int i = 0; i < n; ++i)
-                sum += static_cast<double> (x[i]) * x[i];
             read.overFloor = 0.0f;
-            read.heard = 10.0 * std::log10 (sum / n);
+            read.heard = 10.0 * std::log10 (sumOfSquares (x, 0, n) / n);
         }
         return read;
     }
@@ -413,9 +413,7 @@ LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int n, int sr, 
     {
         if (cancelRequested (cancel))
             return read;
-        double power = 0.0;
-        for (int i = start; i < start + frame; ++i)
-            power += static_cast<double> (x[i]) * x[i];
+        const double power = sumOfSquares (x, start, frame);
         if (power > 0.0)
         {
             heard.push_back (power);
@@ -437,6 +435,14 @@ LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int n, int sr, 
     const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / 20);
     std::nth_element (heard.begin(), floor, heard.end());
     read.overFloor = static_cast<float> (10.0 * std::log10 (sum / static_cast<double> (heard.size()) / *floor));
+    return read;
+}
+
+LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int n, int sr, CancelFlag cancel)
+{
+    const float loudness = measureChannelLoudness (x, n, sr, cancel);
+    LoudnessAndFloor read = measureChannelFloor (x, n, sr, cancel);
+    read.loudness = loudness;
     return read;
 }
 

@@ -57,6 +57,10 @@ struct LoudnessAndFloor
 };
 LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
 
+/** measureChannelLoudnessAndFloor without the loudness (left at -100): the one plain pass
+    over the frames, for a caller that needs only how far the sound stands over its floor. */
+LoudnessAndFloor measureChannelFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
+
 /** How far a stereo take's sound stands over its floor, from its two sides' readings: the
     louder side's sound over the louder floor, of the sides that hold any sound (a linked
     gain carries a floor on either side as far as it takes the louder side). One side that
