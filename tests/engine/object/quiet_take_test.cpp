@@ -111,6 +111,24 @@ float outputLoudness (VanteloEngine* engine)
     }
     return loudest;
 }
+/** Loads the file at path and generates style from it (no preset) at the given minutes, with
+    the seed of chaos, brightness, intensity and generator: 0, or the first code that failed. */
+int generateFromFile (VanteloEngine* engine, const std::string& path, const char* style, int chaos, int brightness, int intensity,
+                      float minutes, uint32_t generator)
+{
+    if (const int loaded = vantelo_load_audio (engine, path.c_str()))
+        return loaded;
+    return vantelo_generate (engine,
+                             style,
+                             nullptr,
+                             chaos,
+                             brightness,
+                             intensity,
+                             minutes,
+                             vantelo_encode_seed (chaos, brightness, intensity, generator),
+                             nullptr,
+                             nullptr);
+}
 } // namespace
 
 TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
@@ -200,10 +218,7 @@ TEST (QuietTakes, AQuietChimeReachesTheTargetAsLoudAsAHotterTake)
         {
             const std::string path = folder + "/chime" + std::to_string (k) + ".wav";
             fixtures::writeWav16 (path, kRate, 2, chime (peaks[k]));
-            ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-            ASSERT_EQ (vantelo_generate (
-                           engine, "choral", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, seed), nullptr, nullptr),
-                       0);
+            ASSERT_EQ (generateFromFile (engine, path, "choral", 35, 0, 20, 0.25f, seed), 0);
             loudness[k] = outputLoudness (engine);
             vantelo_clear_output_buffer (engine);
         }
@@ -227,10 +242,7 @@ TEST (QuietTakes, AQuietMonoTakeSoundsAsAtTheWorkingLevel)
     {
         const std::string path = folder + "/chime" + std::to_string (k) + ".wav";
         fixtures::writeWav16 (path, kRate, 1, chime (k == 0 ? -12.0 : -60.0, 1));
-        ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-        ASSERT_EQ (
-            vantelo_generate (engine, "choral", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, 22u), nullptr, nullptr),
-            0);
+        ASSERT_EQ (generateFromFile (engine, path, "choral", 35, 0, 20, 0.25f, 22u), 0);
         const auto x = outputChannel (engine, 0);
         double sum = 0.0;
         for (const float v : x)
@@ -261,10 +273,7 @@ TEST (QuietTakes, AQuietSentenceRisesAndFallsOverTimeAsItsLouderCopyDoes)
             const std::string path = folder + "/sentence" + std::to_string (k) + ".wav";
             const auto x = sentence (k == 0 ? -20.0 : -80.0);
             fixtures::writeWavWithClaim (path, kRate, 2, x, static_cast<unsigned> (x.size() / 2));
-            ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-            ASSERT_EQ (vantelo_generate (
-                           engine, "spatial", nullptr, 40, 20, 20, 1.0f, vantelo_encode_seed (40, 20, 20, seed), nullptr, nullptr),
-                       0);
+            ASSERT_EQ (generateFromFile (engine, path, "spatial", 40, 20, 20, 1.0f, seed), 0);
             levels[k] = levelsOverTime (engine);
             vantelo_clear_output_buffer (engine);
         }
