@@ -92,10 +92,11 @@ std::set<std::string> pathsUnder (const std::string& folder)
 }
 
 /** What the libraries keep in the cache folder between uses, for the program's life: Qt's
-    compiled QML, fontconfig's and Mesa's caches. */
+    compiled QML and shaders, fontconfig's and Mesa's caches. */
 bool librarysCache (const std::string& relative)
 {
-    return relative.find ("qmlcache") != std::string::npos || relative.starts_with ("fontconfig")
+    return relative.find ("qmlcache") != std::string::npos || relative.find ("_qt_QGfxShaderBuilder") != std::string::npos
+        || relative.find ("qtpipelinecache") != std::string::npos || relative.starts_with ("fontconfig")
         || relative.starts_with ("mesa_shader_cache");
 }
 
