@@ -93,8 +93,12 @@ std::set<std::string> pathsUnder (const std::string& folder)
 
 /** What the libraries keep in the cache folder between uses, for the program's life: Qt's
     compiled QML and shaders, fontconfig's and Mesa's caches. */
-bool librarysCache (const std::string& relative)
+bool librarysCache (const std::string& folder, const std::string& relative)
 {
+    // The folders the libraries make for their files (the program's own, by its name) are
+    // theirs too: only a file in the cache is a test's.
+    if (std::error_code ec; std::filesystem::is_directory (std::filesystem::path (folder) / relative, ec))
+        return true;
     return relative.find ("qmlcache") != std::string::npos || relative.find ("_qt_QGfxShaderBuilder") != std::string::npos
         || relative.find ("qtpipelinecache") != std::string::npos || relative.starts_with ("fontconfig")
         || relative.starts_with ("mesa_shader_cache");
@@ -339,7 +343,7 @@ struct ProcessSettings
                 note ("descriptor " + std::to_string (fd) + " open (" + what + ")");
         for (const auto& [place, folderPath, was] : placesOfFiles (before))
             for (const auto& name : pathsUnder (folderPath))
-                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (name)))
+                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folderPath, name)))
                     note (std::string (place) + " holds " + folderPath + "/" + name);
         return out;
     }
@@ -465,7 +469,7 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
         std::error_code ec;
         for (const auto& [place, folder, was] : ProcessSettings::placesOfFiles (before))
             for (const auto& name : pathsUnder (folder))
-                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (name)))
+                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folder, name)))
                     std::filesystem::remove_all (std::filesystem::path (folder) / name, ec);
     }
 
