@@ -13,6 +13,7 @@
 // samples, gives exactly what the stages called one by one give, for the made-up signals
 // and for lengths around the sizes the passes work in. Run by hand.
 
+#include "core/float_mode.h"
 #include "object/engine_impl.h"
 #include "render/mastering.h"
 #include "dsp/signal_analysis.h"
@@ -343,6 +344,8 @@ int runStages()
 
 int main (int argc, char** argv)
 {
+    // The stages are timed as the engine runs them: in its floating-point mode.
+    const vantelo::EngineFloatMode floatMode;
     const std::string mode = argc > 1 ? argv[1] : "timing";
     if (mode == "stages")
         return runStages();

@@ -8,6 +8,7 @@
 // whose sample peak could pass the ceiling, and an exact reading everywhere).
 // Run by hand: build/bench/bench_true_peak [file ...]
 
+#include "core/float_mode.h"
 #include "object/engine_impl.h"
 #include "render/mastering.h"
 #include "render/true_peak.h"
@@ -93,6 +94,8 @@ int readFiles (int argc, char** argv)
 
 int main (int argc, char** argv)
 {
+    // The stages are timed as the engine runs them: in its floating-point mode.
+    const vantelo::EngineFloatMode floatMode;
     if (argc > 1)
         return readFiles (argc, argv);
 

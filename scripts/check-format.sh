@@ -5,10 +5,12 @@
 # the change that touched it: a merge brings its lines under the same check as a commit.
 # clang-format itself decides: each file is formatted in a scratch copy and compared with the
 # file as it is. Tables aligned by hand are fenced with "// clang-format off" and
-# "// clang-format on"; whether a fence is closed is clang-format's verdict too: a line added
-# after a file's last must come out formatted. The check cannot be switched off from inside
-# the tree: a second .clang-format (one with DisableFormat, say), a top one that disables the
-# format, or a file that leaves the format off at its end fails it.
+# "// clang-format on", and a fence holds at most 60 lines (the longest table, 58 lines), so
+# that it fences a table and not a file; whether a fence is closed is clang-format's verdict
+# too: a line added after a file's last must come out formatted. The check cannot be switched
+# off from inside the tree: a second .clang-format (one with DisableFormat, say), a top one
+# that disables the format (DisableFormat set to anything but false), or a file that leaves the
+# format off at its end fails it. Every refusal is one "[format]" line that says why.
 #   scripts/check-format.sh          check
 #   scripts/check-format.sh --list   print the files that do not follow the format
 # clang-format -i FILE formats a file; git clang-format formats what a change touched.
@@ -38,8 +40,13 @@ for s in "${styles[@]}"; do
     failed=1
   fi
 done
-if grep -qiE '^[[:space:]]*DisableFormat:[[:space:]]*true' .clang-format; then
-  echo "[format] .clang-format disables the format" >&2
+if [ ! -f .clang-format ]; then
+  echo "[format] the tree has no .clang-format at its top, so there is no style to check against" >&2
+  exit 1
+fi
+# Anything but false (true, yes, 1, or a value clang-format refuses) turns the check off.
+if grep -iE '^[[:space:]]*DisableFormat:' .clang-format | grep -qviE '^[[:space:]]*DisableFormat:[[:space:]]*false[[:space:]]*(#.*)?$'; then
+  echo "[format] .clang-format sets DisableFormat to something other than false: the tree keeps its format on" >&2
   failed=1
 fi
 
@@ -54,7 +61,45 @@ import os, pathlib, re, shutil, subprocess, sys, tempfile
 
 tool, failed, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 source = re.compile(r"\.(c|cc|cpp|cxx|c\+\+|h|hh|hpp|hxx|h\+\+|inc|inl|ipp|tcc|ixx|cppm)$", re.I)
-listed = subprocess.run(["git", "ls-files", "-z", "--cached"], check=True, capture_output=True).stdout
+# The most lines a fence may hold: a table aligned by hand, never a whole file.
+FENCE_LINES = 60
+FENCE = re.compile(rb"^[ \t]*(?://|/\*)[ \t]*clang-format[ \t]+(off|on)\b", re.M)
+
+
+def refuse(why, result=None):
+    """Ends the check with one sentence (and the tool's first line of complaint)."""
+    said = (result.stderr or b"").decode(errors="replace").strip().splitlines() if result is not None else []
+    print(f"[format] {why}" + (f": {said[0]}" if said else ""), file=sys.stderr)
+    sys.exit(1)
+
+
+def run(argv, what, **kwargs):
+    try:
+        result = subprocess.run(argv, capture_output=True, **kwargs)
+    except OSError as e:
+        refuse(f"{what} could not start ({e.strerror})")
+    if result.returncode != 0:
+        refuse(f"{what} failed", result)
+    return result
+
+
+def long_fences(text):
+    """[(line, lines held)] of the fences that hold more than FENCE_LINES lines."""
+    out, opened = [], None
+    for m in FENCE.finditer(text):
+        line = text.count(b"\n", 0, m.start()) + 1
+        if m.group(1) == b"off" and opened is None:
+            opened = line
+        elif m.group(1) == b"on" and opened is not None:
+            if line - opened - 1 > FENCE_LINES:
+                out.append((opened, line - opened - 1))
+            opened = None
+    if opened is not None and text.count(b"\n") - opened > FENCE_LINES:
+        out.append((opened, text.count(b"\n") - opened))
+    return out
+
+
+listed = run(["git", "ls-files", "-z", "--cached"], "listing the tree's files with git").stdout
 files = [f for f in (n.decode(errors="surrogateescape") for n in listed.split(b"\0") if n)
          if source.search(f) and os.path.isfile(f)]
 probe = b"int  vantelo_format_probe ;"
@@ -62,9 +107,10 @@ with tempfile.TemporaryDirectory() as tmp:
     shutil.copy(".clang-format", tmp)
     os.makedirs(os.path.join(tmp, "as_is"))
     os.makedirs(os.path.join(tmp, "probed"))
-    copies, probed = [], []
+    copies, probed, fenced = [], [], []
     for i, f in enumerate(files):
         text = pathlib.Path(f).read_bytes()
+        fenced += [(f, line, held) for line, held in long_fences(text)]
         name = f"{i}{os.path.splitext(f)[1]}"
         pathlib.Path(tmp, "as_is", name).write_bytes(text)
         # Only a file that names clang-format can turn it off.
@@ -74,7 +120,8 @@ with tempfile.TemporaryDirectory() as tmp:
         copies.append(name)
     args = [f"as_is/{name}" for name in copies] + [f"probed/{name}" for _, name in probed]
     for start in range(0, len(args), 500):
-        subprocess.run([tool, "-i", *args[start:start + 500]], cwd=tmp, check=True)
+        run([tool, "-i", *args[start:start + 500]], f"{tool}, reading .clang-format and formatting the scratch copies",
+            cwd=tmp)
     drifted = [f for f, name in zip(files, copies)
                if pathlib.Path(tmp, "as_is", name).read_bytes() != pathlib.Path(f).read_bytes()]
     left_off = [f for f, name in probed
@@ -86,9 +133,12 @@ if mode == "--list":
 for f in left_off:
     print(f"[format] {f} leaves the format off at its end: clang-format reads no \"// clang-format on\" "
           "after its last \"// clang-format off\"", file=sys.stderr)
+for f, line, held in fenced:
+    print(f"[format] {f}:{line} fences {held} lines off the format, more than the {FENCE_LINES} a table aligned by "
+          "hand may take: fence the table alone", file=sys.stderr)
 for f in drifted:
     print(f"[format] {f} does not follow .clang-format ({tool} -i '{f}' shows the change)", file=sys.stderr)
 print(f"[format] {len(files)} files checked with {tool}, {len(drifted)} off the format, "
-      f"{len(left_off)} left with the format off")
-sys.exit(1 if failed or drifted or left_off else 0)
+      f"{len(left_off)} left with the format off, {len(fenced)} fences over {FENCE_LINES} lines")
+sys.exit(1 if failed or drifted or left_off or fenced else 0)
 PY

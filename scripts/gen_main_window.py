@@ -16,8 +16,9 @@ builds the views from it.
 The views' header names the whole window without defining it, and the views forward to it
 from the generated source, which the window's library compiles: a file that reads the views'
 header alone cannot call the whole window, however the call is spelled. The whole window's
-header is written to a folder of its own, which only the window's library and those given the
-whole window (the controller's hub, the program, tests and tools) have on their include path.
+header is written to a folder of its own, outside every public include folder of the window's
+library, which only that library and those given the whole window (the controller's hub, the
+program, tests and tools) have on their include path.
 
 Usage: gen_main_window.py TABLE OUT_HEADER OUT_SOURCE OUT_VIEWS_HEADER
 """

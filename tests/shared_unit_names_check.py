@@ -13,6 +13,13 @@ namespace scope reaches the files after it. Three ways that goes wrong:
 - a `using namespace` at namespace scope that not every file of the group has: it stays open
   for every file after it, so a neighbour's unqualified call may find a better match in the
   opened namespace;
+- a using-declaration of a standard name at namespace scope (`using std::abs;`): it adds the
+  standard overloads to the namespace for every file after it, so a neighbour's `abs (-0.5f)`
+  that meant the C library's int abs gets the float one (Universal Ctags does not report
+  using-declarations, so these are read from the text);
+- a file-local operator on standard types (`operator*` on std::complex<float>, or on an
+  alias of one): a neighbour's expression on those types finds it by ordinary lookup before
+  the standard's templates, and takes it as the better match;
 - a file-local function that overloads a name a header of the group declares at namespace
   scope: a neighbour's call to the header's function may match the file-local one better;
   or that is named like a function the standard headers declare in the global namespace
@@ -63,7 +70,7 @@ READ_BY_THE_LIBRARY = re.compile(r"^(NDEBUG|_[A-Z]\w*|\w*__\w*)$")
 
 def read_tags(paths):
     out = subprocess.run(
-        ["ctags", "--output-format=json", "--fields=+KzsFn", "--fields-c++=+{properties}", "--extras=-q",
+        ["ctags", "--output-format=json", "--fields=+KzsFnS", "--fields-c++=+{properties}", "--extras=-q",
          "--kinds-c++=+plU-m", "--language-force=C++", "-o", "-", *paths],
         check=True, capture_output=True, text=True).stdout
     return [t for t in map(json.loads, out.splitlines()) if t.get("_type") == "tag"]
@@ -89,7 +96,9 @@ class Declarations:
         self.names = collections.defaultdict(dict)      # path -> {name: line}
         self.opened = collections.defaultdict(list)     # path -> [(line, what)]
         self.local_functions = collections.defaultdict(dict)
+        self.local_operators = collections.defaultdict(list)  # path -> [(line, name, signature)]
         tags = read_tags(paths)
+        self.standard_aliases = standard_type_aliases(tags)
         scoped_enums = {(t["path"], f"{t['scope']}::{t['name']}" if t.get("scope") else t["name"])
                         for t in tags if t["kind"] == "enum" and "scopedenum" in t.get("properties", "")}
         enums_at_namespace = {(t["path"], f"{t['scope']}::{t['name']}" if t.get("scope") else t["name"])
@@ -123,6 +132,8 @@ class Declarations:
             return
         if file_local_function:
             self.local_functions[path].setdefault(name, (line, named_part(scope)))
+            if re.match(r"operator\b", name):
+                self.local_operators[path].append((line, name, tag.get("signature", "")))
         if kind in ("function", "prototype"):
             if file_local_function:
                 self.names[path].setdefault(name, line)
@@ -192,6 +203,49 @@ def standard_functions(headers):
         f.flush()
         return {t["name"] for t in read_tags([f.name])
                 if t["kind"] in ("function", "prototype") and not t.get("scope")}
+
+
+def code_of(text):
+    """The text with comments, string and character literals blanked, line breaks kept (a
+    quote after a letter or digit is a digit separator, not a literal)."""
+    return re.sub(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|(?<!\w)\'(?:[^\'\\\n]|\\.)*\'',
+                  lambda m: re.sub(r"[^\n]", " ", m.group(0)), text, flags=re.S)
+
+
+USING_DECLARATION = re.compile(r"\busing\s+(?!namespace\b)(?:typename\s+)?((?:::\s*)?(?:\w+\s*::\s*)*"
+                               r"(?:operator\s*[^\s;(]+|~?\w+))\s*;")
+
+
+def standard_using_declarations(text):
+    """[(line, name)] of the using-declarations of standard names (std::..., or ::name, the C
+    library's) at namespace scope: outside every function and class body."""
+    code, out = re.sub(r"^[ \t]*#.*$", "", code_of(text), flags=re.M), []  # directives too
+    # Each open brace: whether it opens a namespace or an extern "C" block (its literal
+    # blanked) rather than a body.
+    opened = []
+    for m in re.finditer(r"[{}]|\busing\b", code):
+        if m.group(0) == "{":
+            head = code[max(code.rfind(c, 0, m.start()) for c in ";{}") + 1:m.start()]
+            opened.append(bool(re.fullmatch(r"\s*(?:(?:inline\s+)?namespace\b[\w\s:]*|extern\s*)", head)))
+        elif m.group(0) == "}":
+            if opened:
+                opened.pop()
+        elif all(opened):
+            declared = USING_DECLARATION.match(code, m.start())
+            if declared:
+                name = re.sub(r"\s+", "", declared.group(1))
+                if name.startswith(("std::", "::")):
+                    out.append((code.count("\n", 0, m.start()) + 1, name))
+    return out
+
+
+def standard_type_aliases(tags):
+    """{path: {alias}} of the aliases and typedefs each file declares for a standard type."""
+    out = collections.defaultdict(set)
+    for tag in tags:
+        if tag["kind"] == "typedef" and "std::" in tag.get("typeref", ""):
+            out[tag["path"]].add(tag["name"])
+    return out
 
 
 def left_defined(text):
@@ -280,6 +334,17 @@ def main() -> int:
                    f"which a neighbour's unqualified call in {key} then misses"
                    for path in paths for name, (line, _) in sorted(found.local_functions.get(path, {}).items())
                    if name in standard]
+        # A using-declaration of a standard name adds its overloads to the namespace around
+        # it, for the files after it; a file-local operator on standard types is found
+        # before the standard's own templates.
+        faults += [f"{path}:{line} declares 'using {name}' at namespace scope: a neighbour's unqualified "
+                   f"{name.rpartition(':')[2]} in {key} then calls the standard overloads it did not mean"
+                   for path in paths for line, name in standard_using_declarations(texts[path])]
+        faults += [f"{path}:{line} declares a file-local '{name.replace(' ', '')}' on standard types {signature}: "
+                   f"a neighbour's expression on them in {key} calls it instead of the standard's"
+                   for path in paths for line, name, signature in found.local_operators.get(path, [])
+                   if "std::" in signature or any(re.search(rf"\b{re.escape(alias)}\b", signature)
+                                                  for alias in found.standard_aliases.get(path, ()))]
         # A macro left defined reaches the files after it: their names, and the headers they
         # include after it (<cassert> reads NDEBUG each time it is included).
         for path in paths:

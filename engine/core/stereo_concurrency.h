@@ -4,11 +4,14 @@
 // would be in turn, so the result does not depend on it. Also the hand-over of a count of
 // finished samples from a thread that writes them to one that reads behind it.
 
+#include "core/float_mode.h"
+
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <functional>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -91,13 +94,19 @@ inline int threadsPerChannel (int channels) noexcept
 
 /** f() on a helper thread, or an empty future when no thread can be started: the caller
     then does the work itself. The future's get() joins the helper and rethrows what f threw;
-    its destructor joins it too. */
+    its destructor joins it too. The helper computes in the caller's floating-point mode,
+    set on it explicitly rather than left to what a new thread happens to inherit, so that
+    its share of a result is what the caller's own thread would have made. */
 template <typename F>
 [[nodiscard]] std::future<std::invoke_result_t<std::decay_t<F>>> startHelper (F&& f)
 {
     try
     {
-        return std::async (std::launch::async, std::forward<F> (f));
+        return std::async (std::launch::async,
+                           [mode = floatModeNow(), work = std::forward<F> (f)]() mutable -> std::invoke_result_t<std::decay_t<F>> {
+                               const FloatModeScope callersMode (mode);
+                               return std::invoke (std::move (work));
+                           });
     }
     catch (const std::system_error&)
     {

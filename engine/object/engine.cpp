@@ -4,10 +4,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#if defined(__SSE__) || defined(__x86_64__)
+#include "core/float_mode.h"
+
 #include <sys/stat.h>
-#include <xmmintrin.h>
-#endif
 
 #include <algorithm>
 #include <optional>
@@ -21,15 +20,6 @@ namespace vantelo
 {
 namespace
 {
-/** Flush-to-zero and denormals-are-zero for the calling thread (MXCSR bits 15 and 6):
-    long reverb and filter tails would otherwise crawl through denormal arithmetic. */
-void enableFlushToZero() noexcept
-{
-#if defined(__SSE__) || defined(__x86_64__)
-    _mm_setcsr (_mm_getcsr() | 0x8040u);
-#endif
-}
-
 /** Largest magnitude per bin over every channel; a NaN sample never raises a bin. */
 int waveformPeaks (const float* const* channels, int channelCount, int64_t n, float* out, int count)
 {
@@ -143,15 +133,13 @@ uint32_t generatorSeedFrom (uint64_t packedSeed)
     return static_cast<uint32_t> (device());
 }
 
-VanteloEngineImpl::VanteloEngineImpl()
-{
-    enableFlushToZero();
-}
+VanteloEngineImpl::VanteloEngineImpl() = default;
 
 VanteloEngineImpl::~VanteloEngineImpl() = default;
 
 int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* lengthSeconds, std::string* whyNot)
 {
+    const EngineFloatMode floatMode;
     const auto refuse = [whyNot] (int code, std::string why) {
         if (whyNot != nullptr)
             *whyNot = std::move (why);
@@ -313,12 +301,14 @@ float VanteloEngineImpl::getDuration() const
 
 int VanteloEngineImpl::getWaveformPeaks (float* out, int count) const
 {
+    const EngineFloatMode floatMode;
     return waveformPeaks (
         inputBuffer.getArrayOfReadPointers(), inputBuffer.getNumChannels(), inputBuffer.getNumSamples(), out, count);
 }
 
 int VanteloEngineImpl::getOutputWaveformPeaks (float* out, int count) const
 {
+    const EngineFloatMode floatMode;
     return waveformPeaks (
         outputBuffer.channels.data(), static_cast<int> (outputBuffer.channels.size()), outputBuffer.numSamples, out, count);
 }
@@ -379,6 +369,7 @@ int VanteloEngineImpl::getResolvedParam (int index, char* moduleBuffer, int modu
 
 bool VanteloEngineImpl::validateFFT()
 {
+    const EngineFloatMode floatMode;
     juce::dsp::FFT fft (10);
     std::vector<float> x (2048, 0.0f);
     for (int i = 1; i < 1024; ++i)
@@ -394,9 +385,6 @@ bool VanteloEngineImpl::validateFFT()
 
 void VanteloEngineImpl::beginGeneration (int brightnessValue, EngineProgressCallback progress, void* userData)
 {
-    // Worker threads may not have inherited the creating thread's modes; setting them
-    // again keeps a result independent of the thread that runs it.
-    enableFlushToZero();
     cancelFlag.exchange (false);
     brightness = brightnessValue;
     if (progress != nullptr)

@@ -2,6 +2,7 @@
 // and list of resolved parameters, handed to the chain runner.
 
 #include "chain/chain_runner.h"
+#include "core/float_mode.h"
 #include "core/stereo_concurrency.h"
 #include "object/engine_impl.h"
 
@@ -32,6 +33,7 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
                                    EngineProgressCallback progress, void* userData, int ch, bool clearsResolvedParams,
                                    bool fillsToTheEnd)
 {
+    const EngineFloatMode floatMode;
     const int inputLength = inputBuffer.getNumSamples();
     if (inputLength == 0 || inputBuffer.getNumChannels() == 0)
         return VANTELO_GENERATE_NO_INPUT;
@@ -69,6 +71,7 @@ int VanteloEngineImpl::applyChainPair (const std::vector<std::string>& chain, in
                                        EngineProgressCallback rightProgress, void* rightUserData, bool atOnce,
                                        const std::function<void (int ch)>& afterChannel)
 {
+    const EngineFloatMode floatMode;
     if (inputBuffer.getNumSamples() == 0 || inputBuffer.getNumChannels() < 2)
         return VANTELO_GENERATE_NO_INPUT;
     ChainHost left = chainHost (0, false), right = chainHost (1, false);

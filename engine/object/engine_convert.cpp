@@ -3,6 +3,7 @@
 // only once it has been checked, so a failed export never destroys the user's file.
 
 #include "io/audio_file_writer.h"
+#include "core/float_mode.h"
 #include "object/engine_impl.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ bool readsBackWhole (juce::AudioFormat& format, const juce::File& file, int64_t 
 int convertAudioFile (const char* sourcePath, const char* destinationPath, int format, int bits, EngineProgressCallback callback,
                       void* userData)
 {
+    const EngineFloatMode floatMode;
     if (sourcePath == nullptr || destinationPath == nullptr)
         return VANTELO_CONVERT_NULL_PATH;
 

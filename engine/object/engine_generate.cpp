@@ -2,6 +2,7 @@
 // and without the user's values), and the stereo road.
 
 #include "dsp/end_fade.h"
+#include "core/float_mode.h"
 #include "dsp/sample_peak.h"
 #include "dsp/sound_presence.h"
 #include "generation/dreamscape_plan.h"
@@ -180,6 +181,7 @@ int VanteloEngineImpl::generateCustom (const char** moduleIds, int moduleCount, 
                                        const float* paramValues, int paramCount, int chaos, int brightnessValue, float minutes,
                                        uint64_t seed, EngineProgressCallback progress, void* userData, bool withUserValues)
 {
+    const EngineFloatMode floatMode;
     if (inputBuffer.getNumSamples() == 0)
         return VANTELO_GENERATE_NO_INPUT;
     beginGeneration (brightnessValue, progress, userData);
@@ -311,6 +313,7 @@ int VanteloEngineImpl::renderMono (const std::vector<std::string>& chain, int ch
 int VanteloEngineImpl::generate (const char* styleId, const char* presetId, int chaos, int brightnessValue, int intensity,
                                  float minutes, uint64_t seed, EngineProgressCallback progress, void* userData)
 {
+    const EngineFloatMode floatMode;
     if (inputBuffer.getNumSamples() == 0)
         return VANTELO_GENERATE_NO_INPUT;
     beginGeneration (brightnessValue, progress, userData);

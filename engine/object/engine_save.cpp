@@ -3,6 +3,7 @@
 // save never destroys an existing file.
 
 #include "io/audio_file_writer.h"
+#include "core/float_mode.h"
 #include "object/engine_impl.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace vantelo
 {
 int VanteloEngineImpl::saveAudioWithProgress (const char* path, EngineProgressCallback callback, void* userData)
 {
+    const EngineFloatMode floatMode;
     std::vector<const float*> source;
     int64_t total = 0;
     if (outputBuffer.numChannels > 0 && outputBuffer.numSamples > 0 && outputBuffer.allChannelsMapped())

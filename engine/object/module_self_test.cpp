@@ -1,4 +1,5 @@
 #include "object/module_self_test.h"
+#include "core/float_mode.h"
 
 #include "object/engine_impl.h"
 #include "core/module_registry.h"
@@ -464,6 +465,7 @@ int runModuleSelfTest (const std::vector<std::string>& ids, const ModuleFactory&
 
 int VanteloEngineImpl::testAllModules (EngineProgressCallback callback, void* userData)
 {
+    const EngineFloatMode floatMode;
     if (inputBuffer.getNumSamples() == 0)
         return VANTELO_GENERATE_NO_INPUT;
     // The test runs on a thread of its own beside generations: it reads the rate once

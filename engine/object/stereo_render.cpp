@@ -3,6 +3,7 @@
 // and the mastering sequence over the finished pair.
 
 #include "object/stereo_render.h"
+#include "core/float_mode.h"
 
 #include "object/engine_impl.h"
 #include "render/loudness_meter.h"
@@ -316,6 +317,7 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
                                              const ParamRangeMap& ranges, float targetMinutes, uint64_t rngSeed,
                                              EngineProgressCallback progress, void* userData)
 {
+    const EngineFloatMode floatMode;
     const StereoTarget sizes = stereoTarget (sampleRate, targetMinutes, inputBuffer.getNumSamples());
     const int64_t target = sizes.target;
     const int capacity = sizes.capacity;
@@ -458,6 +460,7 @@ void VanteloEngineImpl::measureInputLoudness()
 
 bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, void* userData)
 {
+    const EngineFloatMode floatMode;
     MasteringHooks hooks;
     if (progress != nullptr)
         hooks.report = [progress, userData] (float fraction, const char* stage) { progress (fraction, stage, userData); };

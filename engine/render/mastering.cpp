@@ -78,6 +78,9 @@ void readChannelLevels (const StereoSignal& s, float (&levels)[2], CancelFlag ca
         s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel); });
 }
 
+/** The loudness stage 4 brings a result to, in LUFS. */
+constexpr float kTargetLufs = -16.0f;
+
 /** Stage 4 after the measurement: the linked gain to -16 LUFS from the channels' levels,
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
     channel sums of the result are taken in the safety net's pass when it scales. */
@@ -110,8 +113,8 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
     // is raised as far as that floor stays under the target.
     float mostDb = std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
     if (inputSoundOverFloor >= kLeastSoundOverFloorDb)
-        mostDb = std::max (mostDb, -16.0f - std::max (0.0f, kFloorUnderTargetDb - inputSoundOverFloor) - loudest);
-    const float gainDb = std::min (mostDb, -16.0f - loudest);
+        mostDb = std::max (mostDb, kTargetLufs - std::max (0.0f, kFloorUnderTargetDb - inputSoundOverFloor) - loudest);
+    const float gainDb = std::min (mostDb, kTargetLufs - loudest);
     const float gain = std::pow (10.0f, gainDb / 20.0f);
     std::fprintf (stderr,
                   "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n",
@@ -139,7 +142,7 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
         const float overFloor = std::max ({ -100.0f, again[0].overFloor, again[1].overFloor });
         const float overstatedDb = std::max (0.0f, stage.aimed - readAgain);
         const float hiddenDb = std::max (0.0f, stage.aimed - overFloor);
-        const float moreDb = std::min (std::max (hiddenDb, std::min (overstatedDb, mostDb - gainDb)), -16.0f - readAgain);
+        const float moreDb = std::min (std::max (hiddenDb, std::min (overstatedDb, mostDb - gainDb)), kTargetLufs - readAgain);
         stage.aimed = readAgain + moreDb;
         if (moreDb > kGateBiasDb)
         {

@@ -24,9 +24,14 @@ reads), does not compile. What the compiler cannot see is checked here:
     windows, the QML engine, its items, properties set by name), where a view's limits
     would not hold;
   - the concerns' includes of each other's headers form no circle.
-The whole window (MainWindowInterface, MainWindow) is not searched for here: a concern cannot
-reach it because the compiler refuses it (the whole window's header is not on a concern's
-include path), which the test controller_whole_window_refused shows.
+  - no concern file includes the whole window's header (main_window.h,
+    main_window_interface.h) by any path, nor names a file by a path that climbs out of the
+    include folders ("..") or by an absolute one: the compiler refuses the whole window's
+    header under every folder of a concern's include path (which the test
+    controller_whole_window_refused shows), and these are the spellings that reach it from
+    outside them.
+The whole window's calls (MainWindowInterface, MainWindow, set_... by any spelling) are not
+searched for here: without its header a concern cannot make them.
 
     concern_reach_check.py CONTROLLER_DIR           check the folder
     concern_reach_check.py --plants CONTROLLER_DIR  show that each kind of fault is caught
@@ -96,6 +101,16 @@ def include_targets(name, text, failures):
             continue
         targets.add(pathlib.PurePosixPath(target.group(1) or target.group(2)).name)
     return targets
+
+
+WHOLE_WINDOW_HEADERS = ("main_window.h", "main_window_interface.h")
+
+
+def include_paths(text):
+    """[(line, path)] of the files a text includes by name."""
+    return [(number, m.group(1) or m.group(2))
+            for number, line in enumerate(text.splitlines(), 1)
+            for m in [re.match(r'\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', line)] if m]
 
 
 def code_of(text):
@@ -171,6 +186,12 @@ def check(files, outside, views, owners):
         if HUB + ".h" in reach(name):
             via = "" if HUB + ".h" in includes[name] else " through another header"
             failures.append(f"{name}: includes app_controller.h{via}: a concern is never handed the hub")
+        for number, path in include_paths(files[name]):
+            if pathlib.PurePosixPath(path).name in WHOLE_WINDOW_HEADERS:
+                failures.append(f"{name}:{number}: includes {path}: a concern is handed its view, never the whole window")
+            elif path.startswith("/") or ".." in pathlib.PurePosixPath(path).parts:
+                failures.append(f"{name}:{number}: includes {path}, a path out of the include folders, where the "
+                                "whole window's header lies")
         for number, line in enumerate(code_of(files[name]).splitlines(), 1):
             if re.search(r"\bAppController\b", line):
                 failures.append(f"{name}:{number}: names AppController: a concern is never handed the hub")
@@ -266,6 +287,15 @@ PLANTS = [
     ("a concern that sets the mode on the application's windows", "seed_controller.cpp", "namespace vantelo\n{\n",
      "namespace vantelo\n{\nstatic void plantedMode()\n{\n    for (auto* w : QGuiApplication::topLevelWindows())\n"
      "        w->setProperty (\"selected_mode\", 1);\n}\n"),
+    ("a concern that includes the whole window's header by a folder of the build", "seed_controller.cpp",
+     '#include "controller/seed_controller.h"\n',
+     '#include "controller/seed_controller.h"\n#include "whole/main_window_interface.h"\n'),
+    ("a concern that climbs out of the include folders to the whole window's", "results_list.cpp",
+     '#include "controller/results_list.h"\n',
+     '#include "controller/results_list.h"\n#include "../whole_window/interface.h"\n'),
+    ("a concern that names a header by an absolute path", "playback_controller.cpp",
+     '#include "controller/playback_controller.h"\n',
+     '#include "controller/playback_controller.h"\n#include "/tmp/build/ui/whole_window/window.h"\n'),
     ("a concern that finds the window's items", "chain_editor_controller.cpp", "namespace vantelo\n{\n",
      "namespace vantelo\n{\nstatic QObject* plantedRoot (QObject* app) { return app->findChild<QObject*> (); }\n"),
 ]

@@ -6,6 +6,7 @@
 set(plants
     "through_its_view|"
     "includes_the_window|main_window_interface.h: No such file|'main_window_interface.h' file not found"
+    "includes_the_window_by_its_folder|whole/main_window_interface.h: No such file|'whole/main_window_interface.h' file not found"
     "handed_the_window|incomplete type")
 set(failed 0)
 foreach(plant IN LISTS plants)

@@ -1,16 +1,22 @@
 // Fails a test that leaves a process-wide setting changed for the tests after it: the
 // environment, the current folder, the file-creation mask, every resource limit, the
-// handling and the main thread's blocking of every signal, the C and C++ locales, the
+// handling and the main thread's blocking of every signal, the C and C++ locales, the main
+// thread's floating-point mode (rounding, traps, flush-to-zero and denormals-are-zero), the
 // program's own threads still running (a library's named threads, kept between its uses,
-// are its own), the open descriptors (but for the wake-ups of event loops, each one
-// thread's), and files left in HOME or TMPDIR. The test
-// programs run as one process in a shuffled order, so such a test would otherwise fail (or
-// pass) some other test, depending on the order; here the test that changed the setting is
-// the one that fails, in any order. A test gives back what it changes through the guards of
-// support/scoped_settings.h; after a leak is reported what can be put back safely is (the
-// environment, folder, mask, limits, signals, locales, the files left), so that it fails no
-// other test. Threads and descriptors are not touched: they may belong to something still
-// running.
+// are its own), child processes not yet reaped (running or ended), the open descriptors
+// (but for the wake-ups of event loops, each one thread's), files left anywhere under HOME,
+// TMPDIR or the cache folder (but for what Qt, fontconfig and Mesa keep in the cache between
+// uses), and, in a program that links Qt, Qt's default locale and its standard paths' test
+// mode (support/left_behind_qt.cpp). It does not see a file left in the current folder (the
+// build's, shared with other programs), a file changed in place, nor a setting of a thread
+// other than the main one. The test programs run as one process in a shuffled order, so
+// such a test would otherwise fail (or pass) some other test, depending on the order; here
+// the test that changed the setting is the one that fails, in any order. A test gives back
+// what it changes through the guards of support/scoped_settings.h; after a leak is
+// reported what can be put back safely is (the environment, folder, mask, limits, signals,
+// locales, floating-point mode, Qt's defaults, the files left), so that it fails no other
+// test. Threads, child processes and descriptors are not touched: they may belong to
+// something still running.
 //
 // Before the first test each program gets a HOME and a TMPDIR of its own (so that whatever
 // lands there is its own, and nothing reaches the user's folders) and a fixed locale (so that
@@ -21,14 +27,20 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fenv.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include <chrono>
 #include <clocale>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <locale>
 #include <map>
@@ -40,6 +52,11 @@
 #include <vector>
 
 extern char** environ;
+
+// Qt's process-wide defaults, by name, and their putting back: defined by
+// support/left_behind_qt.cpp in the programs that link Qt, null in the others.
+[[gnu::weak]] std::map<std::string, std::string> qtDefaultsNow();
+[[gnu::weak]] void putBackQtDefaults (const std::map<std::string, std::string>& was);
 
 namespace
 {
@@ -57,6 +74,99 @@ std::set<std::string> entriesOf (const std::string& folder)
         closedir (d);
     }
     return names;
+}
+
+/** Every path under a folder, relative to it (folders too, so that an empty one left behind
+    counts); links are not followed. Empty when the folder cannot be read. */
+std::set<std::string> pathsUnder (const std::string& folder)
+{
+    std::set<std::string> paths;
+    if (folder.empty())
+        return paths;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it (folder, fs::directory_options::skip_permission_denied, ec), end; ! ec && it != end;
+         it.increment (ec))
+        paths.insert (it->path().lexically_relative (folder).string());
+    return paths;
+}
+
+/** What the libraries keep in the cache folder between uses, for the program's life: Qt's
+    compiled QML and shaders, fontconfig's and Mesa's caches. */
+bool librarysCache (const std::string& folder, const std::string& relative)
+{
+    // The folders the libraries make for their files (the program's own, by its name) are
+    // theirs too: only a file in the cache is a test's.
+    if (std::error_code ec; std::filesystem::is_directory (std::filesystem::path (folder) / relative, ec))
+        return true;
+    return relative.find ("qmlcache") != std::string::npos || relative.find ("_qt_QGfxShaderBuilder") != std::string::npos
+        || relative.find ("qtpipelinecache") != std::string::npos || relative.starts_with ("fontconfig")
+        || relative.starts_with ("mesa_shader_cache");
+}
+
+/** The floating-point mode of the calling thread: the SSE control word without its status
+    flags and the x87 control word where there are both, else the rounding and the traps. */
+struct FloatMode
+{
+    unsigned sse = 0, x87 = 0;
+    int rounding = 0, traps = 0;
+
+    static FloatMode now()
+    {
+        FloatMode m;
+#if defined(__SSE__) || defined(__x86_64__)
+        m.sse = _mm_getcsr() & ~0x3fu;
+        unsigned short word = 0;
+        asm volatile("fnstcw %0" : "=m"(word));
+        m.x87 = word;
+#endif
+        m.rounding = fegetround();
+        m.traps = fegetexcept();
+        return m;
+    }
+    void putBack() const
+    {
+#if defined(__SSE__) || defined(__x86_64__)
+        _mm_setcsr (sse | (_mm_getcsr() & 0x3fu));
+        const unsigned short word = static_cast<unsigned short> (x87);
+        asm volatile("fldcw %0" : : "m"(word));
+#else
+        fesetround (rounding);
+        fedisableexcept (FE_ALL_EXCEPT);
+        feenableexcept (traps);
+#endif
+    }
+    bool operator== (const FloatMode&) const = default;
+    std::string text() const
+    {
+        char out[96];
+        std::snprintf (
+            out, sizeof (out), "MXCSR %#x, x87 %#x, rounding %#x, traps %#x", sse, x87, unsigned (rounding), unsigned (traps));
+        return out;
+    }
+};
+
+/** The process's children not yet reaped, running or ended, by id: the name each carries. */
+std::map<std::string, std::string> childrenOf (pid_t parent)
+{
+    std::map<std::string, std::string> children;
+    for (const auto& pid : entriesOf ("/proc"))
+    {
+        if (pid.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in ("/proc/" + pid + "/stat");
+        std::string stat;
+        std::getline (in, stat);
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const auto open = stat.find ('('), close = stat.rfind (')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size())
+            continue;
+        char state = 0;
+        long ppid = 0;
+        if (std::sscanf (stat.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
+            children[pid] = stat.substr (open + 1, close - open - 1) + (state == 'Z' ? ", ended, not reaped" : ", running");
+    }
+    return children;
 }
 
 /** The open descriptors and what each one is (the listing's own left out). */
@@ -118,8 +228,11 @@ struct ProcessSettings
     std::string cLocale, cxxLocale;
     std::map<std::string, std::string> threads; // by id: the name each carries
     std::map<int, std::string> descriptors;
-    std::string home, tmp;
-    std::set<std::string> inHome, inTmp;
+    FloatMode floatMode;
+    std::map<std::string, std::string> children; // by id
+    std::map<std::string, std::string> qtDefaults;
+    std::string home, tmp, cache;
+    std::set<std::string> inHome, inTmp, inCache;
 
     static ProcessSettings now()
     {
@@ -157,10 +270,16 @@ struct ProcessSettings
             s.threads[tid] = name;
         }
         s.descriptors = openDescriptors();
+        s.floatMode = FloatMode::now();
+        s.children = childrenOf (getpid());
+        if (qtDefaultsNow != nullptr)
+            s.qtDefaults = qtDefaultsNow();
         s.home = s.environment.count ("HOME") ? s.environment["HOME"] : "";
         s.tmp = s.environment.count ("TMPDIR") ? s.environment["TMPDIR"] : "/tmp";
-        s.inHome = entriesOf (s.home);
-        s.inTmp = entriesOf (s.tmp);
+        s.cache = s.environment.count ("XDG_CACHE_HOME") ? s.environment["XDG_CACHE_HOME"] : "";
+        s.inHome = pathsUnder (s.home);
+        s.inTmp = pathsUnder (s.tmp);
+        s.inCache = pathsUnder (s.cache);
         return s;
     }
 
@@ -210,24 +329,43 @@ struct ProcessSettings
         for (const auto& [tid, name] : threads)
             if (! before.threads.count (tid) && ours (name))
                 note ("thread " + tid + " running");
+        if (! (floatMode == before.floatMode))
+            note ("floating-point mode " + before.floatMode.text() + " -> " + floatMode.text());
+        for (const auto& [pid, what] : children)
+            if (! before.children.count (pid))
+                note ("child process " + pid + " (" + what + ")");
+        for (const auto& [name, value] : qtDefaults)
+            if (const auto was = before.qtDefaults.find (name); was != before.qtDefaults.end() && was->second != value)
+                note (name + " \"" + was->second + "\" -> \"" + value + "\"");
         for (const auto& [fd, what] : descriptors)
             if (const auto was = before.descriptors.find (fd);
                 (was == before.descriptors.end() || was->second != what) && what != "anon_inode:[eventfd]")
                 note ("descriptor " + std::to_string (fd) + " open (" + what + ")");
-        for (const auto& [place, folderPath, was] :
-             { std::tuple { "HOME", before.home, &before.inHome }, std::tuple { "TMPDIR", before.tmp, &before.inTmp } })
-            for (const auto& name : entriesOf (folderPath))
-                if (! was->count (name))
+        for (const auto& [place, folderPath, was] : placesOfFiles (before))
+            for (const auto& name : pathsUnder (folderPath))
+                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folderPath, name)))
                     note (std::string (place) + " holds " + folderPath + "/" + name);
         return out;
     }
 
-    /** Whether what may still be winding down (a thread past its join, a descriptor a
-        finishing thread closes) differs from before. */
+    /** Where files are looked for: where HOME, TMPDIR and the cache folder were before. */
+    static std::vector<std::tuple<const char*, std::string, const std::set<std::string>*>>
+    placesOfFiles (const ProcessSettings& before)
+    {
+        return { { "HOME", before.home, &before.inHome },
+                 { "TMPDIR", before.tmp, &before.inTmp },
+                 { "the cache", before.cache, &before.inCache } };
+    }
+
+    /** Whether what may still be winding down (a thread past its join, a child being
+        reaped, a descriptor a finishing thread closes) differs from before. */
     bool stillSettling (const ProcessSettings& before) const
     {
         for (const auto& [tid, name] : threads)
             if (! before.threads.count (tid) && ours (name))
+                return true;
+        for (const auto& [pid, what] : children)
+            if (! before.children.count (pid))
                 return true;
         return descriptors != before.descriptors;
     }
@@ -325,10 +463,13 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
         std::setlocale (LC_ALL, before.cLocale.c_str());
         if (before.cxxLocale != "*") // a locale without a name cannot be made again
             std::locale::global (std::locale (before.cxxLocale));
+        before.floatMode.putBack();
+        if (putBackQtDefaults != nullptr)
+            putBackQtDefaults (before.qtDefaults);
         std::error_code ec;
-        for (const auto& [folder, was] : { std::pair { before.home, &before.inHome }, std::pair { before.tmp, &before.inTmp } })
-            for (const auto& name : entriesOf (folder))
-                if (! was->count (name))
+        for (const auto& [place, folder, was] : ProcessSettings::placesOfFiles (before))
+            for (const auto& name : pathsUnder (folder))
+                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folder, name)))
                     std::filesystem::remove_all (std::filesystem::path (folder) / name, ec);
     }
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs scripts/check-format.sh on scratch trees, each with one fault planted, and expects each
+# refused with a "[format]" sentence that names it (never a traceback), and the clean tree and
+# a fence at its bound passed.
+#   tests/format_check/plants.sh SOURCE_ROOT
+set -uo pipefail
+root=$(cd "$1" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+
+# A tree of one formatted file (the engine's object, 400 lines) and the project's style.
+tree() {
+  rm -rf "$scratch/t" && mkdir -p "$scratch/t/scripts" "$scratch/t/src"
+  cp "$root/scripts/check-format.sh" "$scratch/t/scripts/"
+  cp "$root/.clang-format" "$scratch/t/"
+  cp "$root/engine/object/engine.cpp" "$scratch/t/src/engine.cpp"
+}
+# A fence of n lines of hand-aligned constants.
+fence() {
+  echo "// clang-format off"
+  for ((i = 0; i < $1; ++i)); do echo "constexpr int kTable$i    =  $i;"; done
+  echo "// clang-format on"
+}
+expect() {
+  local what=$1 status=$2 said=$3
+  git -C "$scratch/t" init -q && git -C "$scratch/t" add -A
+  local out code
+  out=$(bash "$scratch/t/scripts/check-format.sh" 2>&1)
+  code=$?
+  local stray
+  stray=$(grep -v '^\[format\]' <<<"$out" || true)
+  if [ "$code" != "$status" ] || ! grep -qE "$said" <<<"$out" || [ -n "$stray" ]; then
+    echo "[format plants] $what: MISSED (exit $code, wanted $status and a sentence matching '$said'):" >&2
+    echo "$out" >&2
+    failed=1
+  else
+    echo "[format plants] $what: $(grep -E "$said" <<<"$out" | head -1)"
+  fi
+}
+
+tree
+expect "a formatted tree" 0 "1 files checked.* 0 off the format"
+tree
+{ echo "// clang-format off"; cat "$root/engine/object/engine.cpp"; echo "// clang-format on"; } >"$scratch/t/src/engine.cpp"
+expect "a file fenced from top to bottom" 1 "src/engine.cpp:1 fences [0-9]+ lines off the format, more than the 60"
+tree
+fence 60 >>"$scratch/t/src/engine.cpp"
+expect "a table of 60 lines fenced" 0 "0 fences over 60 lines"
+tree
+fence 61 >>"$scratch/t/src/engine.cpp"
+expect "a table of 61 lines fenced" 1 "fences 61 lines off the format"
+tree
+echo "DisableFormat: 1" >>"$scratch/t/.clang-format"
+expect "DisableFormat: 1 at the top" 1 "sets DisableFormat to something other than false"
+tree
+sed -i 's/^ColumnLimit:.*/ColumnLimit: wide/' "$scratch/t/.clang-format"
+expect "a style clang-format cannot read" 1 "reading .clang-format and formatting the scratch copies failed: .*clang-format"
+tree
+printf 'DisableFormat: true\n' >"$scratch/t/src/.clang-format"
+expect "a folder's own style" 1 "src/.clang-format overrides .clang-format"
+exit $failed
