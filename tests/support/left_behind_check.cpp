@@ -23,6 +23,8 @@
 // no test depends on the user's: the application object's start takes the locale from the
 // environment).
 
+#include "support/program_life.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -145,6 +147,13 @@ struct FloatMode
         return out;
     }
 };
+
+/** Children that fixtures keep for the program's life, by id. */
+std::set<std::string>& childrenKeptForLife()
+{
+    static std::set<std::string> kept;
+    return kept;
+}
 
 /** The process's children not yet reaped, running or ended, by id: the name each carries. */
 std::map<std::string, std::string> childrenOf (pid_t parent)
@@ -332,7 +341,7 @@ struct ProcessSettings
         if (! (floatMode == before.floatMode))
             note ("floating-point mode " + before.floatMode.text() + " -> " + floatMode.text());
         for (const auto& [pid, what] : children)
-            if (! before.children.count (pid))
+            if (! before.children.count (pid) && ! childrenKeptForLife().count (pid))
                 note ("child process " + pid + " (" + what + ")");
         for (const auto& [name, value] : qtDefaults)
             if (const auto was = before.qtDefaults.find (name); was != before.qtDefaults.end() && was->second != value)
@@ -365,7 +374,7 @@ struct ProcessSettings
             if (! before.threads.count (tid) && ours (name))
                 return true;
         for (const auto& [pid, what] : children)
-            if (! before.children.count (pid))
+            if (! before.children.count (pid) && ! childrenKeptForLife().count (pid))
                 return true;
         return descriptors != before.descriptors;
     }
@@ -487,3 +496,8 @@ PrivateFolders privateFolders;
     return true;
 }();
 } // namespace
+
+void vantelo::test::keepChildForTheProgramsLife (pid_t child)
+{
+    childrenKeptForLife().insert (std::to_string (child));
+}

@@ -4,6 +4,8 @@
 // never answers. Tests point the update check at them through VANTELO_UPDATE_BASE_URL and
 // VANTELO_UPDATE_CA_FILE.
 
+#include "support/program_life.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -138,6 +140,7 @@ srv.serve_forever()
         posix_spawn_file_actions_adddup2 (&actions, out[1], 1);
         const char* argv[] = { "python3", scriptPath.c_str(), cert.c_str(), key.c_str(), nullptr };
         pid = spawn (argv, &actions);
+        vantelo::test::keepChildForTheProgramsLife (pid);
         posix_spawn_file_actions_destroy (&actions);
         close (out[1]);
         std::string port;
