@@ -54,3 +54,52 @@ TEST (ResultFiles, OneSampleChangedAnywhereInALongResultIsNamed)
     }
     fs::remove_all (dir);
 }
+
+TEST (ResultFiles, ACopyPutBackShortIsNamedByWhatItHoldsWhicheverLookFindsIt)
+{
+    // 40 s of 16-bit mono at 8 kHz; a copy put back, or the file cut in place, keeps the header's length over 26 s
+    // of samples.
+    constexpr int64_t rate = 8000, frames = 40 * rate;
+    const std::string made = soundfiles::sox (
+        "library-short", "wav", { "-r", "8000", "-c", "1", "-b", "16" }, { "synth", "40", "sine", "440", "vol", "0.5" });
+    ASSERT_FALSE (made.empty());
+    const fs::path dir = soundfiles::folder ("result-files-short");
+    const std::string src = (dir / "vantelo_1_0.wav").string(), copy = (dir / "copy.wav").string();
+    const int64_t size = int64_t (fs::file_size (made)), header = size - 2 * frames;
+    const int64_t left = header + 2 * 26 * rate;
+    const std::string named = "the result's file " + src;
+    const std::string putBack = named
+        + " was replaced by another file (it holds 0:26 of mono 8000 Hz audio, the result 0:40 of mono 8000 Hz audio)";
+    const std::string cutShort = named + " was cut short (" + std::to_string (left) + " of its " + std::to_string (size)
+        + " bytes are left)";
+    struct Case
+    {
+        LibraryCheck check;
+        bool inPlace;
+    };
+    for (const auto& c : { Case { LibraryCheck::header, false },
+                           Case { LibraryCheck::samples, false },
+                           Case { LibraryCheck::header, true },
+                           Case { LibraryCheck::samples, true } })
+    {
+        fs::copy_file (made, src, fs::copy_options::overwrite_existing);
+        ResultFiles files;
+        files.expect (src, frames, 1, int (rate));
+        int fd = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
+        files.written (src, fd);
+        ::close (fd);
+        const std::string& cut = c.inPlace ? src : copy;
+        if (! c.inPlace)
+            fs::copy_file (src, copy, fs::copy_options::overwrite_existing);
+        fs::resize_file (cut, uint64_t (left));
+        if (! c.inPlace)
+            fs::rename (copy, src);
+
+        const auto found = openLibraryFile (src, *files.find (src), c.check);
+        if (found.fd >= 0)
+            ::close (found.fd);
+        EXPECT_LT (found.fd, 0);
+        EXPECT_EQ (loggedText (found.damage), c.inPlace ? cutShort : putBack) << int (c.check) << c.inPlace;
+    }
+    fs::remove_all (dir);
+}
