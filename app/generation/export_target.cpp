@@ -220,6 +220,9 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
 
 std::string targetRefusal (const std::string& dst)
 {
+    // "exp/", "exp/." or "exp/..": a folder, whether or not it exists yet.
+    if (const auto leaf = fs::path (dst).filename(); leaf.empty() || leaf == "." || leaf == "..")
+        return quotedName (dst) + ": it names a folder, not a file";
     struct stat st
     {};
     if (::lstat (dst.c_str(), &st) != 0 || S_ISREG (st.st_mode) || S_ISLNK (st.st_mode))
