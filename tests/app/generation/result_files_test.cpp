@@ -14,28 +14,42 @@
 namespace fs = std::filesystem;
 using namespace vantelo;
 
+namespace
+{
+// 40 s of 16-bit mono at 8 kHz: far longer than any one block the reader decodes.
+constexpr int64_t rate = 8000, frames = 40 * rate;
+
+std::string fortySecondTone (const std::string& name)
+{
+    return soundfiles::sox (name, "wav", { "-r", "8000", "-c", "1", "-b", "16" }, { "synth", "40", "sine", "440", "vol", "0.5" });
+}
+
+/** made copied to src, as the save wrote it. */
+void saveAsResult (ResultFiles& files, const std::string& made, const std::string& src)
+{
+    fs::copy_file (made, src, fs::copy_options::overwrite_existing);
+    files.expect (src, frames, 1, int (rate));
+    const int fd = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
+    files.written (src, fd);
+    ::close (fd);
+}
+} // namespace
+
 TEST (ResultFiles, OneSampleChangedAnywhereInALongResultIsNamed)
 {
-    // 40 s of 16-bit mono at 8 kHz: far longer than any one block the reader decodes.
-    constexpr int64_t rate = 8000, frames = 40 * rate;
-    const std::string made = soundfiles::sox (
-        "library-long", "wav", { "-r", "8000", "-c", "1", "-b", "16" }, { "synth", "40", "sine", "440", "vol", "0.5" });
+    const std::string made = fortySecondTone ("library-long");
     ASSERT_FALSE (made.empty());
     const fs::path dir = soundfiles::folder ("result-files");
     const std::string src = (dir / "vantelo_1_0.wav").string();
     const int64_t size = int64_t (fs::file_size (made));
     for (const int64_t frame : { int64_t { 0 }, 20 * rate, frames / 2 + 1, frames - 1 })
     {
-        fs::copy_file (made, src, fs::copy_options::overwrite_existing);
         ResultFiles files;
-        files.expect (src, frames, 1, int (rate));
-        int fd = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
-        files.written (src, fd);
-        ::close (fd);
+        saveAsResult (files, made, src);
         ASSERT_TRUE (files.find (src)->samples) << frame;
 
         // The lowest bit of one sample (the samples are the file's last bytes).
-        fd = ::open (src.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = ::open (src.c_str(), O_RDWR | O_CLOEXEC);
         const off_t at = off_t (size - 2 * (frames - frame));
         unsigned char low = 0;
         ASSERT_EQ (::pread (fd, &low, 1, at), 1) << frame;
@@ -57,11 +71,8 @@ TEST (ResultFiles, OneSampleChangedAnywhereInALongResultIsNamed)
 
 TEST (ResultFiles, ACopyPutBackShortIsNamedByWhatItHoldsWhicheverLookFindsIt)
 {
-    // 40 s of 16-bit mono at 8 kHz; a copy put back, or the file cut in place, keeps the header's length over 26 s
-    // of samples.
-    constexpr int64_t rate = 8000, frames = 40 * rate;
-    const std::string made = soundfiles::sox (
-        "library-short", "wav", { "-r", "8000", "-c", "1", "-b", "16" }, { "synth", "40", "sine", "440", "vol", "0.5" });
+    // A copy put back, or the file cut in place, keeps the header's 40 s over 26 s of samples.
+    const std::string made = fortySecondTone ("library-short");
     ASSERT_FALSE (made.empty());
     const fs::path dir = soundfiles::folder ("result-files-short");
     const std::string src = (dir / "vantelo_1_0.wav").string(), copy = (dir / "copy.wav").string();
@@ -82,12 +93,8 @@ TEST (ResultFiles, ACopyPutBackShortIsNamedByWhatItHoldsWhicheverLookFindsIt)
                            Case { LibraryCheck::header, true },
                            Case { LibraryCheck::samples, true } })
     {
-        fs::copy_file (made, src, fs::copy_options::overwrite_existing);
         ResultFiles files;
-        files.expect (src, frames, 1, int (rate));
-        int fd = ::open (src.c_str(), O_RDONLY | O_CLOEXEC);
-        files.written (src, fd);
-        ::close (fd);
+        saveAsResult (files, made, src);
         const std::string& cut = c.inPlace ? src : copy;
         if (! c.inPlace)
             fs::copy_file (src, copy, fs::copy_options::overwrite_existing);
