@@ -122,6 +122,10 @@ std::optional<std::string> askSavePath (const std::string& suggestedName, const 
 
 std::string ensureExtension (std::string path, const std::string& extension)
 {
+    // An answer that names a folder ("exp/") is no file name to extend: "exp/.wav" would
+    // be a hidden file the user never chose. It stays as it is, for the export to refuse.
+    if (const auto leaf = vantelo::utf8ToPath (path).filename(); leaf.empty() || leaf == "." || leaf == "..")
+        return path;
     const std::string suffix = "." + extension;
     if (path.size() >= suffix.size())
     {

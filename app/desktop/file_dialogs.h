@@ -16,11 +16,13 @@ namespace FileDialogs
 // kdialog process once vantelo::endCapturedChildren has ended it) and answers nothing: the
 // program's end must not wait for the user.
 std::optional<std::string> openAudioFile (const std::string& startFolder, const std::atomic<bool>* stop = nullptr);
-/** The target path, always ending in "." and the format's extension. */
+/** The target path, ending in "." and the format's extension unless the answer names a
+    folder rather than a file (see ensureExtension). */
 std::optional<std::string> saveAudioFile (const std::string& suggestedName, vantelo::ExportFormat format,
                                           const std::string& startFolder, const std::atomic<bool>* stop = nullptr);
 std::optional<std::string> saveWAVFile (const std::string& suggestedName);
 
-/** The path with "." + extension appended unless it already ends so (ASCII case-insensitive). */
+/** The path with "." + extension appended unless it already ends so (ASCII case-insensitive)
+    or names no file: empty, or ending in "/", "." or "..". */
 std::string ensureExtension (std::string path, const std::string& extension);
 } // namespace FileDialogs

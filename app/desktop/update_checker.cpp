@@ -35,6 +35,7 @@ struct CurlLibrary
     decltype (&::curl_easy_perform) easyPerform;
     decltype (&::curl_easy_getinfo) easyGetinfo;
     decltype (&::curl_easy_cleanup) easyCleanup;
+    decltype (&::curl_easy_strerror) easyStrerror;
 };
 
 template <typename Function>
@@ -59,7 +60,8 @@ const CurlLibrary* curlLibrary()
                && resolve (library, "curl_easy_setopt", table.easySetopt)
                && resolve (library, "curl_easy_perform", table.easyPerform)
                && resolve (library, "curl_easy_getinfo", table.easyGetinfo)
-               && resolve (library, "curl_easy_cleanup", table.easyCleanup)))
+               && resolve (library, "curl_easy_cleanup", table.easyCleanup)
+               && resolve (library, "curl_easy_strerror", table.easyStrerror)))
         {
             ::dlclose (library);
             return;
@@ -77,29 +79,89 @@ int curlProgressCb (void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<const std::atomic<bool>*> (abort)->load() ? 1 : 0;
 }
 
+/** The body as it arrives, and whether a larger one was cut off. */
+struct Body
+{
+    std::string text;
+    bool tooLarge = false;
+};
+
 size_t curlWriteCb (char* data, size_t size, size_t count, void* target)
 {
-    auto* body = static_cast<std::string*> (target);
+    auto* body = static_cast<Body*> (target);
     const size_t n = size * count;
-    if (body->size() + n > kMaxBody)
+    if (body->text.size() + n > kMaxBody)
+    {
+        body->tooLarge = true;
         return 0;
-    body->append (data, n);
+    }
+    body->text.append (data, n);
     return n;
 }
 
-/** The body of a 200 reply, or nothing on any failure. */
-std::optional<std::string> httpGetJSON (const std::atomic<bool>* abort)
+/** The body of a 200 reply, or why there is none. */
+struct Reply
+{
+    std::optional<std::string> body;
+    std::string cause;
+};
+
+/** Text from the server as a message may quote it: printable ASCII only, cut short, so
+    that neither a line break nor a control can reach the log or the toast. */
+std::string quotedFromServer (const std::string& text, size_t limit = 16)
+{
+    std::string shown;
+    for (const char c : text.substr (0, limit))
+        shown += c >= 0x20 && c < 0x7f ? c : '?';
+    return text.size() > limit ? shown + "\u2026" : shown;
+}
+
+/** Why a transfer that ended with rc gave no manifest, in the words a user reads. */
+std::string transferCause (const CurlLibrary& lib, CURL* curl, CURLcode rc, const Body& body, long status)
+{
+    switch (rc)
+    {
+        case CURLE_OPERATION_TIMEDOUT:
+            return status == 0 && body.text.empty() ? "no reply within 5 s" : "no full reply within 5 s";
+        case CURLE_WRITE_ERROR:
+            if (body.tooLarge)
+                return "a manifest over " + std::to_string (kMaxBody) + " bytes";
+            break;
+        case CURLE_TOO_MANY_REDIRECTS: return "too many redirects";
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        {
+            // Only https is allowed anywhere, so the address refused is a redirect's: the
+            // one the transfer had moved on to when it stopped.
+            char* target = nullptr;
+            lib.easyGetinfo (curl, CURLINFO_EFFECTIVE_URL, &target);
+            const std::string address = target != nullptr ? target : "";
+            const size_t colon = address.find ("://");
+            if (colon == std::string::npos || colon == 0)
+                return "a redirect to another protocol refused";
+            return "a redirect to " + quotedFromServer (address.substr (0, colon)) + " refused";
+        }
+        case CURLE_COULDNT_RESOLVE_HOST: return "the update server's name not found";
+        case CURLE_COULDNT_CONNECT: return "no connection to the update server";
+        case CURLE_PEER_FAILED_VERIFICATION: return "the update server's certificate not trusted";
+        case CURLE_ABORTED_BY_CALLBACK: return "abandoned";
+        default: break;
+    }
+    return lib.easyStrerror (rc);
+}
+
+/** The body of a 200 reply, or the cause of its absence. */
+Reply httpGetJSON (const std::atomic<bool>* abort)
 {
     const CurlLibrary* lib = curlLibrary();
     if (lib == nullptr)
-        return std::nullopt;
+        return { std::nullopt, "the network library libcurl.so.4 could not be loaded" };
     CURL* curl = lib->easyInit();
     if (curl == nullptr)
-        return std::nullopt;
+        return { std::nullopt, "the network library could not start a request" };
 
     const char* base = std::getenv ("VANTELO_UPDATE_BASE_URL");
     const std::string url = std::string (base != nullptr && *base != '\0' ? base : kProductHost) + "/latest-linux.json";
-    std::string body;
+    Body body;
     lib->easySetopt (curl, CURLOPT_URL, url.c_str());
     lib->easySetopt (curl, CURLOPT_WRITEFUNCTION, curlWriteCb);
     lib->easySetopt (curl, CURLOPT_WRITEDATA, &body);
@@ -133,10 +195,17 @@ std::optional<std::string> httpGetJSON (const std::atomic<bool>* abort)
     const CURLcode rc = lib->easyPerform (curl);
     long status = 0;
     lib->easyGetinfo (curl, CURLINFO_RESPONSE_CODE, &status);
+    Reply reply;
+    if (rc != CURLE_OK)
+        reply.cause = transferCause (*lib, curl, rc, body, status);
+    else if (status != 200)
+        reply.cause = "HTTP " + std::to_string (status);
+    else if (body.text.empty())
+        reply.cause = "an empty manifest";
+    else
+        reply.body = std::move (body.text);
     lib->easyCleanup (curl);
-    if (rc != CURLE_OK || status != 200)
-        return std::nullopt;
-    return body;
+    return reply;
 }
 
 /** Only an https address without control characters may go to the desktop's opener. */
@@ -226,37 +295,57 @@ bool UpdateChecker::isVersionNewer (const std::string& latest, const std::string
     return false;
 }
 
-UpdateChecker::Outcome UpdateChecker::fetchAndParse (const std::atomic<bool>* abort)
+namespace
 {
-    const auto body = httpGetJSON (abort);
-    if (! body || body->empty())
-        return { Status::Failed, std::nullopt };
+/** A check that found nothing for cause: said in one line on standard error. */
+UpdateChecker::Outcome checkFailed (std::string cause)
+{
+    std::fprintf (stderr, "[Vantelo] Update check failed: %s\n", cause.c_str());
+    return { UpdateChecker::Status::Failed, std::nullopt, std::move (cause) };
+}
+
+/** What the manifest offers, or why it offers nothing usable. */
+UpdateChecker::Outcome readManifest (const std::string& body)
+{
+    using Status = UpdateChecker::Status;
+    nlohmann::json j;
     try
     {
-        const auto j = nlohmann::json::parse (*body);
-        auto version = j.is_object() ? j.find ("version") : j.end();
-        if (! j.is_object() || version == j.end() || ! version->is_string())
-            return { Status::Failed, std::nullopt };
-        const std::string latest = version->get<std::string>();
-        if (! isVersionText (latest))
-            return { Status::Failed, std::nullopt };
-        if (! isVersionNewer (latest, currentVersion))
-            return { Status::UpToDate, std::nullopt };
-        auto download = j.find ("download");
-        if (download == j.end() || ! download->is_object())
-            return { Status::Failed, std::nullopt };
-        auto linuxEntry = download->find ("linux_x86_64");
-        const std::string url = linuxEntry != download->end() && linuxEntry->is_string() ? linuxEntry->get<std::string>()
-                                                                                         : std::string();
-        if (url.empty() || ! isAcceptableDownloadUrl (url))
-            return { Status::Failed, std::nullopt };
-        return { Status::UpdateAvailable, UpdateInfo { versionAsCompared (latest), url } };
+        j = nlohmann::json::parse (body);
     }
     catch (const std::exception& e)
     {
+        // The parser's own words say where; the toast says what.
         std::fprintf (stderr, "[Vantelo] Update check parse failed: %s\n", e.what());
-        return { Status::Failed, std::nullopt };
+        return { Status::Failed, std::nullopt, "a manifest that is not JSON" };
     }
+    const auto version = j.is_object() ? j.find ("version") : j.end();
+    if (version == j.end())
+        return checkFailed ("a manifest without a version");
+    const std::string latest = version->is_string() ? version->get<std::string>() : version->dump();
+    if (! version->is_string() || ! isVersionText (latest))
+        return checkFailed ("version \"" + quotedFromServer (latest) + "\" not understood");
+    if (! UpdateChecker::isVersionNewer (latest, UpdateChecker::currentVersion))
+        return { Status::UpToDate, std::nullopt, {} };
+    const auto download = j.find ("download");
+    const bool hasDownload = download != j.end() && download->is_object();
+    const auto linuxEntry = hasDownload ? download->find ("linux_x86_64") : j.end();
+    if (! hasDownload || linuxEntry == download->end() || ! linuxEntry->is_string() || linuxEntry->get<std::string>().empty())
+        return checkFailed ("a manifest without a Linux download");
+    const std::string url = linuxEntry->get<std::string>();
+    if (! isAcceptableDownloadUrl (url))
+        return checkFailed ("a download address that is not a plain https address");
+    return { Status::UpdateAvailable, UpdateChecker::UpdateInfo { versionAsCompared (latest), url }, {} };
+}
+} // namespace
+
+UpdateChecker::Outcome UpdateChecker::fetchAndParse (const std::atomic<bool>* abort)
+{
+    const auto reply = httpGetJSON (abort);
+    // An abandoned check is nobody's failure: nothing is said.
+    if (abort != nullptr && abort->load())
+        return { Status::Failed, std::nullopt, "abandoned" };
+    return reply.body ? readManifest (*reply.body) : checkFailed (reply.cause);
 }
 
 void UpdateChecker::checkAsync (Callback callback)

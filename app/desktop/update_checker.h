@@ -42,6 +42,7 @@ public:
     {
         Status status = Status::Failed;
         std::optional<UpdateInfo> info; // set exactly when status is UpdateAvailable
+        std::string cause; // why a Failed check found nothing ("HTTP 404"), for the toast
     };
 
     using Callback = std::function<void (const Outcome&)>;
@@ -73,7 +74,8 @@ public:
     static constexpr const char* currentVersion = VANTELO_VERSION;
 
     /** The check itself, on the calling thread (what the check threads run). A transfer
-        in progress is given up, as Failed, once the abort flag is set. */
+        in progress is given up, as Failed, once the abort flag is set. A check that fails
+        otherwise names its cause in one "[Vantelo]" line on standard error. */
     static Outcome fetchAndParse (const std::atomic<bool>* abort = nullptr);
     /** Whether latest is a later version than current; false unless both are digits and
         dots ("1.15.0") of at most 32 characters. A manifest with any other version fails. */

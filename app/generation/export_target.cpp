@@ -7,6 +7,7 @@
 #include "vantelo_engine.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -187,6 +188,47 @@ bool plainWav24 (int fd, const ResultFile* expected)
     return false;
 }
 
+/** The folder a write to dst goes into, held open from the write's start: a write that
+    failed because the folder was moved or removed meanwhile says so, rather than what the
+    file system said of a path that no longer leads there. */
+class TargetFolder
+{
+public:
+    explicit TargetFolder (const std::string& dst)
+        : path (fs::path (dst).has_parent_path() ? fs::path (dst).parent_path() : fs::path (".")),
+          fd (::open (path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {}
+    ~TargetFolder()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    TargetFolder (const TargetFolder&) = delete;
+    TargetFolder& operator= (const TargetFolder&) = delete;
+
+    /** why, unless the folder is no longer at its path: then what became of it. */
+    std::string explain (const std::string& dst, std::string why) const
+    {
+        struct stat held = {};
+        struct stat now = {};
+        if (fd < 0 || ::fstat (fd, &held) != 0
+            || (::stat (path.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino))
+            return why;
+        char where[PATH_MAX];
+        const ssize_t n = ::readlink (("/proc/self/fd/" + std::to_string (fd)).c_str(), where, sizeof where - 1);
+        if (held.st_nlink == 0 || n <= 0)
+            return quotedName (dst) + ": its folder was removed during the export";
+        return quotedName (dst) + ": its folder was moved to " + quotedName (std::string (where, size_t (n)))
+            + " during the export";
+    }
+
+private:
+    fs::path path;
+    int fd = -1;
+};
+
+bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why);
+
 /** Why a conversion from src to dst that returned rc failed, naming the file it lies with.
     Read on the thread of the failed call. */
 std::string convertFailureText (int rc, const std::string& src, const std::string& dst)
@@ -220,6 +262,9 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
 
 std::string targetRefusal (const std::string& dst)
 {
+    // "exp/", "exp/." or "exp/..": a folder, whether or not it exists yet.
+    if (const auto leaf = fs::path (dst).filename(); leaf.empty() || leaf == "." || leaf == "..")
+        return quotedName (dst) + ": it names a folder, not a file";
     struct stat st
     {};
     if (::lstat (dst.c_str(), &st) != 0 || S_ISREG (st.st_mode) || S_ISLNK (st.st_mode))
@@ -244,9 +289,14 @@ bool copyFileStaged (const std::string& src, const std::string& dst, std::string
 bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst, std::string* why,
                          const std::function<std::string (const std::string& staged)>& check)
 {
-    const auto fail = [why] (const std::string& file, int error) {
+    const TargetFolder folder (dst);
+    const auto fail = [why, &folder, &dst] (const std::string& file, int error) {
         if (why != nullptr)
+        {
             *why = quotedName (file) + ": " + fileErrorText (error);
+            if (file == dst)
+                *why = folder.explain (dst, std::move (*why));
+        }
         return false;
     };
     struct stat info
@@ -311,6 +361,18 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
             *why = std::move (refusal);
         return false;
     }
+    const TargetFolder folder (dst);
+    const bool ok = writeEngineOutputTo (engine, dst, format, bits, why);
+    if (! ok && why != nullptr)
+        *why = folder.explain (dst, std::move (*why));
+    return ok;
+}
+
+namespace
+{
+/** writeEngineOutput once dst is known to be a file's name. */
+bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why)
+{
     if (format == 0 && bits == 24)
     {
         const int rc = vantelo_save_audio (engine, dst.c_str());
@@ -344,6 +406,7 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
     StagingJournal::noteEnd (wav);
     return ok;
 }
+} // namespace
 
 bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
                           const std::function<bool (const std::string& staged)>& place,
@@ -405,8 +468,9 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
                                  int bits)
 {
     LibraryExport done;
-    const auto fail = [&done] (std::string why, bool sourceDamaged = false) {
-        done.why = std::move (why);
+    const TargetFolder folder (dst);
+    const auto fail = [&done, &folder, &dst] (std::string why, bool sourceDamaged = false) {
+        done.why = sourceDamaged ? std::move (why) : folder.explain (dst, std::move (why));
         done.sourceDamaged = sourceDamaged;
         return done;
     };

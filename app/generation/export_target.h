@@ -23,8 +23,9 @@ bool sameFile (const std::string& a, const std::string& b);
     the held paths. */
 bool exportTargetAllowed (const std::string& src, const std::string& dst, const std::vector<std::string>& held);
 
-/** Why nothing can be written at dst, before trying: a folder or anything else that is
-    not a regular file (or a link) sits there. Empty when it may be tried. */
+/** Why nothing can be written at dst, before trying: dst names a folder ("exp/"), or a
+    folder or anything else that is not a regular file (or a link) sits there. Empty when
+    it may be tried. */
 std::string targetRefusal (const std::string& dst);
 
 /** Copies src to dst byte for byte: into a new temporary file in dst's folder that takes the

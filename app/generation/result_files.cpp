@@ -86,12 +86,14 @@ bool longEnough (int fd, const AudioDecoder& decoder, const ResultFile& expected
 std::string headerDamage (int fd, const std::string& path, const ResultFile& expected)
 {
     const auto decoder = AudioDecoder::open (openFilePath (fd));
-    std::optional<AudioPrint> print;
-    if (decoder != nullptr)
-        print = AudioPrint { decoder->claimedFrames(), decoder->channels(), decoder->sampleRate(), 0 };
-    return print && sameShape (*print, expected) && longEnough (fd, *decoder, expected)
-        ? std::string()
-        : describeChange (fd, path, expected, print);
+    if (decoder == nullptr)
+        return describeChange (fd, path, expected, std::nullopt);
+    // A header that states more audio than the file's bytes hold tells nothing of what the
+    // file holds: its samples are read, and it is named as any other look names it.
+    if (! longEnough (fd, *decoder, expected))
+        return libraryFileDamage (fd, path, expected);
+    const AudioPrint print { decoder->claimedFrames(), decoder->channels(), decoder->sampleRate(), 0 };
+    return sameShape (print, expected) ? std::string() : describeChange (fd, path, expected, print);
 }
 
 constexpr uint64_t fingerprintStart = 0xCBF29CE484222325ull;

@@ -186,13 +186,18 @@ bool removeIdentifiedFile (const std::string& absolutePath, const FileIdentity& 
     const int dir = openParentWithoutLinks (absolutePath, leaf);
     if (dir < 0)
         return false;
-    struct stat st
-    {};
-    const auto current = identityOf (dir, leaf);
-    const bool removed = ::fstatat (dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && ownedRegularFile (st) && current
-        && current->sameFile (identity) && ::unlinkat (dir, leaf.c_str(), 0) == 0;
+    const bool removed = removeIdentifiedFile (dir, leaf, identity);
     ::close (dir);
     return removed;
+}
+
+bool removeIdentifiedFile (int dirFd, const std::string& name, const FileIdentity& identity)
+{
+    struct stat st
+    {};
+    const auto current = identityOf (dirFd, name);
+    return ::fstatat (dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && ownedRegularFile (st) && current
+        && current->sameFile (identity) && ::unlinkat (dirFd, name.c_str(), 0) == 0;
 }
 
 bool moveIntoPlace (const std::string& from, const std::string& to, const std::optional<FileIdentity>& held)

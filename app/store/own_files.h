@@ -54,6 +54,8 @@ std::optional<FileIdentity> identityOf (int dirFd, const std::string& name);
 /** Removes the file at absolutePath when it is a regular file of this user, reached
     without links, and still the file identity describes. */
 bool removeIdentifiedFile (const std::string& absolutePath, const FileIdentity& identity);
+/** The same for name in the open folder, wherever that folder is now. */
+bool removeIdentifiedFile (int dirFd, const std::string& name, const FileIdentity& identity);
 
 /** Moves the file at from to the name to, replacing only the very file held (none: only
     where nothing is). A file of anyone else that took the name meanwhile stays where it

@@ -90,7 +90,11 @@ StagingJournal::~StagingJournal()
     installed.compare_exchange_strong (self, nullptr);
     std::lock_guard<std::mutex> lock (mutex);
     for (auto& [staged, note] : open)
+    {
         ::close (note.fd);
+        if (note.parent >= 0)
+            ::close (note.parent);
+    }
     if (folderFd >= 0)
         ::close (folderFd);
 }
@@ -154,7 +158,8 @@ bool StagingJournal::begin (const std::string& stagedPath)
         ::unlinkat (folderFd, draft.c_str(), 0);
         if (placed)
         {
-            open[stagedPath] = { fd, note, absolute, std::nullopt };
+            Note& noted = open[stagedPath] = { fd, note, absolute, std::nullopt, -1, {} };
+            noted.parent = own_files::openParentWithoutLinks (absolute, noted.leaf);
             return true;
         }
         ::close (fd);
@@ -173,6 +178,8 @@ void StagingJournal::made (const std::string& stagedPath, int fd)
     std::optional<own_files::FileIdentity> identity;
     if (fd >= 0)
         identity = own_files::identityOf (fd);
+    else if (it->second.parent >= 0)
+        identity = own_files::identityOf (it->second.parent, it->second.leaf);
     else
     {
         std::string leaf;
@@ -201,8 +208,13 @@ void StagingJournal::end (const std::string& stagedPath)
     const auto it = open.find (stagedPath);
     if (it == open.end())
         return;
+    // Its writer removed it by its path, or moved it to its destination: only a file whose
+    // folder was moved meanwhile is still there under its temporary name.
+    removeNotedFile (it->second);
     ::unlinkat (folderFd, it->second.name.c_str(), 0);
     ::close (it->second.fd);
+    if (it->second.parent >= 0)
+        ::close (it->second.parent);
     open.erase (it);
     changed.notify_all();
 }
@@ -219,7 +231,7 @@ int StagingJournal::removeAllBeforeEnding()
     int removed = 0;
     for (auto& [staged, note] : open)
     {
-        if (! note.identity || ! own_files::removeIdentifiedFile (note.absolute, *note.identity))
+        if (! removeNotedFile (note))
             continue;
         ++removed;
         ::unlinkat (folderFd, note.name.c_str(), 0);
@@ -273,6 +285,14 @@ int StagingJournal::removeAbandoned (std::FILE* log)
     if (removed != 0)
         std::fprintf (log, "[Vantelo] Removed %d temporary file(s) of interrupted saves\n", removed);
     return removed;
+}
+
+bool StagingJournal::removeNotedFile (const Note& note)
+{
+    if (! note.identity)
+        return false;
+    return note.parent >= 0 ? own_files::removeIdentifiedFile (note.parent, note.leaf, *note.identity)
+                            : own_files::removeIdentifiedFile (note.absolute, *note.identity);
 }
 
 void StagingJournal::install (StagingJournal* journal)

@@ -34,7 +34,9 @@ public:
         identity joins the note, in place of one noted before. Without it, a later start
         leaves the file alone. */
     void made (const std::string& stagedPath, int fd = -1);
-    /** The temporary file is gone (renamed or removed): its note goes. */
+    /** The temporary file is gone (renamed or removed): its note goes. A file its writer
+        could not remove because its folder was moved meanwhile is removed where the folder
+        now is, while it is still the very file made. */
     void end (const std::string& stagedPath);
 
     /** Start-up: for each note no running process holds, removes its temporary file when
@@ -46,7 +48,8 @@ public:
     /** For a process that ends at once, without letting its writes finish: from now on no
         temporary file is begun (a thread about to begin one waits for the end), a file
         already noted but not yet made is waited for a moment, and every noted file that
-        is still the very file made is removed with its note. The journal stays held: call
+        is still the very file made is removed with its note, in its folder wherever that
+        now is. The journal stays held: call
         it only right before the process ends. The number of files removed. */
     int removeAllBeforeEnding();
 
@@ -77,7 +80,14 @@ private:
         std::string name; // in the folder
         std::string absolute; // the staged file's path without links
         std::optional<own_files::FileIdentity> identity; // once the file is made
+        // The staged file's folder, held open from the start: the file is found there even
+        // after the folder was moved, when its path leads nowhere.
+        int parent = -1;
+        std::string leaf;
     };
+    /** Removes the noted file in its folder, wherever that is now, while it is still the
+        very file made. */
+    static bool removeNotedFile (const Note& note);
     std::string folder;
     std::mutex mutex;
     std::condition_variable changed; // a note was made or ended

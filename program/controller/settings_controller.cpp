@@ -170,7 +170,7 @@ void SettingsController::onUpdateResult (const UpdateChecker::Outcome& outcome, 
             return;
         case UpdateChecker::Status::Failed:
             if (manual)
-                toast ("Couldn't check for updates", ToastKind::warning);
+                toast ("Couldn't check for updates: " + QString::fromStdString (outcome.cause), ToastKind::warning);
             return;
     }
 }

@@ -199,8 +199,8 @@ TEST_F (SettingsConcern, ManualChecksTellUpToDateFromCouldNotCheck)
                           Case { "newer", true, true, nullptr, 0 },
                           Case { "zeros", false, true, nullptr, 0 }, // "01.015.000" is shown as 1.15.0
                           Case { "same", false, false, "You're up to date", 0 },
-                          Case { "error", false, false, "Couldn't check for updates", 3 },
-                          Case { "html", false, false, "Couldn't check for updates", 3 } })
+                          Case { "error", false, false, "Couldn't check for updates: HTTP 500", 3 },
+                          Case { "html", false, false, "Couldn't check for updates: a manifest that is not JSON", 3 } })
     {
         controller.reset();
         fs::remove_all (env.config() / "vantelo");

@@ -59,7 +59,7 @@ public:
 
 private:
     static constexpr const char* script = R"PY(
-import http.server, ssl, sys
+import http.server, ssl, sys, time
 routes = {
   "/newer/latest-linux.json": (200, '{"version":"1.15.0","download":{"linux_x86_64":"https://dl.example/v.tar.gz"}}'),
   "/same/latest-linux.json": (200, '{"version":"1.14.0","download":{"linux_x86_64":"https://dl.example/v.tar.gz"}}'),
@@ -75,6 +75,10 @@ routes = {
   "/ctrlurl/latest-linux.json": (200, '{"version":"9.9.9","download":{"linux_x86_64":"https://x/\\u0001y"}}'),
   "/bidiversion/latest-linux.json": (200, '{"version":"99.0\\u202egnp.exe\\n\\t%s%n","download":{"linux_x86_64":"https://x/y"}}'),
   "/longversion/latest-linux.json": (200, '{"version":"2' + '.0' * 16 + '","download":{"linux_x86_64":"https://x/y"}}'),
+  "/digits5000/latest-linux.json": (200, '{"version":"' + '9' * 5000 + '","download":{"linux_x86_64":"https://x/y"}}'),
+  "/digits23/latest-linux.json": (200, '{"version":"' + '1' * 23 + '","download":{"linux_x86_64":"https://x/y"}}'),
+  "/nested/latest-linux.json": (200, '[' * 200000),
+  "/empty/latest-linux.json": (200, ''),
 }
 big = '{"version":"1.15","download":{"linux_x86_64":"HTTPS://x/y"}}'
 routes["/exact/latest-linux.json"] = (200, big + ' ' * (65536 - len(big)))
@@ -83,6 +87,16 @@ class H(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if self.path.startswith("/tohttp/"):
             self.send_response(302); self.send_header("Location", "http://127.0.0.1:9/newer/latest-linux.json"); self.end_headers(); return
+        if self.path.startswith("/loop/"):
+            self.send_response(302); self.send_header("Location", self.path); self.end_headers(); return
+        if self.path.startswith("/trickle/"):
+            self.send_response(200); self.send_header("Content-Length", "100"); self.end_headers()
+            try:
+                for _ in range(10):
+                    self.wfile.write(b" "); self.wfile.flush(); time.sleep(2)
+            except OSError:
+                pass
+            return
         if self.path.startswith("/tohttps/"):
             self.send_response(302); self.send_header("Location", "/newer/latest-linux.json"); self.end_headers(); return
         code, body = routes.get(self.path, (404, "missing"))

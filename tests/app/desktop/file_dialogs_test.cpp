@@ -80,7 +80,7 @@ TEST_F (FallbackDialogs, KdialogOpenAndSaveArguments)
 
 TEST_F (FallbackDialogs, ZenitySaveArgumentsAndExtension)
 {
-    stubs.install ("zenity", { "/x/take1\n", "/x/take1.WAV\n", "/x/take1.flac\n", "" });
+    stubs.install ("zenity", { "/x/take1\n", "/x/take1.WAV\n", "/x/take1.flac\n", "", (folder / "exp").string() + "/\n" });
     const Args expected { "--file-selection",
                           "--save",
                           "--confirm-overwrite",
@@ -93,6 +93,8 @@ TEST_F (FallbackDialogs, ZenitySaveArgumentsAndExtension)
     EXPECT_EQ (stubs.args ("zenity", 1)[4], "--filename=a.wav");
     EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""), "/x/take1.flac.wav");
     EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""), std::nullopt);
+    // An answer that is a folder comes back as it is, never as a hidden "exp/.wav".
+    EXPECT_EQ (FileDialogs::saveAudioFile ("a.wav", vantelo::ExportFormat::wav, ""), (folder / "exp").string() + "/");
 }
 
 TEST_F (FallbackDialogs, ExtendedNameOfAnExistingFileIsAskedAgain)
@@ -129,6 +131,11 @@ TEST (FileDialogExtension, EnsureExtension)
                            Case { "take1.flac", "take1.flac.wav" },
                            Case { ".wav", ".wav" },
                            Case { "wav", "wav.wav" },
-                           Case { "", ".wav" } })
+                           // Names of folders are no file names to extend.
+                           Case { "", "" },
+                           Case { "/x/exp/", "/x/exp/" },
+                           Case { "/x/exp/.", "/x/exp/." },
+                           Case { "/x/exp/..", "/x/exp/.." },
+                           Case { "/x/exp/.hidden", "/x/exp/.hidden.wav" } })
         EXPECT_EQ (FileDialogs::ensureExtension (c.in, "wav"), c.out);
 }

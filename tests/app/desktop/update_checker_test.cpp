@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -68,24 +69,38 @@ struct TaskQueue
 };
 } // namespace
 
-TEST_F (UpdateServerTest, ManifestOutcomes)
+TEST_F (UpdateServerTest, ManifestOutcomesNameTheirCause)
 {
     struct Case
     {
         const char* route;
         Status status;
-        bool parseMessage;
+        std::string cause; // of a failure, said on standard error and given to the toast
     };
     const Case cases[] = {
-        { "newer", Status::UpdateAvailable, false },   { "same", Status::UpToDate, false },
-        { "older", Status::UpToDate, false },          { "html", Status::Failed, true },
-        { "html404", Status::Failed, false },          { "error", Status::Failed, false },
-        { "nodownload", Status::Failed, false },       { "numeric", Status::Failed, false },
-        { "emptyurl", Status::Failed, false },         { "fileurl", Status::Failed, false },
-        { "ctrlurl", Status::Failed, false },          { "exact", Status::UpdateAvailable, false },
-        { "toobig", Status::Failed, false },           { "tohttp", Status::Failed, false },
-        { "tohttps", Status::UpdateAvailable, false }, { "bidiversion", Status::Failed, false },
-        { "longversion", Status::Failed, false },      { "zeros", Status::UpdateAvailable, false },
+        { "newer", Status::UpdateAvailable, "" },
+        { "same", Status::UpToDate, "" },
+        { "older", Status::UpToDate, "" },
+        { "exact", Status::UpdateAvailable, "" },
+        { "tohttps", Status::UpdateAvailable, "" },
+        { "zeros", Status::UpdateAvailable, "" },
+        { "html404", Status::Failed, "HTTP 404" },
+        { "error", Status::Failed, "HTTP 500" },
+        { "empty", Status::Failed, "an empty manifest" },
+        { "toobig", Status::Failed, "a manifest over 65536 bytes" },
+        { "nested", Status::Failed, "a manifest over 65536 bytes" },
+        { "tohttp", Status::Failed, "a redirect to http refused" },
+        { "loop", Status::Failed, "too many redirects" },
+        { "nodownload", Status::Failed, "a manifest without a Linux download" },
+        { "emptyurl", Status::Failed, "a manifest without a Linux download" },
+        { "fileurl", Status::Failed, "a download address that is not a plain https address" },
+        { "ctrlurl", Status::Failed, "a download address that is not a plain https address" },
+        { "numeric", Status::Failed, "version \"2\" not understood" },
+        { "digits23", Status::Failed, "version \"1111111111111111\u2026\" not understood" },
+        { "digits5000", Status::Failed, "version \"9999999999999999\u2026\" not understood" },
+        // Controls and line breaks from the server never reach a message.
+        { "bidiversion", Status::Failed, "version \"99.0???gnp.exe??\u2026\" not understood" },
+        { "longversion", Status::Failed, "version \"2.0.0.0.0.0.0.0.\u2026\" not understood" },
     };
     for (const auto& c : cases)
     {
@@ -94,21 +109,42 @@ TEST_F (UpdateServerTest, ManifestOutcomes)
         const auto err = testing::internal::GetCapturedStderr();
         EXPECT_EQ (outcome.status, c.status) << c.route;
         EXPECT_EQ (outcome.info.has_value(), c.status == Status::UpdateAvailable) << c.route;
-        EXPECT_EQ (err.rfind ("[Vantelo] Update check parse failed: ", 0) == 0, c.parseMessage) << c.route << err;
+        EXPECT_EQ (outcome.cause, c.cause) << c.route;
+        EXPECT_EQ (err, c.cause.empty() ? "" : "[Vantelo] Update check failed: " + c.cause + "\n") << c.route;
     }
+    // A page that is not JSON says where the parser stopped, once.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (check ("html").cause, "a manifest that is not JSON");
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (err.rfind ("[Vantelo] Update check parse failed: ", 0), 0u) << err;
+    EXPECT_EQ (std::count (err.begin(), err.end(), '\n'), 1) << err;
+
     EXPECT_EQ (check ("newer").info, (UpdateChecker::UpdateInfo { "1.15.0", "https://dl.example/v.tar.gz" }));
     // Offered as it is compared: "01.015.000" is version 1.15.0.
     EXPECT_EQ (check ("zeros").info, (UpdateChecker::UpdateInfo { "1.15.0", "https://dl.example/v.tar.gz" }));
 }
 
-TEST_F (UpdateServerTest, UntrustedCertificateOrNoServerFails)
+TEST_F (UpdateServerTest, ServersThatFailToAnswerNameTheirCause)
 {
-    UpdateServer::shared().use ("newer");
-    const ScopedEnv systemCertificates ("VANTELO_UPDATE_CA_FILE", "/etc/ssl/certs/ca-certificates.crt");
-    EXPECT_EQ (UpdateChecker::fetchAndParse().status, Status::Failed);
-    UpdateServer::shared().use ("newer");
-    const ScopedEnv refusing ("VANTELO_UPDATE_BASE_URL", "https://127.0.0.1:9");
-    EXPECT_EQ (UpdateChecker::fetchAndParse().status, Status::Failed);
+    const std::string ours = UpdateServer::shared().certificate.string();
+    const auto causeAt = [] (const std::string& base, const std::string& ca) {
+        const ScopedEnv address ("VANTELO_UPDATE_BASE_URL", base.c_str());
+        const ScopedEnv trusted ("VANTELO_UPDATE_CA_FILE", ca.c_str());
+        testing::internal::CaptureStderr();
+        const auto outcome = UpdateChecker::fetchAndParse();
+        EXPECT_EQ (testing::internal::GetCapturedStderr(), "[Vantelo] Update check failed: " + outcome.cause + "\n");
+        EXPECT_EQ (outcome.status, Status::Failed) << base;
+        return outcome.cause;
+    };
+    EXPECT_EQ (causeAt (UpdateServer::shared().base ("newer"), "/etc/ssl/certs/ca-certificates.crt"),
+               "the update server's certificate not trusted");
+    EXPECT_EQ (causeAt ("https://127.0.0.1:9", ours), "no connection to the update server");
+
+    // Each waits out the five seconds: one server never answers, the other sends a byte
+    // every two seconds.
+    SilentServer silent;
+    EXPECT_EQ (causeAt (silent.origin, ours), "no reply within 5 s");
+    EXPECT_EQ (causeAt (UpdateServer::shared().base ("trickle"), ours), "no full reply within 5 s");
 }
 
 TEST_F (UpdateServerTest, ChecksReachTheUiThroughThePoster)

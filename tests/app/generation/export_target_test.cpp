@@ -335,6 +335,10 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
     } cases[] = {
         { (dir / "missing.wav").string(), dst, (dir / "missing.wav").string() + ": No such file or directory" },
         { src, (dir / "folder.wav").string(), (dir / "folder.wav").string() + ": it is a folder" },
+        // A folder named as the target, there or not: nothing hidden is made inside it.
+        { src, (dir / "folder.wav").string() + "/", (dir / "folder.wav").string() + "/: it names a folder, not a file" },
+        { src, (dir / "folder.wav" / ".").string(), (dir / "folder.wav" / ".").string() + ": it names a folder, not a file" },
+        { src, (dir / "new").string() + "/", (dir / "new").string() + "/: it names a folder, not a file" },
         { src, (dir / "pipe.wav").string(), (dir / "pipe.wav").string() + ": it is not a regular file" },
         { src, (dir / "gone" / "x.wav").string(), (dir / "gone" / "x.wav").string() + ": No such file or directory" },
         { src, (dir / "ro" / "x.wav").string(), (dir / "ro" / "x.wav").string() + ": Read-only file system", true },

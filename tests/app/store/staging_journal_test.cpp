@@ -4,6 +4,7 @@
 // at all in a staging folder that is not a private folder of this user.
 
 #include "generation/export_target.h"
+#include "model/quoted_name.h"
 #include "store/json_file.h"
 #include "store/own_files.h"
 #include "store/staging_journal.h"
@@ -149,6 +150,11 @@ TEST (StagingJournal, AnEndingProcessRemovesWhatItMadeAndBeginsNothingMore)
         // A save put its own new file at the third name: the journal knows that one from
         // the save itself, with no word from the caller.
         ::close (StagingJournal::createNotedFile ((music / ".d.wav.vantelo-").string(), saved));
+        // A file whose folder was moved after it was made is removed where it now is.
+        std::string inMoved;
+        fs::create_directories (music / "sub");
+        ::close (StagingJournal::createNotedFile ((music / "sub" / ".e.wav.vantelo-").string(), inMoved));
+        fs::rename (music / "sub", music / "sub2");
         VanteloEngine* engine = vantelo_engine_create();
         if (vantelo_load_audio (engine, input.c_str()) != 0 || vantelo_save_audio (engine, saved.c_str()) != 0)
             ::_exit (5);
@@ -158,20 +164,117 @@ TEST (StagingJournal, AnEndingProcessRemovesWhatItMadeAndBeginsNothingMore)
             ::close (StagingJournal::createNotedFile ((music / ".c.wav.vantelo-").string(), late));
         }).detach();
         std::this_thread::sleep_for (std::chrono::milliseconds (300)); // on purpose: no late file may appear within it
-        ::_exit (removed != 2                    ? 1
-                     : fs::exists (made)         ? 2
-                     : ! fs::exists (replaced)   ? 3
-                     : fs::exists (saved)        ? 6
-                     : names (music).size() != 1 ? 4
-                                                 : 0);
+        ::_exit (removed != 3                           ? 1
+                     : fs::exists (made)                ? 2
+                     : ! fs::exists (replaced)          ? 3
+                     : fs::exists (saved)               ? 6
+                     : ! names (music / "sub2").empty() ? 7
+                     : names (music).size() != 2        ? 4
+                                                        : 0);
     }
     int status = -1;
     ::waitpid (child, &status, 0);
     ASSERT_TRUE (WIFEXITED (status));
     // 1 wrong count, 2 made file kept, 3 other file removed, 4 a file begun late, 5 the save
-    // failed, 6 the saved file kept
+    // failed, 6 the saved file kept, 7 the file in the moved folder kept
     EXPECT_EQ (WEXITSTATUS (status), 0);
-    EXPECT_EQ (names (music).size(), 1u); // only the file that took the second name
+    // Only the file that took the second name, and the moved folder, now empty.
+    EXPECT_EQ (names (music).size(), 2u);
+    EXPECT_TRUE (fs::is_empty (music / "sub2"));
+}
+
+namespace
+{
+/** Moves folder to moved as soon as a file whose name starts with prefix is made in it,
+    the way a user's file manager would in the middle of a write; everything else goes to
+    the journal as the engine's own notes do. */
+struct MoveFolderOnMade
+{
+    static inline fs::path folder, moved;
+    static inline std::string prefix;
+    static void hook (const char* staged, int step, void*)
+    {
+        if (step == 2)
+            StagingJournal::noteMade (staged);
+        else if (step != 0)
+            StagingJournal::noteBegin (staged);
+        else
+            StagingJournal::noteEnd (staged);
+        if (step == 2 && fs::path (staged).filename().string().starts_with (prefix) && fs::exists (folder))
+            fs::rename (folder, moved);
+    }
+};
+} // namespace
+
+TEST (StagingJournal, AWriteWhoseFolderWasMovedRemovesItsFilesWhereTheyAreAndSaysSo)
+{
+    Scratch s;
+    const auto notes = s.root / "data" / "staging";
+    const auto sub = s.root / "music" / "sub", moved = s.root / "music" / "sub2";
+    StagingJournal journal (notes.string());
+    StagingJournal::install (&journal);
+    const auto reset = [&] {
+        fs::remove_all (moved);
+        fs::remove_all (sub);
+        fs::create_directories (sub);
+    };
+
+    // The journal alone: a file made, then its folder moved, is removed where it now is
+    // when its write ends; another file that took the other noted name stays.
+    reset();
+    std::string made, replaced;
+    ::close (StagingJournal::createNotedFile ((sub / ".a.wav.vantelo-").string(), made));
+    ::close (StagingJournal::createNotedFile ((sub / ".b.wav.vantelo-").string(), replaced));
+    fs::rename (sub, moved);
+    std::ofstream (moved / "other") << "not the noted file";
+    fs::rename (moved / "other", moved / fs::path (replaced).filename());
+    StagingJournal::noteEnd (made);
+    StagingJournal::noteEnd (replaced);
+    EXPECT_EQ (names (moved), (std::set<std::string> { fs::path (replaced).filename().string() }));
+
+    const auto input = s.root / "tone.wav";
+    ASSERT_EQ (std::system (("sox -n -r 8000 -c 1 -b 24 '" + input.string() + "' synth 0.5 sine 440").c_str()), 0);
+    const std::string dst = (sub / "x.flac").string();
+    const std::string said = dst + ": its folder was moved to " + moved.string() + " during the export";
+    const int in = ::open (input.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (in, 0);
+
+    // A conversion: the folder moves once the converter's own file is made beside the
+    // export's; both are removed in the folder's new place.
+    reset();
+    MoveFolderOnMade::folder = sub;
+    MoveFolderOnMade::moved = moved;
+    MoveFolderOnMade::prefix = "..x.flac.vantelo-";
+    vantelo_set_staging_hook (&MoveFolderOnMade::hook, nullptr);
+    const auto converted = vantelo::exportLibraryFile (in, input.string(), nullptr, dst, 1, 16);
+    StagingJournal::install (&journal); // the journal's own hook again
+    EXPECT_FALSE (converted.ok);
+    EXPECT_EQ (vantelo::loggedText (converted.why), said);
+    EXPECT_TRUE (fs::exists (moved));
+    EXPECT_EQ (names (moved), std::set<std::string> {});
+
+    // A byte copy: the folder moves once the copy is written, before it takes its name.
+    reset();
+    std::string why;
+    EXPECT_FALSE (vantelo::copyOpenFileStaged (in, input.string(), (sub / "x.wav").string(), &why, [&] (const std::string&) {
+        fs::rename (sub, moved);
+        return std::string();
+    }));
+    EXPECT_EQ (vantelo::loggedText (why),
+               (sub / "x.wav").string() + ": its folder was moved to " + moved.string() + " during the export");
+    EXPECT_EQ (names (moved), std::set<std::string> {});
+
+    // A folder removed rather than moved is named so.
+    reset();
+    EXPECT_FALSE (vantelo::copyOpenFileStaged (in, input.string(), (sub / "x.wav").string(), &why, [&] (const std::string&) {
+        fs::remove_all (sub);
+        return std::string();
+    }));
+    EXPECT_EQ (vantelo::loggedText (why), (sub / "x.wav").string() + ": its folder was removed during the export");
+
+    ::close (in);
+    EXPECT_TRUE (names (notes).empty());
+    StagingJournal::install (nullptr);
 }
 
 TEST (StagingJournal, FinishedAndFailedWritesLeaveNoNotes)
