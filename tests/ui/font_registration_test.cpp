@@ -161,7 +161,8 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
             if (emojiRaw.supportsCharacter (c))
             {
                 ++checked;
-                EXPECT_EQ (facesOf (QString::fromUcs4 (&c, 1), "Inter Plain"), QStringList { emoji }) << "U+" << std::hex << uint32_t (c);
+                EXPECT_EQ (facesOf (QString::fromUcs4 (&c, 1), "Inter Plain"), QStringList { emoji })
+                    << "U+" << std::hex << uint32_t (c);
             }
     EXPECT_GT (checked, 700);
 

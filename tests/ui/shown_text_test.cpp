@@ -106,7 +106,9 @@ TEST (ShownText, ASoftHyphenChangesNothingDrawnWhereNoLineBreaks)
         for (const bool unit : { false, true })
         {
             SCOPED_TRACE (std::string (where) + (unit ? ", as a unit" : ", alone"));
-            const auto shown = [unit] (const QString& text) { return unit ? vantelo::ui::Typeset::name (text) : vantelo::ui::Typeset::shown (text); };
+            const auto shown = [unit] (const QString& text) {
+                return unit ? vantelo::ui::Typeset::name (text) : vantelo::ui::Typeset::shown (text);
+            };
             QString without = name;
             without.remove (QChar (QChar::SoftHyphen));
             EXPECT_EQ (drawnAsATitle (shown (name)), drawnAsATitle (shown (without)));
@@ -129,8 +131,11 @@ TEST (ShownText, ANamesDirectionalMarksStayMarksAndOtherBidiControlsDoNot)
         { "a mark in a quoted name", Typeset::name (QStringLiteral ("a\u200Fb")), fsi + QStringLiteral ("a\u200Fb") + pdi },
         { "a mark in a message's quoted name",
           Typeset::message (shownMessage (QString::fromStdString ("Cannot read " + vantelo::quotedName ("x\u200F/y") + "."))),
-          QStringLiteral ("Cannot read \u2066") + fsi + QStringLiteral ("x\u200F") + pdi + "/" + fsi + "y" + pdi + QStringLiteral ("\u2069.") },
-        { "a mark among a message's own words", Typeset::message (QStringLiteral ("a\u200F 1")), QStringLiteral ("a") + fffd + QStringLiteral (" 1") },
+          QStringLiteral ("Cannot read \u2066") + fsi + QStringLiteral ("x\u200F") + pdi + "/" + fsi + "y" + pdi
+              + QStringLiteral ("\u2069.") },
+        { "a mark among a message's own words",
+          Typeset::message (QStringLiteral ("a\u200F 1")),
+          QStringLiteral ("a") + fffd + QStringLiteral (" 1") },
         { "an override", Typeset::shown (QStringLiteral ("x\u202Ey")), QStringLiteral ("x") + fffd + "y" },
         { "an embedding and its pop", Typeset::shown (QStringLiteral ("\u202Bx\u202C")), fffd + QStringLiteral ("x") + fffd },
         { "an isolate in a quoted name", Typeset::name (QStringLiteral ("a\u2067b")), fsi + QStringLiteral ("a") + fffd + "b" + pdi },
