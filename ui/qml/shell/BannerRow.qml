@@ -28,13 +28,12 @@ RowLayout {
         Layout.preferredWidth: 18; Layout.fillHeight: true
         Icon { x: 1; width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter; name: row.icon_name; tint: row.icon_tint }
     }
-    // Text from outside (a version the update host names, as Typeset.name made it) wraps,
-    // anywhere if it must.
+    // Text from outside (a version the update host names) wraps, anywhere if it must.
     UserText {
         id: label
         objectName: "BannerText"
         Layout.fillWidth: true; Layout.fillHeight: true
-        text: Typeset.message(row.text)
+        text: Typeset.shown(row.text)
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         verticalAlignment: Text.AlignVCenter
         clip: true

@@ -174,9 +174,7 @@ Window {
                     objectName: "UpdateBannerRow"
                     icon_name: "download_tray"
                     icon_tint: Theme.accent_violet
-                    // The version is the update host's text: one unit, so that none of its
-                    // characters orders the words around it.
-                    text: "Version " + Typeset.name(MainWindow.update_version) + " available"
+                    text: "Version " + MainWindow.update_version + " available"
                     button_text: "Download"
                     button_width: 96
                     // The download button's gradient starts at a violet no other control uses.
