@@ -30,20 +30,21 @@ std::string registerFont (const std::string& path)
         return "not a usable font";
     return {};
 }
-/** Whether `family` itself (no fallback face) draws a smiling face in colour. */
-bool drawsEmojiInColour (const QString& family)
+} // namespace
+
+bool drawnInColour (const QString& text, const QFont& font)
 {
-    QFont font (family);
-    font.setPixelSize (32);
-    font.setStyleStrategy (QFont::NoFontMerging);
-    QImage image (48, 48, QImage::Format_ARGB32);
+    QFont sized = font;
+    sized.setPixelSize (32);
+    QImage image (40 * int (text.size()) + 8, 48, QImage::Format_ARGB32);
     image.fill (Qt::white);
     {
         QPainter painter (&image);
-        painter.setFont (font);
+        painter.setFont (sized);
         painter.setPen (Qt::black);
-        painter.drawText (QPoint (4, 40), QString::fromUcs4 (U"\U0001F600", 1));
+        painter.drawText (QPoint (4, 40), text);
     }
+    // Black drawn on white, smoothed, gives greys only: equal red, green and blue.
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
         {
@@ -53,14 +54,15 @@ bool drawsEmojiInColour (const QString& family)
         }
     return false;
 }
-} // namespace
 
 QString colourEmojiFace()
 {
     // The desktop names its emoji face through the generic family "emoji"; where it has
     // none, that name comes back as some other face, which draws no colour.
     const QString family = QFontInfo (QFont (QStringLiteral ("emoji"))).family();
-    return drawsEmojiInColour (family) ? family : QString();
+    QFont alone (family);
+    alone.setStyleStrategy (QFont::NoFontMerging);
+    return drawnInColour (QString::fromUcs4 (U"\U0001F600", 1), alone) ? family : QString();
 }
 
 void preferColourEmojiFace()

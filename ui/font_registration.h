@@ -2,6 +2,7 @@
 // The program's font files: seventeen Inter faces in the folder "fonts" beside the executable,
 // and the order in which system faces stand in for a character they lack.
 
+#include <QFont>
 #include <QString>
 
 #include <cstdio>
@@ -18,6 +19,10 @@ std::string fontsFolder();
     and skipped. Then makes the colour emoji face the first fallback (preferColourEmojiFace).
     Returns the number registered. Needs a QGuiApplication. */
 int registerFonts (const std::string& folder, std::FILE* errors);
+
+/** Whether `text` drawn in `font` (at 32 pixels, black on white) paints any pixel of a
+    colour, not only greys. Needs a QGuiApplication. */
+bool drawnInColour (const QString& text, const QFont& font);
 
 /** The family of the system's colour emoji face, the one the desktop names "emoji", or an
     empty string when it has no face that draws emoji in colour. Needs a QGuiApplication. */

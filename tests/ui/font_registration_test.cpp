@@ -7,14 +7,11 @@
 #include "ui_test_app.h"
 
 #include <QGlyphRun>
-#include <QImage>
-#include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -87,28 +84,6 @@ QStringList facesOf (const QString& text, const QString& family)
     return faces;
 }
 
-/** Whether `text` in `family` paints any pixel of a colour (not a grey). */
-bool drawnInColour (const QString& text, const QString& family)
-{
-    QFont font (family);
-    font.setPixelSize (24);
-    QImage image (200, 40, QImage::Format_ARGB32);
-    image.fill (Qt::white);
-    {
-        QPainter painter (&image);
-        painter.setFont (font);
-        painter.setPen (Qt::black);
-        painter.drawText (QPoint (4, 30), text);
-    }
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-        {
-            const QColor c = image.pixelColor (x, y);
-            if (std::max ({ c.red(), c.green(), c.blue() }) - std::min ({ c.red(), c.green(), c.blue() }) > 24)
-                return true;
-        }
-    return false;
-}
 } // namespace
 
 TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOnlyItHas)
@@ -147,7 +122,9 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
             const QString shown = vantelo::ui::Typeset::shown (s.sequence);
             EXPECT_EQ (facesOf (shown, family), QStringList { emoji });
             if (s.coloured)
-                EXPECT_TRUE (drawnInColour (shown, family));
+            {
+                EXPECT_TRUE (vantelo::ui::drawnInColour (shown, QFont (family)));
+            }
         }
 
     // Every character of the flags' letters and the pictographs and faces that the colour

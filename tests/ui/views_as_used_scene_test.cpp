@@ -1185,25 +1185,39 @@ TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
 
 namespace
 {
-/** Whether each character of `text` that takes room (a space too) is drawn to the right of
-    the one before it. */
-bool drawnInOrder (const QString& text, const QFont& font)
+/** Whether, in `text`, every character outside its part [from, to) that takes room is drawn
+    to the right of the one before it, the part as a whole between its neighbours. */
+bool drawnInOrderAround (const QString& text, qsizetype from, qsizetype to, const QFont& font)
 {
     QTextLayout layout (text, font);
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    qreal last = -1.0;
+    qreal last = -1.0, partEnd = -1.0;
     for (qsizetype i = 0; i < text.size(); ++i)
     {
         if (! text[i].isPrint() || text[i].isLowSurrogate())
             continue;
         const qreal x = line.cursorToX (int (i));
-        if (x <= last)
+        if (i >= from && i < to)
+        {
+            if (x < last)
+                return false;
+            partEnd = std::max (partEnd, x);
+            continue;
+        }
+        if (x <= std::max (last, partEnd))
             return false;
         last = x;
     }
     return true;
+}
+
+/** Whether each character of `text` that takes room (a space too) is drawn to the right of
+    the one before it. */
+bool drawnInOrder (const QString& text, const QFont& font)
+{
+    return drawnInOrderAround (text, 0, 0, font);
 }
 } // namespace
 
@@ -1246,37 +1260,6 @@ TEST_F (ViewsAsUsed, ANamesControlsAreDrawnInPlaceOnOneLineWhereverItShows)
     }
 }
 
-namespace
-{
-/** Whether, in `text`, every character outside its part [from, to) that takes room is drawn
-    to the right of the one before it, the part as a whole between its neighbours. */
-bool drawnInOrderAround (const QString& text, qsizetype from, qsizetype to, const QFont& font)
-{
-    QTextLayout layout (text, font);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    qreal last = -1.0, partEnd = -1.0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-    {
-        if (! text[i].isPrint() || text[i].isLowSurrogate())
-            continue;
-        const qreal x = line.cursorToX (int (i));
-        if (i >= from && i < to)
-        {
-            if (x < last)
-                return false;
-            partEnd = std::max (partEnd, x);
-            continue;
-        }
-        if (x <= std::max (last, partEnd))
-            return false;
-        last = x;
-    }
-    return true;
-}
-} // namespace
-
 TEST_F (ViewsAsUsed, ANamesDirectionalMarkIsDrawnAsAMarkAndOrdersOnlyThatName)
 {
     ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
@@ -1293,11 +1276,15 @@ TEST_F (ViewsAsUsed, ANamesDirectionalMarkIsDrawnAsAMarkAndOrdersOnlyThatName)
                 // there the mark would order the program's words, so it is not drawn.
                 const bool bare = t->objectName() == "ErrorBannerText" || t->objectName() == "ToastText";
                 if (! bare)
+                {
                     EXPECT_EQ (shown.mid (at, name.size()), name) << describe (t);
+                }
                 // The description is all the user's: nothing in it is outside the name.
                 if (t->objectName() != "CardDescription")
+                {
                     EXPECT_TRUE (drawnInOrderAround (shown, at, at + name.size(), t->property ("font").value<QFont>()))
                         << describe (t);
+                }
             }
 }
 
