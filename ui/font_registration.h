@@ -1,5 +1,9 @@
 #pragma once
-// The program's font files: seventeen Inter faces in the folder "fonts" beside the executable.
+// The program's font files: seventeen Inter faces in the folder "fonts" beside the executable,
+// and the order in which system faces stand in for a character they lack.
+
+#include <QFont>
+#include <QString>
 
 #include <cstdio>
 #include <string>
@@ -12,6 +16,21 @@ std::string fontsFolder();
 
 /** Registers the seventeen font files of `folder` in their fixed order. Each file that cannot be
     registered is reported on `errors` as "Font registration failed for <path>: <reason>"
-    and skipped. Returns the number registered. Needs a QGuiApplication. */
+    and skipped. Then makes the colour emoji face the first fallback (preferColourEmojiFace).
+    Returns the number registered. Needs a QGuiApplication. */
 int registerFonts (const std::string& folder, std::FILE* errors);
+
+/** Whether `text` drawn in `font` (at 32 pixels, black on white) paints any pixel of a
+    colour, not only greys. Needs a QGuiApplication. */
+bool drawnInColour (const QString& text, const QFont& font);
+
+/** The family of the system's colour emoji face, the one the desktop names "emoji", or an
+    empty string when it has no face that draws emoji in colour. Needs a QGuiApplication. */
+QString colourEmojiFace();
+
+/** Makes the colour emoji face the first face asked, after the program's own, for a
+    character the program's families (Inter, Inter Plain, Inter Tabular, Inter Code) lack, so
+    emoji, flags and skin tones are drawn whole and in colour, before any other system face
+    that happens to have some of them. Nothing changes when the system has no such face. */
+void preferColourEmojiFace();
 } // namespace vantelo::ui

@@ -10,6 +10,9 @@ enum class Acting
 {
     no,
     control,
+    /** A directional mark: a letter of its direction that takes no room. Inside a name held
+        as one unit it orders only that name's own characters. */
+    mark,
     bidi,
 };
 
@@ -20,22 +23,34 @@ Acting actingOf (QChar c)
     const char16_t u = c.unicode();
     if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
         return Acting::control;
-    // The Arabic letter mark, the left-to-right and right-to-left marks, the embeddings and
-    // overrides with their pop, the isolates with theirs.
-    if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+    // The Arabic letter mark and the left-to-right and right-to-left marks.
+    if (u == 0x061C || u == 0x200E || u == 0x200F)
+        return Acting::mark;
+    // The embeddings and overrides with their pop, the isolates with theirs: each reaches
+    // past the end of the text it stands in.
+    if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
         return Acting::bidi;
     return Acting::no;
 }
 
+/** c as drawn in a name, which stands alone or as one unit: a mark stays what it is. */
 QChar drawnChar (QChar c)
 {
     switch (actingOf (c))
     {
         case Acting::control: return QLatin1Char (' ');
         case Acting::bidi: return QChar::ReplacementCharacter;
+        case Acting::mark:
         case Acting::no: break;
     }
     return c;
+}
+
+/** Whether c may stand inside a name's unit: what drawnChar leaves as it is. */
+bool keptInAName (QChar c)
+{
+    const Acting acting = actingOf (c);
+    return acting == Acting::no || acting == Acting::mark;
 }
 
 constexpr QChar isolates (0x2068); // FIRST STRONG ISOLATE
@@ -43,13 +58,13 @@ constexpr QChar isolatesLeftToRight (0x2066); // LEFT-TO-RIGHT ISOLATE
 constexpr QChar popsIsolate (0x2069);
 
 /** Where the unit that starts at `at` ends (its pop), or -1 when none starts there: a unit
-    drawnName made (a first-strong isolate holding nothing acting), or one shownMessage made
+    drawnName made (a first-strong isolate holding nothing acting but marks), or one shownMessage made
     (a left-to-right isolate holding such units and nothing else acting). A name's own
     isolates and pops were drawn as U+FFFD, so no name can make or end one. */
 qsizetype unitEnd (const QString& text, qsizetype at)
 {
     const auto plainUpToPop = [&text] (qsizetype from) {
-        while (from < text.size() && actingOf (text[from]) == Acting::no)
+        while (from < text.size() && keptInAName (text[from]))
             ++from;
         return from < text.size() && text[from] == popsIsolate ? from : qsizetype (-1);
     };
@@ -73,13 +88,18 @@ qsizetype unitEnd (const QString& text, qsizetype at)
     return -1;
 }
 
-/** Two mends for how Qt lays out outside text. An arrow typed as "->" stays on one line: a
-    line may break after a hyphen, so a word joiner (drawn as nothing) holds the two
-    together. The emoji presentation selector after a character outside the Basic
-    Multilingual Plane goes: only the colour emoji face draws such a character, and that
-    face lacks the selector, so Qt hands the selector to another face and the sequence is
-    shaped in two pieces (the rainbow flag drawn as a white flag beside a rainbow). The
-    colour face draws it in colour without. */
+/** Three mends for how Qt lays out outside text. An arrow typed as "->" stays on one line:
+    a line may break after a hyphen, so a word joiner (drawn as nothing) holds the two
+    together. A soft hyphen goes: where the next character is drawn by another face (a word
+    joiner, an emoji, a character of another script) or sits across an isolate's edge, Qt
+    measures it as nothing but draws it as wide as a hyphen, or the other way round, so what
+    follows overlaps the text before it or a label is cut short with room to spare; at the
+    end of the text it is drawn as a hyphen nobody typed. A label of outside text is one line
+    or wraps at spaces, so the soft hyphen has no break to offer. The emoji presentation
+    selector after a character outside the Basic Multilingual Plane goes: only the colour
+    emoji face draws such a character, and that face lacks the selector, so Qt hands the
+    selector to another face and the sequence is shaped in two pieces (the rainbow flag drawn
+    as a white flag beside a rainbow). The colour face draws it in colour without. */
 QString laidOut (const QString& text)
 {
     QString out;
@@ -87,6 +107,8 @@ QString laidOut (const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i)
     {
         if (text[i] == QChar (0xFE0F) && i >= 2 && text[i - 1].isLowSurrogate() && text[i - 2].isHighSurrogate())
+            continue;
+        if (text[i] == QChar (QChar::SoftHyphen))
             continue;
         out += text[i];
         if (text[i] == QLatin1Char ('-') && i + 1 < text.size() && text[i + 1] == QLatin1Char ('>'))
@@ -147,7 +169,8 @@ QString drawnMessage (const QString& message)
             i = end;
             continue;
         }
-        drawn += drawnChar (message[i]);
+        // Outside a unit a mark would order the program's own words around it.
+        drawn += actingOf (message[i]) == Acting::mark ? QChar (QChar::ReplacementCharacter) : drawnChar (message[i]);
     }
     return drawn;
 }
@@ -160,6 +183,7 @@ QString offeredFileName (const QString& name)
         switch (actingOf (c))
         {
             case Acting::control: offered += QLatin1Char (' '); break;
+            case Acting::mark:
             case Acting::bidi: break;
             case Acting::no: offered += c; break;
         }

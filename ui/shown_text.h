@@ -13,8 +13,10 @@
 namespace vantelo::ui
 {
 /** text with every control character (C0, DEL, C1, the line and paragraph separators) as
-    a space and every bidi control (embeddings, overrides, isolates and the directional
-    marks) as U+FFFD: it stays on one line, and only the letters' own directions order it. */
+    a space and every embedding, override and isolate with its pop as U+FFFD: it stays on
+    one line, and only its letters' own directions, with its directional marks (U+200E,
+    U+200F, U+061C), order it. A mark is a letter that takes no room: in a text alone, or in
+    a name held as one unit, it orders nothing outside the text. */
 QString drawnText (const QString& text);
 
 /** name as one unit inside other text: drawnText between U+2068 FIRST STRONG ISOLATE and
@@ -31,15 +33,17 @@ QString shownMessage (const QString& message);
 
 /** A message as the window draws it: the names it holds as shownMessage or drawnName made
     them stay isolated units, and every other character that would act on the drawing is made
-    harmless as in drawnText. So a name can neither close its own unit nor open another. */
+    harmless as in drawnText, a directional mark as U+FFFD too (outside a unit it would order
+    the program's own words). So a name can neither close its own unit nor open another. */
 QString drawnMessage (const QString& message);
 
 /** name as the start of a file's name the program offers: control characters as spaces,
-    bidi controls left out, so the name a file dialog shows and the file gets read as they
-    are ordered. */
+    bidi controls and directional marks left out, so the name a file dialog shows and the
+    file gets read as they are ordered. */
 QString offeredFileName (const QString& name);
 
-/** The same for the markup, with two mends for how Qt lays out outside text. Nothing here
+/** The same for the markup, with the mends for how Qt lays out outside text (an arrow kept
+    on one line, no soft hyphen, no emoji selector where the colour face lacks it). Nothing here
     is stored or sent back; only labels show the result. */
 class Typeset : public QObject
 {

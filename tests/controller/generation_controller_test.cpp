@@ -393,13 +393,13 @@ void expectOneUnitInItsSentence (const QString& drawn, const QFont& font, const 
         EXPECT_TRUE (folder.size() >= 2 && folder.front() == folderIsolate && folder.back() == pop) << folder.toStdString();
         inside += folder.mid (1, folder.size() - 2);
     }
+    // A directional mark may stay: inside its folder's unit it orders only that name.
     for (const QChar c : inside)
     {
         const auto d = c.direction();
         EXPECT_FALSE (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
-                      || d == QChar::DirLRE || d == QChar::DirRLE || d == QChar::DirLRO || d == QChar::DirRLO
-                      || d == QChar::DirPDF || d == QChar::DirLRI || d == QChar::DirRLI || d == QChar::DirFSI
-                      || d == QChar::DirPDI || c == QChar (0x200E) || c == QChar (0x200F) || c == QChar (0x061C))
+                      || d == QChar::DirLRE || d == QChar::DirRLE || d == QChar::DirLRO || d == QChar::DirRLO || d == QChar::DirPDF
+                      || d == QChar::DirLRI || d == QChar::DirRLI || d == QChar::DirFSI || d == QChar::DirPDI)
             << "U+" << QString::number (c.unicode(), 16).toStdString();
     }
     // Every letter and digit of the path is inside, in its order.

@@ -1,8 +1,14 @@
 // Font files beside the program: every file that cannot be registered is reported once,
-// with its full path and a reason, and the others are still registered.
+// with its full path and a reason, and the others are still registered. A character the
+// program's faces lack goes to the system face made for it: emoji to the colour face.
 
 #include "font_registration.h"
+#include "shown_text.h"
 #include "ui_test_app.h"
+
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -58,4 +64,91 @@ TEST (FontRegistration, FolderIsBesideTheExecutable)
     const auto folder = vantelo::ui::fontsFolder();
     EXPECT_EQ (fs::path (folder).filename(), "fonts");
     EXPECT_EQ (fs::path (folder).parent_path(), fs::canonical ("/proc/self/exe").parent_path());
+}
+
+namespace
+{
+/** The faces that draw `text` laid out in `family`, one entry per glyph. */
+QStringList facesOf (const QString& text, const QString& family)
+{
+    QFont font (family);
+    font.setPixelSize (24);
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i)
+            faces << run.rawFont().familyName();
+    return faces;
+}
+
+} // namespace
+
+TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOnlyItHas)
+{
+    uiTestApp();
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    const QString emoji = vantelo::ui::colourEmojiFace();
+    ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
+    const QStringList families = { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" };
+
+    // Each sequence, as the window gives it, is one glyph of the colour face, drawn in colour
+    // (the colour face draws a few in greys of its own).
+    const struct
+    {
+        const char* what;
+        QString sequence;
+        bool coloured;
+    } sequences[] = {
+        { "flags", QStringLiteral ("🇯🇵"), true },
+        { "flags", QStringLiteral ("🇫🇷"), true },
+        { "a skin tone", QStringLiteral ("👍🏽"), true },
+        { "a family joined", QStringLiteral ("👨‍👩‍👧"), false },
+        { "the rainbow flag", QStringLiteral ("🏳️‍🌈"), true },
+        { "single emoji", QStringLiteral ("🎵"), true },
+        { "single emoji", QStringLiteral ("🎹"), true },
+        { "single emoji", QStringLiteral ("😀"), true },
+        { "single emoji", QStringLiteral ("💔"), true },
+        { "single emoji", QStringLiteral ("🔥"), true },
+        { "single emoji", QStringLiteral ("✨"), true },
+        { "single emoji", QStringLiteral ("🎧"), false },
+    };
+    for (const QString& family : families)
+        for (const auto& s : sequences)
+        {
+            SCOPED_TRACE (family.toStdString() + ", " + s.what + ": " + s.sequence.toStdString());
+            const QString shown = vantelo::ui::Typeset::shown (s.sequence);
+            EXPECT_EQ (facesOf (shown, family), QStringList { emoji });
+            if (s.coloured)
+            {
+                EXPECT_TRUE (vantelo::ui::drawnInColour (shown, QFont (family)));
+            }
+        }
+
+    // Every character of the flags' letters and the pictographs and faces that the colour
+    // face has is drawn by it, whatever other face also has some of them.
+    QFont emojiFont (emoji);
+    emojiFont.setStyleStrategy (QFont::NoFontMerging);
+    const QRawFont emojiRaw = QRawFont::fromFont (emojiFont);
+    int checked = 0;
+    for (const auto& [first, last] : { std::pair (0x1F1E6u, 0x1F1FFu), std::pair (0x1F300u, 0x1F64Fu) })
+        for (char32_t c = first; c <= last; ++c)
+            if (emojiRaw.supportsCharacter (c))
+            {
+                ++checked;
+                EXPECT_EQ (facesOf (QString::fromUcs4 (&c, 1), "Inter Plain"), QStringList { emoji })
+                    << "U+" << std::hex << uint32_t (c);
+            }
+    EXPECT_GT (checked, 700);
+
+    // The rarer Chinese characters are drawn, by a face of their own; the common ones, kana
+    // and Hangul by the face the system has for them, not that one.
+    const QStringList rare = facesOf (QStringLiteral ("𠀀𪜀"), "Inter Plain");
+    ASSERT_EQ (rare.size(), 2);
+    for (const QString& face : rare)
+        EXPECT_TRUE (face != emoji && ! face.startsWith ("Inter")) << face.toStdString();
+    for (const QString& face : facesOf (QStringLiteral ("环境声音風景ひらがなカタカナ소리"), "Inter Plain"))
+        EXPECT_FALSE (rare.contains (face)) << face.toStdString();
 }

@@ -22,6 +22,7 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QQuickItem>
+#include <QRawFont>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTextLayout>
@@ -1184,25 +1185,39 @@ TEST_F (ViewsAsUsed, OutsideTextIsDrawnAsTypedWhereverItShows)
 
 namespace
 {
-/** Whether each character of `text` that takes room (a space too) is drawn to the right of
-    the one before it. */
-bool drawnInOrder (const QString& text, const QFont& font)
+/** Whether, in `text`, every character outside its part [from, to) that takes room is drawn
+    to the right of the one before it, the part as a whole between its neighbours. */
+bool drawnInOrderAround (const QString& text, qsizetype from, qsizetype to, const QFont& font)
 {
     QTextLayout layout (text, font);
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    qreal last = -1.0;
+    qreal last = -1.0, partEnd = -1.0;
     for (qsizetype i = 0; i < text.size(); ++i)
     {
         if (! text[i].isPrint() || text[i].isLowSurrogate())
             continue;
         const qreal x = line.cursorToX (int (i));
-        if (x <= last)
+        if (i >= from && i < to)
+        {
+            if (x < last)
+                return false;
+            partEnd = std::max (partEnd, x);
+            continue;
+        }
+        if (x <= std::max (last, partEnd))
             return false;
         last = x;
     }
     return true;
+}
+
+/** Whether each character of `text` that takes room (a space too) is drawn to the right of
+    the one before it. */
+bool drawnInOrder (const QString& text, const QFont& font)
+{
+    return drawnInOrderAround (text, 0, 0, font);
 }
 } // namespace
 
@@ -1215,7 +1230,6 @@ TEST_F (ViewsAsUsed, ANamesControlsAreDrawnInPlaceOnOneLineWhereverItShows)
     const std::pair<const char*, QString> names[] = {
         { "a right-to-left override", QStringLiteral ("Zq report\u202Eexe.3pm") },
         { "a right-to-left isolate left open", QStringLiteral ("Zq side\u2067 12 - 34") },
-        { "a right-to-left mark", QStringLiteral ("Zq take\u200F 1-2 mix") },
         { "an embedding and an override closed", QStringLiteral ("Zq x\u202B1 2\u202C\u202D3 4\u202C") },
         { "a line break and a tab", QStringLiteral ("Zq two\nlines\tand more") },
     };
@@ -1246,6 +1260,34 @@ TEST_F (ViewsAsUsed, ANamesControlsAreDrawnInPlaceOnOneLineWhereverItShows)
     }
 }
 
+TEST_F (ViewsAsUsed, ANamesDirectionalMarkIsDrawnAsAMarkAndOrdersOnlyThatName)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    for (const QString& name : { QStringLiteral ("Zq take\u200F 1-2 mix"), QStringLiteral ("Zq \u05E9\u05DC\u200E 12") })
+        for (const bool loading : { false, true })
+            for (QQuickItem* t : showEverywhere (name, loading, "Zq "))
+            {
+                if (t->inherits ("QQuickTextInput") || t->inherits ("QQuickTextEdit"))
+                    continue;
+                const QString shown = t->property ("text").toString();
+                const qsizetype at = shown.indexOf (QStringLiteral ("Zq "));
+                ASSERT_GE (at, 0) << describe (t);
+                // These messages hold the name bare, not quoted as the program quotes one:
+                // there the mark would order the program's words, so it is not drawn.
+                const bool bare = t->objectName() == "ErrorBannerText" || t->objectName() == "ToastText";
+                if (! bare)
+                {
+                    EXPECT_EQ (shown.mid (at, name.size()), name) << describe (t);
+                }
+                // The description is all the user's: nothing in it is outside the name.
+                if (t->objectName() != "CardDescription")
+                {
+                    EXPECT_TRUE (drawnInOrderAround (shown, at, at + name.size(), t->property ("font").value<QFont>()))
+                        << describe (t);
+                }
+            }
+}
+
 TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows)
 {
     ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
@@ -1258,7 +1300,7 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
         { "Japanese kana", QStringLiteral ("ひらがな カタカナ") },
         { "Korean", QStringLiteral ("소리 풍경") },
         { "Chinese of Extension B, as in Cantonese names", QStringLiteral ("𠀀 𠜎𠜱𠝹") },
-        { "emoji sequences", QStringLiteral ("👩‍👩‍👧 👍🏽 🇫🇷") },
+        { "emoji sequences", QStringLiteral ("👩‍👩‍👧 👍🏽 🇫🇷 🇯🇵 🎵😀") },
         { "Latin with combining marks", QStringLiteral ("Cafe\u0301 n\u0303") },
     };
     for (const auto& [script, text] : samples)
@@ -1274,6 +1316,22 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
                 const QString shown = t->property ("text").toString();
                 const QFont font = t->property ("font").value<QFont>();
                 EXPECT_EQ (shapeOf (shown, font), shapeOf (shown, plainRequest (font))) << describe (t);
+                if (text.startsWith (QStringLiteral ("👩")))
+                {
+                    // Drawn by the colour face alone, but for the spaces between.
+                    QTextLayout layout (shown, font);
+                    layout.beginLayout();
+                    layout.createLine();
+                    layout.endLayout();
+                    const qsizetype at = shown.indexOf (text);
+                    ASSERT_GE (at, 0) << describe (t);
+                    for (const QGlyphRun& run : layout.glyphRuns (int (at), int (text.size())))
+                    {
+                        const QString face = run.rawFont().familyName();
+                        EXPECT_TRUE (face == vantelo::ui::colourEmojiFace() || face == QFontInfo (font).family())
+                            << describe (t) << ": " << face.toStdString();
+                    }
+                }
             }
     }
 }
