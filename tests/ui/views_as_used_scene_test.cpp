@@ -6,7 +6,9 @@
 // scroll by rows, chain pills whose names stay whole in a row that scrolls sideways, a
 // chain-seed dialog worked from the keyboard whose code text is drawn as typed, outside
 // text drawn as typed and shaped as its script needs, a name whose controls neither reorder
-// it nor break its line, and an undo strip that stays while the pointer is on its way to it.
+// it nor break its line, an undo strip that stays while the pointer is on its way to it or
+// rests on it, keys that act only on what is shown, and a press on a control scrolled away
+// that brings back its whole card.
 
 #include "find_item.h"
 #include "font_registration.h"
@@ -1338,6 +1340,9 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
 
 TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
 {
+    // A short hold: the strip's own keeping of a resting pointer shows well past it.
+    constexpr int holdMs = 300;
+    const HoldLimit hold (holdMs);
     std::vector<int> reports;
     window->on_delete_undo_hover ([&] (int inside) { reports.push_back (inside); });
     for (const auto& [width, height] : windowSizes)
@@ -1373,16 +1378,18 @@ TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
         EXPECT_EQ (reports.back(), 0);
         EXPECT_TRUE (processEventsUntil ([strip] { return strip->height() == 0; }));
 
-        // A pointer parked on the strip or the header is no longer on its way after the
-        // hold's limit: the offer runs its time again while the pointer stays.
+        // A pointer resting on the strip keeps it for as long as it rests there, well past
+        // the hold's limit; one parked on the header is no longer on its way after the
+        // limit, and the offer runs its time again while the pointer stays.
         window->set_delete_undo_visible (true);
         processEventsUntil ([strip] { return strip->height() == 40; });
-        for (const char* parked : { "UndoToast", "Header" })
-        {
-            moveOnto (item (parked));
-            EXPECT_EQ (reports.back(), 1) << parked;
-            EXPECT_TRUE (processEventsUntil ([&] { return reports.back() == 0; })) << parked;
-        }
+        moveOnto (strip);
+        EXPECT_EQ (reports.back(), 1);
+        QTest::qWait (3 * holdMs);
+        EXPECT_EQ (reports.back(), 1);
+        moveOnto (item ("Header"));
+        EXPECT_EQ (reports.back(), 1);
+        EXPECT_TRUE (processEventsUntil ([&] { return reports.back() == 0; }));
         window->set_delete_undo_visible (false);
         QTest::mouseMove (w, QPoint (width / 2, height - 20));
         EXPECT_TRUE (processEventsUntil ([strip] { return strip->height() == 0; }));
@@ -1455,5 +1462,209 @@ TEST_F (ViewsAsUsed, NothingMovesUnderARestingPointer)
         results->removeRow (0);
         window->set_result_count (results->rowCount());
         settle();
+    }
+}
+
+namespace
+{
+/** Counts, while it lives, the warnings whose text holds `part`, and passes every message on. */
+class WarningsHolding
+{
+public:
+    explicit WarningsHolding (const char* part)
+    {
+        text() = QString::fromLatin1 (part);
+        seen() = 0;
+        previous() = qInstallMessageHandler ([] (QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtWarningMsg && message.contains (text()))
+                ++seen();
+            previous() (type, context, message);
+        });
+    }
+    ~WarningsHolding() { qInstallMessageHandler (previous()); }
+    WarningsHolding (const WarningsHolding&) = delete;
+    WarningsHolding& operator= (const WarningsHolding&) = delete;
+    int count() const { return seen(); }
+
+private:
+    static QString& text()
+    {
+        static QString t;
+        return t;
+    }
+    static int& seen()
+    {
+        static int n = 0;
+        return n;
+    }
+    static QtMessageHandler& previous()
+    {
+        static QtMessageHandler h = nullptr;
+        return h;
+    }
+};
+
+/** Whether the item and every item round it are shown. */
+bool onScreen (QQuickItem* item)
+{
+    return item != nullptr && item->isVisible() && item->opacity() > 0;
+}
+} // namespace
+
+// A stop that held the focus on a page or view the user no longer sees (the other mode's
+// page, or the window under a dialog, the settings panel or the catalog) gives the focus
+// up: Return and Space press nothing there, however the page was hidden.
+TEST_F (ViewsAsUsed, AKeyActsOnlyOnWhatIsShown)
+{
+    WarningsHolding refused ("activeFocusOnTab");
+    int generated = 0, cancelled = 0;
+    window->on_generate_clicked ([&generated] { ++generated; });
+    window->on_cancel_clicked ([&cancelled] { ++cancelled; });
+    window->on_generate_pro_clicked ([&generated] { ++generated; });
+    window->set_has_input_file (true);
+    struct Way
+    {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    const auto set = [this] (void (MainWindow::*setter) (bool)) {
+        return Way { "", [this, setter] { ((*window).*setter) (true); }, [this, setter] { ((*window).*setter) (false); } };
+    };
+    const auto named = [] (const char* name, Way way) {
+        way.name = name;
+        return way;
+    };
+    const Way ways[] = {
+        { "Ctrl+2", [this] { QTest::keyClick (w, Qt::Key_2, Qt::ControlModifier); }, [this] { window->set_selected_mode (0); } },
+        { "a click on Custom",
+          [this] {
+              QQuickItem* tabs = item ("ModeTabs");
+              const QRectF r = sceneRect (tabs);
+              QTest::mouseClick (w, Qt::LeftButton, Qt::NoModifier, QPointF (r.right() - 40, r.center().y()).toPoint());
+          },
+          [this] { window->set_selected_mode (0); } },
+        { "the menu's mode", [this] { window->set_selected_mode (1); }, [this] { window->set_selected_mode (0); } },
+        named ("the settings panel", set (&MainWindow::set_show_settings)),
+        named ("the catalog", set (&MainWindow::set_showing_catalog)),
+        named ("the seed dialog", set (&MainWindow::set_show_seed_modal)),
+        named ("the save dialog", set (&MainWindow::set_show_save_preset_modal)),
+        named ("the delete dialog", set (&MainWindow::set_show_delete_confirm)),
+    };
+    for (const bool running : { false, true })
+    {
+        window->set_is_generating (running);
+        settle();
+        for (const Way& way : ways)
+        {
+            SCOPED_TRACE (std::string (way.name) + (running ? ", while a run goes" : ""));
+            QQuickItem* host = item ("DreamscapeHost");
+            ASSERT_TRUE (processEventsUntilProperty (host, "reveal", 1.0));
+            QQuickItem* generate = item ("GenerateTabStop");
+            ASSERT_NE (generate, nullptr);
+            window->invoke_focus();
+            settle();
+            for (int press = 0; press < 24 && w->activeFocusItem() != generate; ++press)
+                QTest::keyClick (w, Qt::Key_Tab);
+            ASSERT_EQ (w->activeFocusItem(), generate);
+
+            way.hide();
+            settle();
+            EXPECT_NE (w->activeFocusItem(), generate);
+            EXPECT_FALSE (generate->hasActiveFocus());
+            for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter })
+                QTest::keyClick (w, key);
+            settle();
+            EXPECT_EQ (generated, 0);
+            EXPECT_EQ (cancelled, 0);
+            // Whatever holds the keyboard now is on screen, and Tab goes only to what is.
+            for (int press = 0; press < 12; ++press)
+            {
+                QQuickItem* focused = w->activeFocusItem();
+                EXPECT_TRUE (focused == nullptr || onScreen (focused) || focused->objectName() == "KeyScope")
+                    << press << ": " << (focused != nullptr ? focused->objectName().toStdString() : "");
+                EXPECT_NE (focused, generate) << press;
+                QTest::keyClick (w, Qt::Key_Tab);
+            }
+            way.show();
+            settle();
+            // Shown again, every stop Tab reaches shows its ring: the window's own focus
+            // holder, a stop only while something covers the window, is none any more.
+            for (int press = 0; press < 12; ++press)
+            {
+                QTest::keyClick (w, Qt::Key_Tab);
+                settle();
+                QQuickItem* focused = w->activeFocusItem();
+                ASSERT_NE (focused, nullptr) << press;
+                QQuickItem* ring = findItem (focused, "FocusRing");
+                EXPECT_TRUE (ring != nullptr && ring->isVisible()) << press << ": " << focused->objectName().toStdString();
+            }
+        }
+    }
+    window->set_is_generating (false);
+    EXPECT_EQ (refused.count(), 0);
+}
+
+// A key press on a result's Save or Play that the user scrolled out of sight, above or
+// below, brings back the whole card with it, as the focus coming to it does, and presses
+// nothing; the next press acts on that card, whose title is then in sight.
+TEST_F (ViewsAsUsed, APressOnAStopScrolledAwayBringsItsWholeCardBack)
+{
+    showResults (13);
+    std::vector<std::string> acted;
+    window->on_export_clicked ([&acted] (int row) { acted.push_back ("save " + std::to_string (row)); });
+    window->on_play_clicked ([&acted] (int row) { acted.push_back ("play " + std::to_string (row)); });
+    struct Case
+    {
+        const char* stop;
+        const char* action;
+        int row;
+        int notches; // the wheel turned after the focus came, away from the stop
+    };
+    const Case cases[] = {
+        { "SaveButton", "save", 3, 15 },
+        { "PlayCircle", "play", 3, 15 }, // out above
+        { "SaveButton", "save", 9, -15 },
+        { "PlayCircle", "play", 9, -15 }, // out below
+    };
+    for (const auto& [width, height] : { std::pair { 1100, 700 }, { 1920, 1080 } })
+    {
+        resize (width, height);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE (std::to_string (width) + " x " + std::to_string (height) + ", " + c.action + " of result "
+                          + std::to_string (c.row) + (c.notches > 0 ? ", out above" : ", out below"));
+            const auto cards = all ("ResultRow");
+            ASSERT_EQ (cards.size(), size_t (13));
+            QQuickItem* list = item ("ResultsScroller");
+            list->setProperty ("contentY", 0.0);
+            settle();
+            QQuickItem* card = nullptr;
+            for (QQuickItem* each : cards)
+                if (each->property ("index").toInt() == c.row)
+                    card = each;
+            ASSERT_NE (card, nullptr);
+            QQuickItem* stop = findItem (findItem (card, c.stop), "TabStop");
+            ASSERT_NE (stop, nullptr);
+            window->invoke_focus();
+            settle();
+            for (int press = 0; press < 80 && w->activeFocusItem() != stop; ++press)
+                QTest::keyClick (w, Qt::Key_Tab);
+            ASSERT_EQ (w->activeFocusItem(), stop);
+            settle();
+            ASSERT_TRUE (wholeInSight (card));
+
+            wheel (sceneRect (list).center(), -c.notches);
+            ASSERT_FALSE (wholeInSight (stop)) << "the wheel left the stop in sight";
+            acted.clear();
+            QTest::keyClick (w, Qt::Key_Return);
+            settle();
+            EXPECT_TRUE (acted.empty());
+            EXPECT_TRUE (wholeInSight (card)) << show (sceneRect (card)) << " in " << show (sceneRect (list));
+            QTest::keyClick (w, Qt::Key_Return);
+            settle();
+            EXPECT_EQ (acted, std::vector<std::string> { std::string (c.action) + " " + std::to_string (c.row) });
+            if (std::string (c.action) == "play")
+                window->set_playing_index (-1);
+        }
     }
 }

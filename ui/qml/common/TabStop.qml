@@ -5,11 +5,14 @@ import Vantelo
 // keyboard focus from Tab and Shift+Tab, draws a ring round the control while it holds it
 // and answers Space, Return and Enter with `activated`. A click anywhere hands the focus
 // back to the window, so the ring shows where the keyboard is, never where the pointer
-// was. While a dialog, the settings panel or the catalog covers the window, no stop takes
-// the focus or a key, and a stop that held the focus gives it back to the window.
+// was. While a dialog, the settings panel or the catalog covers the window, or the page or
+// view that holds the stop is hidden (the other mode's page, say), no stop takes the focus
+// or a key, and a stop that held the focus gives it back to the window: a key acts only on
+// what is on screen.
 // A stop that takes the focus inside a list or page that scrolls is brought into sight with
 // its ring (and what it acts on, as far as there is room), and a key never presses a stop
-// the user cannot see: a press on one that was scrolled away only brings it back into sight.
+// the user cannot see: a press on one that was scrolled away only brings it back into sight,
+// with what it acts on, as the focus coming to it would.
 Item {
     id: stop
     objectName: "TabStop"
@@ -25,13 +28,39 @@ Item {
     readonly property bool covered: MainWindow.show_save_preset_modal || MainWindow.show_delete_confirm
         || MainWindow.show_seed_modal || MainWindow.show_settings || MainWindow.showing_catalog
 
+    // `visible` is false while any item round the stop is hidden, however it was hidden.
+    readonly property bool shown: visible && !covered
+
     anchors.fill: parent
-    activeFocusOnTab: enabled && !covered
-    onCoveredChanged: if (covered && activeFocus) MainWindow.invoke_focus()
+    // Kept while the stop holds the focus: Qt refuses to clear it from the focused item, and
+    // the focus is handed back first.
+    activeFocusOnTab: (enabled && shown) || activeFocus
+    onShownChanged: if (!shown && activeFocus) MainWindow.invoke_focus()
     onActiveFocusChanged: if (activeFocus) {
+        if (!stop.shown)
+            MainWindow.invoke_focus()
+        else
+            stop.bring_whole_into_sight()
+    }
+
+    // The stop with its ring and, first, what it acts on. Returns whether any view ended
+    // elsewhere: what it acts on may be longer than the view, and a view that goes to its
+    // start and back to the stop has not moved.
+    function bring_whole_into_sight() {
+        const before = stop.view_positions()
         if (stop.context !== null)
             stop.bring_into_sight(stop.context, 0)
         stop.bring_into_sight(stop, stop.ring_reach)
+        return stop.view_positions() !== before
+    }
+    function view_positions() {
+        let at = ""
+        for (let up = stop.parent; up !== null; up = up.parent) {
+            const view = up as Flickable
+            if (view !== null)
+                at += view.contentX + "," + view.contentY + ";"
+        }
+        return at
     }
 
     // Scrolls every view that holds the item, innermost first, by as little as brings the
@@ -64,11 +93,11 @@ Item {
 
     Keys.onPressed: event => {
         // Control with Return generates, wherever the focus is: only plain presses are ours.
-        if (stop.covered || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) !== 0)
+        if (!stop.shown || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) !== 0)
             return
         if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             event.accepted = true
-            if (!event.isAutoRepeat && !stop.bring_into_sight(stop, stop.ring_reach))
+            if (!event.isAutoRepeat && !stop.bring_whole_into_sight())
                 stop.activated()
         }
     }

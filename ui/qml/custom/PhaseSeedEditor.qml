@@ -58,6 +58,12 @@ RowLayout {
                 restoreMode: Binding.RestoreNone
             }
             onTextEdited: editor.commit(text)
+            // Hidden while it has the keyboard (the other mode chosen with a key), it gives
+            // the keyboard back to the window: typing never edits a field out of sight.
+            onVisibleChanged: if (!visible && activeFocus) {
+                focus = false
+                MainWindow.invoke_focus()
+            }
         }
     }
     Rectangle {

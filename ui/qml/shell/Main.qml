@@ -233,12 +233,14 @@ Window {
                 HoverHandler { id: undo_strip_hover }
             }
 
-            // While the undo strip is open and the pointer is on its way to it (on the strip
-            // or on the header below it), the controller keeps the strip: closing it would
-            // slide the header up under the pointer, and a click meant for Undo would open
-            // what came up instead. A pointer that has rested there for the hold's limit is
-            // no longer on its way, and the offer runs its time again.
-            readonly property bool undo_strip_held: MainWindow.delete_undo_visible && (undo_strip_hover.hovered || header_hover.hovered) && undo_reach.running
+            // While the undo strip is open and the pointer is on it or on its way to it (on
+            // the header below it), the controller keeps the strip: closing it would slide
+            // the header up under the pointer, and a click meant for Undo would open what
+            // came up instead. A pointer resting on the strip keeps it for as long as it
+            // rests there; one that has rested on the header for the hold's limit is no
+            // longer on its way, and the offer runs its time again.
+            readonly property bool undo_strip_held: MainWindow.delete_undo_visible
+                && (undo_strip_hover.hovered || (header_hover.hovered && undo_reach.running))
             onUndo_strip_heldChanged: MainWindow.invoke_delete_undo_hover(undo_strip_held ? 1 : 0)
             readonly property point undo_reach_at: undo_strip_hover.hovered ? undo_strip_hover.point.scenePosition
                                                  : header_hover.hovered ? header_hover.point.scenePosition : Qt.point(-1, -1)
@@ -410,7 +412,10 @@ Window {
             // below, and a text field there takes the focus after it. A click inside the area that belongs to
             // the focused field (a `focus_area` it names, e.g. its row with a clear button)
             // leaves the focus where it is, so clearing a search does not end the typing.
-            activeFocusOnTab: key_dispatcher.modal_open
+            // Once the window is uncovered it is a stop only while it still holds the focus
+            // (Qt refuses to clear it from the focused item): as the focus leaves, Tab no
+            // longer comes here, where no ring shows.
+            activeFocusOnTab: key_dispatcher.modal_open || activeFocus
             function in_focus_area(scene_point) {
                 const field = root.activeFocusItem as FocusAreaInput
                 const area = field ? field.focus_area : null

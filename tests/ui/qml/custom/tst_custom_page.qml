@@ -85,6 +85,7 @@ Item {
             page.pro_has_source = false
             page.pro_seed_text = ""
             page.is_generating = false
+            page.visible = true
             top.apply_moves = false
             move_spy.clear(); param_spy.clear(); roll_spy.clear(); spread_spy.clear()
         }
@@ -324,6 +325,22 @@ Item {
             input.selectAll()
             keyClick(Qt.Key_Backspace)            // an empty field sends nothing
             compare(param_spy.count, before)
+        }
+
+        function test_seed_field_takes_no_keys_once_hidden() {
+            load([-1], [[param({ id: "phase_seed", max: 999999, value: 12 })]])
+            chain_model.setProperty(0, "expanded", true)
+            waitForRendering(page)
+            const input = findChild(builder(), "SeedInput")
+            input.forceActiveFocus()
+            input.selectAll()
+            page.visible = false
+            verify(!input.activeFocus)
+            keyClick(Qt.Key_4)
+            keyClick(Qt.Key_2)
+            page.visible = true
+            compare(param_spy.count, 0)
+            compare(input.text, "12")
         }
 
         // A bar says something only while its handle is drawn.
