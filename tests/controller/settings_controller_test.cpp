@@ -232,10 +232,10 @@ TEST_F (SettingsConcern, AutomaticOutcomesAreSilentAndSkipADismissedVersion)
 {
     writeSettings (R"({"dismissedUpdateVersion":"1.15.0"})");
     auto& concern = start();
-    const UpdateChecker::Outcome dismissed { Status::UpdateAvailable, UpdateChecker::UpdateInfo { "1.15.0", "https://a/b" } };
-    const UpdateChecker::Outcome fresh { Status::UpdateAvailable, UpdateChecker::UpdateInfo { "1.16.0", "https://a/c" } };
+    const UpdateChecker::Outcome dismissed { Status::UpdateAvailable, UpdateChecker::UpdateInfo { "1.15.0", "https://a/b" }, {} };
+    const UpdateChecker::Outcome fresh { Status::UpdateAvailable, UpdateChecker::UpdateInfo { "1.16.0", "https://a/c" }, {} };
     for (const auto& quiet :
-         { dismissed, UpdateChecker::Outcome { Status::UpToDate, {} }, UpdateChecker::Outcome { Status::Failed, {} } })
+         { dismissed, UpdateChecker::Outcome { Status::UpToDate, {}, {} }, UpdateChecker::Outcome { Status::Failed, {}, {} } })
     {
         concern.onUpdateResult (quiet, false);
         EXPECT_FALSE (window->get_update_available());
@@ -255,11 +255,11 @@ TEST_F (SettingsConcern, OnlyTheLastManualOutcomeEndsTheCheckingState)
     window->invoke_check_for_updates_clicked();
     ASSERT_TRUE (silent.waitForConnection());
     // The automatic check's outcome lands meanwhile: the row keeps checking.
-    concern.onUpdateResult ({ Status::UpToDate, {} }, false);
+    concern.onUpdateResult ({ Status::UpToDate, {}, {} }, false);
     EXPECT_TRUE (window->get_checking_for_updates());
-    concern.onUpdateResult ({ Status::UpToDate, {} }, true);
+    concern.onUpdateResult ({ Status::UpToDate, {}, {} }, true);
     EXPECT_TRUE (window->get_checking_for_updates());
-    concern.onUpdateResult ({ Status::UpToDate, {} }, true);
+    concern.onUpdateResult ({ Status::UpToDate, {}, {} }, true);
     EXPECT_FALSE (window->get_checking_for_updates());
 }
 
