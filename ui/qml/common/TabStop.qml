@@ -24,9 +24,8 @@ Item {
     // The ring's reach outside the control, kept in sight with it.
     readonly property real ring_reach: 3
 
-    // The dialogs and panels that own the keyboard, as the window's key dispatcher names them.
-    readonly property bool covered: MainWindow.show_save_preset_modal || MainWindow.show_delete_confirm
-        || MainWindow.show_seed_modal || MainWindow.show_settings || MainWindow.showing_catalog
+    // The dialogs and panels that own the keyboard.
+    readonly property bool covered: Covers.any
 
     // `visible` is false while any item round the stop is hidden, however it was hidden.
     readonly property bool shown: visible && !covered

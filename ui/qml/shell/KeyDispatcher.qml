@@ -8,8 +8,7 @@ import Vantelo
 QtObject {
     // A dialog, the settings panel or the catalog owns the keyboard while it is open: no
     // shortcut changes the mode, the page, the chain, the input or the results behind it.
-    readonly property bool modal_open: MainWindow.show_save_preset_modal || MainWindow.show_delete_confirm
-        || MainWindow.show_seed_modal || MainWindow.show_settings || MainWindow.showing_catalog
+    readonly property bool modal_open: Covers.any
 
     function handle(key, modifiers) {
         const ctrl = (modifiers & Qt.ControlModifier) !== 0
@@ -29,8 +28,7 @@ QtObject {
             if (MainWindow.show_seed_modal) { MainWindow.show_seed_modal = false; MainWindow.seed_modal_error = ""; return true }
             return false
         }
-        if (ctrl && key === Qt.Key_Comma && MainWindow.show_settings && !MainWindow.show_save_preset_modal
-                && !MainWindow.show_delete_confirm && !MainWindow.show_seed_modal && !MainWindow.showing_catalog) {
+        if (ctrl && key === Qt.Key_Comma && MainWindow.show_settings && !Covers.dialog_open) {
             MainWindow.show_settings = false
             return true
         }
