@@ -465,6 +465,13 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
                 left.takeClear = right.takeClear = std::move (clear);
         }
     }
+    // A stretch leaves out the take's leading silence: tested on each channel's own
+    // samples, a side that starts late would lose more of it and come out early.
+    if (! shared && left.input != nullptr && right.input != nullptr && left.inputLength == right.inputLength
+        && std::find (chain.begin(), chain.end(), "stretch") != chain.end())
+        if (auto heard = std::make_shared<MmapVector> (hearingOfPair (left.input, right.input, left.inputLength, left.inputGain));
+            heard->data != nullptr)
+            left.takeHeard = right.takeHeard = std::move (heard);
     ChainRun runs[2] = { makeRun (left, leftRequest), makeRun (right, rightRequest) };
     int results[2] = { 0, 0 };
     // The right channel on a helper thread, the left one here; in turn, the left first.

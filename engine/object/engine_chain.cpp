@@ -50,7 +50,9 @@ int VanteloEngineImpl::applyChain (const std::vector<std::string>& chain, int ch
 ChainHost VanteloEngineImpl::chainHost (int ch, bool fillsToTheEnd)
 {
     const int source = std::clamp (ch, 0, inputBuffer.getNumChannels() - 1);
-    return ChainHost { inputBuffer.getReadPointer (source),
+    // A second, louder run reads the take already raised, its peaks held.
+    const bool louder = static_cast<size_t> (source) < louderTake.size();
+    return ChainHost { louder ? louderTake[static_cast<size_t> (source)].data() : inputBuffer.getReadPointer (source),
                        inputBuffer.getNumSamples(),
                        sampleRate,
                        numChannels,
@@ -61,7 +63,7 @@ ChainHost VanteloEngineImpl::chainHost (int ch, bool fillsToTheEnd)
                        [this, ch] (const std::string& module, const std::unordered_map<std::string, float>& values, bool spatial) {
                            recordResolved (module, values, ch, spatial);
                        },
-                       workingGain,
+                       louder ? 1.0f : workingGain,
                        fillsToTheEnd };
 }
 

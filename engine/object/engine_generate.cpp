@@ -96,7 +96,53 @@ bool everyChannelSilent (int channels, int64_t samples, ChannelOf channel)
             return false;
     return true;
 }
+/** The take's channels raised by gain with their peaks held at full scale: one gain for
+    every channel at each sample, so the image stays, falling within a millisecond ahead
+    of a peak over full scale and coming back over 50 ms after it. A knock keeps its ring
+    raised in full while its onset is held; past full scale the chains' level checks,
+    saturators and limiters would meet a signal no recording holds. */
+std::vector<std::vector<float>> raisedUnderFullScale (const juce::AudioBuffer<float>& take, float gain, int sampleRate)
+{
+    const int channels = take.getNumChannels(), n = take.getNumSamples();
+    std::vector<std::vector<float>> raised (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (n)));
+    std::vector<float> need (static_cast<size_t> (n), 0.0f);
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = take.getReadPointer (c);
+        std::vector<float>& y = raised[static_cast<size_t> (c)];
+        for (int i = 0; i < n; ++i)
+        {
+            y[static_cast<size_t> (i)] = x[i] * gain;
+            need[static_cast<size_t> (i)] = std::max (need[static_cast<size_t> (i)], std::fabs (y[static_cast<size_t> (i)]));
+        }
+    }
+    const auto fall = [sampleRate] (double seconds) {
+        return static_cast<float> (std::exp (-1.0 / (seconds * std::max (1, sampleRate))));
+    };
+    // Held over each sample's own need: the level it divides by is never under it.
+    const float release = fall (0.05), attack = fall (0.001);
+    float held = 0.0f;
+    for (float& v : need)
+        v = held = std::max (v, held * release);
+    held = 0.0f;
+    for (auto v = need.rbegin(); v != need.rend(); ++v)
+        *v = held = std::max (*v, held * attack);
+    for (std::vector<float>& y : raised)
+        for (int i = 0; i < n; ++i)
+            if (need[static_cast<size_t> (i)] > 1.0f)
+                y[static_cast<size_t> (i)] /= need[static_cast<size_t> (i)];
+    return raised;
+}
 } // namespace
+
+float VanteloEngineImpl::takeWorkingLevel() const
+{
+    const int channels = inputBuffer.getNumChannels();
+    return workingLevelGain (inputBuffer.getReadPointer (0),
+                             numChannels > 1 ? inputBuffer.getReadPointer (std::min (1, channels - 1)) : nullptr,
+                             inputBuffer.getNumSamples(),
+                             sampleRate);
+}
 
 bool VanteloEngineImpl::resultLostTheSound() const
 {
@@ -248,6 +294,7 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
                       "[Vantelo:Chain] The chains took the sound under the silence line: made again %.1f dB louder\n",
                       20.0 * std::log10 (static_cast<double> (boost)));
         lostSoundBoost = boost;
+        louderTake = raisedUnderFullScale (inputBuffer, takeWorkingLevel() * boost, sampleRate);
         PassProgress again { progress, userData, kFirstRunShare, kSecondRunEnd, "Again, louder: " };
         result = render (mayRunAgain ? passProgress : nullptr, &again);
     }
@@ -278,6 +325,7 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
                       "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
                       "holds sound: generation failed ***\n");
     lostSoundBoost = 1.0f;
+    louderTake.clear();
     // A cancelled or failed run leaves no output behind: no half-made samples to read, and
     // no temporary files of a file-backed buffer.
     if (result == VANTELO_GENERATE_CANCELLED || result == VANTELO_GENERATE_SILENT)
@@ -294,8 +342,7 @@ int VanteloEngineImpl::renderMono (const std::vector<std::string>& chain, int ch
     outputBuffer.release();
     // One channel has no loudness stage to make up what the chain's level checks take
     // from a quiet take: the chain starts at the working level, as in stereo.
-    workingGain = workingLevelGain (inputBuffer.getReadPointer (0), nullptr, inputBuffer.getNumSamples(), sampleRate)
-        * lostSoundBoost;
+    workingGain = takeWorkingLevel() * lostSoundBoost;
     int result = applyChain (chain, chaos, brightnessValue, ranges, minutes, rngSeed, progress, userData, 0, true, fillsToTheEnd);
     if (result == VANTELO_OK)
         result = failIfSoundLost();

@@ -115,6 +115,9 @@ private:
         peak (a click, a knock), the raise before the chains that brings that sound up to
         the peak's level (kMaxWorkingGainDb at most); 1 for any other take. */
     float boostForLostSound() const;
+    /** The gain that brings the take to its working level (workingLevelGain over the
+        channels the chains read). */
+    float takeWorkingLevel() const;
     int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness, float minutes,
                         uint64_t seed, EngineProgressCallback progress, void* userData);
     /** A one-channel result, made and levelled into a fresh output; fillsToTheEnd as the
@@ -143,6 +146,9 @@ private:
     /** A second run's further raise of a take whose sound the chains took just under the
         silence line (1 for every first run). */
     float lostSoundBoost = 1.0f;
+    /** The take that second run reads, one vector a channel: raised by its working level
+        and that boost, its peaks held at full scale. Empty for every first run. */
+    std::vector<std::vector<float>> louderTake;
     // The loudness and the floor of the input's first two channels, read beside the stereo
     // chains for the mastering that follows them; measured is false until then (and once it
     // was used).

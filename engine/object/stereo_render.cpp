@@ -344,11 +344,7 @@ int VanteloEngineImpl::renderStereoChannels (const std::vector<std::string>& cha
         std::lock_guard<std::mutex> lock (resolvedParamsMutex);
         resolvedParams.clear();
     }
-    workingGain = workingLevelGain (inputBuffer.getReadPointer (0),
-                                    inputBuffer.getReadPointer (std::min (1, inputBuffer.getNumChannels() - 1)),
-                                    inputBuffer.getNumSamples(),
-                                    sampleRate)
-        * lostSoundBoost;
+    workingGain = takeWorkingLevel() * lostSoundBoost;
 
     // The mastering needs the input's loudness: it is read on a core the chains leave idle
     // while they work on their short signals (joined on every way out of here).

@@ -2,6 +2,7 @@
 
 #include "core/stereo_concurrency.h"
 #include "dsp/end_fade.h"
+#include "dsp/sound_presence.h"
 #include "render/master_fade.h"
 #include "render/loudness_meter.h"
 #include "render/true_peak.h"
@@ -85,11 +86,14 @@ double spanLoudness (const StereoSignal& s, int from, int to, const std::vector<
 }
 
 /** The first and the last seconds inside the fades: their powers in dB, how far apart
-    they lie by the larger of their power and their loudness, and by how much more their
-    loudness sets them apart than their power. */
+    they lie by the larger of their power and their loudness, by how much more their
+    loudness sets them apart than their power, and whether one of them is digital silence
+    (a chain's opening before its sound, a tail past it): no level to bring the other end
+    towards, only a place the sound does not reach. */
 struct RideEnds
 {
     double first, last, apart, heardOver;
+    bool oneIsSilent;
 };
 
 /** Lowers each second's raise so that the peaks it reaches stay at or under the ceiling
@@ -185,8 +189,9 @@ struct RideFrame
         put ends past the line that their powers stay under. */
     RideEnds endsWith (const std::vector<float>& gains) const
     {
-        const double firstEnd = powerDb (spanPower (s, fade, fade + endLength, gains));
-        const double lastEnd = powerDb (spanPower (s, endsTo - endLength, endsTo, gains));
+        const double firstPower = spanPower (s, fade, fade + endLength, gains);
+        const double lastPower = spanPower (s, endsTo - endLength, endsTo, gains);
+        const double firstEnd = powerDb (firstPower), lastEnd = powerDb (lastPower);
         const double powers = std::abs (firstEnd - lastEnd);
         const int heardLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (B)), endsTo - fade);
         double firstHeard = 0.0, lastHeard = 0.0;
@@ -196,7 +201,11 @@ struct RideFrame
                 [&] { firstHeard = spanLoudness (s, fade, fade + heardLength, gains); },
                 [&] { lastHeard = spanLoudness (s, endsTo - heardLength, endsTo, gains); });
         const double heard = heardToo ? std::abs (firstHeard - lastHeard) : powers;
-        return RideEnds { firstEnd, lastEnd, std::max (powers, heard), std::max (0.0, heard - powers) };
+        return RideEnds { firstEnd,
+                          lastEnd,
+                          std::max (powers, heard),
+                          std::max (0.0, heard - powers),
+                          std::min (firstPower, lastPower) <= kSilentEnergy };
     }
 };
 
@@ -338,7 +347,10 @@ float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
     // The ends are measured from the fades themselves, to the sample.
     const RideEnds unridden = frame.endsWith ({});
     const bool buried = spreadDb > kBuriedStretchDb;
-    const double line = endsLine (limits);
+    // Ends are brought together only where both sound: towards an end of digital silence
+    // the louder one would come down by a hundred dB and more, past what any loudness
+    // stage gives back.
+    const double line = unridden.oneIsSilent ? std::numeric_limits<double>::infinity() : endsLine (limits);
     if (! (loudest > 0.0) || ! (buried || unridden.apart >= line))
         return 0.0f;
 
@@ -398,7 +410,7 @@ float lowerEndsFarApart (const StereoSignal& s)
     if (! setup)
         return 0.0f;
     const RideEnds ends = setup->frame.endsWith ({});
-    if (! (ends.apart >= endsLine (finalLevel)))
+    if (ends.oneIsSilent || ! (ends.apart >= endsLine (finalLevel)))
         return 0.0f;
     // No raise towards a target: the louder end only comes down.
     double lowered = 0.0;

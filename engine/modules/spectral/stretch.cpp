@@ -1,5 +1,6 @@
 #include "modules/spectral/stretch.h"
 #include "dsp/dsp_guards.h"
+#include "dsp/sound_presence.h"
 #include "vantelo/longest_sound.h"
 #include "vantelo/saturate.h"
 #include "dsp/stft_frame.h"
@@ -47,6 +48,25 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
     if (numSamples <= 0 || sampleRate <= 0)
         return nothing();
 
+    // A take's leading silence is left out, as trailing silence is trimmed below:
+    // stretched, a few seconds of zeros (or of a converter's last bit) before the sound
+    // become the whole opening of the result, or all of it once the result is cut to its
+    // target. Silence is what the chain's silence line calls it; an input that never
+    // reaches the line is stretched whole. A stereo take's two channels start where the
+    // pair's sound starts, so they stay one image.
+    const FiniteInput whole (rawInput, numSamples);
+    const float* const heard = params.heardFrom != nullptr ? params.heardFrom : whole.data();
+    if (heard == nullptr)
+        return ModuleResult::empty (sampleRate);
+    int start = 0;
+    while (start < numSamples && std::fabs (heard[start]) < kSilentPeak)
+        ++start;
+    // Less than a frame of it stretches to a fraction of a second, under any fade-in.
+    if (start == numSamples || start < kFrame)
+        start = 0;
+    const float* const sound = whole.data() + start;
+    numSamples -= start;
+
     // Keep the output within the cap, unless that would stretch by less than 1.5x.
     const double dur = (double) numSamples / sampleRate;
     if (factor * dur > kMaxSeconds && kMaxSeconds / dur >= 1.5)
@@ -64,7 +84,6 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
         return ModuleResult::empty (sampleRate);
     std::vector<float> weight ((size_t) length, 0.0f);
 
-    const FiniteInput input (rawInput, numSamples);
     StftFrame frame (kFrame, StftFrame::Synthesis::Hann);
     // Phases in double and wrapped to one turn: a float running sum loses all precision
     // after a few minutes of output and the bins drift out of coherence.
@@ -76,7 +95,7 @@ ModuleResult StretchModule::process (const float* rawInput, int numSamples, int 
         if (cancelRequested (params)) // once a frame
             return ModuleResult::empty (sampleRate);
         const int64_t position = i * hop;
-        frame.analyse (input.data(), numSamples, i * kAnalysisHop);
+        frame.analyse (sound, numSamples, i * kAnalysisHop);
         float* bins = frame.bins();
         for (int b = 0; b < kBins; ++b)
         {

@@ -211,18 +211,21 @@ TEST (HearingOfPair, WhatIsChosenOnItSoundsOnBothSidesAndATakeHeardTogetherKeeps
         if (! c.bothHeard || c.unchanged)
             continue;
         // Wherever a window of a stretch starts, the one it reads (its middle half, which
-        // a Hann window reads at full weight) holds the right side within 20 dB of the left.
-        // (A take kept as it was reads as it always did: a short window may still catch
-        // a Haas pair's one side at the edge of a word.)
-        for (const int len : { 1024, 4096 })
+        // a Hann window reads at full weight) holds the right side as loud as the left,
+        // within a decibel: none of it lies where the right side is lost. Up to 2-s
+        // windows, as the slowest stretches read. (A take kept as it was reads as it
+        // always did: a short window may still catch a Haas pair's one side at the edge
+        // of a word.)
+        for (const int len : { 1024, 4096, 8192, 16384 })
         {
             const HeardWindows windows (heard.data, n, kRate, len);
-            for (int64_t start = 0; start + len <= n; start += len / 2)
+            for (int64_t start = 0; start + len <= n; start += len / 16)
             {
                 const int64_t moved = windows.nearest (start);
                 const double l = probeEnergy (left.data(), moved + len / 4, len / 2, 1);
                 const double r = probeEnergy (right.data(), moved + len / 4, len / 2, 1);
-                EXPECT_GE (r, 0.01 * l) << c.what << ", window of " << len << " from " << start << " read at " << moved;
+                EXPECT_GE (r, std::pow (10.0, -0.1) * l)
+                    << c.what << ", window of " << len << " from " << start << " read at " << moved;
             }
         }
     }

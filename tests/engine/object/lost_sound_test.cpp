@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -28,6 +29,20 @@ std::vector<float> knock (int channels)
     }
     return x;
 }
+/** The knock on `channels` channels, loaded into engine and made through a dark Choral
+    (brightness -86) with the generator seed given: the result code, and what was logged. */
+std::pair<int, std::string> knockThroughADarkChain (VanteloEngine* engine, const std::string& folder, int channels, uint32_t seed)
+{
+    const std::string path = folder + "/knock" + std::to_string (channels) + ".wav";
+    fixtures::writeWav16 (path, 44100, channels, knock (channels));
+    EXPECT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+    int rc = -1;
+    const std::string log = mastering_test::stderrOf ([&] {
+        rc = vantelo_generate (
+            engine, "choral", nullptr, 15, -86, 30, 0.5f, vantelo_encode_seed (15, -86, 30, seed), nullptr, nullptr);
+    });
+    return { rc, log };
+}
 } // namespace
 
 TEST (LostSound, AKnockThroughADarkChainIsMadeAgainLouderRatherThanFailingAsSilent)
@@ -40,15 +55,8 @@ TEST (LostSound, AKnockThroughADarkChainIsMadeAgainLouderRatherThanFailingAsSile
     for (const int channels : { 1, 2 })
         for (const uint32_t seed : { 2u, 5u })
         {
-            const std::string path = folder + "/knock" + std::to_string (channels) + ".wav";
-            fixtures::writeWav16 (path, 44100, channels, knock (channels));
             ScopedEngine engine;
-            ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-            int rc = -1;
-            const std::string log = mastering_test::stderrOf ([&] {
-                rc = vantelo_generate (
-                    engine, "choral", nullptr, 15, -86, 30, 0.5f, vantelo_encode_seed (15, -86, 30, seed), nullptr, nullptr);
-            });
+            const auto [rc, log] = knockThroughADarkChain (engine, folder, channels, seed);
             const std::string what = std::to_string (channels) + " ch, seed " + std::to_string (seed);
             ASSERT_EQ (rc, 0) << what;
             EXPECT_NE (log.find ("made again 48.0 dB louder"), std::string::npos) << what;
@@ -106,4 +114,30 @@ TEST (LostSound, TheBarMovesThroughTheLouderRunAndNamesIt)
     EXPECT_GE (bar.atSecondRun, 0.3f);
     EXPECT_LE (bar.atSecondRun, 0.55f);
     EXPECT_GE (bar.kept, 0.9f);
+}
+
+TEST (LostSound, TheLouderRunNeverFeedsTheChainsOverFullScale)
+{
+    // Made again 48 dB louder, the knock's onset went into the chains at +42 dBFS; its ring
+    // is what the raise is for. Every channel's chain input, as the chain reports it, stays
+    // at or under full scale, and the ring is still raised enough to be made a result.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("lost_sound_full_scale");
+    for (const int channels : { 1, 2 })
+    {
+        ScopedEngine engine;
+        const auto [rc, log] = knockThroughADarkChain (engine, folder, channels, 2u);
+        ASSERT_EQ (rc, 0) << channels << " ch";
+        ASSERT_NE (log.find ("made again 48.0 dB louder"), std::string::npos) << channels << " ch";
+        const std::string tag = "[Vantelo:Chain] INPUT: ";
+        int inputs = 0;
+        for (size_t at = log.find (tag); at != std::string::npos; at = log.find (tag, at + 1), ++inputs)
+        {
+            const size_t peakAt = log.find ("peak=", at);
+            ASSERT_NE (peakAt, std::string::npos);
+            EXPECT_LE (std::stod (log.substr (peakAt + 5)), 1.0) << channels << " ch: " << log.substr (at, 90);
+        }
+        EXPECT_GE (inputs, 2 * channels) << channels << " ch: the first run and the louder one";
+    }
 }

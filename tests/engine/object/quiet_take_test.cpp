@@ -170,7 +170,8 @@ TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheB
     const auto cleanVoice = sentence (-80.0, true);
     const int n = static_cast<int> (voice.size() / 2);
     std::vector<float> words (static_cast<size_t> (n)), cleanWords (static_cast<size_t> (n)),
-        zeros (static_cast<size_t> (n), 0.0f), hiss (static_cast<size_t> (n)), quietHiss (static_cast<size_t> (n));
+        zeros (static_cast<size_t> (n), 0.0f), hiss (static_cast<size_t> (n)), quietHiss (static_cast<size_t> (n)),
+        nearHiss (static_cast<size_t> (n));
     std::minstd_rand rng (5u);
     for (int i = 0; i < n; ++i)
     {
@@ -179,6 +180,7 @@ TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheB
         const double u = static_cast<double> (rng() - rng.min()) / static_cast<double> (rng.max() - rng.min());
         hiss[static_cast<size_t> (i)] = static_cast<float> (1e-4 * (2.0 * u - 1.0));
         quietHiss[static_cast<size_t> (i)] = static_cast<float> (1e-6 * (2.0 * u - 1.0));
+        nearHiss[static_cast<size_t> (i)] = static_cast<float> (1.2e-5 * (2.0 * u - 1.0));
     }
     struct Case
     {
@@ -192,11 +194,15 @@ TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheB
                            Case { "hiss", &hiss, &hiss, 48.0 },
                            Case { "sentence and hiss", &words, &hiss, 48.0 },
                            Case { "sentence and a hiss 30 dB under it", &words, &quietHiss, 68.0 },
+                           // Some 15 dB over a floor is a sound in its noise, not a clean one.
+                           Case { "sentence and a hiss 15 dB under it", &words, &nearHiss, 48.0 },
                            Case { "clean sentence", &cleanWords, &cleanWords, 68.0 },
                            Case { "clean sentence and hiss", &cleanWords, &hiss, 48.0 } })
     {
         const float gain = vantelo::workingLevelGain (c.left->data(), c.right->data(), n, kRate);
-        EXPECT_NEAR (20.0 * std::log10 (gain), c.expectedDb, 0.01) << c.name;
+        const float overFloor = vantelo::soundOverFloorOfSides (vantelo::measureChannelFloor (c.left->data(), n, kRate),
+                                                                vantelo::measureChannelFloor (c.right->data(), n, kRate));
+        EXPECT_NEAR (20.0 * std::log10 (gain), c.expectedDb, 0.01) << c.name << ", " << overFloor << " dB over its floor";
     }
 }
 

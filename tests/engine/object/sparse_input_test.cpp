@@ -4,6 +4,7 @@
 // input still gives a result.
 
 #include "engine/support/engine_test_util.h"
+#include "engine/support/heard_opening.h"
 #include "modules/spectral/paulstretch.h"
 #include "render/mastering.h"
 
@@ -82,6 +83,31 @@ std::vector<float> oneWordInNearSilence()
                 v += 0.15 / h * std::sin (M_PI * local) * std::sin (2.0 * M_PI * h * 150.0 * t);
         noise = noise * 1664525u + 1013904223u;
         x[static_cast<size_t> (i)] = static_cast<float> (v + 3e-4 * (static_cast<double> (noise >> 8) / 16777216.0 - 0.5));
+    }
+    return x;
+}
+
+/** leadSeconds of digital silence, then 4 s of voice-like syllables (the same on every
+    channel), interleaved: a take recorded with a pause before the speaker starts. */
+std::vector<float> wordsAfterSilence (int channels, double leadSeconds)
+{
+    const int lead = static_cast<int> (leadSeconds * kRate), n = lead + 4 * kRate;
+    std::vector<float> x (static_cast<size_t> (channels * n), 0.0f);
+    for (int i = lead; i < n; ++i)
+    {
+        const double t = static_cast<double> (i - lead) / kRate;
+        const int syllable = static_cast<int> (t / 0.31);
+        const double local = (t - syllable * 0.31) / 0.26;
+        const double envelope = local < 1.0 ? std::sin (M_PI * local) : 0.0;
+        const double formant = 500.0 + 300.0 * (syllable % 4);
+        double v = 0.0;
+        for (int h = 1; h * 130.0 < kRate / 2; ++h)
+        {
+            const double f = h * 130.0 * (1.0 + 0.05 * std::sin (t));
+            v += 0.15 * envelope / (1.0 + std::pow ((f - formant) / 250.0, 2.0)) * std::sin (2.0 * M_PI * f * t);
+        }
+        for (int c = 0; c < channels; ++c)
+            x[static_cast<size_t> (channels * i + c)] = static_cast<float> (v);
     }
     return x;
 }
@@ -185,5 +211,38 @@ TEST (SparseInputs, ASilentInputStillGivesAResult)
     {
         const auto x = outputChannel (engine, c);
         EXPECT_TRUE (std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); }));
+    }
+}
+
+TEST (SparseInputs, ATakeThatOpensWithSilenceSoundsFromTheResultsOpening)
+{
+    // Through a stretch, three seconds of zeros ahead of the words became up to 24 s of
+    // the result's opening; cut to half a minute, some seeds kept nothing but that silence
+    // and a trace, returned as a result. Every seed must sound from its fade-in on.
+    const std::string folder = fixtures::freshFolder ("sparse_lead");
+    const char* chain[] = { "stretch", "reverb" };
+    for (const int channels : { 1, 2 })
+    {
+        const std::string path = folder + "/lead" + std::to_string (channels) + ".wav";
+        fixtures::writeWav16 (path, kRate, channels, wordsAfterSilence (channels, 3.0));
+        ScopedEngine engine;
+        ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+        for (uint32_t seed = 1; seed <= 8; ++seed)
+        {
+            const std::string what = std::to_string (channels) + " ch, seed " + std::to_string (seed);
+            ASSERT_EQ (vantelo_generate_pro (engine, chain, 2, 35, 0, 0.5f, vantelo_encode_seed (35, 0, 20, seed), nullptr, nullptr), 0)
+                << what;
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto x = outputChannel (engine, c);
+                const double opening = firstHeardSeconds (x, kRate, 0.1);
+                EXPECT_GE (opening, 0.0) << what;
+                EXPECT_LE (opening, 3.5) << what; // within the fade-in
+                double sum = 0.0;
+                for (const float v : x)
+                    sum += static_cast<double> (v) * v;
+                EXPECT_GE (sum / static_cast<double> (std::max<size_t> (1, x.size())), 1e-4) << what; // -40 dBFS
+            }
+        }
     }
 }

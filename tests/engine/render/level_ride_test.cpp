@@ -7,6 +7,9 @@
 #include "render/loudness_meter.h"
 #include "render/true_peak.h"
 
+#include <limits>
+#include <utility>
+
 using namespace vantelo;
 using namespace mastering_test;
 
@@ -171,6 +174,44 @@ TEST (LevelRide, LeavesEveryOtherResultAsItWas)
         EXPECT_EQ (s.right, right) << c.name;
         EXPECT_EQ (log, "") << c.name;
     }
+}
+
+TEST (LevelRide, NeverBringsAnEndTowardsDigitalSilence)
+{
+    // A chain's opening before its sound, or a tail past it, can be 20 s of zeros inside
+    // the fades: ends 200 dB apart by our reading. Lowering the louder end towards it took
+    // a result 150 dB and more down, past anything the loudness stage gives back, and the
+    // result stayed silent. Nothing else here is buried, so nothing may change.
+    constexpr double zero = -std::numeric_limits<double>::infinity();
+    std::vector<double> silentOpening (120, -12.0), silentClose (120, -12.0);
+    std::fill (silentOpening.begin(), silentOpening.begin() + 20, zero);
+    std::fill (silentClose.end() - 20, silentClose.end(), zero);
+    enum class Road
+    {
+        mono, // the ride where the level is final
+        stereoRide, // the ride ahead of the mastering
+        afterCeiling, // the ends read again after the stereo ceiling
+    };
+    for (const auto& [name, levels] : { std::pair { "silent opening", silentOpening }, std::pair { "silent close", silentClose } })
+        for (const Road road : { Road::mono, Road::stereoRide, Road::afterCeiling })
+        {
+            Stereo s = secondsAt (levels);
+            const auto left = s.left, right = s.right;
+            const StereoSignal mono { s.left.data(), nullptr, static_cast<int> (s.left.size()), kRate };
+            const std::string what = std::string (name) + ", road " + std::to_string (static_cast<int> (road));
+            float changed = -1.0f;
+            const std::string log = stderrOf ([&] {
+                switch (road)
+                {
+                    case Road::mono: changed = rideBuriedStretches (mono, { .holdCeiling = true, .levelIsFinal = true }); break;
+                    case Road::stereoRide: changed = rideBuriedStretches (s.signal(), { .tailIsFaded = true }); break;
+                    case Road::afterCeiling: changed = lowerEndsFarApart (s.signal()); break;
+                }
+            });
+            EXPECT_EQ (changed, 0.0f) << what << "\n" << log;
+            EXPECT_EQ (s.left, left) << what;
+            EXPECT_EQ (s.right, right) << what;
+        }
 }
 
 TEST (LevelRide, HoldsTheCeilingWhereNoLimiterFollows)

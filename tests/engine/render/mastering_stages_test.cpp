@@ -1262,6 +1262,34 @@ TEST (MasterLoudness, AQuietTakeWellOverItsFloorReachesTheTargetWhereHissIsHeldA
     }
 }
 
+TEST (MasterLoudness, ATakeLessThanThirtyDecibelsOverItsFloorIsRaisedUntilTheFloorIsThirtyUnderTheTarget)
+{
+    // Words over a hiss some 25 dB under them, read -55 LUFS, with a chain's output at
+    // -82 LUFS to master: past the 54 dB bound the words rise only as far as their floor
+    // stays 30 dB under -16 LUFS, some 5 dB short of the target. Any closer and the hiss
+    // between the words is heard as the result's own.
+    constexpr int rate = 8000, n = 20 * rate, outputLength = 40 * rate;
+    const auto tone = sine (n, rate, 1000.0, 1.0);
+    const auto hiss = noise (n, 1.0);
+    std::vector<float> take (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+        take[static_cast<size_t> (i)] = (i % (rate * 3 / 4) < rate * 3 / 5 ? tone[static_cast<size_t> (i)] : 0.0f)
+            + 0.07f * hiss[static_cast<size_t> (i)];
+    const float scale = static_cast<float> (std::pow (10.0, (-55.0 - measureChannelLoudness (take.data(), n, rate)) / 20.0));
+    for (float& v : take)
+        v *= scale;
+    const LoudnessAndFloor read = measureChannelLoudnessAndFloor (take.data(), n, rate);
+    const float overFloor = soundOverFloorOfSides (read, read);
+    ASSERT_GT (overFloor, 22.0f);
+    ASSERT_LT (overFloor, 28.0f);
+    const double amplitude = 0.1 * std::pow (10.0, (-82.0 + 23.26) / 20.0);
+    Stereo s { sine (outputLength, rate, 1000.0, amplitude), sine (outputLength, rate, 1000.0, amplitude, 0.3), rate };
+    const std::string log = stderrOf ([&] { masterStereo (s.signal(), SpectralProfile {}, 0, {}, read.loudness, overFloor); });
+    // The master fade takes a little of the average; the middle is what is checked.
+    const float after = measureChannelLoudness (s.left.data() + 4 * rate, outputLength - 8 * rate, rate);
+    EXPECT_NEAR (after, -16.0f - (30.0f - overFloor), 0.5f) << overFloor << " dB over the floor\n" << log;
+}
+
 TEST (MasterLoudness, AnOutputUnderTheMetersSilenceLineIsRaisedOnlyFromATakeWellOverItsFloor)
 {
     // A chain can take a quiet take's sound under -100 LUFS, where the meter reads silence

@@ -1,7 +1,12 @@
 #include "engine/modules/spectral/spectral_test_support.h"
+#include "engine/support/heard_opening.h"
 #include "modules/spectral/stretch.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 using namespace vantelo;
 using namespace spectraltest;
@@ -89,4 +94,61 @@ TEST (Stretch, KeepsTheInputLevel)
         const size_t n = r.samples.size();
         EXPECT_NEAR (rms (r.samples, n / 4, 3 * n / 4), rms (input, 0, input.size()), 0.03) << factor;
     }
+}
+
+namespace
+{
+/** The lead, then soundSeconds of texture. */
+std::vector<float> afterLead (const std::vector<float>& lead, double soundSeconds = 2.0)
+{
+    std::vector<float> x = lead;
+    const auto sound = texture (static_cast<int> (soundSeconds * kRate), kRate);
+    x.insert (x.end(), sound.begin(), sound.end());
+    return x;
+}
+} // namespace
+
+TEST (Stretch, LeavesOutTheLeadingSilenceOfItsInput)
+{
+    // Stretched 4x, three seconds of silence before the sound were the result's first 12 s:
+    // the whole of it once a chain cut it to a short target. A 16-bit take's silence is
+    // often its last bit toggling rather than zeros, and is the same silence to a listener.
+    const int lead = 3 * kRate;
+    std::vector<float> lastBit (static_cast<size_t> (lead));
+    for (size_t i = 0; i < lastBit.size(); ++i)
+        lastBit[i] = (i * 7919u) % 3u == 0 ? 3.0517578e-5f : ((i * 7919u) % 3u == 1 ? -3.0517578e-5f : 0.0f);
+    for (const auto& [name, input] : { std::pair { "zeros", afterLead (std::vector<float> (static_cast<size_t> (lead), 0.0f)) },
+                                       std::pair { "last bit", afterLead (lastBit) } })
+    {
+        StretchModule stretch;
+        const ModuleRun r = runModule (stretch, input, kRate, { { "factor", 4.0f } });
+        EXPECT_NEAR (firstHeardSeconds (r.samples, kRate), 0.0, 0.1) << name;
+        // Only the sound was stretched: 4 x 2 s, give or take its last frame.
+        EXPECT_LE (r.numSamples, 4 * 2 * kRate + 2048) << name;
+        EXPECT_GE (r.numSamples, 4 * (2 * kRate - 2048)) << name;
+    }
+}
+
+TEST (Stretch, TheTwoSidesOfATakeLeaveOutTheSameLeadingSilence)
+{
+    // The right side starts a second after the left: tested on each side's own samples,
+    // the right would lose a second more of its lead and sound as early as the left,
+    // four seconds ahead of its place once stretched. Both read the pair's hearing.
+    const auto left = afterLead (std::vector<float> (static_cast<size_t> (2 * kRate), 0.0f), 3.0);
+    const auto right = afterLead (std::vector<float> (static_cast<size_t> (3 * kRate), 0.0f));
+    std::vector<float> heard (left.size());
+    for (size_t i = 0; i < heard.size(); ++i)
+        heard[i] = std::max (std::fabs (left[i]), std::fabs (right[i]));
+    double onset[2] = {};
+    for (int c = 0; c < 2; ++c)
+    {
+        ModuleParams params = paramsWith ({ { "factor", 4.0f } });
+        params.heardFrom = heard.data();
+        StretchModule stretch;
+        onset[c] = firstHeardSeconds (runModule (stretch, c == 0 ? left : right, kRate, params).samples, kRate);
+    }
+    EXPECT_NEAR (onset[0], 0.0, 0.1);
+    // A frame that reaches the onset lays it down from its own start: up to a frame
+    // (0.26 s) times the factor early.
+    EXPECT_NEAR (onset[1], 4.0, 1.1);
 }
