@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -187,6 +188,35 @@ bool plainWav24 (int fd, const ResultFile* expected)
     return false;
 }
 
+/** Why an export must not follow the link at dst (st its own status): a link of another
+    user in a folder everyone may write to and that keeps its files to their owners (as
+    /tmp), which would lead the export onto any file that user chose. The kernel refuses
+    such links to every program that opens them; a rename would not ask it. */
+std::string linkRefusal (const std::string& dst, const struct stat& st)
+{
+    const std::string folder = fs::path (dst).parent_path().empty() ? std::string (".") : fs::path (dst).parent_path().string();
+    struct stat in
+    {};
+    if (::stat (folder.c_str(), &in) != 0)
+        return {};
+    const bool shared = (in.st_mode & S_ISVTX) != 0 && (in.st_mode & S_IWOTH) != 0;
+    return shared && st.st_uid != ::geteuid() && st.st_uid != in.st_uid
+        ? quotedName (dst) + ": it is another user's link in a shared folder"
+        : std::string();
+}
+
+/** Why the regular file at dst (st its status) cannot be replaced as the whole of what it
+    is: another name of it would keep the old audio, or another user would lose it. */
+std::string replacementRefusal (const std::string& dst, const struct stat& st)
+{
+    if (st.st_nlink > 1)
+        return quotedName (dst) + ": it has another name (a hard link), which would keep the old audio";
+    // The superuser gives the export the file's owner; any other user cannot.
+    if (st.st_uid != ::geteuid() && ::geteuid() != 0)
+        return quotedName (dst) + ": it belongs to another user, who would no longer own it";
+    return {};
+}
+
 /** Why a conversion from src to dst that returned rc failed, naming the file it lies with.
     Read on the thread of the failed call. */
 std::string convertFailureText (int rc, const std::string& src, const std::string& dst)
@@ -218,13 +248,37 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
     return true;
 }
 
+std::string linkedFile (const std::string& dst)
+{
+    struct stat st
+    {};
+    if (::lstat (dst.c_str(), &st) != 0 || ! S_ISLNK (st.st_mode))
+        return dst;
+    char* resolved = ::realpath (dst.c_str(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    std::string target (resolved);
+    std::free (resolved);
+    return target;
+}
+
 std::string targetRefusal (const std::string& dst)
 {
     struct stat st
     {};
-    if (::lstat (dst.c_str(), &st) != 0 || S_ISREG (st.st_mode) || S_ISLNK (st.st_mode))
+    if (::lstat (dst.c_str(), &st) != 0)
         return {};
-    return quotedName (dst) + (S_ISDIR (st.st_mode) ? ": it is a folder" : ": it is not a regular file");
+    if (S_ISLNK (st.st_mode))
+    {
+        if (auto refusal = linkRefusal (dst, st); ! refusal.empty())
+            return refusal;
+        const std::string target = linkedFile (dst);
+        if (target.empty() || ::lstat (target.c_str(), &st) != 0)
+            return quotedName (dst) + ": it is a link to a file that does not exist";
+    }
+    if (! S_ISREG (st.st_mode))
+        return quotedName (dst) + (S_ISDIR (st.st_mode) ? ": it is a folder" : ": it is not a regular file");
+    return replacementRefusal (dst, st);
 }
 
 bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why)
@@ -241,7 +295,7 @@ bool copyFileStaged (const std::string& src, const std::string& dst, std::string
     return ok;
 }
 
-bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst, std::string* why,
+bool copyOpenFileStaged (int in, const std::string& src, const std::string& chosen, std::string* why,
                          const std::function<std::string (const std::string& staged)>& check)
 {
     const auto fail = [why] (const std::string& file, int error) {
@@ -255,22 +309,24 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
         return fail (src, S_ISREG (info.st_mode) ? errno : EINVAL);
 
     // Only a regular file (or nothing) may sit at the destination.
-    if (auto refusal = targetRefusal (dst); ! refusal.empty())
+    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
     {
         if (why != nullptr)
             *why = std::move (refusal);
         return false;
     }
+    const std::string dst = linkedFile (chosen);
 
     std::string stagedPath;
     StagedFile staged;
-    staged.fd = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath);
+    staged.fd = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath, stagedCreationMode (dst));
     if (staged.fd < 0)
         return fail (dst, errno);
     staged.noted = stagedPath;
     staged.track (stagedPath);
-    // A file there keeps its permissions and owner, a new one gets the usual ones.
-    keepAttributesOf (staged.fd, dst);
+    // A file there gives the copy what it is, a new name what any new file gets.
+    if (const int lost = keepAttributesOf (staged.fd, dst); lost != 0)
+        return fail (dst, lost);
 
     errno = 0;
     if (! copyContents (in, staged.fd, info.st_size))
@@ -301,16 +357,17 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
     return staged.publish (dst) || fail (dst, errno);
 }
 
-bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why)
+bool writeEngineOutput (VanteloEngine* engine, const std::string& chosen, int format, int bits, std::string* why)
 {
-    if (engine == nullptr || dst.empty())
+    if (engine == nullptr || chosen.empty())
         return false;
-    if (auto refusal = targetRefusal (dst); ! refusal.empty())
+    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
     {
         if (why != nullptr)
             *why = std::move (refusal);
         return false;
     }
+    const std::string dst = linkedFile (chosen);
     if (format == 0 && bits == 24)
     {
         const int rc = vantelo_save_audio (engine, dst.c_str());
@@ -350,14 +407,13 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
                           const std::function<void (int fd)>& written, int& error)
 {
     std::string staged;
-    const int made = StagingJournal::createNotedFile (stagedPrefixFor (path), staged);
+    // Made as any new file is: the save gives its file what this one is.
+    const int made = StagingJournal::createNotedFile (stagedPrefixFor (path), staged, 0666);
     if (made < 0)
     {
         error = errno;
         return false;
     }
-    // The save keeps the permissions of the file it replaces, this one: a new file's.
-    ::fchmod (made, newFileMode());
     ::close (made);
     bool ok = vantelo_save_audio (engine, staged.c_str()) == 0;
     error = ok ? 0 : vantelo_last_file_error();
@@ -385,14 +441,15 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
     return ok;
 }
 
-bool convertFile (const std::string& src, const std::string& dst, int format, int bits, std::string* why)
+bool convertFile (const std::string& src, const std::string& chosen, int format, int bits, std::string* why)
 {
-    if (auto refusal = targetRefusal (dst); ! refusal.empty())
+    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
     {
         if (why != nullptr)
             *why = std::move (refusal);
         return false;
     }
+    const std::string dst = linkedFile (chosen);
     const int rc = vantelo_convert_file (src.c_str(), dst.c_str(), format, bits, nullptr, nullptr);
     if (rc == 0)
         return true;
@@ -401,8 +458,8 @@ bool convertFile (const std::string& src, const std::string& dst, int format, in
     return false;
 }
 
-LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFile* expected, const std::string& dst, int format,
-                                 int bits)
+LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFile* expected, const std::string& chosen,
+                                 int format, int bits)
 {
     LibraryExport done;
     const auto fail = [&done] (std::string why, bool sourceDamaged = false) {
@@ -412,6 +469,10 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
     };
     // A library file that no longer holds the result is the cause of whatever failed with
     // it: a copy cut short, a conversion that read less than the result.
+    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
+        return fail (std::move (refusal));
+    // A link keeps leading where it led: the file it leads to takes the export.
+    const std::string dst = linkedFile (chosen);
     const auto damage = [&] { return expected != nullptr ? libraryFileDamage (in, src, *expected) : std::string(); };
     const auto blame = [&] (std::string cause) {
         auto found = damage();
@@ -439,21 +500,21 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
         done.ok = copyOpenFileStaged (in, src, dst, &why, holdsResult);
         return done.ok ? done : blame (why);
     }
-    if (auto refusal = targetRefusal (dst); ! refusal.empty())
-        return fail (std::move (refusal));
     // The converter writes its own staged file and moves it to the name it is given: here
     // a private name beside dst, so that nothing reaches dst before it is checked.
     std::string stagedPath;
     StagedFile staged;
-    const int made = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath);
+    const int made = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath, stagedCreationMode (dst));
     if (made < 0)
         return fail (quotedName (dst) + ": " + fileErrorText (errno));
-    // The converter keeps the permissions and owner of the file it replaces, this one:
-    // given here those of the user's file, they reach dst with the export.
-    keepAttributesOf (made, dst);
-    ::close (made);
     staged.noted = stagedPath;
     staged.track (stagedPath);
+    // The converter gives its file what the file it replaces is, this one: given here
+    // what the user's file is, it reaches dst with the export.
+    const int lost = keepAttributesOf (made, dst);
+    ::close (made);
+    if (lost != 0)
+        return fail (quotedName (dst) + ": " + fileErrorText (lost));
     const int rc = vantelo_convert_file (openFilePath (in).c_str(), stagedPath.c_str(), format, bits, nullptr, nullptr);
     if (rc != 0)
         return blame (convertFailureText (rc, src, dst));

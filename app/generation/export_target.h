@@ -23,8 +23,14 @@ bool sameFile (const std::string& a, const std::string& b);
     the held paths. */
 bool exportTargetAllowed (const std::string& src, const std::string& dst, const std::vector<std::string>& held);
 
+/** The file an export chosen at dst writes: dst itself, or the file a link at dst leads
+    to (the link stays and keeps leading there). Empty for a link that leads nowhere. */
+std::string linkedFile (const std::string& dst);
+
 /** Why nothing can be written at dst, before trying: a folder or anything else that is
-    not a regular file (or a link) sits there. Empty when it may be tried. */
+    not a regular file sits there (or where a link there leads, or it leads nowhere, or
+    is another user's in a shared folder), or the file could not be replaced as all it is
+    (it has another name, or belongs to another user). Empty when it may be tried. */
 std::string targetRefusal (const std::string& dst);
 
 /** Copies src to dst byte for byte: into a new temporary file in dst's folder that takes the
