@@ -679,12 +679,14 @@ TEST_F (ExportTargetTest, AnExportCarriesTheReplacedFilesAccessListAndAttributes
         std::vector<std::string> acl; // setfacl's arguments, before the file
         bool attribute; // a user.* attribute is set
         mode_t after;
+        bool folderDefault = false; // the folder gained a default list after the file was made
     } cases[] = {
         { "a named user denied", 0644, { "-m", "u:daemon:---" }, false, 0644 },
         { "a named user allowed past the owning group", 0660, { "-m", "u:daemon:rw-,g::r--,m::rw-" }, false, 0660 },
         { "a named group and a user attribute", 0640, { "-m", "g:daemon:r--" }, true, 0640 },
         { "set-user-ID", 04755, {}, false, 0755 },
         { "set-group-ID with an attribute", 02664, {}, true, 0664 },
+        { "no list, in a folder whose default list names a group", 0600, {}, false, 0600, true },
     };
     for (const auto& c : cases)
         for (const auto& f : everyExport)
@@ -705,6 +707,8 @@ TEST_F (ExportTargetTest, AnExportCarriesTheReplacedFilesAccessListAndAttributes
                 }
                 if (c.attribute)
                     ASSERT_TRUE (soundfiles::run ({ "setfattr", "-n", "user.origin", "-v", "field recording", dst })) << label;
+                if (c.folderDefault)
+                    ASSERT_TRUE (soundfiles::run ({ "setfacl", "-d", "-m", "g:daemon:rw-", (dir / "sub").string() })) << label;
                 const std::string list = tool_output::accessListOf (dst), attributes = tool_output::userAttributesOf (dst);
 
                 std::string why;
@@ -785,6 +789,14 @@ TEST_F (ExportTargetTest, AGroupThatCannotBeKeptGetsNoRightsAndAnotherUsersFileI
                 if (const auto done = result.exportTo (p, f.format, f.bits); ! done.ok)
                     told += p + ": " + done.why + "\n";
             told += describe (grouped) + describe (listed) + tool_output::accessListOf (listed);
+            // Refused again where the file is given what it is, should it become another
+            // user's only after the export looked.
+            const std::string probe = (mine / "probe").string();
+            const int fd = ::open (probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (vantelo::keepAttributesOf (fd, theirs) != EPERM)
+                told += "the new file took over another user's file\n";
+            ::close (fd);
+            ::unlink (probe.c_str());
             const auto refused = result.exportTo (theirs, f.format, f.bits);
             told += refused.ok
                 ? theirs + ": exported\n"
