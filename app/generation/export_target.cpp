@@ -217,6 +217,20 @@ std::string replacementRefusal (const std::string& dst, const struct stat& st)
     return {};
 }
 
+/** What a failure (errno error) to make or place a file beside dst says: where dst's
+    folder may not be written to, that the folder is read-only (the file itself may well
+    be writable, and "Permission denied" on its name would blame it); else the error. */
+std::string besideFailureText (const std::string& dst, int error)
+{
+    if (error == EACCES || error == EROFS)
+    {
+        const fs::path folder = fs::path (dst).parent_path();
+        if (::access (folder.empty() ? "." : folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
+            return quotedName (dst) + ": the folder is read-only";
+    }
+    return quotedName (dst) + ": " + fileErrorText (error);
+}
+
 /** Why a conversion from src to dst that returned rc failed, naming the file it lies with.
     Read on the thread of the failed call. */
 std::string convertFailureText (int rc, const std::string& src, const std::string& dst)
@@ -298,10 +312,13 @@ bool copyFileStaged (const std::string& src, const std::string& dst, std::string
 bool copyOpenFileStaged (int in, const std::string& src, const std::string& chosen, std::string* why,
                          const std::function<std::string (const std::string& staged)>& check)
 {
-    const auto fail = [why] (const std::string& file, int error) {
+    const auto tell = [why] (std::string cause) {
         if (why != nullptr)
-            *why = quotedName (file) + ": " + fileErrorText (error);
+            *why = std::move (cause);
         return false;
+    };
+    const auto fail = [&tell] (const std::string& file, int error) {
+        return tell (quotedName (file) + ": " + fileErrorText (error));
     };
     struct stat info
     {};
@@ -321,7 +338,7 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& chos
     StagedFile staged;
     staged.fd = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath, stagedCreationMode (dst));
     if (staged.fd < 0)
-        return fail (dst, errno);
+        return tell (besideFailureText (dst, errno));
     staged.noted = stagedPath;
     staged.track (stagedPath);
     // A file there gives the copy what it is, a new name what any new file gets.
@@ -354,7 +371,7 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& chos
     if (::close (fd) != 0)
         return fail (dst, errno);
     errno = 0;
-    return staged.publish (dst) || fail (dst, errno);
+    return staged.publish (dst) || tell (besideFailureText (dst, errno));
 }
 
 bool writeEngineOutput (VanteloEngine* engine, const std::string& chosen, int format, int bits, std::string* why)
@@ -374,7 +391,9 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& chosen, int fo
         if (rc == 0)
             return true;
         if (why != nullptr)
-            *why = quotedName (dst) + ": " + engineWriteFailureText (rc);
+            *why = rc == VANTELO_ERROR_INTERNAL && *vantelo_last_failure() != '\0'
+                ? quotedName (dst) + ": " + vantelo_last_failure()
+                : besideFailureText (dst, vantelo_last_file_error());
         return false;
     }
     // The converter reads a file: the 24-bit result goes beside dst first, noted like any
@@ -384,7 +403,7 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& chosen, int fo
     if (fd < 0)
     {
         if (why != nullptr)
-            *why = quotedName (dst) + ": " + fileErrorText (errno);
+            *why = besideFailureText (dst, errno);
         return false;
     }
     ::close (fd);
@@ -506,7 +525,7 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
     StagedFile staged;
     const int made = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath, stagedCreationMode (dst));
     if (made < 0)
-        return fail (quotedName (dst) + ": " + fileErrorText (errno));
+        return fail (besideFailureText (dst, errno));
     staged.noted = stagedPath;
     staged.track (stagedPath);
     // The converter gives its file what the file it replaces is, this one: given here
@@ -527,7 +546,7 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
             return fail (quotedName (dst) + ": the exported file is not the result's audio: " + mismatch);
     errno = 0;
     if (! staged.publish (dst))
-        return fail (quotedName (dst) + ": " + fileErrorText (errno));
+        return fail (besideFailureText (dst, errno));
     done.ok = true;
     return done;
 }

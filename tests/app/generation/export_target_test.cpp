@@ -338,7 +338,7 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
         { src, (dir / "folder.wav").string(), (dir / "folder.wav").string() + ": it is a folder" },
         { src, (dir / "pipe.wav").string(), (dir / "pipe.wav").string() + ": it is not a regular file" },
         { src, (dir / "gone" / "x.wav").string(), (dir / "gone" / "x.wav").string() + ": No such file or directory" },
-        { src, (dir / "ro" / "x.wav").string(), (dir / "ro" / "x.wav").string() + ": Read-only file system", true },
+        { src, (dir / "ro" / "x.wav").string(), (dir / "ro" / "x.wav").string() + ": the folder is read-only", true },
         { src, (dir / "full" / "x.wav").string(), (dir / "full" / "x.wav").string() + ": No space left on device", true },
     };
     for (const auto& c : cases)
@@ -367,10 +367,45 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
                        return std::string ("the source cannot be read");
                    return copyFileStaged (src, dst, &why) ? std::string ("copied") : loggedText (why);
                }),
-               dst + ": Permission denied");
+               dst + ": the folder is read-only");
     fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ (read (dst), "old contents");
     EXPECT_EQ (entries (dir / "sub"), 1u);
+}
+
+// A file the user may write, in a folder the user may not write into: every export (a
+// copy, a conversion, from the library or from memory) says that the folder is
+// read-only, not that the file's permission was denied, and leaves the file as it was.
+TEST_F (ExportTargetTest, AWritableFileInAReadOnlyFolderIsRefusedForTheFolder)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const ExportChoice some[] = { { 0, 24, "wav" }, { 1, 24, "flac" } };
+    for (const auto& f : some)
+        file ("sub/x." + std::string (f.ext), "the user's own audio");
+    fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
+    other_user::handOver (dir / "sub");
+    fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::remove);
+    std::string expected;
+    for (const auto& f : some)
+        for (const char* from : { "library", "memory" })
+            expected += std::string (from) + " " + quotedName ((dir / "sub" / ("x." + std::string (f.ext))).string())
+                + ": the folder is read-only; the user's own audio\n";
+    EXPECT_EQ (other_user::seenByAnotherUser ([&] {
+                   std::string told;
+                   for (const auto& f : some)
+                   {
+                       const std::string dst = (dir / "sub" / ("x." + std::string (f.ext))).string();
+                       const auto done = result.exportTo (dst, f.format, f.bits);
+                       told += "library " + (done.ok ? "exported" : done.why) + "; " + read (dst) + "\n";
+                       std::string why;
+                       const bool ok = writeEngineOutput (result.engine.get(), dst, f.format, f.bits, &why);
+                       told += "memory " + (ok ? "exported" : why) + "; " + read (dst) + "\n";
+                   }
+                   return told;
+               }),
+               expected);
 }
 
 TEST_F (ExportTargetTest, NamesAtTheFileSystemsLimitAreCopiedTo)
