@@ -219,13 +219,14 @@ std::string replacementRefusal (const std::string& dst, const struct stat& st)
 
 /** What a failure (errno error) to make or place a file beside dst says: where dst's
     folder may not be written to, that the folder is read-only (the file itself may well
-    be writable, and "Permission denied" on its name would blame it); else the error. */
+    be writable, and "Permission denied" on its name would blame it); else the error (a
+    read-only file system says so itself). */
 std::string besideFailureText (const std::string& dst, int error)
 {
-    if (error == EACCES || error == EROFS)
+    if (error == EACCES)
     {
         const fs::path folder = fs::path (dst).parent_path();
-        if (::access (folder.empty() ? "." : folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
+        if (::access (folder.empty() ? "." : folder.c_str(), W_OK) != 0 && errno == EACCES)
             return quotedName (dst) + ": the folder is read-only";
     }
     return quotedName (dst) + ": " + fileErrorText (error);

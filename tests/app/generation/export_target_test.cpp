@@ -338,7 +338,7 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
         { src, (dir / "folder.wav").string(), (dir / "folder.wav").string() + ": it is a folder" },
         { src, (dir / "pipe.wav").string(), (dir / "pipe.wav").string() + ": it is not a regular file" },
         { src, (dir / "gone" / "x.wav").string(), (dir / "gone" / "x.wav").string() + ": No such file or directory" },
-        { src, (dir / "ro" / "x.wav").string(), (dir / "ro" / "x.wav").string() + ": the folder is read-only", true },
+        { src, (dir / "ro" / "x.wav").string(), (dir / "ro" / "x.wav").string() + ": Read-only file system", true },
         { src, (dir / "full" / "x.wav").string(), (dir / "full" / "x.wav").string() + ": No space left on device", true },
     };
     for (const auto& c : cases)
