@@ -206,7 +206,9 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
             reason = errno != 0 ? errno : EIO;
         return stepOk;
     };
-    const int lost = vantelo::keepAttributesOf (fd, target.string());
+    // A file of the program's own left by another user (the program once run as the
+    // superuser) is taken back rather than left unwritable.
+    const int lost = vantelo::keepAttributesOf (fd, target.string(), true);
     errno = lost;
     bool ok = check (lost == 0);
     const char* p = text.data();

@@ -147,9 +147,11 @@ inline void withdrawOwningGroup (std::string& list)
     which is replaced and not followed) nothing is done: the file was made as a new one.
     Called before anything is written to fd, so the file is never more open than it will
     end. 0, or the errno why what the file is cannot be carried (EPERM: it belongs to
-    another user); then the new file must not take its name. Everything is read before
-    anything of the new file changes. */
-inline int keepAttributesOf (int fd, const std::string& destination)
+    another user, unless takeOver: a file of the program's own, in the user's own folder,
+    that the user takes back as any other file whose group cannot be kept); then the new
+    file must not take its name. Everything is read before anything of the new file
+    changes. */
+inline int keepAttributesOf (int fd, const std::string& destination, bool takeOver = false)
 {
     namespace attr = staged_attributes;
     struct stat there
@@ -163,7 +165,7 @@ inline int keepAttributesOf (int fd, const std::string& destination)
 
     const bool ownerAndGroup = ::fchown (fd, there.st_uid, there.st_gid) == 0;
     // Another user's file would become this user's, and its owner lose it.
-    if (! ownerAndGroup && there.st_uid != ::geteuid())
+    if (! ownerAndGroup && there.st_uid != ::geteuid() && ! takeOver)
         return EPERM;
     mode_t mode = there.st_mode & 0777;
     if (! ownerAndGroup)
