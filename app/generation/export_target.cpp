@@ -487,12 +487,12 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
         done.sourceDamaged = sourceDamaged;
         return done;
     };
-    // A library file that no longer holds the result is the cause of whatever failed with
-    // it: a copy cut short, a conversion that read less than the result.
     if (auto refusal = targetRefusal (chosen); ! refusal.empty())
         return fail (std::move (refusal));
     // A link keeps leading where it led: the file it leads to takes the export.
     const std::string dst = linkedFile (chosen);
+    // A library file that no longer holds the result is the cause of whatever failed with
+    // it: a copy cut short, a conversion that read less than the result.
     const auto damage = [&] { return expected != nullptr ? libraryFileDamage (in, src, *expected) : std::string(); };
     const auto blame = [&] (std::string cause) {
         auto found = damage();

@@ -33,8 +33,9 @@ std::string linkedFile (const std::string& dst);
     (it has another name, or belongs to another user). Empty when it may be tried. */
 std::string targetRefusal (const std::string& dst);
 
-/** Copies src to dst byte for byte: into a new temporary file in dst's folder that takes the
-    permissions and owner of the file at dst (a new name: those of any new file), renamed
+/** Copies src to dst byte for byte: into a new temporary file in dst's folder that takes
+    what the file at dst is (owner, permissions, access list, the user's attributes, never
+    set-ID bits; a new name: what any new file there gets; a link: the file it leads to), renamed
     over dst only once every byte is on the disk, and the folder flushed after. False, with dst untouched and no temporary file left,
     when anything fails (src missing, dst's folder not writable, a folder at dst); then why,
     naming the file and the cause, when asked. */
