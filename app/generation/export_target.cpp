@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -229,6 +230,50 @@ private:
 
 bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why);
 
+/** Why an export must not follow the link at dst (st its own status): a link of another
+    user in a folder everyone may write to and that keeps its files to their owners (as
+    /tmp), which would lead the export onto any file that user chose. The kernel refuses
+    such links to every program that opens them; a rename would not ask it. */
+std::string linkRefusal (const std::string& dst, const struct stat& st)
+{
+    const std::string folder = fs::path (dst).parent_path().empty() ? std::string (".") : fs::path (dst).parent_path().string();
+    struct stat in
+    {};
+    if (::stat (folder.c_str(), &in) != 0)
+        return {};
+    const bool shared = (in.st_mode & S_ISVTX) != 0 && (in.st_mode & S_IWOTH) != 0;
+    return shared && st.st_uid != ::geteuid() && st.st_uid != in.st_uid
+        ? quotedName (dst) + ": it is another user's link in a shared folder"
+        : std::string();
+}
+
+/** Why the regular file at dst (st its status) cannot be replaced as the whole of what it
+    is: another name of it would keep the old audio, or another user would lose it. */
+std::string replacementRefusal (const std::string& dst, const struct stat& st)
+{
+    if (st.st_nlink > 1)
+        return quotedName (dst) + ": it has another name (a hard link), which would keep the old audio";
+    // The superuser gives the export the file's owner; any other user cannot.
+    if (st.st_uid != ::geteuid() && ::geteuid() != 0)
+        return quotedName (dst) + ": it belongs to another user, who would no longer own it";
+    return {};
+}
+
+/** What a failure (errno error) to make or place a file beside dst says: where dst's
+    folder may not be written to, that the folder is read-only (the file itself may well
+    be writable, and "Permission denied" on its name would blame it); else the error (a
+    read-only file system says so itself). */
+std::string besideFailureText (const std::string& dst, int error)
+{
+    if (error == EACCES)
+    {
+        const fs::path folder = fs::path (dst).parent_path();
+        if (::access (folder.empty() ? "." : folder.c_str(), W_OK) != 0 && errno == EACCES)
+            return quotedName (dst) + ": the folder is read-only";
+    }
+    return quotedName (dst) + ": " + fileErrorText (error);
+}
+
 /** Why a conversion from src to dst that returned rc failed, naming the file it lies with.
     Read on the thread of the failed call. */
 std::string convertFailureText (int rc, const std::string& src, const std::string& dst)
@@ -260,6 +305,20 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
     return true;
 }
 
+std::string linkedFile (const std::string& dst)
+{
+    struct stat st
+    {};
+    if (::lstat (dst.c_str(), &st) != 0 || ! S_ISLNK (st.st_mode))
+        return dst;
+    char* resolved = ::realpath (dst.c_str(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    std::string target (resolved);
+    std::free (resolved);
+    return target;
+}
+
 std::string targetRefusal (const std::string& dst)
 {
     // "exp/", "exp/." or "exp/..": a folder, whether or not it exists yet.
@@ -267,9 +326,19 @@ std::string targetRefusal (const std::string& dst)
         return quotedName (dst) + ": it names a folder, not a file";
     struct stat st
     {};
-    if (::lstat (dst.c_str(), &st) != 0 || S_ISREG (st.st_mode) || S_ISLNK (st.st_mode))
+    if (::lstat (dst.c_str(), &st) != 0)
         return {};
-    return quotedName (dst) + (S_ISDIR (st.st_mode) ? ": it is a folder" : ": it is not a regular file");
+    if (S_ISLNK (st.st_mode))
+    {
+        if (auto refusal = linkRefusal (dst, st); ! refusal.empty())
+            return refusal;
+        const std::string target = linkedFile (dst);
+        if (target.empty() || ::lstat (target.c_str(), &st) != 0)
+            return quotedName (dst) + ": it is a link to a file that does not exist";
+    }
+    if (! S_ISREG (st.st_mode))
+        return quotedName (dst) + (S_ISDIR (st.st_mode) ? ": it is a folder" : ": it is not a regular file");
+    return replacementRefusal (dst, st);
 }
 
 bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why)
@@ -286,49 +355,46 @@ bool copyFileStaged (const std::string& src, const std::string& dst, std::string
     return ok;
 }
 
-bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst, std::string* why,
+bool copyOpenFileStaged (int in, const std::string& src, const std::string& chosen, std::string* why,
                          const std::function<std::string (const std::string& staged)>& check)
 {
-    const TargetFolder folder (dst);
-    const auto fail = [why, &folder, &dst] (const std::string& file, int error) {
+    const auto tell = [why] (std::string cause) {
         if (why != nullptr)
-        {
-            *why = quotedName (file) + ": " + fileErrorText (error);
-            if (file == dst)
-                *why = folder.explain (dst, std::move (*why));
-        }
+            *why = std::move (cause);
         return false;
     };
     struct stat info
     {};
     if (::fstat (in, &info) != 0 || ! S_ISREG (info.st_mode))
-        return fail (src, S_ISREG (info.st_mode) ? errno : EINVAL);
+        return tell (quotedName (src) + ": " + fileErrorText (S_ISREG (info.st_mode) ? errno : EINVAL));
 
     // Only a regular file (or nothing) may sit at the destination.
-    if (auto refusal = targetRefusal (dst); ! refusal.empty())
-    {
-        if (why != nullptr)
-            *why = std::move (refusal);
-        return false;
-    }
+    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
+        return tell (std::move (refusal));
+    const std::string dst = linkedFile (chosen);
+    const TargetFolder folder (dst);
+    // A failure at dst says what became of its folder if that was moved meanwhile.
+    const auto failHere = [&tell, &folder, &dst] (std::string cause) { return tell (folder.explain (dst, std::move (cause))); };
+    const auto fail = [&failHere, &dst] (int error) { return failHere (quotedName (dst) + ": " + fileErrorText (error)); };
 
     std::string stagedPath;
     StagedFile staged;
-    staged.fd = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath);
+    staged.fd = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath, stagedCreationMode (dst));
     if (staged.fd < 0)
-        return fail (dst, errno);
+        return failHere (besideFailureText (dst, errno));
     staged.noted = stagedPath;
     staged.track (stagedPath);
-    // A file there keeps its permissions and owner, a new one gets the usual ones.
-    keepAttributesOf (staged.fd, dst);
+    // A file there gives the copy what it is, a new name what any new file gets.
+    if (const int lost = keepAttributesOf (staged.fd, dst); lost != 0)
+        return fail (lost);
 
     errno = 0;
     if (! copyContents (in, staged.fd, info.st_size))
-        return fail (dst, errno);
+        return fail (errno);
     struct stat written
     {};
     if (::fstat (staged.fd, &written) != 0 || written.st_size != info.st_size)
-        return fail (dst, errno);
+        return fail (errno);
     // The disk starts writing the copy while it is checked, so that the flush below waits
     // only for what is left.
     ::sync_file_range (staged.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -342,25 +408,26 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
     // Every byte on the disk before the copy takes the user's name: a crash after the
     // rename must not leave that name holding an empty or partial file.
     if (::fsync (staged.fd) != 0)
-        return fail (dst, errno);
+        return fail (errno);
     const int fd = staged.fd;
     staged.fd = -1;
     if (::close (fd) != 0)
-        return fail (dst, errno);
+        return fail (errno);
     errno = 0;
-    return staged.publish (dst) || fail (dst, errno);
+    return staged.publish (dst) || failHere (besideFailureText (dst, errno));
 }
 
-bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why)
+bool writeEngineOutput (VanteloEngine* engine, const std::string& chosen, int format, int bits, std::string* why)
 {
-    if (engine == nullptr || dst.empty())
+    if (engine == nullptr || chosen.empty())
         return false;
-    if (auto refusal = targetRefusal (dst); ! refusal.empty())
+    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
     {
         if (why != nullptr)
             *why = std::move (refusal);
         return false;
     }
+    const std::string dst = linkedFile (chosen);
     const TargetFolder folder (dst);
     const bool ok = writeEngineOutputTo (engine, dst, format, bits, why);
     if (! ok && why != nullptr)
@@ -370,7 +437,7 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& dst, int forma
 
 namespace
 {
-/** writeEngineOutput once dst is known to be a file's name. */
+/** writeEngineOutput once dst is known to be the file's name. */
 bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why)
 {
     if (format == 0 && bits == 24)
@@ -379,7 +446,9 @@ bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int for
         if (rc == 0)
             return true;
         if (why != nullptr)
-            *why = quotedName (dst) + ": " + engineWriteFailureText (rc);
+            *why = rc == VANTELO_ERROR_INTERNAL && *vantelo_last_failure() != '\0'
+                ? quotedName (dst) + ": " + vantelo_last_failure()
+                : besideFailureText (dst, vantelo_last_file_error());
         return false;
     }
     // The converter reads a file: the 24-bit result goes beside dst first, noted like any
@@ -389,7 +458,7 @@ bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int for
     if (fd < 0)
     {
         if (why != nullptr)
-            *why = quotedName (dst) + ": " + fileErrorText (errno);
+            *why = besideFailureText (dst, errno);
         return false;
     }
     ::close (fd);
@@ -413,14 +482,13 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
                           const std::function<void (int fd)>& written, int& error)
 {
     std::string staged;
-    const int made = StagingJournal::createNotedFile (stagedPrefixFor (path), staged);
+    // Made as any new file is: the save gives its file what this one is.
+    const int made = StagingJournal::createNotedFile (stagedPrefixFor (path), staged, 0666);
     if (made < 0)
     {
         error = errno;
         return false;
     }
-    // The save keeps the permissions of the file it replaces, this one: a new file's.
-    ::fchmod (made, newFileMode());
     ::close (made);
     bool ok = vantelo_save_audio (engine, staged.c_str()) == 0;
     error = ok ? 0 : vantelo_last_file_error();
@@ -448,14 +516,15 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
     return ok;
 }
 
-bool convertFile (const std::string& src, const std::string& dst, int format, int bits, std::string* why)
+bool convertFile (const std::string& src, const std::string& chosen, int format, int bits, std::string* why)
 {
-    if (auto refusal = targetRefusal (dst); ! refusal.empty())
+    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
     {
         if (why != nullptr)
             *why = std::move (refusal);
         return false;
     }
+    const std::string dst = linkedFile (chosen);
     const int rc = vantelo_convert_file (src.c_str(), dst.c_str(), format, bits, nullptr, nullptr);
     if (rc == 0)
         return true;
@@ -464,10 +533,17 @@ bool convertFile (const std::string& src, const std::string& dst, int format, in
     return false;
 }
 
-LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFile* expected, const std::string& dst, int format,
-                                 int bits)
+LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFile* expected, const std::string& chosen,
+                                 int format, int bits)
 {
     LibraryExport done;
+    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
+    {
+        done.why = std::move (refusal);
+        return done;
+    }
+    // A link keeps leading where it led: the file it leads to takes the export.
+    const std::string dst = linkedFile (chosen);
     const TargetFolder folder (dst);
     const auto fail = [&done, &folder, &dst] (std::string why, bool sourceDamaged = false) {
         done.why = sourceDamaged ? std::move (why) : folder.explain (dst, std::move (why));
@@ -503,21 +579,21 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
         done.ok = copyOpenFileStaged (in, src, dst, &why, holdsResult);
         return done.ok ? done : blame (why);
     }
-    if (auto refusal = targetRefusal (dst); ! refusal.empty())
-        return fail (std::move (refusal));
     // The converter writes its own staged file and moves it to the name it is given: here
     // a private name beside dst, so that nothing reaches dst before it is checked.
     std::string stagedPath;
     StagedFile staged;
-    const int made = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath);
+    const int made = StagingJournal::createNotedFile (stagedPrefixFor (dst), stagedPath, stagedCreationMode (dst));
     if (made < 0)
-        return fail (quotedName (dst) + ": " + fileErrorText (errno));
-    // The converter keeps the permissions and owner of the file it replaces, this one:
-    // given here those of the user's file, they reach dst with the export.
-    keepAttributesOf (made, dst);
-    ::close (made);
+        return fail (besideFailureText (dst, errno));
     staged.noted = stagedPath;
     staged.track (stagedPath);
+    // The converter gives its file what the file it replaces is, this one: given here
+    // what the user's file is, it reaches dst with the export.
+    const int lost = keepAttributesOf (made, dst);
+    ::close (made);
+    if (lost != 0)
+        return fail (quotedName (dst) + ": " + fileErrorText (lost));
     const int rc = vantelo_convert_file (openFilePath (in).c_str(), stagedPath.c_str(), format, bits, nullptr, nullptr);
     if (rc != 0)
         return blame (convertFailureText (rc, src, dst));
@@ -530,7 +606,7 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
             return fail (quotedName (dst) + ": the exported file is not the result's audio: " + mismatch);
     errno = 0;
     if (! staged.publish (dst))
-        return fail (quotedName (dst) + ": " + fileErrorText (errno));
+        return fail (besideFailureText (dst, errno));
     done.ok = true;
     return done;
 }

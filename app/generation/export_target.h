@@ -23,13 +23,19 @@ bool sameFile (const std::string& a, const std::string& b);
     the held paths. */
 bool exportTargetAllowed (const std::string& src, const std::string& dst, const std::vector<std::string>& held);
 
+/** The file an export chosen at dst writes: dst itself, or the file a link at dst leads
+    to (the link stays and keeps leading there). Empty for a link that leads nowhere. */
+std::string linkedFile (const std::string& dst);
+
 /** Why nothing can be written at dst, before trying: dst names a folder ("exp/"), or a
-    folder or anything else that is not a regular file (or a link) sits there. Empty when
-    it may be tried. */
+    folder or anything else that is not a regular file sits there (or where a link there leads, or it leads nowhere, or
+    is another user's in a shared folder), or the file could not be replaced as all it is
+    (it has another name, or belongs to another user). Empty when it may be tried. */
 std::string targetRefusal (const std::string& dst);
 
-/** Copies src to dst byte for byte: into a new temporary file in dst's folder that takes the
-    permissions and owner of the file at dst (a new name: those of any new file), renamed
+/** Copies src to dst byte for byte: into a new temporary file in dst's folder that takes
+    what the file at dst is (owner, permissions, access list, the user's attributes, never
+    set-ID bits; a new name: what any new file there gets; a link: the file it leads to), renamed
     over dst only once every byte is on the disk, and the folder flushed after. False, with dst untouched and no temporary file left,
     when anything fails (src missing, dst's folder not writable, a folder at dst); then why,
     naming the file and the cause, when asked. */

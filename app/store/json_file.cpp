@@ -181,16 +181,15 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
         target = resolved;
     }
 
-    // The new file takes over the permissions of the one it replaces (a user who made the
-    // file private keeps it private); a new file gets the usual default.
-    struct stat existing
-    {};
-    const bool replacing = ::stat (target.c_str(), &existing) == 0 && S_ISREG (existing.st_mode);
-
     // Noted in the staging journal, so that a start after a kill mid-write removes it.
+    // Private while it is to take over what the file it replaces is (a user who made the
+    // file private, or gave it an access list, keeps it so); a new file gets what any
+    // new file in its folder gets.
     std::string tempName;
     const int fd = StagingJournal::createNotedFile (
-        pathToUtf8 (target.parent_path() / ("." + pathToUtf8 (target.filename()) + StagingJournal::stagingMarker)), tempName, 0666);
+        pathToUtf8 (target.parent_path() / ("." + pathToUtf8 (target.filename()) + StagingJournal::stagingMarker)),
+        tempName,
+        vantelo::stagedCreationMode (target.string()));
     if (fd < 0)
         return fail (errno);
     const fs::path temp = utf8ToPath (tempName);
@@ -207,7 +206,11 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
             reason = errno != 0 ? errno : EIO;
         return stepOk;
     };
-    bool ok = check (! replacing || ::fchmod (fd, existing.st_mode & 07777) == 0);
+    // A file of the program's own left by another user (the program once run as the
+    // superuser) is taken back rather than left unwritable.
+    const int lost = vantelo::keepAttributesOf (fd, target.string(), true);
+    errno = lost;
+    bool ok = check (lost == 0);
     const char* p = text.data();
     size_t left = text.size();
     while (ok && left > 0)

@@ -151,15 +151,19 @@ void tellStagingHook (const std::string& stagedPath, int begin)
         hook (stagedPath.c_str(), begin, stagingHookData.load());
 }
 
-/** Makes a new private file at prefix followed by six letters or digits, its path told to
+/** Makes a new file (of the given mode) at prefix followed by six letters or digits, its path told to
     the staging hook before the file exists (so that no kill can leave it unnoted) and
     again once it exists. The descriptor, or -1 with path empty. */
-int createStagedFile (const std::string& prefix, std::string& path)
+int createStagedFile (const std::string& prefix, std::string& path, int mode)
 {
     // The hook's steps: 1 the name is about to be made, 2 the file exists, 0 abandoned.
-    return createStagedName (prefix, path, [] (const std::string& staged, StagedStep step, int) {
-        tellStagingHook (staged, step == StagedStep::begin ? 1 : step == StagedStep::made ? 2 : 0);
-    });
+    return createStagedName (
+        prefix,
+        path,
+        [] (const std::string& staged, StagedStep step, int) {
+            tellStagingHook (staged, step == StagedStep::begin ? 1 : step == StagedStep::made ? 2 : 0);
+        },
+        mode);
 }
 
 juce::File fileFromPath (const std::string& path)
@@ -195,16 +199,23 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     // A hidden name in the same folder, so that the final rename stays on one file system,
     // and within the file system's limits whatever the destination's name.
     std::string staged;
-    const int fd = createStagedFile (stagedPrefixFor (destination), staged);
+    const int fd = createStagedFile (stagedPrefixFor (destination), staged, stagedCreationMode (destination));
     if (fd < 0)
     {
         lastStagedError = errno;
         return;
     }
     noted = staged;
-    // The file was made private; it takes the permissions (and owner) of the file it is
-    // to replace, or a new file's, before any byte of it is written.
-    keepAttributesOf (fd, destination);
+    // A file to be replaced gives the new one what it is (owner, permissions, access list,
+    // attributes) before any byte of it is written; where that cannot be carried the file
+    // stays as it is.
+    if (const int lost = keepAttributesOf (fd, destination); lost != 0)
+    {
+        ::close (fd);
+        ::unlink (staged.c_str());
+        lastStagedError = lost;
+        return;
+    }
     stream = std::make_unique<TrackedStream> (fd, record);
     {
         std::lock_guard<std::mutex> lock (stagedMutex);

@@ -5,14 +5,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantelo
 {
@@ -45,42 +49,144 @@ inline std::string stagedPrefixFor (const std::string& destination)
     return folder + "." + name.substr (0, keep) + ".vantelo-";
 }
 
-/** The permissions a newly created file gets: 0666 less the process's file-creation mask,
-    read without changing it (umask() would change it for every thread at once; the
-    kernel states it in the process's status). A mask of 022 when the system does not tell. */
-inline mode_t newFileMode()
-{
-    unsigned mask = 022;
-    if (std::FILE* f = std::fopen ("/proc/self/status", "re"))
-    {
-        char line[256];
-        while (std::fgets (line, sizeof (line), f) != nullptr)
-            if (std::sscanf (line, "Umask: %o", &mask) == 1)
-                break;
-        std::fclose (f);
-    }
-    return static_cast<mode_t> (0666 & ~mask);
-}
-
-/** Gives the new file open as fd, which is to take destination's name, what the file it
-    replaces there has: its permission bits and, where this process may give them, its
-    owner and group. A read-only file stays read-only, a private one private. Where no
-    regular file is (nothing, or a link, which is replaced and not followed) it gets the
-    permissions of a newly created file. Called before anything is written to fd, so the
-    file is never more open than it will end. */
-inline void keepAttributesOf (int fd, const std::string& destination)
+/** The mode a staged file that is to take destination's name is made with. For a new
+    name 0666, as any program makes a file, so that the kernel gives it what every new file
+    in that folder gets (the umask, or the folder's default access list); one that is to
+    replace a file is made private and given that file's attributes (keepAttributesOf)
+    before any byte is written, so that it is never more open than the file it replaces. */
+inline int stagedCreationMode (const std::string& destination)
 {
     struct stat there
     {};
-    if (::lstat (destination.c_str(), &there) != 0 || ! S_ISREG (there.st_mode))
+    return ::lstat (destination.c_str(), &there) == 0 && S_ISREG (there.st_mode) ? 0600 : 0666;
+}
+
+namespace staged_attributes
+{
+/** The access list's extended attribute: a version word, then entries of a tag (16 bits),
+    permissions (16 bits) and an id (32 bits), all little-endian. Reading and writing it
+    raw needs no access-list library. */
+constexpr const char* accessList = "system.posix_acl_access";
+constexpr size_t headerSize = 4, entrySize = 8;
+constexpr uint16_t owningGroupTag = 0x04;
+
+/** The value of the attribute name of the file at path, empty when it has none or its
+    file system keeps none; false with errno kept when it cannot be read. */
+inline bool read (const std::string& path, const char* name, std::string& value)
+{
+    value.clear();
+    for (int attempt = 0; attempt < 4; ++attempt)
     {
-        ::fchmod (fd, newFileMode());
-        return;
+        const ssize_t size = ::lgetxattr (path.c_str(), name, nullptr, 0);
+        if (size < 0)
+            return errno == ENODATA || errno == ENOTSUP;
+        value.resize (static_cast<size_t> (size));
+        const ssize_t got = ::lgetxattr (path.c_str(), name, value.data(), value.size());
+        if (got >= 0)
+        {
+            value.resize (static_cast<size_t> (got));
+            return true;
+        }
+        if (errno != ERANGE) // grown meanwhile: asked again
+            return false;
     }
-    // The owner first: a change of owner clears the set-ID bits, which are kept only
-    // with the owner they belong to.
-    const bool owned = ::fchown (fd, there.st_uid, there.st_gid) == 0;
-    ::fchmod (fd, there.st_mode & (owned ? 07777 : 0777));
+    return false;
+}
+
+/** The user's own attributes ("user.*") of the file at path, as name and value; false with
+    errno kept when they cannot be read. Other name spaces are the system's: a security label
+    is given by the kernel, and file capabilities must never pass to an audio file. */
+inline bool readUserAttributes (const std::string& path, std::vector<std::pair<std::string, std::string>>& found)
+{
+    found.clear();
+    std::string names;
+    for (int attempt = 0;; ++attempt)
+    {
+        const ssize_t size = ::llistxattr (path.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        names.resize (static_cast<size_t> (size));
+        const ssize_t got = ::llistxattr (path.c_str(), names.data(), names.size());
+        if (got >= 0)
+        {
+            names.resize (static_cast<size_t> (got));
+            break;
+        }
+        if (errno != ERANGE || attempt == 3)
+            return false;
+    }
+    for (size_t at = 0; at < names.size();)
+    {
+        const std::string name (names.c_str() + at);
+        at += name.size() + 1;
+        if (name.compare (0, 5, "user.") != 0)
+            continue;
+        std::string value;
+        if (! read (path, name.c_str(), value))
+            return false;
+        found.emplace_back (name, std::move (value));
+    }
+    return true;
+}
+
+/** Takes every right from the owning group's entry of an access list (its raw value). */
+inline void withdrawOwningGroup (std::string& list)
+{
+    for (size_t at = headerSize; at + entrySize <= list.size(); at += entrySize)
+        if ((static_cast<unsigned char> (list[at]) | static_cast<unsigned char> (list[at + 1]) << 8) == owningGroupTag)
+            list[at + 2] = list[at + 3] = 0;
+}
+} // namespace staged_attributes
+
+/** Gives the new file open as fd, which is to take destination's name, what the file it
+    replaces there is beyond its bytes: its owner and group where this process may give
+    them, its permission bits, its access list and the user's extended attributes. Set-ID
+    bits are never carried: the new file holds data, not a program. A group that cannot be
+    kept is given no rights (its bits go to no other group); the permission bits never take
+    an access list's mask as the group's. Where no regular file is (nothing, or a link,
+    which is replaced and not followed) nothing is done: the file was made as a new one.
+    Called before anything is written to fd, so the file is never more open than it will
+    end. 0, or the errno why what the file is cannot be carried (EPERM: it belongs to
+    another user, unless takeOver: a file of the program's own, in the user's own folder,
+    that the user takes back as any other file whose group cannot be kept); then the new
+    file must not take its name. Everything is read before anything of the new file
+    changes. */
+inline int keepAttributesOf (int fd, const std::string& destination, bool takeOver = false)
+{
+    namespace attr = staged_attributes;
+    struct stat there
+    {};
+    if (::lstat (destination.c_str(), &there) != 0 || ! S_ISREG (there.st_mode))
+        return 0;
+    std::string list;
+    std::vector<std::pair<std::string, std::string>> userAttributes;
+    if (! attr::read (destination, attr::accessList, list) || ! attr::readUserAttributes (destination, userAttributes))
+        return errno != 0 ? errno : EIO;
+
+    const bool ownerAndGroup = ::fchown (fd, there.st_uid, there.st_gid) == 0;
+    // Another user's file would become this user's, and its owner lose it.
+    if (! ownerAndGroup && there.st_uid != ::geteuid() && ! takeOver)
+        return EPERM;
+    mode_t mode = there.st_mode & 0777;
+    if (! ownerAndGroup)
+    {
+        // Where an access list holds them, the group bits are its mask, which stays.
+        if (list.empty())
+            mode &= ~mode_t (S_IRWXG);
+        else
+            attr::withdrawOwningGroup (list);
+    }
+    if (::fchmod (fd, mode) != 0)
+        return errno;
+    // The new file may have taken entries from the folder's default list that the file it
+    // replaces does not give: its list is the replaced file's, or none.
+    if (list.empty() ? ::fremovexattr (fd, attr::accessList) != 0 && errno != ENODATA && errno != ENOTSUP
+                     : ::fsetxattr (fd, attr::accessList, list.data(), list.size(), 0) != 0)
+        return errno;
+    for (const auto& [name, value] : userAttributes)
+        if (::fsetxattr (fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return errno;
+    return 0;
 }
 
 /** Makes a rename into path's folder durable: a crash after it cannot bring back the old

@@ -10,6 +10,7 @@
 #include "support/scoped_settings.h"
 #include "support/small_disk.h"
 #include "support/sound_files.h"
+#include "support/tool_output.h"
 #include "vantelo/audio_decoder.h"
 #include "vantelo/staged_file.h"
 #include "vantelo_engine.h"
@@ -370,10 +371,45 @@ TEST_F (ExportTargetTest, FailedCopyLeavesTheTargetUntouchedAndSaysWhy)
                        return std::string ("the source cannot be read");
                    return copyFileStaged (src, dst, &why) ? std::string ("copied") : loggedText (why);
                }),
-               dst + ": Permission denied");
+               dst + ": the folder is read-only");
     fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ (read (dst), "old contents");
     EXPECT_EQ (entries (dir / "sub"), 1u);
+}
+
+// A file the user may write, in a folder the user may not write into: every export (a
+// copy, a conversion, from the library or from memory) says that the folder is
+// read-only, not that the file's permission was denied, and leaves the file as it was.
+TEST_F (ExportTargetTest, AWritableFileInAReadOnlyFolderIsRefusedForTheFolder)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const ExportChoice some[] = { { 0, 24, "wav" }, { 1, 24, "flac" } };
+    for (const auto& f : some)
+        file ("sub/x." + std::string (f.ext), "the user's own audio");
+    fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
+    other_user::handOver (dir / "sub");
+    fs::permissions (dir / "sub", fs::perms::owner_write, fs::perm_options::remove);
+    std::string expected;
+    for (const auto& f : some)
+        for (const char* from : { "library", "memory" })
+            expected += std::string (from) + " " + quotedName ((dir / "sub" / ("x." + std::string (f.ext))).string())
+                + ": the folder is read-only; the user's own audio\n";
+    EXPECT_EQ (other_user::seenByAnotherUser ([&] {
+                   std::string told;
+                   for (const auto& f : some)
+                   {
+                       const std::string dst = (dir / "sub" / ("x." + std::string (f.ext))).string();
+                       const auto done = result.exportTo (dst, f.format, f.bits);
+                       told += "library " + (done.ok ? "exported" : done.why) + "; " + read (dst) + "\n";
+                       std::string why;
+                       const bool ok = writeEngineOutput (result.engine.get(), dst, f.format, f.bits, &why);
+                       told += "memory " + (ok ? "exported" : why) + "; " + read (dst) + "\n";
+                   }
+                   return told;
+               }),
+               expected);
 }
 
 TEST_F (ExportTargetTest, NamesAtTheFileSystemsLimitAreCopiedTo)
@@ -665,6 +701,281 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
         return wrong;
     });
     EXPECT_EQ (seen, "");
+}
+
+// An export gives the file it replaces all that it is beyond its bytes: its access list
+// (the named users it denies or allows, and its mask never taken as the group's bits) and
+// the user's extended attributes, whatever the format and depth, from the library file or
+// from memory. Set-ID bits are never left on the exported audio.
+TEST_F (ExportTargetTest, AnExportCarriesTheReplacedFilesAccessListAndAttributesButNoSetIdBits)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+        std::vector<std::string> acl; // setfacl's arguments, before the file
+        bool attribute; // a user.* attribute is set
+        mode_t after;
+        bool folderDefault = false; // the folder gained a default list after the file was made
+    } cases[] = {
+        { "a named user denied", 0644, { "-m", "u:daemon:---" }, false, 0644 },
+        { "a named user allowed past the owning group", 0660, { "-m", "u:daemon:rw-,g::r--,m::rw-" }, false, 0660 },
+        { "a named group and a user attribute", 0640, { "-m", "g:daemon:r--" }, true, 0640 },
+        { "set-user-ID", 04755, {}, false, 0755 },
+        { "set-group-ID with an attribute", 02664, {}, true, 0664 },
+        { "no list, in a folder whose default list names a group", 0600, {}, false, 0600, true },
+    };
+    for (const auto& c : cases)
+        for (const auto& f : everyExport)
+            for (const bool fromMemory : { false, true })
+            {
+                const std::string label = std::string (c.name) + ", " + f.ext + std::to_string (f.bits)
+                    + (fromMemory ? " from memory" : " from the library");
+                fs::remove_all (dir / "sub");
+                fs::create_directories (dir / "sub");
+                const std::string dst = file ("sub/x." + std::string (f.ext), "the user's own audio");
+                ASSERT_EQ (::chmod (dst.c_str(), c.mode), 0);
+                if (! c.acl.empty())
+                {
+                    std::vector<std::string> argv { "setfacl" };
+                    argv.insert (argv.end(), c.acl.begin(), c.acl.end());
+                    argv.push_back (dst);
+                    ASSERT_TRUE (soundfiles::run (argv)) << label;
+                }
+                if (c.attribute)
+                {
+                    ASSERT_TRUE (soundfiles::run ({ "setfattr", "-n", "user.origin", "-v", "field recording", dst })) << label;
+                }
+                if (c.folderDefault)
+                {
+                    ASSERT_TRUE (soundfiles::run ({ "setfacl", "-d", "-m", "g:daemon:rw-", (dir / "sub").string() })) << label;
+                }
+                const std::string list = tool_output::accessListOf (dst), attributes = tool_output::userAttributesOf (dst);
+
+                std::string why;
+                const bool ok = fromMemory ? writeEngineOutput (result.engine.get(), dst, f.format, f.bits, &why) : [&] {
+                    const auto done = result.exportTo (dst, f.format, f.bits);
+                    why = done.why;
+                    return done.ok;
+                }();
+                ASSERT_TRUE (ok) << label << ": " << why;
+                EXPECT_NE (read (dst), "the user's own audio") << label;
+                EXPECT_EQ (modeOf (dst), c.after) << label;
+                EXPECT_EQ (tool_output::accessListOf (dst), list) << label;
+                EXPECT_EQ (tool_output::userAttributesOf (dst), attributes) << label;
+                EXPECT_EQ (entries (dir / "sub"), 1u) << label;
+            }
+}
+
+// As a user other than the superuser, who cannot give a file away: a file of the user's
+// whose group the user is not in keeps none of its group's rights (they go to no other
+// group, and an access list's named entries and mask stay); another user's file is refused
+// with the cause and left as it was.
+TEST_F (ExportTargetTest, AGroupThatCannotBeKeptGetsNoRightsAndAnotherUsersFileIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the fixture's files of other users and groups are made by the superuser";
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const auto mine = dir / "mine";
+    fs::create_directories (mine);
+    other_user::handOver (mine);
+    fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
+    constexpr gid_t daemonGroup = 1;
+    const ExportChoice some[] = { { 0, 24, "wav" }, { 1, 24, "flac" }, { 3, 16, "aiff" } };
+
+    std::string expected;
+    for (const auto& f : some)
+    {
+        const std::string ext = std::string (f.ext) + std::to_string (f.bits);
+        const std::string grouped = (mine / ("grouped." + ext)).string(), listed = (mine / ("listed." + ext)).string(),
+                          theirs = (mine / ("theirs." + ext)).string();
+        for (const auto& p : { grouped, listed, theirs })
+            std::ofstream (p) << "the user's own audio";
+        ASSERT_EQ (::chown (grouped.c_str(), other_user::nobody, daemonGroup), 0);
+        ASSERT_EQ (::chmod (grouped.c_str(), 0660), 0);
+        ASSERT_EQ (::chown (listed.c_str(), other_user::nobody, daemonGroup), 0);
+        ASSERT_EQ (::chmod (listed.c_str(), 0660), 0);
+        ASSERT_TRUE (soundfiles::run ({ "setfacl", "-m", "u:daemon:rw-,g::r--,m::rw-", listed }));
+        ASSERT_EQ (::chmod (theirs.c_str(), 0666), 0); // the superuser's, writable by all
+        expected += grouped + ": 600 nobody:nogroup\n" + listed + ": 660 nobody:nogroup\n"
+            + "user::rw-\nuser:daemon:rw-\ngroup::---\nmask::rw-\nother::---\n\n" + quotedName (theirs)
+            + ": it belongs to another user, who would no longer own it; it holds the user's own audio\n";
+    }
+    const std::string seen = other_user::seenByAnotherUser ([&] {
+        std::string told;
+        const auto describe = [] (const std::string& p) {
+            struct stat st
+            {};
+            if (::stat (p.c_str(), &st) != 0)
+                return p + ": gone\n";
+            char line[64];
+            std::snprintf (line,
+                           sizeof line,
+                           ": %03o %s:%s\n",
+                           unsigned (st.st_mode & 07777),
+                           st.st_uid == other_user::nobody ? "nobody" : "other",
+                           st.st_gid == other_user::nogroup ? "nogroup"
+                               : st.st_gid == daemonGroup   ? "daemon"
+                                                            : "other");
+            return p + line;
+        };
+        for (const auto& f : some)
+        {
+            const std::string ext = std::string (f.ext) + std::to_string (f.bits);
+            const std::string grouped = (mine / ("grouped." + ext)).string(), listed = (mine / ("listed." + ext)).string(),
+                              theirs = (mine / ("theirs." + ext)).string();
+            for (const auto& p : { grouped, listed })
+                if (const auto done = result.exportTo (p, f.format, f.bits); ! done.ok)
+                    told += p + ": " + done.why + "\n";
+            told += describe (grouped) + describe (listed) + tool_output::accessListOf (listed);
+            // Refused again where the file is given what it is, should it become another
+            // user's only after the export looked.
+            const std::string probe = (mine / "probe").string();
+            const int fd = ::open (probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (vantelo::keepAttributesOf (fd, theirs) != EPERM)
+                told += "the new file took over another user's file\n";
+            ::close (fd);
+            ::unlink (probe.c_str());
+            const auto refused = result.exportTo (theirs, f.format, f.bits);
+            told += refused.ok
+                ? theirs + ": exported\n"
+                : refused.why + (read (theirs) == "the user's own audio" ? "; it holds the user's own audio\n" : "; changed\n");
+        }
+        return told;
+    });
+    EXPECT_EQ (seen, expected);
+}
+
+// A new export is made as any program makes a file: in a folder with a default access
+// list it gets what `touch` gets there (the folder's named entries, the umask not
+// applied), whatever the umask; in a folder without, the umask. The program's own library
+// file as well.
+TEST_F (ExportTargetTest, ANewExportGetsWhatAnyNewFileInItsFolderGets)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    for (const bool defaultList : { true, false })
+        for (const mode_t mask : { mode_t (022), mode_t (027), mode_t (077) })
+        {
+            fs::remove_all (dir / "sub");
+            fs::create_directories (dir / "sub");
+            if (defaultList)
+            {
+                ASSERT_TRUE (soundfiles::run ({ "setfacl", "-d", "-m", "g:daemon:r--", (dir / "sub").string() }));
+            }
+            ScopedUmask umask (mask);
+            const std::string touched = (dir / "sub" / "touched").string();
+            ASSERT_TRUE (soundfiles::run ({ "touch", touched }));
+            const mode_t mode = modeOf (touched);
+            const std::string list = tool_output::accessListOf (touched);
+            char label[64];
+            std::snprintf (label, sizeof label, "%s, umask %03o", defaultList ? "default list" : "no default list", unsigned (mask));
+            for (const auto& f : everyExport)
+                for (const bool fromMemory : { false, true })
+                {
+                    const std::string dst =
+                        (dir / "sub" / ((fromMemory ? "m." : "l.") + std::string (f.ext) + std::to_string (f.bits))).string();
+                    std::string why;
+                    const bool ok = fromMemory ? writeEngineOutput (result.engine.get(), dst, f.format, f.bits, &why) : [&] {
+                        const auto done = result.exportTo (dst, f.format, f.bits);
+                        why = done.why;
+                        return done.ok;
+                    }();
+                    ASSERT_TRUE (ok) << label << " " << dst << ": " << why;
+                    EXPECT_EQ (modeOf (dst), mode) << label << " " << dst;
+                    EXPECT_EQ (tool_output::accessListOf (dst), list) << label << " " << dst;
+                }
+            const std::string saved = (dir / "sub" / "vantelo_2_0.wav").string();
+            int error = 0;
+            ASSERT_TRUE (saveEngineOutputVia (
+                result.engine.get(),
+                saved,
+                [&] (const std::string& staged) { return std::rename (staged.c_str(), saved.c_str()) == 0; },
+                {},
+                error));
+            EXPECT_EQ (modeOf (saved), mode) << label << ", library file";
+            EXPECT_EQ (tool_output::accessListOf (saved), list) << label << ", library file";
+        }
+}
+
+// A name that is a link keeps leading where it led: the file it leads to takes the export
+// (with what it is), beside which it is staged. A link that leads nowhere, a file with a
+// second name (which would keep the old audio) and another user's link in a shared folder
+// are refused with the cause, and everything is left as it was.
+TEST_F (ExportTargetTest, ALinkLeadsTheExportToItsFileAndWhatCannotBeReplacedWhollyIsRefused)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    for (const auto& f : everyExport)
+        for (const bool fromMemory : { false, true })
+        {
+            const std::string label = std::string (f.ext) + std::to_string (f.bits)
+                + (fromMemory ? " from memory" : " from the library");
+            const auto exportTo = [&] (const std::string& dst, std::string& why) {
+                if (fromMemory)
+                    return writeEngineOutput (result.engine.get(), dst, f.format, f.bits, &why);
+                const auto done = result.exportTo (dst, f.format, f.bits);
+                why = done.why;
+                return done.ok;
+            };
+            fs::remove_all (dir / "sub");
+            fs::remove_all (dir / "elsewhere");
+            fs::create_directories (dir / "sub");
+            fs::create_directories (dir / "elsewhere");
+            const std::string real = file ("elsewhere/real", "the user's own audio"), link = (dir / "sub" / "link").string();
+            ASSERT_EQ (::chmod (real.c_str(), 0640), 0);
+            fs::create_symlink (real, link);
+            std::string why;
+            ASSERT_TRUE (exportTo (link, why)) << label << ": " << why;
+            EXPECT_TRUE (fs::is_symlink (link)) << label;
+            EXPECT_EQ (fs::read_symlink (link), real) << label;
+            EXPECT_NE (read (real), "the user's own audio") << label;
+            EXPECT_EQ (modeOf (real), 0640u) << label;
+            EXPECT_EQ (entries (dir / "sub"), 1u) << label;
+            EXPECT_EQ (entries (dir / "elsewhere"), 1u) << label;
+
+            const std::string nowhere = (dir / "sub" / "nowhere").string();
+            fs::create_symlink (dir / "elsewhere" / "gone", nowhere);
+            const std::string twice = file ("sub/twice", "the user's own audio"), other = (dir / "elsewhere" / "other").string();
+            fs::create_hard_link (twice, other);
+            const struct
+            {
+                std::string dst, cause;
+            } refused[] = {
+                { nowhere, quotedName (nowhere) + ": it is a link to a file that does not exist" },
+                { twice, quotedName (twice) + ": it has another name (a hard link), which would keep the old audio" },
+            };
+            for (const auto& r : refused)
+            {
+                EXPECT_FALSE (exportTo (r.dst, why)) << label << " " << r.dst;
+                EXPECT_EQ (why, r.cause) << label;
+            }
+            EXPECT_TRUE (fs::is_symlink (nowhere)) << label;
+            EXPECT_FALSE (fs::exists (dir / "elsewhere" / "gone")) << label;
+            EXPECT_EQ (read (twice), "the user's own audio") << label;
+            EXPECT_EQ (read (other), "the user's own audio") << label;
+            EXPECT_EQ (entries (dir / "sub"), 3u) << label;
+        }
+
+    // In a folder everyone may write to and that keeps files to their owners, another
+    // user's link could lead the export onto any file of the user's.
+    if (::geteuid() == 0)
+    {
+        const auto shared = dir / "shared";
+        fs::create_directories (shared);
+        ASSERT_EQ (::chmod (shared.c_str(), 01777), 0);
+        const std::string precious = file ("precious", "the user's own audio"), planted = (shared / "x.wav").string();
+        fs::create_symlink (precious, planted);
+        ASSERT_EQ (::lchown (planted.c_str(), other_user::nobody, other_user::nogroup), 0);
+        const auto done = result.exportTo (planted, 0, 24);
+        EXPECT_FALSE (done.ok);
+        EXPECT_EQ (done.why, quotedName (planted) + ": it is another user's link in a shared folder");
+        EXPECT_EQ (read (precious), "the user's own audio");
+    }
 }
 
 // A 24-bit WAV export is always a plain 24-bit PCM WAV file holding the result's samples:

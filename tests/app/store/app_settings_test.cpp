@@ -1,5 +1,8 @@
 #include "store/app_settings.h"
 #include "support/config_scratch.h"
+#include "support/other_user.h"
+#include "support/sound_files.h"
+#include "support/tool_output.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +261,58 @@ TEST (AppSettings, RewriteKeepsTheFilesPermissions)
     ASSERT_EQ (stat (s.settingsPath.c_str(), &st), 0);
     EXPECT_EQ (st.st_mode & 07777, 0600u);
     EXPECT_NE (ScratchConfig::read (s.settingsPath).find ("\"aiff\""), std::string::npos);
+}
+
+// What the user gave the settings file beyond its bytes outlives a change of settings:
+// its access list (a named user denied, its mask not taken as the group's bits) and the
+// user's extended attributes.
+TEST (AppSettings, RewriteKeepsTheFilesAccessListAndAttributes)
+{
+    ScratchConfig scratch ("settings");
+    AppSettings s;
+    s.setExportFormat (vantelo::ExportFormat::flac);
+    const std::string path = s.settingsPath.string();
+    ASSERT_EQ (chmod (path.c_str(), 0640), 0);
+    ASSERT_TRUE (soundfiles::run ({ "setfacl", "-m", "u:daemon:---,g::r--,m::rw-", path }));
+    ASSERT_TRUE (soundfiles::run ({ "setfattr", "-n", "user.backup", "-v", "weekly", path }));
+    const std::string list = tool_output::accessListOf (path), attributes = tool_output::userAttributesOf (path);
+    ASSERT_NE (list.find ("user:daemon:---"), std::string::npos) << list;
+    s.setExportFormat (vantelo::ExportFormat::aiff);
+    EXPECT_NE (ScratchConfig::read (s.settingsPath).find ("\"aiff\""), std::string::npos);
+    EXPECT_EQ (tool_output::accessListOf (path), list);
+    EXPECT_EQ (tool_output::userAttributesOf (path), attributes);
+}
+
+// A settings file another user left in the user's folder (the program once run as the
+// superuser) is taken back at the next change, as before, with no rights for a group it
+// could not keep.
+TEST (AppSettings, ASettingsFileLeftByAnotherUserIsTakenBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the other user's file is made by the superuser";
+    ScratchConfig scratch ("settings");
+    AppSettings s;
+    s.setExportFormat (vantelo::ExportFormat::flac);
+    other_user::handOver (scratch.root);
+    ASSERT_EQ (::chown (s.settingsPath.c_str(), 0, 0), 0);
+    ASSERT_EQ (::chmod (s.settingsPath.c_str(), 0664), 0);
+    EXPECT_EQ (other_user::seenByAnotherUser ([&] {
+                   AppSettings mine;
+                   mine.load();
+                   if (! mine.save())
+                       return std::string ("not saved");
+                   struct stat st
+                   {};
+                   ::stat (mine.settingsPath.c_str(), &st);
+                   char line[64];
+                   std::snprintf (line,
+                                  sizeof line,
+                                  "saved, %03o, %s",
+                                  unsigned (st.st_mode & 07777),
+                                  st.st_uid == ::geteuid() ? "the user's" : "another user's");
+                   return std::string (line);
+               }),
+               "saved, 604, the user's");
 }
 
 TEST (AppSettings, InterruptedWriteKeepsTheOldFile)
