@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,16 @@ int VanteloEngineImpl::failIfOnlyTheFloorIsLeft() const
     // give; once it is too quiet for the meter, there is nothing to list, and the caller is
     // told why rather than handed a file that plays nothing. The take is read first: it
     // is seconds long, the result may be an hour.
-    if (inputBuffer.getNumSamples() == 0 || takeSoundOverFloor() >= kLeastSoundOverFloorDb)
+    // Digital silence or a constant offset holds no floor either: it plays as silence, and
+    // its result is the silence it was given.
+    const int64_t n = inputBuffer.getNumSamples();
+    bool varies = false;
+    for (int c = 0; c < inputBuffer.getNumChannels() && ! varies; ++c)
+    {
+        const float* x = inputBuffer.getReadPointer (c);
+        varies = std::adjacent_find (x, x + n, std::not_equal_to<float>()) != x + n;
+    }
+    if (! varies || takeSoundOverFloor() >= kLeastSoundOverFloorDb)
         return VANTELO_OK;
     for (int c = 0; c < outputBuffer.numChannels; ++c)
         if (measureChannelLoudness (outputBuffer.channel (c), outputBuffer.numSamples, sampleRate, &cancelFlag) > -100.0f)
