@@ -113,12 +113,14 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
     // The bound protects a noise floor: a take whose sound stands well over its own floor
     // is raised as far as that floor stays under the target.
     // A take that is nothing but its floor has no sound a chain could have buried: the
-    // input's own level is the only bound, so that no chain's gains (its level checks,
-    // a normaliser, a freeze's floor) carry the floor further than it.
-    float mostDb = inputIsFloor ? inputLoudness + kMaxLiftOverInputDb - loudest
+    // input's own level bounds it, and so does the place any floor keeps under the target,
+    // so that no chain's gains (its level checks, a normaliser, a freeze's floor) carry
+    // the floor further than either.
+    const float floorUnderTargetDb = std::max (0.0f, kFloorUnderTargetDb - inputSoundOverFloor);
+    float mostDb = inputIsFloor ? std::min (inputLoudness + kMaxLiftOverInputDb, kTargetLufs - floorUnderTargetDb) - loudest
                                 : std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
     if (inputSoundOverFloor >= kLeastSoundOverFloorDb)
-        mostDb = std::max (mostDb, kTargetLufs - std::max (0.0f, kFloorUnderTargetDb - inputSoundOverFloor) - loudest);
+        mostDb = std::max (mostDb, kTargetLufs - floorUnderTargetDb - loudest);
     const float gainDb = std::min (mostDb, kTargetLufs - loudest);
     const float gain = std::pow (10.0f, gainDb / 20.0f);
     std::fprintf (stderr,

@@ -131,9 +131,10 @@ struct MasteringHooks
     caller knows them. With inputIsFloor (a take too quiet to reach its working level
     whose sound stands less than kLeastSoundOverFloorDb over its floor; inputLoudness is
     then its level at the working level, read under the meter's line for silence too), the
-    loudness stage raises the result at most kMaxLiftOverInputDb over inputLoudness,
-    however far the chains took it from there, and lowers it to that where they took it
-    further up. */
+    loudness stage raises the result at most kMaxLiftOverInputDb over inputLoudness and no
+    further than its floor stays kFloorUnderTargetDb under the target (the floor is all it
+    holds), however far the chains took it from there, and lowers it to that where they
+    took it further up. */
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
                    float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f, bool inputIsFloor = false);
 } // namespace vantelo

@@ -440,7 +440,8 @@ TEST (QuietTakes, NoStyleCarriesAFloorToTheTarget)
 {
     // Brown noise at -110 dBFS peak, 24 bits, 8 s at 48 kHz, with and without a 0.5-s
     // fade to zero: the working level's 48 dB and the loudness stage's 24 dB over what
-    // the chains started from are all it is raised, whatever a style's own gains do
+    // the chains started from are all it is raised (and never past 30 dB under the
+    // target, less the few dB it stands over its floor), whatever a style's own gains do
     // between them, and the fade changes nothing. Vintage's and Lumineux's chains brought
     // the plain take to -13 to -22 LUFS, and the faded take went to -13 LUFS through every
     // style.
