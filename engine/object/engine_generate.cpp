@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,18 +180,16 @@ int VanteloEngineImpl::failIfOnlyTheFloorIsLeft() const
 {
     // A floor raised to the working level and through the chains is all such a take can
     // give; once it is too quiet for the meter, there is nothing to list, and the caller is
-    // told why rather than handed a file that plays nothing. The take is read first: it
-    // is seconds long, the result may be an hour.
-    // Digital silence or a constant offset holds no floor either: it plays as silence, and
-    // its result is the silence it was given.
-    const int64_t n = inputBuffer.getNumSamples();
-    bool varies = false;
-    for (int c = 0; c < inputBuffer.getNumChannels() && ! varies; ++c)
-    {
-        const float* x = inputBuffer.getReadPointer (c);
-        varies = std::adjacent_find (x, x + n, std::not_equal_to<float>()) != x + n;
-    }
-    if (! varies || takeSoundOverFloor() >= kLeastSoundOverFloorDb)
+    // told why rather than handed a file that plays nothing. Only a take held under its
+    // working level is such a floor (digital silence and a constant offset at any level
+    // are not: they play as silence and give the silence they were given). The take is
+    // read first: it is seconds long, the result may be an hour.
+    const int channels = inputBuffer.getNumChannels();
+    if (inputBuffer.getNumSamples() == 0
+        || ! beyondWorkingReach (inputBuffer.getReadPointer (0),
+                                 numChannels > 1 ? inputBuffer.getReadPointer (std::min (1, channels - 1)) : nullptr,
+                                 inputBuffer.getNumSamples())
+        || takeSoundOverFloor() >= kLeastSoundOverFloorDb)
         return VANTELO_OK;
     for (int c = 0; c < outputBuffer.numChannels; ++c)
         if (measureChannelLoudness (outputBuffer.channel (c), outputBuffer.numSamples, sampleRate, &cancelFlag) > -100.0f)

@@ -114,10 +114,10 @@ private:
     /** How far the sound of the take's channels that the chains read stands over its floor
         (soundOverFloorOfSides). */
     float takeSoundOverFloor() const;
-    /** After a finished run: VANTELO_GENERATE_NO_SOUND_OVER_FLOOR when the take holds no
-        sound over its floor (under kLeastSoundOverFloorDb; digital silence and a constant
-        offset hold no floor either and are left out) and every channel of the result reads
-        at or under the meter's line for silence (-100 LUFS); else VANTELO_OK. */
+    /** After a finished run: VANTELO_GENERATE_NO_SOUND_OVER_FLOOR when the take is held
+        under its working level (beyondWorkingReach) and holds no sound over its floor
+        (under kLeastSoundOverFloorDb), and every channel of the result reads at or under
+        the meter's line for silence (-100 LUFS); else VANTELO_OK. */
     int failIfOnlyTheFloorIsLeft() const;
     /** After a run that lost the sound: for a take whose sound lies mostly far under its
         peak (a click, a knock), the raise before the chains that brings that sound up to
