@@ -39,6 +39,11 @@ extern "C"
     (-4) /**< the result came out silent from end to end while the
                                               input holds sound; no output is kept */
 
+#define VANTELO_GENERATE_NO_SOUND_OVER_FLOOR                                                                                     \
+    (-6) /**< the recording holds no sound over its noise floor, and the result
+                                              came out under the loudness meter's line for
+                                              silence; no output is kept */
+
 /* vantelo_get_resolved_param */
 #define VANTELO_RESOLVED_NO_SUCH_INDEX (-1) /**< index negative or not below the count */
 
@@ -89,7 +94,8 @@ extern "C"
 
     // Generation
     /** The three generations return VANTELO_OK, VANTELO_GENERATE_NO_INPUT,
-    VANTELO_GENERATE_CANCELLED or VANTELO_GENERATE_SILENT. */
+    VANTELO_GENERATE_CANCELLED, VANTELO_GENERATE_SILENT or
+    VANTELO_GENERATE_NO_SOUND_OVER_FLOOR. */
     int vantelo_generate (VanteloEngine* engine, const char* styleId, const char* presetId, int chaos, int brightness,
                           int intensity, float minutes, uint64_t seed, EngineProgressCallback progress, void* userData);
     int vantelo_generate_pro (VanteloEngine* engine, const char** moduleIds, int moduleCount, int chaos, int brightness,

@@ -14,6 +14,7 @@
 #include "object/engine_impl.h"
 #include "object/stereo_render.h"
 #include "generation/style_tables.h"
+#include "vantelo/saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +163,38 @@ int VanteloEngineImpl::failIfSoundLost() const
     // the mono raise and the loudness stage lift by up to 54 dB, enough to carry what a
     // lost sound leaves behind over the test and pass it off as a quiet result.
     return resultLostTheSound() ? VANTELO_GENERATE_SILENT : VANTELO_OK;
+}
+
+float VanteloEngineImpl::takeSoundOverFloor() const
+{
+    const int channels = inputBuffer.getNumChannels();
+    const int length = saturateToInt (static_cast<double> (inputBuffer.getNumSamples()));
+    LoudnessAndFloor sides[2];
+    sides[0] = measureChannelFloor (inputBuffer.getReadPointer (0), length, sampleRate);
+    if (numChannels > 1)
+        sides[1] = measureChannelFloor (inputBuffer.getReadPointer (std::min (1, channels - 1)), length, sampleRate);
+    return soundOverFloorOfSides (sides[0], sides[1]);
+}
+
+int VanteloEngineImpl::failIfOnlyTheFloorIsLeft() const
+{
+    // A floor raised to the working level and through the chains is all such a take can
+    // give; once it is too quiet for the meter, there is nothing to list, and the caller is
+    // told why rather than handed a file that plays nothing. Only a take held under its
+    // working level is such a floor (digital silence and a constant offset at any level
+    // are not: they play as silence and give the silence they were given). The take is
+    // read first: it is seconds long, the result may be an hour.
+    const int channels = inputBuffer.getNumChannels();
+    if (inputBuffer.getNumSamples() == 0
+        || ! beyondWorkingReach (inputBuffer.getReadPointer (0),
+                                 numChannels > 1 ? inputBuffer.getReadPointer (std::min (1, channels - 1)) : nullptr,
+                                 inputBuffer.getNumSamples())
+        || takeSoundOverFloor() >= kLeastSoundOverFloorDb)
+        return VANTELO_OK;
+    for (int c = 0; c < outputBuffer.numChannels; ++c)
+        if (measureChannelLoudness (outputBuffer.channel (c), outputBuffer.numSamples, sampleRate, &cancelFlag) > -100.0f)
+            return VANTELO_OK;
+    return cancelRequested (&cancelFlag) ? VANTELO_GENERATE_CANCELLED : VANTELO_GENERATE_NO_SOUND_OVER_FLOOR;
 }
 
 float VanteloEngineImpl::boostForLostSound() const
@@ -319,16 +352,22 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
                 fadeOutOverSilentTail (outputBuffer.channel (0), outputBuffer.numSamples, sampleRate, kEndFadeSeconds);
         }
     }
+    if (result == VANTELO_OK)
+        result = failIfOnlyTheFloorIsLeft();
     // Told once, when the last run lost the sound as well.
     if (result == VANTELO_GENERATE_SILENT)
         std::fprintf (stderr,
                       "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
                       "holds sound: generation failed ***\n");
+    if (result == VANTELO_GENERATE_NO_SOUND_OVER_FLOOR)
+        std::fprintf (stderr,
+                      "[Vantelo:Chain] *** The result is silent (under -100 LUFS): the recording holds no sound over "
+                      "its noise floor: generation failed ***\n");
     lostSoundBoost = 1.0f;
     louderTake.clear();
     // A cancelled or failed run leaves no output behind: no half-made samples to read, and
     // no temporary files of a file-backed buffer.
-    if (result == VANTELO_GENERATE_CANCELLED || result == VANTELO_GENERATE_SILENT)
+    if (result == VANTELO_GENERATE_CANCELLED || result == VANTELO_GENERATE_SILENT || result == VANTELO_GENERATE_NO_SOUND_OVER_FLOOR)
         outputBuffer.release();
     return result;
 }

@@ -111,6 +111,14 @@ private:
     bool resultLostTheSound() const;
     /** VANTELO_GENERATE_SILENT when the chains lost the sound; else VANTELO_OK. */
     int failIfSoundLost() const;
+    /** How far the sound of the take's channels that the chains read stands over its floor
+        (soundOverFloorOfSides). */
+    float takeSoundOverFloor() const;
+    /** After a finished run: VANTELO_GENERATE_NO_SOUND_OVER_FLOOR when the take is held
+        under its working level (beyondWorkingReach) and holds no sound over its floor
+        (under kLeastSoundOverFloorDb), and every channel of the result reads at or under
+        the meter's line for silence (-100 LUFS); else VANTELO_OK. */
+    int failIfOnlyTheFloorIsLeft() const;
     /** After a run that lost the sound: for a take whose sound lies mostly far under its
         peak (a click, a knock), the raise before the chains that brings that sound up to
         the peak's level (kMaxWorkingGainDb at most); 1 for any other take. */

@@ -273,15 +273,29 @@ double holdImageToTheTake (float* left, float* right, int64_t n, int sampleRate,
     return first;
 }
 
-float workingLevelGain (const float* left, const float* right, int64_t n, int sampleRate)
+namespace
+{
+/** The gain that brings a take's linked sample peak to kWorkingPeak; 1 for silence. */
+float fullWorkingGain (const float* left, const float* right, int64_t n)
 {
     float peak = 0.0f;
     for (const float* x : { left, right })
         if (x != nullptr)
             peak = peakOf (x, n, peak);
-    if (! (peak > 0.0f) || peak >= kWorkingPeak)
+    return peak > 0.0f ? kWorkingPeak / peak : 1.0f;
+}
+} // namespace
+
+bool beyondWorkingReach (const float* left, const float* right, int64_t n)
+{
+    return fullWorkingGain (left, right, n) > std::pow (10.0f, kMaxWorkingGainDb / 20.0f);
+}
+
+float workingLevelGain (const float* left, const float* right, int64_t n, int sampleRate)
+{
+    const float full = fullWorkingGain (left, right, n);
+    if (full <= 1.0f)
         return 1.0f;
-    const float full = kWorkingPeak / peak;
     const float most = std::pow (10.0f, kMaxWorkingGainDb / 20.0f);
     if (full <= most || sampleRate <= 0)
         return std::min (full, most);
@@ -475,13 +489,28 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
     inputLoudness.measured = false; // the next generation reads it again
     float loudest = std::max ({ -100.0f, inputLoudness.channels[0].loudness, inputLoudness.channels[1].loudness });
     const float soundOverFloor = soundOverFloorOfSides (inputLoudness.channels[0], inputLoudness.channels[1]);
-    if (loudest > -100.0f)
+    // A floor too quiet to reach the working level is mastered against its own level, which
+    // may lie under the meter's line for silence.
+    const int inputChannels = std::min (2, inputBuffer.getNumChannels());
+    const bool floorOnly = soundOverFloor < kLeastSoundOverFloorDb
+        && beyondWorkingReach (inputBuffer.getReadPointer (0),
+                               inputChannels > 1 ? inputBuffer.getReadPointer (1) : nullptr,
+                               inputBuffer.getNumSamples());
+    if (floorOnly && loudest <= -100.0f)
+    {
+        loudest = -200.0f;
+        for (int c = 0; c < inputChannels; ++c)
+            loudest = std::max (
+                loudest, measureChannelLevelUnderSilence (inputBuffer.getReadPointer (c), inputBuffer.getNumSamples(), sampleRate));
+    }
+    if (loudest > -100.0f || floorOnly)
         loudest += gainDb;
     return masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate },
                          workingGain == 1.0f ? inputProfile : heard,
                          brightness,
                          hooks,
                          loudest,
-                         soundOverFloor);
+                         soundOverFloor,
+                         floorOnly);
 }
 } // namespace vantelo

@@ -40,6 +40,11 @@ inline constexpr float kMaxWorkingGainDb = 48.0f;
     different soundscape from the same take recorded hotter. */
 float workingLevelGain (const float* left, const float* right, int64_t n, int sampleRate = 0);
 
+/** Whether a take's linked sample peak lies more than kMaxWorkingGainDb under
+    kWorkingPeak (false for silence): whether, unless its sound stands well over its floor,
+    it is held by that bound. */
+bool beyondWorkingReach (const float* left, const float* right, int64_t n);
+
 /** The largest lean, in dB of channel RMS, that a result may have beyond its input's. */
 inline constexpr double kMaxExtraLeanDb = 4.0;
 

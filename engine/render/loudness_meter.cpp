@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -341,11 +342,6 @@ FloorReading measureChannelLoudnessOverFloor (const float* x, int n, int sr, flo
 
 namespace
 {
-/** Whether a take with digital silence in it meets that silence well under the mean power
-    of its sound (meanSquare): the median of the 5 ms beside each run of at least 1 ms of
-    zeros lies 6 dB or more under it. A clean recording fades into its silence (measured:
-    voices 8-14 dB under); a hiss, hum or noise switched on and off meets it at its own
-    level (within 2.5 dB), as a noise floor between silences does. */
 double sumOfSquares (const float* x, int from, int count) noexcept
 {
     double sum = 0.0;
@@ -354,11 +350,17 @@ double sumOfSquares (const float* x, int from, int count) noexcept
     return sum;
 }
 
-bool fadesIntoSilence (const float* x, int n, int sr, double meanSquare)
+/** A run of digital silence: samples [start, end) are zeros. */
+struct ZeroRun
 {
-    const int leastRun = std::max (1, sr / 1000), beside = std::max (1, sr / 200);
-    const auto powerOf = [&] (int start) { return sumOfSquares (x, start, beside) / beside; };
-    std::vector<double> edges;
+    int start = 0, end = 0;
+};
+
+/** The runs of at least 1 ms of zeros in a channel, in order. */
+std::vector<ZeroRun> runsOfZeros (const float* x, int n, int sr)
+{
+    const int leastRun = std::max (1, sr / 1000);
+    std::vector<ZeroRun> runs;
     for (int i = 0; i < n;)
     {
         if (x[i] != 0.0f)
@@ -369,12 +371,30 @@ bool fadesIntoSilence (const float* x, int n, int sr, double meanSquare)
         const int start = i;
         while (i < n && x[i] == 0.0f)
             ++i;
-        if (i - start < leastRun)
-            continue;
-        if (start >= beside)
-            edges.push_back (powerOf (start - beside));
-        if (i + beside <= n)
-            edges.push_back (powerOf (i));
+        if (i - start >= leastRun)
+            runs.push_back ({ start, i });
+    }
+    return runs;
+}
+
+/** Whether a take with digital silence in it (its runs of zeros) meets that silence well
+    under the mean power of its sound (meanSquare): the median of the 5 ms beside each run
+    lies 6 dB or more under it. A clean recording fades into its silence (measured:
+    voices 8-14 dB under); a hiss, hum or noise switched on and off meets it at its own
+    level (within 2.5 dB), as a noise floor between silences does. So does an editor's
+    fade over a noise, which is why the verdict is checked against what lies away from the
+    silence (steadyFloorAwayFromSilence). */
+bool fadesIntoSilence (const float* x, int n, int sr, const std::vector<ZeroRun>& runs, double meanSquare)
+{
+    const int beside = std::max (1, sr / 200);
+    const auto powerOf = [&] (int start) { return sumOfSquares (x, start, beside) / beside; };
+    std::vector<double> edges;
+    for (const ZeroRun& run : runs)
+    {
+        if (run.start >= beside)
+            edges.push_back (powerOf (run.start - beside));
+        if (run.end + beside <= n)
+            edges.push_back (powerOf (run.end));
     }
     edges.erase (std::remove (edges.begin(), edges.end(), 0.0), edges.end());
     if (edges.empty())
@@ -382,6 +402,50 @@ bool fadesIntoSilence (const float* x, int n, int sr, double meanSquare)
     const auto middle = edges.begin() + static_cast<std::ptrdiff_t> (edges.size() / 2);
     std::nth_element (edges.begin(), middle, edges.end());
     return *middle * std::pow (10.0, 0.6) <= meanSquare;
+}
+
+/** The longest fade an editor puts over a take's edge, in seconds: the frames this far
+    from the take's ends and from any pause of digital silence are the take as it was
+    recorded, whatever was faded. */
+constexpr double kLongestEdgeFade = 2.0;
+
+/** How far a take's sound (meanSquare) stands over the floor of its frames of `frame`
+    samples that lie at least kLongestEdgeFade from its ends and from every run of zeros
+    (runs) at least a frame long (the quietest twentieth of those frames, as
+    measureChannelFloor reads a floor), when it stands less than kLeastSoundOverFloorDb over
+    it: a noise, hiss or hum with an editor's fade to zero at either end, or around a cut,
+    holds no sound over its own level between those fades. Shorter runs are left in: a
+    floor a few steps of its sample format over zero rounds to runs of zeros of its own.
+    Empty where the sound stands that far or more over that floor (a bell that decays into
+    silence: its onset over its ring) and where fewer than twenty frames lie that far from
+    silence (a voice whose words part in zeros): the silence is then a clean recording's. */
+std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, int frame, const std::vector<ZeroRun>& runs,
+                                                 double meanSquare)
+{
+    const int64_t away = static_cast<int64_t> (kLongestEdgeFade * sr);
+    std::vector<ZeroRun> pauses;
+    std::copy_if (
+        runs.begin(), runs.end(), std::back_inserter (pauses), [frame] (const ZeroRun& r) { return r.end - r.start >= frame; });
+    std::vector<double> powers;
+    size_t next = 0; // the first pause that does not end `away` or more before the frame
+    for (int64_t start = away; start + frame + away <= n; start += frame)
+    {
+        while (next < pauses.size() && pauses[next].end + away <= start)
+            ++next;
+        if (next < pauses.size() && pauses[next].start < start + frame + away)
+            continue;
+        const double power = sumOfSquares (x, static_cast<int> (start), frame);
+        if (power > 0.0)
+            powers.push_back (power);
+    }
+    if (powers.size() < 20)
+        return std::nullopt;
+    const auto floor = powers.begin() + static_cast<std::ptrdiff_t> (powers.size() / 20);
+    std::nth_element (powers.begin(), floor, powers.end());
+    const float overFloor = static_cast<float> (10.0 * std::log10 (meanSquare * frame / *floor));
+    if (! (overFloor < kLeastSoundOverFloorDb))
+        return std::nullopt;
+    return overFloor;
 }
 } // namespace
 
@@ -423,14 +487,20 @@ LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag 
     if (heard.empty())
         return read;
     read.heard = 10.0 * std::log10 (sum / static_cast<double> (heard.size()) / frame);
-    if (heard.size() * static_cast<size_t> (frame) < static_cast<size_t> (n) - static_cast<size_t> (n % frame)
-        && fadesIntoSilence (x, n, sr, sum / static_cast<double> (heard.size()) / frame))
+    const double meanSquare = sum / static_cast<double> (heard.size()) / frame;
+    if (heard.size() * static_cast<size_t> (frame) < static_cast<size_t> (n) - static_cast<size_t> (n % frame))
     {
-        // A clean recording, with frames of digital silence that its sound fades into:
-        // its quietest frames are its own fades and the frames that straddle the silence,
-        // and no floor was recorded under them.
-        read.overFloor = std::numeric_limits<float>::infinity();
-        return read;
+        const std::vector<ZeroRun> runs = runsOfZeros (x, n, sr);
+        if (fadesIntoSilence (x, n, sr, runs, meanSquare))
+        {
+            // A clean recording, with frames of digital silence that its sound fades into:
+            // its quietest frames are its own fades and the frames that straddle the
+            // silence, and no floor was recorded under them. A noise faded to zero has
+            // its floor all the same, where nothing was faded.
+            const auto steady = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare);
+            read.overFloor = steady.has_value() ? *steady : std::numeric_limits<float>::infinity();
+            return read;
+        }
     }
     const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / 20);
     std::nth_element (heard.begin(), floor, heard.end());

@@ -42,12 +42,19 @@ struct FloorReading
 FloorReading measureChannelLoudnessOverFloor (const float* x, int numSamples, int sampleRate, float heard,
                                               CancelFlag cancel = nullptr);
 
+/** How far a take's sound must stand over its own floor to be heard as a sound rather than
+    as the floor (a voice stands some 30-40 dB over its noise; hiss, hum or a floor alone
+    a few dB over theirs): a take under it is raised and mastered as a floor. */
+inline constexpr float kLeastSoundOverFloorDb = 20.0f;
+
 /** A take's loudness (as measureChannelLoudness) and how many dB the mean power of its
     50 ms frames stands over its floor, the quietest twentieth of those frames that hold any
     sound (frames of digital silence are no floor), read at any level (under the -100 LUFS
     the meter takes for silence too). overFloor is empty for a channel of digital silence
     throughout; a take shorter than a frame stands 0 dB over its floor; a clean take, whose
-    sound fades into the digital silence it holds, has no floor under it (infinity). heard
+    sound fades into the digital silence it holds, has no floor under it (infinity), unless
+    what lies 2 s or more from that silence stands less than kLeastSoundOverFloorDb over its
+    own floor (a noise with a fade to zero): then that figure. heard
     is that mean power, in dB of a sample's square. */
 struct LoudnessAndFloor
 {

@@ -85,7 +85,8 @@ constexpr float kTargetLufs = -16.0f;
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
     channel sums of the result are taken in the safety net's pass when it scales. */
 LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr,
-                                   CancelFlag cancel = nullptr, float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f)
+                                   CancelFlag cancel = nullptr, float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f,
+                                   bool inputIsFloor = false)
 {
     float loudest = std::max ({ -100.0f, levels[0], levels[1] });
     if (loudest <= -100.0f)
@@ -111,9 +112,15 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
     // as far as the input's own loudness allows.
     // The bound protects a noise floor: a take whose sound stands well over its own floor
     // is raised as far as that floor stays under the target.
-    float mostDb = std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
+    // A take that is nothing but its floor has no sound a chain could have buried: the
+    // input's own level bounds it, and so does the place any floor keeps under the target,
+    // so that no chain's gains (its level checks, a normaliser, a freeze's floor) carry
+    // the floor further than either.
+    const float floorUnderTargetDb = std::max (0.0f, kFloorUnderTargetDb - inputSoundOverFloor);
+    float mostDb = inputIsFloor ? std::min (inputLoudness + kMaxLiftOverInputDb, kTargetLufs - floorUnderTargetDb) - loudest
+                                : std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
     if (inputSoundOverFloor >= kLeastSoundOverFloorDb)
-        mostDb = std::max (mostDb, kTargetLufs - std::max (0.0f, kFloorUnderTargetDb - inputSoundOverFloor) - loudest);
+        mostDb = std::max (mostDb, kTargetLufs - floorUnderTargetDb - loudest);
     const float gainDb = std::min (mostDb, kTargetLufs - loudest);
     const float gain = std::pow (10.0f, gainDb / 20.0f);
     std::fprintf (stderr,
@@ -643,7 +650,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
 }
 
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
-                   float inputLoudness, float inputSoundOverFloor)
+                   float inputLoudness, float inputSoundOverFloor, bool inputIsFloor)
 {
     // Every unit reads and writes numSamples of each present channel, at a real rate.
     assert (s.numSamples >= 0 && (s.numSamples == 0 || s.sampleRate > 0));
@@ -690,7 +697,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
     const LoudnessStage loudness = stereo::present (s)
-        ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness, inputSoundOverFloor)
+        ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness, inputSoundOverFloor, inputIsFloor)
         : LoudnessStage {};
     const bool summed = loudness.summed;
     if (cancelled())

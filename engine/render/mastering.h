@@ -41,11 +41,10 @@ inline constexpr float kMaxLoudnessGainDb = 54.0f;
 inline constexpr float kMaxLiftOverInputDb = 24.0f;
 
 /** The bound protects a noise floor, not a sound: a take whose sound stands at least
-    kLeastSoundOverFloorDb over its own floor (a voice some 30-40 dB over its noise; hiss,
-    hum or a floor alone stand a few dB over theirs and keep the bound) may be raised past
-    it as far as that floor stays kFloorUnderTargetDb under the target (to the target itself
-    for a take that stands that far over its floor). */
-inline constexpr float kLeastSoundOverFloorDb = 20.0f;
+    kLeastSoundOverFloorDb over its own floor (see loudness_meter.h; hiss, hum or a floor
+    alone stand a few dB over theirs and keep the bound) may be raised past it as far as
+    that floor stays kFloorUnderTargetDb under the target (to the target itself for a take
+    that stands that far over its floor). */
 inline constexpr float kFloorUnderTargetDb = 30.0f;
 
 /** Under this loudness the -70 LUFS gate (10 LU under it) drops blocks that the relative
@@ -129,7 +128,13 @@ struct MasteringHooks
     the samples part-mastered. inputLoudness is the input's at its working level and
     inputSoundOverFloor how far its sound stands over its floor (see
     measureChannelLoudnessAndFloor, and soundOverFloorOfSides for a stereo take), when the
-    caller knows them. */
+    caller knows them. With inputIsFloor (a take too quiet to reach its working level
+    whose sound stands less than kLeastSoundOverFloorDb over its floor; inputLoudness is
+    then its level at the working level, read under the meter's line for silence too), the
+    loudness stage raises the result at most kMaxLiftOverInputDb over inputLoudness and no
+    further than its floor stays kFloorUnderTargetDb under the target (the floor is all it
+    holds), however far the chains took it from there, and lowers it to that where they
+    took it further up. */
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
-                   float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f);
+                   float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f, bool inputIsFloor = false);
 } // namespace vantelo

@@ -28,6 +28,8 @@ constexpr int peakCount = 80;
 
 const char* const failedMessage = "Generation failed or was cancelled";
 const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
+const char* const floorOnlyMessage =
+    "Generation failed: the recording holds no sound over its noise floor, so the result came out silent";
 } // namespace
 
 /** What a run is started with: copies, so that the thread never reads the controller. The
@@ -429,10 +431,11 @@ void GenerationController::onCompletion (Outcome out)
         generationThread.join();
     generating.exchange (false);
     window.set_is_generating (false);
-    if (out.result == VANTELO_GENERATE_SILENT)
+    if (out.result == VANTELO_GENERATE_SILENT || out.result == VANTELO_GENERATE_NO_SOUND_OVER_FLOOR)
     {
-        std::fprintf (stderr, "[Vantelo] %s\n", silentMessage);
-        showError (silentMessage);
+        const char* message = out.result == VANTELO_GENERATE_SILENT ? silentMessage : floorOnlyMessage;
+        std::fprintf (stderr, "[Vantelo] %s\n", message);
+        showError (message);
         return;
     }
     if (out.result < 0)

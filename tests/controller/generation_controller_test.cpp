@@ -757,6 +757,39 @@ TEST_F (Generation, ASilentResultIsAFailureThatNamesItsCause)
     EXPECT_EQ (window->get_result_count(), 0);
 }
 
+TEST_F (Generation, AResultOfNothingButANoiseFloorIsAFailureThatNamesItsCause)
+{
+    // A recording of nothing but a hiss at -150 dBFS (a float file: under what 24 bits
+    // hold) gives a result under the meter's line for silence: no result card, and the
+    // window and standard error say that the recording holds no sound over its noise floor.
+    input = (env.tmp() / "hiss.wav").string();
+    {
+        std::vector<float> hiss (static_cast<size_t> (2 * 8 * 48000));
+        uint32_t state = 9u;
+        for (float& v : hiss)
+        {
+            state = state * 1664525u + 1013904223u;
+            v = 3.16e-8f * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
+        }
+        const auto bytes = static_cast<uint32_t> (hiss.size() * sizeof (float));
+        const uint32_t header[] = { 0x46464952u, 36 + bytes, 0x45564157u, 0x20746d66u, 16,   0x00020003u,
+                                    48000,       48000 * 8,  0x00200008u, 0x61746164u, bytes };
+        std::ofstream out (input, std::ios::binary);
+        out.write (reinterpret_cast<const char*> (header), sizeof (header));
+        out.write (reinterpret_cast<const char*> (hiss.data()), bytes);
+    }
+    chain = { item ("paulstretch"), item ("lowpass"), item ("chorus"), item ("reverb") };
+    testing::internal::CaptureStderr();
+    window->invoke_generate_pro_clicked();
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+    const std::string log = testing::internal::GetCapturedStderr();
+    const QString expected =
+        "Generation failed: the recording holds no sound over its noise floor, so the result came out silent";
+    EXPECT_EQ (window->get_error_message(), expected) << log;
+    EXPECT_NE (log.find ("[Vantelo] " + expected.toStdString() + "\n"), std::string::npos) << log;
+    EXPECT_EQ (window->get_result_count(), 0);
+}
+
 TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
 {
     // A frozen source stretched to three minutes, then a reverb over all of it: Cancel

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -325,5 +326,192 @@ TEST (QuietTakes, AGenerationAfterACancelledOneMakesUpTheSameLoss)
         EXPECT_EQ (run (Cancel::at, &cancel), -3) << from;
         ASSERT_EQ (run (nullptr, nullptr), 0) << from;
         EXPECT_TRUE (outputChannel (engine, 0) == left && outputChannel (engine, 1) == right) << from;
+    }
+}
+
+namespace
+{
+enum class Colour
+{
+    white,
+    pink,
+    brown
+};
+
+/** A take of noise alone, `seconds` long at kRate, peaking at peakDb: faded in over
+    fadeIn seconds and out over fadeOut (linear, to exact zeros), the fades padded with
+    0.2 s of digital silence as an editor's fade to silence leaves them, then held at
+    `bits` (0: float). */
+std::vector<float> noiseTake (Colour colour, double peakDb, int bits, double fadeIn, double fadeOut, double seconds = 8.0)
+{
+    const int n = static_cast<int> (seconds * kRate), pad = kRate / 5;
+    std::minstd_rand rng (7u);
+    std::vector<double> x (static_cast<size_t> (n));
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0, peak = 0.0;
+    for (double& v : x)
+    {
+        const double w = 2.0 * static_cast<double> (rng() - rng.min()) / static_cast<double> (rng.max() - rng.min()) - 1.0;
+        if (colour == Colour::white)
+            v = w;
+        else if (colour == Colour::pink) // three first-order sections, 1/f within a dB
+        {
+            b0 = 0.99765 * b0 + w * 0.0990460;
+            b1 = 0.96300 * b1 + w * 0.2965164;
+            b2 = 0.57000 * b2 + w * 1.0526913;
+            v = b0 + b1 + b2 + w * 0.1848;
+        }
+        else
+            v = b0 = 0.995 * b0 + w;
+        peak = std::max (peak, std::abs (v));
+    }
+    const double lsb = bits > 0 ? std::pow (2.0, 1 - bits) : 0.0;
+    std::vector<float> take;
+    if (fadeIn > 0.0)
+        take.assign (static_cast<size_t> (pad), 0.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = static_cast<double> (i) / kRate;
+        const double fade = std::min ({ 1.0, fadeIn > 0.0 ? t / fadeIn : 1.0, fadeOut > 0.0 ? (seconds - t) / fadeOut : 1.0 });
+        const double v = x[static_cast<size_t> (i)] / peak * std::pow (10.0, peakDb / 20.0) * fade;
+        take.push_back (static_cast<float> (bits > 0 ? std::round (v / lsb) * lsb : v));
+    }
+    if (fadeOut > 0.0)
+        take.insert (take.end(), static_cast<size_t> (pad), 0.0f);
+    return take;
+}
+} // namespace
+
+TEST (QuietTakes, ANoiseIsHeldAsAFloorWhateverItsFades)
+{
+    // A fade to digital silence at either end of a take of noise is an editor's, not a clean
+    // recording's: white, pink and brown noise at -90 and -120 dBFS (24 bits), -150 dBFS
+    // (float) and a 16-bit take of its last two bits read as the floor they are, as the same
+    // noise unfaded does, and keep the 48 dB bound on the way to the working level. A fade that met digital silence read as a clean take with no floor under it,
+    // raised 74-124 dB into a full-loudness hiss.
+    struct Fades
+    {
+        double in, out;
+    };
+    const Fades fades[] = { { 0.0, 0.1 }, { 0.0, 0.5 }, { 0.1, 2.0 }, { 2.0, 0.0 }, { 1.0, 1.0 } };
+    struct Level
+    {
+        double peakDb;
+        int bits;
+    };
+    const Level levels[] = { { -90.0, 24 }, { -120.0, 24 }, { -150.0, 0 }, { -84.0, 16 } };
+    for (const Colour colour : { Colour::white, Colour::pink, Colour::brown })
+        for (const Level level : levels)
+        {
+            const auto floorOf = [] (const std::vector<float>& x) {
+                return vantelo::measureChannelFloor (x.data(), static_cast<int> (x.size()), kRate).overFloor.value_or (-1.0f);
+            };
+            const auto plain = noiseTake (colour, level.peakDb, level.bits, 0.0, 0.0);
+            const float plainFloor = floorOf (plain);
+            ASSERT_LT (plainFloor, vantelo::kLeastSoundOverFloorDb);
+            for (const Fades f : fades)
+            {
+                const auto take = noiseTake (colour, level.peakDb, level.bits, f.in, f.out);
+                const std::string what = "colour " + std::to_string (static_cast<int> (colour)) + ", "
+                    + std::to_string (level.peakDb) + " dBFS, " + std::to_string (level.bits) + " bits, fades "
+                    + std::to_string (f.in) + "/" + std::to_string (f.out) + " s";
+                EXPECT_LT (floorOf (take), vantelo::kLeastSoundOverFloorDb) << what;
+                const float gain = vantelo::workingLevelGain (take.data(), take.data(), static_cast<int64_t> (take.size()), kRate);
+                EXPECT_NEAR (20.0 * std::log10 (gain), vantelo::kMaxWorkingGainDb, 0.01) << what;
+            }
+        }
+    // What stays a clean take: words that part in digital silence, and a bell that decays
+    // into it over seconds (its onset stands far over its ring, which is no floor).
+    const auto voice = sentence (-80.0, true);
+    std::vector<float> words (voice.size() / 2);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = voice[2 * i];
+    std::vector<float> bell (static_cast<size_t> (8 * kRate), 0.0f);
+    for (int i = 0; i < 7 * kRate; ++i)
+        bell[static_cast<size_t> (i)] = static_cast<float> (
+            std::round (std::sin (2.0 * M_PI * 660.0 * i / kRate) * std::exp (-1.6 * i / kRate) * 1e-4 * 8388608.0) / 8388608.0);
+    for (const auto* clean : { &words, &bell })
+    {
+        const auto read = vantelo::measureChannelFloor (clean->data(), static_cast<int> (clean->size()), kRate);
+        EXPECT_TRUE (read.overFloor.has_value() && std::isinf (*read.overFloor)) << (clean == &bell ? "bell" : "words");
+    }
+}
+
+TEST (QuietTakes, NoStyleCarriesAFloorToTheTarget)
+{
+    // Brown noise at -110 dBFS peak, 24 bits, 8 s at 48 kHz, with and without a 0.5-s
+    // fade to zero: the working level's 48 dB and the loudness stage's 24 dB over what
+    // the chains started from are all it is raised (and never past 30 dB under the
+    // target, less the few dB it stands over its floor), whatever a style's own gains do
+    // between them, and the fade changes nothing. Vintage's and Lumineux's chains brought
+    // the plain take to -13 to -22 LUFS, and the faded take went to -13 LUFS through every
+    // style.
+    const std::string folder = fixtures::freshFolder ("floor_take");
+    ScopedEngine engine;
+    float loudness[2][2] = {};
+    for (int faded = 0; faded < 2; ++faded)
+    {
+        const std::string path = folder + "/brown" + std::to_string (faded) + ".wav";
+        std::vector<std::string> sox { "sox", "-R", "-n",    "-r", "48000",      "-b",  "24",    "-c",
+                                       "2",   path, "synth", "8",  "brownnoise", "vol", "-110dB" };
+        if (faded == 1)
+            sox.insert (sox.end(), { "fade", "0", "8", "0.5" });
+        ASSERT_TRUE (fixtures::run (sox));
+        ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+        const char* styles[] = { "vintage", "lumineux" };
+        for (int s = 0; s < 2; ++s)
+        {
+            testing::internal::CaptureStderr();
+            const int result = vantelo_generate (
+                engine, styles[s], nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, 11u), nullptr, nullptr);
+            const std::string log = testing::internal::GetCapturedStderr();
+            ASSERT_EQ (result, 0) << styles[s] << "\n" << log;
+            float loudest = -100.0f;
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto x = outputChannel (engine, c);
+                loudest = std::max (loudest, vantelo::measureChannelLoudness (x.data(), static_cast<int> (x.size()), 48000));
+            }
+            loudness[faded][s] = loudest;
+            // -110 dBFS peak reads about -114 LUFS: raised 72 dB at most.
+            EXPECT_LT (loudest, -40.0f) << styles[s] << (faded ? ", faded" : "") << "\n" << log;
+        }
+    }
+    for (int s = 0; s < 2; ++s)
+        EXPECT_NEAR (loudness[1][s], loudness[0][s], 1.0f) << s;
+}
+
+TEST (QuietTakes, AResultOfAFloorUnderTheSilenceLineIsAFailureThatSaysSo)
+{
+    // White noise at -150 dBFS peak in a float file, 8 s at 48 kHz: a floor that the
+    // chains and the loudness stage leave under the meter's line for silence (-100 LUFS)
+    // is no result. Stereo and mono, Dreamscape and Custom: the run fails with its reason
+    // and keeps nothing. It was listed as a result, a file of nothing (or, read as a clean
+    // take, raised 138 dB into a loud hiss).
+    const std::string folder = fixtures::freshFolder ("floor_silent");
+    ScopedEngine engine;
+    std::minstd_rand rng (9u);
+    for (const int channels : { 2, 1 })
+    {
+        std::vector<float> x (static_cast<size_t> (8 * 48000 * channels));
+        for (float& v : x)
+            v = static_cast<float> (
+                std::pow (10.0, -150.0 / 20.0)
+                * (2.0 * static_cast<double> (rng() - rng.min()) / static_cast<double> (rng.max() - rng.min()) - 1.0));
+        const std::string path = folder + "/hiss" + std::to_string (channels) + ".wav";
+        fixtures::writeWavFloat (path, 48000, channels, x);
+        ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
+        for (const bool custom : { false, true })
+        {
+            std::vector<const char*> chain { "paulstretch", "lowpass", "chorus", "reverb" };
+            testing::internal::CaptureStderr();
+            const uint64_t seed = vantelo_encode_seed (35, 0, 20, 11u);
+            const int result = custom ? vantelo_generate_pro (engine, chain.data(), 4, 35, 0, 0.25f, seed, nullptr, nullptr)
+                                      : vantelo_generate (engine, "lumineux", nullptr, 35, 0, 20, 0.25f, seed, nullptr, nullptr);
+            const std::string log = testing::internal::GetCapturedStderr();
+            const std::string what = std::to_string (channels) + " channel(s), " + (custom ? "Custom" : "Dreamscape");
+            EXPECT_EQ (result, VANTELO_GENERATE_NO_SOUND_OVER_FLOOR) << what << "\n" << log;
+            EXPECT_EQ (vantelo_get_output_num_samples (engine), 0) << what;
+            EXPECT_NE (log.find ("the recording holds no sound over its noise floor"), std::string::npos) << what << "\n" << log;
+        }
     }
 }

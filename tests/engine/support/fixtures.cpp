@@ -212,6 +212,14 @@ void writeWav16 (const std::string& path, int sampleRate, int channels, const st
     }
 }
 
+void writeWavFloat (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved)
+{
+    std::ofstream f (path, std::ios::binary | std::ios::trunc);
+    header (f, sampleRate, channels, 32, 3, static_cast<uint32_t> (interleaved.size() * sizeof (float)));
+    f.write (reinterpret_cast<const char*> (interleaved.data()),
+             static_cast<std::streamsize> (interleaved.size() * sizeof (float)));
+}
+
 void writeWavWithClaim (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved,
                         unsigned claimedFrames)
 {

@@ -38,6 +38,10 @@ std::string freshFolder (const std::string& name);
 /** Writes a 16-bit PCM WAV file of the given channel-interleaved samples. */
 void writeWav16 (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved);
 
+/** A 32-bit float WAV file (format 3) of interleaved samples, as they are: levels under what
+    24 bits hold. */
+void writeWavFloat (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved);
+
 /** Writes a 32-bit float WAV whose header claims `claimedFrames` frames. */
 void writeWavWithClaim (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved,
                         unsigned claimedFrames);
