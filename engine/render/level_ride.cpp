@@ -249,7 +249,29 @@ struct RideSetup
     int last, endsLast, stretch;
 };
 
-std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits)
+/** Whether the quiet tail between the loud body's end (second `last`) and the closing
+    fade (second `endsLast`) holds a stretch buried under the loudest one ahead of the
+    fade: the fade covers a minute of such a tail at the most, and the rest is heard at its
+    own level, minutes of it on a long result. */
+bool tailIsBuried (const std::vector<double>& prefix, int first, int last, int endsLast)
+{
+    const int stretch = std::min (kLongestStretchSeconds, (endsLast - first) / 3);
+    if (endsLast <= last || stretch < kLocalSeconds)
+        return false;
+    double loudest = 0.0, quietest = std::numeric_limits<double>::infinity();
+    for (int j = first; j + stretch <= endsLast; ++j)
+    {
+        const double p = windowPower (prefix, j, stretch);
+        loudest = std::max (loudest, p);
+        if (j + stretch > last) // reaches into the tail
+            quietest = std::min (quietest, p);
+    }
+    return loudest > 0.0 && powerDb (loudest) - powerDb (quietest) > kBuriedStretchDb;
+}
+
+/** With rideQuietTail, a buried quiet tail ahead of the closing fade belongs to the body
+    the ride reads and rides; without it, the body ends at the last loud second. */
+std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits, bool rideQuietTail)
 {
     const int n = s.numSamples, sr = s.sampleRate;
     if (! stereo::present (s) || sr <= 0)
@@ -263,6 +285,10 @@ std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits)
     if (last - first < 3 * kLocalSeconds)
         return std::nullopt;
     const std::vector<float> levels = blockLevels (s, B, N);
+    std::vector<double> prefix (static_cast<size_t> (N) + 1, 0.0);
+    for (int j = 0; j < N; ++j)
+        prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)]
+            + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
     // The ends are judged up to where the closing fade starts: a fade grown over a long
     // quiet tail covers 30 % of the result at the most, and leaves the start of that tail
     // to be heard at full level.
@@ -277,24 +303,18 @@ std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits)
         }
         endsTo = n - grownFadeOut (levels, n, B, fade);
         endsLast = endsTo > bodyTo ? endsTo / B : last;
+        if (rideQuietTail && tailIsBuried (prefix, first, last, endsLast))
+            last = endsLast;
     }
     const int stretch = std::min (kLongestStretchSeconds, (last - first) / 3);
     if (stretch < kLocalSeconds)
         return std::nullopt;
 
     const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (endsTo - fade) / 2);
-    RideSetup setup {
-        RideFrame {
-            s, B, N, fade, first, endsTo, endLength, limits.levelIsFinal, std::vector<double> (static_cast<size_t> (N) + 1, 0.0) },
-        last,
-        endsLast,
-        stretch
-    };
-    std::vector<double>& prefix = setup.frame.prefix;
-    for (int j = 0; j < N; ++j)
-        prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)]
-            + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
-    return setup;
+    return RideSetup { RideFrame { s, B, N, fade, first, endsTo, endLength, limits.levelIsFinal, std::move (prefix) },
+                       last,
+                       endsLast,
+                       stretch };
 }
 
 /** How far apart the ends may lie by our reading before they are brought together: where
@@ -327,7 +347,7 @@ void applyGains (const StereoSignal& s, const std::vector<float>& gains)
 
 float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
 {
-    std::optional<RideSetup> setup = rideSetup (s, limits);
+    std::optional<RideSetup> setup = rideSetup (s, limits, true);
     if (! setup)
         return 0.0f;
     const RideFrame& frame = setup->frame;
@@ -406,7 +426,7 @@ float lowerEndsFarApart (const StereoSignal& s)
     // Where nothing but the master fade follows: its fade-out grown over a quiet tail and
     // the level final; the caller holds the ceiling again.
     constexpr RideLimits finalLevel { .tailIsFaded = true, .holdCeiling = false, .levelIsFinal = true };
-    const std::optional<RideSetup> setup = rideSetup (s, finalLevel);
+    const std::optional<RideSetup> setup = rideSetup (s, finalLevel, false);
     if (! setup)
         return 0.0f;
     const RideEnds ends = setup->frame.endsWith ({});
