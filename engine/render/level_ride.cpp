@@ -249,6 +249,15 @@ struct RideSetup
     int last, endsLast, stretch;
 };
 
+/** How far apart the ends may lie by our reading before they are brought together: where
+    the level is final, other meters read it, and their K-weighting, gating and blocks set
+    the ends up to kMeterSlackDb further apart than ours does (a tenth of a dB on results
+    whose ends lie 10-12 dB apart). */
+double endsLine (RideLimits limits) noexcept
+{
+    return limits.levelIsFinal ? kEndsApartDb - kMeterSlackDb : kEndsApartDb;
+}
+
 /** Whether the quiet tail between the loud body's end (second `last`) and the closing
     fade (second `endsLast`) holds a stretch buried under the loudest one ahead of the
     fade: the fade covers a minute of such a tail at the most, and the rest is heard at its
@@ -270,7 +279,9 @@ bool tailIsBuried (const std::vector<double>& prefix, int first, int last, int e
 }
 
 /** With rideQuietTail, a buried quiet tail ahead of the closing fade belongs to the body
-    the ride reads and rides; without it, the body ends at the last loud second. */
+    the ride reads and rides, unless the ends lie far enough apart for the ride towards
+    the louder end to take it up to the fade anyway; without it, the body ends at the last
+    loud second. */
 std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits, bool rideQuietTail)
 {
     const int n = s.numSamples, sr = s.sampleRate;
@@ -303,27 +314,21 @@ std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits, bo
         }
         endsTo = n - grownFadeOut (levels, n, B, fade);
         endsLast = endsTo > bodyTo ? endsTo / B : last;
-        if (rideQuietTail && tailIsBuried (prefix, first, last, endsLast))
-            last = endsLast;
     }
-    const int stretch = std::min (kLongestStretchSeconds, (last - first) / 3);
-    if (stretch < kLocalSeconds)
-        return std::nullopt;
-
     const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (endsTo - fade) / 2);
-    return RideSetup { RideFrame { s, B, N, fade, first, endsTo, endLength, limits.levelIsFinal, std::move (prefix) },
-                       last,
-                       endsLast,
-                       stretch };
-}
-
-/** How far apart the ends may lie by our reading before they are brought together: where
-    the level is final, other meters read it, and their K-weighting, gating and blocks set
-    the ends up to kMeterSlackDb further apart than ours does (a tenth of a dB on results
-    whose ends lie 10-12 dB apart). */
-double endsLine (RideLimits limits) noexcept
-{
-    return limits.levelIsFinal ? kEndsApartDb - kMeterSlackDb : kEndsApartDb;
+    RideSetup setup {
+        RideFrame { s, B, N, fade, first, endsTo, endLength, limits.levelIsFinal, std::move (prefix) }, last, endsLast, 0
+    };
+    if (rideQuietTail && tailIsBuried (setup.frame.prefix, first, last, endsLast))
+    {
+        const RideEnds ends = setup.frame.endsWith ({});
+        if (ends.oneIsSilent || ! (ends.apart >= endsLine (limits)))
+            setup.last = endsLast;
+    }
+    setup.stretch = std::min (kLongestStretchSeconds, (setup.last - first) / 3);
+    if (setup.stretch < kLocalSeconds)
+        return std::nullopt;
+    return setup;
 }
 
 /** Loudness of the whole of the channels present, read together. */
