@@ -249,7 +249,40 @@ struct RideSetup
     int last, endsLast, stretch;
 };
 
-std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits)
+/** How far apart the ends may lie by our reading before they are brought together: where
+    the level is final, other meters read it, and their K-weighting, gating and blocks set
+    the ends up to kMeterSlackDb further apart than ours does (a tenth of a dB on results
+    whose ends lie 10-12 dB apart). */
+double endsLine (RideLimits limits) noexcept
+{
+    return limits.levelIsFinal ? kEndsApartDb - kMeterSlackDb : kEndsApartDb;
+}
+
+/** Whether the quiet tail between the loud body's end (second `last`) and the closing
+    fade (second `endsLast`) holds a stretch buried under the loudest one ahead of the
+    fade: the fade covers a minute of such a tail at the most, and the rest is heard at its
+    own level, minutes of it on a long result. */
+bool tailIsBuried (const std::vector<double>& prefix, int first, int last, int endsLast)
+{
+    const int stretch = std::min (kLongestStretchSeconds, (endsLast - first) / 3);
+    if (endsLast <= last || stretch < kLocalSeconds)
+        return false;
+    double loudest = 0.0, quietest = std::numeric_limits<double>::infinity();
+    for (int j = first; j + stretch <= endsLast; ++j)
+    {
+        const double p = windowPower (prefix, j, stretch);
+        loudest = std::max (loudest, p);
+        if (j + stretch > last) // reaches into the tail
+            quietest = std::min (quietest, p);
+    }
+    return loudest > 0.0 && powerDb (loudest) - powerDb (quietest) > kBuriedStretchDb;
+}
+
+/** With rideQuietTail, a buried quiet tail ahead of the closing fade belongs to the body
+    the ride reads and rides, unless the ends lie far enough apart for the ride towards
+    the louder end to take it up to the fade anyway; without it, the body ends at the last
+    loud second. */
+std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits, bool rideQuietTail)
 {
     const int n = s.numSamples, sr = s.sampleRate;
     if (! stereo::present (s) || sr <= 0)
@@ -263,6 +296,10 @@ std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits)
     if (last - first < 3 * kLocalSeconds)
         return std::nullopt;
     const std::vector<float> levels = blockLevels (s, B, N);
+    std::vector<double> prefix (static_cast<size_t> (N) + 1, 0.0);
+    for (int j = 0; j < N; ++j)
+        prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)]
+            + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
     // The ends are judged up to where the closing fade starts: a fade grown over a long
     // quiet tail covers 30 % of the result at the most, and leaves the start of that tail
     // to be heard at full level.
@@ -278,32 +315,20 @@ std::optional<RideSetup> rideSetup (const StereoSignal& s, RideLimits limits)
         endsTo = n - grownFadeOut (levels, n, B, fade);
         endsLast = endsTo > bodyTo ? endsTo / B : last;
     }
-    const int stretch = std::min (kLongestStretchSeconds, (last - first) / 3);
-    if (stretch < kLocalSeconds)
-        return std::nullopt;
-
     const int endLength = std::min (static_cast<int> (kEndSeconds * static_cast<float> (sr)), (endsTo - fade) / 2);
     RideSetup setup {
-        RideFrame {
-            s, B, N, fade, first, endsTo, endLength, limits.levelIsFinal, std::vector<double> (static_cast<size_t> (N) + 1, 0.0) },
-        last,
-        endsLast,
-        stretch
+        RideFrame { s, B, N, fade, first, endsTo, endLength, limits.levelIsFinal, std::move (prefix) }, last, endsLast, 0
     };
-    std::vector<double>& prefix = setup.frame.prefix;
-    for (int j = 0; j < N; ++j)
-        prefix[static_cast<size_t> (j) + 1] = prefix[static_cast<size_t> (j)]
-            + static_cast<double> (levels[static_cast<size_t> (j)]) * levels[static_cast<size_t> (j)];
+    if (rideQuietTail && tailIsBuried (setup.frame.prefix, first, last, endsLast))
+    {
+        const RideEnds ends = setup.frame.endsWith ({});
+        if (ends.oneIsSilent || ! (ends.apart >= endsLine (limits)))
+            setup.last = endsLast;
+    }
+    setup.stretch = std::min (kLongestStretchSeconds, (setup.last - first) / 3);
+    if (setup.stretch < kLocalSeconds)
+        return std::nullopt;
     return setup;
-}
-
-/** How far apart the ends may lie by our reading before they are brought together: where
-    the level is final, other meters read it, and their K-weighting, gating and blocks set
-    the ends up to kMeterSlackDb further apart than ours does (a tenth of a dB on results
-    whose ends lie 10-12 dB apart). */
-double endsLine (RideLimits limits) noexcept
-{
-    return limits.levelIsFinal ? kEndsApartDb - kMeterSlackDb : kEndsApartDb;
 }
 
 /** Loudness of the whole of the channels present, read together. */
@@ -327,7 +352,7 @@ void applyGains (const StereoSignal& s, const std::vector<float>& gains)
 
 float rideBuriedStretches (const StereoSignal& s, RideLimits limits)
 {
-    std::optional<RideSetup> setup = rideSetup (s, limits);
+    std::optional<RideSetup> setup = rideSetup (s, limits, true);
     if (! setup)
         return 0.0f;
     const RideFrame& frame = setup->frame;
@@ -406,7 +431,7 @@ float lowerEndsFarApart (const StereoSignal& s)
     // Where nothing but the master fade follows: its fade-out grown over a quiet tail and
     // the level final; the caller holds the ceiling again.
     constexpr RideLimits finalLevel { .tailIsFaded = true, .holdCeiling = false, .levelIsFinal = true };
-    const std::optional<RideSetup> setup = rideSetup (s, finalLevel);
+    const std::optional<RideSetup> setup = rideSetup (s, finalLevel, false);
     if (! setup)
         return 0.0f;
     const RideEnds ends = setup->frame.endsWith ({});

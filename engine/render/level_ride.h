@@ -26,8 +26,9 @@ inline constexpr double kEndsTargetDb = 8.0;
 /** Where the ride looks and what its boost may reach. */
 struct RideLimits
 {
-    /** The fade-out grows over a quiet tail after the body (the stereo master fade): that
-        tail is the fade's, not a buried stretch. */
+    /** The fade-out grows over a quiet tail after the body (the stereo master fade), a
+        minute of it at the most: what it covers is the fade's, not a buried stretch, and a
+        buried rest of the tail ahead of it is ridden with the body. */
     bool tailIsFaded = false;
     /** Keep every boosted sample at or under the ceiling (no limiter follows). */
     bool holdCeiling = false;

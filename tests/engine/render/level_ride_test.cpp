@@ -1,10 +1,12 @@
 // The slow level ride over results that bury a long stretch: it raises the buried stretch
 // without a step, leaves any other result exactly as it was, and leaves a faded quiet tail
-// to the master fade.
+// to the master fade, no more than it covers.
 
 #include "engine/render/mastering_test_support.h"
+#include "dsp/end_fade.h"
 #include "render/level_ride.h"
 #include "render/loudness_meter.h"
+#include "render/master_fade.h"
 #include "render/true_peak.h"
 
 #include <limits>
@@ -82,6 +84,53 @@ TEST (LevelRide, RaisesABuriedStretchSmoothlyAndOnlyThat)
     EXPECT_TRUE (allFinite (s.right));
 }
 
+namespace
+{
+/** The whole second where the master fade would start its fade-out on s as it is now:
+    grown over a quiet tail after the body, a minute at the most. */
+int closingFadeStart (Stereo& s)
+{
+    const int n = static_cast<int> (s.left.size());
+    const int grown = grownFadeOut (blockLevels (s.signal(), kRate, n / kRate), n, kRate, endFadeLength (n, kRate));
+    return (n - grown) / kRate;
+}
+} // namespace
+
+TEST (LevelRide, RidesAQuietTailTheClosingFadeDoesNotReach)
+{
+    // Long results whose last minutes sag 17-20 dB under the body, after a quieter
+    // opening that keeps the two ends within 12 dB. The fade-out grows over the quiet tail
+    // after the body, but a minute of it at the most: the rest of the tail is heard at its
+    // own level, and is ridden like any buried stretch.
+    struct Case
+    {
+        const char* name;
+        int seconds, bodyEnd;
+        double tailFrom, tailTo; // the tail's level at its start and at its end, dB
+    };
+    for (const Case& c : { Case { "10 min, the last 5 min 17 dB under", 600, 300, -30.0, -30.0 },
+                           Case { "30 min, the last 12.5 min 18 dB under", 1800, 1050, -31.0, -31.0 },
+                           Case { "10 min, the last 5 min decaying 22 dB", 600, 300, -13.0, -35.0 } })
+    {
+        std::vector<double> levels (static_cast<size_t> (c.seconds), -13.0);
+        std::fill (levels.begin(), levels.begin() + 30, -23.0);
+        const int tail = c.seconds - c.bodyEnd;
+        for (int j = 0; j < tail; ++j)
+            levels[static_cast<size_t> (c.bodyEnd + j)] = c.tailFrom + (c.tailTo - c.tailFrom) * j / (tail - 1);
+        Stereo s = secondsAt (levels);
+        const auto before = s.left;
+        ASSERT_GT (buriedDb (s.left, 4, closingFadeStart (s)), 16.0) << c.name;
+        const double stepBefore = largestStep (s.left);
+
+        EXPECT_GT (rideBuriedStretches (s.signal(), { .tailIsFaded = true }), 0.0f) << c.name;
+        // Between the fades, the closing one as the master fade reads it after the ride.
+        EXPECT_LE (buriedDb (s.left, 4, closingFadeStart (s)), 15.0) << c.name;
+        const size_t loud = static_cast<size_t> (c.bodyEnd / 2) * kRate;
+        EXPECT_NEAR (rms (s.left, 40 * kRate, loud), rms (before, 40 * kRate, loud), 1e-6) << c.name;
+        EXPECT_LE (largestStep (s.left), stepBefore) << c.name;
+    }
+}
+
 TEST (LevelRide, MeasuresShortResultsByAThirdOfTheirBody)
 {
     // A voice's pause stretched over the first half of a short result: a 30-s stretch
@@ -152,17 +201,20 @@ TEST (LevelRide, LeavesEveryOtherResultAsItWas)
         std::vector<double> levels;
     };
     std::vector<double> mild (120, -12.0), shortDip (120, -12.0), tooShort (20, -12.0), fadedTail (120, -12.0),
-        silence (120, -200.0), gentleSlope (120);
+        silence (120, -200.0), gentleSlope (120), longQuietTail (600, -12.0);
     std::fill (mild.begin() + 40, mild.begin() + 90, -24.0); // 12 dB under: a quieter passage, not a buried one
     std::fill (shortDip.begin() + 50, shortDip.begin() + 60, -50.0); // 10 s dip: no 30-s stretch sits 15 dB under
     std::fill (tooShort.begin() + 5, tooShort.begin() + 12, -50.0); // a 13-s body: too short to ride
     std::fill (fadedTail.begin() + 70, fadedTail.end(), -45.0); // a quiet tail the master fade covers
+    // 5 min 10 dB under after the body: the fade covers a minute, the rest is quieter, not buried.
+    std::fill (longQuietTail.begin() + 300, longQuietTail.end(), -22.0);
     for (size_t j = 0; j < gentleSlope.size(); ++j) // ends 9 dB apart
         gentleSlope[j] = -12.0 - 11.0 * static_cast<double> (j) / 119.0;
     for (const Case& c : { Case { "mild", mild },
                            Case { "short dip", shortDip },
                            Case { "too short", tooShort },
                            Case { "faded tail", fadedTail },
+                           Case { "long quiet tail", longQuietTail },
                            Case { "silence", silence },
                            Case { "gentle slope", gentleSlope } })
     {
