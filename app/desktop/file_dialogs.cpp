@@ -124,7 +124,7 @@ std::string ensureExtension (std::string path, const std::string& extension)
 {
     // An answer that names a folder ("exp/") is no file name to extend: "exp/.wav" would
     // be a hidden file the user never chose. It stays as it is, for the export to refuse.
-    if (const auto leaf = vantelo::utf8ToPath (path).filename(); leaf.empty() || leaf == "." || leaf == "..")
+    if (vantelo::namesNoFile (vantelo::utf8ToPath (path)))
         return path;
     const std::string suffix = "." + extension;
     if (path.size() >= suffix.size())

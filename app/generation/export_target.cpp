@@ -2,6 +2,7 @@
 
 #include "generation/result_files.h"
 #include "model/quoted_name.h"
+#include "store/path_utf8.h"
 #include "store/staging_journal.h"
 #include "vantelo/staged_file.h"
 #include "vantelo_engine.h"
@@ -196,7 +197,7 @@ class TargetFolder
 {
 public:
     explicit TargetFolder (const std::string& dst)
-        : path (fs::path (dst).has_parent_path() ? fs::path (dst).parent_path() : fs::path (".")),
+        : path (folderOf (dst)),
           fd (::open (path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
     {}
     ~TargetFolder()
@@ -236,7 +237,7 @@ bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int for
     such links to every program that opens them; a rename would not ask it. */
 std::string linkRefusal (const std::string& dst, const struct stat& st)
 {
-    const std::string folder = fs::path (dst).parent_path().empty() ? std::string (".") : fs::path (dst).parent_path().string();
+    const std::string folder = folderOf (dst).string();
     struct stat in
     {};
     if (::stat (folder.c_str(), &in) != 0)
@@ -267,8 +268,7 @@ std::string besideFailureText (const std::string& dst, int error)
 {
     if (error == EACCES)
     {
-        const fs::path folder = fs::path (dst).parent_path();
-        if (::access (folder.empty() ? "." : folder.c_str(), W_OK) != 0 && errno == EACCES)
+        if (::access (folderOf (dst).c_str(), W_OK) != 0 && errno == EACCES)
             return quotedName (dst) + ": the folder is read-only";
     }
     return quotedName (dst) + ": " + fileErrorText (error);
@@ -322,7 +322,7 @@ std::string linkedFile (const std::string& dst)
 std::string targetRefusal (const std::string& dst)
 {
     // "exp/", "exp/." or "exp/..": a folder, whether or not it exists yet.
-    if (const auto leaf = fs::path (dst).filename(); leaf.empty() || leaf == "." || leaf == "..")
+    if (namesNoFile (dst))
         return quotedName (dst) + ": it names a folder, not a file";
     struct stat st
     {};

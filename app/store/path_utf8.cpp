@@ -11,4 +11,15 @@ std::string pathToUtf8 (const std::filesystem::path& path)
 {
     return path.native();
 }
+
+bool namesNoFile (const std::filesystem::path& path)
+{
+    const auto leaf = path.filename();
+    return leaf.empty() || leaf == "." || leaf == "..";
+}
+
+std::filesystem::path folderOf (const std::filesystem::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path (".");
+}
 } // namespace vantelo

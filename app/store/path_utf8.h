@@ -11,6 +11,11 @@ namespace vantelo
 {
 std::filesystem::path utf8ToPath (const std::string& utf8);
 std::string pathToUtf8 (const std::filesystem::path& path);
+
+/** Whether path names no file but a folder: its last part is empty ("exp/"), "." or "..". */
+bool namesNoFile (const std::filesystem::path& path);
+/** The folder a file at path lies in: its parent, or "." for a bare name. */
+std::filesystem::path folderOf (const std::filesystem::path& path);
 } // namespace vantelo
 
 // Native file drag-and-drop exists only on other platforms; here files come through the

@@ -1,6 +1,7 @@
 #include "store/staging_journal.h"
 
 #include "store/own_files.h"
+#include "store/path_utf8.h"
 #include "store/region_crop.h"
 #include "vantelo/staged_file.h"
 #include "vantelo_engine.h"
@@ -107,8 +108,8 @@ bool StagingJournal::begin (const std::string& stagedPath)
     // again without following any.
     const fs::path staged (stagedPath);
     const std::string leaf = staged.filename().string();
-    char* parent = ::realpath (staged.has_parent_path() ? staged.parent_path().c_str() : ".", nullptr);
-    if (parent == nullptr || leaf.empty() || leaf == "." || leaf == "..")
+    char* parent = ::realpath (folderOf (staged).c_str(), nullptr);
+    if (parent == nullptr || namesNoFile (staged))
     {
         std::free (parent);
         return false;

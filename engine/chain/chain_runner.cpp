@@ -447,10 +447,10 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
     // or a frame chosen on it sounds on both; a take whose two sides are never heard
     // together has none.
     const auto& chain = leftRequest.chain;
+    const auto holds = [&chain] (const char* id) { return std::find (chain.begin(), chain.end(), id) != chain.end(); };
+    const bool pairOfTakes = left.input != nullptr && right.input != nullptr && left.inputLength == right.inputLength;
     bool shared = left.takeHeard != nullptr && left.takeHeard == right.takeHeard;
-    if (! shared && left.input != nullptr && right.input != nullptr && left.inputLength == right.inputLength
-        && (std::find (chain.begin(), chain.end(), "paulstretch") != chain.end()
-            || std::find (chain.begin(), chain.end(), "spectral_freeze") != chain.end()))
+    if (! shared && pairOfTakes && (holds ("paulstretch") || holds ("spectral_freeze")))
     {
         auto heard = std::make_shared<MmapVector> (hearingOfPair (left.input, right.input, left.inputLength, left.inputGain));
         // Without it each channel tests its own samples, as a lone channel does.
@@ -467,8 +467,7 @@ int runChainPair (ChainHost& left, ChainHost& right, const ChainRequest& leftReq
     }
     // A stretch leaves out the take's leading silence: tested on each channel's own
     // samples, a side that starts late would lose more of it and come out early.
-    if (! shared && left.input != nullptr && right.input != nullptr && left.inputLength == right.inputLength
-        && std::find (chain.begin(), chain.end(), "stretch") != chain.end())
+    if (! shared && pairOfTakes && holds ("stretch"))
         if (auto heard = std::make_shared<MmapVector> (hearingOfPair (left.input, right.input, left.inputLength, left.inputGain));
             heard->data != nullptr)
             left.takeHeard = right.takeHeard = std::move (heard);

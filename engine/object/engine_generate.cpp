@@ -14,7 +14,6 @@
 #include "object/engine_impl.h"
 #include "object/stereo_render.h"
 #include "generation/style_tables.h"
-#include "vantelo/saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,13 +135,16 @@ std::vector<std::vector<float>> raisedUnderFullScale (const juce::AudioBuffer<fl
 }
 } // namespace
 
-float VanteloEngineImpl::takeWorkingLevel() const
+VanteloEngineImpl::TakeSides VanteloEngineImpl::takeSides() const
 {
     const int channels = inputBuffer.getNumChannels();
-    return workingLevelGain (inputBuffer.getReadPointer (0),
-                             numChannels > 1 ? inputBuffer.getReadPointer (std::min (1, channels - 1)) : nullptr,
-                             inputBuffer.getNumSamples(),
-                             sampleRate);
+    return { inputBuffer.getReadPointer (0), numChannels > 1 ? inputBuffer.getReadPointer (std::min (1, channels - 1)) : nullptr };
+}
+
+float VanteloEngineImpl::takeWorkingLevel() const
+{
+    const TakeSides take = takeSides();
+    return workingLevelGain (take.left, take.right, inputBuffer.getNumSamples(), sampleRate);
 }
 
 bool VanteloEngineImpl::resultLostTheSound() const
@@ -165,17 +167,6 @@ int VanteloEngineImpl::failIfSoundLost() const
     return resultLostTheSound() ? VANTELO_GENERATE_SILENT : VANTELO_OK;
 }
 
-float VanteloEngineImpl::takeSoundOverFloor() const
-{
-    const int channels = inputBuffer.getNumChannels();
-    const int length = saturateToInt (static_cast<double> (inputBuffer.getNumSamples()));
-    LoudnessAndFloor sides[2];
-    sides[0] = measureChannelFloor (inputBuffer.getReadPointer (0), length, sampleRate);
-    if (numChannels > 1)
-        sides[1] = measureChannelFloor (inputBuffer.getReadPointer (std::min (1, channels - 1)), length, sampleRate);
-    return soundOverFloorOfSides (sides[0], sides[1]);
-}
-
 int VanteloEngineImpl::failIfOnlyTheFloorIsLeft() const
 {
     // A floor raised to the working level and through the chains is all such a take can
@@ -184,12 +175,10 @@ int VanteloEngineImpl::failIfOnlyTheFloorIsLeft() const
     // working level is such a floor (digital silence and a constant offset at any level
     // are not: they play as silence and give the silence they were given). The take is
     // read first: it is seconds long, the result may be an hour.
-    const int channels = inputBuffer.getNumChannels();
-    if (inputBuffer.getNumSamples() == 0
-        || ! beyondWorkingReach (inputBuffer.getReadPointer (0),
-                                 numChannels > 1 ? inputBuffer.getReadPointer (std::min (1, channels - 1)) : nullptr,
-                                 inputBuffer.getNumSamples())
-        || takeSoundOverFloor() >= kLeastSoundOverFloorDb)
+    const TakeSides take = takeSides();
+    const int64_t n = inputBuffer.getNumSamples();
+    if (n == 0 || ! beyondWorkingReach (take.left, take.right, n)
+        || soundOverFloorOfTake (take.left, take.right, n, sampleRate) >= kLeastSoundOverFloorDb)
         return VANTELO_OK;
     for (int c = 0; c < outputBuffer.numChannels; ++c)
         if (measureChannelLoudness (outputBuffer.channel (c), outputBuffer.numSamples, sampleRate, &cancelFlag) > -100.0f)

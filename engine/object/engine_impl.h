@@ -111,9 +111,6 @@ private:
     bool resultLostTheSound() const;
     /** VANTELO_GENERATE_SILENT when the chains lost the sound; else VANTELO_OK. */
     int failIfSoundLost() const;
-    /** How far the sound of the take's channels that the chains read stands over its floor
-        (soundOverFloorOfSides). */
-    float takeSoundOverFloor() const;
     /** After a finished run: VANTELO_GENERATE_NO_SOUND_OVER_FLOOR when the take is held
         under its working level (beyondWorkingReach) and holds no sound over its floor
         (under kLeastSoundOverFloorDb), and every channel of the result reads at or under
@@ -123,8 +120,15 @@ private:
         peak (a click, a knock), the raise before the chains that brings that sound up to
         the peak's level (kMaxWorkingGainDb at most); 1 for any other take. */
     float boostForLostSound() const;
-    /** The gain that brings the take to its working level (workingLevelGain over the
-        channels the chains read). */
+    /** The take's channels that the chains read: the first, and a second one for a stereo
+        generation (null for a mono one). */
+    struct TakeSides
+    {
+        const float* left;
+        const float* right;
+    };
+    TakeSides takeSides() const;
+    /** The gain that brings the take to its working level (workingLevelGain over takeSides). */
     float takeWorkingLevel() const;
     int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness, float minutes,
                         uint64_t seed, EngineProgressCallback progress, void* userData);

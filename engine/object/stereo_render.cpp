@@ -299,14 +299,18 @@ float workingLevelGain (const float* left, const float* right, int64_t n, int sa
     const float most = std::pow (10.0f, kMaxWorkingGainDb / 20.0f);
     if (full <= most || sampleRate <= 0)
         return std::min (full, most);
-    // The take's sound over its floor as the mastering reads it (each side against the
-    // louder side's sound; a side of zeros holds no floor).
+    return soundOverFloorOfTake (left, right, n, sampleRate) >= kLeastSoundOverFloorDb ? full : most;
+}
+
+float soundOverFloorOfTake (const float* left, const float* right, int64_t n, int sampleRate)
+{
+    // Each side against the louder side's sound; a side of zeros holds no floor.
     const int length = saturateToInt (static_cast<double> (n));
     LoudnessAndFloor sides[2];
     for (int c = 0; c < 2; ++c)
         if (const float* x = c == 0 ? left : right)
             sides[c] = measureChannelFloor (x, length, sampleRate);
-    return soundOverFloorOfSides (sides[0], sides[1]) >= kLeastSoundOverFloorDb ? full : most;
+    return soundOverFloorOfSides (sides[0], sides[1]);
 }
 
 StereoTarget stereoTarget (int sampleRate, float minutes, int64_t inputLength) noexcept
@@ -492,10 +496,9 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
     // A floor too quiet to reach the working level is mastered against its own level, which
     // may lie under the meter's line for silence.
     const int inputChannels = std::min (2, inputBuffer.getNumChannels());
+    const TakeSides take = takeSides();
     const bool floorOnly = soundOverFloor < kLeastSoundOverFloorDb
-        && beyondWorkingReach (inputBuffer.getReadPointer (0),
-                               inputChannels > 1 ? inputBuffer.getReadPointer (1) : nullptr,
-                               inputBuffer.getNumSamples());
+        && beyondWorkingReach (take.left, take.right, inputBuffer.getNumSamples());
     if (floorOnly && loudest <= -100.0f)
     {
         loudest = -200.0f;

@@ -40,6 +40,11 @@ inline constexpr float kMaxWorkingGainDb = 48.0f;
     different soundscape from the same take recorded hotter. */
 float workingLevelGain (const float* left, const float* right, int64_t n, int sampleRate = 0);
 
+/** How far a take's sound stands over its floor, as the mastering reads it: each side's
+    floor (measureChannelFloor) against the louder side's sound (soundOverFloorOfSides);
+    right is null for a lone channel. */
+float soundOverFloorOfTake (const float* left, const float* right, int64_t n, int sampleRate);
+
 /** Whether a take's linked sample peak lies more than kMaxWorkingGainDb under
     kWorkingPeak (false for silence): whether, unless its sound stands well over its floor,
     it is held by that bound. */

@@ -70,27 +70,37 @@ constexpr const char* accessList = "system.posix_acl_access";
 constexpr size_t headerSize = 4, entrySize = 8;
 constexpr uint16_t owningGroupTag = 0x04;
 
+/** Fills out by get, a call of the getxattr kind (its size asked with no room, then its
+    bytes), asking again while it grows between the two. The size, or -1 with errno kept. */
+template <typename Get>
+ssize_t readGrowing (std::string& out, Get get)
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const ssize_t size = get (nullptr, 0);
+        if (size < 0)
+            return -1;
+        out.resize (static_cast<size_t> (size));
+        const ssize_t got = get (out.data(), out.size());
+        if (got >= 0)
+        {
+            out.resize (static_cast<size_t> (got));
+            return got;
+        }
+        if (errno != ERANGE)
+            return -1;
+    }
+    return -1;
+}
+
 /** The value of the attribute name of the file at path, empty when it has none or its
     file system keeps none; false with errno kept when it cannot be read. */
 inline bool read (const std::string& path, const char* name, std::string& value)
 {
+    if (readGrowing (value, [&] (char* room, size_t size) { return ::lgetxattr (path.c_str(), name, room, size); }) >= 0)
+        return true;
     value.clear();
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        const ssize_t size = ::lgetxattr (path.c_str(), name, nullptr, 0);
-        if (size < 0)
-            return errno == ENODATA || errno == ENOTSUP;
-        value.resize (static_cast<size_t> (size));
-        const ssize_t got = ::lgetxattr (path.c_str(), name, value.data(), value.size());
-        if (got >= 0)
-        {
-            value.resize (static_cast<size_t> (got));
-            return true;
-        }
-        if (errno != ERANGE) // grown meanwhile: asked again
-            return false;
-    }
-    return false;
+    return errno == ENODATA || errno == ENOTSUP;
 }
 
 /** The user's own attributes ("user.*") of the file at path, as name and value; false with
@@ -100,21 +110,8 @@ inline bool readUserAttributes (const std::string& path, std::vector<std::pair<s
 {
     found.clear();
     std::string names;
-    for (int attempt = 0;; ++attempt)
-    {
-        const ssize_t size = ::llistxattr (path.c_str(), nullptr, 0);
-        if (size < 0)
-            return errno == ENOTSUP;
-        names.resize (static_cast<size_t> (size));
-        const ssize_t got = ::llistxattr (path.c_str(), names.data(), names.size());
-        if (got >= 0)
-        {
-            names.resize (static_cast<size_t> (got));
-            break;
-        }
-        if (errno != ERANGE || attempt == 3)
-            return false;
-    }
+    if (readGrowing (names, [&] (char* room, size_t size) { return ::llistxattr (path.c_str(), room, size); }) < 0)
+        return errno == ENOTSUP;
     for (size_t at = 0; at < names.size();)
     {
         const std::string name (names.c_str() + at);
