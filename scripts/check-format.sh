@@ -5,8 +5,9 @@
 # the change that touched it: a merge brings its lines under the same check as a commit.
 # clang-format itself decides: each file is formatted in a scratch copy and compared with the
 # file as it is. Tables aligned by hand are fenced with "// clang-format off" and
-# "// clang-format on", and a fence holds at most 60 lines (the longest table, 58 lines), so
-# that it fences a table and not a file; whether a fence is closed is clang-format's verdict
+# "// clang-format on", and a file's fences hold at most 60 lines together (the most a file of
+# the tree fences, 58 lines in one table), so that they fence tables and not a file, however
+# the lines are split between fences; whether a fence is closed is clang-format's verdict
 # too: a line added after a file's last must come out formatted. The check cannot be switched
 # off from inside the tree: a second .clang-format (one with DisableFormat, say), a top one
 # that disables the format (DisableFormat set to anything but false), or a file that leaves the
@@ -61,8 +62,9 @@ import os, pathlib, re, shutil, subprocess, sys, tempfile
 
 tool, failed, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 source = re.compile(r"\.(c|cc|cpp|cxx|c\+\+|h|hh|hpp|hxx|h\+\+|inc|inl|ipp|tcc|ixx|cppm)$", re.I)
-# The most lines a fence may hold: a table aligned by hand, never a whole file.
-FENCE_LINES = 60
+# The most lines a file's fences may hold together: tables aligned by hand, never a whole
+# file. The bound is on the sum, so splitting a file into fences of 60 lines gains nothing.
+FENCED_LINES = 60
 FENCE = re.compile(rb"^[ \t]*(?://|/\*)[ \t]*clang-format[ \t]+(off|on)\b", re.M)
 
 
@@ -83,18 +85,17 @@ def run(argv, what, **kwargs):
     return result
 
 
-def long_fences(text):
-    """[(line, lines held)] of the fences that hold more than FENCE_LINES lines."""
+def fences(text):
+    """[(line of the "off", lines held)] of each fence; one left open holds the rest of the file."""
     out, opened = [], None
     for m in FENCE.finditer(text):
         line = text.count(b"\n", 0, m.start()) + 1
         if m.group(1) == b"off" and opened is None:
             opened = line
         elif m.group(1) == b"on" and opened is not None:
-            if line - opened - 1 > FENCE_LINES:
-                out.append((opened, line - opened - 1))
+            out.append((opened, line - opened - 1))
             opened = None
-    if opened is not None and text.count(b"\n") - opened > FENCE_LINES:
+    if opened is not None:
         out.append((opened, text.count(b"\n") - opened))
     return out
 
@@ -110,7 +111,9 @@ with tempfile.TemporaryDirectory() as tmp:
     copies, probed, fenced = [], [], []
     for i, f in enumerate(files):
         text = pathlib.Path(f).read_bytes()
-        fenced += [(f, line, held) for line, held in long_fences(text)]
+        held = fences(text)
+        if sum(n for _, n in held) > FENCED_LINES:
+            fenced.append((f, held))
         name = f"{i}{os.path.splitext(f)[1]}"
         pathlib.Path(tmp, "as_is", name).write_bytes(text)
         # Only a file that names clang-format can turn it off.
@@ -133,12 +136,13 @@ if mode == "--list":
 for f in left_off:
     print(f"[format] {f} leaves the format off at its end: clang-format reads no \"// clang-format on\" "
           "after its last \"// clang-format off\"", file=sys.stderr)
-for f, line, held in fenced:
-    print(f"[format] {f}:{line} fences {held} lines off the format, more than the {FENCE_LINES} a table aligned by "
-          "hand may take: fence the table alone", file=sys.stderr)
+for f, held in fenced:
+    split = f" in {len(held)} fences" if len(held) > 1 else ""
+    print(f"[format] {f}:{held[0][0]} fences {sum(n for _, n in held)} lines off the format{split}, more than the "
+          f"{FENCED_LINES} a file's tables aligned by hand may take together: fence the tables alone", file=sys.stderr)
 for f in drifted:
     print(f"[format] {f} does not follow .clang-format ({tool} -i '{f}' shows the change)", file=sys.stderr)
 print(f"[format] {len(files)} files checked with {tool}, {len(drifted)} off the format, "
-      f"{len(left_off)} left with the format off, {len(fenced)} fences over {FENCE_LINES} lines")
+      f"{len(left_off)} left with the format off, {len(fenced)} fencing over {FENCED_LINES} lines")
 sys.exit(1 if failed or drifted or left_off or fenced else 0)
 PY

@@ -516,7 +516,7 @@ void GenerationController::onCompletion (Outcome out)
     w.set_result_wave_progress (0.0f);
     // A paused result further down keeps its place: its time and its playhead still agree,
     // and Play resumes there.
-    results.insert (0, std::move (row), out.outputPath, &record);
+    results.add (std::move (row), out.outputPath, &record);
 
     memoryResultPath = out.outputPath;
     memoryResultEpoch = out.epoch;

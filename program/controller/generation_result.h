@@ -40,7 +40,7 @@ struct GenerationResult
 /** One closed result, as the undo history keeps it. */
 struct ClosedResultSnapshot
 {
-    int index = 0; // the row it had when it was closed
+    uint64_t made = 0; // when the result was made, in the list's count: its place on an undo
     ui::ResultData row;
     GenerationResult result; // valid when hasResult
     bool hasResult = false;

@@ -5,6 +5,7 @@
 #include "shown_text.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vantelo
 {
@@ -133,7 +134,12 @@ std::vector<std::string> ResultsList::heldPaths() const
 
 // --- changing the list ---------------------------------------------------------------
 
-void ResultsList::insert (int pos, ui::ResultData row, const std::string& path, const GenerationResult* record)
+void ResultsList::add (ui::ResultData row, const std::string& path, const GenerationResult* record)
+{
+    insertAt (0, std::move (row), path, record, nextMade++);
+}
+
+void ResultsList::insertAt (int pos, ui::ResultData row, const std::string& path, const GenerationResult* record, uint64_t made)
 {
     pos = std::clamp (pos, 0, count());
     use.rowInserted (pos);
@@ -141,6 +147,7 @@ void ResultsList::insert (int pos, ui::ResultData row, const std::string& path, 
     resultPaths.insert (resultPaths.begin() + std::min (pos, int (resultPaths.size())), path);
     if (record != nullptr)
         resultRecords.insert (resultRecords.begin() + std::min (pos, int (resultRecords.size())), *record);
+    resultsMade.insert (resultsMade.begin() + pos, made);
     publishCounts();
 }
 
@@ -151,6 +158,7 @@ void ResultsList::remove (int row)
         resultPaths.erase (resultPaths.begin() + row);
     if (row < int (resultRecords.size()))
         resultRecords.erase (resultRecords.begin() + row);
+    resultsMade.erase (resultsMade.begin() + row);
     publishCounts();
 }
 
@@ -161,6 +169,7 @@ void ResultsList::clear()
         resultsModel->removeRow (count() - 1);
     resultPaths.clear();
     resultRecords.clear();
+    resultsMade.clear();
     for (const auto& p : cleared)
         lostReasons.erase (p);
     publishCounts();
@@ -200,7 +209,7 @@ void ResultsList::onCloseResult (int row)
     if (! data)
         return;
     ClosedResultSnapshot s;
-    s.index = row;
+    s.made = resultsMade[size_t (row)];
     s.row = *data;
     if (const GenerationResult* r = recordAt (row))
     {
@@ -268,8 +277,10 @@ void ResultsList::onUndoCloseResult()
 
 void ResultsList::restoreClosedResultSnapshot (const ClosedResultSnapshot& s)
 {
-    const int pos = std::min (s.index, count());
-    insert (pos, s.row, s.outputPath, s.hasResult ? &s.result : nullptr);
+    // Not where it was: a result made since (or one brought back) may lie above it now. The
+    // list falls by when each was made, so its place is after every later result.
+    const auto below = std::upper_bound (resultsMade.begin(), resultsMade.end(), s.made, std::greater<>());
+    insertAt (int (below - resultsMade.begin()), s.row, s.outputPath, s.hasResult ? &s.result : nullptr, s.made);
     // Brought back another way (the menu's Undo): the strip's offer is spent.
     if (undoBannerVisible && s.id == undoBannerResultId)
         hideDeleteUndoBanner();

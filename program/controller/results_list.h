@@ -78,8 +78,8 @@ public:
     std::vector<std::string> heldPaths() const;
 
     // --- changing the list ----------------------------------------------------------
-    /** Lists a result at pos (clamped to the list); a row restored without a record has none. */
-    void insert (int pos, ui::ResultData row, const std::string& path, const GenerationResult* record);
+    /** Lists a result just made, on top: the newest first, whatever came back by an undo. */
+    void add (ui::ResultData row, const std::string& path, const GenerationResult* record);
     /** Empties the list; closed results whose file was listed can no longer come back. */
     void clear();
     /** The row holding this file shows the exporting mark, wherever it moves; empty: none. */
@@ -94,12 +94,16 @@ public:
         under the pointer, and a click aimed at Undo would land on what came up. Leaving
         starts the strip's full time again. */
     void onDeleteUndoHover (bool inside);
-    /** Undo of a close: lists the result again where it was. */
+    /** Undo of a close: lists the result again in its place by when it was made, below every
+        result made after it (made while it was closed, too) and above every one made before,
+        so that the top row, the one marked "NEW", is always the result made last. */
     void restoreClosedResultSnapshot (const ClosedResultSnapshot& snapshot);
     /** Redo of a close: closes it again, found by its path; ignored when not listed. */
     void redeleteResultSnapshot (const ClosedResultSnapshot& snapshot);
 
 private:
+    /** A row without a record (one restored without) has none: later records stay in order. */
+    void insertAt (int pos, ui::ResultData row, const std::string& path, const GenerationResult* record, uint64_t made);
     void remove (int row);
     void publishCounts();
     /** Brings the export mark to its result's current row. */
@@ -111,10 +115,13 @@ private:
     ui::ResultsWindow window;
     Hooks use;
 
-    // Three lists kept in step: the window's rows, the output paths and the records.
+    // Lists kept in step: the window's rows, the output paths, the records, and when each
+    // result was made (a count from 1, falling down the list: newest first).
     std::shared_ptr<ui::RecordModel<ui::ResultData>> resultsModel;
     std::vector<std::string> resultPaths;
     std::vector<GenerationResult> resultRecords;
+    std::vector<uint64_t> resultsMade;
+    uint64_t nextMade = 1; // never reset: a result closed before a clear keeps its place
     std::string exportMarkPath;
     std::map<std::string, std::string> lostReasons; // by output path
 

@@ -68,14 +68,9 @@ protected:
     /** Lists a result at the top without running a generation. */
     static void list (const std::string& title, GenerationResult record = {}, ui::ResultData row = {})
     {
-        ClosedResultSnapshot s;
-        s.row = std::move (row);
-        s.row.title = QString::fromStdString (title);
-        s.outputPath = (env->tmp() / (title + ".wav")).string();
-        record.outputPath = s.outputPath;
-        s.result = std::move (record);
-        s.hasResult = true;
-        results().restoreClosedResultSnapshot (s);
+        row.title = QString::fromStdString (title);
+        record.outputPath = (env->tmp() / (title + ".wav")).string();
+        results().add (std::move (row), record.outputPath, &record);
     }
     static std::vector<std::string> titles()
     {

@@ -969,6 +969,31 @@ TEST_F (Generation, ClosingUndoingAndClearingKeepTheRightRowsAndFiles)
     EXPECT_EQ (results().pathAt (0), a);
 }
 
+TEST_F (Generation, AResultBroughtBackStaysBelowTheOnesMadeWhileItWasClosed)
+{
+    generate(); // A
+    generate(); // B
+    const std::string a = results().pathAt (1), b = results().pathAt (0);
+    // Close B and keep the strip up (the pointer rests on it) while C is made and a run fails.
+    window->invoke_close_result_clicked (0);
+    window->invoke_delete_undo_hover (1);
+    generate(); // C
+    const std::string c = results().pathAt (0);
+    chain = { item ("paulstretch"), item ("spectral_gate", { { "threshold_db", 100.0f }, { "wet", 1.0f }, { "inverse", 0.0f } }) };
+    testing::internal::CaptureStderr();
+    window->invoke_generate_pro_clicked();
+    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE (window->get_error_message(), "");
+    ASSERT_TRUE (window->get_delete_undo_visible());
+
+    // B comes back under C: the top row, the one marked "NEW", is still the result made last.
+    window->invoke_delete_undo_clicked();
+    EXPECT_EQ (results().paths(), (std::vector<std::string> { c, b, a }));
+    ASSERT_NE (results().recordAt (1), nullptr);
+    EXPECT_EQ (results().recordAt (1)->outputPath, b);
+}
+
 // Clear judges each listed file by its audio, as Play and export do: the file that holds
 // the result's audio goes, also a copy put back in its place (cp -p F F.tmp && mv -f
 // F.tmp F); what else took a result's name stays, and is named in the window and on

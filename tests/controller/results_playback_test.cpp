@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,33 +109,33 @@ protected:
 TEST_F (ConcernsAlone, ResultsListTellsItsHooksBeforeRowsMoveAndKeepsItsRowsInStep)
 {
     makeListAlone();
-    results->insert (0, resultRow ("a"), "/r/a.wav", nullptr);
-    results->insert (0, resultRow ("b"), "/r/b.wav", nullptr);
-    results->insert (9, resultRow ("c"), "/r/c.wav", nullptr); // clamped to the end
-    EXPECT_EQ (results->paths(), (std::vector<std::string> { "/r/b.wav", "/r/a.wav", "/r/c.wav" }));
+    results->add (resultRow ("a"), "/r/a.wav", nullptr);
+    results->add (resultRow ("b"), "/r/b.wav", nullptr);
+    results->add (resultRow ("c"), "/r/c.wav", nullptr);
+    EXPECT_EQ (results->paths(), (std::vector<std::string> { "/r/c.wav", "/r/b.wav", "/r/a.wav" }));
     EXPECT_EQ (window->get_result_count(), 3);
     EXPECT_EQ (window->get_library_count(), 3);
 
     // The export mark follows its result's row as rows come and go.
     results->setExportMark ("/r/a.wav");
-    EXPECT_EQ (window->get_exporting_result_index(), 1);
+    EXPECT_EQ (window->get_exporting_result_index(), 2);
     told.clear();
     window->invoke_close_result_clicked (0);
-    EXPECT_EQ (window->get_exporting_result_index(), 0);
-    EXPECT_EQ (results->paths(), (std::vector<std::string> { "/r/a.wav", "/r/c.wav" }));
+    EXPECT_EQ (window->get_exporting_result_index(), 1);
+    EXPECT_EQ (results->paths(), (std::vector<std::string> { "/r/b.wav", "/r/a.wav" }));
     EXPECT_TRUE (window->get_delete_undo_visible());
 
     // Without a shared history the list keeps its own: Undo brings the row back where it was.
     window->invoke_delete_undo_clicked();
     EXPECT_FALSE (window->get_delete_undo_visible());
-    EXPECT_EQ (results->paths(), (std::vector<std::string> { "/r/b.wav", "/r/a.wav", "/r/c.wav" }));
-    EXPECT_EQ (results->rowAt (0)->title, "b");
-    EXPECT_EQ (window->get_exporting_result_index(), 1);
+    EXPECT_EQ (results->paths(), (std::vector<std::string> { "/r/c.wav", "/r/b.wav", "/r/a.wav" }));
+    EXPECT_EQ (results->rowAt (0)->title, "c");
+    EXPECT_EQ (window->get_exporting_result_index(), 2);
     // Each hook hears of a move while the row is still where it was.
     EXPECT_EQ (told, (std::vector<std::string> { "closing 0 of 3", "changed 2", "inserted 0 of 2", "changed 3" }));
 
     // Emptying the list leaves a closed result whose file was not listed: Undo brings it back.
-    window->invoke_close_result_clicked (1);
+    window->invoke_close_result_clicked (2);
     results->clear();
     EXPECT_EQ (window->get_result_count(), 0);
     EXPECT_EQ (window->get_exporting_result_index(), -1);
@@ -144,12 +145,71 @@ TEST_F (ConcernsAlone, ResultsListTellsItsHooksBeforeRowsMoveAndKeepsItsRowsInSt
     EXPECT_EQ (window->get_exporting_result_index(), 0);
 }
 
+// The top row carries "NEW": it must be the result made last, so an undo puts a result back
+// by when it was made, below what was made while it was closed, whatever changed the list.
+TEST_F (ConcernsAlone, AnUndoPutsAResultBackByWhenItWasMadeSoTheTopRowIsTheNewest)
+{
+    // +t makes result t on top; xN closes row N; U is the strip's Undo, u the menu's (the
+    // newest closed result in the history); d dismisses the strip; C clears the library.
+    struct Case
+    {
+        const char* steps;
+        const char* rows; // top first
+    };
+    const Case cases[] = {
+        { "+a +b x0 +c U", "c b a" }, // the newest closed, another made while the strip is up
+        { "+a +b +c x1 +d U", "d c b a" }, // a middle row
+        { "+a +b x0 +c d u", "c b a" }, // the strip gone: the menu's Undo
+        { "+a +b x0 x0 +c u u", "c b a" }, // two closed, both back
+        { "+a +b +c x0 x1 u +d u", "d c b a" },
+        { "+a +b x0 C +c U", "c b" }, // a clear between: the cleared rows are gone for good
+        { "+a +b x1 x0 u u", "b a" }, // nothing made since: each back where it was
+        { "+a +b +c x2 x0 u u", "c b a" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.steps);
+        makeListAlone();
+        ClosedResultStack history;
+        results->setHistory (&history);
+        std::istringstream steps (c.steps);
+        for (std::string step; steps >> step;)
+        {
+            if (step[0] == '+')
+                results->add (resultRow (step.c_str() + 1), "/r/" + step.substr (1) + ".wav", nullptr);
+            else if (step[0] == 'x')
+                window->invoke_close_result_clicked (std::stoi (step.substr (1)));
+            else if (step == "U")
+                window->invoke_delete_undo_clicked();
+            else if (step == "d")
+                window->invoke_delete_undo_dismissed();
+            else if (step == "C")
+                results->clear();
+            else if (step == "u")
+            {
+                ASSERT_FALSE (history.undoSteps().empty());
+                const auto closed = history.takeClosedResult (history.undoSteps().back().id);
+                ASSERT_TRUE (closed);
+                results->restoreClosedResultSnapshot (*closed);
+            }
+        }
+        std::string rows;
+        for (int r = 0; r < results->count(); ++r)
+            rows += (r > 0 ? " " : "") + results->rowAt (r)->title.toStdString();
+        EXPECT_EQ (rows, c.rows);
+        // The paths stay in step with the rows.
+        for (int r = 0; r < results->count(); ++r)
+            EXPECT_EQ (results->pathAt (r), "/r/" + results->rowAt (r)->title.toStdString() + ".wav");
+        results.reset();
+    }
+}
+
 TEST_F (ConcernsAlone, PlaybackPlaysAListedFileAndItsMarkFollowsTheRows)
 {
     const std::string wav = soundfiles::tone ("alone-tone", "wav", 44100, 2, 1.0);
     ASSERT_FALSE (wav.empty());
     makeListAndPlayback();
-    results->insert (0, resultRow ("tone"), wav, nullptr);
+    results->add (resultRow ("tone"), wav, nullptr);
 
     // A row that is not the engine's newest output is decoded from its file first.
     window->invoke_play_clicked (0);
@@ -159,7 +219,7 @@ TEST_F (ConcernsAlone, PlaybackPlaysAListedFileAndItsMarkFollowsTheRows)
     EXPECT_EQ (window->get_loading_result_index(), -1);
 
     // A newer result on top moves the playing mark with its row; closing that row stops it.
-    results->insert (0, resultRow ("newer"), "/r/newer.wav", nullptr);
+    results->add (resultRow ("newer"), "/r/newer.wav", nullptr);
     EXPECT_EQ (window->get_playing_index(), 1);
     EXPECT_EQ (playback->playingIndex(), 1);
     window->invoke_close_result_clicked (1);
@@ -182,7 +242,7 @@ TEST_F (ConcernsAlone, PlaybackOfAFileThatCannotBeDecodedSaysSoAndPlaysNothing)
         std::fclose (f);
     }
     makeListAndPlayback();
-    results->insert (0, resultRow ("broken"), broken, nullptr);
+    results->add (resultRow ("broken"), broken, nullptr);
     window->invoke_play_clicked (0);
     ASSERT_TRUE (processEventsUntil ([&] { return window->get_loading_result_index() == -1; }, 10000));
     EXPECT_EQ (shared->errorMessage(), "Failed to load audio");
@@ -203,7 +263,7 @@ TEST_F (ConcernsAlone, PlaybackWithNoSoundOutputSaysWhyAndKeepsTheResultPlayable
     soundDriver.set ("disk");
     const ScopedEnv diskFile ("SDL_DISKAUDIOFILE", (env.tmp() / "no-such-folder" / "out.raw").string());
     makeListAndPlayback();
-    results->insert (0, resultRow ("tone"), wav, nullptr);
+    results->add (resultRow ("tone"), wav, nullptr);
     window->invoke_play_clicked (0);
     ASSERT_TRUE (processEventsUntil ([&] { return window->get_loading_result_index() == -1; }, 10000));
     EXPECT_EQ (shared->errorMessage(), "Failed to load audio: no sound output could be opened");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs scripts/check-format.sh on scratch trees, each with one fault planted, and expects each
 # refused with a "[format]" sentence that names it (never a traceback), and the clean tree and
-# a fence at its bound passed.
+# fences at their bound passed.
 #   tests/format_check/plants.sh SOURCE_ROOT
 set -uo pipefail
 root=$(cd "$1" && pwd)
@@ -46,10 +46,20 @@ tree
 expect "a file fenced from top to bottom" 1 "src/engine.cpp:1 fences [0-9]+ lines off the format, more than the 60"
 tree
 fence 60 >>"$scratch/t/src/engine.cpp"
-expect "a table of 60 lines fenced" 0 "0 fences over 60 lines"
+expect "a table of 60 lines fenced" 0 "0 fencing over 60 lines"
 tree
 fence 61 >>"$scratch/t/src/engine.cpp"
 expect "a table of 61 lines fenced" 1 "fences 61 lines off the format"
+# The bound is on a file's fenced lines together: tables split between fences count as one.
+tree
+{ fence 30; fence 30; } >>"$scratch/t/src/engine.cpp"
+expect "two tables of 30 lines fenced" 0 "0 fencing over 60 lines"
+tree
+{ fence 30; fence 31; } >>"$scratch/t/src/engine.cpp"
+expect "tables of 30 and 31 lines fenced" 1 "src/engine.cpp:[0-9]+ fences 61 lines off the format in 2 fences"
+tree
+for _ in 1 2 3 4; do fence 60; done >>"$scratch/t/src/engine.cpp"
+expect "four tables of 60 lines fenced back to back" 1 "fences 240 lines off the format in 4 fences, more than the 60"
 tree
 echo "DisableFormat: 1" >>"$scratch/t/.clang-format"
 expect "DisableFormat: 1 at the top" 1 "sets DisableFormat to something other than false"

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -24,6 +25,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <string>
 
 using vantelo::ui::AnimationClock;
 using vantelo::ui::MainWindow;
@@ -350,6 +353,63 @@ TEST_F (Chrome, MenuBarHoldsTheFourMenus)
     events.clear();
     trigger.evaluate();
     EXPECT_EQ (events, (Events { "menu_mode 1", "menu_about" }));
+}
+
+// The label beside a menu item names keys that do the item's job: the bar's text is read
+// back as a key sequence and pressed. Four of the keys the window answers first, its own way
+// (the mode and the settings straight away, the file dialog through its button's callback).
+TEST_F (Chrome, EachMenuLabelNamesKeysThatDoItsItem)
+{
+    struct Job
+    {
+        Events chosen, pressed;
+        int modeBefore = 0;
+    };
+    const std::map<std::string, Job> jobs = {
+        { "Open Audio File...", { { "menu_open" }, { "open" } } },
+        { "Generate", { { "menu_generate" }, { "menu_generate" } } },
+        { "Generate New Variant", { { "menu_variant" }, { "menu_variant" } } },
+        { "Export...", { { "menu_export" }, { "menu_export" } } },
+        { "Undo", { { "menu_undo" }, { "menu_undo" } } },
+        { "Redo", { { "menu_redo" }, { "menu_redo" } } },
+        { "Dreamscape Mode", { { "menu_mode 0" }, { "mode=0" }, 1 } },
+        { "Custom Mode", { { "menu_mode 1" }, { "mode=1" } } },
+        { "Settings", { { "menu_settings" }, { "settings=1" } } },
+    };
+    auto* bar = item ("AppMenuBar");
+    ASSERT_NE (bar, nullptr);
+    QQmlExpression labelled (
+        qmlContext (bar),
+        bar,
+        "(function () { const out = []; for (let i = 0; i < count; ++i) for (let j = 0; j < menuAt(i).count; ++j) {"
+        " const e = menuAt(i).itemAt(j); if (e.shortcut_text) out.push([i, j, e.text, e.shortcut_text]) }"
+        " return out })()");
+    const QVariantList items = labelled.evaluate().toList();
+    ASSERT_EQ (size_t (items.size()), jobs.size());
+    for (const QVariant& v : items)
+    {
+        const QVariantList e = v.toList();
+        const std::string text = e[2].toString().toStdString(), label = e[3].toString().toStdString();
+        SCOPED_TRACE (text + " " + label);
+        ASSERT_EQ (jobs.count (text), 1u);
+        const Job& job = jobs.at (text);
+
+        events.clear();
+        QQmlExpression choose (
+            qmlContext (bar), bar, QString ("menuAt(%1).itemAt(%2).triggered()").arg (e[0].toInt()).arg (e[1].toInt()));
+        choose.evaluate();
+        EXPECT_EQ (events, job.chosen);
+
+        const QKeySequence keys = QKeySequence::fromString (e[3].toString(), QKeySequence::PortableText);
+        ASSERT_EQ (keys.count(), 1);
+        window->set_show_settings (false);
+        window->set_selected_mode (job.modeBefore);
+        settle();
+        events.clear();
+        press (keys[0].key(), keys[0].keyboardModifiers());
+        settle();
+        EXPECT_EQ (events, job.pressed);
+    }
 }
 
 TEST_F (Chrome, MasterVolumePopup)

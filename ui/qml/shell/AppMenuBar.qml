@@ -4,8 +4,8 @@ import QtQuick.Controls
 import Vantelo
 
 // The window's menu bar: File, Edit, View and Help, each item firing one MainWindow
-// callback. The shortcut texts only label the items; the keys themselves are handled by
-// the window's one key dispatcher.
+// callback. An item with a shortcut takes its label and its action from the menu's one list
+// of keys (MenuKeys), which the window's key dispatcher answers, so the two cannot part.
 MenuBar {
     id: bar
     objectName: "AppMenuBar"
@@ -33,7 +33,10 @@ MenuBar {
 
     component Entry: MenuItem {
         id: entry
-        property string shortcut_text: ""
+        // The item's entry in MenuKeys; none for an item without a shortcut.
+        property var command: null
+        readonly property string shortcut_text: command ? MenuKeys.label(command) : ""
+        onTriggered: if (command) command.act()
         focusPolicy: Qt.NoFocus
         implicitWidth: 290
         implicitHeight: 30
@@ -95,24 +98,24 @@ MenuBar {
 
     AppMenu {
         title: "File"
-        Entry { text: "Open Audio File..."; shortcut_text: "Ctrl+O"; onTriggered: MainWindow.invoke_menu_open_file() }
+        Entry { text: "Open Audio File..."; command: MenuKeys.open_file }
         Divider {}
-        Entry { text: "Generate"; shortcut_text: "Ctrl+G"; onTriggered: MainWindow.invoke_menu_generate() }
-        Entry { text: "Generate New Variant"; shortcut_text: "Ctrl+Shift+G"; onTriggered: MainWindow.invoke_menu_generate_variant() }
+        Entry { text: "Generate"; command: MenuKeys.generate }
+        Entry { text: "Generate New Variant"; command: MenuKeys.generate_variant }
         Divider {}
-        Entry { text: "Export..."; shortcut_text: "Ctrl+E"; onTriggered: MainWindow.invoke_menu_export() }
+        Entry { text: "Export..."; command: MenuKeys.export_result }
     }
     AppMenu {
         title: "Edit"
-        Entry { text: "Undo"; shortcut_text: "Ctrl+Z"; onTriggered: MainWindow.invoke_menu_undo() }
-        Entry { text: "Redo"; shortcut_text: "Ctrl+Shift+Z"; onTriggered: MainWindow.invoke_menu_redo() }
+        Entry { text: "Undo"; command: MenuKeys.undo }
+        Entry { text: "Redo"; command: MenuKeys.redo }
     }
     AppMenu {
         title: "View"
-        Entry { text: "Dreamscape Mode"; shortcut_text: "Ctrl+1"; onTriggered: MainWindow.invoke_menu_mode(WindowMode.Dreamscape) }
-        Entry { text: "Custom Mode"; shortcut_text: "Ctrl+2"; onTriggered: MainWindow.invoke_menu_mode(WindowMode.Custom) }
+        Entry { text: "Dreamscape Mode"; command: MenuKeys.dreamscape_mode }
+        Entry { text: "Custom Mode"; command: MenuKeys.custom_mode }
         Divider {}
-        Entry { text: "Settings"; shortcut_text: "Ctrl+,"; onTriggered: MainWindow.invoke_menu_settings() }
+        Entry { text: "Settings"; command: MenuKeys.settings }
     }
     AppMenu {
         title: "Help"

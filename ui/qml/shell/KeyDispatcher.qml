@@ -2,9 +2,9 @@ import QtQuick
 import Vantelo
 
 // Every key press that no focused element consumed ends here, and does at most one thing:
-// the window's own shortcuts are tried first, then the menu's. Matching is by key code, so
-// the Shift variants of 1, 2 and the comma ("!", "@", "<" on a US layout) still reach the
-// menu's entries that ignore Shift.
+// the window's own shortcuts are tried first, then the menu's (MenuKeys, the list the menu
+// bar labels its items from). Matching is by key code, so the Shift variants of 1, 2 and the
+// comma ("!", "@", "<" on a US layout) still reach the menu's entries that ignore Shift.
 QtObject {
     // A dialog, the settings panel or the catalog owns the keyboard while it is open: no
     // shortcut changes the mode, the page, the chain, the input or the results behind it.
@@ -28,25 +28,27 @@ QtObject {
             if (MainWindow.show_seed_modal) { MainWindow.show_seed_modal = false; MainWindow.seed_modal_error = ""; return true }
             return false
         }
-        if (ctrl && key === Qt.Key_Comma && MainWindow.show_settings && !Covers.dialog_open) {
+        if (ctrl && key === MenuKeys.settings.key && MainWindow.show_settings && !Covers.dialog_open) {
             MainWindow.show_settings = false
             return true
         }
         return ctrl
     }
 
-    // The window's shortcuts; Alt and Meta do not matter to them.
+    // The window's shortcuts; Alt and Meta do not matter to them. Four answer a key the menu
+    // labels before the menu does, each for the same job done the window's way; they read the
+    // key from the menu's list, so the label still names the key that does it.
     function window_rule(key, ctrl, shift) {
         if (ctrl) {
-            if (key === Qt.Key_O && !shift) { MainWindow.invoke_open_file_clicked(); return true }
+            if (key === MenuKeys.open_file.key && !shift) { MainWindow.invoke_open_file_clicked(); return true }
             if (key === Qt.Key_Return || key === Qt.Key_Enter) {
                 if (MainWindow.selected_mode === WindowMode.Dreamscape) MainWindow.invoke_generate_clicked()
                 else MainWindow.invoke_generate_pro_clicked()
                 return true
             }
-            if (key === Qt.Key_1) { MainWindow.selected_mode = WindowMode.Dreamscape; return true }
-            if (key === Qt.Key_2) { MainWindow.selected_mode = WindowMode.Custom; return true }
-            if (key === Qt.Key_Comma) { MainWindow.show_settings = !MainWindow.show_settings; return true }
+            if (key === MenuKeys.dreamscape_mode.key) { MainWindow.selected_mode = WindowMode.Dreamscape; return true }
+            if (key === MenuKeys.custom_mode.key) { MainWindow.selected_mode = WindowMode.Custom; return true }
+            if (key === MenuKeys.settings.key) { MainWindow.show_settings = !MainWindow.show_settings; return true }
             if (key === Qt.Key_T && !shift && MainWindow.has_input_file && !MainWindow.is_loading_input && !MainWindow.is_generating) {
                 MainWindow.invoke_trim_toggle_clicked()
                 return true
@@ -61,25 +63,12 @@ QtObject {
     }
 
     // The menu's shortcuts: Control, never Alt or Meta; Shift as each entry says.
-    readonly property var menu_table: [
-        // key codes, Shift (true, false, or null for either), action
-        [[Qt.Key_O], false, () => MainWindow.invoke_menu_open_file()],
-        [[Qt.Key_G], false, () => MainWindow.invoke_menu_generate()],
-        [[Qt.Key_G], true, () => MainWindow.invoke_menu_generate_variant()],
-        [[Qt.Key_E], false, () => MainWindow.invoke_menu_export()],
-        [[Qt.Key_Z], false, () => MainWindow.invoke_menu_undo()],
-        [[Qt.Key_Z], true, () => MainWindow.invoke_menu_redo()],
-        [[Qt.Key_1, Qt.Key_Exclam], null, () => MainWindow.invoke_menu_mode(WindowMode.Dreamscape)],
-        [[Qt.Key_2, Qt.Key_At], null, () => MainWindow.invoke_menu_mode(WindowMode.Custom)],
-        [[Qt.Key_Comma, Qt.Key_Less], null, () => MainWindow.invoke_menu_settings()]
-    ]
-
     function menu_rule(key, ctrl, shift, alt_or_meta) {
         if (!ctrl || alt_or_meta)
             return false
-        for (const [keys, needs_shift, action] of menu_table) {
-            if (keys.indexOf(key) >= 0 && (needs_shift === null || needs_shift === shift)) {
-                action()
+        for (const entry of MenuKeys.all) {
+            if (MenuKeys.matches(entry, key, shift)) {
+                entry.act()
                 return true
             }
         }
