@@ -249,6 +249,15 @@ std::string linkRefusal (const std::string& dst, const struct stat& st)
         : std::string();
 }
 
+/** Why no file may take the name dst in its folder, which the file system marks immutable
+    or append-only: the program's staged file could be made there, perhaps, but never
+    renamed to dst nor removed again. */
+std::string markedFolderRefusal (const std::string& dst)
+{
+    auto cause = unreplaceableCause (folderOf (dst).string(), true);
+    return cause.empty() ? cause : quotedName (dst) + ": " + cause;
+}
+
 /** Why the regular file at dst (st its status) cannot be replaced as the whole of what it
     is: another name of it would keep the old audio, or another user would lose it. */
 std::string replacementRefusal (const std::string& dst, const struct stat& st)
@@ -258,10 +267,9 @@ std::string replacementRefusal (const std::string& dst, const struct stat& st)
     // The superuser gives the export the file's owner; any other user cannot.
     if (st.st_uid != ::geteuid() && ::geteuid() != 0)
         return quotedName (dst) + ": it belongs to another user, who would no longer own it";
-    for (const auto& [at, folder] : { std::pair (dst, false), std::pair (folderOf (dst).string(), true) })
-        if (auto cause = unreplaceableCause (at, folder); ! cause.empty())
-            return quotedName (dst) + ": " + cause;
-    return {};
+    if (auto cause = unreplaceableCause (dst); ! cause.empty())
+        return quotedName (dst) + ": " + cause;
+    return markedFolderRefusal (dst);
 }
 
 /** Why the link at dst leads to no file, from the error (errno) of following it: a name
@@ -349,7 +357,7 @@ std::string targetRefusal (const std::string& dst)
     struct stat st
     {};
     if (::lstat (dst.c_str(), &st) != 0)
-        return {};
+        return markedFolderRefusal (dst);
     if (S_ISLNK (st.st_mode))
     {
         if (auto refusal = linkRefusal (dst, st); ! refusal.empty())

@@ -931,6 +931,20 @@ TEST_F (ExportTargetTest, EachRefusalOfAReplacementNamesItsOwnCause)
           quotedName (marked) + ": the folder is marked append-only, so no file in it may be renamed, replaced or removed" },
     };
     soundfiles::run ({ "chattr", "-i", marked });
+    // A new name in a marked folder: its staged file could never take the name, nor be removed.
+    const std::string fresh = (dir / "sub" / "new.wav").string();
+    for (const char* flag : { "+i", "+a" })
+    {
+        ASSERT_TRUE (soundfiles::run ({ "chattr", flag, (dir / "sub").string() })) << flag;
+        EXPECT_EQ (causeOfEvery (fresh),
+                   quotedName (fresh)
+                       + (flag[1] == 'i'
+                              ? ": the folder is marked immutable, so no file in it may be made, replaced or removed\n"
+                              : ": the folder is marked append-only, so no file in it may be renamed, replaced or removed\n"))
+            << flag;
+        EXPECT_EQ (entries (dir / "sub"), 4u) << flag << ": something was left in the folder";
+        soundfiles::run ({ "chattr", std::string ("-") + (flag + 1), (dir / "sub").string() });
+    }
     for (const auto& m : marks)
     {
         ASSERT_TRUE (soundfiles::run ({ "chattr", m.flag, m.path })) << m.flag << " " << m.path;
