@@ -22,8 +22,10 @@ namespace
 {
 constexpr const char* kProductHost = "https://www.vantelo.app";
 constexpr size_t kMaxBody = 65536;
-// How long the check waits for a connection, and for the whole reply.
+// How long the check waits for a connection, and for the whole reply; its causes say it in
+// whole seconds.
 constexpr long kReplyTimeoutMs = 5000;
+static_assert (kReplyTimeoutMs % 1000 == 0);
 
 /** The functions of libcurl the check calls. The library is opened by the first check, not
     linked: with its TLS, LDAP and SSH libraries it is some seventeen shared libraries that

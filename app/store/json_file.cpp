@@ -175,7 +175,9 @@ std::string unreplaceableCause (const std::string& path, bool folder)
     if (marked (STATX_ATTR_APPEND))
         return folder ? "the folder is marked append-only, so no file in it may be renamed, replaced or removed"
                       : "it is marked append-only, so no program may replace it";
-    if (! folder && S_ISREG (st.stx_mode) && ::faccessat (AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
+    // Only the user's own: another user's file is refused, or taken back, as such.
+    if (! folder && S_ISREG (st.stx_mode) && st.stx_uid == ::geteuid()
+        && ::faccessat (AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
     {
         char bits[8];
         std::snprintf (bits, sizeof bits, "%03o", unsigned (st.stx_mode & 0777));

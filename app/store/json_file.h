@@ -63,8 +63,9 @@ bool writeFileAtomically (const std::filesystem::path& path, const std::string& 
 /** Why the file at path cannot be replaced as the whole of what it is, or no file in the
     folder at path be made, replaced or removed, as a cause ("it is marked immutable, ..."):
     the file system's mark that it is immutable or append-only (chattr +i, +a), which binds
-    every user, or a file this user may not read, whose attributes cannot then be carried
-    to the new file, whether or not it has any. Empty where none of these holds. */
+    every user, or a file of this user's that this user may not read, whose attributes
+    cannot then be carried to the new file, whether or not it has any. Empty where none of
+    these holds. */
 std::string unreplaceableCause (const std::string& path, bool folder = false);
 
 /** The configuration folder: $XDG_CONFIG_HOME/vantelo when that is absolute, else

@@ -161,10 +161,16 @@ inline int keepAttributesOf (int fd, const std::string& destination, bool takeOv
     {};
     if (::lstat (destination.c_str(), &there) != 0 || ! S_ISREG (there.st_mode))
         return 0;
-    // Whether or not it has any: a file that cannot be read gives the same answer with
-    // attributes as without.
+    // The user's own file that the user may not read gives the same answer whether or not
+    // it has attributes, which could not be read. Another user's is refused as such, or
+    // taken back (its attributes, where it has any, still cannot be read).
     if (::faccessat (AT_FDCWD, destination.c_str(), R_OK, AT_EACCESS) != 0)
-        return there.st_uid != ::geteuid() && ! takeOver ? EPERM : errno;
+    {
+        if (there.st_uid == ::geteuid())
+            return errno;
+        if (! takeOver)
+            return EPERM;
+    }
     std::string list;
     std::vector<std::pair<std::string, std::string>> userAttributes;
     if (! attr::read (destination, attr::accessList, list) || ! attr::readUserAttributes (destination, userAttributes))

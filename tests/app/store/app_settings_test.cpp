@@ -350,25 +350,30 @@ TEST (AppSettings, ASettingsFileLeftByAnotherUserIsTakenBack)
     AppSettings s;
     s.setExportFormat (vantelo::ExportFormat::flac);
     other_user::handOver (scratch.root);
-    ASSERT_EQ (::chown (s.settingsPath.c_str(), 0, 0), 0);
-    ASSERT_EQ (::chmod (s.settingsPath.c_str(), 0664), 0);
-    EXPECT_EQ (other_user::seenByAnotherUser ([&] {
-                   AppSettings mine;
-                   mine.load();
-                   if (! mine.save())
-                       return std::string ("not saved");
-                   struct stat st
-                   {};
-                   ::stat (mine.settingsPath.c_str(), &st);
-                   char line[64];
-                   std::snprintf (line,
-                                  sizeof line,
-                                  "saved, %03o, %s",
-                                  unsigned (st.st_mode & 07777),
-                                  st.st_uid == ::geteuid() ? "the user's" : "another user's");
-                   return std::string (line);
-               }),
-               "saved, 604, the user's");
+    // One the user may read, and one the user may not, whose attributes go unread: it has none.
+    for (const auto& [mode, expected] :
+         { std::pair (mode_t (0664), "saved, 604, the user's"), std::pair (mode_t (0600), "saved, 600, the user's") })
+    {
+        ASSERT_EQ (::chown (s.settingsPath.c_str(), 0, 0), 0);
+        ASSERT_EQ (::chmod (s.settingsPath.c_str(), mode), 0);
+        EXPECT_EQ (other_user::seenByAnotherUser ([&] {
+                       AppSettings mine;
+                       mine.load();
+                       if (! mine.save())
+                           return std::string ("not saved");
+                       struct stat st
+                       {};
+                       ::stat (mine.settingsPath.c_str(), &st);
+                       char line[64];
+                       std::snprintf (line,
+                                      sizeof line,
+                                      "saved, %03o, %s",
+                                      unsigned (st.st_mode & 07777),
+                                      st.st_uid == ::geteuid() ? "the user's" : "another user's");
+                       return std::string (line);
+                   }),
+                   expected);
+    }
 }
 
 TEST (AppSettings, InterruptedWriteKeepsTheOldFile)
