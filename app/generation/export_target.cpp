@@ -249,12 +249,12 @@ std::string linkRefusal (const std::string& dst, const struct stat& st)
         : std::string();
 }
 
-/** Why no file may take the name dst in its folder, which the file system marks immutable
-    or append-only: the program's staged file could be made there, perhaps, but never
-    renamed to dst nor removed again. */
-std::string markedFolderRefusal (const std::string& dst)
+/** Why no file may take the name file (dst, or the file the link dst leads to) in its
+    folder, which the file system marks immutable or append-only: the program's staged
+    file could be made there, perhaps, but never renamed to it nor removed again. */
+std::string markedFolderRefusal (const std::string& dst, const std::string& file)
 {
-    auto cause = unreplaceableCause (folderOf (dst).string(), true);
+    auto cause = unreplaceableCause (folderOf (file).string(), true);
     return cause.empty() ? cause : quotedName (dst) + ": " + cause;
 }
 
@@ -267,9 +267,12 @@ std::string replacementRefusal (const std::string& dst, const struct stat& st)
     // The superuser gives the export the file's owner; any other user cannot.
     if (st.st_uid != ::geteuid() && ::geteuid() != 0)
         return quotedName (dst) + ": it belongs to another user, who would no longer own it";
-    if (auto cause = unreplaceableCause (dst); ! cause.empty())
+    // A link's file, and that file's folder, are the ones the export would replace and
+    // write in.
+    const std::string file = linkedFile (dst);
+    if (auto cause = unreplaceableCause (file); ! cause.empty())
         return quotedName (dst) + ": " + cause;
-    return markedFolderRefusal (dst);
+    return markedFolderRefusal (dst, file);
 }
 
 /** Why the link at dst leads to no file, from the error (errno) of following it: a name
@@ -357,7 +360,7 @@ std::string targetRefusal (const std::string& dst)
     struct stat st
     {};
     if (::lstat (dst.c_str(), &st) != 0)
-        return markedFolderRefusal (dst);
+        return markedFolderRefusal (dst, dst);
     if (S_ISLNK (st.st_mode))
     {
         if (auto refusal = linkRefusal (dst, st); ! refusal.empty())

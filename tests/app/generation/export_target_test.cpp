@@ -921,14 +921,10 @@ TEST_F (ExportTargetTest, EachRefusalOfAReplacementNamesItsOwnCause)
         std::string path;
         std::string cause;
     } marks[] = {
-        { "+i", marked, quotedName (marked) + ": it is marked immutable, so no program may replace or change it" },
-        { "+a", marked, quotedName (marked) + ": it is marked append-only, so no program may replace it" },
-        { "+i",
-          (dir / "sub").string(),
-          quotedName (marked) + ": the folder is marked immutable, so no file in it may be made, replaced or removed" },
-        { "+a",
-          (dir / "sub").string(),
-          quotedName (marked) + ": the folder is marked append-only, so no file in it may be renamed, replaced or removed" },
+        { "+i", marked, ": it is marked immutable, so no program may replace or change it" },
+        { "+a", marked, ": it is marked append-only, so no program may replace it" },
+        { "+i", (dir / "sub").string(), ": the folder is marked immutable, so no file in it may be made, replaced or removed" },
+        { "+a", (dir / "sub").string(), ": the folder is marked append-only, so no file in it may be renamed, replaced or removed" },
     };
     soundfiles::run ({ "chattr", "-i", marked });
     // A new name in a marked folder: its staged file could never take the name, nor be removed.
@@ -945,10 +941,16 @@ TEST_F (ExportTargetTest, EachRefusalOfAReplacementNamesItsOwnCause)
         EXPECT_EQ (entries (dir / "sub"), 4u) << flag << ": something was left in the folder";
         soundfiles::run ({ "chattr", std::string ("-") + (flag + 1), (dir / "sub").string() });
     }
+    // A link in a folder of its own leads to the marked file: the file and its folder are
+    // judged, not the link's.
+    fs::create_directories (dir / "links");
+    const std::string via = (dir / "links" / "via.wav").string();
+    fs::create_symlink (marked, via);
     for (const auto& m : marks)
     {
         ASSERT_TRUE (soundfiles::run ({ "chattr", m.flag, m.path })) << m.flag << " " << m.path;
-        EXPECT_EQ (causeOfEvery (marked), m.cause + "\n") << m.flag << " " << m.path;
+        EXPECT_EQ (causeOfEvery (marked), quotedName (marked) + m.cause + "\n") << m.flag << " " << m.path;
+        EXPECT_EQ (causeOfEvery (via), quotedName (via) + m.cause + "\n") << m.flag << " " << m.path;
         soundfiles::run ({ "chattr", std::string ("-") + (m.flag + 1), m.path });
         EXPECT_EQ (read (marked), "the user's own audio") << m.flag << " " << m.path;
     }
