@@ -22,6 +22,10 @@ namespace
 {
 constexpr const char* kProductHost = "https://www.vantelo.app";
 constexpr size_t kMaxBody = 65536;
+// How long the check waits for a connection, and for the whole reply; its causes say it in
+// whole seconds.
+constexpr long kReplyTimeoutMs = 5000;
+static_assert (kReplyTimeoutMs % 1000 == 0);
 
 /** The functions of libcurl the check calls. The library is opened by the first check, not
     linked: with its TLS, LDAP and SSH libraries it is some seventeen shared libraries that
@@ -82,14 +86,26 @@ int curlProgressCb (void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 /** The body as it arrives, and whether a larger one was cut off. */
 struct Body
 {
+    const CurlLibrary* lib = nullptr;
+    CURL* curl = nullptr;
     std::string text;
     bool tooLarge = false;
+    long refusedStatus = 0; // a reply whose body was not read, for its status is not the manifest's
 };
 
 size_t curlWriteCb (char* data, size_t size, size_t count, void* target)
 {
     auto* body = static_cast<Body*> (target);
     const size_t n = size * count;
+    // Only the body of a 200 reply is a manifest; any other status is the cause whatever its
+    // page holds, so the page is not read (a redirect's is never handed here).
+    long status = 0;
+    body->lib->easyGetinfo (body->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 200)
+    {
+        body->refusedStatus = status;
+        return 0;
+    }
     if (body->text.size() + n > kMaxBody)
     {
         body->tooLarge = true;
@@ -122,7 +138,10 @@ std::string transferCause (const CurlLibrary& lib, CURL* curl, CURLcode rc, cons
     switch (rc)
     {
         case CURLE_OPERATION_TIMEDOUT:
-            return status == 0 && body.text.empty() ? "no reply within 5 s" : "no full reply within 5 s";
+        {
+            const std::string within = " within " + std::to_string (kReplyTimeoutMs / 1000) + " s";
+            return (status == 0 && body.text.empty() ? "no reply" : "no full reply") + within;
+        }
         case CURLE_WRITE_ERROR:
             if (body.tooLarge)
                 return "a manifest over " + std::to_string (kMaxBody) + " bytes";
@@ -162,11 +181,13 @@ Reply httpGetJSON (const std::atomic<bool>* abort)
     const char* base = std::getenv ("VANTELO_UPDATE_BASE_URL");
     const std::string url = std::string (base != nullptr && *base != '\0' ? base : kProductHost) + "/latest-linux.json";
     Body body;
+    body.lib = lib;
+    body.curl = curl;
     lib->easySetopt (curl, CURLOPT_URL, url.c_str());
     lib->easySetopt (curl, CURLOPT_WRITEFUNCTION, curlWriteCb);
     lib->easySetopt (curl, CURLOPT_WRITEDATA, &body);
-    lib->easySetopt (curl, CURLOPT_TIMEOUT_MS, 5000L);
-    lib->easySetopt (curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+    lib->easySetopt (curl, CURLOPT_TIMEOUT_MS, kReplyTimeoutMs);
+    lib->easySetopt (curl, CURLOPT_CONNECTTIMEOUT_MS, kReplyTimeoutMs);
     lib->easySetopt (curl, CURLOPT_FOLLOWLOCATION, 1L);
     // The manifest names what the user is sent to download: it must never arrive over a
     // connection that a redirect downgraded.
@@ -196,7 +217,12 @@ Reply httpGetJSON (const std::atomic<bool>* abort)
     long status = 0;
     lib->easyGetinfo (curl, CURLINFO_RESPONSE_CODE, &status);
     Reply reply;
-    if (rc != CURLE_OK)
+    // A final status other than 200 is the cause, whatever became of its body (cut off
+    // unread, slow, or none); a redirect's is not final.
+    const bool refused = body.refusedStatus != 0 || (status >= 200 && status != 200 && (status < 300 || status >= 400));
+    if (refused && rc != CURLE_ABORTED_BY_CALLBACK)
+        reply.cause = "HTTP " + std::to_string (status);
+    else if (rc != CURLE_OK)
         reply.cause = transferCause (*lib, curl, rc, body, status);
     else if (status != 200)
         reply.cause = "HTTP " + std::to_string (status);

@@ -2,6 +2,7 @@
 
 #include "generation/result_files.h"
 #include "model/quoted_name.h"
+#include "store/json_file.h"
 #include "store/path_utf8.h"
 #include "store/staging_journal.h"
 #include "vantelo/staged_file.h"
@@ -248,6 +249,15 @@ std::string linkRefusal (const std::string& dst, const struct stat& st)
         : std::string();
 }
 
+/** Why no file may take the name file (dst, or the file the link dst leads to) in its
+    folder, which the file system marks immutable or append-only: the program's staged
+    file could be made there, perhaps, but never renamed to it nor removed again. */
+std::string markedFolderRefusal (const std::string& dst, const std::string& file)
+{
+    auto cause = unreplaceableCause (folderOf (file).string(), true);
+    return cause.empty() ? cause : quotedName (dst) + ": " + cause;
+}
+
 /** Why the regular file at dst (st its status) cannot be replaced as the whole of what it
     is: another name of it would keep the old audio, or another user would lose it. */
 std::string replacementRefusal (const std::string& dst, const struct stat& st)
@@ -257,7 +267,27 @@ std::string replacementRefusal (const std::string& dst, const struct stat& st)
     // The superuser gives the export the file's owner; any other user cannot.
     if (st.st_uid != ::geteuid() && ::geteuid() != 0)
         return quotedName (dst) + ": it belongs to another user, who would no longer own it";
-    return {};
+    // A link's file, and that file's folder, are the ones the export would replace and
+    // write in.
+    const std::string file = linkedFile (dst);
+    if (auto cause = unreplaceableCause (file); ! cause.empty())
+        return quotedName (dst) + ": " + cause;
+    return markedFolderRefusal (dst, file);
+}
+
+/** Why the link at dst leads to no file, from the error (errno) of following it: a name
+    that is missing, a loop, a folder on the way that cannot be searched. */
+std::string brokenLinkCause (const std::string& dst, int error)
+{
+    switch (error)
+    {
+        case ELOOP: return quotedName (dst) + ": it is a link in a loop, or through more links than the system follows";
+        case EACCES: return quotedName (dst) + ": it is a link through a folder that may not be searched";
+        case ENOTDIR: return quotedName (dst) + ": it is a link through a name that is not a folder";
+        case ENOENT:
+        case 0: return quotedName (dst) + ": it is a link to a file that does not exist";
+        default: return quotedName (dst) + ": it is a link that cannot be followed: " + fileErrorText (error);
+    }
 }
 
 /** What a failure (errno error) to make or place a file beside dst says: where dst's
@@ -271,6 +301,9 @@ std::string besideFailureText (const std::string& dst, int error)
         if (::access (folderOf (dst).c_str(), W_OK) != 0 && errno == EACCES)
             return quotedName (dst) + ": the folder is read-only";
     }
+    if (error == EPERM)
+        if (auto cause = unreplaceableCause (folderOf (dst).string(), true); ! cause.empty())
+            return quotedName (dst) + ": " + cause;
     return quotedName (dst) + ": " + fileErrorText (error);
 }
 
@@ -327,14 +360,15 @@ std::string targetRefusal (const std::string& dst)
     struct stat st
     {};
     if (::lstat (dst.c_str(), &st) != 0)
-        return {};
+        return markedFolderRefusal (dst, dst);
     if (S_ISLNK (st.st_mode))
     {
         if (auto refusal = linkRefusal (dst, st); ! refusal.empty())
             return refusal;
+        errno = 0;
         const std::string target = linkedFile (dst);
         if (target.empty() || ::lstat (target.c_str(), &st) != 0)
-            return quotedName (dst) + ": it is a link to a file that does not exist";
+            return brokenLinkCause (dst, errno);
     }
     if (! S_ISREG (st.st_mode))
         return quotedName (dst) + (S_ISDIR (st.st_mode) ? ": it is a folder" : ": it is not a regular file");

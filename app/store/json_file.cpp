@@ -160,6 +160,33 @@ std::optional<fs::path> keepAside (const fs::path& path)
     return std::nullopt;
 }
 
+std::string unreplaceableCause (const std::string& path, bool folder)
+{
+    struct statx st
+    {};
+    if (::statx (AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0)
+        return {};
+    const auto marked = [&st] (uint64_t attribute) {
+        return (st.stx_attributes_mask & attribute) != 0 && (st.stx_attributes & attribute) != 0;
+    };
+    if (marked (STATX_ATTR_IMMUTABLE))
+        return folder ? "the folder is marked immutable, so no file in it may be made, replaced or removed"
+                      : "it is marked immutable, so no program may replace or change it";
+    if (marked (STATX_ATTR_APPEND))
+        return folder ? "the folder is marked append-only, so no file in it may be renamed, replaced or removed"
+                      : "it is marked append-only, so no program may replace it";
+    // Only the user's own: another user's file is refused, or taken back, as such.
+    if (! folder && S_ISREG (st.stx_mode) && st.stx_uid == ::geteuid()
+        && ::faccessat (AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
+    {
+        char bits[8];
+        std::snprintf (bits, sizeof bits, "%03o", unsigned (st.stx_mode & 0777));
+        return std::string ("its permissions (") + bits
+            + ") do not let you read it, so what it carries beyond its bytes cannot be kept";
+    }
+    return {};
+}
+
 bool writeFileAtomically (const fs::path& path, const std::string& text, std::string* error)
 {
     const auto fail = [error] (int code) {
@@ -180,6 +207,16 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
         }
         target = resolved;
     }
+
+    // A file or folder that no one may change, or a file whose attributes cannot be read,
+    // is named as the cause before anything is made beside it.
+    for (const auto& [at, folder] : { std::pair (target.string(), false), std::pair (target.parent_path().string(), true) })
+        if (auto cause = unreplaceableCause (at.empty() ? "." : at, folder); ! cause.empty())
+        {
+            if (error != nullptr)
+                *error = std::move (cause);
+            return false;
+        }
 
     // Noted in the staging journal, so that a start after a kill mid-write removes it.
     // Private while it is to take over what the file it replaces is (a user who made the

@@ -60,6 +60,14 @@ std::optional<std::filesystem::path> keepAside (const std::filesystem::path& pat
     file as it was, when anything fails; error then receives the system's reason. */
 bool writeFileAtomically (const std::filesystem::path& path, const std::string& text, std::string* error = nullptr);
 
+/** Why the file at path cannot be replaced as the whole of what it is, or no file in the
+    folder at path be made, replaced or removed, as a cause ("it is marked immutable, ..."):
+    the file system's mark that it is immutable or append-only (chattr +i, +a), which binds
+    every user, or a file of this user's that this user may not read, whose attributes
+    cannot then be carried to the new file, whether or not it has any. Empty where none of
+    these holds. */
+std::string unreplaceableCause (const std::string& path, bool folder = false);
+
 /** The configuration folder: $XDG_CONFIG_HOME/vantelo when that is absolute, else
     <home>/.config/vantelo. Creates nothing. */
 std::filesystem::path configurationDirectory();

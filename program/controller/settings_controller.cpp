@@ -93,12 +93,18 @@ void SettingsController::stopUpdateChecks()
 
 void SettingsController::saveInBackground()
 {
-    // The new value stays in effect for this run even when it could not be kept.
+    // The new value stays in effect for this run even when it could not be kept; whether
+    // it was is known once this write's report arrives.
+    lastSaveFailed = false;
     appSettings.saveInBackground ([this, poster = uiPoster] (bool saved, const std::string& reason) {
         if (saved)
             return;
         std::fprintf (stderr, "[Vantelo] Failed to save app settings: %s\n", reason.c_str());
-        poster.post ([this] { toast ("Couldn't save your settings", ToastKind::warning); });
+        poster.post ([this, why = QString::fromStdString (reason)] {
+            lastSaveFailed = true;
+            toast (why.isEmpty() ? QStringLiteral ("Couldn't save your settings") : "Couldn't save your settings: " + why,
+                   ToastKind::warning);
+        });
     });
 }
 
@@ -184,7 +190,7 @@ void SettingsController::onUpdateDownload()
 
 void SettingsController::remember (std::string AppSettings::*field, const std::string& value)
 {
-    if (value.empty() || appSettings.*field == value)
+    if (value.empty() || (appSettings.*field == value && ! lastSaveFailed))
         return;
     appSettings.*field = value;
     saveInBackground();

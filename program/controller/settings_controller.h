@@ -75,7 +75,9 @@ public:
     void onTestModules();
     /** Keeps a folder the user chose (lastExportDir, lastInputDir) or a dismissed update
         version: stores a changed, non-empty value and saves it as the settings panel's
-        choices are saved, saying so when the write fails. */
+        choices are saved, saying so when the write fails. Once a write is known to have
+        failed, the same value is saved (and a failure said) again: the settings are not
+        kept until a write succeeds. */
     void remember (std::string AppSettings::*field, const std::string& value);
 
     /** The address a footer link's key opens; empty for any other key. */
@@ -88,7 +90,7 @@ public:
 private:
     UpdateChecker::Callback guardedOutcome (bool manual);
     /** Saves the settings on their writer thread; a failed write is printed there and
-        shown as a toast on the UI thread. */
+        shown, with its cause, as a toast on the UI thread. */
     void saveInBackground();
 
     ui::SettingsWindow window;
@@ -104,6 +106,7 @@ private:
     // from reaching a concern that is shutting down.
     std::shared_ptr<int> alive = std::make_shared<int> (1);
     int manualChecksInFlight = 0;
+    bool lastSaveFailed = false; // the last write's failure was reported: the file does not hold the settings
 
     SelfTest selfTest;
     std::thread selfTestThread;

@@ -161,7 +161,7 @@ TEST_F (SettingsConcern, AFailedWriteIsReportedOnceAndTheValueStays)
     EXPECT_EQ (window->get_export_bitdepth(), 16);
     // The window says so too, not only the terminal (the writer's report comes through the loop).
     EXPECT_TRUE (processEventsUntil ([this] { return window->get_toast_visible(); }));
-    EXPECT_EQ (window->get_toast_message(), "Couldn't save your settings");
+    EXPECT_EQ (window->get_toast_message(), QString ("Couldn't save your settings: ") + std::strerror (ENOTDIR));
 }
 
 TEST_F (SettingsConcern, ARememberedFolderThatCannotBeSavedIsReported)
@@ -181,8 +181,33 @@ TEST_F (SettingsConcern, ARememberedFolderThatCannotBeSavedIsReported)
         EXPECT_EQ (testing::internal::GetCapturedStderr(), line);
         EXPECT_EQ (concern.settings().*field, "/music/ü");
         EXPECT_TRUE (processEventsUntil ([this] { return window->get_toast_visible(); }));
-        EXPECT_EQ (window->get_toast_message(), "Couldn't save your settings");
+        EXPECT_EQ (window->get_toast_message(), QString ("Couldn't save your settings: ") + std::strerror (ENOTDIR));
     }
+}
+
+// Settings that could not be kept are not taken as kept: the same folder remembered again
+// after the failure was shown is written again (and a failure shown again), and once the
+// file can be written it holds it.
+TEST_F (SettingsConcern, ARememberedFolderIsSavedAgainUntilItIsKept)
+{
+    auto& concern = start();
+    fs::remove_all (env.config() / "vantelo");
+    std::ofstream (env.config() / "vantelo") << "a file where the folder was";
+    testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        window->set_toast_visible (false);
+        concern.remember (&AppSettings::lastExportDir, "/music/field");
+        concern.settings().flushBackgroundWrites();
+        EXPECT_TRUE (processEventsUntil ([this] { return window->get_toast_visible(); })) << attempt;
+    }
+    const std::string line = std::string ("[Vantelo] Failed to save app settings: ") + std::strerror (ENOTDIR) + "\n";
+    EXPECT_EQ (testing::internal::GetCapturedStderr(), line + line);
+    fs::remove (env.config() / "vantelo");
+    fs::create_directories (settingsFile().parent_path());
+    concern.remember (&AppSettings::lastExportDir, "/music/field");
+    concern.settings().flushBackgroundWrites();
+    EXPECT_NE (readFile (settingsFile()).find ("/music/field"), std::string::npos);
 }
 
 TEST_F (SettingsConcern, ManualChecksTellUpToDateFromCouldNotCheck)

@@ -97,6 +97,22 @@ class H(http.server.BaseHTTPRequestHandler):
             except OSError:
                 pass
             return
+        if self.path.startswith("/status/"):
+            # /status/<code>/<bytes>/[trickle/]: that status with a page of that many bytes,
+            # sent at once or a byte every two seconds after the first.
+            parts = self.path.split("/")
+            code, size, trickle = int(parts[2]), int(parts[3]), parts[4] == "trickle"
+            data = (b"<html>" + b"x" * size)[:size]
+            self.send_response(code); self.send_header("Content-Length", str(len(data))); self.end_headers()
+            try:
+                if trickle:
+                    for i in range(len(data)):
+                        self.wfile.write(data[i:i + 1]); self.wfile.flush(); time.sleep(2)
+                else:
+                    self.wfile.write(data)
+            except OSError:
+                pass
+            return
         if self.path.startswith("/tohttps/"):
             self.send_response(302); self.send_header("Location", "/newer/latest-linux.json"); self.end_headers(); return
         code, body = routes.get(self.path, (404, "missing"))

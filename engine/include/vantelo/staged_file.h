@@ -103,9 +103,12 @@ inline bool read (const std::string& path, const char* name, std::string& value)
     return errno == ENODATA || errno == ENOTSUP;
 }
 
-/** The user's own attributes ("user.*") of the file at path, as name and value; false with
-    errno kept when they cannot be read. Other name spaces are the system's: a security label
-    is given by the kernel, and file capabilities must never pass to an audio file. */
+/** The user's own attributes ("user.*") of the file at path, and the administrator's
+    ("trusted.*"), as name and value; false with errno kept when they cannot be read. The
+    kernel lists trusted names only to a process that may read and set them (the superuser's),
+    so a file replaced by one keeps them as it keeps the user's. The security name space is
+    the system's: a label is given by the kernel, and file capabilities must never pass to
+    an audio file. */
 inline bool readUserAttributes (const std::string& path, std::vector<std::pair<std::string, std::string>>& found)
 {
     found.clear();
@@ -116,7 +119,7 @@ inline bool readUserAttributes (const std::string& path, std::vector<std::pair<s
     {
         const std::string name (names.c_str() + at);
         at += name.size() + 1;
-        if (name.compare (0, 5, "user.") != 0)
+        if (name.compare (0, 5, "user.") != 0 && name.compare (0, 8, "trusted.") != 0)
             continue;
         std::string value;
         if (! read (path, name.c_str(), value))
@@ -137,17 +140,20 @@ inline void withdrawOwningGroup (std::string& list)
 
 /** Gives the new file open as fd, which is to take destination's name, what the file it
     replaces there is beyond its bytes: its owner and group where this process may give
-    them, its permission bits, its access list and the user's extended attributes. Set-ID
-    bits are never carried: the new file holds data, not a program. A group that cannot be
-    kept is given no rights (its bits go to no other group); the permission bits never take
-    an access list's mask as the group's. Where no regular file is (nothing, or a link,
-    which is replaced and not followed) nothing is done: the file was made as a new one.
-    Called before anything is written to fd, so the file is never more open than it will
-    end. 0, or the errno why what the file is cannot be carried (EPERM: it belongs to
-    another user, unless takeOver: a file of the program's own, in the user's own folder,
-    that the user takes back as any other file whose group cannot be kept); then the new
-    file must not take its name. Everything is read before anything of the new file
-    changes. */
+    them, its extended attributes (the user's, and the administrator's where this process
+    may carry them), its access list and its permission bits. Set-ID bits are never
+    carried: the new file holds data, not a program. A group that cannot be kept is given
+    no rights (its bits go to no other group); the permission bits never take an access
+    list's mask as the group's. Where no regular file is (nothing, or a link, which is
+    replaced and not followed) nothing is done: the file was made as a new one. Called
+    before anything is written to fd, so the file is never more open than it will end. The
+    permission bits come last: the kernel lets only a user who may write a file set its
+    attributes, so a read-only file's would otherwise be refused to its own owner. 0, or the
+    errno why what the file is cannot be carried (EPERM: it belongs to another user, unless
+    takeOver: a file of the program's own, in the user's own folder, that the user takes
+    back as any other file whose group cannot be kept; EACCES: this process may not read
+    it, nor so its attributes, whether or not it has any); then the new file must not take
+    its name. Everything is read before anything of the new file changes. */
 inline int keepAttributesOf (int fd, const std::string& destination, bool takeOver = false)
 {
     namespace attr = staged_attributes;
@@ -155,6 +161,16 @@ inline int keepAttributesOf (int fd, const std::string& destination, bool takeOv
     {};
     if (::lstat (destination.c_str(), &there) != 0 || ! S_ISREG (there.st_mode))
         return 0;
+    // The user's own file that the user may not read gives the same answer whether or not
+    // it has attributes, which could not be read. Another user's is refused as such, or
+    // taken back (its attributes, where it has any, still cannot be read).
+    if (::faccessat (AT_FDCWD, destination.c_str(), R_OK, AT_EACCESS) != 0)
+    {
+        if (there.st_uid == ::geteuid())
+            return errno;
+        if (! takeOver)
+            return EPERM;
+    }
     std::string list;
     std::vector<std::pair<std::string, std::string>> userAttributes;
     if (! attr::read (destination, attr::accessList, list) || ! attr::readUserAttributes (destination, userAttributes))
@@ -173,16 +189,18 @@ inline int keepAttributesOf (int fd, const std::string& destination, bool takeOv
         else
             attr::withdrawOwningGroup (list);
     }
-    if (::fchmod (fd, mode) != 0)
-        return errno;
+    for (const auto& [name, value] : userAttributes)
+        if (::fsetxattr (fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return errno;
     // The new file may have taken entries from the folder's default list that the file it
     // replaces does not give: its list is the replaced file's, or none.
     if (list.empty() ? ::fremovexattr (fd, attr::accessList) != 0 && errno != ENODATA && errno != ENOTSUP
                      : ::fsetxattr (fd, attr::accessList, list.data(), list.size(), 0) != 0)
         return errno;
-    for (const auto& [name, value] : userAttributes)
-        if (::fsetxattr (fd, name.c_str(), value.data(), value.size(), 0) != 0)
-            return errno;
+    // A list's owner, mask and other entries are the permission bits: set after it, the
+    // bits leave its named entries as they are.
+    if (::fchmod (fd, mode) != 0)
+        return errno;
     return 0;
 }
 

@@ -147,6 +147,21 @@ TEST_F (UpdateServerTest, ServersThatFailToAnswerNameTheirCause)
     EXPECT_EQ (causeAt (UpdateServer::shared().base ("trickle"), ours), "no full reply within 5 s");
 }
 
+// A reply whose status is not 200 is never a manifest: its status is the cause whatever
+// its page holds, small or far over a manifest's limit, sent at once or slowly.
+TEST_F (UpdateServerTest, AnErrorStatusIsTheCauseWhateverItsPage)
+{
+    for (const int status : { 203, 206, 301, 400, 403, 404, 410, 429, 500, 503 })
+        for (const int bytes : { 0, 17, 65535, 65536, 65537, 204800, 2 << 20 })
+        {
+            const std::string route = "status/" + std::to_string (status) + "/" + std::to_string (bytes) + "/at-once";
+            EXPECT_EQ (check (route).cause, "HTTP " + std::to_string (status)) << route;
+        }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ (check ("status/404/204800/trickle").cause, "HTTP 404");
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (3)) << "the page was waited for";
+}
+
 TEST_F (UpdateServerTest, ChecksReachTheUiThroughThePoster)
 {
     TaskQueue ui;

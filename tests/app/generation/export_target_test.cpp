@@ -30,10 +30,12 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace vantelo;
@@ -767,6 +769,215 @@ TEST_F (ExportTargetTest, AnExportCarriesTheReplacedFilesAccessListAndAttributes
                 EXPECT_EQ (tool_output::userAttributesOf (dst), attributes) << label;
                 EXPECT_EQ (entries (dir / "sub"), 1u) << label;
             }
+}
+
+// A file of the user's is replaced, and keeps what it is, whatever it carries: a read-only
+// file with a user attribute (as a browser puts on every download) or an access list acts
+// as the same file without one, in every format and depth, from the library file or from
+// memory, and through the plain copy. A file whose bits withhold reading even from its
+// owner, whose attributes cannot be read, is refused alike with or without them, with that
+// cause, and left as it was.
+TEST_F (ExportTargetTest, AUsersFileIsReplacedAlikeWhateverItCarries)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const auto mine = dir / "mine";
+    fs::create_directories (mine);
+    other_user::handOver (mine);
+    fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
+    const std::string seen = other_user::seenByAnotherUser ([&] {
+        ::prctl (PR_SET_DUMPABLE, 1);
+        std::string wrong;
+        const std::string origin = "https://example.org/field.wav";
+        const auto tryOne = [&] (const std::string& label,
+                                 const std::string& dst,
+                                 mode_t mode,
+                                 const char* carries,
+                                 const std::function<std::pair<bool, std::string>()>& replace) {
+            ::unlink (dst.c_str());
+            std::ofstream (dst) << "the user's own audio";
+            if (std::string (carries) == "attribute"
+                && ::setxattr (dst.c_str(), "user.xdg.origin.url", origin.data(), origin.size(), 0) != 0)
+                return void (wrong += label + ": no attribute set\n");
+            if (std::string (carries) == "list" && ! soundfiles::run ({ "setfacl", "-m", "u:daemon:r--", dst }))
+                return void (wrong += label + ": no list set\n");
+            ::chmod (dst.c_str(), mode); // after the list, whose mask it sets
+            const std::string list = tool_output::accessListOf (dst);
+            const auto [ok, why] = replace();
+            const mode_t after = modeOf (dst);
+            const bool sameList = tool_output::accessListOf (dst) == list;
+            // Opened to be looked at, as its owner may.
+            ::chmod (dst.c_str(), 0600);
+            std::string value (64, '\0');
+            const ssize_t got = ::getxattr (dst.c_str(), "user.xdg.origin.url", value.data(), value.size());
+            value.resize (got > 0 ? size_t (got) : 0);
+            char bits[8];
+            std::snprintf (bits, sizeof bits, "%03o", unsigned (mode));
+            const bool readable = (mode & S_IRUSR) != 0;
+            const std::string refusal = quotedName (dst) + ": its permissions (" + bits
+                + ") do not let you read it, so what it carries beyond its bytes cannot be kept";
+            if (ok != readable || (! readable && why != refusal) || after != mode
+                || (read (dst) == "the user's own audio") == readable || ! sameList
+                || (std::string (carries) == "attribute") != (value == origin) || entries (mine) != 1)
+            {
+                char kept[32];
+                std::snprintf (kept, sizeof kept, " (mode %03o)", unsigned (after));
+                wrong += label + ": " + (ok ? "replaced" : why) + kept + "\n";
+            }
+            ::unlink (dst.c_str());
+        };
+        for (const char* carries : { "nothing", "attribute", "list" })
+            for (const mode_t mode : { mode_t (0444), mode_t (0400), mode_t (0440), mode_t (0600), mode_t (0000), mode_t (0200) })
+            {
+                char modeText[8];
+                std::snprintf (modeText, sizeof modeText, "%03o", unsigned (mode));
+                const std::string about = std::string (" over ") + modeText + " carrying " + carries;
+                for (const auto& f : everyExport)
+                {
+                    const std::string dst = (mine / (std::string ("y.") + f.ext)).string();
+                    const std::string kind = f.ext + std::to_string (f.bits);
+                    tryOne (kind + " library" + about, dst, mode, carries, [&] {
+                        const auto done = result.exportTo (dst, f.format, f.bits);
+                        return std::pair (done.ok, done.why);
+                    });
+                    tryOne (kind + " memory" + about, dst, mode, carries, [&] {
+                        std::string why;
+                        const bool ok = writeEngineOutput (result.engine.get(), dst, f.format, f.bits, &why);
+                        return std::pair (ok, why);
+                    });
+                }
+                const std::string copy = (mine / "copy.wav").string();
+                tryOne ("plain copy" + about, copy, mode, carries, [&] {
+                    std::string why;
+                    const bool ok = copyFileStaged (result.path, copy, &why);
+                    return std::pair (ok, why);
+                });
+            }
+        return wrong;
+    });
+    EXPECT_EQ (seen, "");
+}
+
+// Each way a file can refuse to be replaced is said as itself, the same for every format
+// and depth and for the plain copy: a link in a loop, or through a folder that cannot be
+// searched, is not "a file that does not exist"; a file or folder the file system marks
+// immutable or append-only is named so, not "Operation not permitted". The file stays.
+TEST_F (ExportTargetTest, EachRefusalOfAReplacementNamesItsOwnCause)
+{
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    const auto causeOfEvery = [&] (const std::string& dst) {
+        std::set<std::string> causes;
+        for (const auto& f : everyExport)
+        {
+            causes.insert (result.exportTo (dst, f.format, f.bits).why);
+            std::string why;
+            writeEngineOutput (result.engine.get(), dst, f.format, f.bits, &why);
+            causes.insert (why);
+        }
+        std::string why;
+        copyFileStaged (result.path, dst, &why);
+        causes.insert (why);
+        std::string all;
+        for (const auto& c : causes)
+            all += c + "\n";
+        return all;
+    };
+
+    const std::string loop = (dir / "sub" / "loop.wav").string(), other = (dir / "sub" / "other.wav").string();
+    fs::create_symlink ("other.wav", loop);
+    fs::create_symlink ("loop.wav", other);
+    EXPECT_EQ (causeOfEvery (loop),
+               quotedName (loop) + ": it is a link in a loop, or through more links than the system follows\n");
+    const std::string self = (dir / "sub" / "self.flac").string();
+    fs::create_symlink ("self.flac", self);
+    EXPECT_EQ (causeOfEvery (self),
+               quotedName (self) + ": it is a link in a loop, or through more links than the system follows\n");
+
+    // Through a folder the user may not search (as the superuser, who searches any, this
+    // runs as another user).
+    const auto mine = dir / "mine";
+    fs::create_directories (mine / "shut");
+    std::ofstream (mine / "shut" / "x.wav") << "the user's own audio";
+    fs::create_symlink ("shut/x.wav", mine / "through.wav");
+    other_user::handOver (mine);
+    fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
+    fs::permissions (mine / "shut", fs::perms::none, fs::perm_options::replace);
+    const std::string through = (mine / "through.wav").string();
+    EXPECT_EQ (other_user::seenByAnotherUser ([&] { return causeOfEvery (through); }),
+               quotedName (through) + ": it is a link through a folder that may not be searched\n");
+    fs::permissions (mine / "shut", fs::perms::owner_all, fs::perm_options::replace);
+
+    // The file system's marks, which only the superuser can set, and not every file system keeps.
+    const std::string marked = file ("sub/marked.wav", "the user's own audio");
+    if (::geteuid() != 0 || ! soundfiles::run ({ "chattr", "+i", marked }))
+        GTEST_SKIP()
+            << "the immutable and append-only marks need the superuser and a file system that keeps them (ext4, XFS, Btrfs)";
+    const struct
+    {
+        const char* flag;
+        std::string path;
+        std::string cause;
+    } marks[] = {
+        { "+i", marked, ": it is marked immutable, so no program may replace or change it" },
+        { "+a", marked, ": it is marked append-only, so no program may replace it" },
+        { "+i", (dir / "sub").string(), ": the folder is marked immutable, so no file in it may be made, replaced or removed" },
+        { "+a", (dir / "sub").string(), ": the folder is marked append-only, so no file in it may be renamed, replaced or removed" },
+    };
+    soundfiles::run ({ "chattr", "-i", marked });
+    // A new name in a marked folder: its staged file could never take the name, nor be removed.
+    const std::string fresh = (dir / "sub" / "new.wav").string();
+    for (const char* flag : { "+i", "+a" })
+    {
+        ASSERT_TRUE (soundfiles::run ({ "chattr", flag, (dir / "sub").string() })) << flag;
+        EXPECT_EQ (causeOfEvery (fresh),
+                   quotedName (fresh)
+                       + (flag[1] == 'i'
+                              ? ": the folder is marked immutable, so no file in it may be made, replaced or removed\n"
+                              : ": the folder is marked append-only, so no file in it may be renamed, replaced or removed\n"))
+            << flag;
+        EXPECT_EQ (entries (dir / "sub"), 4u) << flag << ": something was left in the folder";
+        soundfiles::run ({ "chattr", std::string ("-") + (flag + 1), (dir / "sub").string() });
+    }
+    // A link in a folder of its own leads to the marked file: the file and its folder are
+    // judged, not the link's.
+    fs::create_directories (dir / "links");
+    const std::string via = (dir / "links" / "via.wav").string();
+    fs::create_symlink (marked, via);
+    for (const auto& m : marks)
+    {
+        ASSERT_TRUE (soundfiles::run ({ "chattr", m.flag, m.path })) << m.flag << " " << m.path;
+        EXPECT_EQ (causeOfEvery (marked), quotedName (marked) + m.cause + "\n") << m.flag << " " << m.path;
+        EXPECT_EQ (causeOfEvery (via), quotedName (via) + m.cause + "\n") << m.flag << " " << m.path;
+        soundfiles::run ({ "chattr", std::string ("-") + (m.flag + 1), m.path });
+        EXPECT_EQ (read (marked), "the user's own audio") << m.flag << " " << m.path;
+    }
+}
+
+// As the superuser, who may read and set them, the administrator's attributes stay with a
+// replaced file as the user's do; the system's (a security label, a capability) never pass.
+TEST_F (ExportTargetTest, TheSuperuserKeepsAReplacedFilesTrustedAttributes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser may read and set trusted attributes";
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    for (const auto& f : everyExport)
+    {
+        const std::string label = f.ext + std::to_string (f.bits);
+        const std::string dst = file ("sub/t." + std::string (f.ext), "the user's own audio");
+        ASSERT_EQ (::setxattr (dst.c_str(), "trusted.backup", "tape 7", 6, 0), 0) << label;
+        ASSERT_EQ (::setxattr (dst.c_str(), "user.origin", "field", 5, 0), 0) << label;
+        const auto done = result.exportTo (dst, f.format, f.bits);
+        ASSERT_TRUE (done.ok) << label << ": " << done.why;
+        char value[16] = {};
+        EXPECT_EQ (::getxattr (dst.c_str(), "trusted.backup", value, sizeof value), 6) << label;
+        EXPECT_STREQ (value, "tape 7") << label;
+        EXPECT_EQ (::getxattr (dst.c_str(), "user.origin", value, sizeof value), 5) << label;
+        fs::remove (dst);
+    }
 }
 
 // As a user other than the superuser, who cannot give a file away: a file of the user's

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <csignal>
@@ -283,6 +284,61 @@ TEST (AppSettings, RewriteKeepsTheFilesAccessListAndAttributes)
     EXPECT_EQ (tool_output::userAttributesOf (path), attributes);
 }
 
+// A read-only settings file is saved again, and stays read-only, whether or not it carries
+// an attribute of the user's; one that its owner may not read, whose attributes cannot be
+// read, is refused alike with or without one, and one the file system marks immutable is
+// refused, each with its cause.
+TEST (AppSettings, AReadOnlySettingsFileIsSavedAlikeWithOrWithoutAnAttribute)
+{
+    ScratchConfig scratch ("settings");
+    AppSettings s;
+    s.setExportFormat (vantelo::ExportFormat::flac);
+    other_user::handOver (scratch.root);
+    const std::string path = s.settingsPath.string();
+    const std::string unreadable =
+        "its permissions (000) do not let you read it, so what it carries beyond its bytes cannot be kept";
+    EXPECT_EQ (other_user::seenByAnotherUser ([&] {
+                   std::string told;
+                   for (const bool attribute : { false, true })
+                       for (const mode_t mode : { mode_t (0444), mode_t (0400), mode_t (0000) })
+                       {
+                           ::chmod (path.c_str(), 0600);
+                           ::removexattr (path.c_str(), "user.origin");
+                           if (attribute)
+                               ::setxattr (path.c_str(), "user.origin", "backup", 6, 0);
+                           ::chmod (path.c_str(), mode);
+                           AppSettings mine;
+                           mine.exportFormat = vantelo::ExportFormat::aiff;
+                           std::string why;
+                           const bool saved = mine.save (&why);
+                           struct stat st
+                           {};
+                           ::stat (path.c_str(), &st);
+                           ::chmod (path.c_str(), 0600);
+                           char value[8] = {};
+                           const bool kept = ::getxattr (path.c_str(), "user.origin", value, sizeof value) == 6;
+                           char bits[8];
+                           std::snprintf (bits, sizeof bits, "%03o", unsigned (mode));
+                           char after[8];
+                           std::snprintf (after, sizeof after, "%03o", unsigned (st.st_mode & 07777));
+                           told += std::string (bits) + (attribute ? " with an attribute" : "") + ": " + (saved ? "saved" : why)
+                               + ", " + after + (kept ? ", attribute kept" : "") + "\n";
+                       }
+                   return told;
+               }),
+               std::string ("444: saved, 444\n400: saved, 400\n000: ") + unreadable
+                   + ", 000\n444 with an attribute: saved, 444, attribute kept\n"
+                     "400 with an attribute: saved, 400, attribute kept\n000 with an attribute: "
+                   + unreadable + ", 000, attribute kept\n");
+    ::chmod (path.c_str(), 0600);
+    if (::geteuid() != 0 || ! soundfiles::run ({ "chattr", "+i", path }))
+        GTEST_SKIP() << "the immutable mark needs the superuser and a file system that keeps it (ext4, XFS, Btrfs)";
+    std::string why;
+    EXPECT_FALSE (s.save (&why));
+    soundfiles::run ({ "chattr", "-i", path });
+    EXPECT_EQ (why, "it is marked immutable, so no program may replace or change it");
+}
+
 // A settings file another user left in the user's folder (the program once run as the
 // superuser) is taken back at the next change, as before, with no rights for a group it
 // could not keep.
@@ -294,25 +350,30 @@ TEST (AppSettings, ASettingsFileLeftByAnotherUserIsTakenBack)
     AppSettings s;
     s.setExportFormat (vantelo::ExportFormat::flac);
     other_user::handOver (scratch.root);
-    ASSERT_EQ (::chown (s.settingsPath.c_str(), 0, 0), 0);
-    ASSERT_EQ (::chmod (s.settingsPath.c_str(), 0664), 0);
-    EXPECT_EQ (other_user::seenByAnotherUser ([&] {
-                   AppSettings mine;
-                   mine.load();
-                   if (! mine.save())
-                       return std::string ("not saved");
-                   struct stat st
-                   {};
-                   ::stat (mine.settingsPath.c_str(), &st);
-                   char line[64];
-                   std::snprintf (line,
-                                  sizeof line,
-                                  "saved, %03o, %s",
-                                  unsigned (st.st_mode & 07777),
-                                  st.st_uid == ::geteuid() ? "the user's" : "another user's");
-                   return std::string (line);
-               }),
-               "saved, 604, the user's");
+    // One the user may read, and one the user may not, whose attributes go unread: it has none.
+    for (const auto& [mode, expected] :
+         { std::pair (mode_t (0664), "saved, 604, the user's"), std::pair (mode_t (0600), "saved, 600, the user's") })
+    {
+        ASSERT_EQ (::chown (s.settingsPath.c_str(), 0, 0), 0);
+        ASSERT_EQ (::chmod (s.settingsPath.c_str(), mode), 0);
+        EXPECT_EQ (other_user::seenByAnotherUser ([&] {
+                       AppSettings mine;
+                       mine.load();
+                       if (! mine.save())
+                           return std::string ("not saved");
+                       struct stat st
+                       {};
+                       ::stat (mine.settingsPath.c_str(), &st);
+                       char line[64];
+                       std::snprintf (line,
+                                      sizeof line,
+                                      "saved, %03o, %s",
+                                      unsigned (st.st_mode & 07777),
+                                      st.st_uid == ::geteuid() ? "the user's" : "another user's");
+                       return std::string (line);
+                   }),
+                   expected);
+    }
 }
 
 TEST (AppSettings, InterruptedWriteKeepsTheOldFile)
