@@ -20,6 +20,8 @@ PACKAGES=(
   # names use, emoji): the window tests check that a name in them is shaped.
   fonts-dejavu-core fonts-lohit-deva fonts-tlwg-loma-otf fonts-wqy-microhei fonts-hanazono fonts-noto-color-emoji
   xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool universal-ctags
+  # The export tests set access lists and extended attributes on the files they replace.
+  acl attr
   # Meters and takes of the loudness sweeps: numpy for bench/edge_measure.py, espeak-ng voices,
   # the freedesktop sound theme's recordings.
   python3-numpy espeak-ng sound-theme-freedesktop
