@@ -19,6 +19,9 @@ PACKAGES=(
   # and Korean in one small face, the rarer Chinese characters of Extension B that Cantonese
   # names use, emoji): the window tests check that a name in them is shaped.
   fonts-dejavu-core fonts-lohit-deva fonts-tlwg-loma-otf fonts-wqy-microhei fonts-hanazono fonts-noto-color-emoji
+  # Which characters are emoji by default: the library the window asks, and the data file
+  # its tests read.
+  libicu-dev unicode-data
   xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool universal-ctags
   # Meters and takes of the loudness sweeps: numpy for bench/edge_measure.py, espeak-ng voices,
   # the freedesktop sound theme's recordings.

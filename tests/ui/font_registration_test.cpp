@@ -2,10 +2,12 @@
 // with its full path and a reason, and the others are still registered. A character the
 // program's faces lack goes to the system face made for it: emoji to the colour face.
 
+#include "emoji_data.h"
 #include "font_registration.h"
 #include "shown_text.h"
 #include "ui_test_app.h"
 
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -151,4 +153,54 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
         EXPECT_TRUE (face != emoji && ! face.startsWith ("Inter")) << face.toStdString();
     for (const QString& face : facesOf (QStringLiteral ("环境声音風景ひらがなカタカナ소리"), "Inter Plain"))
         EXPECT_FALSE (rare.contains (face)) << face.toStdString();
+}
+
+TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHasThemAndEmojiByDefaultInColour)
+{
+    uiTestApp();
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    const QString emoji = vantelo::ui::colourEmojiFace();
+    ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
+    const EmojiData data = readEmojiData();
+    ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
+    // The system's text face for symbols, as it is installed.
+    const QString textFace = QStringLiteral ("DejaVu Sans");
+    int asText = 0;
+    int colourOnly = 0;
+    for (const char* family : { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" })
+        for (const int weight : { 400, 700 })
+        {
+            QFont font (QString::fromLatin1 (family));
+            font.setWeight (QFont::Weight (weight));
+            for (const char32_t c : data.emoji)
+            {
+                const QString one = QString::fromUcs4 (&c, 1);
+                SCOPED_TRACE (std::string (family) + " " + std::to_string (weight) + ": U+"
+                              + QString::number (uint32_t (c), 16).toUpper().toStdString());
+                const QStringList faces = facesDrawing (one, font);
+                ASSERT_EQ (faces.size(), 1);
+                const std::string face = faces.first().toStdString();
+                // The program's own face draws what it has, whatever the character.
+                if (faceHolds (QFontInfo (font).family(), c))
+                    continue;
+                if (data.byDefault.count (c) > 0)
+                {
+                    EXPECT_EQ (face, emoji.toStdString());
+                }
+                else if (faceHolds (textFace, c))
+                {
+                    ++asText;
+                    EXPECT_NE (face, emoji.toStdString());
+                    EXPECT_FALSE (vantelo::ui::drawnInColour (one, font));
+                }
+                else
+                {
+                    ++colourOnly;
+                    EXPECT_EQ (face, emoji.toStdString()) << "no text face has it";
+                }
+            }
+        }
+    // Some sixty symbols per family and weight are drawn as text; some hundred have no text face.
+    EXPECT_GT (asText, 8 * 50);
+    EXPECT_GT (colourOnly, 8 * 50);
 }

@@ -1,0 +1,70 @@
+#pragma once
+// The Unicode emoji data as Debian's unicode-data package installs it: which characters are
+// emoji, and which of those are drawn as emoji by default (Emoji_Presentation) rather than
+// as text. Read from the file, not from the library the program asks, so that the checks
+// built on it do not share the program's source.
+
+#include <QFile>
+#include <QFont>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QString>
+#include <QTextLayout>
+
+#include <set>
+
+struct EmojiData
+{
+    /** Every character with the Emoji property, outside ASCII (digits, '#' and '*' are text). */
+    std::set<char32_t> emoji;
+    /** Those that are emoji by default. */
+    std::set<char32_t> byDefault;
+    bool read = false;
+};
+
+inline EmojiData readEmojiData()
+{
+    EmojiData data;
+    QFile file (QStringLiteral ("/usr/share/unicode/emoji/emoji-data.txt"));
+    if (! file.open (QIODevice::ReadOnly))
+        return data;
+    const QRegularExpression line (QStringLiteral ("^([0-9A-F]+)(?:\\.\\.([0-9A-F]+))?\\s*;\\s*(\\w+)"));
+    while (! file.atEnd())
+    {
+        const auto m = line.match (QString::fromUtf8 (file.readLine()));
+        if (! m.hasMatch())
+            continue;
+        const char32_t first = m.captured (1).toUInt (nullptr, 16);
+        const char32_t last = m.captured (2).isEmpty() ? first : m.captured (2).toUInt (nullptr, 16);
+        for (char32_t c = std::max (first, char32_t (0x80)); c <= last; ++c)
+            if (m.captured (3) == QLatin1String ("Emoji"))
+                data.emoji.insert (c);
+            else if (m.captured (3) == QLatin1String ("Emoji_Presentation"))
+                data.byDefault.insert (c);
+    }
+    data.read = ! data.emoji.empty() && ! data.byDefault.empty();
+    return data;
+}
+
+/** Whether the face `family` itself, without any other standing in, has a glyph for c. */
+inline bool faceHolds (const QString& family, char32_t c)
+{
+    QFont font (family);
+    font.setStyleStrategy (QFont::NoFontMerging);
+    return QRawFont::fromFont (font).supportsCharacter (c);
+}
+
+/** The faces that draw text[from, from + length) laid out in `font`, one entry per glyph. */
+inline QStringList facesDrawing (const QString& text, const QFont& font, qsizetype from = 0, qsizetype length = -1)
+{
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns (int (from), int (length < 0 ? text.size() - from : length)))
+        for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i)
+            faces << run.rawFont().familyName();
+    return faces;
+}
