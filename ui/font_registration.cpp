@@ -10,9 +10,13 @@
 #include <QString>
 
 #include <unicode/uchar.h>
+#include <unicode/uset.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -179,7 +183,8 @@ QByteArray sfntNames (const QString& family, const QString& style)
 /** `f` named `family` in `style`, with a character map that leaves out each character
     `leftOut` names: its glyphs stay, nothing leads to them. Empty when `f` cannot be read as
     a font. Its weight stays the one the file gives. */
-QByteArray sfntWithout (const QByteArray& f, const QString& family, const QString& style, bool (*leftOut) (char32_t))
+QByteArray sfntWithout (const QByteArray& f, const QString& family, const QString& style,
+                        const std::function<bool (char32_t)>& leftOut)
 {
     const quint16 count = sfntU16 (f, 4);
     if (count == 0 || 12 + 16 * qsizetype (count) > f.size())
@@ -233,9 +238,45 @@ QByteArray sfntWithout (const QByteArray& f, const QString& family, const QStrin
     return out + data;
 }
 
-bool emojiByDefault (char32_t c)
+/** Every character that stands in an emoji sequence joined with U+200D (a runner and the
+    female sign) or given a skin tone (a raised finger). */
+std::set<char32_t> emojiSequenceParts()
 {
-    return u_hasBinaryProperty (UChar32 (c), UCHAR_EMOJI_PRESENTATION);
+    std::set<char32_t> parts;
+    UErrorCode status = U_ZERO_ERROR;
+    USet* sequences = uset_openPattern (u"[\\p{RGI_Emoji_ZWJ_Sequence}\\p{RGI_Emoji_Modifier_Sequence}]", -1, &status);
+    if (U_FAILURE (status))
+        return parts;
+    for (int32_t i = 0, n = uset_getItemCount (sequences); i < n; ++i)
+    {
+        UChar32 first = 0, last = 0;
+        UChar text[64];
+        status = U_ZERO_ERROR;
+        const int32_t length = uset_getItem (sequences, i, &first, &last, text, 64, &status);
+        if (U_FAILURE (status))
+            continue;
+        if (length == 0)
+            for (UChar32 c = first; c <= last; ++c)
+                parts.insert (char32_t (c));
+        for (int32_t at = 0; at < length;)
+        {
+            UChar32 c = 0;
+            U16_NEXT (text, at, length, c);
+            parts.insert (char32_t (c));
+        }
+    }
+    uset_close (sequences);
+    return parts;
+}
+
+/** Whether only the colour face may draw c: an emoji by default, or a part of an emoji
+    sequence. Qt chooses a face for one character at a time, so a sign that is text alone but
+    a part of a joined sequence (the female sign after a runner) must come from the colour
+    face in both, or the sequence falls apart into a picture and a sign. */
+bool drawnOnlyInColour (char32_t c)
+{
+    static const std::set<char32_t> parts = emojiSequenceParts();
+    return u_hasBinaryProperty (UChar32 (c), UCHAR_EMOJI_PRESENTATION) || parts.count (c) > 0;
 }
 } // namespace
 
@@ -285,7 +326,7 @@ QString textSymbolFace()
             QFile in (QStringLiteral ("/usr/share/fonts/truetype/dejavu/") + QLatin1String (file));
             if (! in.open (QIODevice::ReadOnly))
                 continue;
-            const QByteArray face = sfntWithout (in.readAll(), name, QLatin1String (style), emojiByDefault);
+            const QByteArray face = sfntWithout (in.readAll(), name, QLatin1String (style), drawnOnlyInColour);
             if (! QFontDatabase::applicationFontFamilies (QFontDatabase::addApplicationFontFromData (face)).isEmpty())
                 registered = name;
         }

@@ -29,9 +29,10 @@ bool drawnInColour (const QString& text, const QFont& font);
 QString colourEmojiFace();
 
 /** The family of a text face for symbols (arrows, card suits, check marks, signs) that draws
-    none of the characters that are emoji by default: the system's DejaVu Sans with those left
-    out of its character map, registered under a name of its own. Empty when the system lacks
-    that face. Needs a QGuiApplication. */
+    none of the characters that are emoji by default, nor any part of an emoji sequence joined
+    with U+200D or given a skin tone: the system's DejaVu Sans with those left out of its
+    character map, registered under a name of its own. Empty when the system lacks that face.
+    Needs a QGuiApplication. */
 QString textSymbolFace();
 
 /** Orders the faces asked, after the program's own, for a character the program's families

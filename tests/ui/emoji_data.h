@@ -1,7 +1,7 @@
 #pragma once
 // The Unicode emoji data as Debian's unicode-data package installs it: which characters are
-// emoji, and which of those are drawn as emoji by default (Emoji_Presentation) rather than
-// as text. Read from the file, not from the library the program asks, so that the checks
+// emoji, which of those are drawn as emoji by default (Emoji_Presentation) rather than as
+// text, and which stand in the sequences joined with U+200D or given a skin tone. Read from the file, not from the library the program asks, so that the checks
 // built on it do not share the program's source.
 
 #include <QFile>
@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <set>
+#include <utility>
 
 struct EmojiData
 {
@@ -20,6 +21,8 @@ struct EmojiData
     std::set<char32_t> emoji;
     /** Those that are emoji by default. */
     std::set<char32_t> byDefault;
+    /** Every character of an emoji sequence joined with U+200D or given a skin tone. */
+    std::set<char32_t> inSequences;
     bool read = false;
 };
 
@@ -43,7 +46,22 @@ inline EmojiData readEmojiData()
             else if (m.captured (3) == QLatin1String ("Emoji_Presentation"))
                 data.byDefault.insert (c);
     }
-    data.read = ! data.emoji.empty() && ! data.byDefault.empty();
+    for (const auto& [name, kind] : { std::pair ("emoji-zwj-sequences.txt", "RGI_Emoji_ZWJ_Sequence"),
+                                      std::pair ("emoji-sequences.txt", "RGI_Emoji_Modifier_Sequence") })
+    {
+        QFile sequences (QStringLiteral ("/usr/share/unicode/emoji/") + QLatin1String (name));
+        if (! sequences.open (QIODevice::ReadOnly))
+            return data;
+        while (! sequences.atEnd())
+        {
+            const QStringList fields = QString::fromUtf8 (sequences.readLine()).split (QLatin1Char (';'));
+            if (fields.size() < 2 || fields[1].trimmed() != QLatin1String (kind))
+                continue;
+            for (const QString& code : fields[0].split (QLatin1Char (' '), Qt::SkipEmptyParts))
+                data.inSequences.insert (code.toUInt (nullptr, 16));
+        }
+    }
+    data.read = ! data.emoji.empty() && ! data.byDefault.empty() && ! data.inSequences.empty();
     return data;
 }
 

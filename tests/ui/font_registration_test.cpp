@@ -86,6 +86,23 @@ QStringList facesOf (const QString& text, const QString& family)
     return faces;
 }
 
+/** The faces that put ink on the page for `text` laid out in `family`, one entry per glyph
+    that is drawn as more than nothing. */
+QStringList inkingFacesOf (const QString& text, const QString& family)
+{
+    QFont font (family);
+    font.setPixelSize (24);
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes())
+            if (! run.rawFont().boundingRect (glyph).isEmpty())
+                faces << run.rawFont().familyName();
+    return faces;
+}
 } // namespace
 
 TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOnlyItHas)
@@ -109,6 +126,7 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
         { "a skin tone", QStringLiteral ("👍🏽"), true },
         { "a family joined", QStringLiteral ("👨‍👩‍👧"), false },
         { "the rainbow flag", QStringLiteral ("🏳️‍🌈"), true },
+        { "a symbol with a skin tone", QStringLiteral ("☝🏽"), true },
         { "single emoji", QStringLiteral ("🎵"), true },
         { "single emoji", QStringLiteral ("🎹"), true },
         { "single emoji", QStringLiteral ("😀"), true },
@@ -127,6 +145,19 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
             {
                 EXPECT_TRUE (vantelo::ui::drawnInColour (shown, QFont (family)));
             }
+        }
+
+    // A sign that is text alone is drawn by the colour face inside a sequence joined after a
+    // person, as one picture; only the emoji selector after it, which draws nothing, comes
+    // from another face.
+    for (const QString& family : families)
+        for (const QString& sequence :
+             { QStringLiteral ("🏃‍♀️"), QStringLiteral ("🧑🏽‍⚕️"), QStringLiteral ("👨‍✈️") })
+        {
+            SCOPED_TRACE (family.toStdString() + ": " + sequence.toStdString());
+            const QString shown = vantelo::ui::Typeset::shown (sequence);
+            EXPECT_EQ (inkingFacesOf (shown, family), QStringList { emoji });
+            EXPECT_TRUE (vantelo::ui::drawnInColour (shown, QFont (family)));
         }
 
     // Every character of the flags' letters and the pictographs and faces that the colour
@@ -187,7 +218,9 @@ TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHas
                 {
                     EXPECT_EQ (face, emoji.toStdString());
                 }
-                else if (faceHolds (textFace, c))
+                // Qt chooses a face for one character at a time: a part of a joined or toned
+                // sequence comes from the colour face even alone, or the sequence would fall apart.
+                else if (data.inSequences.count (c) == 0 && faceHolds (textFace, c))
                 {
                     ++asText;
                     EXPECT_NE (face, emoji.toStdString());
