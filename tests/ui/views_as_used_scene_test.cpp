@@ -1299,6 +1299,19 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
         { "Hebrew with points", QStringLiteral ("שָׁלוֹם עוֹלָם") },
         { "Devanagari", QStringLiteral ("क्षत्रिय नमस्ते") },
         { "Thai", QStringLiteral ("น้ำที่นี่") },
+        { "Bengali", QStringLiteral ("বাংলা শব্দ") },
+        { "Tamil", QStringLiteral ("தமிழ் ஒலி") },
+        { "Telugu", QStringLiteral ("తెలుగు ధ్వని") },
+        { "Gujarati", QStringLiteral ("ગુજરાતી અવાજ") },
+        { "Kannada", QStringLiteral ("ಕನ್ನಡ ಧ್ವನಿ") },
+        { "Malayalam", QStringLiteral ("മലയാളം ശബ്ദം") },
+        { "Gurmukhi", QStringLiteral ("ਪੰਜਾਬੀ ਆਵਾਜ਼") },
+        { "Odia", QStringLiteral ("ଓଡ଼ିଆ ଶବ୍ଦ") },
+        { "Sinhala", QStringLiteral ("සිංහල ශබ්දය") },
+        { "Myanmar", QStringLiteral ("မြန်မာ အသံ") },
+        { "Khmer", QStringLiteral ("ខ្មែរ សំឡេង") },
+        { "Ethiopic", QStringLiteral ("አማርኛ ድምፅ") },
+        { "Lao", QStringLiteral ("ລາວ ສຽງ") },
         { "Chinese", QStringLiteral ("环境声音 風景") },
         { "Japanese kana", QStringLiteral ("ひらがな カタカナ") },
         { "Korean", QStringLiteral ("소리 풍경") },
@@ -1309,8 +1322,9 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
     for (const auto& [script, text] : samples)
     {
         SCOPED_TRACE (script);
-        // The system has a face for the sample: no empty glyph.
-        for (const auto& glyph : shapeOf (text, QFont ("Inter Plain")))
+        // The system has a face for the sample: no empty glyph, nor for the dot and the
+        // letters after it, which take the script of the letters before them.
+        for (const auto& glyph : shapeOf (text + QStringLiteral (".wav"), QFont ("Inter Plain")))
             ASSERT_NE (glyph.first, 0u) << "no face on this system draws the sample";
 
         for (const bool loading : { false, true })
