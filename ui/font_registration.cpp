@@ -239,12 +239,12 @@ QByteArray sfntWithout (const QByteArray& f, const QString& family, const QStrin
 }
 
 /** Every character that stands in an emoji sequence joined with U+200D (a runner and the
-    female sign) or given a skin tone (a raised finger). */
-std::set<char32_t> emojiSequenceParts()
+    female sign). */
+std::set<char32_t> joinedEmojiParts()
 {
     std::set<char32_t> parts;
     UErrorCode status = U_ZERO_ERROR;
-    USet* sequences = uset_openPattern (u"[\\p{RGI_Emoji_ZWJ_Sequence}\\p{RGI_Emoji_Modifier_Sequence}]", -1, &status);
+    USet* sequences = uset_openPattern (u"\\p{RGI_Emoji_ZWJ_Sequence}", -1, &status);
     if (U_FAILURE (status))
         return parts;
     for (int32_t i = 0, n = uset_getItemCount (sequences); i < n; ++i)
@@ -270,13 +270,17 @@ std::set<char32_t> emojiSequenceParts()
 }
 
 /** Whether only the colour face may draw c: an emoji by default, or a part of an emoji
-    sequence. Qt chooses a face for one character at a time, so a sign that is text alone but
-    a part of a joined sequence (the female sign after a runner) must come from the colour
-    face in both, or the sequence falls apart into a picture and a sign. */
+    sequence, joined or given a skin tone. Qt chooses a face for one character at a time, so
+    a sign that is text alone but a part of a sequence (the female sign after a runner, a
+    raised finger before its tone) must come from the colour face in both, or the sequence
+    falls apart into a picture and a sign. (The skin tones' own property is asked of each
+    character: the set of toned sequences costs several times more to build.) */
 bool drawnOnlyInColour (char32_t c)
 {
-    static const std::set<char32_t> parts = emojiSequenceParts();
-    return u_hasBinaryProperty (UChar32 (c), UCHAR_EMOJI_PRESENTATION) || parts.count (c) > 0;
+    static const std::set<char32_t> joined = joinedEmojiParts();
+    const auto u = UChar32 (c);
+    return u_hasBinaryProperty (u, UCHAR_EMOJI_PRESENTATION) || u_hasBinaryProperty (u, UCHAR_EMOJI_MODIFIER_BASE)
+        || joined.count (c) > 0;
 }
 } // namespace
 
