@@ -17,6 +17,6 @@ inline void registerFonts (int argc, char** argv)
     if (argc > 1)
         for (const auto& file : QDir (QString::fromLocal8Bit (argv[1])).entryInfoList ({ "*.ttf" }))
             QFontDatabase::addApplicationFont (file.absoluteFilePath());
-    vantelo::ui::preferColourEmojiFace();
+    vantelo::ui::orderFallbackFaces();
 }
 } // namespace bench

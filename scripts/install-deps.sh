@@ -19,6 +19,15 @@ PACKAGES=(
   # and Korean in one small face, the rarer Chinese characters of Extension B that Cantonese
   # names use, emoji): the window tests check that a name in them is shaped.
   fonts-dejavu-core fonts-lohit-deva fonts-tlwg-loma-otf fonts-wqy-microhei fonts-hanazono fonts-noto-color-emoji
+  # The other scripts of languages with ten million speakers or more: Bengali, Tamil,
+  # Telugu, Gujarati, Kannada, Malayalam, Gurmukhi, Odia, Sinhala, Khmer, Ethiopic, Myanmar
+  # (Lao, Georgian and Armenian are in DejaVu Sans).
+  fonts-lohit-beng-bengali fonts-lohit-taml fonts-lohit-telu fonts-lohit-gujr fonts-lohit-knda
+  fonts-lohit-mlym fonts-lohit-guru fonts-lohit-orya fonts-lklug-sinhala fonts-khmeros
+  fonts-sil-abyssinica fonts-sil-padauk
+  # Which characters are emoji by default: the library the window asks, and the data file
+  # its tests read.
+  libicu-dev unicode-data
   xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool universal-ctags
   # The export tests set access lists and extended attributes on the files they replace.
   acl attr

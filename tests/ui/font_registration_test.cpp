@@ -2,10 +2,12 @@
 // with its full path and a reason, and the others are still registered. A character the
 // program's faces lack goes to the system face made for it: emoji to the colour face.
 
+#include "emoji_data.h"
 #include "font_registration.h"
 #include "shown_text.h"
 #include "ui_test_app.h"
 
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QTextLayout>
@@ -84,6 +86,23 @@ QStringList facesOf (const QString& text, const QString& family)
     return faces;
 }
 
+/** The faces that put ink on the page for `text` laid out in `family`, one entry per glyph
+    that is drawn as more than nothing. */
+QStringList inkingFacesOf (const QString& text, const QString& family)
+{
+    QFont font (family);
+    font.setPixelSize (24);
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes())
+            if (! run.rawFont().boundingRect (glyph).isEmpty())
+                faces << run.rawFont().familyName();
+    return faces;
+}
 } // namespace
 
 TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOnlyItHas)
@@ -107,6 +126,7 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
         { "a skin tone", QStringLiteral ("👍🏽"), true },
         { "a family joined", QStringLiteral ("👨‍👩‍👧"), false },
         { "the rainbow flag", QStringLiteral ("🏳️‍🌈"), true },
+        { "a symbol with a skin tone", QStringLiteral ("☝🏽"), true },
         { "single emoji", QStringLiteral ("🎵"), true },
         { "single emoji", QStringLiteral ("🎹"), true },
         { "single emoji", QStringLiteral ("😀"), true },
@@ -125,6 +145,19 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
             {
                 EXPECT_TRUE (vantelo::ui::drawnInColour (shown, QFont (family)));
             }
+        }
+
+    // A sign that is text alone is drawn by the colour face inside a sequence joined after a
+    // person, as one picture; only the emoji selector after it, which draws nothing, comes
+    // from another face.
+    for (const QString& family : families)
+        for (const QString& sequence :
+             { QStringLiteral ("🏃‍♀️"), QStringLiteral ("🧑🏽‍⚕️"), QStringLiteral ("👨‍✈️") })
+        {
+            SCOPED_TRACE (family.toStdString() + ": " + sequence.toStdString());
+            const QString shown = vantelo::ui::Typeset::shown (sequence);
+            EXPECT_EQ (inkingFacesOf (shown, family), QStringList { emoji });
+            EXPECT_TRUE (vantelo::ui::drawnInColour (shown, QFont (family)));
         }
 
     // Every character of the flags' letters and the pictographs and faces that the colour
@@ -151,4 +184,56 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
         EXPECT_TRUE (face != emoji && ! face.startsWith ("Inter")) << face.toStdString();
     for (const QString& face : facesOf (QStringLiteral ("环境声音風景ひらがなカタカナ소리"), "Inter Plain"))
         EXPECT_FALSE (rare.contains (face)) << face.toStdString();
+}
+
+TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHasThemAndEmojiByDefaultInColour)
+{
+    uiTestApp();
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    const QString emoji = vantelo::ui::colourEmojiFace();
+    ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
+    const EmojiData data = readEmojiData();
+    ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
+    // The system's text face for symbols, as it is installed.
+    const QString textFace = QStringLiteral ("DejaVu Sans");
+    int asText = 0;
+    int colourOnly = 0;
+    for (const char* family : { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" })
+        for (const int weight : { 400, 700 })
+        {
+            QFont font (QString::fromLatin1 (family));
+            font.setWeight (QFont::Weight (weight));
+            for (const char32_t c : data.emoji)
+            {
+                const QString one = QString::fromUcs4 (&c, 1);
+                SCOPED_TRACE (std::string (family) + " " + std::to_string (weight) + ": U+"
+                              + QString::number (uint32_t (c), 16).toUpper().toStdString());
+                const QStringList faces = facesDrawing (one, font);
+                ASSERT_EQ (faces.size(), 1);
+                const std::string face = faces.first().toStdString();
+                // The program's own face draws what it has, whatever the character.
+                if (faceHolds (QFontInfo (font).family(), c))
+                    continue;
+                if (data.byDefault.count (c) > 0)
+                {
+                    EXPECT_EQ (face, emoji.toStdString());
+                }
+                // Qt chooses a face for one character at a time: a part of a joined or toned
+                // sequence comes from the colour face even alone, or the sequence would fall apart.
+                else if (data.inSequences.count (c) == 0 && faceHolds (textFace, c))
+                {
+                    ++asText;
+                    EXPECT_NE (face, emoji.toStdString());
+                    EXPECT_FALSE (vantelo::ui::drawnInColour (one, font));
+                }
+                else
+                {
+                    ++colourOnly;
+                    EXPECT_EQ (face, emoji.toStdString()) << "no text face has it";
+                }
+            }
+        }
+    // Some sixty symbols per family and weight are drawn as text; some hundred have no text face.
+    EXPECT_GT (asText, 8 * 50);
+    EXPECT_GT (colourOnly, 8 * 50);
 }

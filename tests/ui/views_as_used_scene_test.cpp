@@ -10,6 +10,7 @@
 // rests on it, keys that act only on what is shown, and a press on a control scrolled away
 // that brings back its whole card.
 
+#include "emoji_data.h"
 #include "find_item.h"
 #include "font_registration.h"
 #include "hold_limit.h"
@@ -1298,6 +1299,19 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
         { "Hebrew with points", QStringLiteral ("שָׁלוֹם עוֹלָם") },
         { "Devanagari", QStringLiteral ("क्षत्रिय नमस्ते") },
         { "Thai", QStringLiteral ("น้ำที่นี่") },
+        { "Bengali", QStringLiteral ("বাংলা শব্দ") },
+        { "Tamil", QStringLiteral ("தமிழ் ஒலி") },
+        { "Telugu", QStringLiteral ("తెలుగు ధ్వని") },
+        { "Gujarati", QStringLiteral ("ગુજરાતી અવાજ") },
+        { "Kannada", QStringLiteral ("ಕನ್ನಡ ಧ್ವನಿ") },
+        { "Malayalam", QStringLiteral ("മലയാളം ശബ്ദം") },
+        { "Gurmukhi", QStringLiteral ("ਪੰਜਾਬੀ ਆਵਾਜ਼") },
+        { "Odia", QStringLiteral ("ଓଡ଼ିଆ ଶବ୍ଦ") },
+        { "Sinhala", QStringLiteral ("සිංහල ශබ්දය") },
+        { "Myanmar", QStringLiteral ("မြန်မာ အသံ") },
+        { "Khmer", QStringLiteral ("ខ្មែរ សំឡេង") },
+        { "Ethiopic", QStringLiteral ("አማርኛ ድምፅ") },
+        { "Lao", QStringLiteral ("ລາວ ສຽງ") },
         { "Chinese", QStringLiteral ("环境声音 風景") },
         { "Japanese kana", QStringLiteral ("ひらがな カタカナ") },
         { "Korean", QStringLiteral ("소리 풍경") },
@@ -1308,8 +1322,9 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
     for (const auto& [script, text] : samples)
     {
         SCOPED_TRACE (script);
-        // The system has a face for the sample: no empty glyph.
-        for (const auto& glyph : shapeOf (text, QFont ("Inter Plain")))
+        // The system has a face for the sample: no empty glyph, nor for the dot and the
+        // letters after it, which take the script of the letters before them.
+        for (const auto& glyph : shapeOf (text + QStringLiteral (".wav"), QFont ("Inter Plain")))
             ASSERT_NE (glyph.first, 0u) << "no face on this system draws the sample";
 
         for (const bool loading : { false, true })
@@ -1335,6 +1350,54 @@ TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows
                     }
                 }
             }
+    }
+}
+
+TEST_F (ViewsAsUsed, SymbolsTypedAsTextAreDrawnAsTextAndEmojiByDefaultInColourWhereverTheyShow)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    const QString emoji = vantelo::ui::colourEmojiFace();
+    ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
+    const EmojiData data = readEmojiData();
+    ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
+    // Two names: every symbol of text presentation that a text face here has (the program's
+    // own or the system's) and that no emoji sequence holds, and every emoji by default that
+    // the program's faces lack; each after a letter, so that no two join into a flag or take
+    // a skin tone.
+    QString asText;
+    QString inColour;
+    int pictures = 0;
+    for (const char32_t c : data.emoji)
+    {
+        const bool own = faceHolds ("Inter Plain", c) || faceHolds ("Inter Code", c);
+        if (data.byDefault.count (c) == 0 && data.inSequences.count (c) == 0 && (own || faceHolds ("DejaVu Sans", c)))
+            asText += QLatin1Char ('a') + QString::fromUcs4 (&c, 1);
+        else if (data.byDefault.count (c) > 0 && ! own)
+        {
+            inColour += QLatin1Char ('a') + QString::fromUcs4 (&c, 1);
+            ++pictures;
+        }
+    }
+    for (const bool loading : { false, true })
+    {
+        for (QQuickItem* t : showEverywhere (asText, loading))
+        {
+            const QString shown = t->property ("text").toString();
+            const qsizetype at = shown.indexOf (asText);
+            ASSERT_GE (at, 0) << describe (t);
+            EXPECT_FALSE (facesDrawing (shown, t->property ("font").value<QFont>(), at, asText.size()).contains (emoji))
+                << describe (t);
+        }
+        for (QQuickItem* t : showEverywhere (inColour, loading))
+        {
+            const QString shown = t->property ("text").toString();
+            const qsizetype at = shown.indexOf (inColour);
+            ASSERT_GE (at, 0) << describe (t);
+            const QFont font = t->property ("font").value<QFont>();
+            const QStringList faces = facesDrawing (shown, font, at, inColour.size());
+            EXPECT_EQ (faces.count (emoji), pictures) << describe (t);
+            EXPECT_EQ (faces.count (QFontInfo (font).family()), pictures) << describe (t); // the letters
+        }
     }
 }
 

@@ -1,0 +1,88 @@
+#pragma once
+// The Unicode emoji data as Debian's unicode-data package installs it: which characters are
+// emoji, which of those are drawn as emoji by default (Emoji_Presentation) rather than as
+// text, and which stand in the sequences joined with U+200D or given a skin tone. Read from the file, not from the library the program asks, so that the checks
+// built on it do not share the program's source.
+
+#include <QFile>
+#include <QFont>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QString>
+#include <QTextLayout>
+
+#include <set>
+#include <utility>
+
+struct EmojiData
+{
+    /** Every character with the Emoji property, outside ASCII (digits, '#' and '*' are text). */
+    std::set<char32_t> emoji;
+    /** Those that are emoji by default. */
+    std::set<char32_t> byDefault;
+    /** Every character of an emoji sequence joined with U+200D or given a skin tone. */
+    std::set<char32_t> inSequences;
+    bool read = false;
+};
+
+inline EmojiData readEmojiData()
+{
+    EmojiData data;
+    QFile file (QStringLiteral ("/usr/share/unicode/emoji/emoji-data.txt"));
+    if (! file.open (QIODevice::ReadOnly))
+        return data;
+    const QRegularExpression line (QStringLiteral ("^([0-9A-F]+)(?:\\.\\.([0-9A-F]+))?\\s*;\\s*(\\w+)"));
+    while (! file.atEnd())
+    {
+        const auto m = line.match (QString::fromUtf8 (file.readLine()));
+        if (! m.hasMatch())
+            continue;
+        const char32_t first = m.captured (1).toUInt (nullptr, 16);
+        const char32_t last = m.captured (2).isEmpty() ? first : m.captured (2).toUInt (nullptr, 16);
+        for (char32_t c = std::max (first, char32_t (0x80)); c <= last; ++c)
+            if (m.captured (3) == QLatin1String ("Emoji"))
+                data.emoji.insert (c);
+            else if (m.captured (3) == QLatin1String ("Emoji_Presentation"))
+                data.byDefault.insert (c);
+    }
+    for (const auto& [name, kind] : { std::pair ("emoji-zwj-sequences.txt", "RGI_Emoji_ZWJ_Sequence"),
+                                      std::pair ("emoji-sequences.txt", "RGI_Emoji_Modifier_Sequence") })
+    {
+        QFile sequences (QStringLiteral ("/usr/share/unicode/emoji/") + QLatin1String (name));
+        if (! sequences.open (QIODevice::ReadOnly))
+            return data;
+        while (! sequences.atEnd())
+        {
+            const QStringList fields = QString::fromUtf8 (sequences.readLine()).split (QLatin1Char (';'));
+            if (fields.size() < 2 || fields[1].trimmed() != QLatin1String (kind))
+                continue;
+            for (const QString& code : fields[0].split (QLatin1Char (' '), Qt::SkipEmptyParts))
+                data.inSequences.insert (code.toUInt (nullptr, 16));
+        }
+    }
+    data.read = ! data.emoji.empty() && ! data.byDefault.empty() && ! data.inSequences.empty();
+    return data;
+}
+
+/** Whether the face `family` itself, without any other standing in, has a glyph for c. */
+inline bool faceHolds (const QString& family, char32_t c)
+{
+    QFont font (family);
+    font.setStyleStrategy (QFont::NoFontMerging);
+    return QRawFont::fromFont (font).supportsCharacter (c);
+}
+
+/** The faces that draw text[from, from + length) laid out in `font`, one entry per glyph. */
+inline QStringList facesDrawing (const QString& text, const QFont& font, qsizetype from = 0, qsizetype length = -1)
+{
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns (int (from), int (length < 0 ? text.size() - from : length)))
+        for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i)
+            faces << run.rawFont().familyName();
+    return faces;
+}
