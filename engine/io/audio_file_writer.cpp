@@ -257,6 +257,11 @@ void StagedAudioFile::setStagingHook (StagingHook hook, void* userData)
     stagingHook.store (hook);
 }
 
+std::pair<StagedAudioFile::StagingHook, void*> StagedAudioFile::currentStagingHook() noexcept
+{
+    return { stagingHook.load(), stagingHookData.load() };
+}
+
 int StagedAudioFile::abandonAll()
 {
     std::lock_guard<std::mutex> lock (stagedMutex);
