@@ -1,19 +1,29 @@
 # Shared compile units: most of a file's time to compile goes on the headers it reads, so a
-# target may compile several of its files as one unit. In a unit, the names each file keeps
-# to itself (anonymous namespace, static, its own macros, and what it declares at namespace
-# scope that no header names) meet their neighbours': two files that declare one such name
-# compile as overloads or hide each other, or fail; a file-scope `using namespace` or a
-# file-local overload of a header's function changes which function a neighbour's call
-# finds. Which files share a unit changes whenever a file is added, so the rule is kept for
-# every pair that may share one: tests/shared_unit_names_check.py reads the list written
-# below and fails on each of these.
-option(VANTELO_SHARED_UNITS "Compile several files of a target as one unit" ON)
+# test program may compile several of its files as one unit. In a unit, the names each file
+# keeps to itself (anonymous namespace, static, its own macros, and what it declares at
+# namespace scope that no header names) meet their neighbours': two files that declare one
+# such name compile as overloads or hide each other, or fail; a file-scope `using namespace`,
+# a file-local overload of a header's or a library's function, or an inner namespace's name
+# that hides a header's changes what a neighbour's code finds. None of that can be allowed to
+# change what ships, so only the test programs, which never ship, share units: a library or
+# a program of the product that asks for them is refused below, and its files compile alone
+# in every build. Which files share a unit changes whenever a file is added, so the rule is
+# kept for every pair that may share one: tests/shared_unit_names_check.py reads the list
+# written below and fails on each of these.
+option(VANTELO_SHARED_UNITS "Compile several files of a test program as one unit" ON)
 
 # vantelo_shared_units(target BATCH n): any n files of the target may be compiled together.
 # vantelo_shared_units(target BY_FOLDER n): n files of one folder of the target at a time;
 # files of different folders never meet.
 function(vantelo_shared_units target)
   cmake_parse_arguments(ARG "" "BATCH;BY_FOLDER" "" ${ARGN})
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set(tests_root "${PROJECT_SOURCE_DIR}/tests")
+  cmake_path(IS_PREFIX tests_root "${target_dir}" NORMALIZE a_test)
+  if(NOT a_test)
+    message(FATAL_ERROR "${target} is part of what ships: its files compile alone, so that what it does "
+                        "never depends on which files share a unit (only the test programs below tests/ may)")
+  endif()
   set_property(GLOBAL APPEND PROPERTY VANTELO_SHARED_UNIT_TARGETS ${target})
   if(ARG_BY_FOLDER)
     set_property(TARGET ${target} PROPERTY VANTELO_SHARED_BY_FOLDER ON)

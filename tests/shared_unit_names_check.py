@@ -2,7 +2,7 @@
 """Fails when a file that may be compiled in one unit with others can change what they mean.
 
 In a shared unit the files follow each other in one text, so what a file declares at
-namespace scope reaches the files after it. Three ways that goes wrong:
+namespace scope reaches the files after it. The ways that goes wrong:
 
 - a name declared by two files of one group: a function, variable, type or alias in an
   anonymous namespace or `static`, a macro; and names that are private to the file only
@@ -22,24 +22,32 @@ namespace scope reaches the files after it. Three ways that goes wrong:
   the standard's templates, and takes it as the better match;
 - a file-local function that overloads a name a header of the group declares at namespace
   scope: a neighbour's call to the header's function may match the file-local one better;
-  or that is named like a function the standard headers declare in the global namespace
-  (`sqrt` beside <cmath>, `close` beside <unistd.h>): a neighbour's unqualified call finds the
-  file-local one first and never looks further;
+  or that is named like a function a library's headers declare in the global namespace
+  (`sqrt` beside <cmath>, `close` beside <unistd.h>, `qFuzzyCompare` beside <QtGlobal>): a
+  neighbour's unqualified call finds the file-local one first and never looks further;
+- a constant, variable, type or alias declared in a namespace inside the one a header of the
+  group declares that name in (or file-locally in the header's own): a neighbour in that
+  inner namespace reads the file's (`kGain` 2 instead of the header's 1, `sizeof (Frame)` 8
+  instead of 4);
 - a macro a file leaves defined (no #undef after its #define) that a neighbour names, or that
   the standard library reads (NDEBUG, which turns off the asserts of every file after it, or a
   reserved name such as _GNU_SOURCE);
 - a #pragma that holds to the end of the unit (optimisation, target, floating-point
   contraction, packing, diagnostics): one is allowed only between a push and its pop in the
-  same file, or when it governs the next statement alone (GCC unroll, GCC ivdep).
+  same file, or when it governs the next statement alone (GCC unroll, GCC ivdep);
+- a mutable variable a header declares `static` or in an anonymous namespace: each file
+  alone has a copy of its own, a unit one for all its files.
 
-Which files share a unit changes whenever a file is added, so every file that may share one
-is checked, not the current deal. This reads names and is the fast first line; whether the
-files compiled together do what they do alone is judged by their output
-(scripts/separate-units.sh compares the render probe of the two builds).
+Only the test programs share units (the libraries and the program compile each file alone),
+so what this guards is that a test does what it says. Which files share a unit changes
+whenever a file is added, so every file that may share one is checked, not the current deal.
+It reads names; docs/layout.md says what it does not see.
 
     shared_unit_names_check.py SHARED_UNITS_TSV
 
-The standard headers' names are read from the compiler's preprocessor ($CXX, or c++).
+The libraries' names are read from the compiler's preprocessor ($CXX, or c++), which finds
+their headers on its standard paths and in the folders VANTELO_LIBRARY_INCLUDES names (the
+test gives Qt's and GoogleTest's include folders).
 
 The list (written by cmake/shared_units.cmake) holds "<sharing key>\\t<path>" lines; files
 with one key may share a unit. Universal Ctags reads the declarations; a header is any file of
@@ -97,6 +105,9 @@ class Declarations:
         self.opened = collections.defaultdict(list)     # path -> [(line, what)]
         self.local_functions = collections.defaultdict(dict)
         self.local_operators = collections.defaultdict(list)  # path -> [(line, name, signature)]
+        # path -> [(name, line, named scope, file-local)]: the constants, variables, types and
+        # aliases a file declares at namespace scope, for what they hide of a header's.
+        self.scoped = collections.defaultdict(list)
         tags = read_tags(paths)
         self.standard_aliases = standard_type_aliases(tags)
         scoped_enums = {(t["path"], f"{t['scope']}::{t['name']}" if t.get("scope") else t["name"])
@@ -143,8 +154,10 @@ class Declarations:
         elif kind == "variable":
             if "extern" not in properties:
                 self.names[path].setdefault(name, line)
+                self.scoped[path].append((name, line, named_part(scope), in_anonymous or "static" in properties))
         else:
             self.names[path].setdefault(name, line)
+            self.scoped[path].append((name, line, named_part(scope), in_anonymous))
 
 
 def project_headers(root):
@@ -175,29 +188,62 @@ def included_headers(paths, headers):
     return seen
 
 
-def header_functions(headers):
-    """{header: {name: line}} of the functions each header declares at namespace scope."""
-    out = collections.defaultdict(dict)
+def header_declarations(headers):
+    """What the headers declare at namespace scope, from one reading of them:
+    ({header: {name: (line, scope)}} of their functions, the same of their constants,
+    variables, types and aliases, and [(header, line, name)] of their mutable variables of
+    internal linkage: `static`, or in an anonymous namespace, and not const)."""
+    functions, names, statics = collections.defaultdict(dict), collections.defaultdict(dict), []
     if not headers:
-        return out
+        return functions, names, statics
+    lines = {}
     for tag in read_tags(sorted(headers)):
-        if tag["kind"] in ("function", "prototype") and at_namespace_scope(tag) \
-                and "static" not in tag.get("properties", "") \
-                and not any(is_anonymous(p) for p in tag.get("scope", "").split("::")):
-            out[tag["path"]].setdefault(tag["name"], (tag["line"], tag.get("scope", "")))
-    return out
+        if not at_namespace_scope(tag) or is_anonymous(tag["name"]):
+            continue
+        path, name, kind, line = tag["path"], tag["name"], tag["kind"], tag["line"]
+        scope, properties = tag.get("scope", ""), tag.get("properties", "")
+        anonymous = any(is_anonymous(p) for p in scope.split("::"))
+        if kind in ("function", "prototype"):
+            if "static" not in properties and not anonymous:
+                functions[path].setdefault(name, (line, scope))
+        elif kind in TYPE_KINDS | {"variable", "alias"}:
+            names[path].setdefault(name, (line, named_part(scope)))
+            if kind == "variable" and ("static" in properties or anonymous) and "extern" not in properties:
+                if path not in lines:
+                    lines[path] = pathlib.Path(path).read_text(errors="replace").splitlines()
+                text = lines[path][line - 1] if line <= len(lines[path]) else ""
+                declared = code_of(text).split(name, 1)[0]
+                if not re.search(r"\b(const|constexpr)\b", declared + tag.get("typeref", "")):
+                    statics.append((path, line, name))
+    return functions, names, statics
 
 
-def standard_functions(headers):
-    """The functions the standard (and system) headers among these declare in the global
-    namespace, as the compiler's preprocessor reads them; headers it cannot find are skipped."""
-    wanted = sorted(h for h in headers if h == h.lower())
+def library_functions(headers):
+    """The functions the system headers among these (the standard library's and the
+    libraries' whose folders VANTELO_LIBRARY_INCLUDES names, ':' between them: Qt's
+    qFuzzyCompare, libsndfile's sf_open) declare in the global namespace, as the compiler's preprocessor reads them; a
+    header it cannot find or read alone is skipped."""
+    wanted = sorted(headers)
     if not wanted:
         return set()
-    text = "".join(f"#if __has_include(<{h}>)\n#include <{h}>\n#endif\n" for h in wanted)
     compiler = os.environ.get("CXX") or "c++"
-    expanded = subprocess.run([compiler, "-std=c++20", "-E", "-P", "-x", "c++", "-"], input=text,
-                              check=True, capture_output=True, text=True).stdout
+    # Searched after the compiler's own folders, so that none of them hides a standard header.
+    folders = [f"-idirafter{d}" for d in dict.fromkeys(os.environ.get("VANTELO_LIBRARY_INCLUDES", "").split(":")) if d]
+
+    def expand(names):
+        text = "".join(f"#if __has_include(<{h}>)\n#include <{h}>\n#endif\n" for h in names)
+        # Qt's headers refuse code that is not position-independent.
+        run = subprocess.run([compiler, "-std=c++20", "-fPIC", *folders, "-E", "-P", "-x", "c++", "-"], input=text,
+                             capture_output=True, text=True)
+        return run.stdout if run.returncode == 0 else None
+
+    expanded = expand(wanted)
+    if expanded is None:  # a header that needs its library's settings: read them one by one
+        alone = {h: expand([h]) for h in wanted}
+        for h in sorted(h for h, text in alone.items() if text is None):
+            print(f"[shared units] <{h}> cannot be read alone: the functions it declares are not compared",
+                  file=sys.stderr)
+        expanded = "".join(filter(None, alone.values()))
     with tempfile.NamedTemporaryFile("w", suffix=".cpp") as f:
         f.write(expanded)
         f.flush()
@@ -293,10 +339,10 @@ def main() -> int:
     found = Declarations(files)
     headers = project_headers(os.path.commonpath([os.path.abspath(os.path.dirname(p) or ".") for p in files]))
     group_headers = {key: included_headers(paths, headers) for key, paths in groups.items()}
-    declared = header_functions(set().union(*group_headers.values()))
+    declared, declared_names, header_statics = header_declarations(set().union(*group_headers.values()))
     texts = {p: pathlib.Path(p).read_text(errors="replace")
              for p in set(files).union(*group_headers.values())}
-    standard = standard_functions({name for p in texts for name in SYSTEM_INCLUDE.findall(texts[p])})
+    standard = library_functions({name for p in texts for name in SYSTEM_INCLUDE.findall(texts[p])})
 
     faults = []
     for key, paths in sorted(groups.items()):
@@ -329,8 +375,23 @@ def main() -> int:
                    for place in [next((place for seen_from, place in in_headers.get(name, [])
                                        if any(local == s or local.startswith(s + "::") or not s for s in seen_from)),
                                       None)] if place]
-        # A file-local function named like a standard one hides it from a neighbour's call.
-        faults += [f"{path}:{line} names a file-local function '{name}' like the standard library's ::{name}, "
+        # A constant, variable, type or alias a file declares in a namespace inside the one a
+        # header of the group declares it in hides the header's from a neighbour in that
+        # inner namespace (kGain 1 alone, 2 after the file); a file-local one beside the
+        # header's makes the neighbour's use ambiguous.
+        faults += [f"{path}:{line} declares '{name}' in {inner or 'the global namespace'}, which hides the one "
+                   f"{header}:{header_line} declares for the files of {key} after it"
+                   for path in paths for name, line, inner, local in found.scoped.get(path, [])
+                   for header in sorted(group_headers[key]) if name in declared_names.get(header, {})
+                   for header_line, outer in [declared_names[header][name]]
+                   if (inner != outer and (not outer or inner.startswith(outer + "::"))) or (inner == outer and local)]
+        # A header's mutable variable of internal linkage is one per file alone and one for a
+        # whole unit: what one file counts or keeps there, its neighbours see.
+        faults += [f"{header}:{line} declares the mutable '{name}' static in a header: the files of {key} "
+                   f"get one copy each alone and one between them in a unit (make it const, inline or extern)"
+                   for header, line, name in header_statics if header in group_headers[key]]
+        # A file-local function named like a library's hides it from a neighbour's call.
+        faults += [f"{path}:{line} names a file-local function '{name}' like the library function ::{name}, "
                    f"which a neighbour's unqualified call in {key} then misses"
                    for path in paths for name, (line, _) in sorted(found.local_functions.get(path, {}).items())
                    if name in standard]

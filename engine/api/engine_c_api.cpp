@@ -6,6 +6,7 @@
 #include "object/engine_impl.h"
 #include "generation/style_tables.h"
 #include "core/module_registry.h"
+#include "core/float_mode.h"
 #include "vantelo/saturate.h"
 
 #include <algorithm>
@@ -30,6 +31,38 @@ void noteFailure (const char* what)
 {
     std::snprintf (lastFailure, sizeof (lastFailure), "%s", what);
 }
+
+/** A caller's progress callback as the engine calls it: in the floating-point mode of the
+    thread that called into the engine, captured at the entry (before the engine sets its
+    own), on whichever thread reports, and the engine's mode put back after each call. Two
+    control-word writes a call, for the two thousand calls of a generation. */
+class CallerProgress
+{
+public:
+    CallerProgress (EngineProgressCallback given, void* givenData) noexcept
+        : callback (given),
+          userData (givenData),
+          mode (vantelo::floatModeNow())
+    {}
+    CallerProgress (const CallerProgress&) = delete;
+    CallerProgress& operator= (const CallerProgress&) = delete;
+
+    /** What the engine is given as the callback: null when the caller gave none. */
+    EngineProgressCallback progress() const noexcept { return callback != nullptr ? &call : nullptr; }
+    /** What the engine is given as its user data. */
+    void* data() noexcept { return this; }
+
+private:
+    static void call (float fraction, const char* stage, void* self)
+    {
+        const auto& c = *static_cast<const CallerProgress*> (self);
+        const vantelo::FloatModeScope callers (c.mode);
+        c.callback (fraction, stage, c.userData);
+    }
+    EngineProgressCallback callback;
+    void* userData;
+    unsigned mode;
+};
 
 void reportFailure (const char* function, const char* what)
 {
@@ -163,16 +196,20 @@ extern "C"
     int vantelo_generate (VanteloEngine* engine, const char* styleId, const char* presetId, int chaos, int brightness,
                           int intensity, float minutes, uint64_t seed, EngineProgressCallback progress, void* userData)
     {
+        CallerProgress caller (progress, userData);
         return guardedGeneration ("vantelo_generate", [&] {
-            return impl (engine).generate (styleId, presetId, chaos, brightness, intensity, minutes, seed, progress, userData);
+            return impl (engine).generate (
+                styleId, presetId, chaos, brightness, intensity, minutes, seed, caller.progress(), caller.data());
         });
     }
 
     int vantelo_generate_pro (VanteloEngine* engine, const char** moduleIds, int moduleCount, int chaos, int brightness,
                               float minutes, uint64_t seed, EngineProgressCallback progress, void* userData)
     {
+        CallerProgress caller (progress, userData);
         return guardedGeneration ("vantelo_generate_pro", [&] {
-            return impl (engine).generatePro (moduleIds, moduleCount, chaos, brightness, minutes, seed, progress, userData);
+            return impl (engine).generatePro (
+                moduleIds, moduleCount, chaos, brightness, minutes, seed, caller.progress(), caller.data());
         });
     }
 
@@ -181,6 +218,7 @@ extern "C"
                                           int paramCount, int chaos, int brightness, float minutes, uint64_t seed,
                                           EngineProgressCallback progress, void* userData)
     {
+        CallerProgress caller (progress, userData);
         return guardedGeneration ("vantelo_generate_pro_with_params", [&] {
             return impl (engine).generateProWithParams (moduleIds,
                                                         moduleCount,
@@ -192,8 +230,8 @@ extern "C"
                                                         brightness,
                                                         minutes,
                                                         seed,
-                                                        progress,
-                                                        userData);
+                                                        caller.progress(),
+                                                        caller.data());
         });
     }
 
@@ -263,16 +301,18 @@ extern "C"
 
     int vantelo_save_audio_with_progress (VanteloEngine* engine, const char* path, EngineProgressCallback progress, void* userData)
     {
+        CallerProgress caller (progress, userData);
         return guarded ("vantelo_save_audio_with_progress", kInternal, [&] {
-            return impl (engine).saveAudioWithProgress (path, progress, userData);
+            return impl (engine).saveAudioWithProgress (path, caller.progress(), caller.data());
         });
     }
 
     int vantelo_convert_file (const char* sourcePath, const char* destinationPath, int format, int bits,
                               EngineProgressCallback progress, void* userData)
     {
+        CallerProgress caller (progress, userData);
         return guarded ("vantelo_convert_file", kInternal, [&] {
-            return vantelo::convertAudioFile (sourcePath, destinationPath, format, bits, progress, userData);
+            return vantelo::convertAudioFile (sourcePath, destinationPath, format, bits, caller.progress(), caller.data());
         });
     }
 
@@ -376,7 +416,10 @@ extern "C"
 
     int vantelo_test_all_modules (VanteloEngine* engine, EngineProgressCallback progress, void* userData)
     {
-        return guarded ("vantelo_test_all_modules", kInternal, [&] { return impl (engine).testAllModules (progress, userData); });
+        CallerProgress caller (progress, userData);
+        return guarded ("vantelo_test_all_modules", kInternal, [&] {
+            return impl (engine).testAllModules (caller.progress(), caller.data());
+        });
     }
 
 } // extern "C"

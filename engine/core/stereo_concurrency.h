@@ -96,15 +96,19 @@ inline int threadsPerChannel (int channels) noexcept
     then does the work itself. The future's get() joins the helper and rethrows what f threw;
     its destructor joins it too. The helper computes in the caller's floating-point mode,
     set on it explicitly rather than left to what a new thread happens to inherit, so that
-    its share of a result is what the caller's own thread would have made. */
+    its share of a result is what the caller's own thread would have made. A callback it
+    makes runs in the mode of the thread that called into the engine, as one made there would. */
 template <typename F>
 [[nodiscard]] std::future<std::invoke_result_t<std::decay_t<F>>> startHelper (F&& f)
 {
     try
     {
         return std::async (std::launch::async,
-                           [mode = floatModeNow(), work = std::forward<F> (f)]() mutable -> std::invoke_result_t<std::decay_t<F>> {
-                               const FloatModeScope callersMode (mode);
+                           [mode = floatModeNow(),
+                            callers = callersMode(),
+                            work = std::forward<F> (f)]() mutable -> std::invoke_result_t<std::decay_t<F>> {
+                               const FloatModeScope startersMode (mode);
+                               callersMode() = callers;
                                return std::invoke (std::move (work));
                            });
     }

@@ -17,7 +17,14 @@ extern "C"
 
     typedef struct VanteloEngine VanteloEngine;
 
-    /** Progress: fraction 0..1, stage text valid only during the call, the caller's user data. */
+    /** Progress: fraction 0..1, stage text valid only during the call, the caller's user data.
+    Called before the function given it returns, one call at a time, in the floating-point
+    mode (MXCSR: rounding, flush-to-zero, denormals-are-zero) the calling thread had when it
+    called that function, whichever thread makes the call; the engine computes in its own mode
+    between calls. The thread: a save, a conversion and the module self-test call it on the
+    thread that called them; a generation on that thread and, while it renders a stereo
+    input's two channels at once (vantelo_set_sequential_stereo off), on a thread of the
+    engine's own for one of them, so the callback must not assume the caller's thread. */
     typedef void (*EngineProgressCallback) (float fraction, const char* stage, void* userData);
 
 /** Success, from every function that returns a code. */
@@ -146,7 +153,8 @@ extern "C"
     path (begin = 2) once a save or conversion has put its file there, before
     vantelo_abandon_file_writes() could return: a destination that is itself a temporary
     file of the caller's is then known by the file now there. Null for none; set before
-    writes. */
+    writes. Called on the thread that called the save or conversion, in the floating-point
+    mode that thread had when it called it, one call at a time for each save or conversion. */
     typedef void (*VanteloStagingHook) (const char* stagedPath, int begin, void* userData);
     void vantelo_set_staging_hook (VanteloStagingHook hook, void* userData);
     uint64_t vantelo_encode_seed (int chaos, int brightness, int intensity, uint32_t generatorSeed);

@@ -1,5 +1,6 @@
 #include "io/audio_file_writer.h"
 
+#include "core/float_mode.h"
 #include "vantelo/staged_file.h"
 
 #include <fcntl.h>
@@ -148,7 +149,11 @@ std::atomic<void*> stagingHookData { nullptr };
 void tellStagingHook (const std::string& stagedPath, int begin)
 {
     if (auto hook = stagingHook.load())
+    {
+        // The hook is the caller's code: it runs in the caller's floating-point mode.
+        const CallersFloatMode callers;
         hook (stagedPath.c_str(), begin, stagingHookData.load());
+    }
 }
 
 /** Makes a new file (of the given mode) at prefix followed by six letters or digits, its path told to
@@ -250,6 +255,11 @@ void StagedAudioFile::setStagingHook (StagingHook hook, void* userData)
 {
     stagingHookData.store (userData);
     stagingHook.store (hook);
+}
+
+std::pair<StagedAudioFile::StagingHook, void*> StagedAudioFile::currentStagingHook() noexcept
+{
+    return { stagingHook.load(), stagingHookData.load() };
 }
 
 int StagedAudioFile::abandonAll()

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantelo
@@ -112,6 +113,8 @@ public:
         (begin 0), so that a program can note writes a kill would cut short. */
     using StagingHook = void (*) (const char* stagedPath, int begin, void* userData);
     static void setStagingHook (StagingHook hook, void* userData);
+    /** The hook and its user data set now (null for none). */
+    static std::pair<StagingHook, void*> currentStagingHook() noexcept;
 
     /** The system error (errno) that ended the last staged file of the calling thread
         that failed: nothing could be made beside the destination, a write, sync or close

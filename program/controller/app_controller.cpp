@@ -241,6 +241,10 @@ AppController::~AppController()
     settingsConcern->joinSelfTest();
     settingsConcern->stopUpdateChecks();
     playbackConcern->teardownBufferPlayer();
+    // Every save and export has ended: the journal goes with this controller, and no later
+    // save may note its files into it.
+    if (stagingJournal != nullptr)
+        StagingJournal::install (nullptr);
     if (engineHandle != nullptr)
         vantelo_engine_destroy (engineHandle);
     engineHandle = nullptr;

@@ -1,15 +1,19 @@
 // Fails a test that leaves a process-wide setting changed for the tests after it: the
 // environment, the current folder, the file-creation mask, every resource limit, the
-// handling and the main thread's blocking of every signal, the C and C++ locales, the main
-// thread's floating-point mode (rounding, traps, flush-to-zero and denormals-are-zero), the
-// program's own threads still running (a library's named threads, kept between its uses,
-// are its own), child processes not yet reaped (running or ended), the open descriptors
-// (but for the wake-ups of event loops, each one thread's), files left anywhere under HOME,
-// TMPDIR or the cache folder (but for what Qt, fontconfig and Mesa keep in the cache between
-// uses), and, in a program that links Qt, Qt's default locale and its standard paths' test
-// mode (support/left_behind_qt.cpp). It does not see a file left in the current folder (the
-// build's, shared with other programs), a file changed in place, nor a setting of a thread
-// other than the main one. The test programs run as one process in a shuffled order, so
+// handling and the main thread's blocking of every signal, the C and C++ locales, the
+// standard streams' format (flags such as std::hex, precision, width, fill), the main
+// thread's floating-point mode (rounding, traps, flush-to-zero and denormals-are-zero),
+// threads still running (whatever their names, but for the threads the libraries keep
+// between their uses, known by the names they give them), child processes not yet reaped
+// (running or ended), the open descriptors (but for the wake-ups of event loops, each one
+// thread's), files left anywhere under HOME, TMPDIR or the cache folder (but for what Qt,
+// fontconfig and Mesa keep in the cache between uses), files and folders under HOME or
+// TMPDIR that were there before the test and are gone after it, in a program that links Qt
+// Qt's process-wide defaults (support/left_behind_qt.cpp), and in one that links the engine
+// its staging hook (support/left_behind_engine.cpp). It does not see a file left in the
+// current folder (the build's, shared with other programs), a file changed in place, a
+// setting of a thread other than the main one, a thread that names itself like a library's
+// kept thread, nor the state a library keeps that it does not show. The test programs run as one process in a shuffled order, so
 // such a test would otherwise fail (or pass) some other test, depending on the order; here
 // the test that changed the setting is the one that fails, in any order. A test gives back
 // what it changes through the guards of support/scoped_settings.h; after a leak is
@@ -44,6 +48,7 @@
 #include <cstring>
 #include <fstream>
 #include <filesystem>
+#include <iostream>
 #include <locale>
 #include <map>
 #include <set>
@@ -56,9 +61,12 @@
 extern char** environ;
 
 // Qt's process-wide defaults, by name, and their putting back: defined by
-// support/left_behind_qt.cpp in the programs that link Qt, null in the others.
+// support/left_behind_qt.cpp in the programs that link Qt, null in the others; the engine's
+// the same, by support/left_behind_engine.cpp in the programs that link it.
 [[gnu::weak]] std::map<std::string, std::string> qtDefaultsNow();
 [[gnu::weak]] void putBackQtDefaults (const std::map<std::string, std::string>& was);
+[[gnu::weak]] std::map<std::string, std::string> engineDefaultsNow();
+[[gnu::weak]] void putBackEngineDefaults (const std::map<std::string, std::string>& was);
 
 namespace
 {
@@ -201,13 +209,40 @@ std::map<int, std::string> openDescriptors()
     return open;
 }
 
-/** Whether a thread is the program's own: a library names the threads it keeps for the
-    program's life (Qt's pool and event threads), while nothing here names its threads, so
-    each carries the program's name. */
-bool ours (const std::string& threadName)
+/** Whether a thread is one a library starts when first used and keeps between its uses, for
+    the program's life or until it expires unused: Qt's pool, event and loader threads, GLib's
+    and D-Bus's, Mesa's renderers, the sound server's. Known by the names the libraries give
+    them (cut at 15 bytes); every other thread that outlives its test is the test's,
+    whatever it named itself. */
+bool librarysThread (const std::string& threadName)
 {
-    return threadName == program_invocation_short_name
-        || std::string_view (program_invocation_short_name).starts_with (threadName); // the name is cut at 15 bytes
+    static const std::vector<std::string_view> kept {
+        "Thread (pooled)", "QQmlThread", "QDBusConnection", "QXcbEventQueue", "gmain", "gdbus", "dconf worker", "llvmpipe-",
+    };
+    for (const auto& name : kept)
+        if (std::string_view (threadName).starts_with (name))
+            return true;
+    return false;
+}
+
+/** Each standard stream's format: what a later `std::cout << x` reads. */
+std::string formatOf (const std::ostream& stream)
+{
+    char text[96];
+    std::snprintf (text,
+                   sizeof (text),
+                   "flags %#x, precision %ld, width %ld, fill '%c'",
+                   unsigned (stream.flags()),
+                   long (stream.precision()),
+                   long (stream.width()),
+                   stream.fill());
+    return text;
+}
+
+/** The standard streams, by name. */
+std::vector<std::pair<const char*, std::ostream*>> standardStreams()
+{
+    return { { "std::cout", &std::cout }, { "std::cerr", &std::cerr }, { "std::clog", &std::clog } };
 }
 
 /** How a signal is handled: what the comparison looks at. The flags matter only with a
@@ -235,11 +270,13 @@ struct ProcessSettings
     std::map<int, struct sigaction> signals;
     sigset_t blocked {};
     std::string cLocale, cxxLocale;
+    std::map<std::string, std::string> streams; // by name: the format of each
+    std::vector<std::tuple<std::ios_base::fmtflags, std::streamsize, std::streamsize, char>> streamFormats;
     std::map<std::string, std::string> threads; // by id: the name each carries
     std::map<int, std::string> descriptors;
     FloatMode floatMode;
     std::map<std::string, std::string> children; // by id
-    std::map<std::string, std::string> qtDefaults;
+    std::map<std::string, std::string> libraryDefaults; // Qt's and the engine's, by name
     std::string home, tmp, cache;
     std::set<std::string> inHome, inTmp, inCache;
 
@@ -266,6 +303,11 @@ struct ProcessSettings
         const char* c = std::setlocale (LC_ALL, nullptr);
         s.cLocale = c != nullptr ? c : "";
         s.cxxLocale = std::locale().name();
+        for (const auto& [name, stream] : standardStreams())
+        {
+            s.streams[name] = formatOf (*stream);
+            s.streamFormats.emplace_back (stream->flags(), stream->precision(), stream->width(), stream->fill());
+        }
         for (const auto& tid : entriesOf ("/proc/self/task"))
         {
             std::string name;
@@ -282,7 +324,9 @@ struct ProcessSettings
         s.floatMode = FloatMode::now();
         s.children = childrenOf (getpid());
         if (qtDefaultsNow != nullptr)
-            s.qtDefaults = qtDefaultsNow();
+            s.libraryDefaults = qtDefaultsNow();
+        if (engineDefaultsNow != nullptr)
+            s.libraryDefaults.merge (engineDefaultsNow());
         s.home = s.environment.count ("HOME") ? s.environment["HOME"] : "";
         s.tmp = s.environment.count ("TMPDIR") ? s.environment["TMPDIR"] : "/tmp";
         s.cache = s.environment.count ("XDG_CACHE_HOME") ? s.environment["XDG_CACHE_HOME"] : "";
@@ -335,25 +379,37 @@ struct ProcessSettings
             note ("C locale \"" + before.cLocale + "\" -> \"" + cLocale + "\"");
         if (cxxLocale != before.cxxLocale)
             note ("C++ global locale \"" + before.cxxLocale + "\" -> \"" + cxxLocale + "\"");
+        for (const auto& [name, format] : streams)
+            if (const auto was = before.streams.find (name); was != before.streams.end() && was->second != format)
+                note (name + "'s format " + was->second + " -> " + format);
         for (const auto& [tid, name] : threads)
-            if (! before.threads.count (tid) && ours (name))
-                note ("thread " + tid + " running");
+            if (! before.threads.count (tid) && ! librarysThread (name))
+                note ("thread " + tid + " (\"" + name + "\") running");
         if (! (floatMode == before.floatMode))
             note ("floating-point mode " + before.floatMode.text() + " -> " + floatMode.text());
         for (const auto& [pid, what] : children)
             if (! before.children.count (pid) && ! childrenKeptForLife().count (pid))
                 note ("child process " + pid + " (" + what + ")");
-        for (const auto& [name, value] : qtDefaults)
-            if (const auto was = before.qtDefaults.find (name); was != before.qtDefaults.end() && was->second != value)
+        for (const auto& [name, value] : libraryDefaults)
+            if (const auto was = before.libraryDefaults.find (name); was != before.libraryDefaults.end() && was->second != value)
                 note (name + " \"" + was->second + "\" -> \"" + value + "\"");
         for (const auto& [fd, what] : descriptors)
             if (const auto was = before.descriptors.find (fd);
                 (was == before.descriptors.end() || was->second != what) && what != "anon_inode:[eventfd]")
                 note ("descriptor " + std::to_string (fd) + " open (" + what + ")");
         for (const auto& [place, folderPath, was] : placesOfFiles (before))
-            for (const auto& name : pathsUnder (folderPath))
+        {
+            const std::set<std::string> now = pathsUnder (folderPath);
+            for (const auto& name : now)
                 if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folderPath, name)))
                     note (std::string (place) + " holds " + folderPath + "/" + name);
+            // What was there before and is gone: a later test that reads it finds nothing.
+            // The libraries replace their own files in the cache as they like.
+            if (place != std::string ("the cache"))
+                for (const auto& name : *was)
+                    if (! now.count (name))
+                        note (std::string (place) + " lost " + folderPath + "/" + name);
+        }
         return out;
     }
 
@@ -371,7 +427,7 @@ struct ProcessSettings
     bool stillSettling (const ProcessSettings& before) const
     {
         for (const auto& [tid, name] : threads)
-            if (! before.threads.count (tid) && ours (name))
+            if (! before.threads.count (tid) && ! librarysThread (name))
                 return true;
         for (const auto& [pid, what] : children)
             if (! before.children.count (pid) && ! childrenKeptForLife().count (pid))
@@ -472,9 +528,20 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
         std::setlocale (LC_ALL, before.cLocale.c_str());
         if (before.cxxLocale != "*") // a locale without a name cannot be made again
             std::locale::global (std::locale (before.cxxLocale));
+        for (size_t i = 0; i < standardStreams().size() && i < before.streamFormats.size(); ++i)
+        {
+            const auto& [flags, precision, width, fill] = before.streamFormats[i];
+            std::ostream& stream = *standardStreams()[i].second;
+            stream.flags (flags);
+            stream.precision (precision);
+            stream.width (width);
+            stream.fill (fill);
+        }
         before.floatMode.putBack();
         if (putBackQtDefaults != nullptr)
-            putBackQtDefaults (before.qtDefaults);
+            putBackQtDefaults (before.libraryDefaults);
+        if (putBackEngineDefaults != nullptr)
+            putBackEngineDefaults (before.libraryDefaults);
         std::error_code ec;
         for (const auto& [place, folder, was] : ProcessSettings::placesOfFiles (before))
             for (const auto& name : pathsUnder (folder))

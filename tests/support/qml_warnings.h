@@ -4,6 +4,8 @@
 // that only looks at a few items would pass. The QML engine reports such warnings with the
 // file's URL as their source; scripts report through the "qml" and "js" categories.
 
+#include "support/program_life.h"
+
 #include <QLatin1StringView>
 #include <QString>
 #include <QtGlobal>
@@ -28,11 +30,13 @@ inline bool isQmlWarning (QtMsgType type, const QMessageLogContext& context)
 inline void failTestsOnQmlWarnings()
 {
     static const bool installed = [] {
-        qInstallMessageHandler ([] (QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        const QtMessageHandler handler = [] (QtMsgType type, const QMessageLogContext& context, const QString& message) {
             if (isQmlWarning (type, context))
                 ADD_FAILURE() << "QML warning: " << message.toStdString();
             std::fprintf (stderr, "%s\n", qPrintable (qFormatLogMessage (type, context, message)));
-        });
+        };
+        const QtMessageHandler replaced = qInstallMessageHandler (handler);
+        vantelo::test::keepMessageHandlerForTheProgramsLife (reinterpret_cast<void*> (handler), reinterpret_cast<void*> (replaced));
         return true;
     }();
     (void) installed;
