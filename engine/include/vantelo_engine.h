@@ -119,6 +119,10 @@ extern "C"
     int64_t vantelo_get_output_num_samples (VanteloEngine* engine);
     int vantelo_get_output_num_channels (VanteloEngine* engine);
     void vantelo_clear_output_buffer (VanteloEngine* engine);
+    /** How many dB under the loudness target the last finished result was kept because its
+        recording is mostly its noise floor and too quiet to reach its working level (0 when
+        it was not); with loudness non-null and a hold, the result's loudness in LUFS. */
+    float vantelo_get_output_held_under_target (VanteloEngine* engine, float* loudness);
     /** VANTELO_OK or a VANTELO_SAVE_* code; the destination is replaced only by a whole file. */
     int vantelo_save_audio (VanteloEngine* engine, const char* path);
     int vantelo_save_audio_with_progress (VanteloEngine* engine, const char* path, EngineProgressCallback progress, void* userData);

@@ -1,6 +1,7 @@
 #include "render/loudness_meter.h"
 
 #include "core/stereo_concurrency.h"
+#include "dsp/fft_real.h"
 #include "dsp/iir_design.h"
 #include "dsp/iir_section.h"
 #include "dsp/signal_analysis.h"
@@ -12,6 +13,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <future>
 #include <iterator>
 #include <limits>
@@ -404,6 +406,139 @@ bool fadesIntoSilence (const float* x, int n, int sr, const std::vector<ZeroRun>
     return *middle * std::pow (10.0, 0.6) <= meanSquare;
 }
 
+/** A take's floor is the quietest 1/kFloorPart of its frames, so a reading of a floor
+    needs that many frames at the least (one frame then stands for it). */
+constexpr int kFloorPart = 20;
+
+/** How many dB a band's mean power may stand over its own floor and still be read as a
+    steady floor (hiss, hum, the bed of a rain): averaged over kBandFloorFrames frames, a
+    noise's band stays within some 2 dB of its quietest twentieth, while a sound's own band
+    (a pad's swell, a bell's decay, a voice's pauses) falls 6 dB and more under its mean. */
+constexpr double kSteadyBandDb = 3.0;
+
+/** Frames averaged before a band's floor is read, as a minimum-statistics noise estimate
+    smooths its periodogram: a few bins of a noise in one frame spread over tens of dB. */
+constexpr int kBandFloorFrames = 8;
+
+/** The lowest frequency a band reading looks at: the master low-cut (50 Hz, fourth order)
+    leaves nothing under it to be heard, and a noise's rumble there swings far over its
+    floor in frames of tens of milliseconds. */
+constexpr double kLowestBandHz = 40.0;
+
+/** How far a take's sound stands over its floor read band by band, over its frames that
+    start at `starts` (each fftSize samples, Hann-windowed): each band's floor is the
+    quietest twentieth of its power averaged over kBandFloorFrames frames. A band whose
+    mean stands no more than kSteadyBandDb over that floor holds only a floor, and its
+    floor is the take's noise there; a band that stands further over it holds a sound
+    whose own troughs that floor is, and its noise is read from the steady bands on either
+    side (never over its own floor). Where no band is steady (a sound that fills the whole
+    spectrum, or a fade over all of it) each band's own floor is taken. Empty with too few
+    frames for a floor. */
+std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vector<int>& starts, int fftSize)
+{
+    if (starts.size() < static_cast<size_t> (kFloorPart + kBandFloorFrames))
+        return std::nullopt;
+    // Bands a third of an octave wide, and never narrower than four bins, from where the
+    // master low-cut starts to pass a sound (what lies under it is never heard).
+    std::vector<int> edges { std::max (1, static_cast<int> (std::ceil (kLowestBandHz * fftSize / sr))) };
+    while (edges.back() < fftSize / 2)
+        edges.push_back (std::min (
+            fftSize / 2 + 1, std::max (edges.back() + 4, static_cast<int> (std::lround (edges.back() * 1.2599210498948732)))));
+    const size_t bands = edges.size() - 1;
+    simd::FftReal fft (fftSize);
+    std::vector<float> window (static_cast<size_t> (fftSize));
+    for (int i = 0; i < fftSize; ++i)
+        window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * M_PI * i / fftSize));
+    std::vector<std::vector<double>> power (bands, std::vector<double> (starts.size()));
+    for (size_t f = 0; f < starts.size(); ++f)
+    {
+        float* work = fft.buffer();
+        for (int i = 0; i < fftSize; ++i)
+            work[i] = x[starts[f] + i] * window[static_cast<size_t> (i)];
+        fft.forwardInPlace();
+        for (size_t b = 0; b < bands; ++b)
+        {
+            double sum = 0.0;
+            for (int k = edges[b]; k < edges[b + 1]; ++k)
+                sum += static_cast<double> (work[2 * k]) * work[2 * k] + static_cast<double> (work[2 * k + 1]) * work[2 * k + 1];
+            power[b][f] = sum;
+        }
+    }
+    const double steady = std::pow (10.0, kSteadyBandDb / 10.0);
+    std::vector<double> mean (bands), floor (bands);
+    std::vector<bool> isSteady (bands);
+    for (size_t b = 0; b < bands; ++b)
+    {
+        const std::vector<double>& p = power[b];
+        std::vector<double> smoothed;
+        double running = 0.0;
+        for (size_t f = 0; f < p.size(); ++f)
+        {
+            running += p[f];
+            if (f >= static_cast<size_t> (kBandFloorFrames))
+                running -= p[f - kBandFloorFrames];
+            if (f + 1 >= static_cast<size_t> (kBandFloorFrames))
+                smoothed.push_back (std::max (0.0, running) / kBandFloorFrames);
+        }
+        for (double v : p)
+            mean[b] += v;
+        mean[b] /= static_cast<double> (p.size());
+        const auto at = smoothed.begin() + static_cast<std::ptrdiff_t> (smoothed.size() / kFloorPart);
+        std::nth_element (smoothed.begin(), at, smoothed.end());
+        floor[b] = *at;
+        isSteady[b] = mean[b] <= floor[b] * steady;
+    }
+    // A steady band's floor per bin, as the noise read from beside a band of sound.
+    const auto density = [&] (size_t b) { return floor[b] / (edges[b + 1] - edges[b]); };
+    const bool anySteady = std::find (isSteady.begin(), isSteady.end(), true) != isSteady.end();
+    double sound = 0.0, noise = 0.0;
+    for (size_t b = 0; b < bands; ++b)
+    {
+        sound += mean[b];
+        if (isSteady[b] || ! anySteady)
+        {
+            noise += floor[b];
+            continue;
+        }
+        std::optional<size_t> below, above;
+        for (size_t k = b; k-- > 0;)
+            if (isSteady[k])
+            {
+                below = k;
+                break;
+            }
+        for (size_t k = b + 1; k < bands; ++k)
+            if (isSteady[k])
+            {
+                above = k;
+                break;
+            }
+        double perBin = 0.0;
+        if (below.has_value() && above.has_value())
+        {
+            // Between the two in dB, by band: a hiss's slope over the spectrum.
+            const double t = static_cast<double> (b - *below) / static_cast<double> (*above - *below);
+            perBin = std::exp ((1.0 - t) * std::log (std::max (density (*below), 1e-300))
+                               + t * std::log (std::max (density (*above), 1e-300)));
+        }
+        else
+            perBin = density (below.has_value() ? *below : *above);
+        noise += std::min (floor[b], perBin * (edges[b + 1] - edges[b]));
+    }
+    if (! (noise > 0.0))
+        return std::numeric_limits<float>::infinity();
+    return static_cast<float> (10.0 * std::log10 (sound / noise));
+}
+
+/** The transform size the band reading uses for frames of `frame` samples. */
+int bandFrameSize (int frame)
+{
+    int size = 64;
+    while (size < frame)
+        size *= 2;
+    return size;
+}
+
 /** The longest fade an editor puts over a take's edge, in seconds: the frames this far
     from the take's ends and from any pause of digital silence are the take as it was
     recorded, whatever was faded. */
@@ -420,13 +555,14 @@ constexpr double kLongestEdgeFade = 2.0;
     silence: its onset over its ring) and where fewer than twenty frames lie that far from
     silence (a voice whose words part in zeros): the silence is then a clean recording's. */
 std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, int frame, const std::vector<ZeroRun>& runs,
-                                                 double meanSquare)
+                                                 double meanSquare, bool inBands)
 {
     const int64_t away = static_cast<int64_t> (kLongestEdgeFade * sr);
     std::vector<ZeroRun> pauses;
     std::copy_if (
         runs.begin(), runs.end(), std::back_inserter (pauses), [frame] (const ZeroRun& r) { return r.end - r.start >= frame; });
     std::vector<double> powers;
+    std::vector<int> starts;
     size_t next = 0; // the first pause that does not end `away` or more before the frame
     for (int64_t start = away; start + frame + away <= n; start += frame)
     {
@@ -436,20 +572,27 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
             continue;
         const double power = sumOfSquares (x, static_cast<int> (start), frame);
         if (power > 0.0)
+        {
             powers.push_back (power);
+            if (start + bandFrameSize (frame) <= n)
+                starts.push_back (static_cast<int> (start));
+        }
     }
-    if (powers.size() < 20)
+    if (powers.size() < static_cast<size_t> (kFloorPart))
         return std::nullopt;
-    const auto floor = powers.begin() + static_cast<std::ptrdiff_t> (powers.size() / 20);
+    const auto floor = powers.begin() + static_cast<std::ptrdiff_t> (powers.size() / kFloorPart);
     std::nth_element (powers.begin(), floor, powers.end());
     const float overFloor = static_cast<float> (10.0 * std::log10 (meanSquare * frame / *floor));
+    if (inBands)
+        if (const auto banded = soundOverBandFloors (x, sr, starts, bandFrameSize (frame)))
+            return *banded;
     if (! (overFloor < kLeastSoundOverFloorDb))
         return std::nullopt;
     return overFloor;
 }
 } // namespace
 
-LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel)
+LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands)
 {
     LoudnessAndFloor read;
     if (x == nullptr || n <= 0 || sr <= 0 || cancelRequested (cancel))
@@ -497,14 +640,27 @@ LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag 
             // its quietest frames are its own fades and the frames that straddle the
             // silence, and no floor was recorded under them. A noise faded to zero has
             // its floor all the same, where nothing was faded.
-            const auto steady = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare);
+            const auto steady = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands);
             read.overFloor = steady.has_value() ? *steady : std::numeric_limits<float>::infinity();
             return read;
         }
     }
-    const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / 20);
+    const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / kFloorPart);
     std::nth_element (heard.begin(), floor, heard.end());
     read.overFloor = static_cast<float> (10.0 * std::log10 (sum / static_cast<double> (heard.size()) / *floor));
+    if (inBands)
+    {
+        // The quietest frames may be a sound's own troughs rather than its noise, and a
+        // noise's rumble under the master low-cut may swing far over its floor: read band
+        // by band over the frames that hold any sound.
+        const int size = bandFrameSize (frame);
+        std::vector<int> starts;
+        for (int start = 0; start + size <= n; start += frame)
+            if (sumOfSquares (x, start, frame) > 0.0)
+                starts.push_back (start);
+        if (const auto banded = soundOverBandFloors (x, sr, starts, size))
+            read.overFloor = *banded;
+    }
     return read;
 }
 

@@ -9,6 +9,10 @@
 
 namespace vantelo
 {
+/** The meter's line for silence, in LUFS: a channel that reads at or under it is taken
+    for silence (and reads exactly this). */
+inline constexpr float kSilenceLineLufs = -100.0f;
+
 /** K-weighted, gated integrated loudness of one channel in LUFS. When no 400 ms block
     reaches the -70 LUFS gate, the level of all blocks; -100 when silent. Once cancel is
     set it stops part-way and measures nothing (-100). */
@@ -65,8 +69,15 @@ struct LoudnessAndFloor
 LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
 
 /** measureChannelLoudnessAndFloor without the loudness (left at -100): the one plain pass
-    over the frames, for a caller that needs only how far the sound stands over its floor. */
-LoudnessAndFloor measureChannelFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
+    over the frames, for a caller that needs only how far the sound stands over its floor.
+    With inBands, a take read as standing less than kLeastSoundOverFloorDb over its floor is
+    read again band by band (a third of an octave each), as a minimum-statistics noise
+    estimate reads a floor: a band whose sound swells and falls (a pad's troughs, a bell's
+    decay, a voice's pauses) has its noise read from the steady bands beside it, so that a
+    clean sound is not taken for the floor its own quiet passages make; the larger reading
+    counts. */
+LoudnessAndFloor measureChannelFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr,
+                                      bool inBands = false);
 
 /** How far a stereo take's sound stands over its floor, from its two sides' readings: the
     louder side's sound over the louder floor, of the sides that hold any sound (a linked

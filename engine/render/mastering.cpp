@@ -85,8 +85,8 @@ constexpr float kTargetLufs = -16.0f;
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
     channel sums of the result are taken in the safety net's pass when it scales. */
 LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr,
-                                   CancelFlag cancel = nullptr, float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f,
-                                   bool inputIsFloor = false)
+                                   CancelFlag cancel = nullptr, float inputLoudness = kSilenceLineLufs,
+                                   float inputSoundOverFloor = 0.0f, float underTargetDb = 0.0f)
 {
     float loudest = std::max ({ -100.0f, levels[0], levels[1] });
     if (loudest <= -100.0f)
@@ -112,16 +112,15 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
     // as far as the input's own loudness allows.
     // The bound protects a noise floor: a take whose sound stands well over its own floor
     // is raised as far as that floor stays under the target.
-    // A take that is nothing but its floor has no sound a chain could have buried: the
-    // input's own level bounds it, and so does the place any floor keeps under the target,
-    // so that no chain's gains (its level checks, a normaliser, a freeze's floor) carry
-    // the floor further than either.
+    // A take mostly of its floor and too quiet for its working level aims under the target
+    // by its hold, so that no chain's gains (its level checks, a normaliser, a freeze's
+    // floor) carry it further.
+    const float aim = kTargetLufs - std::max (0.0f, underTargetDb);
     const float floorUnderTargetDb = std::max (0.0f, kFloorUnderTargetDb - inputSoundOverFloor);
-    float mostDb = inputIsFloor ? std::min (inputLoudness + kMaxLiftOverInputDb, kTargetLufs - floorUnderTargetDb) - loudest
-                                : std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
+    float mostDb = std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
     if (inputSoundOverFloor >= kLeastSoundOverFloorDb)
         mostDb = std::max (mostDb, kTargetLufs - floorUnderTargetDb - loudest);
-    const float gainDb = std::min (mostDb, kTargetLufs - loudest);
+    const float gainDb = std::min (mostDb, aim - loudest);
     const float gain = std::pow (10.0f, gainDb / 20.0f);
     std::fprintf (stderr,
                   "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n",
@@ -149,7 +148,7 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
         const float overFloor = std::max ({ -100.0f, again[0].overFloor, again[1].overFloor });
         const float overstatedDb = std::max (0.0f, stage.aimed - readAgain);
         const float hiddenDb = std::max (0.0f, stage.aimed - overFloor);
-        const float moreDb = std::min (std::max (hiddenDb, std::min (overstatedDb, mostDb - gainDb)), kTargetLufs - readAgain);
+        const float moreDb = std::min (std::max (hiddenDb, std::min (overstatedDb, mostDb - gainDb)), aim - readAgain);
         stage.aimed = readAgain + moreDb;
         if (moreDb > kGateBiasDb)
         {
@@ -650,7 +649,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
 }
 
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
-                   float inputLoudness, float inputSoundOverFloor, bool inputIsFloor)
+                   float inputLoudness, float inputSoundOverFloor, float underTargetDb)
 {
     // Every unit reads and writes numSamples of each present channel, at a real rate.
     assert (s.numSamples >= 0 && (s.numSamples == 0 || s.sampleRate > 0));
@@ -697,7 +696,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
     const LoudnessStage loudness = stereo::present (s)
-        ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness, inputSoundOverFloor, inputIsFloor)
+        ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness, inputSoundOverFloor, underTargetDb)
         : LoudnessStage {};
     const bool summed = loudness.summed;
     if (cancelled())

@@ -144,7 +144,7 @@ TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
                           Case { -15.0, 3.0 },
                           Case { -25.0, 13.0 },
                           Case { -60.0, 48.0 },
-                          Case { -70.0, 48.0 } })
+                          Case { -70.0, 58.0 } })
     {
         const auto x = chime (c.peakDb);
         std::vector<float> left (x.size() / 2), right (x.size() / 2);
@@ -160,13 +160,15 @@ TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
     EXPECT_EQ (vantelo::workingLevelGain (silence.data(), silence.data(), 800), 1.0f);
 }
 
-TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheBound)
+TEST (QuietTakes, OnlyTheFloorOfATakeBeyondTheWorkingReachHoldsItUnderTheTarget)
 {
-    // Takes at -80 dBFS peak: the sentence (some 40 dB over its hiss) is raised to the
-    // working level (-12 dBFS peak, 68 dB), and so is the sentence beside a hiss some 30 dB
-    // under it, as its floor would be; hiss alone, or hiss as loud as the sentence on its
-    // other side, keeps the 48 dB bound; a side of zeros holds no floor and does not count.
-    // A clean sentence, whose words fade into digital silence, has no floor under it at all.
+    // Takes at -80 dBFS peak, 20 dB beyond the working level's reach: the sentence (some
+    // 40 dB over its hiss) is held none of those dBs under the target, and neither is the
+    // sentence beside a hiss some 30 dB under it; hiss alone, or hiss as loud as the
+    // sentence on its other side, is all floor and held all 20; a sentence some 15 dB over
+    // its hiss is a sound in its noise, held part of them. A side of zeros holds no floor
+    // and does not count; a clean sentence, whose words fade into digital silence, has no
+    // floor under it at all.
     const auto voice = sentence (-80.0);
     const auto cleanVoice = sentence (-80.0, true);
     const int n = static_cast<int> (voice.size() / 2);
@@ -188,22 +190,24 @@ TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheB
         const char* name;
         const std::vector<float>* left;
         const std::vector<float>* right;
-        double expectedDb;
+        double leastHoldDb, mostHoldDb;
     };
-    for (const Case& c : { Case { "sentence", &words, &words, 68.0 },
-                           Case { "sentence, one side zeros", &words, &zeros, 68.0 },
-                           Case { "hiss", &hiss, &hiss, 48.0 },
-                           Case { "sentence and hiss", &words, &hiss, 48.0 },
-                           Case { "sentence and a hiss 30 dB under it", &words, &quietHiss, 68.0 },
-                           // Some 15 dB over a floor is a sound in its noise, not a clean one.
-                           Case { "sentence and a hiss 15 dB under it", &words, &nearHiss, 48.0 },
-                           Case { "clean sentence", &cleanWords, &cleanWords, 68.0 },
-                           Case { "clean sentence and hiss", &cleanWords, &hiss, 48.0 } })
+    for (const Case& c : { Case { "sentence", &words, &words, 0.0, 0.0 },
+                           Case { "sentence, one side zeros", &words, &zeros, 0.0, 0.0 },
+                           Case { "hiss", &hiss, &hiss, 20.0, 20.0 },
+                           Case { "sentence and hiss", &words, &hiss, 20.0, 20.0 },
+                           Case { "sentence and a hiss 30 dB under it", &words, &quietHiss, 0.0, 0.0 },
+                           Case { "sentence and a hiss 15 dB under it", &words, &nearHiss, 1.0, 19.0 },
+                           Case { "clean sentence", &cleanWords, &cleanWords, 0.0, 0.0 },
+                           Case { "clean sentence and hiss", &cleanWords, &hiss, 20.0, 20.0 } })
     {
-        const float gain = vantelo::workingLevelGain (c.left->data(), c.right->data(), n, kRate);
-        const float overFloor = vantelo::soundOverFloorOfSides (vantelo::measureChannelFloor (c.left->data(), n, kRate),
-                                                                vantelo::measureChannelFloor (c.right->data(), n, kRate));
-        EXPECT_NEAR (20.0 * std::log10 (gain), c.expectedDb, 0.01) << c.name << ", " << overFloor << " dB over its floor";
+        const float beyond = vantelo::beyondWorkingReachDb (c.left->data(), c.right->data(), n);
+        const float overFloor = vantelo::soundOverFloorOfTake (c.left->data(), c.right->data(), n, kRate);
+        const float hold = vantelo::underTargetBeyondReach (beyond, overFloor);
+        ASSERT_NEAR (beyond, 20.0f, 0.5f) << c.name;
+        EXPECT_GE (hold, c.leastHoldDb * beyond / 20.0 - 0.01) << c.name << ", " << overFloor << " dB over its floor";
+        EXPECT_LE (hold, c.mostHoldDb * beyond / 20.0 + 0.01) << c.name << ", " << overFloor << " dB over its floor";
+        EXPECT_NEAR (20.0 * std::log10 (vantelo::workingLevelGain (c.left->data(), c.right->data(), n)), 68.0, 0.5) << c.name;
     }
 }
 
@@ -415,8 +419,12 @@ TEST (QuietTakes, ANoiseIsHeldAsAFloorWhateverItsFades)
                     + std::to_string (level.peakDb) + " dBFS, " + std::to_string (level.bits) + " bits, fades "
                     + std::to_string (f.in) + "/" + std::to_string (f.out) + " s";
                 EXPECT_LT (floorOf (take), vantelo::kLeastSoundOverFloorDb) << what;
-                const float gain = vantelo::workingLevelGain (take.data(), take.data(), static_cast<int64_t> (take.size()), kRate);
-                EXPECT_NEAR (20.0 * std::log10 (gain), vantelo::kMaxWorkingGainDb, 0.01) << what;
+                // Read band by band as the hold reads it, the take is all floor: its result
+                // is kept under the target by every dB it lies beyond the working reach.
+                const int64_t n = static_cast<int64_t> (take.size());
+                const float beyond = vantelo::beyondWorkingReachDb (take.data(), take.data(), n);
+                const float overFloor = vantelo::soundOverFloorOfTake (take.data(), take.data(), n, kRate);
+                EXPECT_NEAR (vantelo::underTargetBeyondReach (beyond, overFloor), beyond, 0.01) << what << ", " << overFloor;
             }
         }
     // What stays a clean take: words that part in digital silence, and a bell that decays
@@ -438,21 +446,19 @@ TEST (QuietTakes, ANoiseIsHeldAsAFloorWhateverItsFades)
 
 TEST (QuietTakes, NoStyleCarriesAFloorToTheTarget)
 {
-    // Brown noise at -110 dBFS peak, 24 bits, 8 s at 48 kHz, with and without a 0.5-s
-    // fade to zero: the working level's 48 dB and the loudness stage's 24 dB over what
-    // the chains started from are all it is raised (and never past 30 dB under the
-    // target, less the few dB it stands over its floor), whatever a style's own gains do
-    // between them, and the fade changes nothing. Vintage's and Lumineux's chains brought
-    // the plain take to -13 to -22 LUFS, and the faded take went to -13 LUFS through every
-    // style.
+    // Brown noise at -92 dBFS peak, 24 bits, 8 s at 48 kHz, with and without a 0.5-s
+    // fade to zero: all floor, 32 dB beyond the working level's reach, it is kept those
+    // 32 dB under the target (30 at the least), whatever a style's own gains do on the way,
+    // and the fade changes nothing. Vintage's and Lumineux's chains brought such a take to
+    // -13 to -22 LUFS, and the faded take went to -13 LUFS through every style.
     const std::string folder = fixtures::freshFolder ("floor_take");
     ScopedEngine engine;
     float loudness[2][2] = {};
     for (int faded = 0; faded < 2; ++faded)
     {
         const std::string path = folder + "/brown" + std::to_string (faded) + ".wav";
-        std::vector<std::string> sox { "sox", "-R", "-n",    "-r", "48000",      "-b",  "24",    "-c",
-                                       "2",   path, "synth", "8",  "brownnoise", "vol", "-110dB" };
+        std::vector<std::string> sox { "sox", "-R", "-n",    "-r", "48000",      "-b",  "24",   "-c",
+                                       "2",   path, "synth", "8",  "brownnoise", "vol", "-92dB" };
         if (faded == 1)
             sox.insert (sox.end(), { "fade", "0", "8", "0.5" });
         ASSERT_TRUE (fixtures::run (sox));
@@ -472,8 +478,8 @@ TEST (QuietTakes, NoStyleCarriesAFloorToTheTarget)
                 loudest = std::max (loudest, vantelo::measureChannelLoudness (x.data(), static_cast<int> (x.size()), 48000));
             }
             loudness[faded][s] = loudest;
-            // -110 dBFS peak reads about -114 LUFS: raised 72 dB at most.
-            EXPECT_LT (loudest, -40.0f) << styles[s] << (faded ? ", faded" : "") << "\n" << log;
+            // The target is -16 LUFS a channel.
+            EXPECT_LE (loudest, -16.0f - 30.0f) << styles[s] << (faded ? ", faded" : "") << "\n" << log;
         }
     }
     for (int s = 0; s < 2; ++s)
