@@ -40,9 +40,10 @@ extern "C"
                                               input holds sound; no output is kept */
 
 #define VANTELO_GENERATE_NO_SOUND_OVER_FLOOR                                                                                     \
-    (-6) /**< the recording holds no sound over its noise floor, and the result
-                                              came out under the loudness meter's line for
-                                              silence; no output is kept */
+    (-6) /**< the recording holds no sound over its noise floor, and it never rises
+                                              over half a 16-bit step or its result came out
+                                              under the loudness meter's line for silence; no
+                                              output is kept */
 
 /* vantelo_get_resolved_param */
 #define VANTELO_RESOLVED_NO_SUCH_INDEX (-1) /**< index negative or not below the count */

@@ -197,7 +197,7 @@ double shortChannelPower (const float* x, int n, int sr)
 /** Loudness of a short signal from its K-weighted mean square. */
 float shortLoudness (double mean)
 {
-    return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
+    return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : kSilenceLineLufs;
 }
 
 /** The 400 ms blocks' K-weighted mean squares of one channel of at least a block, its
@@ -226,13 +226,13 @@ auto behind (std::atomic<int>& written)
 /** Integrated loudness from the blocks' mean squares: an absolute gate at -70 LUFS, then
     a relative one 10 LU under the absolute-gated level. When no block reaches the gate the
     level of all blocks is taken instead, so that an output just under the gate is not
-    treated as silence while one just over it is raised to the target; -100 when even that
-    is at or under -100 LUFS (the meter's floor for silence). With leastRelativeGate (a
+    treated as silence while one just over it is raised to the target; kSilenceLineLufs
+    when even that is at or under it. With leastRelativeGate (a
     block power) the relative gate is never lower than that. */
 float gatedLoudness (const std::vector<double>& z, double leastRelativeGate = 0.0)
 {
     constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
-    constexpr double silence = 1.1724653045822981e-10; // -100 LUFS
+    static const double silence = std::pow (10.0, (kSilenceLineLufs + 0.691) / 10.0); // as a block's power
     double sum = 0.0;
     int count = 0;
     for (double p : z)
@@ -247,7 +247,7 @@ float gatedLoudness (const std::vector<double>& z, double leastRelativeGate = 0.
         for (double p : z)
             all += p;
         const double mean = z.empty() ? 0.0 : all / static_cast<double> (z.size());
-        return mean > silence ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
+        return mean > silence ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : kSilenceLineLufs;
     }
     const double ungated = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
     const double relativeGate = std::max (leastRelativeGate, std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0));
@@ -272,7 +272,7 @@ template <typename FinalUpTo>
 float channelLoudness (const float* x, int n, int sr, CancelFlag cancel, FinalUpTo&& finalUpTo)
 {
     if (x == nullptr || n <= 0 || sr <= 0)
-        return -100.0f;
+        return kSilenceLineLufs;
     const int block = static_cast<int> (sr * 0.4);
     if (n < block || block < 1)
     {
@@ -280,7 +280,7 @@ float channelLoudness (const float* x, int n, int sr, CancelFlag cancel, FinalUp
         return shortLoudness (shortChannelPower (x, n, sr));
     }
     const auto z = channelBlockPowers (x, n, sr, block, cancel, std::forward<FinalUpTo> (finalUpTo));
-    return cancelRequested (cancel) ? -100.0f : gatedLoudness (z);
+    return cancelRequested (cancel) ? kSilenceLineLufs : gatedLoudness (z);
 }
 } // namespace
 
@@ -412,7 +412,7 @@ constexpr int kFloorPart = 20;
 
 /** How many dB a band's mean power may stand over its own floor and still be read as a
     steady floor (hiss, hum, the bed of a rain): averaged over kBandFloorFrames frames, a
-    noise's band stays within some 2 dB of its quietest twentieth, while a sound's own band
+    noise's band stays within some 2 dB of its floor (see kFloorPart), while a sound's own band
     (a pad's swell, a bell's decay, a voice's pauses) falls 6 dB and more under its mean. */
 constexpr double kSteadyBandDb = 3.0;
 
@@ -427,7 +427,7 @@ constexpr double kLowestBandHz = 40.0;
 
 /** How far a take's sound stands over its floor read band by band, over its frames that
     start at `starts` (each fftSize samples, Hann-windowed): each band's floor is the
-    quietest twentieth of its power averaged over kBandFloorFrames frames. A band whose
+    quietest 1/kFloorPart of its power averaged over kBandFloorFrames frames. A band whose
     mean stands no more than kSteadyBandDb over that floor holds only a floor, and its
     floor is the take's noise there; a band that stands further over it holds a sound
     whose own troughs that floor is, and its noise is read from the steady bands on either
@@ -546,14 +546,16 @@ constexpr double kLongestEdgeFade = 2.0;
 
 /** How far a take's sound (meanSquare) stands over the floor of its frames of `frame`
     samples that lie at least kLongestEdgeFade from its ends and from every run of zeros
-    (runs) at least a frame long (the quietest twentieth of those frames, as
+    (runs) at least a frame long (the quietest 1/kFloorPart of those frames, as
     measureChannelFloor reads a floor), when it stands less than kLeastSoundOverFloorDb over
     it: a noise, hiss or hum with an editor's fade to zero at either end, or around a cut,
     holds no sound over its own level between those fades. Shorter runs are left in: a
     floor a few steps of its sample format over zero rounds to runs of zeros of its own.
     Empty where the sound stands that far or more over that floor (a bell that decays into
-    silence: its onset over its ring) and where fewer than twenty frames lie that far from
-    silence (a voice whose words part in zeros): the silence is then a clean recording's. */
+    silence: its onset over its ring) and where fewer than kFloorPart frames lie that far from
+    silence (a voice whose words part in zeros): the silence is then a clean recording's.
+    With inBands, those frames are read band by band (soundOverBandFloors) wherever they
+    are enough for it, and that reading is the figure, whatever it is. */
 std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, int frame, const std::vector<ZeroRun>& runs,
                                                  double meanSquare, bool inBands)
 {
@@ -691,7 +693,7 @@ float measureLinkedLoudness (const float* const* channels, int numChannels, int 
 {
     assert (numChannels <= 2);
     if (numChannels <= 0 || n <= 0 || sr <= 0)
-        return -100.0f;
+        return kSilenceLineLufs;
     const int block = static_cast<int> (sr * 0.4);
     if (n < block || block < 1)
     {
@@ -744,7 +746,7 @@ std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, 
     });
     const auto z = meter.get();
     if (cancelRequested (cancel))
-        return -100.0f;
+        return kSilenceLineLufs;
     return gatedLoudness (z);
 }
 } // namespace
@@ -777,7 +779,7 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel, bool
             },
             cancel);
         if (cancelRequested (cancel))
-            return -100.0f;
+            return kSilenceLineLufs;
         for (; i < n; ++i) // the samples after the last block are not measured but still filtered
             x[i] = lowCut (x[i]);
         return gatedLoudness (z);
@@ -794,7 +796,7 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel, bool
         },
         cancel);
     if (cancelRequested (cancel)) // stopped part-way: the rest is not worth filtering
-        return -100.0f;
+        return kSilenceLineLufs;
     for (; i < n; ++i) // the samples after the last block are not measured but still filtered
         cascade.next();
     return gatedLoudness (z);

@@ -63,17 +63,17 @@ void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
 }
 
 /** What stage 4 did: whether the channel sums of its result were taken on the way, and
-    the loudness its gains aimed at (-100 when it left the signal alone). */
+    the loudness its gains aimed at (kSilenceLineLufs when it left the signal alone). */
 struct LoudnessStage
 {
     bool summed = false;
-    float aimed = -100.0f;
+    float aimed = kSilenceLineLufs;
 };
 
-/** Each present channel's loudness, both read at once (-100 for a missing one). */
+/** Each present channel's loudness, both read at once (kSilenceLineLufs for a missing one). */
 void readChannelLevels (const StereoSignal& s, float (&levels)[2], CancelFlag cancel = nullptr)
 {
-    levels[0] = levels[1] = -100.0f;
+    levels[0] = levels[1] = kSilenceLineLufs;
     stereo::forEachChannelConcurrently (
         s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel); });
 }
@@ -88,8 +88,8 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
                                    CancelFlag cancel = nullptr, float inputLoudness = kSilenceLineLufs,
                                    float inputSoundOverFloor = 0.0f, float underTargetDb = 0.0f)
 {
-    float loudest = std::max ({ -100.0f, levels[0], levels[1] });
-    if (loudest <= -100.0f)
+    float loudest = std::max ({ kSilenceLineLufs, levels[0], levels[1] });
+    if (loudest <= kSilenceLineLufs)
     {
         // Under the meter's line for silence. A take whose sound stands well over its own
         // floor is raised past the gain's bound, as far as its chains took it down: its
@@ -144,8 +144,8 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
         stereo::forEachChannelConcurrently (s, [&] (float* x) {
             again[x == s.left ? 0 : 1] = measureChannelLoudnessOverFloor (x, s.numSamples, s.sampleRate, stage.aimed);
         });
-        const float readAgain = std::max ({ -100.0f, again[0].loudness, again[1].loudness });
-        const float overFloor = std::max ({ -100.0f, again[0].overFloor, again[1].overFloor });
+        const float readAgain = std::max ({ kSilenceLineLufs, again[0].loudness, again[1].loudness });
+        const float overFloor = std::max ({ kSilenceLineLufs, again[0].overFloor, again[1].overFloor });
         const float overstatedDb = std::max (0.0f, stage.aimed - readAgain);
         const float hiddenDb = std::max (0.0f, stage.aimed - overFloor);
         const float moreDb = std::min (std::max (hiddenDb, std::min (overstatedDb, mostDb - gainDb)), aim - readAgain);
@@ -438,7 +438,7 @@ void applyMasterLowCut (const StereoSignal& s)
 float stereoLufsNormalize (const StereoSignal& s)
 {
     if (! stereo::present (s))
-        return -100.0f;
+        return kSilenceLineLufs;
     float levels[2];
     readChannelLevels (s, levels);
     return normalizeToLoudness (s, levels).aimed;
@@ -492,7 +492,7 @@ namespace
 struct ReadAhead
 {
     bool read = false;
-    float levels[2] = { -100.0f, -100.0f };
+    float levels[2] = { kSilenceLineLufs, kSilenceLineLufs };
     float ceiling = 1.0f;
 };
 
@@ -551,7 +551,7 @@ ReadAhead stereoLimitThenCeiling (const StereoSignal& s, bool readAgain, CancelF
 float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel, bool readAhead,
                              std::optional<ChannelMeans>* meansIfUnchanged)
 {
-    if (aimed <= -100.0f || s.numSamples <= 3 || ! stereo::present (s))
+    if (aimed <= kSilenceLineLufs || s.numSamples <= 3 || ! stereo::present (s))
         return 0.0f;
     float raised = 0.0f;
     // A plain gain lands where it aims. Under the limiter a raise delivers only part of
@@ -565,7 +565,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
     ReadAhead ahead;
     for (int round = 0; ! cancelRequested (cancel); ++round)
     {
-        float levels[2] = { -100.0f, -100.0f };
+        float levels[2] = { kSilenceLineLufs, kSilenceLineLufs };
         if (ahead.read && ahead.ceiling == 1.0f) // read as the result now stands
             std::copy (ahead.levels, ahead.levels + 2, levels);
         else
@@ -589,9 +589,9 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
                 measure();
         }
         ahead = {};
-        const float delivered = std::max ({ -100.0f, levels[0], levels[1] });
+        const float delivered = std::max ({ kSilenceLineLufs, levels[0], levels[1] });
         const float shortDb = aimed - delivered;
-        if (delivered <= -100.0f)
+        if (delivered <= kSilenceLineLufs)
             break;
         if (shortDb < -kDeliveredSlackDb)
         {
@@ -683,7 +683,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     // correlation check left the samples alone. Every sample
     // and log line comes out as the stages one by one make them.
     report (0.945f, "Master low-cut...");
-    float levels[2] = { -100.0f, -100.0f };
+    float levels[2] = { kSilenceLineLufs, kSilenceLineLufs };
     // Each channel's meter follows its low-cut on a core of its own where there are enough.
     const bool meterBeside = s.numSamples >= kSplitMinSamples && availableCores() >= (stereo::bothPresent (s) ? 4 : 2);
     if (s.numSamples > 0)

@@ -68,8 +68,8 @@ float raiseQuietMono (float* x, int numSamples);
 /** Stage 4: stereo-linked gain to -16 LUFS (at most kMaxLoudnessGainDb, or more up to
     kMaxLiftOverInputDb over the input's loudness when the sequence knows it, or more for an
     input that stands well over its own floor), then a linked look-ahead soft peak limiter
-    and a sample-peak safety net at the ceiling. Skipped for silence (-100 LUFS or less).
-    Returns the loudness the gain aimed at (-100 when skipped). */
+    and a sample-peak safety net at the ceiling. Skipped for silence (kSilenceLineLufs or less).
+    Returns the loudness the gain aimed at (kSilenceLineLufs when skipped). */
 float stereoLufsNormalize (const StereoSignal& s);
 
 /** Stage 5: logs the L/R correlation and adds some mid when the channels are strongly
