@@ -202,6 +202,12 @@ int VanteloEngineImpl::failIfSoundLost() const
     return resultLostTheSound() ? VANTELO_GENERATE_SILENT : VANTELO_OK;
 }
 
+bool VanteloEngineImpl::takeIsARecordingOfNothing() const
+{
+    return inputBuffer.getNumSamples() > 0 && takeFloor.beyondReachDb > 0.0f && takeFloor.soundOverFloorDb <= kAllFloorDb
+        && takeFloor.peak < kLeastRecordedPeak;
+}
+
 int VanteloEngineImpl::failIfOnlyTheFloorIsLeft() const
 {
     // A take of nothing but a floor that rounds to digital silence in 16 bits is a
@@ -212,7 +218,7 @@ int VanteloEngineImpl::failIfOnlyTheFloorIsLeft() const
     // at any level are not: they play as silence and give the silence they were given).
     if (inputBuffer.getNumSamples() == 0 || takeFloor.beyondReachDb <= 0.0f || takeFloor.soundOverFloorDb >= kLeastSoundOverFloorDb)
         return VANTELO_OK;
-    if (takeFloor.soundOverFloorDb <= kAllFloorDb && takeFloor.peak < kLeastRecordedPeak)
+    if (takeIsARecordingOfNothing())
         return VANTELO_GENERATE_NO_SOUND_OVER_FLOOR;
     for (int c = 0; c < outputBuffer.numChannels; ++c)
         if (measureChannelLoudness (outputBuffer.channel (c), outputBuffer.numSamples, sampleRate, &cancelFlag) > kSilenceLineLufs)
@@ -329,6 +335,9 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     lostSoundBoost = 1.0f;
     held = {};
     readTakeFloor();
+    // Nothing the chains make of a recording of nothing is a result: the caller hears so
+    // at once, not after a render of the length asked for.
+    const bool ofNothing = takeIsARecordingOfNothing();
     // Stereo: the chains and the check for a lost sound; the mastering follows once the
     // run to keep is known.
     const auto render = [&] (EngineProgressCallback report, void* to) {
@@ -340,10 +349,12 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     // A take that is made again louder if the chains lose its sound shows its first run on
     // the first part of the bar, so that a second run has a part of its own to move
     // through (the caller's bar never goes back). Every other take has the whole bar.
-    const float boost = boostForLostSound();
+    const float boost = ofNothing ? 1.0f : boostForLostSound();
     const bool mayRunAgain = boost > 1.0f && progress != nullptr;
     PassProgress first { progress, userData, 0.0f, kFirstRunShare };
-    int result = mayRunAgain ? render (passProgress, &first) : render (progress, userData);
+    int result = ofNothing ? VANTELO_GENERATE_NO_SOUND_OVER_FLOOR
+        : mayRunAgain      ? render (passProgress, &first)
+                           : render (progress, userData);
     // A take the chains brought under the silence line is made again louder, as a louder
     // take of it would be made: only its level before the chains differs.
     if (result == VANTELO_GENERATE_SILENT && boost > 1.0f)

@@ -117,6 +117,9 @@ private:
         kLeastRecordedPeak, or gave a result whose every channel reads at or under the
         meter's line for silence (kSilenceLineLufs); else VANTELO_OK. */
     int failIfOnlyTheFloorIsLeft() const;
+    /** Whether the take (as takeFloor reads it) is all floor and never rises over
+        kLeastRecordedPeak: a recording of nothing, refused before its chains. */
+    bool takeIsARecordingOfNothing() const;
     /** After a run that lost the sound: for a take whose sound lies mostly far under its
         peak (a click, a knock), the raise before the chains that brings that sound up to
         the peak's level (kMaxWorkingGainDb at most); 1 for any other take. */

@@ -432,9 +432,10 @@ constexpr double kLowestBandHz = 40.0;
     floor is the take's noise there; a band that stands further over it holds a sound
     whose own troughs that floor is, and its noise is read from the steady bands on either
     side (never over its own floor). Where no band is steady (a sound that fills the whole
-    spectrum, or a fade over all of it) each band's own floor is taken. Empty with too few
-    frames for a floor. */
-std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vector<int>& starts, int fftSize)
+    spectrum, or a fade over all of it) each band's own floor is taken. No band's noise is
+    read under what rounding to the format's step (0 for a float take) lays under it.
+    Empty with too few frames for a floor. */
+std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vector<int>& starts, int fftSize, double step)
 {
     if (starts.size() < static_cast<size_t> (kFloorPart + kBandFloorFrames))
         return std::nullopt;
@@ -464,6 +465,12 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
             power[b][f] = sum;
         }
     }
+    // The floor the format's own rounding lays under every bin (a step's square over 12 a
+    // sample, through the window): no band's noise lies under it.
+    double windowEnergy = 0.0;
+    for (const float w : window)
+        windowEnergy += static_cast<double> (w) * w;
+    const double roundingPerBin = step * step / 12.0 * windowEnergy;
     const double steady = std::pow (10.0, kSteadyBandDb / 10.0);
     std::vector<double> mean (bands), floor (bands);
     std::vector<bool> isSteady (bands);
@@ -486,7 +493,9 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
         const auto at = smoothed.begin() + static_cast<std::ptrdiff_t> (smoothed.size() / kFloorPart);
         std::nth_element (smoothed.begin(), at, smoothed.end());
         floor[b] = *at;
-        isSteady[b] = mean[b] <= floor[b] * steady;
+        // A band whose floor lies as near the format's rounding is that rounding, however
+        // a sound a few steps over it swings.
+        isSteady[b] = mean[b] <= floor[b] * steady || floor[b] <= roundingPerBin * (edges[b + 1] - edges[b]) * steady;
     }
     // A steady band's floor per bin, as the noise read from beside a band of sound.
     const auto density = [&] (size_t b) { return floor[b] / (edges[b + 1] - edges[b]); };
@@ -495,9 +504,12 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
     for (size_t b = 0; b < bands; ++b)
     {
         sound += mean[b];
+        const double rounding = roundingPerBin * (edges[b + 1] - edges[b]);
+        // No band's noise is more than all it holds (rounding a sound only a few steps
+        // over zero leaves less than a step's square over 12).
         if (isSteady[b] || ! anySteady)
         {
-            noise += floor[b];
+            noise += std::min (mean[b], std::max (floor[b], rounding));
             continue;
         }
         std::optional<size_t> below, above;
@@ -523,11 +535,27 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
         }
         else
             perBin = density (below.has_value() ? *below : *above);
-        noise += std::min (floor[b], perBin * (edges[b + 1] - edges[b]));
+        noise += std::min (mean[b], std::max (rounding, std::min (floor[b], perBin * (edges[b + 1] - edges[b]))));
     }
     if (! (noise > 0.0))
         return std::numeric_limits<float>::infinity();
     return static_cast<float> (10.0 * std::log10 (sound / noise));
+}
+
+/** The step of the integer format a channel's samples all lie on, the coarsest of 8, 16,
+    24 and 32 bits that holds every one of them; 0 for samples on none (a float take). */
+double formatStep (const float* x, int n)
+{
+    for (const int bits : { 8, 16, 24, 32 })
+    {
+        const double scale = std::ldexp (1.0, bits - 1);
+        if (std::all_of (x, x + n, [scale] (float v) {
+                const double scaled = v * scale;
+                return scaled == std::nearbyint (scaled);
+            }))
+            return 1.0 / scale;
+    }
+    return 0.0;
 }
 
 /** The transform size the band reading uses for frames of `frame` samples. */
@@ -557,7 +585,7 @@ constexpr double kLongestEdgeFade = 2.0;
     With inBands, those frames are read band by band (soundOverBandFloors) wherever they
     are enough for it, and that reading is the figure, whatever it is. */
 std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, int frame, const std::vector<ZeroRun>& runs,
-                                                 double meanSquare, bool inBands)
+                                                 double meanSquare, bool inBands, double step)
 {
     const int64_t away = static_cast<int64_t> (kLongestEdgeFade * sr);
     std::vector<ZeroRun> pauses;
@@ -586,7 +614,7 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
     std::nth_element (powers.begin(), floor, powers.end());
     const float overFloor = static_cast<float> (10.0 * std::log10 (meanSquare * frame / *floor));
     if (inBands)
-        if (const auto banded = soundOverBandFloors (x, sr, starts, bandFrameSize (frame)))
+        if (const auto banded = soundOverBandFloors (x, sr, starts, bandFrameSize (frame), step))
             return *banded;
     if (! (overFloor < kLeastSoundOverFloorDb))
         return std::nullopt;
@@ -594,7 +622,10 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
 }
 } // namespace
 
-LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands)
+namespace
+{
+/** measureChannelFloor, read over a format whose step is `step` (0 for a float take). */
+LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands, double step)
 {
     LoudnessAndFloor read;
     if (x == nullptr || n <= 0 || sr <= 0 || cancelRequested (cancel))
@@ -636,13 +667,26 @@ LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag 
     if (heard.size() * static_cast<size_t> (frame) < static_cast<size_t> (n) - static_cast<size_t> (n % frame))
     {
         const std::vector<ZeroRun> runs = runsOfZeros (x, n, sr);
-        if (fadesIntoSilence (x, n, sr, runs, meanSquare))
+        // Runs of zeros in a take only a few steps of its format over zero are that
+        // format's rounding, not a clean recording's silence: they say nothing of a floor,
+        // but an editor's fade around them is left out all the same where frames enough
+        // lie away from them.
+        const bool rounded = step > 0.0 && meanSquare < step * step / 12.0 * std::pow (10.0, kLeastSoundOverFloorDb / 10.0);
+        if (rounded)
+        {
+            if (const auto away = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands, step))
+            {
+                read.overFloor = *away;
+                return read;
+            }
+        }
+        else if (fadesIntoSilence (x, n, sr, runs, meanSquare))
         {
             // A clean recording, with frames of digital silence that its sound fades into:
             // its quietest frames are its own fades and the frames that straddle the
             // silence, and no floor was recorded under them. A noise faded to zero has
             // its floor all the same, where nothing was faded.
-            const auto steady = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands);
+            const auto steady = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands, step);
             read.overFloor = steady.has_value() ? *steady : std::numeric_limits<float>::infinity();
             return read;
         }
@@ -660,9 +704,24 @@ LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag 
         for (int start = 0; start + size <= n; start += frame)
             if (sumOfSquares (x, start, frame) > 0.0)
                 starts.push_back (start);
-        if (const auto banded = soundOverBandFloors (x, sr, starts, size))
+        if (const auto banded = soundOverBandFloors (x, sr, starts, size, step))
             read.overFloor = *banded;
     }
+    return read;
+}
+} // namespace
+
+LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands)
+{
+    if (! inBands || x == nullptr || n <= 0)
+        return readChannelFloor (x, n, sr, cancel, inBands, 0.0);
+    // A take in an integer format has that format's rounding under it as a floor, wherever
+    // its sound rounds to digital silence too: its sound stands no further over its floor
+    // than over that rounding, so a quieter copy never reads as cleaner than a louder one.
+    const double step = formatStep (x, n);
+    LoudnessAndFloor read = readChannelFloor (x, n, sr, cancel, true, step);
+    if (step > 0.0 && read.overFloor.has_value())
+        read.overFloor = std::min (*read.overFloor, static_cast<float> (read.heard - 10.0 * std::log10 (step * step / 12.0)));
     return read;
 }
 
