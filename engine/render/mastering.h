@@ -128,9 +128,9 @@ struct MasteringHooks
     the samples part-mastered. inputLoudness is the input's at its working level and
     inputSoundOverFloor how far its sound stands over its floor (see
     measureChannelLoudnessAndFloor, and soundOverFloorOfSides for a stereo take), when the
-    caller knows them. underTargetDb (see underTargetBeyondReach) keeps the result that
-    many dB under the target, whatever the chains did: a take mostly of its floor, too
-    quiet for its working level, comes out as loud as its level leaves it. */
+    caller knows them. underTargetDb (see underTargetBeyondReach) keeps the result at least
+    that many dB under the target, whatever the chains did: a take mostly of its floor, too
+    quiet for its working level, comes out no louder than its level leaves it. */
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
                    float inputLoudness = kSilenceLineLufs, float inputSoundOverFloor = 0.0f, float underTargetDb = 0.0f);
 } // namespace vantelo
