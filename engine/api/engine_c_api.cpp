@@ -289,6 +289,16 @@ extern "C"
         return guarded ("vantelo_get_output_num_channels", 0, [&] { return impl (engine).getOutputNumChannels(); });
     }
 
+    float vantelo_get_output_held_under_target (VanteloEngine* engine, float* loudness)
+    {
+        return guarded ("vantelo_get_output_held_under_target", 0.0f, [&] {
+            const auto held = impl (engine).heldUnderTarget();
+            if (loudness != nullptr && held.db > 0.0f)
+                *loudness = held.loudness;
+            return held.db;
+        });
+    }
+
     void vantelo_clear_output_buffer (VanteloEngine* engine)
     {
         guardedVoid ("vantelo_clear_output_buffer", [&] { impl (engine).clearOutputBuffer(); });

@@ -47,9 +47,10 @@ extern "C"
                                               input holds sound; no output is kept */
 
 #define VANTELO_GENERATE_NO_SOUND_OVER_FLOOR                                                                                     \
-    (-6) /**< the recording holds no sound over its noise floor, and the result
-                                              came out under the loudness meter's line for
-                                              silence; no output is kept */
+    (-6) /**< the recording holds no sound over its noise floor, and it never rises
+                                              over half a 16-bit step or its result came out
+                                              under the loudness meter's line for silence; no
+                                              output is kept */
 
 /* vantelo_get_resolved_param */
 #define VANTELO_RESOLVED_NO_SUCH_INDEX (-1) /**< index negative or not below the count */
@@ -126,6 +127,10 @@ extern "C"
     int64_t vantelo_get_output_num_samples (VanteloEngine* engine);
     int vantelo_get_output_num_channels (VanteloEngine* engine);
     void vantelo_clear_output_buffer (VanteloEngine* engine);
+    /** How many dB under the loudness target the last finished result was kept because its
+        recording is mostly its noise floor and too quiet to reach its working level (0 when
+        it was not); with loudness non-null and a hold, the result's loudness in LUFS. */
+    float vantelo_get_output_held_under_target (VanteloEngine* engine, float* loudness);
     /** VANTELO_OK or a VANTELO_SAVE_* code; the destination is replaced only by a whole file. */
     int vantelo_save_audio (VanteloEngine* engine, const char* path);
     int vantelo_save_audio_with_progress (VanteloEngine* engine, const char* path, EngineProgressCallback progress, void* userData);

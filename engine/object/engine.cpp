@@ -329,6 +329,7 @@ const float* VanteloEngineImpl::getOutputChannelData (int channel) const
 
 void VanteloEngineImpl::clearOutputBuffer()
 {
+    held = {};
     const size_t mb = (static_cast<size_t> (std::max (0, outputBuffer.numSamples))
                        * static_cast<size_t> (std::max (0, outputBuffer.numChannels)) * 4u)
         >> 20;

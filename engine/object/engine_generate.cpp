@@ -144,7 +144,42 @@ VanteloEngineImpl::TakeSides VanteloEngineImpl::takeSides() const
 float VanteloEngineImpl::takeWorkingLevel() const
 {
     const TakeSides take = takeSides();
-    return workingLevelGain (take.left, take.right, inputBuffer.getNumSamples(), sampleRate);
+    return workingLevelGain (take.left, take.right, inputBuffer.getNumSamples());
+}
+
+void VanteloEngineImpl::readTakeFloor()
+{
+    // The take is seconds long, the result may be an hour: it is read once, before the
+    // chains, and only where its level leaves the result's loudness to its floor.
+    const TakeSides take = takeSides();
+    const int64_t n = inputBuffer.getNumSamples();
+    takeFloor = {};
+    for (const float* x : { take.left, take.right })
+        if (x != nullptr)
+            takeFloor.peak = peakOf (x, n, takeFloor.peak);
+    takeFloor.beyondReachDb = beyondWorkingReachDb (take.left, take.right, n);
+    if (takeFloor.beyondReachDb > 0.0f)
+    {
+        takeFloor.soundOverFloorDb = soundOverFloorOfTake (take.left, take.right, n, sampleRate);
+        takeFloor.underTargetDb = underTargetBeyondReach (takeFloor.beyondReachDb, takeFloor.soundOverFloorDb);
+    }
+}
+
+void VanteloEngineImpl::noteHeldUnderTarget()
+{
+    held = {};
+    if (takeFloor.underTargetDb <= 0.0f || outputBuffer.numSamples <= 0)
+        return;
+    const float* channels[2] = { outputBuffer.channel (0), outputBuffer.numChannels > 1 ? outputBuffer.channel (1) : nullptr };
+    held.db = takeFloor.underTargetDb;
+    held.loudness = measureLinkedLoudness (channels, channels[1] != nullptr ? 2 : 1, outputBuffer.numSamples, sampleRate);
+    std::fprintf (stderr,
+                  "[Vantelo:Chain] The recording is mostly its noise floor (its sound %.1f dB over it, its peak %.1f dB "
+                  "beyond the working level's reach): the result is kept %.1f dB under the target, at %.1f LUFS\n",
+                  static_cast<double> (takeFloor.soundOverFloorDb),
+                  static_cast<double> (takeFloor.beyondReachDb),
+                  static_cast<double> (held.db),
+                  static_cast<double> (held.loudness));
 }
 
 bool VanteloEngineImpl::resultLostTheSound() const
@@ -167,21 +202,26 @@ int VanteloEngineImpl::failIfSoundLost() const
     return resultLostTheSound() ? VANTELO_GENERATE_SILENT : VANTELO_OK;
 }
 
+bool VanteloEngineImpl::takeIsARecordingOfNothing() const
+{
+    return inputBuffer.getNumSamples() > 0 && takeFloor.beyondReachDb > 0.0f && takeFloor.soundOverFloorDb <= kAllFloorDb
+        && takeFloor.peak < kLeastRecordedPeak;
+}
+
 int VanteloEngineImpl::failIfOnlyTheFloorIsLeft() const
 {
-    // A floor raised to the working level and through the chains is all such a take can
-    // give; once it is too quiet for the meter, there is nothing to list, and the caller is
-    // told why rather than handed a file that plays nothing. Only a take held under its
-    // working level is such a floor (digital silence and a constant offset at any level
-    // are not: they play as silence and give the silence they were given). The take is
-    // read first: it is seconds long, the result may be an hour.
-    const TakeSides take = takeSides();
-    const int64_t n = inputBuffer.getNumSamples();
-    if (n == 0 || ! beyondWorkingReach (take.left, take.right, n)
-        || soundOverFloorOfTake (take.left, take.right, n, sampleRate) >= kLeastSoundOverFloorDb)
+    // A take of nothing but a floor that rounds to digital silence in 16 bits is a
+    // recording of nothing, and so is every quieter copy of it; a floor with a little sound
+    // over it that its hold leaves under the meter's line gives nothing to list either.
+    // The caller is told why rather than handed a file that plays nothing. Only a take
+    // beyond the working level's reach is held so (digital silence and a constant offset
+    // at any level are not: they play as silence and give the silence they were given).
+    if (inputBuffer.getNumSamples() == 0 || takeFloor.beyondReachDb <= 0.0f || takeFloor.soundOverFloorDb >= kLeastSoundOverFloorDb)
         return VANTELO_OK;
+    if (takeIsARecordingOfNothing())
+        return VANTELO_GENERATE_NO_SOUND_OVER_FLOOR;
     for (int c = 0; c < outputBuffer.numChannels; ++c)
-        if (measureChannelLoudness (outputBuffer.channel (c), outputBuffer.numSamples, sampleRate, &cancelFlag) > -100.0f)
+        if (measureChannelLoudness (outputBuffer.channel (c), outputBuffer.numSamples, sampleRate, &cancelFlag) > kSilenceLineLufs)
             return VANTELO_OK;
     return cancelRequested (&cancelFlag) ? VANTELO_GENERATE_CANCELLED : VANTELO_GENERATE_NO_SOUND_OVER_FLOOR;
 }
@@ -293,6 +333,11 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
                                        float minutes, uint64_t rngSeed, EngineProgressCallback progress, void* userData)
 {
     lostSoundBoost = 1.0f;
+    held = {};
+    readTakeFloor();
+    // Nothing the chains make of a recording of nothing is a result: the caller hears so
+    // at once, not after a render of the length asked for.
+    const bool ofNothing = takeIsARecordingOfNothing();
     // Stereo: the chains and the check for a lost sound; the mastering follows once the
     // run to keep is known.
     const auto render = [&] (EngineProgressCallback report, void* to) {
@@ -304,10 +349,12 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     // A take that is made again louder if the chains lose its sound shows its first run on
     // the first part of the bar, so that a second run has a part of its own to move
     // through (the caller's bar never goes back). Every other take has the whole bar.
-    const float boost = boostForLostSound();
+    const float boost = ofNothing ? 1.0f : boostForLostSound();
     const bool mayRunAgain = boost > 1.0f && progress != nullptr;
     PassProgress first { progress, userData, 0.0f, kFirstRunShare };
-    int result = mayRunAgain ? render (passProgress, &first) : render (progress, userData);
+    int result = ofNothing ? VANTELO_GENERATE_NO_SOUND_OVER_FLOOR
+        : mayRunAgain      ? render (passProgress, &first)
+                           : render (progress, userData);
     // A take the chains brought under the silence line is made again louder, as a louder
     // take of it would be made: only its level before the chains differs.
     if (result == VANTELO_GENERATE_SILENT && boost > 1.0f)
@@ -343,6 +390,8 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     }
     if (result == VANTELO_OK)
         result = failIfOnlyTheFloorIsLeft();
+    if (result == VANTELO_OK)
+        noteHeldUnderTarget();
     // Told once, when the last run lost the sound as well.
     if (result == VANTELO_GENERATE_SILENT)
         std::fprintf (stderr,
@@ -350,8 +399,10 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
                       "holds sound: generation failed ***\n");
     if (result == VANTELO_GENERATE_NO_SOUND_OVER_FLOOR)
         std::fprintf (stderr,
-                      "[Vantelo:Chain] *** The result is silent (under -100 LUFS): the recording holds no sound over "
-                      "its noise floor: generation failed ***\n");
+                      "[Vantelo:Chain] *** No result: the recording holds no sound over its noise floor (its peak "
+                      "under %.1f dBFS, or its result under the silence line, %.0f LUFS): generation failed ***\n",
+                      20.0 * std::log10 (static_cast<double> (kLeastRecordedPeak)),
+                      static_cast<double> (kSilenceLineLufs));
     lostSoundBoost = 1.0f;
     louderTake.clear();
     // A cancelled or failed run leaves no output behind: no half-made samples to read, and
@@ -381,6 +432,15 @@ int VanteloEngineImpl::renderMono (const std::vector<std::string>& chain, int ch
         rideBuriedStretches ({ outputBuffer.channel (0), nullptr, outputBuffer.numSamples, sampleRate },
                              { .holdCeiling = true, .levelIsFinal = true });
         raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
+        // One channel has no loudness stage to hold a floor under the target: its level is
+        // final here, and a take that is mostly floor keeps the dBs it lies beyond reach.
+        if (takeFloor.underTargetDb > 0.0f)
+        {
+            const float hold = std::pow (10.0f, -takeFloor.underTargetDb / 20.0f);
+            float* x = outputBuffer.channel (0);
+            for (int i = 0; i < outputBuffer.numSamples; ++i)
+                x[i] *= hold;
+        }
     }
     return result;
 }

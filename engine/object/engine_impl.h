@@ -111,11 +111,15 @@ private:
     bool resultLostTheSound() const;
     /** VANTELO_GENERATE_SILENT when the chains lost the sound; else VANTELO_OK. */
     int failIfSoundLost() const;
-    /** After a finished run: VANTELO_GENERATE_NO_SOUND_OVER_FLOOR when the take is held
-        under its working level (beyondWorkingReach) and holds no sound over its floor
-        (under kLeastSoundOverFloorDb), and every channel of the result reads at or under
-        the meter's line for silence (-100 LUFS); else VANTELO_OK. */
+    /** After a finished run: VANTELO_GENERATE_NO_SOUND_OVER_FLOOR when the take lies beyond
+        the working level's reach, holds no sound over its floor (under
+        kLeastSoundOverFloorDb) and either is all floor (kAllFloorDb) and never rises over
+        kLeastRecordedPeak, or gave a result whose every channel reads at or under the
+        meter's line for silence (kSilenceLineLufs); else VANTELO_OK. */
     int failIfOnlyTheFloorIsLeft() const;
+    /** Whether the take (as takeFloor reads it) is all floor and never rises over
+        kLeastRecordedPeak: a recording of nothing, refused before its chains. */
+    bool takeIsARecordingOfNothing() const;
     /** After a run that lost the sound: for a take whose sound lies mostly far under its
         peak (a click, a knock), the raise before the chains that brings that sound up to
         the peak's level (kMaxWorkingGainDb at most); 1 for any other take. */
@@ -130,6 +134,19 @@ private:
     TakeSides takeSides() const;
     /** The gain that brings the take to its working level (workingLevelGain over takeSides). */
     float takeWorkingLevel() const;
+    /** What the run under way knows of its take's floor, read once before its chains. */
+    struct TakeFloor
+    {
+        float beyondReachDb = 0.0f; // beyondWorkingReachDb of the take
+        float soundOverFloorDb = 0.0f; // soundOverFloorOfTake, read only beyond the reach
+        float underTargetDb = 0.0f; // underTargetBeyondReach of the two
+        float peak = 0.0f; // the take's linked sample peak
+    };
+    /** Reads takeFloor for the run under way. */
+    void readTakeFloor();
+    /** Says on standard error, and keeps for the caller, how far under the target a
+        finished result is kept because its take is mostly floor, with its loudness. */
+    void noteHeldUnderTarget();
     int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness, float minutes,
                         uint64_t seed, EngineProgressCallback progress, void* userData);
     /** A one-channel result, made and levelled into a fresh output; fillsToTheEnd as the
@@ -170,6 +187,20 @@ private:
         bool measured = false;
     } inputLoudness;
     void measureInputLoudness();
+    TakeFloor takeFloor;
+
+public:
+    /** The last finished result's hold under the target (0 when it was not held) and its
+        loudness, read as a meter of a stereo signal reads it. */
+    struct HeldUnderTarget
+    {
+        float db = 0.0f;
+        float loudness = 0.0f;
+    };
+    HeldUnderTarget heldUnderTarget() const noexcept { return held; }
+
+private:
+    HeldUnderTarget held;
     std::mutex resolvedParamsMutex;
     std::mutex progressMutex;
 };

@@ -286,20 +286,21 @@ float fullWorkingGain (const float* left, const float* right, int64_t n)
 }
 } // namespace
 
-bool beyondWorkingReach (const float* left, const float* right, int64_t n)
+float beyondWorkingReachDb (const float* left, const float* right, int64_t n)
 {
-    return fullWorkingGain (left, right, n) > std::pow (10.0f, kMaxWorkingGainDb / 20.0f);
+    return std::max (0.0f, 20.0f * std::log10 (fullWorkingGain (left, right, n)) - kMaxWorkingGainDb);
 }
 
-float workingLevelGain (const float* left, const float* right, int64_t n, int sampleRate)
+float underTargetBeyondReach (float beyondReachDb, float soundOverFloorDb)
 {
-    const float full = fullWorkingGain (left, right, n);
-    if (full <= 1.0f)
-        return 1.0f;
-    const float most = std::pow (10.0f, kMaxWorkingGainDb / 20.0f);
-    if (full <= most || sampleRate <= 0)
-        return std::min (full, most);
-    return soundOverFloorOfTake (left, right, n, sampleRate) >= kLeastSoundOverFloorDb ? full : most;
+    const float floorPart = std::clamp (
+        (kLeastSoundOverFloorDb - soundOverFloorDb) / (kLeastSoundOverFloorDb - kAllFloorDb), 0.0f, 1.0f);
+    return std::max (0.0f, beyondReachDb) * floorPart;
+}
+
+float workingLevelGain (const float* left, const float* right, int64_t n)
+{
+    return std::max (1.0f, fullWorkingGain (left, right, n));
 }
 
 float soundOverFloorOfTake (const float* left, const float* right, int64_t n, int sampleRate)
@@ -309,7 +310,7 @@ float soundOverFloorOfTake (const float* left, const float* right, int64_t n, in
     LoudnessAndFloor sides[2];
     for (int c = 0; c < 2; ++c)
         if (const float* x = c == 0 ? left : right)
-            sides[c] = measureChannelFloor (x, length, sampleRate);
+            sides[c] = measureChannelFloor (x, length, sampleRate, nullptr, true);
     return soundOverFloorOfSides (sides[0], sides[1]);
 }
 
@@ -491,22 +492,20 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
     if (! inputLoudness.measured)
         measureInputLoudness();
     inputLoudness.measured = false; // the next generation reads it again
-    float loudest = std::max ({ -100.0f, inputLoudness.channels[0].loudness, inputLoudness.channels[1].loudness });
+    float loudest = std::max ({ kSilenceLineLufs, inputLoudness.channels[0].loudness, inputLoudness.channels[1].loudness });
     const float soundOverFloor = soundOverFloorOfSides (inputLoudness.channels[0], inputLoudness.channels[1]);
-    // A floor too quiet to reach the working level is mastered against its own level, which
-    // may lie under the meter's line for silence.
+    // A take beyond the working level's reach that is mostly floor is read at its working
+    // level, which may lie under the meter's line for silence where the take does.
     const int inputChannels = std::min (2, inputBuffer.getNumChannels());
-    const TakeSides take = takeSides();
-    const bool floorOnly = soundOverFloor < kLeastSoundOverFloorDb
-        && beyondWorkingReach (take.left, take.right, inputBuffer.getNumSamples());
-    if (floorOnly && loudest <= -100.0f)
+    const bool readUnderSilence = takeFloor.beyondReachDb > 0.0f && soundOverFloor < kLeastSoundOverFloorDb;
+    if (readUnderSilence && loudest <= kSilenceLineLufs)
     {
         loudest = -200.0f;
         for (int c = 0; c < inputChannels; ++c)
             loudest = std::max (
                 loudest, measureChannelLevelUnderSilence (inputBuffer.getReadPointer (c), inputBuffer.getNumSamples(), sampleRate));
     }
-    if (loudest > -100.0f || floorOnly)
+    if (loudest > kSilenceLineLufs || readUnderSilence)
         loudest += gainDb;
     return masterStereo ({ outputBuffer.channel (0), outputBuffer.channel (1), outputBuffer.numSamples, sampleRate },
                          workingGain == 1.0f ? inputProfile : heard,
@@ -514,6 +513,6 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
                          hooks,
                          loudest,
                          soundOverFloor,
-                         floorOnly);
+                         takeFloor.underTargetDb);
 }
 } // namespace vantelo

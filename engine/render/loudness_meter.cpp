@@ -1,6 +1,7 @@
 #include "render/loudness_meter.h"
 
 #include "core/stereo_concurrency.h"
+#include "dsp/fft_real.h"
 #include "dsp/iir_design.h"
 #include "dsp/iir_section.h"
 #include "dsp/signal_analysis.h"
@@ -12,6 +13,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <future>
 #include <iterator>
 #include <limits>
@@ -195,7 +197,7 @@ double shortChannelPower (const float* x, int n, int sr)
 /** Loudness of a short signal from its K-weighted mean square. */
 float shortLoudness (double mean)
 {
-    return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
+    return mean > 1e-20 ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : kSilenceLineLufs;
 }
 
 /** The 400 ms blocks' K-weighted mean squares of one channel of at least a block, its
@@ -224,13 +226,13 @@ auto behind (std::atomic<int>& written)
 /** Integrated loudness from the blocks' mean squares: an absolute gate at -70 LUFS, then
     a relative one 10 LU under the absolute-gated level. When no block reaches the gate the
     level of all blocks is taken instead, so that an output just under the gate is not
-    treated as silence while one just over it is raised to the target; -100 when even that
-    is at or under -100 LUFS (the meter's floor for silence). With leastRelativeGate (a
+    treated as silence while one just over it is raised to the target; kSilenceLineLufs
+    when even that is at or under it. With leastRelativeGate (a
     block power) the relative gate is never lower than that. */
 float gatedLoudness (const std::vector<double>& z, double leastRelativeGate = 0.0)
 {
     constexpr double absoluteGate = 1.1724653045822981e-7; // -70 LUFS
-    constexpr double silence = 1.1724653045822981e-10; // -100 LUFS
+    static const double silence = std::pow (10.0, (kSilenceLineLufs + 0.691) / 10.0); // as a block's power
     double sum = 0.0;
     int count = 0;
     for (double p : z)
@@ -245,7 +247,7 @@ float gatedLoudness (const std::vector<double>& z, double leastRelativeGate = 0.
         for (double p : z)
             all += p;
         const double mean = z.empty() ? 0.0 : all / static_cast<double> (z.size());
-        return mean > silence ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : -100.0f;
+        return mean > silence ? static_cast<float> (10.0 * std::log10 (mean) - 0.691) : kSilenceLineLufs;
     }
     const double ungated = 10.0 * std::log10 (std::max (1e-30, sum / count)) - 0.691;
     const double relativeGate = std::max (leastRelativeGate, std::pow (10.0, (ungated - 10.0 + 0.691) / 10.0));
@@ -270,7 +272,7 @@ template <typename FinalUpTo>
 float channelLoudness (const float* x, int n, int sr, CancelFlag cancel, FinalUpTo&& finalUpTo)
 {
     if (x == nullptr || n <= 0 || sr <= 0)
-        return -100.0f;
+        return kSilenceLineLufs;
     const int block = static_cast<int> (sr * 0.4);
     if (n < block || block < 1)
     {
@@ -278,7 +280,7 @@ float channelLoudness (const float* x, int n, int sr, CancelFlag cancel, FinalUp
         return shortLoudness (shortChannelPower (x, n, sr));
     }
     const auto z = channelBlockPowers (x, n, sr, block, cancel, std::forward<FinalUpTo> (finalUpTo));
-    return cancelRequested (cancel) ? -100.0f : gatedLoudness (z);
+    return cancelRequested (cancel) ? kSilenceLineLufs : gatedLoudness (z);
 }
 } // namespace
 
@@ -404,6 +406,167 @@ bool fadesIntoSilence (const float* x, int n, int sr, const std::vector<ZeroRun>
     return *middle * std::pow (10.0, 0.6) <= meanSquare;
 }
 
+/** A take's floor is the quietest 1/kFloorPart of its frames, so a reading of a floor
+    needs that many frames at the least (one frame then stands for it). */
+constexpr int kFloorPart = 20;
+
+/** How many dB a band's mean power may stand over its own floor and still be read as a
+    steady floor (hiss, hum, the bed of a rain): averaged over kBandFloorFrames frames, a
+    noise's band stays within some 2 dB of its floor (see kFloorPart), while a sound's own band
+    (a pad's swell, a bell's decay, a voice's pauses) falls 6 dB and more under its mean. */
+constexpr double kSteadyBandDb = 3.0;
+
+/** Frames averaged before a band's floor is read, as a minimum-statistics noise estimate
+    smooths its periodogram: a few bins of a noise in one frame spread over tens of dB. */
+constexpr int kBandFloorFrames = 8;
+
+/** The lowest frequency a band reading looks at: the master low-cut (50 Hz, fourth order)
+    leaves nothing under it to be heard, and a noise's rumble there swings far over its
+    floor in frames of tens of milliseconds. */
+constexpr double kLowestBandHz = 40.0;
+
+/** How far a take's sound stands over its floor read band by band, over its frames that
+    start at `starts` (each fftSize samples, Hann-windowed): each band's floor is the
+    quietest 1/kFloorPart of its power averaged over kBandFloorFrames frames. A band whose
+    mean stands no more than kSteadyBandDb over that floor holds only a floor, and its
+    floor is the take's noise there; a band that stands further over it holds a sound
+    whose own troughs that floor is, and its noise is read from the steady bands on either
+    side (never over its own floor). Where no band is steady (a sound that fills the whole
+    spectrum, or a fade over all of it) each band's own floor is taken. No band's noise is
+    read under what rounding to the format's step (0 for a float take) lays under it.
+    Empty with too few frames for a floor. */
+std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vector<int>& starts, int fftSize, double step)
+{
+    if (starts.size() < static_cast<size_t> (kFloorPart + kBandFloorFrames))
+        return std::nullopt;
+    // Bands a third of an octave wide, and never narrower than four bins, from where the
+    // master low-cut starts to pass a sound (what lies under it is never heard).
+    std::vector<int> edges { std::max (1, static_cast<int> (std::ceil (kLowestBandHz * fftSize / sr))) };
+    while (edges.back() < fftSize / 2)
+        edges.push_back (std::min (
+            fftSize / 2 + 1, std::max (edges.back() + 4, static_cast<int> (std::lround (edges.back() * 1.2599210498948732)))));
+    const size_t bands = edges.size() - 1;
+    simd::FftReal fft (fftSize);
+    std::vector<float> window (static_cast<size_t> (fftSize));
+    for (int i = 0; i < fftSize; ++i)
+        window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * M_PI * i / fftSize));
+    std::vector<std::vector<double>> power (bands, std::vector<double> (starts.size()));
+    for (size_t f = 0; f < starts.size(); ++f)
+    {
+        float* work = fft.buffer();
+        for (int i = 0; i < fftSize; ++i)
+            work[i] = x[starts[f] + i] * window[static_cast<size_t> (i)];
+        fft.forwardInPlace();
+        for (size_t b = 0; b < bands; ++b)
+        {
+            double sum = 0.0;
+            for (int k = edges[b]; k < edges[b + 1]; ++k)
+                sum += static_cast<double> (work[2 * k]) * work[2 * k] + static_cast<double> (work[2 * k + 1]) * work[2 * k + 1];
+            power[b][f] = sum;
+        }
+    }
+    // The floor the format's own rounding lays under every bin (a step's square over 12 a
+    // sample, through the window): no band's noise lies under it.
+    double windowEnergy = 0.0;
+    for (const float w : window)
+        windowEnergy += static_cast<double> (w) * w;
+    const double roundingPerBin = step * step / 12.0 * windowEnergy;
+    const double steady = std::pow (10.0, kSteadyBandDb / 10.0);
+    std::vector<double> mean (bands), floor (bands);
+    std::vector<bool> isSteady (bands);
+    for (size_t b = 0; b < bands; ++b)
+    {
+        const std::vector<double>& p = power[b];
+        std::vector<double> smoothed;
+        double running = 0.0;
+        for (size_t f = 0; f < p.size(); ++f)
+        {
+            running += p[f];
+            if (f >= static_cast<size_t> (kBandFloorFrames))
+                running -= p[f - kBandFloorFrames];
+            if (f + 1 >= static_cast<size_t> (kBandFloorFrames))
+                smoothed.push_back (std::max (0.0, running) / kBandFloorFrames);
+        }
+        for (double v : p)
+            mean[b] += v;
+        mean[b] /= static_cast<double> (p.size());
+        const auto at = smoothed.begin() + static_cast<std::ptrdiff_t> (smoothed.size() / kFloorPart);
+        std::nth_element (smoothed.begin(), at, smoothed.end());
+        floor[b] = *at;
+        // A band whose floor lies as near the format's rounding is that rounding, however
+        // a sound a few steps over it swings.
+        isSteady[b] = mean[b] <= floor[b] * steady || floor[b] <= roundingPerBin * (edges[b + 1] - edges[b]) * steady;
+    }
+    // A steady band's floor per bin, as the noise read from beside a band of sound.
+    const auto density = [&] (size_t b) { return floor[b] / (edges[b + 1] - edges[b]); };
+    const bool anySteady = std::find (isSteady.begin(), isSteady.end(), true) != isSteady.end();
+    double sound = 0.0, noise = 0.0;
+    for (size_t b = 0; b < bands; ++b)
+    {
+        sound += mean[b];
+        const double rounding = roundingPerBin * (edges[b + 1] - edges[b]);
+        // No band's noise is more than all it holds (rounding a sound only a few steps
+        // over zero leaves less than a step's square over 12).
+        if (isSteady[b] || ! anySteady)
+        {
+            noise += std::min (mean[b], std::max (floor[b], rounding));
+            continue;
+        }
+        std::optional<size_t> below, above;
+        for (size_t k = b; k-- > 0;)
+            if (isSteady[k])
+            {
+                below = k;
+                break;
+            }
+        for (size_t k = b + 1; k < bands; ++k)
+            if (isSteady[k])
+            {
+                above = k;
+                break;
+            }
+        double perBin = 0.0;
+        if (below.has_value() && above.has_value())
+        {
+            // Between the two in dB, by band: a hiss's slope over the spectrum.
+            const double t = static_cast<double> (b - *below) / static_cast<double> (*above - *below);
+            perBin = std::exp ((1.0 - t) * std::log (std::max (density (*below), 1e-300))
+                               + t * std::log (std::max (density (*above), 1e-300)));
+        }
+        else
+            perBin = density (below.has_value() ? *below : *above);
+        noise += std::min (mean[b], std::max (rounding, std::min (floor[b], perBin * (edges[b + 1] - edges[b]))));
+    }
+    if (! (noise > 0.0))
+        return std::numeric_limits<float>::infinity();
+    return static_cast<float> (10.0 * std::log10 (sound / noise));
+}
+
+/** The step of the integer format a channel's samples all lie on, the coarsest of 8, 16,
+    24 and 32 bits that holds every one of them; 0 for samples on none (a float take). */
+double formatStep (const float* x, int n)
+{
+    for (const int bits : { 8, 16, 24, 32 })
+    {
+        const double scale = std::ldexp (1.0, bits - 1);
+        if (std::all_of (x, x + n, [scale] (float v) {
+                const double scaled = v * scale;
+                return scaled == std::nearbyint (scaled);
+            }))
+            return 1.0 / scale;
+    }
+    return 0.0;
+}
+
+/** The transform size the band reading uses for frames of `frame` samples. */
+int bandFrameSize (int frame)
+{
+    int size = 64;
+    while (size < frame)
+        size *= 2;
+    return size;
+}
+
 /** The longest fade an editor puts over a take's edge, in seconds: the frames this far
     from the take's ends and from any pause of digital silence are the take as it was
     recorded, whatever was faded. */
@@ -411,22 +574,25 @@ constexpr double kLongestEdgeFade = 2.0;
 
 /** How far a take's sound (meanSquare) stands over the floor of its frames of `frame`
     samples that lie at least kLongestEdgeFade from its ends and from every run of zeros
-    (runs) at least a frame long (the quietest twentieth of those frames, as
+    (runs) at least a frame long (the quietest 1/kFloorPart of those frames, as
     measureChannelFloor reads a floor), when it stands less than kLeastSoundOverFloorDb over
     it: a noise, hiss or hum with an editor's fade to zero at either end, or around a cut,
     holds no sound over its own level between those fades. Shorter runs are left in: a
     floor a few steps of its sample format over zero rounds to runs of zeros of its own.
     Empty where the sound stands that far or more over that floor (a bell that decays into
-    silence: its onset over its ring) and where fewer than twenty frames lie that far from
-    silence (a voice whose words part in zeros): the silence is then a clean recording's. */
+    silence: its onset over its ring) and where fewer than kFloorPart frames lie that far from
+    silence (a voice whose words part in zeros): the silence is then a clean recording's.
+    With inBands, those frames are read band by band (soundOverBandFloors) wherever they
+    are enough for it, and that reading is the figure, whatever it is. */
 std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, int frame, const std::vector<ZeroRun>& runs,
-                                                 double meanSquare)
+                                                 double meanSquare, bool inBands, double step)
 {
     const int64_t away = static_cast<int64_t> (kLongestEdgeFade * sr);
     std::vector<ZeroRun> pauses;
     std::copy_if (
         runs.begin(), runs.end(), std::back_inserter (pauses), [frame] (const ZeroRun& r) { return r.end - r.start >= frame; });
     std::vector<double> powers;
+    std::vector<int> starts;
     size_t next = 0; // the first pause that does not end `away` or more before the frame
     for (int64_t start = away; start + frame + away <= n; start += frame)
     {
@@ -436,20 +602,30 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
             continue;
         const double power = sumOfSquares (x, static_cast<int> (start), frame);
         if (power > 0.0)
+        {
             powers.push_back (power);
+            if (start + bandFrameSize (frame) <= n)
+                starts.push_back (static_cast<int> (start));
+        }
     }
-    if (powers.size() < 20)
+    if (powers.size() < static_cast<size_t> (kFloorPart))
         return std::nullopt;
-    const auto floor = powers.begin() + static_cast<std::ptrdiff_t> (powers.size() / 20);
+    const auto floor = powers.begin() + static_cast<std::ptrdiff_t> (powers.size() / kFloorPart);
     std::nth_element (powers.begin(), floor, powers.end());
     const float overFloor = static_cast<float> (10.0 * std::log10 (meanSquare * frame / *floor));
+    if (inBands)
+        if (const auto banded = soundOverBandFloors (x, sr, starts, bandFrameSize (frame), step))
+            return *banded;
     if (! (overFloor < kLeastSoundOverFloorDb))
         return std::nullopt;
     return overFloor;
 }
 } // namespace
 
-LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel)
+namespace
+{
+/** measureChannelFloor, read over a format whose step is `step` (0 for a float take). */
+LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands, double step)
 {
     LoudnessAndFloor read;
     if (x == nullptr || n <= 0 || sr <= 0 || cancelRequested (cancel))
@@ -491,20 +667,61 @@ LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag 
     if (heard.size() * static_cast<size_t> (frame) < static_cast<size_t> (n) - static_cast<size_t> (n % frame))
     {
         const std::vector<ZeroRun> runs = runsOfZeros (x, n, sr);
-        if (fadesIntoSilence (x, n, sr, runs, meanSquare))
+        // Runs of zeros in a take only a few steps of its format over zero are that
+        // format's rounding, not a clean recording's silence: they say nothing of a floor,
+        // but an editor's fade around them is left out all the same where frames enough
+        // lie away from them.
+        const bool rounded = step > 0.0 && meanSquare < step * step / 12.0 * std::pow (10.0, kLeastSoundOverFloorDb / 10.0);
+        if (rounded)
+        {
+            if (const auto away = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands, step))
+            {
+                read.overFloor = *away;
+                return read;
+            }
+        }
+        else if (fadesIntoSilence (x, n, sr, runs, meanSquare))
         {
             // A clean recording, with frames of digital silence that its sound fades into:
             // its quietest frames are its own fades and the frames that straddle the
             // silence, and no floor was recorded under them. A noise faded to zero has
             // its floor all the same, where nothing was faded.
-            const auto steady = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare);
+            const auto steady = steadyFloorAwayFromSilence (x, n, sr, frame, runs, meanSquare, inBands, step);
             read.overFloor = steady.has_value() ? *steady : std::numeric_limits<float>::infinity();
             return read;
         }
     }
-    const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / 20);
+    const auto floor = heard.begin() + static_cast<std::ptrdiff_t> (heard.size() / kFloorPart);
     std::nth_element (heard.begin(), floor, heard.end());
     read.overFloor = static_cast<float> (10.0 * std::log10 (sum / static_cast<double> (heard.size()) / *floor));
+    if (inBands)
+    {
+        // The quietest frames may be a sound's own troughs rather than its noise, and a
+        // noise's rumble under the master low-cut may swing far over its floor: read band
+        // by band over the frames that hold any sound.
+        const int size = bandFrameSize (frame);
+        std::vector<int> starts;
+        for (int start = 0; start + size <= n; start += frame)
+            if (sumOfSquares (x, start, frame) > 0.0)
+                starts.push_back (start);
+        if (const auto banded = soundOverBandFloors (x, sr, starts, size, step))
+            read.overFloor = *banded;
+    }
+    return read;
+}
+} // namespace
+
+LoudnessAndFloor measureChannelFloor (const float* x, int n, int sr, CancelFlag cancel, bool inBands)
+{
+    if (! inBands || x == nullptr || n <= 0)
+        return readChannelFloor (x, n, sr, cancel, inBands, 0.0);
+    // A take in an integer format has that format's rounding under it as a floor, wherever
+    // its sound rounds to digital silence too: its sound stands no further over its floor
+    // than over that rounding, so a quieter copy never reads as cleaner than a louder one.
+    const double step = formatStep (x, n);
+    LoudnessAndFloor read = readChannelFloor (x, n, sr, cancel, true, step);
+    if (step > 0.0 && read.overFloor.has_value())
+        read.overFloor = std::min (*read.overFloor, static_cast<float> (read.heard - 10.0 * std::log10 (step * step / 12.0)));
     return read;
 }
 
@@ -535,7 +752,7 @@ float measureLinkedLoudness (const float* const* channels, int numChannels, int 
 {
     assert (numChannels <= 2);
     if (numChannels <= 0 || n <= 0 || sr <= 0)
-        return -100.0f;
+        return kSilenceLineLufs;
     const int block = static_cast<int> (sr * 0.4);
     if (n < block || block < 1)
     {
@@ -588,7 +805,7 @@ std::optional<float> lowCutWithMeterBeside (float* x, int n, int sr, int block, 
     });
     const auto z = meter.get();
     if (cancelRequested (cancel))
-        return -100.0f;
+        return kSilenceLineLufs;
     return gatedLoudness (z);
 }
 } // namespace
@@ -621,7 +838,7 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel, bool
             },
             cancel);
         if (cancelRequested (cancel))
-            return -100.0f;
+            return kSilenceLineLufs;
         for (; i < n; ++i) // the samples after the last block are not measured but still filtered
             x[i] = lowCut (x[i]);
         return gatedLoudness (z);
@@ -638,7 +855,7 @@ float lowCutAndMeasureLoudness (float* x, int n, int sr, CancelFlag cancel, bool
         },
         cancel);
     if (cancelRequested (cancel)) // stopped part-way: the rest is not worth filtering
-        return -100.0f;
+        return kSilenceLineLufs;
     for (; i < n; ++i) // the samples after the last block are not measured but still filtered
         cascade.next();
     return gatedLoudness (z);

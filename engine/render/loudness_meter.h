@@ -9,9 +9,13 @@
 
 namespace vantelo
 {
+/** The meter's line for silence, in LUFS: a channel that reads at or under it is taken
+    for silence (and reads exactly this). */
+inline constexpr float kSilenceLineLufs = -100.0f;
+
 /** K-weighted, gated integrated loudness of one channel in LUFS. When no 400 ms block
-    reaches the -70 LUFS gate, the level of all blocks; -100 when silent. Once cancel is
-    set it stops part-way and measures nothing (-100). */
+    reaches the -70 LUFS gate, the level of all blocks; kSilenceLineLufs when silent. Once
+    cancel is set it stops part-way and measures nothing (kSilenceLineLufs). */
 float measureChannelLoudness (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
 
 /** Integrated loudness of one or two channels together, as a meter of a stereo signal
@@ -27,7 +31,7 @@ float measureChannelLoudnessBehind (const float* x, int numSamples, int sampleRa
                                     CancelFlag cancel = nullptr);
 
 /** The level of all of a channel's 400 ms blocks, as measureChannelLoudness reads a
-    channel none of whose blocks reaches the -70 LUFS gate, but read under the -100 LUFS
+    channel none of whose blocks reaches the -70 LUFS gate, but read under the kSilenceLineLufs
     that it takes for silence too; -200 for digital silence (or once cancel is set). */
 float measureChannelLevelUnderSilence (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
 
@@ -37,19 +41,20 @@ float measureChannelLevelUnderSilence (const float* x, int numSamples, int sampl
     do not count (overFloor is the loudness itself where there is no such floor). */
 struct FloorReading
 {
-    float loudness = -100.0f, overFloor = -100.0f;
+    float loudness = kSilenceLineLufs, overFloor = kSilenceLineLufs;
 };
 FloorReading measureChannelLoudnessOverFloor (const float* x, int numSamples, int sampleRate, float heard,
                                               CancelFlag cancel = nullptr);
 
 /** How far a take's sound must stand over its own floor to be heard as a sound rather than
     as the floor (a voice stands some 30-40 dB over its noise; hiss, hum or a floor alone
-    a few dB over theirs): a take under it is raised and mastered as a floor. */
+    a few dB over theirs): a take under it too quiet for its working level is held under
+    the target as far as it is floor (see underTargetBeyondReach). */
 inline constexpr float kLeastSoundOverFloorDb = 20.0f;
 
 /** A take's loudness (as measureChannelLoudness) and how many dB the mean power of its
-    50 ms frames stands over its floor, the quietest twentieth of those frames that hold any
-    sound (frames of digital silence are no floor), read at any level (under the -100 LUFS
+    50 ms frames stands over its floor, the quietest 1/20 of those frames that hold any
+    sound (frames of digital silence are no floor), read at any level (under the kSilenceLineLufs
     the meter takes for silence too). overFloor is empty for a channel of digital silence
     throughout; a take shorter than a frame stands 0 dB over its floor; a clean take, whose
     sound fades into the digital silence it holds, has no floor under it (infinity), unless
@@ -58,15 +63,24 @@ inline constexpr float kLeastSoundOverFloorDb = 20.0f;
     is that mean power, in dB of a sample's square. */
 struct LoudnessAndFloor
 {
-    float loudness = -100.0f;
+    float loudness = kSilenceLineLufs;
     std::optional<float> overFloor;
     double heard = -300.0;
 };
 LoudnessAndFloor measureChannelLoudnessAndFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
 
-/** measureChannelLoudnessAndFloor without the loudness (left at -100): the one plain pass
-    over the frames, for a caller that needs only how far the sound stands over its floor. */
-LoudnessAndFloor measureChannelFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr);
+/** measureChannelLoudnessAndFloor without the loudness (left at kSilenceLineLufs): the one plain pass
+    over the frames, for a caller that needs only how far the sound stands over its floor.
+    With inBands, a take read as standing less than kLeastSoundOverFloorDb over its floor is
+    read again band by band (a third of an octave each), as a minimum-statistics noise
+    estimate reads a floor: a band whose sound swells and falls (a pad's troughs, a bell's
+    decay, a voice's pauses) has its noise read from the steady bands beside it, so that a
+    clean sound is not taken for the floor its own quiet passages make, and a noise's
+    rumble under the master low-cut is not taken for a sound. That reading is the figure
+    wherever a take has frames enough for it (away from digital silence where the take
+    fades into it, as above). */
+LoudnessAndFloor measureChannelFloor (const float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr,
+                                      bool inBands = false);
 
 /** How far a stereo take's sound stands over its floor, from its two sides' readings: the
     louder side's sound over the louder floor, of the sides that hold any sound (a linked
@@ -81,6 +95,6 @@ void masterLowCut (float* x, int numSamples, int sampleRate);
     over a channel long enough to be measured in blocks. With meterBeside the meter runs on
     a thread of its own right behind the low-cut (the same result, in about half the time
     where a core is free for it). Once cancel is set it stops part-way and measures
-    nothing (-100). */
+    nothing (kSilenceLineLufs). */
 float lowCutAndMeasureLoudness (float* x, int numSamples, int sampleRate, CancelFlag cancel = nullptr, bool meterBeside = false);
 } // namespace vantelo

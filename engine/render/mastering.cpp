@@ -63,17 +63,17 @@ void scaleAndSums (const StereoSignal& s, float gain, ChannelSums& sums)
 }
 
 /** What stage 4 did: whether the channel sums of its result were taken on the way, and
-    the loudness its gains aimed at (-100 when it left the signal alone). */
+    the loudness its gains aimed at (kSilenceLineLufs when it left the signal alone). */
 struct LoudnessStage
 {
     bool summed = false;
-    float aimed = -100.0f;
+    float aimed = kSilenceLineLufs;
 };
 
-/** Each present channel's loudness, both read at once (-100 for a missing one). */
+/** Each present channel's loudness, both read at once (kSilenceLineLufs for a missing one). */
 void readChannelLevels (const StereoSignal& s, float (&levels)[2], CancelFlag cancel = nullptr)
 {
-    levels[0] = levels[1] = -100.0f;
+    levels[0] = levels[1] = kSilenceLineLufs;
     stereo::forEachChannelConcurrently (
         s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel); });
 }
@@ -85,11 +85,11 @@ constexpr float kTargetLufs = -16.0f;
     the soft limiter and the sample-peak safety net. With sums (and both channels), the
     channel sums of the result are taken in the safety net's pass when it scales. */
 LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2], ChannelSums* sums = nullptr,
-                                   CancelFlag cancel = nullptr, float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f,
-                                   bool inputIsFloor = false)
+                                   CancelFlag cancel = nullptr, float inputLoudness = kSilenceLineLufs,
+                                   float inputSoundOverFloor = 0.0f, float underTargetDb = 0.0f)
 {
-    float loudest = std::max ({ -100.0f, levels[0], levels[1] });
-    if (loudest <= -100.0f)
+    float loudest = std::max ({ kSilenceLineLufs, levels[0], levels[1] });
+    if (loudest <= kSilenceLineLufs)
     {
         // Under the meter's line for silence. A take whose sound stands well over its own
         // floor is raised past the gain's bound, as far as its chains took it down: its
@@ -112,16 +112,15 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
     // as far as the input's own loudness allows.
     // The bound protects a noise floor: a take whose sound stands well over its own floor
     // is raised as far as that floor stays under the target.
-    // A take that is nothing but its floor has no sound a chain could have buried: the
-    // input's own level bounds it, and so does the place any floor keeps under the target,
-    // so that no chain's gains (its level checks, a normaliser, a freeze's floor) carry
-    // the floor further than either.
+    // A take mostly of its floor and too quiet for its working level aims under the target
+    // by its hold, so that no chain's gains (its level checks, a normaliser, a freeze's
+    // floor) carry it further.
+    const float aim = kTargetLufs - std::max (0.0f, underTargetDb);
     const float floorUnderTargetDb = std::max (0.0f, kFloorUnderTargetDb - inputSoundOverFloor);
-    float mostDb = inputIsFloor ? std::min (inputLoudness + kMaxLiftOverInputDb, kTargetLufs - floorUnderTargetDb) - loudest
-                                : std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
+    float mostDb = std::max (kMaxLoudnessGainDb, inputLoudness + kMaxLiftOverInputDb - loudest);
     if (inputSoundOverFloor >= kLeastSoundOverFloorDb)
         mostDb = std::max (mostDb, kTargetLufs - floorUnderTargetDb - loudest);
-    const float gainDb = std::min (mostDb, kTargetLufs - loudest);
+    const float gainDb = std::min (mostDb, aim - loudest);
     const float gain = std::pow (10.0f, gainDb / 20.0f);
     std::fprintf (stderr,
                   "[Vantelo:Stereo] Stereo-linked LUFS: measured %.1f dB, gain %.2f dB (%.4fx)\n",
@@ -145,11 +144,11 @@ LoudnessStage normalizeToLoudness (const StereoSignal& s, const float levels[2],
         stereo::forEachChannelConcurrently (s, [&] (float* x) {
             again[x == s.left ? 0 : 1] = measureChannelLoudnessOverFloor (x, s.numSamples, s.sampleRate, stage.aimed);
         });
-        const float readAgain = std::max ({ -100.0f, again[0].loudness, again[1].loudness });
-        const float overFloor = std::max ({ -100.0f, again[0].overFloor, again[1].overFloor });
+        const float readAgain = std::max ({ kSilenceLineLufs, again[0].loudness, again[1].loudness });
+        const float overFloor = std::max ({ kSilenceLineLufs, again[0].overFloor, again[1].overFloor });
         const float overstatedDb = std::max (0.0f, stage.aimed - readAgain);
         const float hiddenDb = std::max (0.0f, stage.aimed - overFloor);
-        const float moreDb = std::min (std::max (hiddenDb, std::min (overstatedDb, mostDb - gainDb)), kTargetLufs - readAgain);
+        const float moreDb = std::min (std::max (hiddenDb, std::min (overstatedDb, mostDb - gainDb)), aim - readAgain);
         stage.aimed = readAgain + moreDb;
         if (moreDb > kGateBiasDb)
         {
@@ -439,7 +438,7 @@ void applyMasterLowCut (const StereoSignal& s)
 float stereoLufsNormalize (const StereoSignal& s)
 {
     if (! stereo::present (s))
-        return -100.0f;
+        return kSilenceLineLufs;
     float levels[2];
     readChannelLevels (s, levels);
     return normalizeToLoudness (s, levels).aimed;
@@ -493,7 +492,7 @@ namespace
 struct ReadAhead
 {
     bool read = false;
-    float levels[2] = { -100.0f, -100.0f };
+    float levels[2] = { kSilenceLineLufs, kSilenceLineLufs };
     float ceiling = 1.0f;
 };
 
@@ -552,7 +551,7 @@ ReadAhead stereoLimitThenCeiling (const StereoSignal& s, bool readAgain, CancelF
 float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag cancel, bool readAhead,
                              std::optional<ChannelMeans>* meansIfUnchanged)
 {
-    if (aimed <= -100.0f || s.numSamples <= 3 || ! stereo::present (s))
+    if (aimed <= kSilenceLineLufs || s.numSamples <= 3 || ! stereo::present (s))
         return 0.0f;
     float raised = 0.0f;
     // A plain gain lands where it aims. Under the limiter a raise delivers only part of
@@ -566,7 +565,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
     ReadAhead ahead;
     for (int round = 0; ! cancelRequested (cancel); ++round)
     {
-        float levels[2] = { -100.0f, -100.0f };
+        float levels[2] = { kSilenceLineLufs, kSilenceLineLufs };
         if (ahead.read && ahead.ceiling == 1.0f) // read as the result now stands
             std::copy (ahead.levels, ahead.levels + 2, levels);
         else
@@ -590,9 +589,9 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
                 measure();
         }
         ahead = {};
-        const float delivered = std::max ({ -100.0f, levels[0], levels[1] });
+        const float delivered = std::max ({ kSilenceLineLufs, levels[0], levels[1] });
         const float shortDb = aimed - delivered;
-        if (delivered <= -100.0f)
+        if (delivered <= kSilenceLineLufs)
             break;
         if (shortDb < -kDeliveredSlackDb)
         {
@@ -650,7 +649,7 @@ float stereoDeliverLoudness (const StereoSignal& s, float aimed, CancelFlag canc
 }
 
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
-                   float inputLoudness, float inputSoundOverFloor, bool inputIsFloor)
+                   float inputLoudness, float inputSoundOverFloor, float underTargetDb)
 {
     // Every unit reads and writes numSamples of each present channel, at a real rate.
     assert (s.numSamples >= 0 && (s.numSamples == 0 || s.sampleRate > 0));
@@ -684,7 +683,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     // correlation check left the samples alone. Every sample
     // and log line comes out as the stages one by one make them.
     report (0.945f, "Master low-cut...");
-    float levels[2] = { -100.0f, -100.0f };
+    float levels[2] = { kSilenceLineLufs, kSilenceLineLufs };
     // Each channel's meter follows its low-cut on a core of its own where there are enough.
     const bool meterBeside = s.numSamples >= kSplitMinSamples && availableCores() >= (stereo::bothPresent (s) ? 4 : 2);
     if (s.numSamples > 0)
@@ -697,7 +696,7 @@ bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, i
     report (0.95f, "Normalizing stereo...");
     ChannelSums sums;
     const LoudnessStage loudness = stereo::present (s)
-        ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness, inputSoundOverFloor, inputIsFloor)
+        ? normalizeToLoudness (s, levels, &sums, hooks.cancel, inputLoudness, inputSoundOverFloor, underTargetDb)
         : LoudnessStage {};
     const bool summed = loudness.summed;
     if (cancelled())

@@ -68,8 +68,8 @@ float raiseQuietMono (float* x, int numSamples);
 /** Stage 4: stereo-linked gain to -16 LUFS (at most kMaxLoudnessGainDb, or more up to
     kMaxLiftOverInputDb over the input's loudness when the sequence knows it, or more for an
     input that stands well over its own floor), then a linked look-ahead soft peak limiter
-    and a sample-peak safety net at the ceiling. Skipped for silence (-100 LUFS or less).
-    Returns the loudness the gain aimed at (-100 when skipped). */
+    and a sample-peak safety net at the ceiling. Skipped for silence (kSilenceLineLufs or less).
+    Returns the loudness the gain aimed at (kSilenceLineLufs when skipped). */
 float stereoLufsNormalize (const StereoSignal& s);
 
 /** Stage 5: logs the L/R correlation and adds some mid when the channels are strongly
@@ -128,13 +128,9 @@ struct MasteringHooks
     the samples part-mastered. inputLoudness is the input's at its working level and
     inputSoundOverFloor how far its sound stands over its floor (see
     measureChannelLoudnessAndFloor, and soundOverFloorOfSides for a stereo take), when the
-    caller knows them. With inputIsFloor (a take too quiet to reach its working level
-    whose sound stands less than kLeastSoundOverFloorDb over its floor; inputLoudness is
-    then its level at the working level, read under the meter's line for silence too), the
-    loudness stage raises the result at most kMaxLiftOverInputDb over inputLoudness and no
-    further than its floor stays kFloorUnderTargetDb under the target (the floor is all it
-    holds), however far the chains took it from there, and lowers it to that where they
-    took it further up. */
+    caller knows them. underTargetDb (see underTargetBeyondReach) keeps the result at least
+    that many dB under the target, whatever the chains did: a take mostly of its floor, too
+    quiet for its working level, comes out no louder than its level leaves it. */
 bool masterStereo (const StereoSignal& s, const SpectralProfile& inputProfile, int brightness, const MasteringHooks& hooks,
-                   float inputLoudness = -100.0f, float inputSoundOverFloor = 0.0f, bool inputIsFloor = false);
+                   float inputLoudness = kSilenceLineLufs, float inputSoundOverFloor = 0.0f, float underTargetDb = 0.0f);
 } // namespace vantelo

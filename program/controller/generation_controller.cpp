@@ -63,6 +63,8 @@ struct GenerationController::Outcome
     int outputChannels = 0;
     uint64_t epoch = 0; // the output buffer's, once it holds this run's audio
     std::string failure; // why the engine failed ("out of memory", ...), when it did
+    float heldUnderTargetDb = 0.0f; // how far under the usual loudness a floor's result was kept
+    float heldLoudness = 0.0f; // that result's loudness, in LUFS
 };
 
 GenerationController::GenerationController (ui::GenerationWindow windowProps, const SharedState& sharedState, ShowToast showToast,
@@ -378,6 +380,7 @@ void GenerationController::runGeneration (const RunArguments& args, const std::s
         out.frames = vantelo_get_output_num_samples (engine);
         out.outputChannels = vantelo_get_output_num_channels (engine);
         out.epoch = ++outputEpoch;
+        out.heldUnderTargetDb = vantelo_get_output_held_under_target (engine, &out.heldLoudness);
         // Named once there is a result: the name is taken in the folder now, and a run
         // that ends without one leaves nothing there.
         out.outputPath = outputFolder.tempOutputPath();
@@ -538,6 +541,17 @@ void GenerationController::onCompletion (Outcome out)
 
     if (! args.custom)
         use.showDreamscapeSeed (QString::number (static_cast<qulonglong> (out.seed)));
+    // A quiet take of mostly noise is kept as quiet as its level leaves it: the user is told
+    // why the result is not as loud as the others.
+    if (out.heldUnderTargetDb > 0.0f)
+    {
+        const QString note = QStringLiteral ("The recording is mostly its noise floor: the result is kept %1 dB under the "
+                                             "usual loudness, at %2 LUFS")
+                                 .arg (static_cast<double> (out.heldUnderTargetDb), 0, 'f', 1)
+                                 .arg (static_cast<double> (out.heldLoudness), 0, 'f', 1);
+        std::fprintf (stderr, "[Vantelo] %s\n", note.toUtf8().constData());
+        toast (note, ToastKind::neutral);
+    }
     w.set_progress (1.0f);
     w.set_progress_stage ("Complete!");
 }

@@ -44,10 +44,10 @@ std::vector<float> chime (double peakDb, int channels = 2)
 }
 
 /** A spoken sentence's stand-in of 6 s at kRate: words of 0.6 s with 0.15 s between them,
-    a voiced tone whose pitch glides, over a hiss some 40 dB under the words (none where
+    a voiced tone whose pitch glides, over a hiss hissUnderDb under the words (none where
     clean: its words fade into digital silence); the right channel 3 dB down and 12 ms late.
     Interleaved, peaking at peakDb. */
-std::vector<float> sentence (double peakDb, bool clean = false)
+std::vector<float> sentence (double peakDb, bool clean = false, double hissUnderDb = 40.0)
 {
     const int n = 6 * kRate, word = kRate * 3 / 5, pitch = kRate * 3 / 4, late = kRate * 12 / 1000;
     std::vector<double> voice (static_cast<size_t> (n));
@@ -66,7 +66,7 @@ std::vector<float> sentence (double peakDb, bool clean = false)
         wordPower += voice[static_cast<size_t> (i)] * voice[static_cast<size_t> (i)];
         ++wordSamples;
     }
-    const double hiss = clean ? 0.0 : 0.01 * std::sqrt (wordPower / wordSamples);
+    const double hiss = clean ? 0.0 : std::pow (10.0, -hissUnderDb / 20.0) * std::sqrt (wordPower / wordSamples);
     std::minstd_rand rng (3u);
     std::vector<double> x (static_cast<size_t> (2 * n));
     double peak = 0.0;
@@ -144,7 +144,7 @@ TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
                           Case { -15.0, 3.0 },
                           Case { -25.0, 13.0 },
                           Case { -60.0, 48.0 },
-                          Case { -70.0, 48.0 } })
+                          Case { -70.0, 58.0 } })
     {
         const auto x = chime (c.peakDb);
         std::vector<float> left (x.size() / 2), right (x.size() / 2);
@@ -160,13 +160,15 @@ TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
     EXPECT_EQ (vantelo::workingLevelGain (silence.data(), silence.data(), 800), 1.0f);
 }
 
-TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheBound)
+TEST (QuietTakes, OnlyTheFloorOfATakeBeyondTheWorkingReachHoldsItUnderTheTarget)
 {
-    // Takes at -80 dBFS peak: the sentence (some 40 dB over its hiss) is raised to the
-    // working level (-12 dBFS peak, 68 dB), and so is the sentence beside a hiss some 30 dB
-    // under it, as its floor would be; hiss alone, or hiss as loud as the sentence on its
-    // other side, keeps the 48 dB bound; a side of zeros holds no floor and does not count.
-    // A clean sentence, whose words fade into digital silence, has no floor under it at all.
+    // Takes at -80 dBFS peak, 20 dB beyond the working level's reach: the sentence (some
+    // 40 dB over its hiss) is held none of those dBs under the target, and neither is the
+    // sentence beside a hiss some 30 dB under it; hiss alone, or hiss as loud as the
+    // sentence on its other side, is all floor and held all 20; a sentence some 15 dB over
+    // its hiss is a sound in its noise, held part of them. A side of zeros holds no floor
+    // and does not count; a clean sentence, whose words fade into digital silence, has no
+    // floor under it at all.
     const auto voice = sentence (-80.0);
     const auto cleanVoice = sentence (-80.0, true);
     const int n = static_cast<int> (voice.size() / 2);
@@ -188,22 +190,24 @@ TEST (QuietTakes, OnlyASoundWellOverItsFloorStartsAtTheWorkingLevelFromUnderTheB
         const char* name;
         const std::vector<float>* left;
         const std::vector<float>* right;
-        double expectedDb;
+        double leastHoldDb, mostHoldDb;
     };
-    for (const Case& c : { Case { "sentence", &words, &words, 68.0 },
-                           Case { "sentence, one side zeros", &words, &zeros, 68.0 },
-                           Case { "hiss", &hiss, &hiss, 48.0 },
-                           Case { "sentence and hiss", &words, &hiss, 48.0 },
-                           Case { "sentence and a hiss 30 dB under it", &words, &quietHiss, 68.0 },
-                           // Some 15 dB over a floor is a sound in its noise, not a clean one.
-                           Case { "sentence and a hiss 15 dB under it", &words, &nearHiss, 48.0 },
-                           Case { "clean sentence", &cleanWords, &cleanWords, 68.0 },
-                           Case { "clean sentence and hiss", &cleanWords, &hiss, 48.0 } })
+    for (const Case& c : { Case { "sentence", &words, &words, 0.0, 0.0 },
+                           Case { "sentence, one side zeros", &words, &zeros, 0.0, 0.0 },
+                           Case { "hiss", &hiss, &hiss, 20.0, 20.0 },
+                           Case { "sentence and hiss", &words, &hiss, 20.0, 20.0 },
+                           Case { "sentence and a hiss 30 dB under it", &words, &quietHiss, 0.0, 0.0 },
+                           Case { "sentence and a hiss 15 dB under it", &words, &nearHiss, 1.0, 19.0 },
+                           Case { "clean sentence", &cleanWords, &cleanWords, 0.0, 0.0 },
+                           Case { "clean sentence and hiss", &cleanWords, &hiss, 20.0, 20.0 } })
     {
-        const float gain = vantelo::workingLevelGain (c.left->data(), c.right->data(), n, kRate);
-        const float overFloor = vantelo::soundOverFloorOfSides (vantelo::measureChannelFloor (c.left->data(), n, kRate),
-                                                                vantelo::measureChannelFloor (c.right->data(), n, kRate));
-        EXPECT_NEAR (20.0 * std::log10 (gain), c.expectedDb, 0.01) << c.name << ", " << overFloor << " dB over its floor";
+        const float beyond = vantelo::beyondWorkingReachDb (c.left->data(), c.right->data(), n);
+        const float overFloor = vantelo::soundOverFloorOfTake (c.left->data(), c.right->data(), n, kRate);
+        const float hold = vantelo::underTargetBeyondReach (beyond, overFloor);
+        ASSERT_NEAR (beyond, 20.0f, 0.5f) << c.name;
+        EXPECT_GE (hold, c.leastHoldDb * beyond / 20.0 - 0.01) << c.name << ", " << overFloor << " dB over its floor";
+        EXPECT_LE (hold, c.mostHoldDb * beyond / 20.0 + 0.01) << c.name << ", " << overFloor << " dB over its floor";
+        EXPECT_NEAR (20.0 * std::log10 (vantelo::workingLevelGain (c.left->data(), c.right->data(), n)), 68.0, 0.5) << c.name;
     }
 }
 
@@ -415,8 +419,12 @@ TEST (QuietTakes, ANoiseIsHeldAsAFloorWhateverItsFades)
                     + std::to_string (level.peakDb) + " dBFS, " + std::to_string (level.bits) + " bits, fades "
                     + std::to_string (f.in) + "/" + std::to_string (f.out) + " s";
                 EXPECT_LT (floorOf (take), vantelo::kLeastSoundOverFloorDb) << what;
-                const float gain = vantelo::workingLevelGain (take.data(), take.data(), static_cast<int64_t> (take.size()), kRate);
-                EXPECT_NEAR (20.0 * std::log10 (gain), vantelo::kMaxWorkingGainDb, 0.01) << what;
+                // Read band by band as the hold reads it, the take is all floor: its result
+                // is kept under the target by every dB it lies beyond the working reach.
+                const int64_t n = static_cast<int64_t> (take.size());
+                const float beyond = vantelo::beyondWorkingReachDb (take.data(), take.data(), n);
+                const float overFloor = vantelo::soundOverFloorOfTake (take.data(), take.data(), n, kRate);
+                EXPECT_NEAR (vantelo::underTargetBeyondReach (beyond, overFloor), beyond, 0.01) << what << ", " << overFloor;
             }
         }
     // What stays a clean take: words that part in digital silence, and a bell that decays
@@ -438,21 +446,19 @@ TEST (QuietTakes, ANoiseIsHeldAsAFloorWhateverItsFades)
 
 TEST (QuietTakes, NoStyleCarriesAFloorToTheTarget)
 {
-    // Brown noise at -110 dBFS peak, 24 bits, 8 s at 48 kHz, with and without a 0.5-s
-    // fade to zero: the working level's 48 dB and the loudness stage's 24 dB over what
-    // the chains started from are all it is raised (and never past 30 dB under the
-    // target, less the few dB it stands over its floor), whatever a style's own gains do
-    // between them, and the fade changes nothing. Vintage's and Lumineux's chains brought
-    // the plain take to -13 to -22 LUFS, and the faded take went to -13 LUFS through every
-    // style.
+    // Brown noise at -92 dBFS peak, 24 bits, 8 s at 48 kHz, with and without a 0.5-s
+    // fade to zero: all floor, 32 dB beyond the working level's reach, it is kept those
+    // 32 dB under the target (30 at the least), whatever a style's own gains do on the way,
+    // and the fade changes nothing. Vintage's and Lumineux's chains brought such a take to
+    // -13 to -22 LUFS, and the faded take went to -13 LUFS through every style.
     const std::string folder = fixtures::freshFolder ("floor_take");
     ScopedEngine engine;
     float loudness[2][2] = {};
     for (int faded = 0; faded < 2; ++faded)
     {
         const std::string path = folder + "/brown" + std::to_string (faded) + ".wav";
-        std::vector<std::string> sox { "sox", "-R", "-n",    "-r", "48000",      "-b",  "24",    "-c",
-                                       "2",   path, "synth", "8",  "brownnoise", "vol", "-110dB" };
+        std::vector<std::string> sox { "sox", "-R", "-n",    "-r", "48000",      "-b",  "24",   "-c",
+                                       "2",   path, "synth", "8",  "brownnoise", "vol", "-92dB" };
         if (faded == 1)
             sox.insert (sox.end(), { "fade", "0", "8", "0.5" });
         ASSERT_TRUE (fixtures::run (sox));
@@ -472,8 +478,8 @@ TEST (QuietTakes, NoStyleCarriesAFloorToTheTarget)
                 loudest = std::max (loudest, vantelo::measureChannelLoudness (x.data(), static_cast<int> (x.size()), 48000));
             }
             loudness[faded][s] = loudest;
-            // -110 dBFS peak reads about -114 LUFS: raised 72 dB at most.
-            EXPECT_LT (loudest, -40.0f) << styles[s] << (faded ? ", faded" : "") << "\n" << log;
+            // The target is -16 LUFS a channel.
+            EXPECT_LE (loudest, -16.0f - 30.0f) << styles[s] << (faded ? ", faded" : "") << "\n" << log;
         }
     }
     for (int s = 0; s < 2; ++s)
@@ -512,6 +518,206 @@ TEST (QuietTakes, AResultOfAFloorUnderTheSilenceLineIsAFailureThatSaysSo)
             EXPECT_EQ (result, VANTELO_GENERATE_NO_SOUND_OVER_FLOOR) << what << "\n" << log;
             EXPECT_EQ (vantelo_get_output_num_samples (engine), 0) << what;
             EXPECT_NE (log.find ("the recording holds no sound over its noise floor"), std::string::npos) << what << "\n" << log;
+        }
+    }
+}
+
+namespace
+{
+/** Samples held at `bits` (0: float), as a file of that depth gives them back. */
+std::vector<float> heldAt (std::vector<float> x, int bits)
+{
+    if (bits > 0)
+    {
+        const double step = std::pow (2.0, 1 - bits);
+        for (float& v : x)
+            v = static_cast<float> (std::round (v / step) * step);
+    }
+    return x;
+}
+
+/** A stereo take (interleaved) scaled to peak at peakDb. */
+std::vector<float> peakingAt (std::vector<float> x, double peakDb)
+{
+    float peak = 0.0f;
+    for (const float v : x)
+        peak = std::max (peak, std::abs (v));
+    for (float& v : x)
+        v = static_cast<float> (v * std::pow (10.0, peakDb / 20.0) / peak);
+    return x;
+}
+
+/** One channel twice, interleaved. */
+std::vector<float> bothSides (const std::vector<float>& x)
+{
+    std::vector<float> out (2 * x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        out[2 * i] = out[2 * i + 1] = x[i];
+    return out;
+}
+
+/** A pad of 16 s: four sines under 8-s swells from 0.3 to 1.0, with a noise 60 dB under
+    it, the sides' noises apart; interleaved, peaking at 1. */
+std::vector<float> swellingPad()
+{
+    const int n = 16 * kRate;
+    std::minstd_rand rng (11u);
+    std::vector<float> x (static_cast<size_t> (2 * n));
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = static_cast<double> (i) / kRate;
+        double v = 0.0;
+        int k = 0;
+        for (const double f : { 220.0, 277.18, 329.63, 440.0 })
+            v += std::sin (2.0 * M_PI * f * t + k++);
+        v *= 0.65 - 0.35 * std::cos (2.0 * M_PI * t / 8.0);
+        for (int c = 0; c < 2; ++c)
+        {
+            const double u = static_cast<double> (rng() - rng.min()) / static_cast<double> (rng.max() - rng.min());
+            // The four sines' power is 2, their mean under the swells 0.45 of it.
+            x[static_cast<size_t> (2 * i + c)] = static_cast<float> (v / 4.0 + 1e-3 * std::sqrt (0.9 * 3.0) / 4.0 * (2.0 * u - 1.0));
+        }
+    }
+    return peakingAt (x, 0.0);
+}
+
+/** The loudness of the result of a stereo take written at path: rendered by style (no
+    preset) at 0.25 min with chaos, brightness and intensity and the generator seed; the
+    result code in rc, and the louder channel's loudness (as the mastering reads it). */
+float resultLoudness (VanteloEngine* engine, const std::string& path, const std::vector<float>& take, const char* style,
+                      int chaos, int brightness, int intensity, uint32_t generator, int& rc, std::string* log = nullptr)
+{
+    fixtures::writeWavFloat (path, kRate, 2, take);
+    if (log != nullptr)
+        testing::internal::CaptureStderr();
+    rc = generateFromFile (engine, path, style, chaos, brightness, intensity, 0.25f, generator);
+    if (log != nullptr)
+        *log = testing::internal::GetCapturedStderr();
+    const float loudness = rc == 0 ? outputLoudness (engine) : vantelo::kSilenceLineLufs;
+    vantelo_clear_output_buffer (engine);
+    return loudness;
+}
+} // namespace
+
+TEST (QuietTakes, AQuietTakesLoudnessFollowsItsLevelWithNoStep)
+{
+    // Pink noise (all floor) and a sentence with a hiss 15 dB under its words (a sound in
+    // its noise), 24 bits, stepped from -20 dBFS peak down to -90: within the working
+    // level's reach the result is as loud as the louder copy's, beyond it the result never
+    // grows louder as the take grows quieter and loses at most about a dB for each dB. A
+    // take less than 20 dB over its floor and 0.5 dB beyond the reach was mastered as a
+    // floor some 30 dB under its louder copy.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("quiet_take_sweep");
+    ScopedEngine engine;
+    struct Take
+    {
+        const char* name;
+        std::vector<float> samples;
+    };
+    const Take takes[] = { { "pink noise", bothSides (noiseTake (Colour::pink, 0.0, 0, 0.0, 0.0, 6.0)) },
+                           { "sentence over a hiss 15 dB under it", sentence (0.0, false, 15.0) } };
+    const double peaks[] = { -20.0, -50.0, -59.0, -60.5, -62.0, -66.0, -72.0, -80.0, -90.0 };
+    for (const Take& take : takes)
+    {
+        std::vector<float> loudness;
+        for (const double peakDb : peaks)
+        {
+            int rc = 0;
+            loudness.push_back (resultLoudness (
+                engine, folder + "/take.wav", heldAt (peakingAt (take.samples, peakDb), 24), "choral", 40, 20, 20, 11u, rc));
+            ASSERT_EQ (rc, 0) << take.name << " at " << peakDb << " dBFS";
+        }
+        EXPECT_NEAR (loudness[1], loudness[0], 1.0f) << take.name << ": within the reach";
+        for (size_t k = 1; k < loudness.size(); ++k)
+        {
+            const double stepDb = peaks[k - 1] - peaks[k];
+            const std::string what = std::string (take.name) + " from " + std::to_string (peaks[k - 1]) + " to "
+                + std::to_string (peaks[k]) + " dBFS: " + std::to_string (loudness[k - 1]) + " to " + std::to_string (loudness[k])
+                + " LUFS";
+            EXPECT_LE (loudness[k], loudness[k - 1] + 0.5f) << what;
+            EXPECT_GE (loudness[k], loudness[k - 1] - stepDb - 1.0) << what;
+        }
+    }
+}
+
+TEST (QuietTakes, ACleanSwellingTakeReachesTheTargetAtAnyLevel)
+{
+    // A pad whose sines swell and fall 10 dB every 8 s over a noise 60 dB under it: its
+    // troughs are its own, not a floor. At -66 dBFS (24 bits) and at -130 dBFS (float) its
+    // result is as loud as that of its copy at -20 dBFS. Its quietest frames read as its
+    // floor: mastered some 20 dB under its louder copy at -66, refused as a recording of no
+    // sound over its floor at -130.
+    if (! havePaulstretch())
+        GTEST_SKIP() << "no paulstretch module";
+    const std::string folder = fixtures::freshFolder ("quiet_pad");
+    ScopedEngine engine;
+    const auto pad = swellingPad();
+    struct Level
+    {
+        double peakDb;
+        int bits;
+    };
+    float louder = 0.0f;
+    for (const Level level : { Level { -20.0, 24 }, Level { -66.0, 24 }, Level { -130.0, 0 } })
+    {
+        int rc = 0;
+        const float loudness = resultLoudness (
+            engine, folder + "/pad.wav", heldAt (peakingAt (pad, level.peakDb), level.bits), "lumineux", 50, 0, 50, 21u, rc);
+        ASSERT_EQ (rc, 0) << level.peakDb << " dBFS";
+        if (level.peakDb == -20.0)
+            louder = loudness;
+        EXPECT_NEAR (loudness, louder, 1.0f) << level.peakDb << " dBFS";
+    }
+}
+
+TEST (QuietTakes, AFloorIsKeptUnderTheTargetByItsLevelAndNothingUnderHalfA16BitStepIsAResult)
+{
+    // White noise, 8 s, 24 bits, plain and with 0.5-s fades to digital silence: at -90 and
+    // -95 dBFS peak it is kept 30 and 35 dB under the -16 LUFS a channel the target gives
+    // (within a dB), faded or not, and the run says so, with the result's loudness, on
+    // standard error and to its caller. At -97 dBFS it never rises over half a 16-bit step:
+    // a recording of nothing, no result. Every floor from -75 to -104 dBFS came out at the
+    // same -45.7 LUFS a channel (-42.7 for the two), 31 to 60 dB over its own loudness.
+    const std::string folder = fixtures::freshFolder ("floor_held");
+    ScopedEngine engine;
+    for (const double peakDb : { -90.0, -95.0, -97.0 })
+    {
+        float plain = 0.0f;
+        for (const double fade : { 0.0, 0.5 })
+        {
+            const std::string what = std::to_string (peakDb) + " dBFS" + (fade > 0.0 ? ", faded" : "");
+            std::string log;
+            int rc = 0;
+            const auto take = bothSides (noiseTake (Colour::white, peakDb, 24, fade, fade));
+            fixtures::writeWavFloat (folder + "/hiss.wav", kRate, 2, take);
+            ASSERT_EQ (vantelo_load_audio (engine, (folder + "/hiss.wav").c_str()), 0);
+            testing::internal::CaptureStderr();
+            rc = vantelo_generate (
+                engine, "lumineux", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, 11u), nullptr, nullptr);
+            log = testing::internal::GetCapturedStderr();
+            if (peakDb < -96.3)
+            {
+                EXPECT_EQ (rc, VANTELO_GENERATE_NO_SOUND_OVER_FLOOR) << what << "\n" << log;
+                EXPECT_NE (log.find ("the recording holds no sound over its noise floor"), std::string::npos) << what;
+                continue;
+            }
+            ASSERT_EQ (rc, 0) << what << "\n" << log;
+            const float loudness = outputLoudness (engine);
+            const float beyondDb = static_cast<float> (-60.0 - peakDb);
+            EXPECT_NEAR (loudness, -16.0f - beyondDb, 1.0f) << what;
+            float heldLoudness = 0.0f;
+            EXPECT_NEAR (vantelo_get_output_held_under_target (engine, &heldLoudness), beyondDb, 0.5f) << what;
+            // As a meter of the stereo result reads it: both channels alike, 3 dB over one.
+            EXPECT_NEAR (heldLoudness, loudness + 3.0f, 0.2f) << what;
+            EXPECT_NE (log.find ("mostly its noise floor"), std::string::npos) << what << "\n" << log;
+            if (fade == 0.0)
+                plain = loudness;
+            else
+                EXPECT_NEAR (loudness, plain, 1.0f) << what;
+            vantelo_clear_output_buffer (engine);
+            EXPECT_EQ (vantelo_get_output_held_under_target (engine, nullptr), 0.0f) << what;
         }
     }
 }

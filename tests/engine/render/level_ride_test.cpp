@@ -228,6 +228,37 @@ TEST (LevelRide, LeavesEveryOtherResultAsItWas)
     }
 }
 
+TEST (LevelRide, RidesAStretchBuriedMoreThanFifteenDecibelsAndNoShallowerOne)
+{
+    // 40 s of body, 50 s under it, 30 s of body: a stretch 15.6 dB under the body is
+    // buried and ridden up to within 15 dB of it; one 14.4 dB under is a quieter passage,
+    // left exactly as it was.
+    struct Case
+    {
+        double underDb;
+        bool ridden;
+    };
+    for (const Case c : { Case { 14.4, false }, Case { 15.6, true } })
+    {
+        std::vector<double> levels (120, -12.0);
+        std::fill (levels.begin() + 40, levels.begin() + 90, -12.0 - c.underDb);
+        Stereo s = secondsAt (levels);
+        const auto before = s.left;
+        ASSERT_NEAR (buriedDb (s.left, 4, 116), c.underDb, 0.2) << c.underDb;
+        const float boost = rideBuriedStretches (s.signal(), { .tailIsFaded = true });
+        if (! c.ridden)
+        {
+            EXPECT_EQ (boost, 0.0f) << c.underDb;
+            EXPECT_EQ (s.left, before) << c.underDb;
+        }
+        else
+        {
+            EXPECT_GT (boost, 0.0f) << c.underDb;
+            EXPECT_LE (buriedDb (s.left, 4, 116), 15.0) << c.underDb;
+        }
+    }
+}
+
 TEST (LevelRide, NeverBringsAnEndTowardsDigitalSilence)
 {
     // A chain's opening before its sound, or a tail past it, can be 20 s of zeros inside
