@@ -4,6 +4,7 @@
 #include "store/path_utf8.h"
 
 #include "vantelo/audio_decoder.h"
+#include "vantelo/write_path.h"
 
 #include <sndfile.h>
 
@@ -45,11 +46,16 @@ struct SndfileCloser
 namespace
 {
 /** The folder is only used when it is a real directory of ours that nobody else can
-        write into: a shared temporary folder lets other users plant links or files. */
+        write into, reached through no link of another user's in a shared folder (a
+        temporary folder named by a link a neighbour planted would lead the crops, and their
+        clean-up, into a folder of that neighbour's choosing): a shared temporary folder lets
+        other users plant links or files. */
 bool isPrivateDirectory (const fs::path& dir)
 {
     struct stat st
     {};
+    if (! vantelo::resolveWritePath (dir.string()).refusedLink.empty())
+        return false;
     if (lstat (dir.c_str(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != geteuid())
         return false;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && chmod (dir.c_str(), 0700) != 0)
