@@ -412,7 +412,7 @@ bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int for
         if (rc == 0)
             return true;
         if (why != nullptr)
-            *why = rc == VANTELO_ERROR_INTERNAL && *vantelo_last_failure() != '\0'
+            *why = (rc == VANTELO_ERROR_INTERNAL || rc == VANTELO_SAVE_REFUSED) && *vantelo_last_failure() != '\0'
                 ? quotedName (dst) + ": " + vantelo_last_failure()
                 : besideFailureText (dst, vantelo_last_file_error());
         return false;
@@ -593,7 +593,8 @@ std::string fileErrorText (int error)
 std::string engineWriteFailureText (int rc)
 {
     // Read on the thread of the failed call: both reasons are kept per thread.
-    if (rc == VANTELO_ERROR_INTERNAL && *vantelo_last_failure() != '\0')
+    const bool told = rc == VANTELO_ERROR_INTERNAL || rc == VANTELO_SAVE_REFUSED || rc == VANTELO_CONVERT_REFUSED;
+    if (told && *vantelo_last_failure() != '\0')
         return vantelo_last_failure();
     return fileErrorText (vantelo_last_file_error());
 }

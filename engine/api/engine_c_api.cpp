@@ -9,6 +9,7 @@
 #include "vantelo/saturate.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -24,7 +25,8 @@ VanteloEngineImpl& impl (VanteloEngine* engine)
 }
 
 // Kept per thread: each caller reads the reason of its own call.
-thread_local char lastFailure[256] = "";
+// Long enough for a refusal that names a link by its whole path.
+thread_local char lastFailure[2 * PATH_MAX] = "";
 
 void noteFailure (const char* what)
 {
@@ -83,6 +85,14 @@ int guardedGeneration (const char* function, F&& f) noexcept
     });
     if (result == kInternal && lastFailure[0] == '\0')
         reportFailure (function, "out of memory");
+    return result;
+}
+
+/** A save or conversion that tells vantelo_last_failure why it refused its destination. */
+int writeTellingWhy (int result)
+{
+    if (result == VANTELO_SAVE_REFUSED || result == VANTELO_CONVERT_REFUSED)
+        noteFailure (vantelo::StagedAudioFile::lastRefusal().c_str());
     return result;
 }
 
@@ -258,13 +268,13 @@ extern "C"
 
     int vantelo_save_audio (VanteloEngine* engine, const char* path)
     {
-        return guarded ("vantelo_save_audio", kInternal, [&] { return impl (engine).saveAudio (path); });
+        return guarded ("vantelo_save_audio", kInternal, [&] { return writeTellingWhy (impl (engine).saveAudio (path)); });
     }
 
     int vantelo_save_audio_with_progress (VanteloEngine* engine, const char* path, EngineProgressCallback progress, void* userData)
     {
         return guarded ("vantelo_save_audio_with_progress", kInternal, [&] {
-            return impl (engine).saveAudioWithProgress (path, progress, userData);
+            return writeTellingWhy (impl (engine).saveAudioWithProgress (path, progress, userData));
         });
     }
 
@@ -272,7 +282,7 @@ extern "C"
                               EngineProgressCallback progress, void* userData)
     {
         return guarded ("vantelo_convert_file", kInternal, [&] {
-            return vantelo::convertAudioFile (sourcePath, destinationPath, format, bits, progress, userData);
+            return writeTellingWhy (vantelo::convertAudioFile (sourcePath, destinationPath, format, bits, progress, userData));
         });
     }
 
