@@ -266,4 +266,16 @@ TEST (SaveAudio, ASaveOrConversionFollowsLinksButRefusesWhatTheProgramRefuses)
             else
                 EXPECT_FALSE (fs::exists (fs::symlink_status (c.reaches))) << label;
         }
+
+    // A loop of links leads to no file: the write fails as the kernel's walk would, and the
+    // links stay links.
+    fs::create_symlink ("loop2", mine / "loop");
+    fs::create_symlink ("loop", mine / "loop2");
+    for (const auto& [way, writeTo] : ways)
+    {
+        EXPECT_NE (writeTo ((mine / "loop").string()), 0) << way;
+        EXPECT_EQ (vantelo_last_file_error(), ELOOP) << way;
+        EXPECT_TRUE (fs::is_symlink (mine / "loop")) << way;
+        EXPECT_TRUE (fs::is_symlink (mine / "loop2")) << way;
+    }
 }
