@@ -54,8 +54,6 @@ bool isPrivateDirectory (const fs::path& dir)
 {
     struct stat st
     {};
-    if (! vantelo::resolveWritePath (dir.string()).refusedLink.empty())
-        return false;
     if (lstat (dir.c_str(), &st) != 0 || ! S_ISDIR (st.st_mode) || st.st_uid != geteuid())
         return false;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && chmod (dir.c_str(), 0700) != 0)
@@ -67,6 +65,9 @@ bool isPrivateDirectory (const fs::path& dir)
 bool makePrivateDirectory (const std::string& dir)
 {
     const fs::path path = vantelo::utf8ToPath (dir);
+    // Nothing is made through a neighbour's link either.
+    if (! vantelo::resolveWritePath (path.string()).refusedLink.empty())
+        return false;
     if (mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     return isPrivateDirectory (path);
