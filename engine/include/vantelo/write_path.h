@@ -88,7 +88,6 @@ inline WritePath resolveWritePath (const std::string& path)
     }
     std::vector<std::string> pending;
     write_path_detail::pushParts (pending, path);
-    const size_t nameParts = pending.size();
     int hops = 0;
     while (! pending.empty())
     {
@@ -119,7 +118,7 @@ inline WritePath resolveWritePath (const std::string& path)
         if (::stat (done.empty() ? "/" : done.c_str(), &folder) == 0 && neighboursLink (st.st_uid, folder))
         {
             out.refusedLink = at;
-            out.refusedName = hops == 0 && pending.empty() && nameParts > 0;
+            out.refusedName = hops == 0 && pending.empty();
             return out;
         }
         if (++hops > kMaxLinkHops)
