@@ -6,6 +6,7 @@
 #include "store/path_utf8.h"
 #include "store/staging_journal.h"
 #include "vantelo/staged_file.h"
+#include "vantelo/write_path.h"
 #include "vantelo_engine.h"
 
 #include <cerrno>
@@ -232,23 +233,6 @@ private:
 
 bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int format, int bits, std::string* why);
 
-/** Why an export must not follow the link at dst (st its own status): a link of another
-    user in a folder everyone may write to and that keeps its files to their owners (as
-    /tmp), which would lead the export onto any file that user chose. The kernel refuses
-    such links to every program that opens them; a rename would not ask it. */
-std::string linkRefusal (const std::string& dst, const struct stat& st)
-{
-    const std::string folder = folderOf (dst).string();
-    struct stat in
-    {};
-    if (::stat (folder.c_str(), &in) != 0)
-        return {};
-    const bool shared = (in.st_mode & S_ISVTX) != 0 && (in.st_mode & S_IWOTH) != 0;
-    return shared && st.st_uid != ::geteuid() && st.st_uid != in.st_uid
-        ? quotedName (dst) + ": it is another user's link in a shared folder"
-        : std::string();
-}
-
 /** Why no file may take the name file (dst, or the file the link dst leads to) in its
     folder, which the file system marks immutable or append-only: the program's staged
     file could be made there, perhaps, but never renamed to it nor removed again. */
@@ -259,14 +243,12 @@ std::string markedFolderRefusal (const std::string& dst, const std::string& file
 }
 
 /** Why the regular file at dst (st its status) cannot be replaced as the whole of what it
-    is: another name of it would keep the old audio, or another user would lose it. */
+    is: another name of it would keep the old audio, or another user would lose it, or the
+    file system marks it, or its folder, so that it can be neither replaced nor written. */
 std::string replacementRefusal (const std::string& dst, const struct stat& st)
 {
-    if (st.st_nlink > 1)
-        return quotedName (dst) + ": it has another name (a hard link), which would keep the old audio";
-    // The superuser gives the export the file's owner; any other user cannot.
-    if (st.st_uid != ::geteuid() && ::geteuid() != 0)
-        return quotedName (dst) + ": it belongs to another user, who would no longer own it";
+    if (auto refusal = replacementRefusalOf (st); ! refusal.empty())
+        return quotedName (dst) + ": " + refusal;
     // A link's file, and that file's folder, are the ones the export would replace and
     // write in.
     const std::string file = linkedFile (dst);
@@ -340,16 +322,9 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
 
 std::string linkedFile (const std::string& dst)
 {
-    struct stat st
-    {};
-    if (::lstat (dst.c_str(), &st) != 0 || ! S_ISLNK (st.st_mode))
-        return dst;
-    char* resolved = ::realpath (dst.c_str(), nullptr);
-    if (resolved == nullptr)
-        return {};
-    std::string target (resolved);
-    std::free (resolved);
-    return target;
+    const WritePath walked = resolveWritePath (dst);
+    // A loop or an unreadable link on the way: the write fails there as it would have.
+    return walked.refusedLink.empty() && walked.file.empty() ? dst : walked.file;
 }
 
 std::string targetRefusal (const std::string& dst)
@@ -357,17 +332,20 @@ std::string targetRefusal (const std::string& dst)
     // "exp/", "exp/." or "exp/..": a folder, whether or not it exists yet.
     if (namesNoFile (dst))
         return quotedName (dst) + ": it names a folder, not a file";
+    // No link on the way that the kernel's rule for shared folders would refuse: the name,
+    // each folder of the path and each hop of a chain are judged alike.
+    const WritePath walked = resolveWritePath (dst);
+    if (auto refusal = linkRefusalOf (walked, quotedName); ! refusal.empty())
+        return quotedName (dst) + ": " + refusal;
     struct stat st
     {};
     if (::lstat (dst.c_str(), &st) != 0)
         return markedFolderRefusal (dst, dst);
     if (S_ISLNK (st.st_mode))
     {
-        if (auto refusal = linkRefusal (dst, st); ! refusal.empty())
-            return refusal;
-        errno = 0;
-        const std::string target = linkedFile (dst);
-        if (target.empty() || ::lstat (target.c_str(), &st) != 0)
+        // The walk's own error (a loop) or else why the file it reached cannot be read.
+        errno = walked.error;
+        if (walked.file.empty() || ::lstat (walked.file.c_str(), &st) != 0)
             return brokenLinkCause (dst, errno);
     }
     if (! S_ISREG (st.st_mode))
@@ -480,7 +458,7 @@ bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int for
         if (rc == 0)
             return true;
         if (why != nullptr)
-            *why = rc == VANTELO_ERROR_INTERNAL && *vantelo_last_failure() != '\0'
+            *why = (rc == VANTELO_ERROR_INTERNAL || rc == VANTELO_SAVE_REFUSED) && *vantelo_last_failure() != '\0'
                 ? quotedName (dst) + ": " + vantelo_last_failure()
                 : besideFailureText (dst, vantelo_last_file_error());
         return false;
@@ -513,8 +491,16 @@ bool writeEngineOutputTo (VanteloEngine* engine, const std::string& dst, int for
 
 bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
                           const std::function<bool (const std::string& staged)>& place,
-                          const std::function<void (int fd)>& written, int& error)
+                          const std::function<void (int fd)>& written, int& error, std::string* why)
 {
+    // The library's folder is reached through no link of a neighbour's either.
+    if (const WritePath walked = resolveWritePath (path); ! walked.refusedLink.empty())
+    {
+        error = EACCES;
+        if (why != nullptr)
+            *why = quotedName (path) + ": " + linkRefusalOf (walked, quotedName);
+        return false;
+    }
     std::string staged;
     // Made as any new file is: the save gives its file what this one is.
     const int made = StagingJournal::createNotedFile (stagedPrefixFor (path), staged, 0666);
@@ -653,7 +639,8 @@ std::string fileErrorText (int error)
 std::string engineWriteFailureText (int rc)
 {
     // Read on the thread of the failed call: both reasons are kept per thread.
-    if (rc == VANTELO_ERROR_INTERNAL && *vantelo_last_failure() != '\0')
+    const bool told = rc == VANTELO_ERROR_INTERNAL || rc == VANTELO_SAVE_REFUSED || rc == VANTELO_CONVERT_REFUSED;
+    if (told && *vantelo_last_failure() != '\0')
         return vantelo_last_failure();
     return fileErrorText (vantelo_last_file_error());
 }

@@ -23,14 +23,17 @@ bool sameFile (const std::string& a, const std::string& b);
     the held paths. */
 bool exportTargetAllowed (const std::string& src, const std::string& dst, const std::vector<std::string>& held);
 
-/** The file an export chosen at dst writes: dst itself, or the file a link at dst leads
-    to (the link stays and keeps leading there). Empty for a link that leads nowhere. */
+/** The file an export chosen at dst writes: dst itself, or the file the links on its way
+    (folders of the path, a link at dst, a chain of links) lead to; a link stays and keeps
+    leading there. Empty when a link on the way must not be followed (targetRefusal). */
 std::string linkedFile (const std::string& dst);
 
-/** Why nothing can be written at dst, before trying: dst names a folder ("exp/"), or a
-    folder or anything else that is not a regular file sits there (or where a link there leads, or it leads nowhere, or
-    is another user's in a shared folder), or the file could not be replaced as all it is
-    (it has another name, or belongs to another user). Empty when it may be tried. */
+/** Why nothing can be written at dst, before trying: dst names a folder ("exp/"), a link
+    on its way is another user's in a shared folder (the name, a folder of the path or a hop
+    of a chain: the kernel refuses to follow such a link), a folder or anything else that is
+    not a regular file sits there (or where a link there leads, or it leads nowhere), or the
+    file could not be replaced as all it is (it has another name, or belongs to another
+    user). Empty when it may be tried. */
 std::string targetRefusal (const std::string& dst);
 
 /** Copies src to dst byte for byte: into a new temporary file in dst's folder that takes
@@ -51,10 +54,11 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& dst,
     hands that file to place, which moves it to path or refuses. True once it is there;
     written, when given, is first told the file, open for reading. False, with the errno
     in error (0 when none tells why), when the save or the move failed; nothing is then
-    left beside path. */
+    left beside path. A path that leads through another user's link in a shared folder is
+    refused before anything is made: then why, when given, names path and the link. */
 bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
                           const std::function<bool (const std::string& staged)>& place,
-                          const std::function<void (int fd)>& written, int& error);
+                          const std::function<void (int fd)>& written, int& error, std::string* why = nullptr);
 
 /** Writes the engine's output (still in memory) to dst in the export format and depth: a
     24-bit WAV directly, any other through a 24-bit WAV staged beside dst and converted.

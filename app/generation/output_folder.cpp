@@ -6,6 +6,7 @@
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
 #include "store/staging_journal.h"
+#include "vantelo/write_path.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -154,7 +155,8 @@ OutputFolder::~OutputFolder()
 
 std::string OutputFolder::madeFolder() const
 {
-    if (folder.empty())
+    // Nothing is made, nor written, through a neighbour's link in a shared folder.
+    if (folder.empty() || ! resolveWritePath (utf8ToPath (folder).string()).refusedLink.empty())
         return {};
     std::error_code ec;
     fs::create_directories (utf8ToPath (folder), ec);
@@ -178,6 +180,9 @@ std::string OutputFolder::unusableReason() const
 {
     if (folder.empty())
         return "no private folder for results can be made in " + quotedName (pathToUtf8 (temporaryRoot()));
+    if (const WritePath walked = resolveWritePath (utf8ToPath (folder).string()); ! walked.refusedLink.empty())
+        return "the folder " + quotedName (folder) + ": "
+            + linkRefusalOf (walked, [] (const std::string& link) { return quotedName (pathToUtf8 (fs::path (link))); });
     std::error_code ec;
     fs::create_directories (utf8ToPath (folder), ec);
     if (ec)

@@ -3,6 +3,7 @@
 #include "store/path_utf8.h"
 #include "store/staging_journal.h"
 #include "vantelo/staged_file.h"
+#include "vantelo/write_path.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -140,6 +141,9 @@ nlohmann::json readJsonFile (const fs::path& path, std::uintmax_t maxBytes)
 
 std::optional<fs::path> keepAside (const fs::path& path)
 {
+    // Not through a neighbour's link in a shared folder: it would choose the file moved.
+    if (! resolveWritePath (path.string()).refusedLink.empty())
+        return std::nullopt;
     for (int n = 1; n <= 100; ++n)
     {
         auto aside = path;
@@ -194,19 +198,20 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
             *error = std::strerror (code);
         return false;
     };
-    std::error_code ec;
-    fs::path target = path;
-    if (fs::is_symlink (path, ec))
+    // Links on the way are followed (the file they lead to takes the text), but never one
+    // that a neighbour put in a shared folder: it would choose which of the user's files
+    // the text replaces.
+    const WritePath walked = resolveWritePath (path.string());
+    if (! walked.refusedLink.empty())
     {
-        const fs::path resolved = fs::weakly_canonical (path, ec);
-        if (ec)
-        {
-            if (error != nullptr)
-                *error = ec.message();
-            return false;
-        }
-        target = resolved;
+        if (error != nullptr)
+            *error = walked.refusedName ? path.string() + " is another user's link in a shared folder"
+                                        : linkRefusalOf (walked, [] (const std::string& name) { return name; });
+        return false;
     }
+    if (walked.file.empty())
+        return fail (walked.error);
+    const fs::path target = walked.file;
 
     // A file or folder that no one may change, or a file whose attributes cannot be read,
     // is named as the cause before anything is made beside it.

@@ -4,6 +4,7 @@
 #include "store/path_utf8.h"
 
 #include "vantelo/audio_decoder.h"
+#include "vantelo/write_path.h"
 
 #include <sndfile.h>
 
@@ -45,7 +46,10 @@ struct SndfileCloser
 namespace
 {
 /** The folder is only used when it is a real directory of ours that nobody else can
-        write into: a shared temporary folder lets other users plant links or files. */
+        write into, reached through no link of another user's in a shared folder (a
+        temporary folder named by a link a neighbour planted would lead the crops, and their
+        clean-up, into a folder of that neighbour's choosing): a shared temporary folder lets
+        other users plant links or files. */
 bool isPrivateDirectory (const fs::path& dir)
 {
     struct stat st
@@ -61,6 +65,9 @@ bool isPrivateDirectory (const fs::path& dir)
 bool makePrivateDirectory (const std::string& dir)
 {
     const fs::path path = vantelo::utf8ToPath (dir);
+    // Nothing is made through a neighbour's link either.
+    if (! vantelo::resolveWritePath (path.string()).refusedLink.empty())
+        return false;
     if (mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     return isPrivateDirectory (path);

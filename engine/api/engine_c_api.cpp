@@ -10,6 +10,7 @@
 #include "vantelo/saturate.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -25,7 +26,8 @@ VanteloEngineImpl& impl (VanteloEngine* engine)
 }
 
 // Kept per thread: each caller reads the reason of its own call.
-thread_local char lastFailure[256] = "";
+// Long enough for a refusal that names a link by its whole path.
+thread_local char lastFailure[2 * PATH_MAX] = "";
 
 void noteFailure (const char* what)
 {
@@ -116,6 +118,14 @@ int guardedGeneration (const char* function, F&& f) noexcept
     });
     if (result == kInternal && lastFailure[0] == '\0')
         reportFailure (function, "out of memory");
+    return result;
+}
+
+/** A save or conversion that tells vantelo_last_failure why it refused its destination. */
+int writeTellingWhy (int result)
+{
+    if (result == VANTELO_SAVE_REFUSED || result == VANTELO_CONVERT_REFUSED)
+        noteFailure (vantelo::StagedAudioFile::lastRefusal().c_str());
     return result;
 }
 
@@ -306,14 +316,14 @@ extern "C"
 
     int vantelo_save_audio (VanteloEngine* engine, const char* path)
     {
-        return guarded ("vantelo_save_audio", kInternal, [&] { return impl (engine).saveAudio (path); });
+        return guarded ("vantelo_save_audio", kInternal, [&] { return writeTellingWhy (impl (engine).saveAudio (path)); });
     }
 
     int vantelo_save_audio_with_progress (VanteloEngine* engine, const char* path, EngineProgressCallback progress, void* userData)
     {
         CallerProgress caller (progress, userData);
         return guarded ("vantelo_save_audio_with_progress", kInternal, [&] {
-            return impl (engine).saveAudioWithProgress (path, caller.progress(), caller.data());
+            return writeTellingWhy (impl (engine).saveAudioWithProgress (path, caller.progress(), caller.data()));
         });
     }
 
@@ -322,7 +332,8 @@ extern "C"
     {
         CallerProgress caller (progress, userData);
         return guarded ("vantelo_convert_file", kInternal, [&] {
-            return vantelo::convertAudioFile (sourcePath, destinationPath, format, bits, caller.progress(), caller.data());
+            return writeTellingWhy (
+                vantelo::convertAudioFile (sourcePath, destinationPath, format, bits, caller.progress(), caller.data()));
         });
     }
 

@@ -62,6 +62,9 @@ extern "C"
     (-3) /**< nothing can be written beside the destination, a
                                               block failed, the write was abandoned, or the
                                               file did not reach the disk whole */
+#define VANTELO_SAVE_REFUSED                                                                                                     \
+    (-8) /**< the destination must not be written: vantelo_last_failure()
+                                              says why (the same code as a conversion's) */
 
 /* vantelo_convert_file */
 #define VANTELO_CONVERT_NULL_PATH (-1) /**< a path is null */
@@ -71,6 +74,7 @@ extern "C"
 #define VANTELO_CONVERT_BAD_FORMAT (-5) /**< a format code other than 0..3 */
 #define VANTELO_CONVERT_NO_WRITER (-6) /**< no writer for the format and depth */
 #define VANTELO_CONVERT_WRITE_FAILED (-7) /**< writing a block failed or was abandoned */
+#define VANTELO_CONVERT_REFUSED (-8) /**< the destination must not be written: vantelo_last_failure() says why */
 
     // Lifetime and checks
     VanteloEngine* vantelo_engine_create (void);
@@ -81,7 +85,11 @@ extern "C"
     of memory" or the error's own text; empty before any such call. After a load that
     returned a VANTELO_LOAD_* code, why it refused the file, in words for a message
     ("Permission denied", "the file is empty", "a folder, not a file", "an unsupported
-    format (...)"). Valid until the thread's next failing call. */
+    format (...)"). After a save or conversion that returned VANTELO_SAVE_REFUSED or
+    VANTELO_CONVERT_REFUSED, why its destination was refused, in words that follow the
+    destination's name ("it leads through '/tmp/l', another user's link in a shared folder",
+    "it has another name (a hard link), which would keep the old audio"). Valid until the
+    thread's next failing call. */
     const char* vantelo_last_failure (void);
 
     // Input
@@ -131,7 +139,15 @@ extern "C"
         recording is mostly its noise floor and too quiet to reach its working level (0 when
         it was not); with loudness non-null and a hold, the result's loudness in LUFS. */
     float vantelo_get_output_held_under_target (VanteloEngine* engine, float* loudness);
-    /** VANTELO_OK or a VANTELO_SAVE_* code; the destination is replaced only by a whole file. */
+    /** VANTELO_OK or a VANTELO_SAVE_* code; the destination is replaced only by a whole file.
+    A save and a conversion follow a link at the destination, and every link on its way, to
+    the file it leads to, which takes the new one (the link stays); they refuse (REFUSED) a
+    destination reached through a link that the kernel's rule for shared folders refuses
+    (another user's link in a sticky folder everyone may write to, which is neither the
+    caller's nor the folder owner's) at any step, a link at the name that leads nowhere, and
+    a file that would not be wholly replaced: one with another name (a hard link) or, unless
+    the caller is the superuser, another user's. More than 40 links on the way fail with
+    ELOOP (vantelo_last_file_error). */
     int vantelo_save_audio (VanteloEngine* engine, const char* path);
     int vantelo_save_audio_with_progress (VanteloEngine* engine, const char* path, EngineProgressCallback progress, void* userData);
 

@@ -2,6 +2,7 @@
 
 #include "core/float_mode.h"
 #include "vantelo/staged_file.h"
+#include "vantelo/write_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,6 +145,7 @@ std::set<StagedAudioFile*> stagedFiles;
 
 std::atomic<StagedAudioFile::StagingHook> stagingHook { nullptr };
 thread_local int lastStagedError = 0;
+thread_local std::string lastStagedRefusal;
 std::atomic<void*> stagingHookData { nullptr };
 
 void tellStagingHook (const std::string& stagedPath, int begin)
@@ -193,8 +195,31 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     lastStagedError = 0;
     if (destinationPath == nullptr)
         return;
-    const juce::File target = fileFromPath (destinationPath);
+    lastStagedRefusal.clear();
+    // The program's rules for a destination hold for every caller of the engine: a link on
+    // the way is followed (it keeps leading to the file that takes the new one), never a
+    // neighbour's in a shared folder; nor is a file replaced that would not be wholly
+    // replaced (another name of it, another user's).
+    const WritePath walked = resolveWritePath (destinationPath);
+    if (walked.file.empty())
+    {
+        if (walked.refusedLink.empty())
+            lastStagedError = walked.error;
+        else
+            lastStagedRefusal = linkRefusalOf (walked, [] (const std::string& name) { return "'" + name + "'"; });
+        return;
+    }
+    const juce::File target = fileFromPath (walked.file);
     destination = target.getFullPathName().toStdString();
+    struct stat there
+    {};
+    const bool found = ::lstat (destination.c_str(), &there) == 0;
+    if (walked.nameIsLink && ! found)
+        lastStagedRefusal = "it is a link to a file that does not exist";
+    else if (found && S_ISREG (there.st_mode))
+        lastStagedRefusal = replacementRefusalOf (there);
+    if (! lastStagedRefusal.empty())
+        return;
     if (! replaceable (destination))
     {
         lastStagedError = juce::File (destination).isDirectory() ? EISDIR : EEXIST;
@@ -249,6 +274,11 @@ StagedAudioFile::~StagedAudioFile()
 int StagedAudioFile::lastError() noexcept
 {
     return lastStagedError;
+}
+
+const std::string& StagedAudioFile::lastRefusal() noexcept
+{
+    return lastStagedRefusal;
 }
 
 void StagedAudioFile::setStagingHook (StagingHook hook, void* userData)

@@ -84,9 +84,15 @@ public:
     StagedAudioFile (const StagedAudioFile&) = delete;
     StagedAudioFile& operator= (const StagedAudioFile&) = delete;
 
-    /** False when nothing can be written beside the destination, or when something other
-        than a regular file (a folder, a device) sits at the destination. */
+    /** False when nothing can be written beside the destination, when something other
+        than a regular file (a folder, a device) sits at the destination, or when the
+        destination is refused (refused()). */
     bool ok() const noexcept { return opened; }
+
+    /** True when the destination must not be written at all: a link on its way is another
+        user's in a shared folder, the link at its name leads nowhere, or the file there has
+        another name or is another user's. lastRefusal() says which. */
+    bool refused() const noexcept { return ! opened && ! lastRefusal().empty(); }
 
     /** A writer of the format on the staged file; it takes the stream. Null when the format
         refuses the rate, channel count or depth (the stream stays for another try). */
@@ -121,6 +127,10 @@ public:
         failed, or the rename did. 0 when the last one has not failed, or failed for no
         system error. */
     static int lastError() noexcept;
+
+    /** Why the last staged file of the calling thread refused its destination, in words
+        that follow the destination's name; empty when it did not. */
+    static const std::string& lastRefusal() noexcept;
 
 private:
     class TrackedStream;

@@ -85,6 +85,8 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
 
     // Nothing below touches the destination itself until the finished file replaces it.
     StagedAudioFile staged (destinationPath);
+    if (staged.refused())
+        return VANTELO_CONVERT_REFUSED;
     if (! staged.ok())
         return VANTELO_CONVERT_CANNOT_OPEN;
     const int depth = (bits == 16 || bits == 24 || bits == 32) ? bits : 24;

@@ -31,6 +31,8 @@ int VanteloEngineImpl::saveAudioWithProgress (const char* path, EngineProgressCa
 
     TriangularDither dither;
     StagedAudioFile staged (path);
+    if (staged.refused())
+        return VANTELO_SAVE_REFUSED;
     if (! staged.ok())
         return VANTELO_SAVE_WRITE_FAILED; // nothing can be written beside the destination: the first block would fail
     juce::WavAudioFormat wav;

@@ -88,12 +88,14 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
                 // The result takes its name only where its own empty file or nothing is:
                 // a file of another instance's there stays as it is.
                 int error = 0;
+                std::string refused;
                 const bool saved = saveEngineOutputVia (
                     engineAccess.handle(),
                     path,
                     [this, &path] (const std::string& staged) { return outputFolder.placeResult (staged, path); },
                     [&savedFile] (int fd) { savedFile = ::fcntl (fd, F_DUPFD_CLOEXEC, 0); },
-                    error);
+                    error,
+                    &refused);
                 rc = saved ? 0 : -1;
                 if (! saved)
                 {
@@ -107,7 +109,7 @@ void GenerationController::startSave (const std::string& path, uint64_t bytes)
                     else if (engineFailed)
                         cause = engineWriteFailureText (VANTELO_ERROR_INTERNAL);
                     refusal = OutputFolder::Refusal { ! engineFailed && (error == ENOSPC || error == 0),
-                                                      quotedName (path) + ": " + cause };
+                                                      refused.empty() ? quotedName (path) + ": " + cause : refused };
                 }
             }
         }

@@ -5,6 +5,8 @@
 #include "generation/export_target.h"
 #include "generation/result_files.h"
 #include "model/quoted_name.h"
+#include "store/app_settings.h"
+#include "store/preset_manager.h"
 #include "store/own_files.h"
 #include "support/other_user.h"
 #include "support/scoped_settings.h"
@@ -1186,6 +1188,144 @@ TEST_F (ExportTargetTest, ALinkLeadsTheExportToItsFileAndWhatCannotBeReplacedWho
         EXPECT_FALSE (done.ok);
         EXPECT_EQ (done.why, quotedName (planted) + ": it is another user's link in a shared folder");
         EXPECT_EQ (read (precious), "the user's own audio");
+    }
+}
+
+// No road that writes follows, at any step of its path, a link that the kernel's rule for
+// shared folders refuses: a link in a sticky folder everyone may write to (as /tmp), owned
+// by neither the writer nor the folder's owner. A neighbour's link as the name, as a folder
+// of the path, or as the second hop of the user's own link would otherwise choose which of
+// the user's files is replaced (the rule may be off on this machine, and a rename never
+// asks it). Each road refuses with a cause that names the link and leaves the file as it
+// was; links the rule lets through (the user's own in that folder, a neighbour's in a
+// folder without the sticky bit) still lead every road to their file.
+TEST_F (ExportTargetTest, NoNeighboursLinkInASharedFolderIsFollowedAtAnyStepOfAPath)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's is made by the superuser";
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+
+    struct Road
+    {
+        std::string label, name;
+        std::function<bool (const std::string& chosen, std::string& why)> write;
+        bool makesNew = false; // takes only a free name: a followed link leads it to a new file
+    };
+    std::vector<Road> roads;
+    for (const auto& f : everyExport)
+    {
+        const std::string name = std::string ("take.") + f.ext;
+        roads.push_back ({ "export " + std::string (f.ext) + std::to_string (f.bits),
+                           name,
+                           [&result, f] (const std::string& dst, std::string& why) {
+                               const auto done = result.exportTo (dst, f.format, f.bits);
+                               why = done.why;
+                               return done.ok;
+                           } });
+        roads.push_back ({ "export from memory " + std::string (f.ext) + std::to_string (f.bits),
+                           name,
+                           [&result, f] (const std::string& dst, std::string& why) {
+                               return writeEngineOutput (result.engine.get(), dst, f.format, f.bits, &why);
+                           } });
+    }
+    roads.push_back ({ "plain copy", "take.wav", [&result] (const std::string& dst, std::string& why) {
+                          return copyFileStaged (result.path, dst, &why);
+                      } });
+    roads.push_back ({ "library save",
+                       "vantelo_2_0.wav",
+                       [&result] (const std::string& path, std::string& why) {
+                           int error = 0;
+                           const auto place = [&path] (const std::string& staged) {
+                               return own_files::moveIntoPlace (staged, path, std::nullopt);
+                           };
+                           return saveEngineOutputVia (result.engine.get(), path, place, {}, error, &why);
+                       },
+                       true });
+    roads.push_back ({ "settings", "app-settings.json", [] (const std::string& path, std::string& why) {
+                          AppSettings settings (fs::path (path).parent_path().string());
+                          settings.exportFormat = vantelo::ExportFormat::flac;
+                          return settings.save (&why);
+                      } });
+    roads.push_back ({ "presets", "custom-presets-native.json", [] (const std::string& path, std::string& why) {
+                          PresetManager presets (fs::path (path).parent_path().string());
+                          CustomPresetDef preset;
+                          preset.id = "id-1";
+                          preset.name = "Rain";
+                          preset.styleId = "nuage";
+                          return presets.saveCustomPreset (preset, &why);
+                      } });
+
+    // The user's folder exp, the shared folder, and the paths an answer may take through
+    // them: each leads to exp/NAME or exp/v2/NAME, the user's files.
+    const auto exp = dir / "exp", shared = dir / "shared", open = dir / "open";
+    struct Shape
+    {
+        const char* what;
+        fs::path chosen, reaches, link; // the answer, the file it reaches, the link judged
+        bool followed;
+    };
+    const std::string own = "{\"the user's own\": true}";
+    for (const auto& road : roads)
+    {
+        const std::string& name = road.name;
+        // clang-format off
+        const Shape shapes[] = {
+            { "the name",                    shared / name,              exp / name,          shared / name, false },
+            { "a folder of the path",        shared / "dl" / name,       exp / "v2" / name,   shared / "dl", false },
+            { "the second hop of a chain",   exp / "c" / name,           exp / name,          shared / name, false },
+            { "a folder after a first hop",  exp / "d" / name,           exp / "v2" / name,   shared / "dl", false },
+            { "the user's own link there",   shared / "mine" / name,     exp / "v2" / name,   {},            true },
+            { "a neighbour's, not sticky",   open / "dl" / name,         exp / "v2" / name,   {},            true },
+        };
+        // clang-format on
+        for (const auto& shape : shapes)
+        {
+            const std::string label = road.label + ", " + shape.what;
+            fs::remove_all (exp);
+            fs::remove_all (shared);
+            fs::remove_all (open);
+            fs::create_directories (exp / "v2");
+            fs::create_directories (exp / "c");
+            fs::create_directories (exp / "d");
+            fs::create_directories (shared);
+            fs::create_directories (open);
+            ASSERT_EQ (::chmod (shared.c_str(), 01777), 0);
+            ASSERT_EQ (::chmod (open.c_str(), 0777), 0);
+            std::ofstream (exp / name, std::ios::binary) << own;
+            std::ofstream (exp / "v2" / name, std::ios::binary) << own;
+            const auto neighbours = [] (const fs::path& target, const fs::path& link) {
+                fs::create_symlink (target, link);
+                return ::lchown (link.c_str(), other_user::nobody, other_user::nogroup) == 0;
+            };
+            ASSERT_TRUE (neighbours (exp / name, shared / name));
+            ASSERT_TRUE (neighbours (exp / "v2", shared / "dl"));
+            ASSERT_TRUE (neighbours (exp / "v2", open / "dl"));
+            fs::create_symlink (exp / "v2", shared / "mine");
+            fs::create_symlink (shared / name, exp / "c" / name);
+            fs::create_symlink (shared / "dl" / name, exp / "d" / name);
+
+            if (shape.followed && road.makesNew)
+                fs::remove (shape.reaches);
+            std::string why;
+            const bool ok = road.write (shape.chosen.string(), why);
+            if (shape.followed)
+            {
+                EXPECT_TRUE (ok) << label << ": " << why;
+                EXPECT_TRUE (fs::is_regular_file (fs::symlink_status (shape.reaches))) << label;
+                EXPECT_NE (read (shape.reaches), own) << label;
+                continue;
+            }
+            EXPECT_FALSE (ok) << label;
+            EXPECT_NE (why.find (shape.link.string()), std::string::npos) << label << ": " << why;
+            EXPECT_NE (why.find ("another user's link in a shared folder"), std::string::npos) << label << ": " << why;
+            EXPECT_EQ (read (exp / name), own) << label;
+            EXPECT_EQ (read (exp / "v2" / name), own) << label;
+            EXPECT_EQ (entries (exp), 4u) << label;
+            EXPECT_EQ (entries (exp / "v2"), 1u) << label;
+            EXPECT_EQ (entries (shared), 3u) << label;
+            EXPECT_TRUE (fs::is_symlink (shape.link)) << label;
+        }
     }
 }
 

@@ -423,6 +423,29 @@ TEST (OutputFolder, ALinkToAMissingFolderIsNamedAsSuch)
     }
 }
 
+// A folder for results reached through another user's link in a shared sticky folder (as
+// /tmp) is the neighbour's choice: nothing is made or saved there, and the save says why.
+TEST (OutputFolder, NoFolderIsMadeThroughANeighboursLinkInASharedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's is made by the superuser";
+    ScratchEnvironment env ("out-neighbour");
+    const fs::path shared = env.root / "shared", mine = env.root / "mine", dir = shared / "dl" / "vantelo";
+    fs::create_directories (shared);
+    fs::create_directories (mine);
+    ASSERT_EQ (::chmod (shared.c_str(), 01777), 0);
+    fs::create_directory_symlink (mine, shared / "dl");
+    ASSERT_EQ (::lchown ((shared / "dl").c_str(), 65534, 65534), 0);
+    const OutputFolder out (dir.string());
+    const auto refusal = out.saveRefusal (1000);
+    ASSERT_TRUE (refusal.has_value());
+    EXPECT_EQ (loggedText (refusal->reason),
+               "the folder " + dir.string() + ": it leads through " + (shared / "dl").string()
+                   + ", another user's link in a shared folder");
+    EXPECT_EQ (out.directory(), "");
+    EXPECT_TRUE (fs::is_empty (mine));
+}
+
 /** Holds the folder's lock alone in another process, as an instance does while it cleans
     up at its start, and removes every result file there when told to, as that clean-up
     does, before it lets go. */

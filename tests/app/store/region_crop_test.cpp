@@ -147,6 +147,28 @@ TEST_F (CropFiles, ForeignOrWritableSharedFolderIsNotUsed)
     {};
     lstat ((tmp / "vantelo_input").c_str(), &st);
     EXPECT_EQ (st.st_mode & 0777, 0700u);
+
+    // A temporary folder reached through another user's link in a shared sticky folder
+    // (as /tmp) is the neighbour's choice: nothing is made there, nor read back from it.
+    // One through the user's own link there is used.
+    if (::geteuid() == 0)
+    {
+        const auto shared = tmp / "shared", mine = tmp / "mine";
+        fs::create_directories (shared);
+        fs::create_directories (mine);
+        ASSERT_EQ (chmod (shared.c_str(), 01777), 0);
+        fs::create_directory_symlink (mine, shared / "dl");
+        ASSERT_EQ (lchown ((shared / "dl").c_str(), 65534, 65534), 0);
+        fs::create_directory_symlink (mine, shared / "own");
+        {
+            ScopedEnv through ("TMPDIR", (shared / "dl").string());
+            EXPECT_EQ (vantelo_crop::cropDirectory(), "");
+            EXPECT_TRUE (fs::is_empty (mine));
+        }
+        ScopedEnv through ("TMPDIR", (shared / "own").string());
+        EXPECT_EQ (vantelo_crop::cropDirectory(), (shared / "own" / "vantelo_input").string());
+        EXPECT_TRUE (fs::is_directory (mine / "vantelo_input"));
+    }
 }
 
 TEST_F (CropFiles, WritesTheRegionAsFloatWav)

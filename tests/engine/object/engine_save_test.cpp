@@ -8,11 +8,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 using convert_test::folderEntries;
 
@@ -172,4 +175,107 @@ TEST (SaveAudio, AFailedSaveLeavesTheExistingFileAsItWas)
 
     // A folder that does not exist: the failure comes back as a failed block.
     EXPECT_EQ (vantelo_save_audio (engine, (dir + "/missing/out.wav").c_str()), -3);
+}
+
+// A tool that links the engine gets the program's rules for a destination: a link at the
+// name, or a chain of them, leads the save or conversion to its file and stays a link; a
+// file that would not be wholly replaced (it has a second name) and a link that leads
+// nowhere are refused, the cause told through vantelo_last_failure. As the superuser,
+// another user's link in a sticky folder everyone may write to is refused wherever it
+// stands: the name, a folder of the path, the second hop of a chain.
+TEST (SaveAudio, ASaveOrConversionFollowsLinksButRefusesWhatTheProgramRefuses)
+{
+    namespace fs = std::filesystem;
+    const auto dir = fixtures::freshFolder ("save_links");
+    ScopedEngine engine;
+    loadTone (engine, dir, 8000, 1, 8000);
+    const std::string source = convert_test::floatSource (dir, "source.wav", 8000, 1, 8000);
+    const std::vector<unsigned char> own { 'm', 'i', 'n', 'e' };
+    const auto write = [] (const fs::path& p, const std::vector<unsigned char>& bytes) {
+        std::ofstream (p, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), std::streamsize (bytes.size()));
+    };
+    // Each way a tool writes a file: a save, and a conversion to every format.
+    std::vector<std::pair<std::string, std::function<int (const std::string&)>>> ways {
+        { "save", [&] (const std::string& to) { return vantelo_save_audio (engine, to.c_str()); } }
+    };
+    for (int format = 0; format < 4; ++format)
+        ways.push_back ({ std::string ("convert to ") + convert_test::extension (format), [&source, format] (const std::string& to) {
+                             return vantelo_convert_file (source.c_str(), to.c_str(), format, 24, nullptr, nullptr);
+                         } });
+
+    const fs::path mine = fs::path (dir) / "mine", shared = fs::path (dir) / "shared";
+    struct Case
+    {
+        const char* what;
+        fs::path chosen, reaches; // the destination given, the user's file it reaches
+        int rc;
+        std::string cause;
+        bool asSuperuser; // the case needs another user's link
+    };
+    const std::string neighbours = ", another user's link in a shared folder";
+    // clang-format off
+    const Case cases[] = {
+        { "a link",                      mine / "link",        mine / "file",      0,  "", false },
+        { "a chain of links",            mine / "chain",       mine / "file",      0,  "", false },
+        { "a second name",               mine / "twice",       mine / "file",      -8, "it has another name (a hard link), which would keep the old audio", false },
+        { "a link that leads nowhere",   mine / "nowhere",     mine / "gone",      -8, "it is a link to a file that does not exist", false },
+        { "a neighbour's link",          shared / "l",         mine / "file",      -8, "it is another user's link in a shared folder", true },
+        { "a neighbour's folder link",   shared / "dl" / "file", mine / "file",    -8, "it leads through '" + (shared / "dl").string() + "'" + neighbours, true },
+        { "a neighbour's second hop",    mine / "hop",         mine / "file",      -8, "it leads through '" + (shared / "l").string() + "'" + neighbours, true },
+    };
+    // clang-format on
+    for (const auto& [way, writeTo] : ways)
+        for (const auto& c : cases)
+        {
+            const std::string label = way + " onto " + c.what;
+            if (c.asSuperuser && ::geteuid() != 0)
+                continue;
+            fs::remove_all (mine);
+            fs::remove_all (shared);
+            fs::create_directories (mine);
+            fs::create_directories (shared);
+            ASSERT_EQ (::chmod (shared.c_str(), 01777), 0);
+            write (mine / "file", own);
+            fs::create_symlink (mine / "file", mine / "link");
+            fs::create_symlink ("link", mine / "chain");
+            fs::create_symlink (mine / "gone", mine / "nowhere");
+            if (std::string (c.what) == "a second name")
+                fs::create_hard_link (mine / "file", mine / "twice");
+            if (c.asSuperuser)
+            {
+                fs::create_symlink (mine / "file", shared / "l");
+                fs::create_symlink (mine, shared / "dl");
+                fs::create_symlink (shared / "l", mine / "hop");
+                for (const auto& link : { shared / "l", shared / "dl" })
+                    ASSERT_EQ (::lchown (link.c_str(), 65534, 65534), 0);
+            }
+            const auto before = folderEntries (mine.string());
+
+            const int rc = writeTo (c.chosen.string());
+            EXPECT_EQ (rc, c.rc) << label;
+            EXPECT_EQ (folderEntries (mine.string()), before) << label; // the link is kept, nothing left beside
+            if (c.rc == 0)
+            {
+                EXPECT_TRUE (fs::is_symlink (c.chosen)) << label;
+                EXPECT_NE (fixtures::readBytes (c.reaches.string()), own) << label;
+                continue;
+            }
+            EXPECT_EQ (std::string (vantelo_last_failure()), c.cause) << label;
+            if (fs::exists (c.reaches))
+                EXPECT_EQ (fixtures::readBytes (c.reaches.string()), own) << label;
+            else
+                EXPECT_FALSE (fs::exists (fs::symlink_status (c.reaches))) << label;
+        }
+
+    // A loop of links leads to no file: the write fails as the kernel's walk would, and the
+    // links stay links.
+    fs::create_symlink ("loop2", mine / "loop");
+    fs::create_symlink ("loop", mine / "loop2");
+    for (const auto& [way, writeTo] : ways)
+    {
+        EXPECT_NE (writeTo ((mine / "loop").string()), 0) << way;
+        EXPECT_EQ (vantelo_last_file_error(), ELOOP) << way;
+        EXPECT_TRUE (fs::is_symlink (mine / "loop")) << way;
+        EXPECT_TRUE (fs::is_symlink (mine / "loop2")) << way;
+    }
 }
