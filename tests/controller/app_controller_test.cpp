@@ -145,7 +145,8 @@ TEST (AppController, SplashStepsAndToastHide)
     EXPECT_EQ (window->get_toast_message(), "Saved");
     EXPECT_EQ (window->get_toast_type(), 0);
     // Until the last step (the toast hiding after 4 s), with room for a slow machine.
-    processEventsUntil ([&] { return ! window->get_toast_visible() && ! window->get_splash_visible(); }, 15000);
+    EXPECT_TRUE (processEventsUntil ([&] { return ! window->get_toast_visible() && ! window->get_splash_visible(); }))
+        << "the splash or the toast never hid";
 
     std::vector<std::string> order;
     for (const auto& [what, at] : steps)

@@ -82,7 +82,7 @@ struct Started
         reported what changed (within a bound). */
     void settle()
     {
-        EXPECT_TRUE (processEventsUntil ([this] { return controller->springs().empty(); }, 3000));
+        EXPECT_TRUE (processEventsUntil ([this] { return controller->springs().empty(); })) << "the springs never settled";
         EXPECT_TRUE (trackersCaughtUp());
     }
     bool trackersCaughtUp() { return windowTrackersCaughtUp (*window); }
@@ -95,7 +95,8 @@ struct Started
     /** Runs the loop until a preset's spring has moved the Variation slider off `from`. */
     void springMoved (float from)
     {
-        EXPECT_TRUE (processEventsUntil ([this, from] { return window->get_chaos() != from; }, 3000));
+        EXPECT_TRUE (processEventsUntil ([this, from] { return window->get_chaos() != from; }))
+            << "no spring moved the Variation slider";
     }
     int markedPresets()
     {
@@ -464,7 +465,7 @@ TEST (DreamscapeController, UnreadPresetsAreToldOnceAfterTheSplash)
         ++told;
     EXPECT_EQ (told, 2u) << err;
     EXPECT_EQ (controller->dreamscape().customPresets().size(), 1u);
-    ASSERT_TRUE (processEventsUntil ([&] { return window->get_toast_visible(); }, 5000));
+    ASSERT_TRUE (processEventsUntil ([&] { return window->get_toast_visible(); })) << "the toast never showed";
     EXPECT_EQ (window->get_toast_message(),
                QStringLiteral ("Couldn't read 2 saved presets — they are kept in the file but not shown."));
     EXPECT_EQ (window->get_toast_type(), 3);
@@ -643,7 +644,7 @@ TEST (DreamscapeController, ReadoutsShowTheNumbersThatAreSavedAndRun)
                 text.remove (QStringLiteral (" x"));
                 return text.toStdString();
             };
-            processEventsUntil ([&] { return readoutText() == std::to_string ((*run).*row.ran); }, 2000);
+            processEventsUntil ([&] { return readoutText() == std::to_string ((*run).*row.ran); });
             const std::string shown = readoutText();
             EXPECT_EQ (shown, std::to_string ((*run).*row.ran)) << row.name << " at " << f;
 

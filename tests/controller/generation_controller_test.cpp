@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QFont>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -217,10 +218,19 @@ protected:
         EXPECT_EQ (window->get_toast_message(), "Generation cancelled");
         EXPECT_EQ (window->get_toast_type(), int (vantelo::ToastKind::neutral));
     }
+    /** Waits until every save has ended and its completion has run on the loop: the
+        save threads are joined first, so each completion they post is queued by then. */
     void awaitSaves()
     {
         gen().awaitPendingSave();
-        waitFor ([] { return false; }, 50); // let the saves' completions run
+        gen().joinSave();
+        EXPECT_TRUE (deliverPostedCalls()) << "the saves' completions were never delivered";
+    }
+    /** Waits until the exports and clean-ups have ended and what they posted has run. */
+    void awaitExports()
+    {
+        gen().joinExports();
+        EXPECT_TRUE (deliverPostedCalls()) << "the exports' ends were never delivered";
     }
     /** Plays a row and stops it; the error the window shows (empty when it played). */
     std::string playRow (int row)
@@ -240,9 +250,8 @@ protected:
         controller->settings().setExportBitDepth (bits);
         window->set_error_message ("");
         exportRow (row);
-        EXPECT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; }));
-        gen().joinExports();
-        waitFor ([] { return false; }, 50); // the export's end is posted
+        EXPECT_TRUE (waitFor ([&] { return window->get_exporting_result_index() == -1; })) << "the export never ended";
+        awaitExports();
         return window->get_error_message().toStdString();
     }
     /** Clears the library and waits for its files' removal and what it says of them. */
@@ -250,8 +259,7 @@ protected:
     {
         window->set_toast_visible (false);
         window->invoke_clear_library();
-        gen().joinExports(); // the files are deleted on a worker
-        waitFor ([] { return false; }, 50); // its end is posted
+        awaitExports(); // the files are deleted on a worker
     }
 
     ScratchEnvironment env { "gen" };
@@ -457,7 +465,7 @@ TEST_F (Generation, APathQuotedInAMessageIsDrawnAsOneUnitInsideItsSentence)
     const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     const auto label = [this] (const char* name) {
         QQuickItem* found = nullptr;
-        waitFor ([&] { return (found = findItem (window->window()->contentItem(), name)) != nullptr; }, 2000);
+        waitFor ([&] { return (found = findItem (window->window()->contentItem(), name)) != nullptr; });
         return found;
     };
     const auto expectDrawn = [&] (const char* name, const char* before, const std::string& path, const char* after) {
@@ -507,7 +515,7 @@ TEST_F (Generation, APathQuotedInAMessageIsDrawnAsOneUnitInsideItsSentence)
         clearLibrary();
         printed = testing::internal::GetCapturedStderr();
         EXPECT_NE (printed.find ("[Vantelo] the result's file " + newer + " was cut short"), std::string::npos) << printed;
-        EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); }, 2000));
+        EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); })) << "the toast never showed";
         expectDrawn ("ToastText", "Kept in the output folder: the result's file ", newer, " was cut short (");
 
         // A folder the result cannot be saved in: the banner.
@@ -569,7 +577,7 @@ TEST_F (Generation, DreamscapeRunListsASavedResultAtTheTop)
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-b", path }), "24");
     EXPECT_EQ (output ({ "/usr/bin/soxi", "-c", path }), "2");
     // The newest card fades in after its first delay.
-    EXPECT_TRUE (waitFor ([&] { return window->get_newest_appear_progress() > 0.99f; }, 5000));
+    EXPECT_TRUE (waitFor ([&] { return window->get_newest_appear_progress() > 0.99f; })) << "the newest card never faded in";
 }
 
 TEST_F (Generation, GenerateDuringAPresetsSpringsRunsTheValuesItEndsAt)
@@ -1075,7 +1083,7 @@ TEST_F (Generation, ClearRemovesTheResultsAudioWhereverItIsAndNamesWhatItKeeps)
     const std::string linkWhy = "the result's file " + linked + " was replaced by a link";
     EXPECT_NE (printed.find ("[Vantelo] " + otherWhy + "; it is kept\n"), std::string::npos) << printed;
     EXPECT_NE (printed.find ("[Vantelo] " + linkWhy + "; it is kept\n"), std::string::npos) << printed;
-    EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); }, 2000));
+    EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); })) << "the toast never showed";
     // The first kept in the list's order is named, the rest counted.
     EXPECT_EQ (window->get_toast_message().toStdString(),
                "Kept in the output folder: the result's file " + unit (otherAudio) + otherChange + ", and 1 other file");
@@ -1092,12 +1100,32 @@ TEST_F (Generation, ClearRemovesTheResultsAudioWhereverItIsAndNamesWhatItKeeps)
     EXPECT_EQ (left, expected);
 }
 
+// The strip's four seconds are read on the loop's own clock: a loaded machine delays the
+// strip's timer and a timer of the test alike, and the loop fires timers in the order they
+// fall due. A coarse timer may fire up to 5 % early or late.
+constexpr int kUndoStripMs = 4000;
+constexpr int kUndoStripEarliestMs = kUndoStripMs * 95 / 100;
+
 TEST_F (Generation, BannerHidesAfterFourSeconds)
 {
     generate();
+    QElapsedTimer sinceClose;
+    sinceClose.start();
     window->invoke_close_result_clicked (0);
     EXPECT_TRUE (window->get_delete_undo_visible());
-    EXPECT_TRUE (waitFor ([&] { return ! window->get_delete_undo_visible(); }, 4500));
+    bool laterTimerFired = false, hiddenByThen = false;
+    QTimer later;
+    later.setSingleShot (true);
+    later.setTimerType (Qt::PreciseTimer);
+    QObject::connect (&later, &QTimer::timeout, [&] {
+        laterTimerFired = true;
+        hiddenByThen = ! window->get_delete_undo_visible();
+    });
+    later.start (kUndoStripMs * 105 / 100 + 100);
+    EXPECT_TRUE (waitFor ([&] { return ! window->get_delete_undo_visible(); })) << "the strip never hid";
+    EXPECT_GE (sinceClose.elapsed(), kUndoStripEarliestMs) << "the strip hid before its four seconds";
+    EXPECT_TRUE (waitFor ([&] { return laterTimerFired; })) << "the test's later timer never fired";
+    EXPECT_TRUE (hiddenByThen) << "the strip outlasted its four seconds";
     window->invoke_delete_undo_clicked(); // the banner is gone: its Undo does nothing
     EXPECT_EQ (window->get_result_count(), 0);
     EXPECT_EQ (history.undoSteps().size(), 1u); // the menu's Undo can still reach it
@@ -1108,20 +1136,24 @@ TEST_F (Generation, BannerStaysWhileThePointerIsOnItAndItsUndoStillAnswers)
     generate();
     window->invoke_close_result_clicked (0);
     window->invoke_delete_undo_hover (1);
-    // Well past the four seconds: the pointer is there, so the strip stays.
-    waitFor ([] { return false; }, 4600);
+    // Well past the four seconds (a fixed time on purpose): the pointer is there, so the
+    // strip stays.
+    waitFor ([] { return false; }, kUndoStripMs + 600);
     EXPECT_TRUE (window->get_delete_undo_visible());
     window->invoke_delete_undo_clicked();
     EXPECT_EQ (window->get_result_count(), 1);
 
-    // Leaving gives the strip its full time again, then it goes.
+    // Leaving gives the strip its full time again, then it goes: after most of its time
+    // under the pointer (a fixed time on purpose), it stays four seconds from the leave,
+    // timed from before the leave, so a loaded machine only makes it later.
     window->invoke_close_result_clicked (0);
     window->invoke_delete_undo_hover (1);
-    waitFor ([] { return false; }, 3000);
+    waitFor ([] { return false; }, kUndoStripMs * 3 / 4);
+    QElapsedTimer sinceLeft;
+    sinceLeft.start();
     window->invoke_delete_undo_hover (0);
-    waitFor ([] { return false; }, 3000);
-    EXPECT_TRUE (window->get_delete_undo_visible());
-    EXPECT_TRUE (waitFor ([&] { return ! window->get_delete_undo_visible(); }, 1500));
+    EXPECT_TRUE (waitFor ([&] { return ! window->get_delete_undo_visible(); })) << "the strip never hid after the pointer left";
+    EXPECT_GE (sinceLeft.elapsed(), kUndoStripEarliestMs) << "the leave did not give the strip its time again";
 }
 
 TEST_F (Generation, PlaybackFollowsPlayPauseSeekLoopAndEnd)
@@ -1167,7 +1199,8 @@ TEST_F (Generation, PlaybackFollowsPlayPauseSeekLoopAndEnd)
     EXPECT_FLOAT_EQ (results().rowAt (0)->volume, 0.25f);
     window->invoke_play_clicked (2);
     EXPECT_FALSE (window->get_is_paused());
-    ASSERT_TRUE (waitFor ([&] { return window->get_output_playback_progress() != pausedAt; }, 3000));
+    ASSERT_TRUE (waitFor ([&] { return window->get_output_playback_progress() != pausedAt; }))
+        << "the resumed play never moved on";
     EXPECT_GT (window->get_output_playback_progress(), pausedAt);
 
     // Without loop the result ends: nothing plays any more.
@@ -1400,8 +1433,7 @@ TEST_F (Generation, AFailedExportSaysWhyAndALaterSuccessClearsIt)
         exportRow (0);
         ASSERT_TRUE (
             waitFor ([&] { return window->get_exporting_result_index() == -1 && ! gen().saveRunning (results().pathAt (0)); }));
-        gen().joinExports();
-        waitFor ([] { return false; }, 50); // the export's end is posted
+        awaitExports();
         const std::string printed = testing::internal::GetCapturedStderr();
         if (c.cause.empty())
         {
@@ -1472,10 +1504,7 @@ TEST_F (Generation, ALibraryFileChangedFromOutsideIsNamedAndNeverPassedOff)
     awaitSaves();
     ASSERT_EQ (window->get_playing_index(), 0);
     const ScopedEnv noSessionBus ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
-    const auto settle = [&] {
-        gen().joinExports();
-        waitFor ([] { return false; }, 100);
-    };
+    const auto settle = [&] { awaitExports(); };
 
     // The newest first: its file cut short, the export is written from memory, whole.
     {
@@ -1624,7 +1653,7 @@ TEST_F (Generation, AResultFileUnreadableForAMomentIsNamedNotGivenUp)
     EXPECT_TRUE (fs::exists (file));
     EXPECT_NE (printed.find ("[Vantelo] the result's file " + file + ": Permission denied; it is kept\n"), std::string::npos)
         << printed;
-    EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); }, 2000));
+    EXPECT_TRUE (waitFor ([&] { return window->get_toast_visible(); })) << "the toast never showed";
     EXPECT_EQ (window->get_toast_message().toStdString(),
                "Kept in the output folder: the result's file " + unit (file) + ": Permission denied");
 }

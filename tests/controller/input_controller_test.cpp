@@ -600,7 +600,8 @@ TEST_F (InputConcern, PreviewPlaysPausesSeeksAndStaysInTheRegion)
     EXPECT_EQ (w().get_input_elapsed_text(), "0:00"); // counted from the region's start
 
     // Played up to the region's end, the preview stops by itself.
-    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_playing_input(); }, 5000));
+    ASSERT_TRUE (processEventsUntil ([&] { return ! w().get_is_playing_input(); }))
+        << "the preview never stopped at the region's end";
     EXPECT_EQ (w().get_input_playback_progress(), -1.0f);
     EXPECT_EQ (w().get_input_elapsed_text(), "0:00");
 

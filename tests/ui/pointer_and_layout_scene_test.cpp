@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 #include <string>
 
@@ -412,7 +413,12 @@ TEST_F (PointerAndLayout, WhatTheWindowShowsByItselfLandsAtOnceUnderAPointerOffT
 // parked on a card's control all show, newest first.
 TEST_F (PointerAndLayout, AHeldChangeLandsWithinItsLimitWhileThePointerStaysOnItsControl)
 {
-    HoldLimit limit (1200);
+    // While the test reads what waits (and clicks), the hold outlasts any step of a loaded
+    // machine; then the limit is cut to the window's own, which runs from that moment, and
+    // the hold lets go by it while the pointer stays. Times are taken from before the cut:
+    // a loaded machine only makes them longer.
+    constexpr int limitMs = 1200;
+    HoldLimit stretched (600000);
     listOneResult();
     int exported = -1;
     window->on_export_clicked ([&] (int row) { exported = row; });
@@ -427,8 +433,6 @@ TEST_F (PointerAndLayout, AHeldChangeLandsWithinItsLimitWhileThePointerStaysOnIt
             ASSERT_NE (aimed, nullptr);
             const QRectF before = sceneRect (aimed);
             restAt (before.center());
-            QElapsedTimer since;
-            since.start();
             for (const auto& change : changes())
                 change.make();
             settle();
@@ -441,10 +445,15 @@ TEST_F (PointerAndLayout, AHeldChangeLandsWithinItsLimitWhileThePointerStaysOnIt
                 settle();
                 EXPECT_EQ (exported, 1);
             }
-            for (const auto& change : changes())
-                EXPECT_TRUE (processEventsUntil (change.landed)) << change.name;
+            {
+                QElapsedTimer since;
+                since.start();
+                const HoldLimit limit (limitMs);
+                for (const auto& change : changes())
+                    EXPECT_TRUE (processEventsUntil (change.landed)) << change.name << " never landed while the pointer stayed";
+                EXPECT_GE (since.elapsed(), limitMs - 50) << "landed before the limit"; // a timer may fire a little early
+            }
             settle();
-            EXPECT_GE (since.elapsed(), 1200 - 50); // a timer may fire a little early
             if (aimed->objectName() == "SaveButton")
             {
                 EXPECT_GT (sceneRect (aimed).top(), before.top()) << "the newcomer and the error lie above it now";
@@ -457,6 +466,7 @@ TEST_F (PointerAndLayout, AHeldChangeLandsWithinItsLimitWhileThePointerStaysOnIt
     w->resize (1100, 700);
     resetChanges();
     restAt (sceneRect (findItem (cards().front(), "RemoveButton")).center());
+    std::optional<HoldLimit> limit;
     for (int i = 0; i < 6; ++i)
     {
         results->insertRow (0, resultRow (QStringLiteral ("Run %1").arg (i)));
@@ -465,12 +475,55 @@ TEST_F (PointerAndLayout, AHeldChangeLandsWithinItsLimitWhileThePointerStaysOnIt
         if (i == 0)
         {
             EXPECT_GT (item ("ResultsScroller")->property ("contentY").toDouble(), 0.0) << "the first one waits";
+            limit.emplace (limitMs);
         }
         processEventsFor (500);
     }
-    EXPECT_TRUE (processEventsUntil ([this] { return item ("ResultsScroller")->property ("contentY").toDouble() == 0.0; }));
+    EXPECT_TRUE (processEventsUntil ([this] { return item ("ResultsScroller")->property ("contentY").toDouble() == 0.0; }))
+        << "the newest card never came into sight";
     const auto shown = cards();
     ASSERT_EQ (shown.size(), size_t (7));
     EXPECT_EQ (findItem (shown[0], "ResultTitle")->property ("text").toString(), "Run 5");
     EXPECT_TRUE (sceneRect (item ("ResultsScroller")).contains (sceneRect (shown[0]).topLeft()));
+}
+
+// A hold may end after a result has come in but before the layout pass has placed it (its
+// limit falling due in between, as on a loaded machine, or the pointer leaving): the end
+// takes the newcomer's waiting shift back too, and the list is not left scrolled with
+// nothing holding it, whether the newcomer began the hold or came during one.
+TEST_F (PointerAndLayout, AHoldEndingBeforeANewcomerIsLaidOutLeavesTheListAtItsTop)
+{
+    HoldLimit stretched (600000);
+    listOneResult();
+    w->resize (1100, 700);
+    settle();
+    QQuickItem* scroller = item ("ResultsScroller");
+    ASSERT_NE (scroller, nullptr);
+    QObject* hold = scroller->findChild<QObject*> ("ResultsHold");
+    ASSERT_NE (hold, nullptr);
+    const auto contentY = [scroller] { return scroller->property ("contentY").toDouble(); };
+    const auto insert = [this] (const QString& title) {
+        results->insertRow (0, resultRow (title));
+        window->set_result_count (results->rowCount());
+    };
+    for (const int heldBefore : { 0, 1 })
+    {
+        SCOPED_TRACE (std::to_string (heldBefore) + " newcomer(s) held before");
+        resetChanges();
+        restAt (sceneRect (findItem (cards().front(), "RemoveButton")).center());
+        for (int i = 0; i < heldBefore; ++i)
+        {
+            insert (QStringLiteral ("Held %1").arg (i));
+            settle();
+            ASSERT_GT (contentY(), 0.0) << "the earlier newcomer is held";
+        }
+        insert ("Newest");
+        ASSERT_TRUE (QMetaObject::invokeMethod (hold, "end"));
+        settle();
+        EXPECT_TRUE (processEventsUntil ([&] { return contentY() == 0.0; })) << "the list stayed scrolled by " << contentY();
+        const auto shown = cards();
+        ASSERT_EQ (shown.size(), size_t (heldBefore + 2));
+        EXPECT_EQ (findItem (shown[0], "ResultTitle")->property ("text").toString(), "Newest");
+        EXPECT_TRUE (sceneRect (scroller).contains (sceneRect (shown[0]).topLeft()));
+    }
 }

@@ -22,6 +22,7 @@
 #include "support/event_loop_wait.h"
 #include "ui_test_app.h"
 
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QQuickItem>
@@ -1403,9 +1404,9 @@ TEST_F (ViewsAsUsed, SymbolsTypedAsTextAreDrawnAsTextAndEmojiByDefaultInColourWh
 
 TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
 {
-    // A short hold: the strip's own keeping of a resting pointer shows well past it.
-    constexpr int holdMs = 300;
-    const HoldLimit hold (holdMs);
+    // While the test reads what holds, the hold outlasts any wait of a loaded machine: a
+    // pointer on the header is still on its way however long the steps take.
+    const HoldLimit stretched (600000);
     std::vector<int> reports;
     window->on_delete_undo_hover ([&] (int inside) { reports.push_back (inside); });
     for (const auto& [width, height] : windowSizes)
@@ -1442,20 +1443,27 @@ TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
         EXPECT_TRUE (processEventsUntil ([strip] { return strip->height() == 0; }));
 
         // A pointer resting on the strip keeps it for as long as it rests there, well past
-        // the hold's limit; one parked on the header is no longer on its way after the
-        // limit, and the offer runs its time again while the pointer stays.
-        window->set_delete_undo_visible (true);
-        processEventsUntil ([strip] { return strip->height() == 40; });
-        moveOnto (strip);
-        EXPECT_EQ (reports.back(), 1);
-        QTest::qWait (3 * holdMs);
-        EXPECT_EQ (reports.back(), 1);
-        moveOnto (item ("Header"));
-        EXPECT_EQ (reports.back(), 1);
-        EXPECT_TRUE (processEventsUntil ([&] { return reports.back() == 0; }));
+        // a short hold's limit; one parked on the header is no longer on its way after the
+        // limit, and the offer runs its time again while the pointer stays. The release is
+        // timed from before the move: a loaded machine only makes it later.
+        {
+            constexpr int holdMs = 300;
+            const HoldLimit hold (holdMs);
+            window->set_delete_undo_visible (true);
+            EXPECT_TRUE (processEventsUntil ([strip] { return strip->height() == 40; })) << "the strip never opened";
+            moveOnto (strip);
+            EXPECT_EQ (reports.back(), 1);
+            processEventsFor (3 * holdMs); // a fixed time on purpose: the strip may not let go within it
+            EXPECT_EQ (reports.back(), 1);
+            QElapsedTimer sinceOnHeader;
+            sinceOnHeader.start();
+            moveOnto (item ("Header"));
+            EXPECT_TRUE (processEventsUntil ([&] { return reports.back() == 0; })) << "the header held the strip past its limit";
+            EXPECT_GE (sinceOnHeader.elapsed(), holdMs - 50) << "released before the limit"; // a timer may fire a little early
+        }
         window->set_delete_undo_visible (false);
         QTest::mouseMove (w, QPoint (width / 2, height - 20));
-        EXPECT_TRUE (processEventsUntil ([strip] { return strip->height() == 0; }));
+        EXPECT_TRUE (processEventsUntil ([strip] { return strip->height() == 0; })) << "the strip never closed";
     }
 }
 

@@ -80,11 +80,17 @@ Item {
             HoverHandler { id: list_hover }
             PointerHold {
                 id: pointer_hold
+                objectName: "ResultsHold"
                 moving: cards
                 pointer_inside: list_hover.hovered
                 pointer: list_hover.point.scenePosition
-                onReleased: if (scroller.held > 0)
-                    scroller.hold_by(-scroller.held)
+                // The hold's end takes back all it held, also a newcomer's shift still waiting
+                // for the layout pass: applied after the end, nothing would ever undo it.
+                onReleased: {
+                    scroller.pending = 0
+                    if (scroller.held > 0)
+                        scroller.hold_by(-scroller.held)
+                }
             }
             // The same when something above the list in its column (an error banner, the
             // input card taking the loading card's place) pushes the whole list down, or

@@ -97,14 +97,14 @@ Item {
         }
 
         function test_heights_follow_the_run() {
-            tryCompare(bar, "bar_height", 68, 1000)   // an earlier run may still be shrinking
+            tryCompare(bar, "bar_height", 68)   // an earlier run may still be shrinking
             bar.is_generating = true
-            tryCompare(bar, "bar_height", 96, 1000)
+            tryCompare(bar, "bar_height", 96)
             compare(bar.button_height, 80)
             verify(loader("GenerateBusyContent").active)
             verify(!loader("GenerateIdleContent").active)
             bar.is_generating = false
-            tryCompare(bar, "button_height", 52, 1000)
+            tryCompare(bar, "button_height", 52)
         }
 
         function test_ring_and_busy_texts() {

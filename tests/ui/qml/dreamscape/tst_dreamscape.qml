@@ -437,10 +437,10 @@ Item {
             const tip = findChild(button, "DeleteTip")
             verify(tip !== null)
             compare(tip.text, "Delete preset")
-            tryCompare(tip, "visible", true, 3000)
+            tryCompare(tip, "visible", true)
             verify(tip.y + tip.height <= 0)              // above the button, never over it
             Fixture.setRows(model, rows.slice(0, 2))     // the card under the pointer goes
-            tryVerify(() => shown_tips() === 0, 1000)
+            tryVerify(() => shown_tips() === 0, 5000, "the tip of the card that went stayed")
             mouseMove(view, 5, 5)
             view.custom_presets = old
         }
@@ -496,7 +496,7 @@ Item {
             compare(grid.thumb_height, Math.max(flick.height * grid.visible_rows / grid.row_count, 24))
             // One notch is one row; half notches add up; a burst stops at the last row.
             verify(grid.wheel(-120))
-            tryCompare(flick, "contentY", pitch, 1000)
+            tryCompare(flick, "contentY", pitch)
             verify(grid.wheel(-60))
             compare(grid.top_row, 1)
             verify(grid.wheel(-60))
@@ -504,7 +504,7 @@ Item {
             for (let k = 0; k < 10; ++k)
                 grid.wheel(-120)
             compare(grid.top_row, grid.last_top_row)
-            tryCompare(flick, "contentY", grid.last_top_row * pitch, 1000)
+            tryCompare(flick, "contentY", grid.last_top_row * pitch)
             grid.wheel(120)
             compare(grid.top_row, grid.last_top_row - 1)
             // The track: its top is the first row, its bottom the last, never in between rows.
