@@ -542,8 +542,10 @@ void GenerationController::onCompletion (Outcome out)
     if (! args.custom)
         use.showDreamscapeSeed (QString::number (static_cast<qulonglong> (out.seed)));
     // A quiet take of mostly noise is kept as quiet as its level leaves it: the user is told
-    // why the result is not as loud as the others.
-    if (out.heldUnderTargetDb > 0.0f)
+    // why the result is not as loud as the others. A hold under a decibel is not heard as a
+    // quieter result (the engine's own line still names it), so the window does not speak of it.
+    constexpr float kLeastHoldToldDb = 1.0f;
+    if (out.heldUnderTargetDb >= kLeastHoldToldDb)
     {
         const QString note = QStringLiteral ("The recording is mostly its noise floor: the result is kept %1 dB under the "
                                              "usual loudness, at %2 LUFS")

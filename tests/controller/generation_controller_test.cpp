@@ -804,35 +804,53 @@ TEST_F (Generation, AResultKeptUnderTheTargetAsMostlyFloorSaysSoWithItsLoudness)
     // A recording of nothing but a hiss at -75 dBFS peak, 15 dB beyond the working level's
     // reach, gives a result kept 15 dB under the usual loudness: it is listed, and the
     // window and standard error say why it is quieter than the others, with its loudness.
-    input = (env.tmp() / "quiet_hiss.wav").string();
+    // The same hiss at -60.5 dBFS is kept half a decibel under, which nobody hears as a
+    // quieter result: it is listed without a word in the window.
+    const struct
     {
-        std::vector<float> hiss (static_cast<size_t> (2 * 8 * 48000));
-        uint32_t state = 9u;
-        for (float& v : hiss)
+        float peak; // of the hiss, linear
+        bool told;
+    } takes[] = { { 1.778e-4f, true }, { 9.44e-4f, false } };
+    for (const auto& take : takes)
+    {
+        input = (env.tmp() / "quiet_hiss.wav").string();
         {
-            state = state * 1664525u + 1013904223u;
-            v = 1.778e-4f * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
+            std::vector<float> hiss (static_cast<size_t> (2 * 8 * 48000));
+            uint32_t state = 9u;
+            for (float& v : hiss)
+            {
+                state = state * 1664525u + 1013904223u;
+                v = take.peak * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
+            }
+            const auto bytes = static_cast<uint32_t> (hiss.size() * sizeof (float));
+            const uint32_t header[] = { 0x46464952u, 36 + bytes, 0x45564157u, 0x20746d66u, 16,   0x00020003u,
+                                        48000,       48000 * 8,  0x00200008u, 0x61746164u, bytes };
+            std::ofstream out (input, std::ios::binary);
+            out.write (reinterpret_cast<const char*> (header), sizeof (header));
+            out.write (reinterpret_cast<const char*> (hiss.data()), bytes);
         }
-        const auto bytes = static_cast<uint32_t> (hiss.size() * sizeof (float));
-        const uint32_t header[] = { 0x46464952u, 36 + bytes, 0x45564157u, 0x20746d66u, 16,   0x00020003u,
-                                    48000,       48000 * 8,  0x00200008u, 0x61746164u, bytes };
-        std::ofstream out (input, std::ios::binary);
-        out.write (reinterpret_cast<const char*> (header), sizeof (header));
-        out.write (reinterpret_cast<const char*> (hiss.data()), bytes);
+        chain = { item ("paulstretch"), item ("lowpass"), item ("chorus"), item ("reverb") };
+        const int before = window->get_result_count();
+        window->set_toast_visible (false);
+        window->set_toast_message ("");
+        testing::internal::CaptureStderr();
+        window->invoke_generate_pro_clicked();
+        ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (window->get_result_count(), before + 1) << log;
+        const QString note = window->get_toast_message();
+        if (! take.told)
+        {
+            EXPECT_FALSE (note.startsWith ("The recording is mostly its noise floor")) << note.toStdString();
+            EXPECT_EQ (log.find ("[Vantelo] The recording is mostly its noise floor"), std::string::npos) << log;
+            continue;
+        }
+        const QRegularExpression said ("^The recording is mostly its noise floor: the result is kept 1[45]\\.[0-9] dB under the "
+                                       "usual loudness, at -[0-9]+\\.[0-9] LUFS$");
+        EXPECT_TRUE (said.match (note).hasMatch()) << note.toStdString();
+        EXPECT_TRUE (window->get_toast_visible());
+        EXPECT_NE (log.find ("[Vantelo] " + note.toStdString() + "\n"), std::string::npos) << log;
     }
-    chain = { item ("paulstretch"), item ("lowpass"), item ("chorus"), item ("reverb") };
-    window->set_toast_visible (false);
-    testing::internal::CaptureStderr();
-    window->invoke_generate_pro_clicked();
-    ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ (window->get_result_count(), 1) << log;
-    const QString note = window->get_toast_message();
-    const QRegularExpression said ("^The recording is mostly its noise floor: the result is kept 1[45]\\.[0-9] dB under the "
-                                   "usual loudness, at -[0-9]+\\.[0-9] LUFS$");
-    EXPECT_TRUE (said.match (note).hasMatch()) << note.toStdString();
-    EXPECT_TRUE (window->get_toast_visible());
-    EXPECT_NE (log.find ("[Vantelo] " + note.toStdString() + "\n"), std::string::npos) << log;
 }
 
 TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)
