@@ -118,6 +118,26 @@ std::string fileBytes (const fs::path& p)
     return { std::istreambuf_iterator<char> (in), {} };
 }
 
+/** Writes at path 8 s of stereo hiss at 48 kHz, the same noise every time, within +-peak:
+    as 32-bit float samples (a plain WAV of format 3), which keep a level under what 24 bits
+    hold. */
+void writeHiss (const std::string& path, float peak)
+{
+    std::vector<float> hiss (static_cast<size_t> (2 * 8 * 48000));
+    uint32_t state = 9u;
+    for (float& v : hiss)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = peak * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
+    }
+    const auto bytes = static_cast<uint32_t> (hiss.size() * sizeof (float));
+    const uint32_t header[] = { 0x46464952u, 36 + bytes, 0x45564157u, 0x20746d66u, 16,   0x00020003u,
+                                48000,       48000 * 8,  0x00200008u, 0x61746164u, bytes };
+    std::ofstream out (path, std::ios::binary);
+    out.write (reinterpret_cast<const char*> (header), sizeof (header));
+    out.write (reinterpret_cast<const char*> (hiss.data()), bytes);
+}
+
 class Generation : public ::testing::Test
 {
 protected:
@@ -772,21 +792,7 @@ TEST_F (Generation, AResultOfNothingButANoiseFloorIsAFailureThatNamesItsCause)
     // hold) gives a result under the meter's line for silence: no result card, and the
     // window and standard error say that the recording holds no sound over its noise floor.
     input = (env.tmp() / "hiss.wav").string();
-    {
-        std::vector<float> hiss (static_cast<size_t> (2 * 8 * 48000));
-        uint32_t state = 9u;
-        for (float& v : hiss)
-        {
-            state = state * 1664525u + 1013904223u;
-            v = 3.16e-8f * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
-        }
-        const auto bytes = static_cast<uint32_t> (hiss.size() * sizeof (float));
-        const uint32_t header[] = { 0x46464952u, 36 + bytes, 0x45564157u, 0x20746d66u, 16,   0x00020003u,
-                                    48000,       48000 * 8,  0x00200008u, 0x61746164u, bytes };
-        std::ofstream out (input, std::ios::binary);
-        out.write (reinterpret_cast<const char*> (header), sizeof (header));
-        out.write (reinterpret_cast<const char*> (hiss.data()), bytes);
-    }
+    writeHiss (input, 3.16e-8f);
     chain = { item ("paulstretch"), item ("lowpass"), item ("chorus"), item ("reverb") };
     testing::internal::CaptureStderr();
     window->invoke_generate_pro_clicked();
@@ -814,21 +820,7 @@ TEST_F (Generation, AResultKeptUnderTheTargetAsMostlyFloorSaysSoWithItsLoudness)
     for (const auto& take : takes)
     {
         input = (env.tmp() / "quiet_hiss.wav").string();
-        {
-            std::vector<float> hiss (static_cast<size_t> (2 * 8 * 48000));
-            uint32_t state = 9u;
-            for (float& v : hiss)
-            {
-                state = state * 1664525u + 1013904223u;
-                v = take.peak * (static_cast<float> (state >> 8) / 8388608.0f - 1.0f);
-            }
-            const auto bytes = static_cast<uint32_t> (hiss.size() * sizeof (float));
-            const uint32_t header[] = { 0x46464952u, 36 + bytes, 0x45564157u, 0x20746d66u, 16,   0x00020003u,
-                                        48000,       48000 * 8,  0x00200008u, 0x61746164u, bytes };
-            std::ofstream out (input, std::ios::binary);
-            out.write (reinterpret_cast<const char*> (header), sizeof (header));
-            out.write (reinterpret_cast<const char*> (hiss.data()), bytes);
-        }
+        writeHiss (input, take.peak);
         chain = { item ("paulstretch"), item ("lowpass"), item ("chorus"), item ("reverb") };
         const int before = window->get_result_count();
         window->set_toast_visible (false);

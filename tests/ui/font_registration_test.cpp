@@ -70,8 +70,9 @@ TEST (FontRegistration, FolderIsBesideTheExecutable)
 
 namespace
 {
-/** The faces that draw `text` laid out in `family`, one entry per glyph. */
-QStringList facesOf (const QString& text, const QString& family)
+/** The glyph runs of `text` laid out on one line in `family` at 24 pixels: each run's font
+    is the face that draws it, the family's own or the one a missing character fell back to. */
+QList<QGlyphRun> glyphRunsOf (const QString& text, const QString& family)
 {
     QFont font (family);
     font.setPixelSize (24);
@@ -79,8 +80,14 @@ QStringList facesOf (const QString& text, const QString& family)
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
+    return layout.glyphRuns();
+}
+
+/** The faces that draw `text` laid out in `family`, one entry per glyph. */
+QStringList facesOf (const QString& text, const QString& family)
+{
     QStringList faces;
-    for (const QGlyphRun& run : layout.glyphRuns())
+    for (const QGlyphRun& run : glyphRunsOf (text, family))
         for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i)
             faces << run.rawFont().familyName();
     return faces;
@@ -90,14 +97,8 @@ QStringList facesOf (const QString& text, const QString& family)
     that is drawn as more than nothing. */
 QStringList inkingFacesOf (const QString& text, const QString& family)
 {
-    QFont font (family);
-    font.setPixelSize (24);
-    QTextLayout layout (text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
     QStringList faces;
-    for (const QGlyphRun& run : layout.glyphRuns())
+    for (const QGlyphRun& run : glyphRunsOf (text, family))
         for (const quint32 glyph : run.glyphIndexes())
             if (! run.rawFont().boundingRect (glyph).isEmpty())
                 faces << run.rawFont().familyName();

@@ -143,6 +143,23 @@ protected:
     {
         return size_t (std::distance (fs::directory_iterator (folder), fs::directory_iterator {}));
     }
+    /** Hands folder, and all it holds, to the user other_user::seenByAnotherUser runs as,
+        who may then also reach it through the test's folder and read the result file at
+        resultPath, as a user exports a result into a folder of that user's own. */
+    void handOverBesideResult (const fs::path& folder, const std::string& resultPath)
+    {
+        other_user::handOver (folder);
+        fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+        fs::permissions (resultPath, fs::perms::others_read, fs::perm_options::add);
+    }
+    /** An empty folder "mine" of that other user's, handed over beside the result file. */
+    fs::path anotherUsersFolder (const std::string& resultPath)
+    {
+        const auto mine = dir / "mine";
+        fs::create_directories (mine);
+        handOverBesideResult (mine, resultPath);
+        return mine;
+    }
     fs::path dir;
 };
 
@@ -675,11 +692,7 @@ TEST_F (ExportTargetTest, AnExportKeepsTheReplacedFilesPermissionsAndANewFileFol
 
     // As a user other than the superuser, in a folder of that user's: the user's read-only
     // and private files stay so, a new file follows the user's umask.
-    const auto mine = dir / "mine";
-    fs::create_directories (mine);
-    other_user::handOver (mine);
-    fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
-    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
+    const auto mine = anotherUsersFolder (result.path);
     const std::string seen = other_user::seenByAnotherUser ([&] {
         // Its own descriptors stay reachable through /proc/self/fd after the change of user.
         ::prctl (PR_SET_DUMPABLE, 1);
@@ -783,11 +796,7 @@ TEST_F (ExportTargetTest, AUsersFileIsReplacedAlikeWhateverItCarries)
 {
     const SavedResult result ((dir / "vantelo_1_0.wav").string());
     ASSERT_TRUE (result.expected.samples);
-    const auto mine = dir / "mine";
-    fs::create_directories (mine);
-    other_user::handOver (mine);
-    fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
-    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
+    const auto mine = anotherUsersFolder (result.path);
     const std::string seen = other_user::seenByAnotherUser ([&] {
         ::prctl (PR_SET_DUMPABLE, 1);
         std::string wrong;
@@ -903,9 +912,7 @@ TEST_F (ExportTargetTest, EachRefusalOfAReplacementNamesItsOwnCause)
     fs::create_directories (mine / "shut");
     std::ofstream (mine / "shut" / "x.wav") << "the user's own audio";
     fs::create_symlink ("shut/x.wav", mine / "through.wav");
-    other_user::handOver (mine);
-    fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
-    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
+    handOverBesideResult (mine, result.path);
     fs::permissions (mine / "shut", fs::perms::none, fs::perm_options::replace);
     const std::string through = (mine / "through.wav").string();
     EXPECT_EQ (other_user::seenByAnotherUser ([&] { return causeOfEvery (through); }),
@@ -992,11 +999,7 @@ TEST_F (ExportTargetTest, AGroupThatCannotBeKeptGetsNoRightsAndAnotherUsersFileI
         GTEST_SKIP() << "the fixture's files of other users and groups are made by the superuser";
     const SavedResult result ((dir / "vantelo_1_0.wav").string());
     ASSERT_TRUE (result.expected.samples);
-    const auto mine = dir / "mine";
-    fs::create_directories (mine);
-    other_user::handOver (mine);
-    fs::permissions (dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
-    fs::permissions (result.path, fs::perms::others_read, fs::perm_options::add);
+    const auto mine = anotherUsersFolder (result.path);
     constexpr gid_t daemonGroup = 1;
     const ExportChoice some[] = { { 0, 24, "wav" }, { 1, 24, "flac" }, { 3, 16, "aiff" } };
 
