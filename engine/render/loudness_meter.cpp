@@ -593,6 +593,7 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
         runs.begin(), runs.end(), std::back_inserter (pauses), [frame] (const ZeroRun& r) { return r.end - r.start >= frame; });
     std::vector<double> powers;
     std::vector<int> starts;
+    const int bandSize = bandFrameSize (frame);
     size_t next = 0; // the first pause that does not end `away` or more before the frame
     for (int64_t start = away; start + frame + away <= n; start += frame)
     {
@@ -604,7 +605,7 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
         if (power > 0.0)
         {
             powers.push_back (power);
-            if (start + bandFrameSize (frame) <= n)
+            if (start + bandSize <= n)
                 starts.push_back (static_cast<int> (start));
         }
     }
@@ -614,7 +615,7 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
     std::nth_element (powers.begin(), floor, powers.end());
     const float overFloor = static_cast<float> (10.0 * std::log10 (meanSquare * frame / *floor));
     if (inBands)
-        if (const auto banded = soundOverBandFloors (x, sr, starts, bandFrameSize (frame), step))
+        if (const auto banded = soundOverBandFloors (x, sr, starts, bandSize, step))
             return *banded;
     if (! (overFloor < kLeastSoundOverFloorDb))
         return std::nullopt;
@@ -648,6 +649,9 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
     // silent gaps has the hiss for its floor.
     std::vector<double> heard;
     heard.reserve (static_cast<size_t> (n / frame));
+    // The heard frames a band reading's longer transform still fits from.
+    const int bandSize = bandFrameSize (frame);
+    std::vector<int> bandStarts;
     double sum = 0.0;
     for (int start = 0; start + frame <= n; start += frame)
     {
@@ -658,12 +662,14 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
         {
             heard.push_back (power);
             sum += power;
+            if (inBands && start + bandSize <= n)
+                bandStarts.push_back (start);
         }
     }
     if (heard.empty())
         return read;
-    read.heard = 10.0 * std::log10 (sum / static_cast<double> (heard.size()) / frame);
     const double meanSquare = sum / static_cast<double> (heard.size()) / frame;
+    read.heard = 10.0 * std::log10 (meanSquare);
     if (heard.size() * static_cast<size_t> (frame) < static_cast<size_t> (n) - static_cast<size_t> (n % frame))
     {
         const std::vector<ZeroRun> runs = runsOfZeros (x, n, sr);
@@ -699,12 +705,7 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
         // The quietest frames may be a sound's own troughs rather than its noise, and a
         // noise's rumble under the master low-cut may swing far over its floor: read band
         // by band over the frames that hold any sound.
-        const int size = bandFrameSize (frame);
-        std::vector<int> starts;
-        for (int start = 0; start + size <= n; start += frame)
-            if (sumOfSquares (x, start, frame) > 0.0)
-                starts.push_back (start);
-        if (const auto banded = soundOverBandFloors (x, sr, starts, size, step))
+        if (const auto banded = soundOverBandFloors (x, sr, bandStarts, bandSize, step))
             read.overFloor = *banded;
     }
     return read;
