@@ -5,6 +5,7 @@
 #include "dsp/iir_design.h"
 #include "dsp/iir_section.h"
 #include "dsp/signal_analysis.h"
+#include "dsp/stft_frame.h"
 
 #include <emmintrin.h>
 
@@ -447,9 +448,7 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
             fftSize / 2 + 1, std::max (edges.back() + 4, static_cast<int> (std::lround (edges.back() * 1.2599210498948732)))));
     const size_t bands = edges.size() - 1;
     simd::FftReal fft (fftSize);
-    std::vector<float> window (static_cast<size_t> (fftSize));
-    for (int i = 0; i < fftSize; ++i)
-        window[static_cast<size_t> (i)] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * M_PI * i / fftSize));
+    const std::vector<float> window = periodicHann (fftSize);
     std::vector<std::vector<double>> power (bands, std::vector<double> (starts.size()));
     for (size_t f = 0; f < starts.size(); ++f)
     {
