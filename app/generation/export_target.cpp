@@ -244,14 +244,12 @@ std::string markedFolderRefusal (const std::string& dst, const std::string& file
 
 /** Why the regular file at dst (st its status) cannot be replaced as the whole of what it
     is: another name of it would keep the old audio, or another user would lose it, or the
-    file system marks it, or its folder, so that it can be neither replaced nor written. */
-std::string replacementRefusal (const std::string& dst, const struct stat& st)
+    file system marks it, or its folder, so that it can be neither replaced nor written.
+    file is the one the export would replace and write beside: dst, or a link's file. */
+std::string replacementRefusal (const std::string& dst, const std::string& file, const struct stat& st)
 {
     if (auto refusal = replacementRefusalOf (st); ! refusal.empty())
         return quotedName (dst) + ": " + refusal;
-    // A link's file, and that file's folder, are the ones the export would replace and
-    // write in.
-    const std::string file = linkedFile (dst);
     if (auto cause = unreplaceableCause (file); ! cause.empty())
         return quotedName (dst) + ": " + cause;
     return markedFolderRefusal (dst, file);
@@ -320,14 +318,7 @@ bool exportTargetAllowed (const std::string& src, const std::string& dst, const 
     return true;
 }
 
-std::string linkedFile (const std::string& dst)
-{
-    const WritePath walked = resolveWritePath (dst);
-    // A loop or an unreadable link on the way: the write fails there as it would have.
-    return walked.refusedLink.empty() && walked.file.empty() ? dst : walked.file;
-}
-
-std::string targetRefusal (const std::string& dst)
+std::string targetRefusal (const std::string& dst, std::string* file)
 {
     // "exp/", "exp/." or "exp/..": a folder, whether or not it exists yet.
     if (namesNoFile (dst))
@@ -337,6 +328,11 @@ std::string targetRefusal (const std::string& dst)
     const WritePath walked = resolveWritePath (dst);
     if (auto refusal = linkRefusalOf (walked, quotedName); ! refusal.empty())
         return quotedName (dst) + ": " + refusal;
+    // The file the links on the way lead to; dst itself when none was followed, or when a
+    // loop or an unreadable link ends the walk: the write fails there as it would have.
+    const std::string& target = walked.file.empty() ? dst : walked.file;
+    if (file != nullptr)
+        *file = target;
     struct stat st
     {};
     if (::lstat (dst.c_str(), &st) != 0)
@@ -350,7 +346,7 @@ std::string targetRefusal (const std::string& dst)
     }
     if (! S_ISREG (st.st_mode))
         return quotedName (dst) + (S_ISDIR (st.st_mode) ? ": it is a folder" : ": it is not a regular file");
-    return replacementRefusal (dst, st);
+    return replacementRefusal (dst, target, st);
 }
 
 bool copyFileStaged (const std::string& src, const std::string& dst, std::string* why)
@@ -381,9 +377,9 @@ bool copyOpenFileStaged (int in, const std::string& src, const std::string& chos
         return tell (quotedName (src) + ": " + fileErrorText (S_ISREG (info.st_mode) ? errno : EINVAL));
 
     // Only a regular file (or nothing) may sit at the destination.
-    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
+    std::string dst;
+    if (auto refusal = targetRefusal (chosen, &dst); ! refusal.empty())
         return tell (std::move (refusal));
-    const std::string dst = linkedFile (chosen);
     const TargetFolder folder (dst);
     // A failure at dst says what became of its folder if that was moved meanwhile.
     const auto failHere = [&tell, &folder, &dst] (std::string cause) { return tell (folder.explain (dst, std::move (cause))); };
@@ -433,13 +429,13 @@ bool writeEngineOutput (VanteloEngine* engine, const std::string& chosen, int fo
 {
     if (engine == nullptr || chosen.empty())
         return false;
-    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
+    std::string dst;
+    if (auto refusal = targetRefusal (chosen, &dst); ! refusal.empty())
     {
         if (why != nullptr)
             *why = std::move (refusal);
         return false;
     }
-    const std::string dst = linkedFile (chosen);
     const TargetFolder folder (dst);
     const bool ok = writeEngineOutputTo (engine, dst, format, bits, why);
     if (! ok && why != nullptr)
@@ -538,13 +534,13 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
 
 bool convertFile (const std::string& src, const std::string& chosen, int format, int bits, std::string* why)
 {
-    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
+    std::string dst;
+    if (auto refusal = targetRefusal (chosen, &dst); ! refusal.empty())
     {
         if (why != nullptr)
             *why = std::move (refusal);
         return false;
     }
-    const std::string dst = linkedFile (chosen);
     const int rc = vantelo_convert_file (src.c_str(), dst.c_str(), format, bits, nullptr, nullptr);
     if (rc == 0)
         return true;
@@ -557,13 +553,13 @@ LibraryExport exportLibraryFile (int in, const std::string& src, const ResultFil
                                  int format, int bits)
 {
     LibraryExport done;
-    if (auto refusal = targetRefusal (chosen); ! refusal.empty())
+    std::string dst;
+    if (auto refusal = targetRefusal (chosen, &dst); ! refusal.empty())
     {
         done.why = std::move (refusal);
         return done;
     }
     // A link keeps leading where it led: the file it leads to takes the export.
-    const std::string dst = linkedFile (chosen);
     const TargetFolder folder (dst);
     const auto fail = [&done, &folder, &dst] (std::string why, bool sourceDamaged = false) {
         done.why = sourceDamaged ? std::move (why) : folder.explain (dst, std::move (why));

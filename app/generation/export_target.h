@@ -23,18 +23,15 @@ bool sameFile (const std::string& a, const std::string& b);
     the held paths. */
 bool exportTargetAllowed (const std::string& src, const std::string& dst, const std::vector<std::string>& held);
 
-/** The file an export chosen at dst writes: dst itself, or the file the links on its way
-    (folders of the path, a link at dst, a chain of links) lead to; a link stays and keeps
-    leading there. Empty when a link on the way must not be followed (targetRefusal). */
-std::string linkedFile (const std::string& dst);
-
 /** Why nothing can be written at dst, before trying: dst names a folder ("exp/"), a link
     on its way is another user's in a shared folder (the name, a folder of the path or a hop
     of a chain: the kernel refuses to follow such a link), a folder or anything else that is
     not a regular file sits there (or where a link there leads, or it leads nowhere), or the
     file could not be replaced as all it is (it has another name, or belongs to another
-    user). Empty when it may be tried. */
-std::string targetRefusal (const std::string& dst);
+    user). Empty when it may be tried; then file, when given, is the file the export writes:
+    dst itself, or the file the links on its way (folders of the path, a link at dst, a
+    chain of links) lead to; a link stays and keeps leading there. */
+std::string targetRefusal (const std::string& dst, std::string* file = nullptr);
 
 /** Copies src to dst byte for byte: into a new temporary file in dst's folder that takes
     what the file at dst is (owner, permissions, access list, the user's attributes, never
