@@ -1112,9 +1112,10 @@ TEST_F (Generation, ClearRemovesTheResultsAudioWhereverItIsAndNamesWhatItKeeps)
 
 // The strip's four seconds are read on the loop's own clock: a loaded machine delays the
 // strip's timer and a timer of the test alike, and the loop fires timers in the order they
-// fall due. A coarse timer may fire up to 5 % early or late.
+// fall due. A coarse timer may fire up to 5 % early or late, and the loop's clock and the
+// test's each count whole milliseconds, so one may read a millisecond short of the other.
 constexpr int kUndoStripMs = 4000;
-constexpr int kUndoStripEarliestMs = kUndoStripMs * 95 / 100;
+constexpr int kUndoStripEarliestMs = kUndoStripMs * 95 / 100 - 2;
 
 TEST_F (Generation, BannerHidesAfterFourSeconds)
 {
