@@ -32,6 +32,10 @@ namespace
 {
 fs::path normalised (const std::string& p)
 {
+    // Where the kernel would resolve it, with nothing folded by its text; a path that
+    // cannot be walked is compared as written.
+    if (const WritePath walked = resolveWritePath (p); ! walked.file.empty())
+        return fs::path (walked.file);
     std::error_code ec;
     const fs::path canonical = fs::weakly_canonical (fs::path (p), ec);
     return ec ? fs::absolute (fs::path (p), ec).lexically_normal() : canonical.lexically_normal();
@@ -328,6 +332,11 @@ std::string targetRefusal (const std::string& dst, std::string* file)
     const WritePath walked = resolveWritePath (dst);
     if (auto refusal = linkRefusalOf (walked, quotedName); ! refusal.empty())
         return quotedName (dst) + ": " + refusal;
+    // A missing part or a file on the way, or a folder that cannot be searched, answers as
+    // the kernel would (the engine's save gives the same answer); a link of the name's own
+    // that leads nowhere is told below.
+    if (walked.file.empty() && walked.error != 0 && ! walked.nameIsLink)
+        return quotedName (dst) + ": " + walkFailureOf (walked, quotedName);
     // The file the links on the way lead to; dst itself when none was followed, or when a
     // loop or an unreadable link ends the walk: the write fails there as it would have.
     const std::string& target = walked.file.empty() ? dst : walked.file;
@@ -490,11 +499,11 @@ bool saveEngineOutputVia (VanteloEngine* engine, const std::string& path,
                           const std::function<void (int fd)>& written, int& error, std::string* why)
 {
     // The library's folder is reached through no link of a neighbour's either.
-    if (const WritePath walked = resolveWritePath (path); ! walked.refusedLink.empty())
+    if (const WritePath walked = resolveWritePath (path); walked.file.empty())
     {
-        error = EACCES;
+        error = walked.error != 0 ? walked.error : EACCES;
         if (why != nullptr)
-            *why = quotedName (path) + ": " + linkRefusalOf (walked, quotedName);
+            *why = quotedName (path) + ": " + walkFailureOf (walked, quotedName);
         return false;
     }
     std::string staged;

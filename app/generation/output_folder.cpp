@@ -71,7 +71,7 @@ bool isDigits (const std::string& s, size_t from, size_t to)
     return true;
 }
 
-/** Why create_directories failed on dir: a link on its way that points nowhere is named
+/** Why the folder dir could not be made: a link on its way that points nowhere is named
         as such (the system only says that a file exists there); otherwise the error. */
 std::string whyNotMade (const fs::path& dir, const std::error_code& error)
 {
@@ -156,11 +156,7 @@ OutputFolder::~OutputFolder()
 std::string OutputFolder::madeFolder() const
 {
     // Nothing is made, nor written, through a neighbour's link in a shared folder.
-    if (folder.empty() || ! resolveWritePath (utf8ToPath (folder).string()).refusedLink.empty())
-        return {};
-    std::error_code ec;
-    fs::create_directories (utf8ToPath (folder), ec);
-    if (ec || ! fs::is_directory (utf8ToPath (folder), ec))
+    if (folder.empty() || makeFolderPath (utf8ToPath (folder).string()).file.empty())
         return {};
     return folder;
 }
@@ -180,15 +176,13 @@ std::string OutputFolder::unusableReason() const
 {
     if (folder.empty())
         return "no private folder for results can be made in " + quotedName (pathToUtf8 (temporaryRoot()));
-    if (const WritePath walked = resolveWritePath (utf8ToPath (folder).string()); ! walked.refusedLink.empty())
-        return "the folder " + quotedName (folder) + ": "
-            + linkRefusalOf (walked, [] (const std::string& link) { return quotedName (pathToUtf8 (fs::path (link))); });
-    std::error_code ec;
-    fs::create_directories (utf8ToPath (folder), ec);
-    if (ec)
-        return "the folder " + quotedName (folder) + " cannot be made (" + whyNotMade (utf8ToPath (folder), ec) + ")";
-    if (! fs::is_directory (utf8ToPath (folder), ec))
-        return quotedName (folder) + " is not a folder";
+    const WritePath made = makeFolderPath (utf8ToPath (folder).string());
+    const auto quoted = [] (const std::string& link) { return quotedName (pathToUtf8 (fs::path (link))); };
+    if (! made.refusedLink.empty())
+        return "the folder " + quotedName (folder) + ": " + linkRefusalOf (made, quoted);
+    if (made.error != 0)
+        return "the folder " + quotedName (folder) + " cannot be made ("
+            + whyNotMade (utf8ToPath (folder), std::error_code (made.error, std::generic_category())) + ")";
     return {};
 }
 

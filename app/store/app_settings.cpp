@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 
@@ -31,14 +34,14 @@ std::string storable (const std::string& text)
 AppSettings::AppSettings()
 {
     const auto dir = appDataDirectory();
-    vantelo::ensureDirectory (dir);
+    folderProblem = vantelo::ensureDirectory (dir);
     settingsPath = dir / "app-settings.json";
 }
 
 AppSettings::AppSettings (const std::string& folder)
 {
     const auto dir = vantelo::utf8ToPath (folder);
-    vantelo::ensureDirectory (dir);
+    folderProblem = vantelo::ensureDirectory (dir);
     settingsPath = dir / "app-settings.json";
 }
 
@@ -47,22 +50,38 @@ std::filesystem::path AppSettings::appDataDirectory() const
     return vantelo::configurationDirectory();
 }
 
-void AppSettings::keepDamagedFile (const char* reason) const
+void AppSettings::keepDamagedFile (const std::string& reason)
 {
     // The next change writes a new file; what the user had stays beside it.
     if (const auto aside = vantelo::keepAside (settingsPath))
-        std::fprintf (stderr,
-                      "[Vantelo] Failed to load app settings: %s; it is kept as %s\n",
-                      reason,
-                      vantelo::pathToUtf8 (aside->filename()).c_str());
+    {
+        const std::string name = vantelo::pathToUtf8 (aside->filename());
+        std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s; it is kept as %s\n", reason.c_str(), name.c_str());
+        loadProblem = "Couldn't read your settings (" + reason + ") — the file is kept as " + name + " and the defaults are used.";
+    }
     else
-        std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", reason);
+        cannotLoad (reason);
+}
+
+void AppSettings::cannotLoad (const std::string& reason)
+{
+    std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", reason.c_str());
+    loadProblem = "Couldn't read your settings: " + reason + " — the defaults are used.";
 }
 
 void AppSettings::load()
 {
-    std::error_code ec;
-    if (! std::filesystem::exists (settingsPath, ec))
+    loadProblem.clear();
+    if (! folderProblem.empty())
+    {
+        loadProblem = "Couldn't use the configuration folder " + vantelo::pathToUtf8 (settingsPath.parent_path()) + ": "
+            + folderProblem + " — settings and presets are the defaults and are not kept.";
+        return;
+    }
+    // No file yet (nor its folder) is no problem; one reached only through a link that
+    // must not be followed is, and the read below says why.
+    if (const auto walked = vantelo::resolveReadPath (settingsPath.string()); walked.refusedLink.empty()
+        && (walked.file.empty() ? walked.error == ENOENT : ::access (walked.file.c_str(), F_OK) != 0 && errno == ENOENT))
         return;
     json j;
     try
@@ -76,12 +95,12 @@ void AppSettings::load()
         if (e.damaged())
             keepDamagedFile (e.what());
         else
-            std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", e.what());
+            cannotLoad (e.what());
         return;
     }
     catch (const std::exception& e)
     {
-        std::fprintf (stderr, "[Vantelo] Failed to load app settings: %s\n", e.what());
+        cannotLoad (e.what());
         return;
     }
     if (! j.is_object())

@@ -18,6 +18,8 @@ public:
 
     std::filesystem::path appDataDirectory() const;
 
+    /** Reads the file; what the window should say of a file or folder that could not be
+        used is left in loadProblem. */
     void load();
     /** Writes every field; false when the file could not be written (the old one stays).
         A file that cannot be written is silent; a value that cannot be written as JSON
@@ -51,13 +53,20 @@ public:
     int32_t windowY = 0;
     uint32_t windowWidth = 0;
     uint32_t windowHeight = 0;
+    /** Why the configuration folder cannot be used (made, or reached through no
+        neighbour's link); empty when it can. */
+    std::string folderProblem;
+    /** What the last load could not use, as the window says it; empty when all was read. */
+    std::string loadProblem;
 
 private:
     /** The file's text; nothing, with the reason in error, when a value cannot be JSON. */
     bool serialise (std::string& text, std::string& error) const;
     /** Moves a settings file that is no use as it stands (not JSON, not a regular file, too
         large) aside, so no save writes over it, and says so in one line with the reason. */
-    void keepDamagedFile (const char* reason) const;
+    void keepDamagedFile (const std::string& reason);
+    /** Notes a file that could not be read just now: left as it is, the defaults used. */
+    void cannotLoad (const std::string& reason);
 
     std::unique_ptr<vantelo::SerialFileWriter> writer = std::make_unique<vantelo::SerialFileWriter>();
 };

@@ -78,13 +78,21 @@ std::string readConfigFile (const fs::path& path, std::uintmax_t maxBytes)
 {
     // Checked before it is opened (opening some devices does something) and again on the
     // opened file, in case the name was swapped in between.
+    // Reached as it is written: a link a neighbour put in a shared folder on the way would
+    // choose what the program reads (its settings, its presets), so it is not followed.
+    const WritePath walked = resolveReadPath (path.string());
+    const auto quote = [] (const std::string& name) { return "'" + name + "'"; };
+    if (walked.refusedName)
+        throw ConfigFileError (quote (path.string()) + " is another user's link in a shared folder", false);
+    if (walked.file.empty())
+        throw ConfigFileError (walkFailureOf (walked, quote), false);
     struct stat st
     {};
-    if (::stat (path.c_str(), &st) != 0)
+    if (::stat (walked.file.c_str(), &st) != 0)
         throw ConfigFileError (std::strerror (errno), false);
     if (! S_ISREG (st.st_mode))
         throw ConfigFileError (kindOf (st.st_mode), true);
-    const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open (walked.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw ConfigFileError (std::strerror (errno), false);
     struct Closer
@@ -164,33 +172,6 @@ std::optional<fs::path> keepAside (const fs::path& path)
     return std::nullopt;
 }
 
-std::string unreplaceableCause (const std::string& path, bool folder)
-{
-    struct statx st
-    {};
-    if (::statx (AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0)
-        return {};
-    const auto marked = [&st] (uint64_t attribute) {
-        return (st.stx_attributes_mask & attribute) != 0 && (st.stx_attributes & attribute) != 0;
-    };
-    if (marked (STATX_ATTR_IMMUTABLE))
-        return folder ? "the folder is marked immutable, so no file in it may be made, replaced or removed"
-                      : "it is marked immutable, so no program may replace or change it";
-    if (marked (STATX_ATTR_APPEND))
-        return folder ? "the folder is marked append-only, so no file in it may be renamed, replaced or removed"
-                      : "it is marked append-only, so no program may replace it";
-    // Only the user's own: another user's file is refused, or taken back, as such.
-    if (! folder && S_ISREG (st.stx_mode) && st.stx_uid == ::geteuid()
-        && ::faccessat (AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
-    {
-        char bits[8];
-        std::snprintf (bits, sizeof bits, "%03o", unsigned (st.stx_mode & 0777));
-        return std::string ("its permissions (") + bits
-            + ") do not let you read it, so what it carries beyond its bytes cannot be kept";
-    }
-    return {};
-}
-
 bool writeFileAtomically (const fs::path& path, const std::string& text, std::string* error)
 {
     const auto fail = [error] (int code) {
@@ -210,7 +191,13 @@ bool writeFileAtomically (const fs::path& path, const std::string& text, std::st
         return false;
     }
     if (walked.file.empty())
-        return fail (walked.error);
+    {
+        if (error != nullptr)
+            *error = walkFailureOf (walked, [] (const std::string& name) { return name; });
+        return false;
+    }
+    if (walked.namesFolder)
+        return fail (EISDIR);
     const fs::path target = walked.file;
 
     // A file or folder that no one may change, or a file whose attributes cannot be read,
@@ -296,18 +283,16 @@ fs::path configurationDirectory()
     return utf8ToPath (userHomeFolder()) / ".config" / "vantelo";
 }
 
-bool ensureDirectory (const fs::path& dir)
+std::string ensureDirectory (const fs::path& dir)
 {
-    std::error_code ec, statusError;
-    fs::create_directories (dir, ec);
-    // The status query must not throw either: a name that is too long or a link loop
-    // would otherwise end the program during start-up.
-    if (ec && ! fs::is_directory (dir, statusError))
-    {
-        std::fprintf (stderr, "[Vantelo] Cannot create configuration folder %s: %s\n", dir.c_str(), ec.message().c_str());
-        return false;
-    }
-    return true;
+    // Made one part at a time along the walk every write takes, so that no folder is made
+    // through a link a neighbour put in a shared folder.
+    const WritePath made = makeFolderPath (dir.string());
+    if (! made.file.empty())
+        return {};
+    std::string cause = walkFailureOf (made, [] (const std::string& name) { return "'" + name + "'"; });
+    std::fprintf (stderr, "[Vantelo] Cannot use the configuration folder %s: %s\n", dir.c_str(), cause.c_str());
+    return cause;
 }
 
 bool isValidUtf8 (const std::string& text)

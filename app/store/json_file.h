@@ -2,6 +2,8 @@
 // Whole-file reads and crash-safe whole-file writes for the JSON files in the
 // configuration folder.
 
+#include "vantelo/write_path.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -60,14 +62,6 @@ std::optional<std::filesystem::path> keepAside (const std::filesystem::path& pat
     file as it was, when anything fails; error then receives the system's reason. */
 bool writeFileAtomically (const std::filesystem::path& path, const std::string& text, std::string* error = nullptr);
 
-/** Why the file at path cannot be replaced as the whole of what it is, or no file in the
-    folder at path be made, replaced or removed, as a cause ("it is marked immutable, ..."):
-    the file system's mark that it is immutable or append-only (chattr +i, +a), which binds
-    every user, or a file of this user's that this user may not read, whose attributes
-    cannot then be carried to the new file, whether or not it has any. Empty where none of
-    these holds. */
-std::string unreplaceableCause (const std::string& path, bool folder = false);
-
 /** The configuration folder: $XDG_CONFIG_HOME/vantelo when that is absolute, else
     <home>/.config/vantelo. Creates nothing. */
 std::filesystem::path configurationDirectory();
@@ -75,8 +69,9 @@ std::filesystem::path configurationDirectory();
 /** The home folder: the user database's entry for the real user, else $HOME, else ".". */
 std::string userHomeFolder();
 
-/** Creates the folder and its parents; prints one line and returns false on failure. */
-bool ensureDirectory (const std::filesystem::path& dir);
+/** Creates the folder and its parents, through no link a neighbour put in a shared
+    folder; on failure prints one line and returns its cause (empty when the folder is there). */
+std::string ensureDirectory (const std::filesystem::path& dir);
 
 /** Whether the bytes are valid UTF-8 (as the JSON writer requires). */
 bool isValidUtf8 (const std::string& text);

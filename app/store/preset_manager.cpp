@@ -248,14 +248,14 @@ std::string lowerAscii (std::string s)
 PresetManager::PresetManager()
 {
     const auto dir = appDataDirectory();
-    vantelo::ensureDirectory (dir);
+    folderProblem = vantelo::ensureDirectory (dir);
     presetsPath = dir / "custom-presets-native.json";
 }
 
 PresetManager::PresetManager (const std::string& folder)
 {
     const auto dir = vantelo::utf8ToPath (folder);
-    vantelo::ensureDirectory (dir);
+    folderProblem = vantelo::ensureDirectory (dir);
     presetsPath = dir / "custom-presets-native.json";
 }
 
@@ -373,6 +373,7 @@ std::vector<CustomPresetDef> PresetManager::loadCustomPresets (LoadReport* repor
             std::fprintf (stderr, "[Vantelo] Failed to load custom presets: %s\n", problem.c_str());
         report->skipped = loaded.skipped;
         report->unreadable = ! loaded.complete;
+        report->problem = loaded.problems.empty() ? std::string() : loaded.problems.back();
     }
     return loaded.presets;
 }
@@ -410,14 +411,14 @@ bool PresetManager::leftUnchanged (const Loaded& loaded, std::string* why)
     return false;
 }
 
-bool PresetManager::writeMigrated (json document, const std::vector<CustomPresetDef>& imported) const
+bool PresetManager::writeMigrated (json document, const std::vector<CustomPresetDef>& imported, std::string* why) const
 {
     document["legacy_migrated"] = true;
     if (! document.contains ("presets"))
         document["presets"] = json::array();
     for (const auto& p : imported)
         document["presets"].push_back (presetToJson (p));
-    return writeDocument (std::move (document));
+    return writeDocument (std::move (document), why);
 }
 
 // Saving and deleting change only their own entry in the file as it was read: entries
@@ -488,6 +489,9 @@ int PresetManager::migrateLegacyPresetsIfNeeded (MigrationReport* report)
             *report = told;
         return count;
     };
+    // A configuration folder that cannot be used holds no store to import into.
+    if (! folderProblem.empty())
+        return tell (0);
     try
     {
         // A file that says it has been dealt with ends the import, whatever its entries hold.
@@ -506,7 +510,7 @@ int PresetManager::migrateLegacyPresetsIfNeeded (MigrationReport* report)
             return tell (0); // cannot tell whether there is anything to import: try again next start
         if (! legacyExists)
         {
-            writeMigrated (stored.document, {});
+            writeMigrated (stored.document, {}, &told.writeFailure);
             return tell (0);
         }
 
@@ -526,7 +530,7 @@ int PresetManager::migrateLegacyPresetsIfNeeded (MigrationReport* report)
         auto entries = legacy.is_object() ? legacy.find ("presets") : legacy.end();
         if (! legacy.is_object() || entries == legacy.end() || ! entries->is_array())
         {
-            writeMigrated (stored.document, {});
+            writeMigrated (stored.document, {}, &told.writeFailure);
             return tell (0);
         }
 
@@ -569,7 +573,8 @@ int PresetManager::migrateLegacyPresetsIfNeeded (MigrationReport* report)
             }
         }
 
-        if (! writeMigrated (stored.document, { list.begin() + std::ptrdiff_t (stored.presets.size()), list.end() }))
+        if (! writeMigrated (
+                stored.document, { list.begin() + std::ptrdiff_t (stored.presets.size()), list.end() }, &told.writeFailure))
             return tell (0);
         if (count > 0)
             std::fprintf (stderr, "[Vantelo] Migrated %d legacy custom preset(s) from Electron\n", count);

@@ -50,6 +50,7 @@ public:
     {
         int skipped = 0; // entries left out (they stay in the file)
         bool unreadable = false; // the file as a whole could not be read
+        std::string problem; // why, when it could not
     };
     /** The presets that could be read, each value limited to its range. With a report,
         every problem is also printed, one line each. */
@@ -65,6 +66,7 @@ public:
     {
         int skipped = 0; // entries left out, once the import was written
         bool fileUnreadable = false; // the older file could not be read: nothing imported, tried again next start
+        std::string writeFailure; // why the store could not be written, when it could not
     };
     /** Imports the older preset file once; the number of presets imported and written.
         Entries that cannot be read are left out, one line each. A file that cannot be read
@@ -74,6 +76,9 @@ public:
     std::string takeKeptAside();
 
     std::filesystem::path presetsPath;
+    /** Why the configuration folder cannot be used (made, or reached through no
+        neighbour's link); empty when it can. */
+    std::string folderProblem;
 
 private:
     std::string homeOverride;
@@ -94,5 +99,5 @@ private:
     bool writeDocument (nlohmann::json document, std::string* why = nullptr) const;
     /** A file that could not be read whole is never rewritten: false, and why. */
     static bool leftUnchanged (const Loaded& loaded, std::string* why);
-    bool writeMigrated (nlohmann::json document, const std::vector<CustomPresetDef>& imported) const;
+    bool writeMigrated (nlohmann::json document, const std::vector<CustomPresetDef>& imported, std::string* why) const;
 };

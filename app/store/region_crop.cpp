@@ -79,7 +79,7 @@ std::string cropDirectory()
     const fs::path tmp = fs::temp_directory_path (ec);
     if (ec)
         return {};
-    fs::create_directories (tmp, ec);
+    vantelo::makeFolderPath (tmp.string()); // through no neighbour's link either
     if (const auto shared = tmp / "vantelo_input"; makePrivateDirectory (shared))
         return vantelo::pathToUtf8 (shared);
     // Someone else holds the shared name: fall back to a folder of our own.

@@ -4,6 +4,7 @@
 #include "store/path_utf8.h"
 #include "store/region_crop.h"
 #include "vantelo/staged_file.h"
+#include "vantelo/write_path.h"
 #include "vantelo_engine.h"
 
 #include <fcntl.h>
@@ -123,8 +124,7 @@ bool StagingJournal::begin (const std::string& stagedPath)
     changed.wait (lock, [this] { return ! ending; });
     if (folderFd < 0)
     {
-        std::error_code ec;
-        fs::create_directories (fs::path (folder).parent_path(), ec);
+        vantelo::makeFolderPath (fs::path (folder).parent_path().string());
         if (! vantelo_crop::makePrivateDirectory (folder))
             return false;
         folderFd = own_files::openOwnDirectory (folder, true);
@@ -242,6 +242,30 @@ int StagingJournal::removeAllBeforeEnding()
     return removed;
 }
 
+namespace
+{
+/** Removes the staged file at the absolute path staged, named in a note (of status note)
+    whose writer was killed between making it and noting its identity: only a regular file
+    of this user's with no other name, in a folder reached through no link, and changed no
+    earlier than the note was written (a note is written before its file is made). */
+bool removeUnidentified (const std::string& staged, const struct stat& note)
+{
+    std::string leaf;
+    const int dir = own_files::openParentWithoutLinks (staged, leaf);
+    if (dir < 0)
+        return false;
+    struct stat st
+    {};
+    const bool ours = ::fstatat (dir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (st.st_mode)
+        && st.st_uid == ::geteuid() && st.st_nlink == 1
+        && (st.st_ctim.tv_sec > note.st_mtim.tv_sec
+            || (st.st_ctim.tv_sec == note.st_mtim.tv_sec && st.st_ctim.tv_nsec >= note.st_mtim.tv_nsec));
+    const bool removed = ours && ::unlinkat (dir, leaf.c_str(), 0) == 0;
+    ::close (dir);
+    return removed;
+}
+} // namespace
+
 int StagingJournal::removeAbandoned (std::FILE* log)
 {
     struct stat there = {};
@@ -274,9 +298,11 @@ int StagingJournal::removeAbandoned (std::FILE* log)
             const std::string staged = text.substr (0, split);
             const auto identity = split == std::string::npos ? std::nullopt
                                                              : own_files::FileIdentity::fromText (text.substr (split + 1));
-            // Only the very file that was noted, by an absolute path of a temporary name.
-            if (identity && isMarkedStagedName (fs::path (staged).filename().string())
-                && own_files::removeIdentifiedFile (staged, *identity))
+            // Only the very file that was noted, by an absolute path of a temporary name;
+            // one whose maker was killed before it could note what it made (an empty file,
+            // as often as not) by its name alone, made no earlier than its note.
+            if (isMarkedStagedName (fs::path (staged).filename().string())
+                && (identity ? own_files::removeIdentifiedFile (staged, *identity) : removeUnidentified (staged, st)))
                 ++removed;
         }
         ::unlinkat (dir, name.c_str(), 0);

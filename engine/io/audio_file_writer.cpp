@@ -173,11 +173,6 @@ int createStagedFile (const std::string& prefix, std::string& path, int mode)
         mode);
 }
 
-juce::File fileFromPath (const std::string& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
-}
-
 /** True when nothing, a regular file or a symbolic link sits at the path: renaming over
     any of them replaces only that entry. A folder or a device must never be replaced. */
 bool replaceable (const std::string& path)
@@ -201,16 +196,23 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
     // neighbour's in a shared folder; nor is a file replaced that would not be wholly
     // replaced (another name of it, another user's).
     const WritePath walked = resolveWritePath (destinationPath);
+    const auto quote = [] (const std::string& name) { return "'" + name + "'"; };
     if (walked.file.empty())
     {
-        if (walked.refusedLink.empty())
+        // A folder on the way that cannot be searched is named; a missing part or a file
+        // with more after it fails as the kernel would fail to open the path.
+        if (walked.refusedLink.empty() && walked.error != EACCES)
             lastStagedError = walked.error;
         else
-            lastStagedRefusal = linkRefusalOf (walked, [] (const std::string& name) { return "'" + name + "'"; });
+            lastStagedRefusal = walkFailureOf (walked, quote);
         return;
     }
-    const juce::File target = fileFromPath (walked.file);
-    destination = target.getFullPathName().toStdString();
+    if (walked.namesFolder)
+    {
+        lastStagedError = EISDIR; // "name/": no file may be made as a folder's name
+        return;
+    }
+    destination = walked.file; // absolute, and nothing in it folded by its text
     struct stat there
     {};
     const bool found = ::lstat (destination.c_str(), &there) == 0;
@@ -218,11 +220,18 @@ StagedAudioFile::StagedAudioFile (const char* destinationPath)
         lastStagedRefusal = "it is a link to a file that does not exist";
     else if (found && S_ISREG (there.st_mode))
         lastStagedRefusal = replacementRefusalOf (there);
+    // A file or folder no one may change, or a file whose attributes cannot be read, is
+    // named before anything is made beside it: a staged file in an append-only folder
+    // could be neither renamed nor removed.
+    if (lastStagedRefusal.empty() && found && S_ISREG (there.st_mode))
+        lastStagedRefusal = unreplaceableCause (destination);
+    if (lastStagedRefusal.empty())
+        lastStagedRefusal = unreplaceableCause (destination.substr (0, std::max<size_t> (destination.rfind ('/'), 1)), true);
     if (! lastStagedRefusal.empty())
         return;
     if (! replaceable (destination))
     {
-        lastStagedError = juce::File (destination).isDirectory() ? EISDIR : EEXIST;
+        lastStagedError = S_ISDIR (there.st_mode) ? EISDIR : EEXIST;
         return;
     }
 

@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "core/float_mode.h"
+#include "vantelo/write_path.h"
 
 #include <sys/stat.h>
 
@@ -147,14 +148,22 @@ int VanteloEngineImpl::loadAudio (const char* path, double maxSeconds, double* l
     };
     if (path == nullptr || *path == '\0')
         return refuse (VANTELO_LOAD_NO_FILE, "no file was named");
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path));
-    const std::string fullPath = file.getFullPathName().toStdString();
-    if (! file.existsAsFile())
-    {
-        struct stat st
-        {};
-        return refuse (VANTELO_LOAD_NO_FILE, ::stat (fullPath.c_str(), &st) != 0 ? std::strerror (errno) : "a folder, not a file");
-    }
+    // Resolved as the kernel resolves it, part by part ("missing/../x" is no file), and
+    // through no link a neighbour put in a shared folder: it would choose what is read.
+    const WritePath walked = resolveReadPath (path);
+    if (walked.file.empty())
+        return refuse (VANTELO_LOAD_NO_FILE,
+                       walked.refusedLink.empty() ? std::string (std::strerror (walked.error))
+                                                  : linkRefusalOf (walked, [] (const std::string& n) { return "'" + n + "'"; }));
+    const std::string& fullPath = walked.file;
+    struct stat st
+    {};
+    if (::stat (fullPath.c_str(), &st) != 0)
+        return refuse (VANTELO_LOAD_NO_FILE, std::strerror (errno));
+    if (S_ISDIR (st.st_mode))
+        return refuse (VANTELO_LOAD_NO_FILE, "a folder, not a file");
+    if (walked.namesFolder)
+        return refuse (VANTELO_LOAD_NO_FILE, std::strerror (ENOTDIR));
 
     std::optional<int> refusedRate;
     std::string unreadable;

@@ -5,6 +5,7 @@
 #include "io/audio_file_writer.h"
 #include "core/float_mode.h"
 #include "object/engine_impl.h"
+#include "vantelo/write_path.h"
 
 #include <algorithm>
 
@@ -71,8 +72,9 @@ int convertAudioFile (const char* sourcePath, const char* destinationPath, int f
     if (sourcePath == nullptr || destinationPath == nullptr)
         return VANTELO_CONVERT_NULL_PATH;
 
-    auto decoder = AudioDecoder::open (
-        juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (sourcePath)).getFullPathName().toStdString());
+    // The source is reached as the kernel would reach it, and through no neighbour's link.
+    const WritePath source = resolveReadPath (sourcePath);
+    auto decoder = source.file.empty() || source.namesFolder ? nullptr : AudioDecoder::open (source.file);
     if (decoder == nullptr)
         return VANTELO_CONVERT_UNREADABLE;
     // The stated length only scales the progress: the stream's end decides how much is

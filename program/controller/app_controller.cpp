@@ -275,8 +275,9 @@ void AppController::initialize()
     inputConcern->cleanupStaleCrops();
     // The results model, the saved presets and the settings.
     resultsConcern->initModel();
-    dreamscapeConcern->loadSavedPresets();
-    settingsConcern->loadSettings();
+    // What could not be read is told in the window once the splash has gone, the settings'
+    // notice first.
+    dreamscapeConcern->loadSavedPresets (settingsConcern->loadSettings());
     // Every callback but the menu's.
     connectCoreCallbacks();
     // Closed results share the one undo history with the chain edits.

@@ -60,8 +60,9 @@ public:
     /** Installs the handlers of this concern's window callbacks. */
     void connect();
 
-    /** Start-up: migrates the older preset file and loads the saved presets. */
-    void loadSavedPresets();
+    /** Start-up: migrates the older preset file and loads the saved presets; what could not
+        be read is told in the window after settingsNotice (the settings' own). */
+    void loadSavedPresets (const QString& settingsNotice = {});
     void populateStyles();
     void populatePresets();
     void populateCustomPresets();

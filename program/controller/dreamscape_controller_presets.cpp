@@ -30,7 +30,7 @@ const QColor defaultSeedC1 (0x4F, 0xD1, 0xC5);
 const QColor defaultSeedC2 (0x6B, 0x46, 0xC1);
 } // namespace
 
-void DreamscapeController::loadSavedPresets()
+void DreamscapeController::loadSavedPresets (const QString& settingsNotice)
 {
     PresetManager::MigrationReport older;
     presets.migrateLegacyPresetsIfNeeded (&older);
@@ -41,14 +41,20 @@ void DreamscapeController::loadSavedPresets()
     // saved presets and the older file each get a toast of their own, one after the other,
     // so that each fits the window.
     QString notice = keptAsideNotice();
-    if (notice.isEmpty() && report.unreadable)
-        notice = QStringLiteral ("Couldn't read your saved presets — the file is kept as it is.");
+    const QString why = QString::fromStdString (report.problem);
+    if (! presets.folderProblem.empty())
+        notice.clear(); // the settings' notice names the folder and why
+    else if (notice.isEmpty() && report.unreadable)
+        notice = why.isEmpty() ? QStringLiteral ("Couldn't read your saved presets — the file is kept as it is.")
+                               : QStringLiteral ("Couldn't read your saved presets (%1) — the file is kept as it is.").arg (why);
     else if (notice.isEmpty() && report.skipped == 1)
         notice = QStringLiteral ("Couldn't read one saved preset — it is kept in the file but not shown.");
     else if (notice.isEmpty() && report.skipped > 1)
         notice = QStringLiteral ("Couldn't read %1 saved presets — they are kept in the file but not shown.").arg (report.skipped);
     QString olderNotice;
-    if (older.fileUnreadable)
+    if (! older.writeFailure.empty())
+        olderNotice = "Couldn't save your presets: " + QString::fromStdString (older.writeFailure);
+    else if (older.fileUnreadable)
         olderNotice = QStringLiteral (
             "Couldn't read ~/.vantelo/custom-presets.json — no older presets imported; tried again next start.");
     else if (older.skipped == 1)
@@ -56,7 +62,7 @@ void DreamscapeController::loadSavedPresets()
     else if (older.skipped > 1)
         olderNotice = QStringLiteral ("Couldn't read %1 older presets — they were not imported.").arg (older.skipped);
     pendingNotices.clear();
-    for (const QString& text : { notice, olderNotice })
+    for (const QString& text : { settingsNotice, notice, olderNotice })
         if (! text.isEmpty())
             pendingNotices.push_back (text);
     if (pendingNotices.empty())

@@ -40,10 +40,11 @@ void SettingsController::connect()
     w.on_update_dismiss_clicked ([this] { onUpdateDismiss(); });
 }
 
-void SettingsController::loadSettings()
+QString SettingsController::loadSettings()
 {
     appSettings.load();
     syncExportSettingsToUI();
+    return QString::fromStdString (appSettings.loadProblem);
 }
 
 void SettingsController::initVersionInfo()

@@ -44,8 +44,9 @@ public:
     /** Installs the handlers of this concern's window callbacks. */
     void connect();
 
-    /** Start-up: reads the settings file and shows the export settings. */
-    void loadSettings();
+    /** Start-up: reads the settings file and shows the export settings; what the window
+        should say of a file or folder that could not be used, empty when all was read. */
+    QString loadSettings();
     /** Start-up: the version texts of the window. */
     void initVersionInfo();
     /** Start-up: schedules the automatic update check. */

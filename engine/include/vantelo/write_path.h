@@ -5,12 +5,16 @@
 // over never asks the kernel, and the rule may be off on this machine: the engine's save
 // and conversion and every file the program writes ask here instead.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,13 +23,15 @@ namespace vantelo
 /** The most links one walk follows, as the kernel's own bound: more is a loop. */
 constexpr int kMaxLinkHops = 40;
 
+/** The file system type of /proc, whose links to open files lead by what they are. */
+constexpr long kProcFileSystem = 0x9fa0;
+
 /** What a walk of a path found. */
 struct WritePath
 {
-    /** The file a write replaces or makes: the path as given when no link was followed,
-        else the path the links lead to, absolute and with no link left. A part that is
-        missing (or not a folder) ends the walk: the rest follows it as written, and the
-        write fails there as it would have. Empty when the walk could not end (error). */
+    /** Where the path leads, as the kernel would resolve it: absolute, with no link, "."
+        or ".." left. Only its last part may be missing (a write makes it). Empty when the
+        walk could not end (a refused link, or error). */
     std::string file;
     /** The first link a write must not follow: its own path (where it sits), empty when none.
         Then file is empty. */
@@ -34,8 +40,19 @@ struct WritePath
     bool refusedName = false;
     /** The path's own name is a link. */
     bool nameIsLink = false;
-    /** ELOOP past kMaxLinkHops, or why a link could not be read; 0 when none. */
+    /** The path (or the last link's text on the way) ends in a slash: it names a folder,
+        and a missing last part is one no file may be made as (EISDIR for a file's write). */
+    bool namesFolder = false;
+    /** Why the walk could not end, as the kernel would answer: ENOENT (a missing part with
+        more after it, "." and ".." included), ENOTDIR (a file with more after it, or a
+        slash), EACCES (a folder that cannot be searched), ELOOP (past kMaxLinkHops), or
+        why a link could not be read or a folder made; 0 when none. */
     int error = 0;
+    /** The part the error arose at: the missing part, the file that is no folder, or the
+        folder that cannot be searched; absolute. */
+    std::string failedAt;
+    /** The error is that of making the folder failedAt (makeFolderPath). */
+    bool makingFailed = false;
 };
 
 /** True when a link owned by linkOwner in the folder of status folder must not be followed:
@@ -49,6 +66,10 @@ inline bool neighboursLink (uid_t linkOwner, const struct stat& folder)
 
 namespace write_path_detail
 {
+/** Stands for a slash that ends a text: what comes before it must be a folder. No part
+    of a path can be it. */
+inline const std::string folderMark = "/";
+
 /** Puts path's parts on pending so that the first part is taken first (pending's back). */
 inline void pushParts (std::vector<std::string>& pending, const std::string& path)
 {
@@ -60,40 +81,60 @@ inline void pushParts (std::vector<std::string>& pending, const std::string& pat
             parts.push_back (path.substr (at, slash - at));
         at = slash + 1;
     }
+    if (! path.empty() && path.back() == '/')
+        parts.push_back (folderMark);
     pending.insert (pending.end(), parts.rbegin(), parts.rend());
 }
-} // namespace write_path_detail
+
+/** Whether what is left to walk holds no part but folder marks. */
+inline bool onlyMarksLeft (const std::vector<std::string>& pending)
+{
+    return std::all_of (pending.begin(), pending.end(), [] (const std::string& p) { return p == folderMark; });
+}
 
 /** Walks path part by part (lstat of each, readlink of each link, the rule above at each
-    link, at most kMaxLinkHops links), as the kernel would to open it for writing. */
-inline WritePath resolveWritePath (const std::string& path)
+    link, at most kMaxLinkHops links) as the kernel resolves a name. With makeFolders,
+    every missing part, the last one too, is made a folder (mode 0777 less the umask) and
+    the walk goes on inside it; a part that is no folder fails with ENOTDIR. */
+inline WritePath walk (const std::string& path, bool makeFolders)
 {
     WritePath out;
     struct stat st
     {};
     out.nameIsLink = ::lstat (path.c_str(), &st) == 0 && S_ISLNK (st.st_mode);
+    const auto fail = [&out] (int error, std::string at) {
+        out.error = error;
+        out.failedAt = std::move (at);
+        return out;
+    };
+    if (path.empty())
+        return fail (ENOENT, path);
     std::string done; // the folder reached so far, absolute, "" for the root
-    if (path.empty() || path[0] != '/')
+    if (path[0] != '/')
     {
         char* here = ::getcwd (nullptr, 0);
         if (here == nullptr)
-        {
-            out.file = path; // nothing to walk from: the write fails as it would have
-            return out;
-        }
+            return fail (errno, ".");
         done = here;
         std::free (here);
         if (done == "/")
             done.clear();
     }
     std::vector<std::string> pending;
-    write_path_detail::pushParts (pending, path);
+    pushParts (pending, path);
     int hops = 0;
+    // How many parts at pending's bottom are the path's own: the rest came from a link's
+    // text. A folder is made only where the path itself names it, as mkdir does: through a
+    // link that leads nowhere, none is.
+    size_t ownParts = pending.size();
     while (! pending.empty())
     {
         const std::string name = pending.back();
         pending.pop_back();
-        if (name == ".")
+        const bool ownPart = pending.size() < ownParts;
+        ownParts = std::min (ownParts, pending.size());
+        // done is a folder whenever a part is taken: "." and a closing slash ask no more.
+        if (name == "." || name == folderMark)
             continue;
         if (name == "..")
         {
@@ -101,45 +142,89 @@ inline WritePath resolveWritePath (const std::string& path)
             continue;
         }
         const std::string at = done + "/" + name;
-        const bool there = ::lstat (at.c_str(), &st) == 0;
-        if (! there || ! S_ISLNK (st.st_mode))
+        if (::lstat (at.c_str(), &st) != 0)
         {
-            done = at;
-            if (! there || ! S_ISDIR (st.st_mode))
-                while (! pending.empty())
+            if (errno != ENOENT)
+                return fail (errno, errno == EACCES ? (done.empty() ? std::string ("/") : done) : at);
+            const bool last = onlyMarksLeft (pending);
+            if (makeFolders && ownPart)
+            {
+                if (::mkdir (at.c_str(), 0777) != 0 && errno != EEXIST)
                 {
-                    done += "/" + pending.back();
-                    pending.pop_back();
+                    out.makingFailed = true;
+                    return fail (errno, at);
                 }
+                pending.push_back (name); // made, or made meanwhile: looked at again
+                ++ownParts;
+                continue;
+            }
+            if (! last || makeFolders)
+                return fail (ENOENT, at);
+            out.namesFolder = ! pending.empty();
+            done = at;
+            break;
+        }
+        if (S_ISLNK (st.st_mode))
+        {
+            struct stat folder
+            {};
+            if (::stat (done.empty() ? "/" : done.c_str(), &folder) == 0 && neighboursLink (st.st_uid, folder))
+            {
+                out.refusedLink = at;
+                out.refusedName = hops == 0 && onlyMarksLeft (pending);
+                return out;
+            }
+            if (++hops > kMaxLinkHops)
+                return fail (ELOOP, at);
+            // A process's open file (/proc/self/fd/N) is reached by what it is, not by its
+            // link's text (a name it no longer has): the path stays as it is there.
+            struct statfs where
+            {};
+            if (onlyMarksLeft (pending) && ::statfs (done.empty() ? "/" : done.c_str(), &where) == 0
+                && where.f_type == kProcFileSystem)
+            {
+                done = at;
+                break;
+            }
+            std::string target (static_cast<size_t> (st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+            const ssize_t n = ::readlink (at.c_str(), target.data(), target.size());
+            if (n <= 0 || static_cast<size_t> (n) >= target.size())
+                return fail (n == 0 ? ENOENT : n < 0 ? errno : ENAMETOOLONG, at);
+            target.resize (static_cast<size_t> (n));
+            if (target[0] == '/')
+                done.clear();
+            pushParts (pending, target);
             continue;
         }
-        struct stat folder
-        {};
-        if (::stat (done.empty() ? "/" : done.c_str(), &folder) == 0 && neighboursLink (st.st_uid, folder))
-        {
-            out.refusedLink = at;
-            out.refusedName = hops == 0 && pending.empty();
-            return out;
-        }
-        if (++hops > kMaxLinkHops)
-        {
-            out.error = ELOOP;
-            return out;
-        }
-        std::string target (static_cast<size_t> (st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink (at.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<size_t> (n) >= target.size())
-        {
-            out.error = n == 0 ? ENOENT : n < 0 ? errno : ENAMETOOLONG;
-            return out;
-        }
-        target.resize (static_cast<size_t> (n));
-        if (target[0] == '/')
-            done.clear();
-        write_path_detail::pushParts (pending, target);
+        if (! S_ISDIR (st.st_mode) && (makeFolders || ! pending.empty()))
+            return fail (ENOTDIR, at);
+        done = at;
     }
-    out.file = hops == 0 ? path : done.empty() ? std::string ("/") : done;
+    out.file = done.empty() ? std::string ("/") : done;
     return out;
+}
+} // namespace write_path_detail
+
+/** Walks path as the kernel would to open it for writing: the file a write replaces or
+    makes, or why none may be (WritePath). */
+inline WritePath resolveWritePath (const std::string& path)
+{
+    return write_path_detail::walk (path, false);
+}
+
+/** The same walk for a read of one of the program's own files: a link the rule refuses
+    is not followed to read either, since it would choose what the program reads. */
+inline WritePath resolveReadPath (const std::string& path)
+{
+    return write_path_detail::walk (path, false);
+}
+
+/** Makes the folder path and each missing folder before it, one part at a time along the
+    same walk, so that no folder is made through a link the rule refuses. file is the
+    folder reached. */
+inline WritePath makeFolderPath (const std::string& path)
+{
+    return write_path_detail::walk (path, true);
 }
 
 /** Why a write to the path walked as w must not go on, in words that follow the path's
@@ -154,6 +239,25 @@ std::string linkRefusalOf (const WritePath& w, Quote&& quote)
     return "it leads through " + quote (w.refusedLink) + ", another user's link in a shared folder";
 }
 
+/** Why the path walked as w cannot be reached, in words that follow the path's name; quote
+    marks a name in them. Empty when it can. One cause for one path on every road: a
+    neighbour's link, or the part where the walk ended as the kernel would have. */
+template <typename Quote>
+std::string walkFailureOf (const WritePath& w, Quote&& quote)
+{
+    if (! w.refusedLink.empty())
+        return linkRefusalOf (w, quote);
+    if (w.makingFailed)
+        return "the folder " + quote (w.failedAt) + " cannot be made (" + std::strerror (w.error) + ")";
+    switch (w.error)
+    {
+        case 0: return {};
+        case EACCES: return "the folder " + quote (w.failedAt) + " cannot be searched (" + std::strerror (EACCES) + ")";
+        case ELOOP: return "it is a link in a loop, or through more links than the system follows";
+        default: return std::strerror (w.error); // as the kernel's own answer to an open would say
+    }
+}
+
 /** Why the regular file of status st cannot be replaced as the whole of what it is, in
     words that follow its name: another name of it would keep the old contents, or another
     user would lose it (the superuser gives the new file its owner). Empty when it can. */
@@ -165,4 +269,37 @@ inline std::string replacementRefusalOf (const struct stat& st)
         return "it belongs to another user, who would no longer own it";
     return {};
 }
+/** Why the file at path cannot be replaced as the whole of what it is, or no file in the
+    folder at path be made, replaced or removed, as a cause ("it is marked immutable, ..."):
+    the file system's mark that it is immutable or append-only (chattr +i, +a), which binds
+    every user, or a file of this user's that this user may not read, whose attributes
+    cannot then be carried to the new file, whether or not it has any. Empty where none of
+    these holds. */
+inline std::string unreplaceableCause (const std::string& path, bool folder = false)
+{
+    struct statx st
+    {};
+    if (::statx (AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0)
+        return {};
+    const auto marked = [&st] (uint64_t attribute) {
+        return (st.stx_attributes_mask & attribute) != 0 && (st.stx_attributes & attribute) != 0;
+    };
+    if (marked (STATX_ATTR_IMMUTABLE))
+        return folder ? "the folder is marked immutable, so no file in it may be made, replaced or removed"
+                      : "it is marked immutable, so no program may replace or change it";
+    if (marked (STATX_ATTR_APPEND))
+        return folder ? "the folder is marked append-only, so no file in it may be renamed, replaced or removed"
+                      : "it is marked append-only, so no program may replace it";
+    // Only the user's own: another user's file is refused, or taken back, as such.
+    if (! folder && S_ISREG (st.stx_mode) && st.stx_uid == ::geteuid()
+        && ::faccessat (AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES)
+    {
+        char bits[8];
+        std::snprintf (bits, sizeof bits, "%03o", unsigned (st.stx_mode & 0777));
+        return std::string ("its permissions (") + bits
+            + ") do not let you read it, so what it carries beyond its bytes cannot be kept";
+    }
+    return {};
+}
+
 } // namespace vantelo
