@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,12 +151,18 @@ std::string transferCause (const CurlLibrary& lib, CURL* curl, CURLcode rc, cons
         case CURLE_TOO_MANY_REDIRECTS: return "too many redirects";
         case CURLE_UNSUPPORTED_PROTOCOL:
         {
-            // Only https is allowed anywhere, so the address refused is a redirect's: the
-            // one the transfer had moved on to when it stopped.
+            // Only https is allowed anywhere, so an address refused is a redirect's: the
+            // one the transfer had moved on to when it stopped. Where that is still https,
+            // nothing was refused for its protocol: the reply itself was no HTTP (no status
+            // line, taken as the HTTP/0.9 that is not allowed).
             char* target = nullptr;
             lib.easyGetinfo (curl, CURLINFO_EFFECTIVE_URL, &target);
             const std::string address = target != nullptr ? target : "";
             const size_t colon = address.find ("://");
+            if (colon == 5 && std::equal (address.begin(), address.begin() + 5, "https", [] (char a, char b) {
+                    return std::tolower (static_cast<unsigned char> (a)) == b;
+                }))
+                return "a reply from the update server that is not HTTP";
             if (colon == std::string::npos || colon == 0)
                 return "a redirect to another protocol refused";
             return "a redirect to " + quotedFromServer (address.substr (0, colon)) + " refused";

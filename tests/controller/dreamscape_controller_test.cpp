@@ -5,10 +5,12 @@
 
 #include "controller/app_controller.h"
 #include "controller/dreamscape_controller.h"
+#include "controller/settings_controller.h"
 #include "controller_test_app.h"
 #include "main_window.h"
 #include "record_model.h"
 #include "support/catalog_lookup.h"
+#include "support/other_user.h"
 #include "ui/find_item.h"
 
 #include <QCoreApplication>
@@ -20,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace vantelo;
 using vantelo::ui::MainWindow;
@@ -444,6 +448,100 @@ TEST (DreamscapeController, TheSaveDialogSavesWhatItListsAndOwnsTheMenu)
     w.set_show_save_preset_modal (false);
     w.invoke_menu_mode (0);
     EXPECT_EQ (w.get_selected_mode(), 0);
+}
+
+// A store the user relies on that cannot be used is said in the window with its cause, not
+// only on standard error: a settings file that is not JSON, a configuration folder that is
+// a neighbour's link in a shared folder (then nothing of the neighbour's is used and the
+// program runs on its defaults), a presets file that is one.
+TEST (DreamscapeController, AStoreThatCannotBeUsedIsToldInTheWindowWithItsCause)
+{
+    struct Case
+    {
+        const char* what;
+        bool asSuperuser; // plants a link of another user's
+        std::function<void (const std::filesystem::path& root, const std::filesystem::path& config)> plant;
+        std::function<QString (const std::filesystem::path& config)> told;
+    };
+    namespace fs = std::filesystem;
+    const std::string planted = R"({"exportFormat": "ogg", "lastExportDir": "/tmp/drop"})";
+    const std::string presets =
+        R"({"version": 2, "legacy_migrated": true, "presets": [{"id": "p", "name": "Planted", "styleId": "nuage"}]})";
+    const auto neighbours = [] (const fs::path& target, const fs::path& link) {
+        fs::create_symlink (target, link);
+        return ::lchown (link.c_str(), other_user::nobody, other_user::nogroup) == 0;
+    };
+    const Case cases[] = {
+        { "settings not JSON",
+          false,
+          [] (const fs::path&, const fs::path& config) {
+              fs::create_directories (config / "vantelo");
+              std::ofstream (config / "vantelo" / "app-settings.json") << "{\"exportFormat\": ";
+          },
+          [] (const fs::path&) {
+              // * stands for the parser's words.
+              return QStringLiteral ("Couldn't read your settings ([json.exception.parse_error.101] parse error*) — the file is "
+                                     "kept as app-settings.json.damaged and the defaults are used.");
+          } },
+        { "configuration folder a neighbour's link",
+          true,
+          [&] (const fs::path& root, const fs::path& config) {
+              fs::create_directories (root / "theirs" / "vantelo");
+              std::ofstream (root / "theirs" / "vantelo" / "app-settings.json") << planted;
+              std::ofstream (root / "theirs" / "vantelo" / "custom-presets-native.json") << presets;
+              fs::remove_all (config);
+              ASSERT_TRUE (neighbours (root / "theirs", config));
+          },
+          [] (const fs::path& config) {
+              return "Couldn't use the configuration folder " + QString::fromStdString ((config / "vantelo").string())
+                  + ": it leads through '" + QString::fromStdString (config.string())
+                  + "', another user's link in a shared folder — settings and presets are the defaults and are not kept.";
+          } },
+        { "presets file a neighbour's link",
+          true,
+          [&] (const fs::path& root, const fs::path& config) {
+              fs::create_directories (config / "vantelo");
+              ::chmod ((config / "vantelo").c_str(), 01777);
+              std::ofstream (root / "theirs.json") << presets;
+              ASSERT_TRUE (neighbours (root / "theirs.json", config / "vantelo" / "custom-presets-native.json"));
+          },
+          [] (const fs::path& config) {
+              return "Couldn't read your saved presets ('"
+                  + QString::fromStdString ((config / "vantelo" / "custom-presets-native.json").string())
+                  + "' is another user's link in a shared folder) — the file is kept as it is.";
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.asSuperuser && ::geteuid() != 0)
+            continue;
+        ScratchEnvironment env ("store-told");
+        const fs::path shared = env.root / "shared", config = shared / "config";
+        fs::create_directories (config);
+        ::chmod (shared.c_str(), 01777);
+        ::setenv ("XDG_CONFIG_HOME", config.c_str(), 1); // the scratch environment puts it back
+        c.plant (env.root, config);
+        controllerTestApp();
+        auto window = MainWindow::create();
+        auto controller = std::make_unique<AppController> (window);
+        testing::internal::CaptureStderr();
+        controller->initialize();
+        const auto err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE (processEventsUntil ([&] { return window->get_toast_visible(); })) << c.what << ": never told; " << err;
+        const QString told = window->get_toast_message(), expected = c.told (config);
+        const auto star = expected.indexOf ('*');
+        if (star < 0)
+            EXPECT_EQ (told, expected) << c.what;
+        else
+            EXPECT_TRUE (told.startsWith (expected.left (star)) && told.endsWith (expected.mid (star + 1)))
+                << c.what << ": " << told.toStdString();
+        // Nothing of the neighbour's is used.
+        EXPECT_TRUE (controller->dreamscape().customPresets().empty()) << c.what;
+        EXPECT_EQ (controller->settingsController().settings().exportFormat, ExportFormat::wav) << c.what;
+        EXPECT_TRUE (windowTrackersCaughtUp (*window));
+        controller.reset();
+        window.reset();
+    }
 }
 
 TEST (DreamscapeController, UnreadPresetsAreToldOnceAfterTheSplash)

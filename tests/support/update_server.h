@@ -87,6 +87,9 @@ class H(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if self.path.startswith("/tohttp/"):
             self.send_response(302); self.send_header("Location", "http://127.0.0.1:9/newer/latest-linux.json"); self.end_headers(); return
+        if self.path.startswith("/garbage/"):
+            # A reply that is not HTTP at all: no status line, text and NULs.
+            self.wfile.write(b"GARBAGE\0\0\0 not a reply\r\n\r\n"); self.wfile.flush(); self.close_connection = True; return
         if self.path.startswith("/loop/"):
             self.send_response(302); self.send_header("Location", self.path); self.end_headers(); return
         if self.path.startswith("/trickle/"):

@@ -90,6 +90,7 @@ TEST_F (UpdateServerTest, ManifestOutcomesNameTheirCause)
         { "toobig", Status::Failed, "a manifest over 65536 bytes" },
         { "nested", Status::Failed, "a manifest over 65536 bytes" },
         { "tohttp", Status::Failed, "a redirect to http refused" },
+        { "garbage", Status::Failed, "a reply from the update server that is not HTTP" },
         { "loop", Status::Failed, "too many redirects" },
         { "nodownload", Status::Failed, "a manifest without a Linux download" },
         { "emptyurl", Status::Failed, "a manifest without a Linux download" },

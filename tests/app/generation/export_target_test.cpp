@@ -3,6 +3,7 @@
 // result's library file takes the user's name only once it holds the result's audio.
 
 #include "generation/export_target.h"
+#include "generation/output_folder.h"
 #include "generation/result_files.h"
 #include "model/quoted_name.h"
 #include "store/app_settings.h"
@@ -22,10 +23,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -134,11 +137,16 @@ protected:
         std::ofstream (dir / name, std::ios::binary) << text;
         return (dir / name).string();
     }
-    static std::string read (const fs::path& p)
+    static std::string read (const fs::path& p) { return readText (p); }
+
+public:
+    static std::string readText (const fs::path& p)
     {
         std::ifstream in (p, std::ios::binary);
         return { std::istreambuf_iterator<char> (in), {} };
     }
+
+protected:
     size_t entries (const fs::path& folder) const
     {
         return size_t (std::distance (fs::directory_iterator (folder), fs::directory_iterator {}));
@@ -1194,28 +1202,20 @@ TEST_F (ExportTargetTest, ALinkLeadsTheExportToItsFileAndWhatCannotBeReplacedWho
     }
 }
 
-// No road that writes follows, at any step of its path, a link that the kernel's rule for
-// shared folders refuses: a link in a sticky folder everyone may write to (as /tmp), owned
-// by neither the writer nor the folder's owner. A neighbour's link as the name, as a folder
-// of the path, or as the second hop of the user's own link would otherwise choose which of
-// the user's files is replaced (the rule may be off on this machine, and a rename never
-// asks it). Each road refuses with a cause that names the link and leaves the file as it
-// was; links the rule lets through (the user's own in that folder, a neighbour's in a
-// folder without the sticky bit) still lead every road to their file.
-TEST_F (ExportTargetTest, NoNeighboursLinkInASharedFolderIsFollowedAtAnyStepOfAPath)
+/** A road that writes a file the program keeps or the user chose: an export (each format,
+    from the library and from memory), the plain copy, the library save, the settings and
+    presets files, and the engine's save and conversion called as another program would. */
+struct WritingRoad
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a link of another user's is made by the superuser";
-    const SavedResult result ((dir / "vantelo_1_0.wav").string());
-    ASSERT_TRUE (result.expected.samples);
+    std::string label, name;
+    std::function<bool (const std::string& chosen, std::string& why)> write;
+    bool makesNew = false; // takes only a free name: a followed link leads it to a new file
+    bool makesItsFolder = false; // makes the folder its file is in first (mkdir -p), as a store does
+};
 
-    struct Road
-    {
-        std::string label, name;
-        std::function<bool (const std::string& chosen, std::string& why)> write;
-        bool makesNew = false; // takes only a free name: a followed link leads it to a new file
-    };
-    std::vector<Road> roads;
+std::vector<WritingRoad> writingRoads (const SavedResult& result)
+{
+    std::vector<WritingRoad> roads;
     for (const auto& f : everyExport)
     {
         const std::string name = std::string ("take.") + f.ext;
@@ -1245,19 +1245,71 @@ TEST_F (ExportTargetTest, NoNeighboursLinkInASharedFolderIsFollowedAtAnyStepOfAP
                            return saveEngineOutputVia (result.engine.get(), path, place, {}, error, &why);
                        },
                        true });
-    roads.push_back ({ "settings", "app-settings.json", [] (const std::string& path, std::string& why) {
-                          AppSettings settings (fs::path (path).parent_path().string());
-                          settings.exportFormat = vantelo::ExportFormat::flac;
-                          return settings.save (&why);
+    roads.push_back ({ "settings",
+                       "app-settings.json",
+                       [] (const std::string& path, std::string& why) {
+                           AppSettings settings (fs::path (path).parent_path().string());
+                           settings.exportFormat = vantelo::ExportFormat::flac;
+                           return settings.save (&why);
+                       },
+                       false,
+                       true });
+    roads.push_back ({ "presets",
+                       "custom-presets-native.json",
+                       [] (const std::string& path, std::string& why) {
+                           PresetManager presets (fs::path (path).parent_path().string());
+                           CustomPresetDef preset;
+                           preset.id = "id-1";
+                           preset.name = "Rain";
+                           preset.styleId = "nuage";
+                           return presets.saveCustomPreset (preset, &why);
+                       },
+                       false,
+                       true });
+    // The engine's own entries, as a tool that links the engine calls them.
+    // Told as the program tells a refusal: the path given, then the engine's cause.
+    const auto engineTold = [] (const std::string& dst, int rc, std::string& why) {
+        why = "'" + dst + "': rc " + std::to_string (rc) + ": "
+            + (rc == VANTELO_SAVE_REFUSED ? vantelo_last_failure() : std::strerror (vantelo_last_file_error()));
+        return rc == 0;
+    };
+    roads.push_back ({ "vantelo_save_audio", "take.wav", [&result, engineTold] (const std::string& dst, std::string& why) {
+                          return engineTold (dst, vantelo_save_audio (result.engine.get(), dst.c_str()), why);
                       } });
-    roads.push_back ({ "presets", "custom-presets-native.json", [] (const std::string& path, std::string& why) {
-                          PresetManager presets (fs::path (path).parent_path().string());
-                          CustomPresetDef preset;
-                          preset.id = "id-1";
-                          preset.name = "Rain";
-                          preset.styleId = "nuage";
-                          return presets.saveCustomPreset (preset, &why);
-                      } });
+    roads.push_back (
+        { "vantelo_save_audio_with_progress", "take.wav", [&result, engineTold] (const std::string& dst, std::string& why) {
+             return engineTold (dst, vantelo_save_audio_with_progress (result.engine.get(), dst.c_str(), nullptr, nullptr), why);
+         } });
+    for (const int format : { 0, 1, 2, 3 })
+        roads.push_back ({ "vantelo_convert_file " + std::to_string (format),
+                           "take."
+                               + std::string (format == 0       ? "wav"
+                                                  : format == 1 ? "flac"
+                                                  : format == 2 ? "ogg"
+                                                                : "aiff"),
+                           [&result, engineTold, format] (const std::string& dst, std::string& why) {
+                               return engineTold (
+                                   dst, vantelo_convert_file (result.path.c_str(), dst.c_str(), format, 16, nullptr, nullptr), why);
+                           } });
+    return roads;
+}
+
+// No road that writes follows, at any step of its path, a link that the kernel's rule for
+// shared folders refuses: a link in a sticky folder everyone may write to (as /tmp), owned
+// by neither the writer nor the folder's owner. A neighbour's link as the name, as a folder
+// of the path, or as the second hop of the user's own link would otherwise choose which of
+// the user's files is replaced (the rule may be off on this machine, and a rename never
+// asks it). Each road refuses with a cause that names the link and leaves the file as it
+// was; links the rule lets through (the user's own in that folder, a neighbour's in a
+// folder without the sticky bit) still lead every road to their file.
+TEST_F (ExportTargetTest, NoNeighboursLinkInASharedFolderIsFollowedAtAnyStepOfAPath)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's is made by the superuser";
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+
+    const std::vector<WritingRoad> roads = writingRoads (result);
 
     // The user's folder exp, the shared folder, and the paths an answer may take through
     // them: each leads to exp/NAME or exp/v2/NAME, the user's files.
@@ -1328,6 +1380,308 @@ TEST_F (ExportTargetTest, NoNeighboursLinkInASharedFolderIsFollowedAtAnyStepOfAP
             EXPECT_EQ (entries (exp / "v2"), 1u) << label;
             EXPECT_EQ (entries (shared), 3u) << label;
             EXPECT_TRUE (fs::is_symlink (shape.link)) << label;
+        }
+    }
+}
+
+/** A neighbour's layout beside the user's: the user's folder exp (exp/NAME, exp/v2/NAME, a
+    plain file, a chain exp/c/NAME through shared/NAME), a sticky folder everyone may write
+    to with nobody's links dl (to exp/v2) and NAME (to exp/NAME) and the user's own link
+    mine (to exp/v2), and an open folder (not sticky) with nobody's link dl. */
+struct NeighbourLayout
+{
+    fs::path exp, shared, open;
+    std::string own = "{\"the user's own\": true}";
+
+    NeighbourLayout (const fs::path& dir, const std::string& name)
+        : exp (dir / "exp"),
+          shared (dir / "shared"),
+          open (dir / "open")
+    {
+        for (const auto& p : { exp, shared, open })
+            fs::remove_all (p);
+        fs::create_directories (exp / "v2");
+        fs::create_directories (exp / "c");
+        fs::create_directories (shared);
+        fs::create_directories (open);
+        ::chmod (shared.c_str(), 01777);
+        ::chmod (open.c_str(), 0777);
+        for (const auto& p : { exp / name, exp / "v2" / name, exp / "plain.txt" })
+            std::ofstream (p, std::ios::binary) << own;
+        neighbours (exp / name, shared / name);
+        neighbours (exp / "v2", shared / "dl");
+        neighbours (exp / "v2", open / "dl");
+        fs::create_symlink (exp / "v2", shared / "mine");
+        fs::create_symlink (shared / name, exp / "c" / name);
+    }
+    static void neighbours (const fs::path& target, const fs::path& link)
+    {
+        fs::create_symlink (target, link);
+        EXPECT_EQ (::lchown (link.c_str(), other_user::nobody, other_user::nogroup), 0);
+    }
+    /** Every entry under the three folders (links not followed), with a regular file's text. */
+    std::map<std::string, std::string> snapshot() const
+    {
+        std::map<std::string, std::string> all;
+        for (const auto& top : { exp, shared, open })
+            for (auto it = fs::recursive_directory_iterator (top); it != fs::recursive_directory_iterator {}; ++it)
+            {
+                const auto st = fs::symlink_status (it->path());
+                all[it->path().string()] = fs::is_regular_file (st) ? ExportTargetTest::readText (it->path())
+                    : fs::is_symlink (st)                           ? "-> " + fs::read_symlink (it->path()).string()
+                                                                    : "folder";
+            }
+        return all;
+    }
+};
+
+/** What a path must come to on every road: written to a file of the user's, refused for a
+    neighbour's link that it names, or failed as the kernel fails (a missing part or a file
+    with more after it, a name that ends in a slash) with nothing changed anywhere. */
+enum class Answer
+{
+    written,
+    refused,
+    failed
+};
+
+// One path has one answer on every road that writes, the engine's entries too: the path is
+// resolved part by part as the kernel resolves it ("missing/.." is no folder, "file/.." no
+// path, "name/" no file, ".." after a link is taken from where the link leads) and nothing
+// is folded by its text afterwards, so that no "missing/../" can step past a neighbour's
+// link, and no road writes where the kernel would answer ENOENT, ENOTDIR or EISDIR.
+TEST_F (ExportTargetTest, OnePathHasOneAnswerOnEveryRoadThatWrites)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's is made by the superuser";
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+    for (const auto& road : writingRoads (result))
+    {
+        const std::string& name = road.name;
+        const fs::path exp = dir / "exp", shared = dir / "shared", open = dir / "open";
+        struct Shape
+        {
+            std::string chosen;
+            Answer answer;
+            fs::path reaches; // the file written, or the link named
+            bool missingInFolder = false; // a store makes the missing folder first, as mkdir -p does
+        };
+        // clang-format off
+        const Shape shapes[] = {
+            { (shared / "missing/../dl" / name).string(),    Answer::failed,  {}, true },
+            { (shared / "dl/../v2" / name).string(),         Answer::refused, shared / "dl" },
+            { (shared / "dl/missing/.." / name).string(),    Answer::refused, shared / "dl" },
+            { (shared / "dl/./" / name).string(),            Answer::refused, shared / "dl" },
+            { (exp / "c/../c" / name).string(),              Answer::refused, shared / name },
+            { (shared / "mine/missing/../../dl" / name).string(), Answer::failed, {}, true },
+            { (exp / "missing/.." / name).string(),          Answer::failed,  {}, true },
+            { (exp / "v2/../missing/.." / name).string(),    Answer::failed,  {}, true },
+            { (exp / "plain.txt/.." / name).string(),        Answer::failed,  {} },
+            { (exp / "plain.txt" / name).string(),           Answer::failed,  {} },
+            { (exp / name).string() + "/",                   Answer::failed,  {}, true },
+            { (exp / "new.d/").string(),                     Answer::failed,  {}, true },
+            { (shared / "mine/.." / name).string(),          Answer::written, exp / name },
+            { (shared / "mine/../v2//./" / name).string(),   Answer::written, exp / "v2" / name },
+            { (open / "dl/.." / name).string(),              Answer::written, exp / name },
+        };
+        // clang-format on
+        for (const auto& shape : shapes)
+        {
+            if (road.makesItsFolder && shape.missingInFolder)
+                continue;
+            const std::string label = road.label + ", " + shape.chosen;
+            const NeighbourLayout layout (dir, name);
+            if (shape.answer == Answer::written && road.makesNew)
+                fs::remove (shape.reaches);
+            auto before = layout.snapshot();
+            std::string why;
+            const bool ok = road.write (shape.chosen, why);
+            auto after = layout.snapshot();
+            if (shape.answer == Answer::written)
+            {
+                EXPECT_TRUE (ok) << label << ": " << why;
+                EXPECT_TRUE (fs::is_regular_file (fs::symlink_status (shape.reaches))) << label;
+                EXPECT_NE (readText (shape.reaches), layout.own) << label;
+                before.erase (shape.reaches.string());
+                after.erase (shape.reaches.string());
+                EXPECT_EQ (after, before) << label << ": only the file reached changes";
+                continue;
+            }
+            EXPECT_FALSE (ok) << label;
+            EXPECT_EQ (after, before) << label << ": " << why;
+            if (shape.answer == Answer::refused)
+            {
+                EXPECT_NE (why.find (shape.reaches.string()), std::string::npos) << label << ": " << why;
+                EXPECT_NE (why.find ("another user's link in a shared folder"), std::string::npos) << label << ": " << why;
+            }
+            else
+                EXPECT_EQ (why.find ("another user's link"), std::string::npos) << label << ": " << why;
+        }
+    }
+}
+
+// The program reads its own files, and makes its folders, by the walk it writes them by: a
+// neighbour's link in a shared folder is followed neither to read the settings, the saved
+// presets or the older presets file (nor the engine's input, through any entry), nor to
+// make the configuration, results or trimmed inputs' folder. A path that the kernel would
+// not resolve reads nothing; links the rule allows are followed.
+TEST_F (ExportTargetTest, NoNeighboursLinkLeadsAReadOrAFolderTheProgramMakes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's is made by the superuser";
+    const SavedResult result ((dir / "vantelo_1_0.wav").string());
+    ASSERT_TRUE (result.expected.samples);
+
+    // Reads: each road reads its file in a folder, and says whether it read the user's.
+    struct ReadingRoad
+    {
+        std::string label, name, text;
+        std::function<bool (const fs::path& folder, std::string& why)> read;
+        bool namesLink = true; // its cause names a refused link
+        bool makesItsFolder = false; // makes the folder it reads in first (mkdir -p), as a store does
+    };
+    const std::string audio = readText (result.path);
+    const auto engineRead = [] (int rc, std::string& why) {
+        why = vantelo_last_failure();
+        return rc == 0;
+    };
+    const ReadingRoad readingRoads[] = {
+        { "settings",
+          "app-settings.json",
+          "{\"exportFormat\": \"ogg\"}",
+          [] (const fs::path& folder, std::string& why) {
+              AppSettings settings (folder.string());
+              settings.load();
+              why = settings.loadProblem;
+              return settings.exportFormat == vantelo::ExportFormat::ogg;
+          },
+          true,
+          true },
+        { "presets",
+          "custom-presets-native.json",
+          "{\"version\": 2, \"legacy_migrated\": true, \"presets\": [{\"id\": \"p\", \"name\": \"Planted\", \"styleId\": "
+          "\"nuage\"}]}",
+          [] (const fs::path& folder, std::string& why) {
+              PresetManager presets (folder.string());
+              PresetManager::LoadReport report;
+              const auto loaded = presets.loadCustomPresets (&report);
+              why = presets.folderProblem + "; " + report.problem;
+              return loaded.size() == 1;
+          },
+          true,
+          true },
+        { "older presets",
+          "custom-presets.json",
+          "{\"presets\": [{\"id\": \"p\", \"name\": \"Planted\", \"style\": \"nuage\"}]}",
+          [this] (const fs::path& folder, std::string& why) {
+              // The older file is home/.vantelo/custom-presets.json: folder stands for home/.vantelo.
+              const auto store = dir / "store";
+              fs::remove_all (store);
+              const auto home = dir / "home";
+              fs::remove_all (home);
+              fs::create_directories (home);
+              fs::create_symlink (folder, home / ".vantelo");
+              PresetManager presets (store.string(), home.string());
+              PresetManager::MigrationReport report;
+              const int imported = presets.migrateLegacyPresetsIfNeeded (&report);
+              why = report.fileUnreadable ? "unreadable" : "";
+              fs::remove_all (store);
+              fs::remove (home / ".vantelo");
+              return imported == 1;
+          },
+          false },
+        { "vantelo_load_audio",
+          "in.wav",
+          audio,
+          [&engineRead] (const fs::path& folder, std::string& why) {
+              std::unique_ptr<VanteloEngine, void (*) (VanteloEngine*)> e (vantelo_engine_create(), vantelo_engine_destroy);
+              return engineRead (vantelo_load_audio (e.get(), (folder.string() + "/in.wav").c_str()), why);
+          } },
+        { "vantelo_load_audio_limited",
+          "in.wav",
+          audio,
+          [&engineRead] (const fs::path& folder, std::string& why) {
+              std::unique_ptr<VanteloEngine, void (*) (VanteloEngine*)> e (vantelo_engine_create(), vantelo_engine_destroy);
+              double seconds = 0;
+              return engineRead (vantelo_load_audio_limited (e.get(), (folder.string() + "/in.wav").c_str(), 60, &seconds), why);
+          } },
+        { "vantelo_convert_file's source",
+          "in.wav",
+          audio,
+          [this, &engineRead] (const fs::path& folder, std::string& why) {
+              const auto out = dir / "converted.wav";
+              const int rc = vantelo_convert_file ((folder.string() + "/in.wav").c_str(), out.c_str(), 0, 16, nullptr, nullptr);
+              fs::remove (out);
+              return engineRead (rc, why);
+          },
+          false },
+    };
+    for (const auto& road : readingRoads)
+    {
+        const fs::path exp = dir / "exp", shared = dir / "shared", open = dir / "open";
+        // The folder the road reads in, and whether it reaches the user's file (exp/v2).
+        const struct
+        {
+            fs::path folder;
+            bool reads;
+            fs::path link; // named in the cause, for a refusal
+            bool missingPart = false; // a store makes it first, as mkdir -p does
+        } shapes[] = {
+            { shared / "dl", false, shared / "dl" },       { shared / "dl/../v2", false, shared / "dl" },
+            { shared / "missing/../dl", false, {}, true }, { exp / "missing/../v2", false, {}, true },
+            { exp / "plain.txt/../v2", false, {} },        { shared / "mine", true, {} },
+            { shared / "mine/../v2", true, {} },           { open / "dl", true, {} },
+        };
+        for (const auto& shape : shapes)
+        {
+            if (road.makesItsFolder && shape.missingPart)
+                continue;
+            const std::string label = road.label + ", " + shape.folder.string();
+            const NeighbourLayout layout (dir, road.name);
+            std::ofstream (exp / "v2" / road.name, std::ios::binary) << road.text;
+            std::string why;
+            const bool read = road.read (shape.folder, why);
+            EXPECT_EQ (read, shape.reads) << label << ": " << why;
+            if (! shape.link.empty() && road.namesLink)
+            {
+                EXPECT_NE (why.find (shape.link.string()), std::string::npos) << label << ": " << why;
+            }
+        }
+    }
+
+    // Folders the program makes: none through a neighbour's link, wherever it stands.
+    const std::pair<std::string, std::function<bool (const fs::path&)>> makingRoads[] = {
+        { "settings' folder", [] (const fs::path& f) { return AppSettings (f.string()).folderProblem.empty(); } },
+        { "presets' folder", [] (const fs::path& f) { return PresetManager (f.string()).folderProblem.empty(); } },
+        { "results' folder", [] (const fs::path& f) { return ! OutputFolder (f.string()).directory().empty(); } },
+        { "results' folder's reason", [] (const fs::path& f) { return OutputFolder (f.string()).unusableReason().empty(); } },
+    };
+    for (const auto& [what, make] : makingRoads)
+    {
+        const fs::path exp = dir / "exp", shared = dir / "shared";
+        const struct
+        {
+            fs::path folder, made; // asked for, and where it lands when allowed
+        } shapes[] = {
+            { shared / "dl/cfg/vantelo", {} },
+            { shared / "missing/../dl/cfg/vantelo", {} },
+            { exp / "plain.txt/../cfg/vantelo", {} },
+            { shared / "mine/cfg/vantelo", exp / "v2/cfg/vantelo" },
+            { shared / "mine/../cfg/vantelo", exp / "cfg/vantelo" },
+        };
+        for (const auto& shape : shapes)
+        {
+            const std::string label = what + ", " + shape.folder.string();
+            const NeighbourLayout layout (dir, "x");
+            const bool made = make (shape.folder);
+            EXPECT_EQ (made, ! shape.made.empty()) << label;
+            if (! shape.made.empty())
+            {
+                EXPECT_TRUE (fs::is_directory (fs::symlink_status (shape.made))) << label;
+            }
+            EXPECT_FALSE (fs::exists (exp / "v2/cfg") && shape.made != exp / "v2/cfg/vantelo") << label;
+            EXPECT_FALSE (fs::exists (exp / "cfg") && shape.made != exp / "cfg/vantelo") << label;
         }
     }
 }

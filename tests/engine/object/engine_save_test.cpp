@@ -3,7 +3,9 @@
 
 #include "engine/object/convert_test_support.h"
 #include "engine/support/engine_test_util.h"
+#include "support/other_user.h"
 #include "support/scoped_settings.h"
+#include "support/sound_files.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -278,4 +280,94 @@ TEST (SaveAudio, ASaveOrConversionFollowsLinksButRefusesWhatTheProgramRefuses)
         EXPECT_TRUE (fs::is_symlink (mine / "loop")) << way;
         EXPECT_TRUE (fs::is_symlink (mine / "loop2")) << way;
     }
+}
+
+// What the program's export names before it makes anything, the engine's save and
+// conversion name alike, with the refusal's code and the cause in vantelo_last_failure(),
+// and nothing is left beside the destination: a file or folder the file system marks
+// immutable or append-only (a staged file there could be neither renamed nor removed), a
+// file of the user's whose permissions withhold reading (000, 200), a folder on the way the
+// user cannot search (named).
+TEST (SaveAudio, ASaveOrConversionNamesWhatTheFileSystemOrPermissionsRefuseBeforeMakingAnything)
+{
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the marks need the superuser, and the permissions another user than the caller";
+    const auto dir = fixtures::freshFolder ("save_refusals");
+    ScopedEngine engine;
+    loadTone (engine, dir, 8000, 1, 8000);
+    const std::string source = convert_test::floatSource (dir, "source.wav", 8000, 1, 8000);
+    ::chmod (source.c_str(), 0644);
+    std::vector<std::pair<std::string, std::function<int (const std::string&)>>> ways {
+        { "save", [&] (const std::string& to) { return vantelo_save_audio (engine, to.c_str()); } },
+        { "save with progress",
+          [&] (const std::string& to) { return vantelo_save_audio_with_progress (engine, to.c_str(), nullptr, nullptr); } }
+    };
+    for (int format = 0; format < 4; ++format)
+        ways.push_back ({ std::string ("convert to ") + convert_test::extension (format), [&source, format] (const std::string& to) {
+                             return vantelo_convert_file (source.c_str(), to.c_str(), format, 24, nullptr, nullptr);
+                         } });
+    // One answer per way, as "rc cause", with what the folder then holds.
+    const auto answers = [&ways] (const fs::path& to, const fs::path& folder) {
+        std::string all;
+        for (const auto& [way, writeTo] : ways)
+        {
+            const auto before = folderEntries (folder.string());
+            const int rc = writeTo (to.string());
+            all += way + ": " + std::to_string (rc) + " " + vantelo_last_failure()
+                + (folderEntries (folder.string()) == before ? "" : " (the folder changed)") + "\n";
+        }
+        return all;
+    };
+    const auto every = [&ways] (const std::string& answer) {
+        std::string all;
+        for (const auto& way : ways)
+            all += way.first + ": " + answer + "\n";
+        return all;
+    };
+
+    const fs::path sub = fs::path (dir) / "sub", file = sub / "marked.wav";
+    fs::create_directories (sub);
+    std::ofstream (file) << "the user's own audio";
+    if (! soundfiles::run ({ "chattr", "+i", file.string() }))
+        GTEST_SKIP() << "the file system keeps no immutable mark (ext4, XFS, Btrfs do)";
+    soundfiles::run ({ "chattr", "-i", file.string() });
+    const struct
+    {
+        const char* flag;
+        fs::path marked, to;
+        std::string cause;
+    } marks[] = {
+        { "+i", file, file, "it is marked immutable, so no program may replace or change it" },
+        { "+a", file, file, "it is marked append-only, so no program may replace it" },
+        { "+i", sub, sub / "new.wav", "the folder is marked immutable, so no file in it may be made, replaced or removed" },
+        { "+a", sub, sub / "new.wav", "the folder is marked append-only, so no file in it may be renamed, replaced or removed" },
+        { "+a", sub, file, "the folder is marked append-only, so no file in it may be renamed, replaced or removed" },
+    };
+    for (const auto& m : marks)
+    {
+        ASSERT_TRUE (soundfiles::run ({ "chattr", m.flag, m.marked.string() })) << m.flag << " " << m.marked;
+        EXPECT_EQ (answers (m.to, sub), every ("-8 " + m.cause)) << m.flag << " " << m.marked;
+        soundfiles::run ({ "chattr", std::string ("-") + (m.flag + 1), m.marked.string() });
+    }
+
+    // As another user: a file of that user's that withholds reading, a folder that cannot be searched.
+    const fs::path theirs = fs::path (dir) / "theirs";
+    fs::create_directories (theirs / "shut");
+    std::ofstream (theirs / "closed.wav") << "the user's own audio";
+    std::ofstream (theirs / "writeonly.wav") << "the user's own audio";
+    other_user::handOver (theirs);
+    fs::permissions (dir, fs::perms::others_exec, fs::perm_options::add);
+    ::chmod ((theirs / "closed.wav").c_str(), 0000);
+    ::chmod ((theirs / "writeonly.wav").c_str(), 0200);
+    ::chmod ((theirs / "shut").c_str(), 0600);
+    const std::string seen = other_user::seenByAnotherUser ([&] {
+        return answers (theirs / "closed.wav", theirs) + answers (theirs / "writeonly.wav", theirs)
+            + answers (theirs / "shut" / "x.wav", theirs);
+    });
+    EXPECT_EQ (seen,
+               every ("-8 its permissions (000) do not let you read it, so what it carries beyond its bytes cannot be kept")
+                   + every ("-8 its permissions (200) do not let you read it, so what it carries beyond its bytes cannot be kept")
+                   + every ("-8 the folder '" + (theirs / "shut").string() + "' cannot be searched (Permission denied)"));
+    ::chmod ((theirs / "shut").c_str(), 0700);
 }
