@@ -69,8 +69,9 @@ int main (int argc, char** argv)
     const std::string plain = (config / "app-settings.json").string();
     const std::string linked = (root / "linked" / "vantelo" / "app-settings.json").string();
 
-    std::printf ("path depth %zu parts (%zu bytes); %d batches of %d reads, medians per read\n",
-                 static_cast<size_t> (std::distance (fs::path (plain).begin(), fs::path (plain).end())) - 1,
+    const fs::path parts (plain);
+    std::printf ("path of %zu parts (%zu bytes); %d batches of %d reads, medians per read\n",
+                 static_cast<size_t> (std::distance (parts.begin(), parts.end())) - 1,
                  plain.size(),
                  kBatches,
                  kReads);

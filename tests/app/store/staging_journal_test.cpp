@@ -30,6 +30,8 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using vantelo::StagingJournal;
@@ -124,6 +126,54 @@ TEST (StagingJournal, AStartRemovesOnlyWhatAKilledWriterLeft)
     EXPECT_TRUE (names (notes).empty());
     EXPECT_EQ (startUp (next), "");
     StagingJournal::install (nullptr);
+}
+
+// A writer killed between making its staged file and noting what it made leaves a file the
+// note names only by its path, empty as often as not: the next start removes it whatever
+// its size, by its temporary name, while it is a file of the user's with no other name, in
+// the folder the note names (reached through no link), made no earlier than its note. A file the note could
+// not have made (older than the note, another's, with a second name) stays.
+TEST (StagingJournal, AFileMadeButNotYetNotedIsRemovedWhateverItsSize)
+{
+    Scratch s;
+    const auto notes = (s.root / "data" / "staging").string();
+    const auto music = s.root / "music";
+    fs::create_directories (s.root / "real");
+    fs::create_symlink (s.root / "real", s.root / "linked");
+    const auto name = [] (const fs::path& folder, const std::string& leaf) { return (folder / leaf).string(); };
+    const std::string older = name (music, ".older.wav.vantelo-Older1");
+    std::ofstream (older) << "made before its note";
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    const std::string twice = name (music, ".twice.wav.vantelo-Twice1");
+    killedAfter ([&] {
+        StagingJournal journal (notes);
+        for (const auto& [path, bytes] : std::vector<std::pair<std::string, size_t>> {
+                 { name (music, ".empty.wav.vantelo-Empty1"), 0 },
+                 { name (music, ".part.wav.vantelo-Part01"), 70000 },
+                 { older, 0 },
+                 { twice, 0 },
+                 { name (s.root / "linked", ".via.wav.vantelo-Via001"), 0 },
+             })
+        {
+            journal.begin (path);
+            if (path == older)
+                continue; // noted, never made: the file there is not this writer's
+            const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const std::string data (bytes, 'x');
+            (void) ::write (fd, data.data(), data.size());
+            ::close (fd);
+        }
+        fs::create_hard_link (twice, music / "twice-kept.wav");
+    });
+    ASSERT_EQ (names (music).size(), 5u);
+    StagingJournal next (notes);
+    // The note names the folder as it was reached when the file was begun (through the link,
+    // its real folder): that file is the writer's too.
+    EXPECT_EQ (startUp (next), "[Vantelo] Removed 3 temporary file(s) of interrupted saves\n");
+    EXPECT_EQ (names (music),
+               (std::set<std::string> { ".older.wav.vantelo-Older1", ".twice.wav.vantelo-Twice1", "twice-kept.wav" }));
+    EXPECT_TRUE (names (s.root / "real").empty());
+    EXPECT_TRUE (names (notes).empty());
 }
 
 // A second signal ends the process at once: every temporary file it made goes first, also
