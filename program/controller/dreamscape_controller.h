@@ -10,6 +10,7 @@
 #include "main_window_views.h"
 
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -172,6 +173,9 @@ private:
     PresetManager presets;
     std::optional<CustomPresetDef> listedInSaveDialog; // what the open save dialog lists
     QTimer presetNoticeTimer; // the start-up notices of unread presets
+    QElapsedTimer firstFrameShown; // since the window's first frame, once drawn
+    static constexpr qint64 kNoticeAfterFirstFrameMs = 1000; // a notice waits this long after the first frame
+    static constexpr qint64 kNoticeWaitMs = 20000; // and no longer than this for that frame
     std::vector<QString> pendingNotices; // shown by that timer, one toast each
     std::vector<CustomPresetDef> saved;
     std::vector<ui::CustomPresetData> savedCards; // the cards of `saved`, none marked active
