@@ -450,6 +450,26 @@ TEST (DreamscapeController, TheSaveDialogSavesWhatItListsAndOwnsTheMenu)
     EXPECT_EQ (w.get_selected_mode(), 0);
 }
 
+/** A window and its controller, started as the program starts them, and what the start
+    printed on standard error. */
+struct StartedProgram
+{
+    decltype (MainWindow::create()) window;
+    std::unique_ptr<AppController> controller;
+    std::string printed;
+};
+
+StartedProgram startedAsTheProgramStarts()
+{
+    controllerTestApp();
+    StartedProgram started { MainWindow::create(), nullptr, {} };
+    started.controller = std::make_unique<AppController> (started.window);
+    testing::internal::CaptureStderr();
+    started.controller->initialize();
+    started.printed = testing::internal::GetCapturedStderr();
+    return started;
+}
+
 // A store the user relies on that cannot be used is said in the window with its cause, not
 // only on standard error: a settings file that is not JSON, a configuration folder that is
 // a neighbour's link in a shared folder (then nothing of the neighbour's is used and the
@@ -521,12 +541,7 @@ TEST (DreamscapeController, AStoreThatCannotBeUsedIsToldInTheWindowWithItsCause)
         ::chmod (shared.c_str(), 01777);
         ::setenv ("XDG_CONFIG_HOME", config.c_str(), 1); // the scratch environment puts it back
         c.plant (env.root, config);
-        controllerTestApp();
-        auto window = MainWindow::create();
-        auto controller = std::make_unique<AppController> (window);
-        testing::internal::CaptureStderr();
-        controller->initialize();
-        const auto err = testing::internal::GetCapturedStderr();
+        auto [window, controller, err] = startedAsTheProgramStarts();
         EXPECT_TRUE (processEventsUntil ([&] { return window->get_toast_visible(); })) << c.what << ": never told; " << err;
         const QString told = window->get_toast_message(), expected = c.told (config);
         const auto star = expected.indexOf ('*');
@@ -551,12 +566,7 @@ TEST (DreamscapeController, UnreadPresetsAreToldOnceAfterTheSplash)
     std::filesystem::create_directories (file.parent_path());
     const std::string text = R"({"legacy_migrated":true,"presets":[{"name":"ok","id":"1"},{"name":"bad","chaos":"x"},5]})";
     std::ofstream (file) << text;
-    controllerTestApp();
-    auto window = MainWindow::create();
-    auto controller = std::make_unique<AppController> (window);
-    testing::internal::CaptureStderr();
-    controller->initialize();
-    const auto err = testing::internal::GetCapturedStderr();
+    auto [window, controller, err] = startedAsTheProgramStarts();
     size_t told = 0;
     for (size_t at = err.find ("[Vantelo] Failed to load custom presets: "); at != std::string::npos;
          at = err.find ("[Vantelo] Failed to load custom presets: ", at + 1))
