@@ -93,7 +93,9 @@ extern "C"
     const char* vantelo_last_failure (void);
 
     // Input
-    /** VANTELO_OK or a VANTELO_LOAD_* code; a rejected file leaves the previous input. */
+    /** VANTELO_OK or a VANTELO_LOAD_* code; a rejected file leaves the previous input. The
+    path is resolved as the kernel resolves it, and never through a link the kernel's rule
+    for shared folders refuses (VANTELO_LOAD_NO_FILE, vantelo_last_failure says which). */
     int vantelo_load_audio (VanteloEngine* engine, const char* path);
     /** vantelo_load_audio for a file that may be at most maxSeconds long (after the trailing
     silence the load trims). A longer one is refused with VANTELO_ERROR_TOO_LONG without
@@ -146,13 +148,19 @@ extern "C"
     (another user's link in a sticky folder everyone may write to, which is neither the
     caller's nor the folder owner's) at any step, a link at the name that leads nowhere, and
     a file that would not be wholly replaced: one with another name (a hard link) or, unless
-    the caller is the superuser, another user's. More than 40 links on the way fail with
-    ELOOP (vantelo_last_file_error). */
+    the caller is the superuser, another user's; a file or folder the file system marks
+    immutable or append-only, a file of the caller's whose permissions withhold reading
+    (000, 200), and a folder on the way the caller may not search, before anything is made
+    beside it. The path is resolved part by part as the kernel resolves it, nothing folded
+    by its text: a missing part, or a file, followed by more ("missing/../x.wav",
+    "file.txt/../x.wav") fails with ENOENT or ENOTDIR, and a name that ends in a slash with
+    EISDIR (vantelo_last_file_error). More than 40 links on the way fail with ELOOP. */
     int vantelo_save_audio (VanteloEngine* engine, const char* path);
     int vantelo_save_audio_with_progress (VanteloEngine* engine, const char* path, EngineProgressCallback progress, void* userData);
 
     // Files, seeds, memory and catalog
-    /** VANTELO_OK or a VANTELO_CONVERT_* code. */
+    /** VANTELO_OK or a VANTELO_CONVERT_* code. The destination is judged as a save's; the
+    source is reached as a load's. */
     int vantelo_convert_file (const char* sourcePath, const char* destinationPath, int format, int bits,
                               EngineProgressCallback progress, void* userData);
     /** Ends every save and conversion under way, from any thread: each stops at its next block
