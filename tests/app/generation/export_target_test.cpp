@@ -925,6 +925,11 @@ TEST_F (ExportTargetTest, EachRefusalOfAReplacementNamesItsOwnCause)
     const std::string through = (mine / "through.wav").string();
     EXPECT_EQ (other_user::seenByAnotherUser ([&] { return causeOfEvery (through); }),
                quotedName (through) + ": it is a link through a folder that may not be searched\n");
+    // Straight into it, the folder is named: "Permission denied" alone would blame the file.
+    const std::string inside = (mine / "shut" / "new.wav").string();
+    EXPECT_EQ (other_user::seenByAnotherUser ([&] { return causeOfEvery (inside); }),
+               quotedName (inside) + ": the folder " + quotedName ((mine / "shut").string())
+                   + " cannot be searched (Permission denied)\n");
     fs::permissions (mine / "shut", fs::perms::owner_all, fs::perm_options::replace);
 
     // The file system's marks, which only the superuser can set, and not every file system keeps.
