@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace vantelo
 {
@@ -132,6 +133,7 @@ struct AppController::ConcernHooks
         h.setChainHash = [&a] (uint32_t hash) { a.chainEditorConcern->setChainHash (hash); };
         h.showCustomSeed = [&a] (const QString& text) { a.seedConcern->showCustomSeedText (text); };
         h.updateBackdrop = [&a] { a.updateBackdrop(); };
+        h.windowDrawnMs = [&a] { return a.windowDrawnMs(); };
         return h;
     }
 
@@ -257,12 +259,32 @@ bool AppController::finishFileWork (std::chrono::milliseconds budget)
     return generationConcern->finishFileWork (budget);
 }
 
+qint64 AppController::windowDrawnMs()
+{
+    auto* shown = window().window();
+    if (shown == nullptr || ! shown->isVisible())
+        return std::numeric_limits<qint64>::max(); // no one to wait for
+    return firstFrameShown.isValid() ? firstFrameShown.elapsed() : -1;
+}
+
 void AppController::initialize()
 {
     // A worker that fails says so in the window too, not only on the terminal.
     setThreadFailureReporter ([this, poster = workerPoster()] (const std::string& text) {
         poster.post ([this, text] { showToast (QString::fromStdString (text), ToastKind::error); });
     });
+    // The first frame's time, which the start-up notices wait on (it is swapped on the
+    // render thread, and noted here).
+    if (auto* shown = window().window())
+        QObject::connect (
+            shown,
+            &QQuickWindow::frameSwapped,
+            &toastTimer,
+            [this] {
+                if (! firstFrameShown.isValid())
+                    firstFrameShown.start();
+            },
+            Qt::ConnectionType (Qt::QueuedConnection | Qt::SingleShotConnection));
     // Clean-ups of what earlier runs left.
     outputFolder.cleanUpAtStartup (stderr);
     if (const auto dir = outputFolder.directory(); ! dir.empty())

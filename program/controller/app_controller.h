@@ -22,6 +22,7 @@
 #include "store/staging_journal.h"
 
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <chrono>
@@ -88,6 +89,9 @@ public:
     bool dialogOpen();
     /** Shows the toast (message, kind, visible) and hides it again after 4 s. */
     void showToast (const QString& text, ToastKind kind);
+    /** Milliseconds since the window's first frame; -1 while it is shown but not yet drawn;
+        the largest value when it is not shown (no one waits on it). */
+    qint64 windowDrawnMs();
     /** Requests a new window backdrop when its size or style colours changed. */
     void updateBackdrop();
 
@@ -141,6 +145,7 @@ private:
     QTimer splashTextTimer, splashTaglineTimer, splashFadeTimer, splashHideTimer, splashGlowTimer;
     QTimer emptyFloatTimer;
     QTimer toastTimer;
+    QElapsedTimer firstFrameShown; // since the window's first frame, once drawn
     QTimer backdropResizeTimer;
     QTimer nativeDropTimer;
     QTimer menuTimer;

@@ -10,7 +10,6 @@
 #include "main_window_views.h"
 
 #include <QString>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -50,6 +49,9 @@ public:
         std::function<void (const QString&)> showCustomSeed;
         /** The window's backdrop follows the style chosen. */
         std::function<void()> updateBackdrop;
+        /** Milliseconds since the window's first frame; -1 while it is shown but not yet
+            drawn; a window that is not shown counts as drawn long ago. */
+        std::function<qint64()> windowDrawnMs;
     };
 
     DreamscapeController (ui::DreamscapeWindow windowProps, const SharedState& sharedState, ShowToast showToast,
@@ -173,7 +175,6 @@ private:
     PresetManager presets;
     std::optional<CustomPresetDef> listedInSaveDialog; // what the open save dialog lists
     QTimer presetNoticeTimer; // the start-up notices of unread presets
-    QElapsedTimer firstFrameShown; // since the window's first frame, once drawn
     static constexpr qint64 kNoticeAfterFirstFrameMs = 1000; // a notice waits this long after the first frame
     static constexpr qint64 kNoticeWaitMs = 20000; // and no longer than this for that frame
     std::vector<QString> pendingNotices; // shown by that timer, one toast each

@@ -8,9 +8,7 @@
 #include "look/theme.h"
 #include "record_model.h"
 
-#include <QGuiApplication>
-#include <QPointer>
-#include <QQuickWindow>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <tuple>
@@ -74,32 +72,14 @@ void DreamscapeController::loadSavedPresets (const QString& settingsNotice)
     presetNoticeTimer.setSingleShot (true);
     QObject::disconnect (&presetNoticeTimer, nullptr, nullptr, nullptr);
     // Shown on a window that has been drawn for a moment: a start on a busy machine may draw
-    // its first frame seconds after this, and a notice shown before then would be gone
-    // unseen. A window that is not shown (there is no one to see it) waits for nothing.
-    firstFrameShown.invalidate();
-    QPointer<QQuickWindow> shown;
-    for (QWindow* top : QGuiApplication::topLevelWindows())
-        if (auto* quick = qobject_cast<QQuickWindow*> (top))
-        {
-            shown = quick;
-            QObject::connect (
-                quick,
-                &QQuickWindow::frameSwapped,
-                &presetNoticeTimer,
-                [this] {
-                    if (! firstFrameShown.isValid())
-                        firstFrameShown.start();
-                },
-                Qt::ConnectionType (Qt::QueuedConnection | Qt::SingleShotConnection));
-        }
+    // its first frame seconds after this, and a notice shown before then would be gone unseen.
     QElapsedTimer waiting;
     waiting.start();
-    QObject::connect (&presetNoticeTimer, &QTimer::timeout, [this, shown, waiting] {
+    QObject::connect (&presetNoticeTimer, &QTimer::timeout, [this, waiting] {
         if (pendingNotices.empty())
             return;
-        const bool drawing = shown != nullptr && shown->isVisible()
-            && (! firstFrameShown.isValid() || firstFrameShown.elapsed() < kNoticeAfterFirstFrameMs);
-        if (drawing && waiting.elapsed() < kNoticeWaitMs)
+        const qint64 drawn = use.windowDrawnMs ? use.windowDrawnMs() : kNoticeAfterFirstFrameMs;
+        if (drawn < kNoticeAfterFirstFrameMs && waiting.elapsed() < kNoticeWaitMs)
         {
             presetNoticeTimer.start (100);
             return;
