@@ -1,0 +1,27 @@
+// alone 1, one unit 2: a constant that a macro's expansion declares hides the header's.
+#include "rebinding.h"
+#ifdef PLANT_NEIGHBOUR
+#define PLANTED_CONSTANT(name, value)                                                                                            \
+    namespace planted::inner                                                                                                     \
+    {                                                                                                                            \
+    constexpr int name = value;                                                                                                  \
+    }
+PLANTED_CONSTANT (kGain, 2)
+int neighbourCalls()
+{
+    return 0;
+}
+#else
+#include <cstdio>
+namespace planted::inner
+{
+int gain()
+{
+    return kGain;
+}
+} // namespace planted::inner
+int main()
+{
+    std::printf ("%d\n", planted::inner::gain());
+}
+#endif
