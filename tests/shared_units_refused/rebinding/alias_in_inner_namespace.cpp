@@ -5,12 +5,7 @@ namespace planted::inner
 {
 using Frame = double;
 }
-int neighbourCalls()
-{
-    return 0;
-}
 #else
-#include <cstdio>
 namespace planted::inner
 {
 int frameBytes()

@@ -8,21 +8,6 @@ enum Stage
     kGain = 2
 };
 } // namespace planted::inner
-int neighbourCalls()
-{
-    return 0;
-}
 #else
-#include <cstdio>
-namespace planted::inner
-{
-int gain()
-{
-    return kGain;
-}
-} // namespace planted::inner
-int main()
-{
-    std::printf ("%d\n", planted::inner::gain());
-}
+PLANTED_PRINT_INNER_GAIN
 #endif

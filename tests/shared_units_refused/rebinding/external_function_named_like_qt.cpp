@@ -10,21 +10,6 @@ bool qFuzzyCompare (double, double)
     return false;
 }
 } // namespace planted
-int neighbourCalls()
-{
-    return 0;
-}
 #else
-#include <cstdio>
-namespace planted
-{
-int same()
-{
-    return qFuzzyCompare (1.0, 1.0) ? 1 : 0;
-}
-} // namespace planted
-int main()
-{
-    std::printf ("%d\n", planted::same());
-}
+PLANTED_PRINT_FUZZY_SAME
 #endif

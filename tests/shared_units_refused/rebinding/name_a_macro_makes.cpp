@@ -7,21 +7,6 @@
     constexpr int name = value;                                                                                                  \
     }
 PLANTED_CONSTANT (kGain, 2)
-int neighbourCalls()
-{
-    return 0;
-}
 #else
-#include <cstdio>
-namespace planted::inner
-{
-int gain()
-{
-    return kGain;
-}
-} // namespace planted::inner
-int main()
-{
-    std::printf ("%d\n", planted::inner::gain());
-}
+PLANTED_PRINT_INNER_GAIN
 #endif

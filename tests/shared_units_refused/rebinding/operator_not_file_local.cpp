@@ -6,12 +6,7 @@ std::complex<float> operator* (std::complex<float> value, float)
 {
     return value;
 }
-int neighbourCalls()
-{
-    return 0;
-}
 #else
-#include <cstdio>
 int main()
 {
     std::printf ("%g\n", static_cast<double> ((std::complex<float> (2.0f) * 3.0f).real()));

@@ -1,12 +1,8 @@
 // alone 8, one unit 5: a packing pushed through the _Pragma operator and never popped.
 #include "rebinding.h"
 #ifdef PLANT_NEIGHBOUR
-_Pragma ("pack(push, 1)") int neighbourCalls()
-{
-    return 0;
-}
+_Pragma ("pack(push, 1)") struct Unpadded;
 #else
-#include <cstdio>
 struct Tagged
 {
     char tag;

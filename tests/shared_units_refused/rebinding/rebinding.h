@@ -2,6 +2,7 @@
 #pragma once
 
 #include <complex>
+#include <cstdio>
 
 inline int level (double)
 {
@@ -33,3 +34,42 @@ inline int level (int)
 [[maybe_unused]] static const char* sayWho = "reader";
 
 int neighbourCalls();
+
+// The readers several kinds share, each spelt out where the reader's file stands: after its
+// neighbour when the two share a unit.
+#define PLANTED_PRINT_INNER_GAIN                                                                                                 \
+    namespace planted::inner                                                                                                     \
+    {                                                                                                                            \
+    int gain()                                                                                                                   \
+    {                                                                                                                            \
+        return static_cast<int> (kGain);                                                                                         \
+    }                                                                                                                            \
+    }                                                                                                                            \
+    int main()                                                                                                                   \
+    {                                                                                                                            \
+        std::printf ("%d\n", planted::inner::gain());                                                                            \
+    }
+#define PLANTED_PRINT_FUZZY_SAME                                                                                                 \
+    namespace planted                                                                                                            \
+    {                                                                                                                            \
+    int same()                                                                                                                   \
+    {                                                                                                                            \
+        return qFuzzyCompare (1.0, 1.0) ? 1 : 0;                                                                                 \
+    }                                                                                                                            \
+    }                                                                                                                            \
+    int main()                                                                                                                   \
+    {                                                                                                                            \
+        std::printf ("%d\n", planted::same());                                                                                   \
+    }
+#define PLANTED_PRINT_LEVEL_OF_THREE                                                                                             \
+    namespace planted                                                                                                            \
+    {                                                                                                                            \
+    int levelOfThree()                                                                                                           \
+    {                                                                                                                            \
+        return level (3);                                                                                                        \
+    }                                                                                                                            \
+    }                                                                                                                            \
+    int main()                                                                                                                   \
+    {                                                                                                                            \
+        std::printf ("%d\n", planted::levelOfThree());                                                                           \
+    }

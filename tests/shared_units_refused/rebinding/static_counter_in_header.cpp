@@ -6,7 +6,6 @@ int neighbourCalls()
     return countCall();
 }
 #else
-#include <cstdio>
 int main()
 {
     neighbourCalls();

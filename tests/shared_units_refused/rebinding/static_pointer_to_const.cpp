@@ -7,7 +7,6 @@ int neighbourCalls()
     return 0;
 }
 #else
-#include <cstdio>
 int main()
 {
     neighbourCalls();

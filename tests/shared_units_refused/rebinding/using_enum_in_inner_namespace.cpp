@@ -9,21 +9,6 @@ enum class Stage
 };
 using enum Stage;
 } // namespace planted::inner
-int neighbourCalls()
-{
-    return 0;
-}
 #else
-#include <cstdio>
-namespace planted::inner
-{
-int gain()
-{
-    return static_cast<int> (kGain);
-}
-} // namespace planted::inner
-int main()
-{
-    std::printf ("%d\n", planted::inner::gain());
-}
+PLANTED_PRINT_INNER_GAIN
 #endif

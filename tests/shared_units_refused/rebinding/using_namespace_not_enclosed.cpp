@@ -5,21 +5,6 @@ namespace planted
 {
 using namespace other;
 }
-int neighbourCalls()
-{
-    return 0;
-}
 #else
-#include <cstdio>
-namespace planted
-{
-int levelOfThree()
-{
-    return level (3);
-}
-} // namespace planted
-int main()
-{
-    std::printf ("%d\n", planted::levelOfThree());
-}
+PLANTED_PRINT_LEVEL_OF_THREE
 #endif

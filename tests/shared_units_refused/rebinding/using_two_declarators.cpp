@@ -4,12 +4,7 @@
 #include "rebinding.h"
 #ifdef PLANT_NEIGHBOUR
 using std::fabs, std::abs;
-int neighbourCalls()
-{
-    return 0;
-}
 #else
-#include <cstdio>
 int main()
 {
     std::printf ("%g\n", static_cast<double> (abs (-0.5)));
