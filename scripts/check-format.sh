@@ -7,8 +7,10 @@
 # file as it is. Tables aligned by hand are fenced with "// clang-format off" and
 # "// clang-format on", and a file's fences hold at most 60 lines together (the most a file of
 # the tree fences, 58 lines in one table), so that they fence tables and not a file, however
-# the lines are split between fences; whether a fence is closed is clang-format's verdict
-# too: a line added after a file's last must come out formatted. The check cannot be switched
+# the lines are split between fences; which lines a fence holds is clang-format's verdict
+# (a fence opened after code on its line holds what follows; a comment it does not read as a
+# fence holds nothing), and so is whether a fence is closed: a line added after a file's last
+# must come out formatted. The check cannot be switched
 # off from inside the tree: a second .clang-format (one with DisableFormat, say), a top one
 # that disables the format (DisableFormat set to anything but false), or a file that leaves the
 # format off at its end fails it. Every refusal is one "[format]" line that says why.
@@ -55,17 +57,19 @@ fi
 # the file's extension, from which clang-format takes the language) beside the tree's one
 # style file: each file formatted is compared with the file as it is, and each file with a
 # badly spaced line added after its last shows whether clang-format reads the format as off
-# there. Every file git tracks with a C or C++ extension is read, NUL-separated, so no name
+# there; each such file with a tab put before every line, formatted once as it is and once with
+# every "clang-format" renamed, shows which lines clang-format holds off the format: those
+# whose tab it keeps only where its fences stand. Every file git tracks with a C or C++ extension is read, NUL-separated, so no name
 # (a space, a quote, a newline) is lost or split.
 exec python3 - "$tool" "$failed" "${1:-}" <<'PY'
-import os, pathlib, re, shutil, subprocess, sys, tempfile
+import bisect, os, pathlib, re, shutil, subprocess, sys, tempfile
 
 tool, failed, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 source = re.compile(r"\.(c|cc|cpp|cxx|c\+\+|h|hh|hpp|hxx|h\+\+|inc|inl|ipp|tcc|ixx|cppm)$", re.I)
 # The most lines a file's fences may hold together: tables aligned by hand, never a whole
 # file. The bound is on the sum, so splitting a file into fences of 60 lines gains nothing.
 FENCED_LINES = 60
-FENCE = re.compile(rb"^[ \t]*(?://|/\*)[ \t]*clang-format[ \t]+(off|on)\b", re.M)
+REPLACEMENT = re.compile(rb"<replacement offset='([0-9]+)' length='([0-9]+)'>")
 
 
 def refuse(why, result=None):
@@ -85,19 +89,57 @@ def run(argv, what, **kwargs):
     return result
 
 
-def fences(text):
-    """[(line of the "off", lines held)] of each fence; one left open holds the rest of the file."""
+def tabbed(text):
+    """The text with a tab put before each line, and where each line's tab is."""
+    lines = (text[:-1] if text.endswith(b"\n") else text).split(b"\n")
+    starts, at = [], 0
+    for line in lines:
+        starts.append(at)
+        at += len(line) + 2
+    return b"\n".join(b"\t" + line for line in lines) + (b"\n" if text.endswith(b"\n") else b""), starts
+
+
+def lines_touched(xml, starts):
+    """The lines (from 1) whose leading tab lies in one of clang-format's replacements."""
+    touched = set()
+    for offset, length in REPLACEMENT.findall(xml):
+        first, end = int(offset), int(offset) + int(length)
+        for i in range(bisect.bisect_left(starts, first), bisect.bisect_left(starts, end)):
+            touched.add(i + 1)
+    return touched
+
+
+def fences(starts, formatting, unfenced):
+    """[(line of the fence's opening, lines held)] of each run of lines clang-format holds off the format.
+
+    A line is held when clang-format keeps the tab put before it in the file as it is and
+    removes it once no comment can turn the format off (every "clang-format" renamed): the
+    fences are where clang-format itself honours them, after code on a line too, and a comment
+    it does not read as a fence fences nothing. A run ends at the next line clang-format
+    formats, so the lines it never reformats inside a fence (a block comment's, a raw
+    string's) count with it.
+    """
     out, opened = [], None
-    for m in FENCE.finditer(text):
-        line = text.count(b"\n", 0, m.start()) + 1
-        if m.group(1) == b"off" and opened is None:
-            opened = line
-        elif m.group(1) == b"on" and opened is not None:
-            out.append((opened, line - opened - 1))
+    for line in range(1, len(starts) + 1):
+        if line in formatting:
+            if opened is not None:
+                out.append((max(opened - 1, 1), line - opened))
             opened = None
+        elif opened is None and line in unfenced:
+            opened = line
     if opened is not None:
-        out.append((opened, text.count(b"\n") - opened))
+        out.append((max(opened - 1, 1), len(starts) + 1 - opened))
     return out
+
+
+def replacements(paths, cwd):
+    """clang-format's replacements for each file, as its XML, in the order of paths."""
+    xml = []
+    for start in range(0, len(paths), 500):
+        said = run([tool, "--output-replacements-xml", *paths[start:start + 500]],
+                   f"{tool}, reading .clang-format and formatting the scratch copies", cwd=cwd).stdout
+        xml += [part for part in said.split(b"<?xml") if part.strip()]
+    return xml
 
 
 listed = run(["git", "ls-files", "-z", "--cached"], "listing the tree's files with git").stdout
@@ -106,28 +148,36 @@ files = [f for f in (n.decode(errors="surrogateescape") for n in listed.split(b"
 probe = b"int  vantelo_format_probe ;"
 with tempfile.TemporaryDirectory() as tmp:
     shutil.copy(".clang-format", tmp)
-    os.makedirs(os.path.join(tmp, "as_is"))
-    os.makedirs(os.path.join(tmp, "probed"))
-    copies, probed, fenced = [], [], []
+    for folder in ("as_is", "probed", "tabbed", "unfenced"):
+        os.makedirs(os.path.join(tmp, folder))
+    copies, probed = [], []
     for i, f in enumerate(files):
         text = pathlib.Path(f).read_bytes()
-        held = fences(text)
-        if sum(n for _, n in held) > FENCED_LINES:
-            fenced.append((f, held))
         name = f"{i}{os.path.splitext(f)[1]}"
         pathlib.Path(tmp, "as_is", name).write_bytes(text)
         # Only a file that names clang-format can turn it off.
         if b"clang-format" in text:
             pathlib.Path(tmp, "probed", name).write_bytes(text + b"\n" + probe + b"\n")
-            probed.append((f, name))
+            tabs, starts = tabbed(text)
+            pathlib.Path(tmp, "tabbed", name).write_bytes(tabs)
+            pathlib.Path(tmp, "unfenced", name).write_bytes(tabs.replace(b"clang-format", b"clang-formax"))
+            probed.append((f, name, starts))
         copies.append(name)
-    args = [f"as_is/{name}" for name in copies] + [f"probed/{name}" for _, name in probed]
+    fenced = []
+    names = [name for _, name, _ in probed]
+    as_tabbed = replacements([f"tabbed/{name}" for name in names], tmp)
+    as_unfenced = replacements([f"unfenced/{name}" for name in names], tmp)
+    for (f, _, starts), formatting, unfenced in zip(probed, as_tabbed, as_unfenced):
+        held = fences(starts, lines_touched(formatting, starts), lines_touched(unfenced, starts))
+        if sum(n for _, n in held) > FENCED_LINES:
+            fenced.append((f, held))
+    args = [f"as_is/{name}" for name in copies] + [f"probed/{name}" for _, name, _ in probed]
     for start in range(0, len(args), 500):
         run([tool, "-i", *args[start:start + 500]], f"{tool}, reading .clang-format and formatting the scratch copies",
             cwd=tmp)
     drifted = [f for f, name in zip(files, copies)
                if pathlib.Path(tmp, "as_is", name).read_bytes() != pathlib.Path(f).read_bytes()]
-    left_off = [f for f, name in probed
+    left_off = [f for f, name, _ in probed
                 if pathlib.Path(tmp, "probed", name).read_bytes().rstrip(b"\n").endswith(b"\n" + probe)]
 
 if mode == "--list":

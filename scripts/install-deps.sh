@@ -28,7 +28,7 @@ PACKAGES=(
   # Which characters are emoji by default: the library the window asks, and the data file
   # its tests read.
   libicu-dev unicode-data
-  xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool universal-ctags
+  xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool
   # The export tests set access lists and extended attributes on the files they replace.
   acl attr
   # Meters and takes of the loudness sweeps: numpy for bench/edge_measure.py, espeak-ng voices,

@@ -16,11 +16,12 @@ tree() {
   cp "$root/.clang-format" "$scratch/t/"
   cp "$root/engine/object/engine.cpp" "$scratch/t/src/engine.cpp"
 }
-# A fence of n lines of hand-aligned constants.
+# A fence of n lines of hand-aligned constants, opened and closed by the lines given (the
+# plain comments on lines of their own unless told).
 fence() {
-  echo "// clang-format off"
+  echo "${2:-// clang-format off}"
   for ((i = 0; i < $1; ++i)); do echo "constexpr int kTable$i    =  $i;"; done
-  echo "// clang-format on"
+  echo "${3:-// clang-format on}"
 }
 expect() {
   local what=$1 status=$2 said=$3
@@ -60,6 +61,38 @@ expect "tables of 30 and 31 lines fenced" 1 "src/engine.cpp:[0-9]+ fences 61 lin
 tree
 for _ in 1 2 3 4; do fence 60; done >>"$scratch/t/src/engine.cpp"
 expect "four tables of 60 lines fenced back to back" 1 "fences 240 lines off the format in 4 fences, more than the 60"
+# Fences are where clang-format honours them, not where a line starts with the comment: one
+# opened after code on its line holds what follows it, a block comment's too, and a comment
+# clang-format does not read as a fence (anything after "off" but the end of the comment)
+# holds nothing, so the lines after it must be formatted and count for no fence.
+tree
+fence 240 "int kBeforeTheTable = 0; // clang-format off" >>"$scratch/t/src/engine.cpp"
+expect "240 lines fenced after code on the fence's line" 1 "src/engine.cpp:406 fences 240 lines off the format, more than the 60"
+tree
+fence 61 "int kBeforeTheTable = 0; /* clang-format off */" "/* clang-format on */" >>"$scratch/t/src/engine.cpp"
+expect "61 lines fenced by block comments after code" 1 "src/engine.cpp:406 fences 61 lines off the format, more than"
+tree
+fence 59 "int kBeforeTheTable = 0; // clang-format off" "int kAfterTheTable    = 0; // clang-format on" >>"$scratch/t/src/engine.cpp"
+expect "59 lines fenced and a closing line of code held too" 0 "0 fencing over 60 lines"
+tree
+fence 60 "int kBeforeTheTable = 0; // clang-format off" "int kAfterTheTable    = 0; // clang-format on" >>"$scratch/t/src/engine.cpp"
+expect "60 lines fenced and a closing line of code held too" 1 "src/engine.cpp:406 fences 61 lines off the format"
+tree
+{
+  echo "// clang-format off: a comment clang-format does not read as a fence"
+  for ((i = 0; i < 61; ++i)); do echo "constexpr int kTable$i = $i;"; done
+  echo "// clang-format on"
+} >>"$scratch/t/src/engine.cpp"
+expect "61 formatted lines after a comment that is not a fence" 0 "0 off the format, 0 left with the format off, 0 fencing"
+tree
+{
+  echo "// clang-format off"
+  echo 'const char* const kText = R"('
+  for ((i = 0; i < 60; ++i)); do echo "line $i"; done
+  echo ')";'
+  echo "// clang-format on"
+} >>"$scratch/t/src/engine.cpp"
+expect "a raw string of 62 lines fenced" 1 "src/engine.cpp:406 fences 62 lines off the format"
 tree
 echo "DisableFormat: 1" >>"$scratch/t/.clang-format"
 expect "DisableFormat: 1 at the top" 1 "sets DisableFormat to something other than false"

@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-// The tests sit in the models' namespace rather than open it: this file may share a unit.
 namespace vantelo::ui
 {
 TEST (UiRecords, EqualityComparesEveryField)

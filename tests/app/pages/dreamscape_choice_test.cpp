@@ -13,7 +13,6 @@
 
 using namespace vantelo;
 
-// The tests sit in the choice's namespace rather than open it: this file may share a unit.
 namespace vantelo::dreamscape
 {
 
