@@ -66,17 +66,19 @@ expect "four tables of 60 lines fenced back to back" 1 "fences 240 lines off the
 # clang-format does not read as a fence (anything after "off" but the end of the comment)
 # holds nothing, so the lines after it must be formatted and count for no fence.
 tree
+# The planted fences after code start on the line after the engine file's own last line.
+after=$(($(wc -l <"$root/engine/object/engine.cpp") + 1))
 fence 240 "int kBeforeTheTable = 0; // clang-format off" >>"$scratch/t/src/engine.cpp"
-expect "240 lines fenced after code on the fence's line" 1 "src/engine.cpp:406 fences 240 lines off the format, more than the 60"
+expect "240 lines fenced after code on the fence's line" 1 "src/engine.cpp:$after fences 240 lines off the format, more than the 60"
 tree
 fence 61 "int kBeforeTheTable = 0; /* clang-format off */" "/* clang-format on */" >>"$scratch/t/src/engine.cpp"
-expect "61 lines fenced by block comments after code" 1 "src/engine.cpp:406 fences 61 lines off the format, more than"
+expect "61 lines fenced by block comments after code" 1 "src/engine.cpp:$after fences 61 lines off the format, more than"
 tree
 fence 59 "int kBeforeTheTable = 0; // clang-format off" "int kAfterTheTable    = 0; // clang-format on" >>"$scratch/t/src/engine.cpp"
 expect "59 lines fenced and a closing line of code held too" 0 "0 fencing over 60 lines"
 tree
 fence 60 "int kBeforeTheTable = 0; // clang-format off" "int kAfterTheTable    = 0; // clang-format on" >>"$scratch/t/src/engine.cpp"
-expect "60 lines fenced and a closing line of code held too" 1 "src/engine.cpp:406 fences 61 lines off the format"
+expect "60 lines fenced and a closing line of code held too" 1 "src/engine.cpp:$after fences 61 lines off the format"
 tree
 {
   echo "// clang-format off: a comment clang-format does not read as a fence"
@@ -92,7 +94,7 @@ tree
   echo ')";'
   echo "// clang-format on"
 } >>"$scratch/t/src/engine.cpp"
-expect "a raw string of 62 lines fenced" 1 "src/engine.cpp:406 fences 62 lines off the format"
+expect "a raw string of 62 lines fenced" 1 "src/engine.cpp:$after fences 62 lines off the format"
 tree
 echo "DisableFormat: 1" >>"$scratch/t/.clang-format"
 expect "DisableFormat: 1 at the top" 1 "sets DisableFormat to something other than false"
