@@ -162,20 +162,23 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
         }
 
     // Every character of the flags' letters and the pictographs and faces that the colour
-    // face has is drawn by it, whatever other face also has some of them.
+    // face has and that is an emoji by default or a part of a sequence is drawn by it,
+    // whatever other face also has some of them.
+    const EmojiData data = readEmojiData();
+    ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
     QFont emojiFont (emoji);
     emojiFont.setStyleStrategy (QFont::NoFontMerging);
     const QRawFont emojiRaw = QRawFont::fromFont (emojiFont);
     int checked = 0;
     for (const auto& [first, last] : { std::pair (0x1F1E6u, 0x1F1FFu), std::pair (0x1F300u, 0x1F64Fu) })
         for (char32_t c = first; c <= last; ++c)
-            if (emojiRaw.supportsCharacter (c))
+            if (emojiRaw.supportsCharacter (c) && (data.byDefault.count (c) > 0 || data.inSequences.count (c) > 0))
             {
                 ++checked;
                 EXPECT_EQ (facesOf (QString::fromUcs4 (&c, 1), "Inter Plain"), QStringList { emoji })
                     << "U+" << std::hex << uint32_t (c);
             }
-    EXPECT_GT (checked, 700);
+    EXPECT_GT (checked, 650);
 
     // The rarer Chinese characters are drawn, by a face of their own; the common ones, kana
     // and Hangul by the face the system has for them, not that one.
@@ -195,8 +198,8 @@ TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHas
     ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
     const EmojiData data = readEmojiData();
     ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
-    // The system's text face for symbols, as it is installed.
-    const QString textFace = QStringLiteral ("DejaVu Sans");
+    // Every text face the system has, whichever the desktop would ask first.
+    const SystemTextFaces textFaces (emoji);
     int asText = 0;
     int colourOnly = 0;
     for (const char* family : { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" })
@@ -221,11 +224,19 @@ TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHas
                 }
                 // Qt chooses a face for one character at a time: a part of a joined or toned
                 // sequence comes from the colour face even alone, or the sequence would fall apart.
-                else if (data.inSequences.count (c) == 0 && faceHolds (textFace, c))
+                else if (data.inSequences.count (c) == 0 && textFaces.hold (c))
                 {
                     ++asText;
                     EXPECT_NE (face, emoji.toStdString());
                     EXPECT_FALSE (vantelo::ui::drawnInColour (one, font));
+                    // Drawn, not an empty glyph of a face that only lists it.
+                    QTextLayout layout (one, font);
+                    layout.beginLayout();
+                    layout.createLine();
+                    layout.endLayout();
+                    EXPECT_FALSE (layout.boundingRect().isEmpty());
+                    for (const QGlyphRun& run : layout.glyphRuns())
+                        EXPECT_FALSE (run.rawFont().boundingRect (run.glyphIndexes().first()).isEmpty());
                 }
                 else
                 {
@@ -234,7 +245,8 @@ TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHas
                 }
             }
         }
-    // Some sixty symbols per family and weight are drawn as text; some hundred have no text face.
-    EXPECT_GT (asText, 8 * 50);
-    EXPECT_GT (colourOnly, 8 * 50);
+    // With the faces the install list gives, seventy symbols per family and weight are drawn
+    // as text, and the colour face draws forty or more that no text face has or a sequence holds.
+    EXPECT_GE (asText, 8 * 70);
+    EXPECT_GE (colourOnly, 8 * 40);
 }

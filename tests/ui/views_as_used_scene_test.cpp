@@ -1362,16 +1362,17 @@ TEST_F (ViewsAsUsed, SymbolsTypedAsTextAreDrawnAsTextAndEmojiByDefaultInColourWh
     const EmojiData data = readEmojiData();
     ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
     // Two names: every symbol of text presentation that a text face here has (the program's
-    // own or the system's) and that no emoji sequence holds, and every emoji by default that
+    // own or any of the system's) and that no emoji sequence holds, and every emoji by default that
     // the program's faces lack; each after a letter, so that no two join into a flag or take
     // a skin tone.
+    const SystemTextFaces textFaces (emoji);
     QString asText;
     QString inColour;
     int pictures = 0;
     for (const char32_t c : data.emoji)
     {
         const bool own = faceHolds ("Inter Plain", c) || faceHolds ("Inter Code", c);
-        if (data.byDefault.count (c) == 0 && data.inSequences.count (c) == 0 && (own || faceHolds ("DejaVu Sans", c)))
+        if (data.byDefault.count (c) == 0 && data.inSequences.count (c) == 0 && (own || textFaces.hold (c)))
             asText += QLatin1Char ('a') + QString::fromUcs4 (&c, 1);
         else if (data.byDefault.count (c) > 0 && ! own)
         {
