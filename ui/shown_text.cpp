@@ -192,7 +192,12 @@ QString offeredFileName (const QString& name)
 
 QString Typeset::shown (const QString& outside)
 {
-    return laidOut (drawnText (outside));
+    // A left-to-right mark first makes the text a left-to-right paragraph whatever its first
+    // letter: a right-to-left name keeps its own words' order, and what follows them (".wav",
+    // a number) stays after them on the right, as a file list in a left-to-right window shows
+    // it; the name starts at the left edge like any other. In a right-to-left paragraph,
+    // "أغنية المطر 2.wav" reads "wav.2 أغنية المطر".
+    return outside.isEmpty() ? outside : QChar (0x200E) + laidOut (drawnText (outside));
 }
 
 QString Typeset::name (const QString& outside)

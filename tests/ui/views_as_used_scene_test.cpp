@@ -1292,6 +1292,85 @@ TEST_F (ViewsAsUsed, ANamesDirectionalMarkIsDrawnAsAMarkAndOrdersOnlyThatName)
             }
 }
 
+namespace
+{
+/** Whether, in `text` laid out on one line, the part [from, to) is drawn whole between what
+    comes before it and what comes after: nothing before it to its right, nothing after it to
+    its left, whatever order its own letters take inside it. */
+bool drawnBetweenItsNeighbours (const QString& text, qsizetype from, qsizetype to, const QFont& font)
+{
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // From the left edge of the leftmost glyph drawn for text[at, at + length) to the right
+    // edge of the rightmost.
+    const auto extent = [&layout] (qsizetype at, qsizetype length) {
+        qreal left = 1e9, right = -1e9;
+        for (const QGlyphRun& run : layout.glyphRuns (int (at), int (length)))
+        {
+            const auto advances = run.rawFont().advancesForGlyphIndexes (run.glyphIndexes());
+            for (qsizetype g = 0; g < advances.size(); ++g)
+            {
+                left = std::min (left, run.positions()[g].x());
+                right = std::max (right, run.positions()[g].x() + advances[g].x());
+            }
+        }
+        return std::pair (left, right);
+    };
+    const auto [partLeft, partRight] = extent (from, to - from);
+    constexpr qreal rounding = 0.5;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].isPrint() && ! text[i].isLowSurrogate() && (i < from || i >= to))
+        {
+            const auto [left, right] = extent (i, 1);
+            if (left > right)
+                continue; // nothing drawn
+            if ((i < from && right > partLeft + rounding) || (i >= to && left < partRight - rounding))
+                return false;
+        }
+    return true;
+}
+} // namespace
+
+TEST_F (ViewsAsUsed, ANameOfEitherDirectionIsPlacedAlikeAndWhatFollowsItStaysAfterIt)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    // How each element that shows a name places its text: the same for every name.
+    const auto placements = [this] (const QString& name, bool loading) {
+        std::vector<std::pair<std::string, int>> placed;
+        for (QQuickItem* t : showEverywhere (name, loading))
+            placed.emplace_back (t->objectName().toStdString(), t->property ("effectiveHorizontalAlignment").toInt());
+        return placed;
+    };
+    for (const bool loading : { false, true })
+    {
+        const auto leftToRight = placements (QStringLiteral ("Rain take 2"), loading);
+        for (const QString& name : { QStringLiteral ("أغنية المطر 2"),
+                                     QStringLiteral ("שיר הגשם 2"),
+                                     QStringLiteral ("2 أغنية"),
+                                     QStringLiteral ("Rain أغنية 2"),
+                                     QStringLiteral ("صوت") })
+        {
+            SCOPED_TRACE (name.toStdString() + (loading ? ", loading" : ""));
+            EXPECT_EQ (placements (name, loading), leftToRight);
+            for (QQuickItem* t : showEverywhere (name, loading))
+            {
+                // A field holds what was typed, to be edited in its own order.
+                if (t->inherits ("QQuickTextInput") || t->inherits ("QQuickTextEdit"))
+                    continue;
+                const QString shown = t->property ("text").toString();
+                const qsizetype at = shown.indexOf (name);
+                ASSERT_GE (at, 0) << describe (t);
+                // What the window adds to the name (".wav", a result's style and number, a
+                // message's words) stays on its side of it: after it is to its right.
+                EXPECT_TRUE (drawnBetweenItsNeighbours (shown, at, at + name.size(), t->property ("font").value<QFont>()))
+                    << describe (t);
+            }
+        }
+    }
+}
+
 TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows)
 {
     ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
