@@ -120,15 +120,13 @@ TEST (ShownText, ANamesDirectionalMarksStayMarksAndOtherBidiControlsDoNot)
     using namespace vantelo::ui;
     const QChar fffd = QChar::ReplacementCharacter;
     const QString fsi (QChar (0x2068)), pdi (QChar (0x2069));
-    const QString lrm (QChar (0x200E)); // what makes a title a left-to-right paragraph
+    const QString lrm (QChar (0x200E)); // what makes a right-to-left title a left-to-right paragraph
     const struct
     {
         const char* what;
         QString got, expected;
     } cases[] = {
-        { "a right-to-left mark in a title",
-          Typeset::shown (QStringLiteral ("take\u200F 1-2")),
-          lrm + QStringLiteral ("take\u200F 1-2") },
+        { "a right-to-left mark in a title", Typeset::shown (QStringLiteral ("take\u200F 1-2")), QStringLiteral ("take\u200F 1-2") },
         { "a left-to-right mark in a title",
           Typeset::shown (QStringLiteral ("\u05E9\u200E12")),
           lrm + QStringLiteral ("\u05E9\u200E12") },
@@ -143,8 +141,8 @@ TEST (ShownText, ANamesDirectionalMarksStayMarksAndOtherBidiControlsDoNot)
         { "a mark among a message's own words",
           Typeset::message (QStringLiteral ("a\u200F 1")),
           QStringLiteral ("a") + fffd + QStringLiteral (" 1") },
-        { "an override", Typeset::shown (QStringLiteral ("x\u202Ey")), lrm + QStringLiteral ("x") + fffd + "y" },
-        { "an embedding and its pop", Typeset::shown (QStringLiteral ("\u202Bx\u202C")), lrm + fffd + QStringLiteral ("x") + fffd },
+        { "an override", Typeset::shown (QStringLiteral ("x\u202Ey")), QStringLiteral ("x") + fffd + "y" },
+        { "an embedding and its pop", Typeset::shown (QStringLiteral ("\u202Bx\u202C")), fffd + QStringLiteral ("x") + fffd },
         { "an isolate in a quoted name", Typeset::name (QStringLiteral ("a\u2067b")), fsi + QStringLiteral ("a") + fffd + "b" + pdi },
         { "a mark in an offered file name", offeredFileName (QStringLiteral ("a\u200F\u202Eb")), QStringLiteral ("ab") },
     };
