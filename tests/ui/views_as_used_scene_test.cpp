@@ -1482,6 +1482,47 @@ TEST_F (ViewsAsUsed, SymbolsTypedAsTextAreDrawnAsTextAndEmojiByDefaultInColourWh
     }
 }
 
+TEST_F (ViewsAsUsed, AKeycapIsDrawnAsOneSignWhereverItShows)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    // Every keycap there is, typed with and without the emoji selector, each after a letter.
+    QStringList keycaps;
+    for (const char base : std::string_view ("0123456789#*"))
+        for (const QString& selector : { QString(), QStringLiteral ("\uFE0F") })
+            keycaps << QLatin1Char (base) + selector + QChar (0x20E3);
+    const QString name = QLatin1Char ('a') + keycaps.join (QLatin1Char ('a'));
+    for (const bool loading : { false, true })
+        for (QQuickItem* t : showEverywhere (name, loading))
+        {
+            const QString shown = t->property ("text").toString();
+            const QFont font = t->property ("font").value<QFont>();
+            QTextLayout layout (shown, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            qsizetype at = shown.indexOf (name);
+            ASSERT_GE (at, 0) << describe (t);
+            for (const QString& keycap : keycaps)
+            {
+                at = shown.indexOf (keycap, at);
+                QStringList faces;
+                int signs = 0;
+                for (const QGlyphRun& run : layout.glyphRuns (int (at), int (keycap.size())))
+                {
+                    faces << run.rawFont().familyName();
+                    for (const quint32 glyph : run.glyphIndexes())
+                        signs += run.rawFont().boundingRect (glyph).isEmpty() ? 0 : 1;
+                }
+                // One face draws the whole sequence, in one glyph that is not the character
+                // beside a tile.
+                EXPECT_EQ (faces.size(), 1) << describe (t) << ": " << keycap.toStdString() << " by "
+                                            << faces.join (", ").toStdString();
+                EXPECT_EQ (signs, 1) << describe (t) << ": " << keycap.toStdString();
+                at += keycap.size();
+            }
+        }
+}
+
 TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)
 {
     // While the test reads what holds, the hold outlasts any wait of a loaded machine: a
