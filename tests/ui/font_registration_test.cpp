@@ -7,8 +7,10 @@
 #include "shown_text.h"
 #include "ui_test_app.h"
 
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QProcess>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -66,6 +68,39 @@ TEST (FontRegistration, FolderIsBesideTheExecutable)
     const auto folder = vantelo::ui::fontsFolder();
     EXPECT_EQ (fs::path (folder).filename(), "fonts");
     EXPECT_EQ (fs::path (folder).parent_path(), fs::canonical ("/proc/self/exe").parent_path());
+}
+
+// A system whose font configuration lists no text face, only the colour one: the program
+// says so, rather than leave symbols typed as text to the colour face without a word. Run
+// in a process of its own, whose font configuration names only that face.
+TEST (FontRegistration, ASystemWithNoTextFaceIsSaidOnStandardError)
+{
+    if (qEnvironmentVariableIsSet ("VANTELO_ONLY_THE_COLOUR_FACE"))
+    {
+        uiTestApp();
+        vantelo::ui::orderFallbackFaces (stderr);
+        return;
+    }
+    const fs::path dir = fs::path (VANTELO_TEST_BINARY_DIR) / "font_configuration_fixture";
+    fs::remove_all (dir);
+    fs::create_directories (dir);
+    std::ofstream (dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/noto</dir>"
+                                       << "<cachedir>" << (dir / "cache").string() << "</cachedir></fontconfig>\n";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert ("FONTCONFIG_FILE", QString::fromStdString ((dir / "fonts.conf").string()));
+    environment.insert ("VANTELO_ONLY_THE_COLOUR_FACE", "1");
+    environment.insert ("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment (environment);
+    child.start (QString::fromStdString (fs::canonical ("/proc/self/exe").string()),
+                 { QStringLiteral ("--gtest_filter=FontRegistration.ASystemWithNoTextFaceIsSaidOnStandardError") });
+    ASSERT_TRUE (child.waitForFinished (120000)) << "the child never finished";
+    const QString said = QString::fromUtf8 (child.readAllStandardError());
+    fs::remove_all (dir);
+    ASSERT_TRUE (QFileInfo::exists ("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf")) << "the colour face is not installed";
+    EXPECT_TRUE (
+        said.contains ("[Vantelo] No text face on this system: symbols typed as text are drawn by the colour emoji face\n"))
+        << said.toStdString();
 }
 
 namespace
