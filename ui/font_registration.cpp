@@ -143,12 +143,19 @@ QByteArray sfntCharacterMap (const std::map<char32_t, quint32>& glyphs)
             groups.emplace_back (c, c);
         else
             groups.back().second = c;
+    // One subtable, named twice: as Unicode's own (the whole of it) and as Windows' (the whole
+    // of Unicode). A face of PostScript outlines whose map names neither Unicode's own nor
+    // Windows' Basic Multilingual Plane is given a map made from its glyphs' names instead,
+    // which would draw every character the face was made from.
     QByteArray out;
     sfntPut16 (out, 0);
-    sfntPut16 (out, 1);
+    sfntPut16 (out, 2);
+    sfntPut16 (out, 0); // Unicode,
+    sfntPut16 (out, 4); // the whole of it
+    sfntPut32 (out, 20);
     sfntPut16 (out, 3); // Windows,
     sfntPut16 (out, 10); // the whole of Unicode
-    sfntPut32 (out, 12);
+    sfntPut32 (out, 20);
     sfntPut16 (out, 12);
     sfntPut16 (out, 0);
     sfntPut32 (out, quint32 (16 + 12 * groups.size()));

@@ -280,6 +280,27 @@ TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHas
                 }
             }
         }
+    // Each text face after the first, made from a face the system asks later, holds only
+    // symbols of text presentation: nothing else it has comes before the colour face, whatever
+    // its outlines (TrueType or PostScript).
+    const QStringList made = vantelo::ui::textSymbolFaces();
+    ASSERT_GE (made.size(), 2) << "the install list's faces give more than one text face";
+    for (qsizetype i = 1; i < made.size(); ++i)
+    {
+        QFont font (made[i]);
+        font.setStyleStrategy (QFont::NoFontMerging);
+        const QRawFont face = QRawFont::fromFont (font);
+        ASSERT_EQ (face.familyName(), made[i]);
+        int held = 0;
+        for (char32_t c = 0x20; c < 0x20000; ++c)
+            if (face.supportsCharacter (c))
+            {
+                ++held;
+                EXPECT_TRUE (data.emoji.count (c) > 0 && data.byDefault.count (c) == 0 && data.inSequences.count (c) == 0)
+                    << made[i].toStdString() << ": U+" << QString::number (uint32_t (c), 16).toUpper().toStdString();
+            }
+        EXPECT_GT (held, 0) << made[i].toStdString();
+    }
     // With the faces the install list gives, seventy symbols per family and weight are drawn
     // as text, and the colour face draws forty or more that no text face has or a sequence holds.
     EXPECT_GE (asText, 8 * 70);
