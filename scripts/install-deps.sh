@@ -28,6 +28,8 @@ PACKAGES=(
   # Which characters are emoji by default: the library the window asks, and the data file
   # its tests read.
   libicu-dev unicode-data
+  # Which of the system's faces hold a symbol typed as text, in the desktop's order.
+  libfontconfig-dev
   xvfb xauth dbus dbus-x11 openssl python3 imagemagick locales xdotool
   # The export tests set access lists and extended attributes on the files they replace.
   acl attr

@@ -9,12 +9,13 @@
 #include <QPainter>
 #include <QString>
 
+#include <fontconfig/fontconfig.h>
 #include <unicode/uchar.h>
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
-#include <functional>
+#include <array>
 #include <map>
 #include <set>
 #include <utility>
@@ -74,9 +75,19 @@ void sfntPut16 (QByteArray& out, quint16 v)
 
 /** Each character the file's Unicode character map gives a glyph, with that glyph: from its
     subtable of format 12 (the whole of Unicode) or, lacking one, of format 4 (the Basic
-    Multilingual Plane). Empty when there is neither. */
-std::map<char32_t, quint32> sfntCharacters (const QByteArray& f, qsizetype cmap)
+    Multilingual Plane). Empty when there is neither. With `only`, just those of its
+    characters: a face made for rare Chinese characters maps tens of thousands. */
+std::map<char32_t, quint32> sfntCharacters (const QByteArray& f, qsizetype cmap, const std::set<char32_t>* only = nullptr)
 {
+    // The characters of [first, last] to look at: every one, or those of `only`.
+    const auto eachOf = [only] (char32_t first, char32_t last, const auto& take) {
+        if (only == nullptr)
+            for (char32_t c = first; c <= last && c >= first; ++c)
+                take (c);
+        else
+            for (auto it = only->lower_bound (first); it != only->end() && *it <= last; ++it)
+                take (*it);
+    };
     std::map<char32_t, quint32> glyphs;
     qsizetype format4 = -1;
     for (quint16 i = 0, n = sfntU16 (f, cmap + 2); i < n; ++i)
@@ -94,8 +105,7 @@ std::map<char32_t, quint32> sfntCharacters (const QByteArray& f, qsizetype cmap)
             {
                 const qsizetype group = sub + 16 + 12 * qsizetype (g);
                 const quint32 first = sfntU32 (f, group), last = std::min (sfntU32 (f, group + 4), 0x10FFFFu);
-                for (quint32 c = first; c <= last && c >= first; ++c)
-                    glyphs[c] = sfntU32 (f, group + 8) + (c - first);
+                eachOf (first, last, [&] (char32_t c) { glyphs[c] = sfntU32 (f, group + 8) + (c - first); });
             }
             return glyphs;
         }
@@ -111,8 +121,7 @@ std::map<char32_t, quint32> sfntCharacters (const QByteArray& f, qsizetype cmap)
     {
         const quint16 first = sfntU16 (f, starts + 2 * s), last = sfntU16 (f, ends + 2 * s);
         const quint16 delta = sfntU16 (f, deltas + 2 * s), offset = sfntU16 (f, offsets + 2 * s);
-        for (quint32 c = first; c <= last && c != 0xFFFF; ++c)
-        {
+        eachOf (first, std::min (last, quint16 (0xFFFE)), [&] (char32_t c) {
             quint16 glyph = 0;
             if (offset == 0)
                 glyph = quint16 (c + delta);
@@ -120,7 +129,7 @@ std::map<char32_t, quint32> sfntCharacters (const QByteArray& f, qsizetype cmap)
                 glyph = quint16 (raw + delta);
             if (glyph != 0)
                 glyphs[c] = glyph;
-        }
+        });
     }
     return glyphs;
 }
@@ -134,12 +143,19 @@ QByteArray sfntCharacterMap (const std::map<char32_t, quint32>& glyphs)
             groups.emplace_back (c, c);
         else
             groups.back().second = c;
+    // One subtable, named twice: as Unicode's own (the whole of it) and as Windows' (the whole
+    // of Unicode). A face of PostScript outlines whose map names neither Unicode's own nor
+    // Windows' Basic Multilingual Plane is given a map made from its glyphs' names instead,
+    // which would draw every character the face was made from.
     QByteArray out;
     sfntPut16 (out, 0);
-    sfntPut16 (out, 1);
+    sfntPut16 (out, 2);
+    sfntPut16 (out, 0); // Unicode,
+    sfntPut16 (out, 4); // the whole of it
+    sfntPut32 (out, 20);
     sfntPut16 (out, 3); // Windows,
     sfntPut16 (out, 10); // the whole of Unicode
-    sfntPut32 (out, 12);
+    sfntPut32 (out, 20);
     sfntPut16 (out, 12);
     sfntPut16 (out, 0);
     sfntPut32 (out, quint32 (16 + 12 * groups.size()));
@@ -180,39 +196,132 @@ QByteArray sfntNames (const QString& family, const QString& style)
     return out + strings;
 }
 
-/** `f` named `family` in `style`, with a character map that leaves out each character
-    `leftOut` names: its glyphs stay, nothing leads to them. Empty when `f` cannot be read as
-    a font. Its weight stays the one the file gives. */
-QByteArray sfntWithout (const QByteArray& f, const QString& family, const QString& style,
-                        const std::function<bool (char32_t)>& leftOut)
+constexpr quint32 kTagCmap = 0x636D6170, kTagName = 0x6E616D65, kTagHead = 0x68656164, kTagLoca = 0x6C6F6361,
+                  kTagGlyf = 0x676C7966, kTagMaxp = 0x6D617870, kTagCollection = 0x74746366; // "ttcf"
+
+/** Where the table directory of face `index` of the file `f` starts: 0 in a file of one face,
+    its entry in a collection; -1 when the file has no such face. */
+qsizetype sfntDirectory (const QByteArray& f, int index)
 {
-    const quint16 count = sfntU16 (f, 4);
-    if (count == 0 || 12 + 16 * qsizetype (count) > f.size())
+    if (sfntU32 (f, 0) != kTagCollection)
+        return index == 0 ? 0 : -1;
+    if (index < 0 || quint32 (index) >= sfntU32 (f, 8))
+        return -1;
+    return sfntU32 (f, 12 + 4 * qsizetype (index));
+}
+
+/** The tables of the face whose directory starts at `directory`, in the file's order:
+    tag, offset and length. Empty when the directory or a table runs past the file's end. */
+std::vector<std::array<qsizetype, 3>> sfntTables (const QByteArray& f, qsizetype directory)
+{
+    const quint16 count = sfntU16 (f, directory + 4);
+    if (count == 0 || directory + 12 + 16 * qsizetype (count) > f.size())
         return {};
-    std::vector<std::pair<quint32, QByteArray>> tables; // tag, contents, in the file's order
-    qsizetype cmap = -1;
+    std::vector<std::array<qsizetype, 3>> tables;
     for (quint16 i = 0; i < count; ++i)
     {
-        const qsizetype record = 12 + 16 * qsizetype (i);
-        const quint32 tag = sfntU32 (f, record), offset = sfntU32 (f, record + 8), length = sfntU32 (f, record + 12);
-        if (qsizetype (offset) + qsizetype (length) > f.size())
+        const qsizetype record = directory + 12 + 16 * qsizetype (i);
+        const qsizetype offset = sfntU32 (f, record + 8), length = sfntU32 (f, record + 12);
+        if (offset + length > f.size())
             return {};
-        tables.emplace_back (tag, f.mid (offset, length));
-        if (tag == 0x636D6170) // cmap
-            cmap = offset;
+        tables.push_back ({ qsizetype (sfntU32 (f, record)), offset, length });
     }
-    std::map<char32_t, quint32> glyphs = cmap < 0 ? std::map<char32_t, quint32>() : sfntCharacters (f, cmap);
-    if (glyphs.empty())
-        return {};
-    std::erase_if (glyphs, [leftOut] (const auto& entry) { return leftOut (entry.first); });
-    for (auto& [tag, contents] : tables)
-        if (tag == 0x636D6170)
-            contents = sfntCharacterMap (glyphs);
-        else if (tag == 0x6E616D65) // name
-            contents = sfntNames (family, style);
+    return tables;
+}
 
+/** Where the table `tag` starts, or -1. */
+qsizetype sfntFind (const std::vector<std::array<qsizetype, 3>>& tables, quint32 tag)
+{
+    for (const auto& [t, offset, length] : tables)
+        if (quint32 (t) == tag)
+            return offset;
+    return -1;
+}
+
+/** The glyph outlines (glyf, with its loca in long offsets) of a TrueType face with only the
+    glyphs `kept` and the parts those are composed of; every other glyph is left empty. So a
+    face of tens of megabytes gives the few signs taken from it in a few hundred kilobytes. */
+std::pair<QByteArray, QByteArray> sfntOnlyGlyphs (const QByteArray& f, const std::vector<std::array<qsizetype, 3>>& tables,
+                                                  std::set<quint32> kept)
+{
+    const qsizetype head = sfntFind (tables, kTagHead), loca = sfntFind (tables, kTagLoca);
+    const qsizetype glyf = sfntFind (tables, kTagGlyf), maxp = sfntFind (tables, kTagMaxp);
+    const bool longOffsets = sfntU16 (f, head + 50) == 1;
+    const quint32 count = sfntU16 (f, maxp + 4);
+    // A glyph's bytes, [from, to) in the file; empty where the table points outside itself.
+    const auto span = [&] (quint32 g) -> std::pair<qsizetype, qsizetype> {
+        const auto at = [&] (quint32 i) {
+            return longOffsets ? qsizetype (sfntU32 (f, loca + 4 * i)) : 2 * qsizetype (sfntU16 (f, loca + 2 * i));
+        };
+        const qsizetype from = glyf + at (g), to = glyf + at (g + 1);
+        return to > from && to <= f.size() ? std::pair (from, to) : std::pair (from, from);
+    };
+    // A composite glyph (fewer than no contours) names its parts, each followed by its
+    // placement: two arguments of one or two bytes and a scale of none, one, two or four.
+    std::vector<quint32> pending (kept.begin(), kept.end());
+    while (! pending.empty())
+    {
+        const auto [from, to] = span (pending.back());
+        pending.pop_back();
+        if (to - from < 10 || qint16 (sfntU16 (f, from)) >= 0)
+            continue;
+        for (qsizetype at = from + 10; at + 4 <= to;)
+        {
+            const quint16 flags = sfntU16 (f, at), part = sfntU16 (f, at + 2);
+            if (part < count && kept.insert (part).second)
+                pending.push_back (part);
+            at += 4 + ((flags & 0x1) ? 4 : 2) + ((flags & 0x8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+            if ((flags & 0x20) == 0)
+                break;
+        }
+    }
+    // Every glyph up to the next one kept starts where the outlines so far end, as an empty one.
+    QByteArray outlines;
+    QByteArray offsets (4 * (qsizetype (count) + 1), '\0');
+    quint32 glyph = 0;
+    const auto startsUpTo = [&] (quint32 last) {
+        for (; glyph <= last; ++glyph)
+            for (int byte = 0; byte < 4; ++byte)
+                offsets[4 * glyph + byte] = char ((quint32 (outlines.size()) >> (24 - 8 * byte)) & 0xFF);
+    };
+    for (const quint32 g : kept)
+    {
+        if (g >= count)
+            break;
+        startsUpTo (g);
+        const auto [from, to] = span (g);
+        outlines += QByteArray::fromRawData (f.constData() + from, to - from);
+        outlines.append ((4 - outlines.size() % 4) % 4, '\0');
+    }
+    startsUpTo (count);
+    return { outlines, offsets };
+}
+
+/** The face of `f` whose table directory starts at `directory`, named `family` in `style`,
+    with a character map of `glyphs` alone: the glyphs of every other character stay, but
+    nothing leads to them. With `onlyTheirGlyphs`, a TrueType face keeps only the outlines
+    of those glyphs. Empty when the face cannot be read. Its weight stays the one the file
+    gives. */
+QByteArray sfntFace (const QByteArray& f, qsizetype directory, const QString& family, const QString& style,
+                     const std::map<char32_t, quint32>& glyphs, bool onlyTheirGlyphs)
+{
+    const auto tables = sfntTables (f, directory);
+    if (tables.empty() || glyphs.empty())
+        return {};
+    const bool outlinesOnly = onlyTheirGlyphs && sfntFind (tables, kTagGlyf) >= 0 && sfntFind (tables, kTagLoca) >= 0
+        && sfntFind (tables, kTagHead) >= 0 && sfntFind (tables, kTagMaxp) >= 0;
+    std::pair<QByteArray, QByteArray> outlines;
+    if (outlinesOnly)
+    {
+        std::set<quint32> kept { 0 }; // the glyph drawn for a missing character
+        for (const auto& [c, glyph] : glyphs)
+            kept.insert (glyph);
+        outlines = sfntOnlyGlyphs (f, tables, kept);
+    }
+
+    const quint16 count = quint16 (tables.size());
     QByteArray out;
-    sfntPut32 (out, sfntU32 (f, 0));
+    sfntPut32 (out, sfntU32 (f, directory));
     sfntPut16 (out, count);
     quint16 power = 1, log2 = 0;
     while (power * 2 <= count)
@@ -222,18 +331,34 @@ QByteArray sfntWithout (const QByteArray& f, const QString& family, const QStrin
     sfntPut16 (out, quint16 (16 * count - 16 * power));
     quint32 offset = 12 + 16 * quint32 (count);
     QByteArray data;
-    for (auto& [tag, contents] : tables)
+    for (const auto& [t, from, length] : tables)
     {
-        const qsizetype length = contents.size();
-        contents.append ((4 - length % 4) % 4, '\0');
+        const auto tag = quint32 (t);
+        QByteArray contents = QByteArray::fromRawData (f.constData() + from, length);
+        if (tag == kTagCmap)
+            contents = sfntCharacterMap (glyphs);
+        else if (tag == kTagName)
+            contents = sfntNames (family, style);
+        else if (outlinesOnly && tag == kTagGlyf)
+            contents = outlines.first;
+        else if (outlinesOnly && tag == kTagLoca)
+            contents = outlines.second;
+        else if (outlinesOnly && tag == kTagHead && length >= 54)
+        {
+            contents = QByteArray (f.constData() + from, length);
+            contents[50] = 0; // the outlines' offsets are long ones
+            contents[51] = 1;
+        }
+        const qsizetype size = contents.size();
+        data += contents;
+        data.append ((4 - size % 4) % 4, '\0');
         quint32 sum = 0;
-        for (qsizetype at = 0; at < contents.size(); at += 4)
-            sum += sfntU32 (contents, at);
+        for (qsizetype at = data.size() - ((size + 3) / 4) * 4; at < data.size(); at += 4)
+            sum += sfntU32 (data, at);
         sfntPut32 (out, tag);
         sfntPut32 (out, sum);
-        sfntPut32 (out, offset + quint32 (data.size()));
-        sfntPut32 (out, quint32 (length));
-        data += contents;
+        sfntPut32 (out, offset + quint32 (data.size() - ((size + 3) / 4) * 4));
+        sfntPut32 (out, quint32 (size));
     }
     return out + data;
 }
@@ -282,26 +407,199 @@ bool drawnOnlyInColour (char32_t c)
     return u_hasBinaryProperty (u, UCHAR_EMOJI_PRESENTATION) || u_hasBinaryProperty (u, UCHAR_EMOJI_MODIFIER_BASE)
         || joined.count (c) > 0;
 }
+
+/** The program's own families, which ask the faces below for what they lack. */
+constexpr const char* kProgramFamilies[] = { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" };
+
+/** The characters whose own presentation is text (the emoji data's Emoji without
+    Emoji_Presentation) that a text face may draw: outside ASCII, whose digits, '#' and '*'
+    the program's faces have, and no part of a sequence (drawnOnlyInColour). */
+std::set<char32_t> textPresentationSymbols()
+{
+    std::set<char32_t> symbols;
+    UErrorCode status = U_ZERO_ERROR;
+    USet* set = uset_openPattern (u"[[\\p{Emoji}-\\p{Emoji_Presentation}]-[\\u0000-\\u007F]]", -1, &status);
+    if (U_FAILURE (status))
+        return symbols;
+    for (int32_t i = 0, n = uset_getItemCount (set); i < n; ++i)
+    {
+        UChar32 first = 0, last = 0;
+        status = U_ZERO_ERROR;
+        uset_getItem (set, i, &first, &last, nullptr, 0, &status);
+        for (UChar32 c = first; U_SUCCESS (status) && c <= last; ++c)
+            if (! drawnOnlyInColour (char32_t (c)))
+                symbols.insert (char32_t (c));
+    }
+    uset_close (set);
+    return symbols;
+}
+
+/** A face of the system's, as its font configuration names it. */
+struct SystemFace
+{
+    QString family;
+    QString style;
+    QByteArray file;
+    int index = 0;
+};
+
+SystemFace systemFaceOf (FcPattern* pattern)
+{
+    const auto text = [pattern] (const char* what) {
+        FcChar8* value = nullptr;
+        return FcPatternGetString (pattern, what, 0, &value) == FcResultMatch ? QByteArray (reinterpret_cast<const char*> (value))
+                                                                              : QByteArray();
+    };
+    SystemFace face { QString::fromUtf8 (text (FC_FAMILY)), QString::fromUtf8 (text (FC_STYLE)), text (FC_FILE), 0 };
+    FcPatternGetInteger (pattern, FC_INDEX, 0, &face.index);
+    face.index &= 0xFFFF; // a variable face's named instances share its default outlines
+    return face;
+}
+
+/** The bold face of `regular`'s family, when the system has one of its own. */
+SystemFace boldOf (const SystemFace& regular)
+{
+    FcPattern* request = FcPatternCreate();
+    FcPatternAddString (request, FC_FAMILY, reinterpret_cast<const FcChar8*> (regular.family.toUtf8().constData()));
+    FcPatternAddInteger (request, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcPatternAddInteger (request, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute (nullptr, request, FcMatchPattern);
+    FcDefaultSubstitute (request);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch (nullptr, request, &result);
+    FcPatternDestroy (request);
+    SystemFace bold;
+    int weight = 0;
+    if (match != nullptr && FcPatternGetInteger (match, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_BOLD)
+        bold = systemFaceOf (match);
+    if (match != nullptr)
+        FcPatternDestroy (match);
+    const bool own = bold.family == regular.family && (bold.file != regular.file || bold.index != regular.index);
+    return own ? bold : SystemFace();
+}
+
+/** Registers a copy of `face` named `family`: with `only`, holding just those of its
+    characters and their outlines; without, every character but those only the colour face
+    may draw. Returns why it could not, empty on success. */
+std::string registerCopy (const SystemFace& face, const QString& family, const std::set<char32_t>* only)
+{
+    QFile file (QString::fromLocal8Bit (face.file));
+    if (! file.open (QIODevice::ReadOnly))
+        return "it cannot be read";
+    // Mapped, not read: of a large face only its directory, its character map and the
+    // outlines taken are ever touched.
+    const uchar* mapped = file.map (0, file.size());
+    if (mapped == nullptr)
+        return "it cannot be read";
+    const QByteArray f = QByteArray::fromRawData (reinterpret_cast<const char*> (mapped), qsizetype (file.size()));
+    const qsizetype directory = sfntDirectory (f, face.index);
+    const qsizetype cmap = directory < 0 ? -1 : sfntFind (sfntTables (f, directory), kTagCmap);
+    if (cmap < 0)
+        return "no character map could be read from it";
+    std::map<char32_t, quint32> glyphs = sfntCharacters (f, cmap, only);
+    if (only == nullptr)
+        std::erase_if (glyphs, [] (const auto& entry) { return drawnOnlyInColour (entry.first); });
+    const QByteArray made = sfntFace (f, directory, family, face.style, glyphs, only != nullptr);
+    if (QFontDatabase::applicationFontFamilies (QFontDatabase::addApplicationFontFromData (made)).isEmpty())
+        return "its copy is no usable font";
+    return {};
+}
+
+/** The text faces for symbols, made from the system's faces in the order its font
+    configuration asks them for sans-serif text (a face that draws in colour left out, one
+    face a family, each with its bold face where the family has one). The first of them, the
+    desktop's own text face, is copied with every character but those only the colour face
+    may draw, as it would stand in for any character the program's faces lack; each later
+    one with just the symbols of text presentation that no face before it has. Each face
+    that cannot be used, and a system with none, is said on `errors`. */
+QStringList makeTextSymbolFaces (std::FILE* errors)
+{
+    FcPattern* request = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif"));
+    FcConfigSubstitute (nullptr, request, FcMatchPattern);
+    FcDefaultSubstitute (request);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort (nullptr, request, FcFalse, nullptr, &result);
+    FcPatternDestroy (request);
+
+    QStringList made;
+    std::set<char32_t> wanted = textPresentationSymbols();
+    std::set<QString> seen;
+    for (const char* own : kProgramFamilies)
+        seen.insert (QString::fromLatin1 (own));
+    for (int i = 0; sorted != nullptr && i < sorted->nfont && ! wanted.empty(); ++i)
+    {
+        FcPattern* font = sorted->fonts[i];
+        FcBool colour = FcFalse;
+        FcChar8* format = nullptr;
+        FcCharSet* characters = nullptr;
+        FcPatternGetBool (font, FC_COLOR, 0, &colour);
+        FcPatternGetString (font, FC_FONTFORMAT, 0, &format);
+        const SystemFace face = systemFaceOf (font);
+        // Faces the program made in memory have no file; only TrueType and OpenType files are read.
+        const QByteArray kind = format == nullptr ? QByteArray() : QByteArray (reinterpret_cast<const char*> (format));
+        if (colour || ! face.file.startsWith ('/') || (kind != "TrueType" && kind != "CFF")
+            || FcPatternGetCharSet (font, FC_CHARSET, 0, &characters) != FcResultMatch || ! seen.insert (face.family).second)
+            continue;
+        std::set<char32_t> taken;
+        for (const char32_t c : wanted)
+            if (FcCharSetHasChar (characters, c))
+                taken.insert (c);
+        if (taken.empty() && ! made.isEmpty())
+            continue;
+        const QString family = made.isEmpty() ? QStringLiteral ("Vantelo Text Symbols")
+                                              : QStringLiteral ("Vantelo Text Symbols %1").arg (made.size() + 1);
+        // The desktop's face with its bold one, which the titles' heavier weights take (and
+        // Arabic or Hebrew in them, which that face draws as well), rather than the regular one
+        // thickened; a few symbols from a later face are thickened, which costs no copy.
+        bool registered = false;
+        for (const SystemFace& weight : { face, made.isEmpty() ? boldOf (face) : SystemFace() })
+        {
+            if (weight.file.isEmpty())
+                continue;
+            const std::string error = registerCopy (weight, family, made.isEmpty() ? nullptr : &taken);
+            if (error.empty())
+                registered = true;
+            else
+                std::fprintf (
+                    errors, "[Vantelo] The face %s cannot draw symbols typed as text: %s\n", weight.file.constData(), error.c_str());
+        }
+        if (! registered)
+            continue;
+        made << family;
+        for (const char32_t c : taken)
+            wanted.erase (c);
+    }
+    if (sorted != nullptr)
+        FcFontSetDestroy (sorted);
+    if (made.isEmpty())
+        std::fprintf (errors, "[Vantelo] No text face on this system: symbols typed as text are drawn by the colour emoji face\n");
+    return made;
+}
 } // namespace
 
 bool drawnInColour (const QString& text, const QFont& font)
 {
+    // Each character drawn at 32 pixels in a cell of 40, 4 pixels in from the left, on a
+    // baseline 40 down a strip 48 high: room for an emoji's full height and its descent.
+    constexpr int size = 32, cell = 40, margin = 4, baseline = 40, height = 48;
+    // Black on white, smoothed, gives greys only; a drawn colour sets its channels this far
+    // apart or more, where smoothing leaves them within a few steps of each other.
+    constexpr int coloured = 24;
     QFont sized = font;
-    sized.setPixelSize (32);
-    QImage image (40 * int (text.size()) + 8, 48, QImage::Format_ARGB32);
+    sized.setPixelSize (size);
+    QImage image (cell * int (text.size()) + 2 * margin, height, QImage::Format_ARGB32);
     image.fill (Qt::white);
     {
         QPainter painter (&image);
         painter.setFont (sized);
         painter.setPen (Qt::black);
-        painter.drawText (QPoint (4, 40), text);
+        painter.drawText (QPoint (margin, baseline), text);
     }
-    // Black drawn on white, smoothed, gives greys only: equal red, green and blue.
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
         {
             const QColor c = image.pixelColor (x, y);
-            if (std::max ({ c.red(), c.green(), c.blue() }) - std::min ({ c.red(), c.green(), c.blue() }) > 24)
+            if (std::max ({ c.red(), c.green(), c.blue() }) - std::min ({ c.red(), c.green(), c.blue() }) > coloured)
                 return true;
         }
     return false;
@@ -317,29 +615,14 @@ QString colourEmojiFace()
     return drawnInColour (QString::fromUcs4 (U"\U0001F600", 1), alone) ? family : QString();
 }
 
-QString textSymbolFace()
+QStringList textSymbolFaces (std::FILE* errors)
 {
-    // Registered once for the program's life: a second copy would only stand behind the first.
-    // The bold face too, which the titles' heavier weights take (and Arabic or Hebrew in
-    // them, which this face draws as well), rather than the regular one thickened.
-    static const QString family = [] {
-        const QString name = QStringLiteral ("Vantelo Text Symbols");
-        QString registered;
-        for (const auto& [file, style] : { std::pair ("DejaVuSans.ttf", "Book"), std::pair ("DejaVuSans-Bold.ttf", "Bold") })
-        {
-            QFile in (QStringLiteral ("/usr/share/fonts/truetype/dejavu/") + QLatin1String (file));
-            if (! in.open (QIODevice::ReadOnly))
-                continue;
-            const QByteArray face = sfntWithout (in.readAll(), name, QLatin1String (style), drawnOnlyInColour);
-            if (! QFontDatabase::applicationFontFamilies (QFontDatabase::addApplicationFontFromData (face)).isEmpty())
-                registered = name;
-        }
-        return registered;
-    }();
-    return family;
+    // Made once for the program's life: a second copy would only stand behind the first.
+    static const QStringList families = makeTextSymbolFaces (errors);
+    return families;
 }
 
-void orderFallbackFaces()
+void orderFallbackFaces (std::FILE* errors)
 {
     // Qt gives a character none of the asked-for faces has to the first system face that
     // has it, in the system's order, one character at a time. A face made for rare Chinese
@@ -347,17 +630,15 @@ void orderFallbackFaces()
     // there, and then a flag is drawn as two boxed letters and a skin-toned thumb in two
     // pieces; so the colour face is named as a substitute, asked before every system face.
     // But the colour face also holds the symbols whose own presentation is text (a check
-    // mark, the card suits, arrows): asked first, it would draw those as pictures. So the
-    // text face for symbols comes before it, without the characters that are emoji by
-    // default, which only the colour face then draws. The rare-character face still draws
-    // what only it has.
+    // mark, the card suits, arrows, a pause sign): asked first, it would draw those as
+    // pictures. So the text faces for symbols come before it, without the characters that
+    // are emoji by default, which only the colour face then draws. The rare-character face
+    // still draws what only it has.
     const QString emoji = colourEmojiFace();
     if (emoji.isEmpty())
         return;
-    QStringList faces { emoji };
-    if (const QString text = textSymbolFace(); ! text.isEmpty())
-        faces.prepend (text);
-    for (const char* family : { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" })
+    const QStringList faces = textSymbolFaces (errors) + QStringList { emoji };
+    for (const char* family : kProgramFamilies)
     {
         QFont::removeSubstitutions (QString::fromLatin1 (family));
         QFont::insertSubstitutions (QString::fromLatin1 (family), faces);
@@ -395,7 +676,7 @@ int registerFonts (const std::string& folder, std::FILE* errors)
         else
             std::fprintf (errors, "Font registration failed for %s: %s\n", path.c_str(), error.c_str());
     }
-    orderFallbackFaces();
+    orderFallbackFaces (errors);
     return registered;
 }
 } // namespace vantelo::ui

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <string>
@@ -28,17 +29,21 @@ bool drawnInColour (const QString& text, const QFont& font);
     empty string when it has no face that draws emoji in colour. Needs a QGuiApplication. */
 QString colourEmojiFace();
 
-/** The family of a text face for symbols (arrows, card suits, check marks, signs) that draws
-    none of the characters that are emoji by default, nor any part of an emoji sequence joined
-    with U+200D or given a skin tone: the system's DejaVu Sans with those left out of its
-    character map, registered under a name of its own. Empty when the system lacks that face.
-    Needs a QGuiApplication. */
-QString textSymbolFace();
+/** The families of the text faces for symbols (arrows, card suits, check marks, signs, a
+    pause sign) that draw none of the characters that are emoji by default, nor any part of
+    an emoji sequence joined with U+200D or given a skin tone: copies, made in memory under
+    names of their own, of the system's text faces in the order its font configuration
+    (fontconfig) asks them for sans-serif text. The first is the desktop's own text face with
+    all else it draws; each later one holds only the symbols of text presentation that no
+    face before it has. Made once; a face that cannot be used, and a system with none, is
+    said on `errors` then. Needs a QGuiApplication. */
+QStringList textSymbolFaces (std::FILE* errors = stderr);
 
 /** Orders the faces asked, after the program's own, for a character the program's families
-    (Inter, Inter Plain, Inter Tabular, Inter Code) lack: first textSymbolFace, then the colour
-    emoji face, then the system's. So a symbol typed as text is drawn as text, and emoji,
-    flags and skin tones are drawn whole and in colour, before any other system face that
-    happens to have some of them. Nothing changes when the system has no colour emoji face. */
-void orderFallbackFaces();
+    (Inter, Inter Plain, Inter Tabular, Inter Code) lack: first textSymbolFaces, then the
+    colour emoji face, then the system's. So a symbol typed as text is drawn as text wherever
+    a text face on the system has it, and emoji, flags and skin tones are drawn whole and in
+    colour, before any other system face that happens to have some of them. Nothing changes
+    when the system has no colour emoji face. */
+void orderFallbackFaces (std::FILE* errors = stderr);
 } // namespace vantelo::ui

@@ -192,7 +192,13 @@ QString offeredFileName (const QString& name)
 
 QString Typeset::shown (const QString& outside)
 {
-    return laidOut (drawnText (outside));
+    // A text whose first letter is right-to-left would be a right-to-left paragraph, set at
+    // the right edge, and "أغنية المطر 2.wav" would read "wav.2 أغنية المطر". A left-to-right
+    // mark before it makes it a left-to-right paragraph like any other: the name keeps its
+    // own words' order, what follows them (".wav", a number) stays after them on the right,
+    // as a file list in a left-to-right window shows it, and it starts at the left edge.
+    const QString drawn = laidOut (drawnText (outside));
+    return drawn.isRightToLeft() ? QChar (0x200E) + drawn : drawn;
 }
 
 QString Typeset::name (const QString& outside)

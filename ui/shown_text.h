@@ -53,7 +53,9 @@ class Typeset : public QObject
 public:
     using QObject::QObject;
 
-    /** Outside text on its own (a file's name in its card, a title). */
+    /** Outside text on its own (a file's name in its card, a title), laid out left to right
+        whatever its first letter: a left-to-right mark leads one whose first letter is
+        right-to-left. */
     Q_INVOKABLE static QString shown (const QString& outside);
     /** A name quoted inside other text, as one unit that keeps the text around it in order. */
     Q_INVOKABLE static QString name (const QString& outside);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 struct EmojiData
 {
@@ -72,6 +74,34 @@ inline bool faceHolds (const QString& family, char32_t c)
     font.setStyleStrategy (QFont::NoFontMerging);
     return QRawFont::fromFont (font).supportsCharacter (c);
 }
+
+/** The text faces the system has, as Qt lists them: every family but the colour face and the
+    copies the program made of others. */
+class SystemTextFaces
+{
+public:
+    explicit SystemTextFaces (const QString& colourFace)
+    {
+        for (const QString& family : QFontDatabase::families())
+            if (family != colourFace && ! family.startsWith (QLatin1String ("Vantelo")))
+            {
+                QFont font (family);
+                font.setStyleStrategy (QFont::NoFontMerging);
+                faces.push_back (QRawFont::fromFont (font));
+            }
+    }
+    /** Whether one of them has a glyph for c. */
+    bool hold (char32_t c) const
+    {
+        for (const QRawFont& face : faces)
+            if (face.supportsCharacter (c))
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<QRawFont> faces;
+};
 
 /** The faces that draw text[from, from + length) laid out in `font`, one entry per glyph. */
 inline QStringList facesDrawing (const QString& text, const QFont& font, qsizetype from = 0, qsizetype length = -1)

@@ -7,8 +7,10 @@
 #include "shown_text.h"
 #include "ui_test_app.h"
 
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QProcess>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -66,6 +68,39 @@ TEST (FontRegistration, FolderIsBesideTheExecutable)
     const auto folder = vantelo::ui::fontsFolder();
     EXPECT_EQ (fs::path (folder).filename(), "fonts");
     EXPECT_EQ (fs::path (folder).parent_path(), fs::canonical ("/proc/self/exe").parent_path());
+}
+
+// A system whose font configuration lists no text face, only the colour one: the program
+// says so, rather than leave symbols typed as text to the colour face without a word. Run
+// in a process of its own, whose font configuration names only that face.
+TEST (FontRegistration, ASystemWithNoTextFaceIsSaidOnStandardError)
+{
+    if (qEnvironmentVariableIsSet ("VANTELO_ONLY_THE_COLOUR_FACE"))
+    {
+        uiTestApp();
+        vantelo::ui::orderFallbackFaces (stderr);
+        return;
+    }
+    const fs::path dir = fs::path (VANTELO_TEST_BINARY_DIR) / "font_configuration_fixture";
+    fs::remove_all (dir);
+    fs::create_directories (dir);
+    std::ofstream (dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/noto</dir>"
+                                       << "<cachedir>" << (dir / "cache").string() << "</cachedir></fontconfig>\n";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert ("FONTCONFIG_FILE", QString::fromStdString ((dir / "fonts.conf").string()));
+    environment.insert ("VANTELO_ONLY_THE_COLOUR_FACE", "1");
+    environment.insert ("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment (environment);
+    child.start (QString::fromStdString (fs::canonical ("/proc/self/exe").string()),
+                 { QStringLiteral ("--gtest_filter=FontRegistration.ASystemWithNoTextFaceIsSaidOnStandardError") });
+    ASSERT_TRUE (child.waitForFinished (120000)) << "the child never finished";
+    const QString said = QString::fromUtf8 (child.readAllStandardError());
+    fs::remove_all (dir);
+    ASSERT_TRUE (QFileInfo::exists ("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf")) << "the colour face is not installed";
+    EXPECT_TRUE (
+        said.contains ("[Vantelo] No text face on this system: symbols typed as text are drawn by the colour emoji face\n"))
+        << said.toStdString();
 }
 
 namespace
@@ -162,20 +197,23 @@ TEST (FontRegistration, TheColourFaceDrawsEmojiAndTheRareCharacterFaceOnlyWhatOn
         }
 
     // Every character of the flags' letters and the pictographs and faces that the colour
-    // face has is drawn by it, whatever other face also has some of them.
+    // face has and that is an emoji by default or a part of a sequence is drawn by it,
+    // whatever other face also has some of them.
+    const EmojiData data = readEmojiData();
+    ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
     QFont emojiFont (emoji);
     emojiFont.setStyleStrategy (QFont::NoFontMerging);
     const QRawFont emojiRaw = QRawFont::fromFont (emojiFont);
     int checked = 0;
     for (const auto& [first, last] : { std::pair (0x1F1E6u, 0x1F1FFu), std::pair (0x1F300u, 0x1F64Fu) })
         for (char32_t c = first; c <= last; ++c)
-            if (emojiRaw.supportsCharacter (c))
+            if (emojiRaw.supportsCharacter (c) && (data.byDefault.count (c) > 0 || data.inSequences.count (c) > 0))
             {
                 ++checked;
                 EXPECT_EQ (facesOf (QString::fromUcs4 (&c, 1), "Inter Plain"), QStringList { emoji })
                     << "U+" << std::hex << uint32_t (c);
             }
-    EXPECT_GT (checked, 700);
+    EXPECT_GT (checked, 650);
 
     // The rarer Chinese characters are drawn, by a face of their own; the common ones, kana
     // and Hangul by the face the system has for them, not that one.
@@ -195,8 +233,8 @@ TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHas
     ASSERT_FALSE (emoji.isEmpty()) << "this system has no colour emoji face";
     const EmojiData data = readEmojiData();
     ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
-    // The system's text face for symbols, as it is installed.
-    const QString textFace = QStringLiteral ("DejaVu Sans");
+    // Every text face the system has, whichever the desktop would ask first.
+    const SystemTextFaces textFaces (emoji);
     int asText = 0;
     int colourOnly = 0;
     for (const char* family : { "Inter", "Inter Plain", "Inter Tabular", "Inter Code" })
@@ -221,11 +259,19 @@ TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHas
                 }
                 // Qt chooses a face for one character at a time: a part of a joined or toned
                 // sequence comes from the colour face even alone, or the sequence would fall apart.
-                else if (data.inSequences.count (c) == 0 && faceHolds (textFace, c))
+                else if (data.inSequences.count (c) == 0 && textFaces.hold (c))
                 {
                     ++asText;
                     EXPECT_NE (face, emoji.toStdString());
                     EXPECT_FALSE (vantelo::ui::drawnInColour (one, font));
+                    // Drawn, not an empty glyph of a face that only lists it.
+                    QTextLayout layout (one, font);
+                    layout.beginLayout();
+                    layout.createLine();
+                    layout.endLayout();
+                    EXPECT_FALSE (layout.boundingRect().isEmpty());
+                    for (const QGlyphRun& run : layout.glyphRuns())
+                        EXPECT_FALSE (run.rawFont().boundingRect (run.glyphIndexes().first()).isEmpty());
                 }
                 else
                 {
@@ -234,7 +280,29 @@ TEST (FontRegistration, SymbolsOfTextPresentationAreDrawnAsTextWhereATextFaceHas
                 }
             }
         }
-    // Some sixty symbols per family and weight are drawn as text; some hundred have no text face.
-    EXPECT_GT (asText, 8 * 50);
-    EXPECT_GT (colourOnly, 8 * 50);
+    // Each text face after the first, made from a face the system asks later, holds only
+    // symbols of text presentation: nothing else it has comes before the colour face, whatever
+    // its outlines (TrueType or PostScript).
+    const QStringList made = vantelo::ui::textSymbolFaces();
+    ASSERT_GE (made.size(), 2) << "the install list's faces give more than one text face";
+    for (qsizetype i = 1; i < made.size(); ++i)
+    {
+        QFont font (made[i]);
+        font.setStyleStrategy (QFont::NoFontMerging);
+        const QRawFont face = QRawFont::fromFont (font);
+        ASSERT_EQ (face.familyName(), made[i]);
+        int held = 0;
+        for (char32_t c = 0x20; c < 0x20000; ++c)
+            if (face.supportsCharacter (c))
+            {
+                ++held;
+                EXPECT_TRUE (data.emoji.count (c) > 0 && data.byDefault.count (c) == 0 && data.inSequences.count (c) == 0)
+                    << made[i].toStdString() << ": U+" << QString::number (uint32_t (c), 16).toUpper().toStdString();
+            }
+        EXPECT_GT (held, 0) << made[i].toStdString();
+    }
+    // With the faces the install list gives, seventy symbols per family and weight are drawn
+    // as text, and the colour face draws forty or more that no text face has or a sequence holds.
+    EXPECT_GE (asText, 8 * 70);
+    EXPECT_GE (colourOnly, 8 * 40);
 }

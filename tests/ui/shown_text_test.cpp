@@ -120,14 +120,19 @@ TEST (ShownText, ANamesDirectionalMarksStayMarksAndOtherBidiControlsDoNot)
     using namespace vantelo::ui;
     const QChar fffd = QChar::ReplacementCharacter;
     const QString fsi (QChar (0x2068)), pdi (QChar (0x2069));
+    const QString lrm (QChar (0x200E)); // what makes a right-to-left title a left-to-right paragraph
     const struct
     {
         const char* what;
         QString got, expected;
     } cases[] = {
         { "a right-to-left mark in a title", Typeset::shown (QStringLiteral ("take\u200F 1-2")), QStringLiteral ("take\u200F 1-2") },
-        { "a left-to-right mark in a title", Typeset::shown (QStringLiteral ("\u05E9\u200E12")), QStringLiteral ("\u05E9\u200E12") },
-        { "an Arabic letter mark in a title", Typeset::shown (QStringLiteral ("\u061C\u0645 5")), QStringLiteral ("\u061C\u0645 5") },
+        { "a left-to-right mark in a title",
+          Typeset::shown (QStringLiteral ("\u05E9\u200E12")),
+          lrm + QStringLiteral ("\u05E9\u200E12") },
+        { "an Arabic letter mark in a title",
+          Typeset::shown (QStringLiteral ("\u061C\u0645 5")),
+          lrm + QStringLiteral ("\u061C\u0645 5") },
         { "a mark in a quoted name", Typeset::name (QStringLiteral ("a\u200Fb")), fsi + QStringLiteral ("a\u200Fb") + pdi },
         { "a mark in a message's quoted name",
           Typeset::message (shownMessage (QString::fromStdString ("Cannot read " + vantelo::quotedName ("x\u200F/y") + "."))),

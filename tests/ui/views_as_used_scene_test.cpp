@@ -1292,6 +1292,85 @@ TEST_F (ViewsAsUsed, ANamesDirectionalMarkIsDrawnAsAMarkAndOrdersOnlyThatName)
             }
 }
 
+namespace
+{
+/** Whether, in `text` laid out on one line, the part [from, to) is drawn whole between what
+    comes before it and what comes after: nothing before it to its right, nothing after it to
+    its left, whatever order its own letters take inside it. */
+bool drawnBetweenItsNeighbours (const QString& text, qsizetype from, qsizetype to, const QFont& font)
+{
+    QTextLayout layout (text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // From the left edge of the leftmost glyph drawn for text[at, at + length) to the right
+    // edge of the rightmost.
+    const auto extent = [&layout] (qsizetype at, qsizetype length) {
+        qreal left = 1e9, right = -1e9;
+        for (const QGlyphRun& run : layout.glyphRuns (int (at), int (length)))
+        {
+            const auto advances = run.rawFont().advancesForGlyphIndexes (run.glyphIndexes());
+            for (qsizetype g = 0; g < advances.size(); ++g)
+            {
+                left = std::min (left, run.positions()[g].x());
+                right = std::max (right, run.positions()[g].x() + advances[g].x());
+            }
+        }
+        return std::pair (left, right);
+    };
+    const auto [partLeft, partRight] = extent (from, to - from);
+    constexpr qreal rounding = 0.5;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].isPrint() && ! text[i].isLowSurrogate() && (i < from || i >= to))
+        {
+            const auto [left, right] = extent (i, 1);
+            if (left > right)
+                continue; // nothing drawn
+            if ((i < from && right > partLeft + rounding) || (i >= to && left < partRight - rounding))
+                return false;
+        }
+    return true;
+}
+} // namespace
+
+TEST_F (ViewsAsUsed, ANameOfEitherDirectionIsPlacedAlikeAndWhatFollowsItStaysAfterIt)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    // How each element that shows a name places its text: the same for every name.
+    const auto placements = [this] (const QString& name, bool loading) {
+        std::vector<std::pair<std::string, int>> placed;
+        for (QQuickItem* t : showEverywhere (name, loading))
+            placed.emplace_back (t->objectName().toStdString(), t->property ("effectiveHorizontalAlignment").toInt());
+        return placed;
+    };
+    for (const bool loading : { false, true })
+    {
+        const auto leftToRight = placements (QStringLiteral ("Rain take 2"), loading);
+        for (const QString& name : { QStringLiteral ("أغنية المطر 2"),
+                                     QStringLiteral ("שיר הגשם 2"),
+                                     QStringLiteral ("2 أغنية"),
+                                     QStringLiteral ("Rain أغنية 2"),
+                                     QStringLiteral ("صوت") })
+        {
+            SCOPED_TRACE (name.toStdString() + (loading ? ", loading" : ""));
+            EXPECT_EQ (placements (name, loading), leftToRight);
+            for (QQuickItem* t : showEverywhere (name, loading))
+            {
+                // A field holds what was typed, to be edited in its own order.
+                if (t->inherits ("QQuickTextInput") || t->inherits ("QQuickTextEdit"))
+                    continue;
+                const QString shown = t->property ("text").toString();
+                const qsizetype at = shown.indexOf (name);
+                ASSERT_GE (at, 0) << describe (t);
+                // What the window adds to the name (".wav", a result's style and number, a
+                // message's words) stays on its side of it: after it is to its right.
+                EXPECT_TRUE (drawnBetweenItsNeighbours (shown, at, at + name.size(), t->property ("font").value<QFont>()))
+                    << describe (t);
+            }
+        }
+    }
+}
+
 TEST_F (ViewsAsUsed, OutsideTextInAScriptThatNeedsShapingIsShapedWhereverItShows)
 {
     ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
@@ -1362,16 +1441,17 @@ TEST_F (ViewsAsUsed, SymbolsTypedAsTextAreDrawnAsTextAndEmojiByDefaultInColourWh
     const EmojiData data = readEmojiData();
     ASSERT_TRUE (data.read) << "the emoji data of the unicode-data package is missing";
     // Two names: every symbol of text presentation that a text face here has (the program's
-    // own or the system's) and that no emoji sequence holds, and every emoji by default that
+    // own or any of the system's) and that no emoji sequence holds, and every emoji by default that
     // the program's faces lack; each after a letter, so that no two join into a flag or take
     // a skin tone.
+    const SystemTextFaces textFaces (emoji);
     QString asText;
     QString inColour;
     int pictures = 0;
     for (const char32_t c : data.emoji)
     {
         const bool own = faceHolds ("Inter Plain", c) || faceHolds ("Inter Code", c);
-        if (data.byDefault.count (c) == 0 && data.inSequences.count (c) == 0 && (own || faceHolds ("DejaVu Sans", c)))
+        if (data.byDefault.count (c) == 0 && data.inSequences.count (c) == 0 && (own || textFaces.hold (c)))
             asText += QLatin1Char ('a') + QString::fromUcs4 (&c, 1);
         else if (data.byDefault.count (c) > 0 && ! own)
         {
@@ -1400,6 +1480,47 @@ TEST_F (ViewsAsUsed, SymbolsTypedAsTextAreDrawnAsTextAndEmojiByDefaultInColourWh
             EXPECT_EQ (faces.count (QFontInfo (font).family()), pictures) << describe (t); // the letters
         }
     }
+}
+
+TEST_F (ViewsAsUsed, AKeycapIsDrawnAsOneSignWhereverItShows)
+{
+    ASSERT_EQ (vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr), 17);
+    // Every keycap there is, typed with and without the emoji selector, each after a letter.
+    QStringList keycaps;
+    for (const char base : std::string_view ("0123456789#*"))
+        for (const QString& selector : { QString(), QStringLiteral ("\uFE0F") })
+            keycaps << QLatin1Char (base) + selector + QChar (0x20E3);
+    const QString name = QLatin1Char ('a') + keycaps.join (QLatin1Char ('a'));
+    for (const bool loading : { false, true })
+        for (QQuickItem* t : showEverywhere (name, loading))
+        {
+            const QString shown = t->property ("text").toString();
+            const QFont font = t->property ("font").value<QFont>();
+            QTextLayout layout (shown, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            qsizetype at = shown.indexOf (name);
+            ASSERT_GE (at, 0) << describe (t);
+            for (const QString& keycap : keycaps)
+            {
+                at = shown.indexOf (keycap, at);
+                QStringList faces;
+                int signs = 0;
+                for (const QGlyphRun& run : layout.glyphRuns (int (at), int (keycap.size())))
+                {
+                    faces << run.rawFont().familyName();
+                    for (const quint32 glyph : run.glyphIndexes())
+                        signs += run.rawFont().boundingRect (glyph).isEmpty() ? 0 : 1;
+                }
+                // One face draws the whole sequence, in one glyph that is not the character
+                // beside a tile.
+                EXPECT_EQ (faces.size(), 1) << describe (t) << ": " << keycap.toStdString() << " by "
+                                            << faces.join (", ").toStdString();
+                EXPECT_EQ (signs, 1) << describe (t) << ": " << keycap.toStdString();
+                at += keycap.size();
+            }
+        }
 }
 
 TEST_F (ViewsAsUsed, TheUndoStripIsHeldWhileThePointerIsOnItOrOnTheHeaderBelow)

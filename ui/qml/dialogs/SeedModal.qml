@@ -153,8 +153,10 @@ Item {
                     wrapMode: TextEdit.Wrap
                     // A code must look like itself: drawn as typed, like all outside text
                     // (UserText), so "9x2" is not drawn as a multiplication and "-->" not as
-                    // an arrow; the code face's digits all have one width.
+                    // an arrow; the code face's digits all have one width. From the left edge
+                    // whatever its direction.
                     font.family: "Inter Code"; font.pixelSize: 12
+                    horizontalAlignment: TextEdit.AlignLeft
                     color: Theme.text
                     selectionColor: Recipes.with_alpha(Theme.control_face, 0.35)
                     selectedTextColor: Theme.background

@@ -23,8 +23,9 @@ Rectangle {
         objectName: "Input"
         x: 12; width: 408; height: 38
         text: box.text
-        // Drawn as typed, like all outside text (UserText).
+        // Drawn as typed from the field's left edge, like all outside text (UserText).
         font.family: "Inter Plain"; font.pixelSize: 13; color: Theme.text
+        horizontalAlignment: TextInput.AlignLeft
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         selectedTextColor: Theme.text_bright
