@@ -839,7 +839,7 @@ TEST_F (Generation, AResultKeptUnderTheTargetAsMostlyFloorSaysSoWithItsLoudness)
         {
             EXPECT_FALSE (note.startsWith ("The recording is mostly its noise floor")) << note.toStdString();
             EXPECT_EQ (log.find ("[Vantelo] The recording is mostly its noise floor"), std::string::npos) << log;
-            EXPECT_EQ (line, "");
+            EXPECT_EQ (line.toStdString(), "");
             continue;
         }
         const QRegularExpression said ("^The recording is mostly its noise floor: the result is kept 1[45]\\.[0-9] dB under the "
@@ -848,7 +848,8 @@ TEST_F (Generation, AResultKeptUnderTheTargetAsMostlyFloorSaysSoWithItsLoudness)
         EXPECT_TRUE (window->get_toast_visible());
         EXPECT_NE (log.find ("[Vantelo] " + note.toStdString() + "\n"), std::string::npos) << log;
         // The card's line carries the same figures.
-        EXPECT_EQ ("The recording is mostly its noise floor: the result is kept " + line.mid (5), note);
+        EXPECT_EQ (("The recording is mostly its noise floor: the result is kept " + line.mid (5)).toStdString(),
+                   note.toStdString());
         EXPECT_TRUE (line.startsWith ("Kept 1")) << line.toStdString();
         kept = line;
 
@@ -857,16 +858,16 @@ TEST_F (Generation, AResultKeptUnderTheTargetAsMostlyFloorSaysSoWithItsLoudness)
         window->invoke_close_result_clicked (0);
         window->invoke_delete_undo_clicked();
         ASSERT_GE (window->get_result_count(), 1);
-        EXPECT_EQ (results().rowAt (0)->level_note, kept) << "played, saved, closed and brought back";
+        EXPECT_EQ (results().rowAt (0)->level_note.toStdString(), kept.toStdString()) << "played, saved, closed and brought back";
     }
     // The untold result came on top: the told one keeps its line under it, and after its
     // seed is used again.
     ASSERT_EQ (window->get_result_count(), 2);
-    EXPECT_EQ (results().rowAt (1)->level_note, kept);
+    EXPECT_EQ (results().rowAt (1)->level_note.toStdString(), kept.toStdString());
     window->invoke_use_seed_clicked (1);
     EXPECT_TRUE (deliverPostedCalls());
-    EXPECT_EQ (results().rowAt (1)->level_note, kept);
-    EXPECT_EQ (results().rowAt (0)->level_note, "");
+    EXPECT_EQ (results().rowAt (1)->level_note.toStdString(), kept.toStdString());
+    EXPECT_EQ (results().rowAt (0)->level_note.toStdString(), "");
 }
 
 TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)

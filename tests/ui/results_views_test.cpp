@@ -248,7 +248,8 @@ TEST_F (ResultsViews, AResultKeptQuieterSaysSoOnItsCardInsideItsWidthWhateverEls
     auto* without = card (1);
     ASSERT_NE (withLine, nullptr);
     ASSERT_NE (without, nullptr);
-    EXPECT_FALSE (find (without, "ResultLevelNote")->isVisible());
+    auto* none = find (without, "ResultLevelNote");
+    EXPECT_TRUE (none == nullptr || ! none->isVisible());
     auto inside = [&] (QQuickItem* c, const char* when) {
         auto* line = find (c, "ResultLevelNote");
         ASSERT_NE (line, nullptr) << when;
