@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -754,15 +755,20 @@ Violations check (const std::vector<Result>& results)
                                 quietest->loudness));
                 const Result* above = shown.back();
                 const double fall = (above->loudness - r->loudness) / (above->job.levelDb - r->job.levelDb);
+                // Beside the figures, how far the quieter copy stands over its format's step.
+                const std::string overStep = r->job.storage == Storage::Float
+                    ? std::string()
+                    : fmt (" (RMS %.0f dB over a step)", r->rmsDb - stepDb (r->job.storage));
                 if (fall > kSteepestFallLuPerDb)
                     v.add ("R2 no cliff",
-                           fmt ("%s: %g -> %g dBFS gives %.1f -> %.1f LUFS, %.2f LU quieter per dB",
+                           fmt ("%s: %g -> %g dBFS gives %.1f -> %.1f LUFS, %.2f LU quieter per dB%s",
                                 name.c_str(),
                                 above->job.levelDb,
                                 r->job.levelDb,
                                 above->loudness,
                                 r->loudness,
-                                fall));
+                                fall,
+                                overStep.c_str()));
             }
             shown.push_back (r);
         }
@@ -901,24 +907,29 @@ std::vector<double> levelsEvery (double step, double from = -40.0, double to = -
     return l;
 }
 
-/** The sparse grid the test suite runs: every take in 24-bit at 48 kHz every 10 dB; a noise,
-    a voice and a tone in the other storages and rates; the variants on a floor, a room and
-    the voice; files of nothing at every rate. */
+/** The sparse grid the test suite runs: every take in 24-bit at 48 kHz every 10 dB from
+    -40 dBFS and under, each take's levels set off from the others' by 3 dB more (so that the
+    takes together meet every dB from -40 to -129); a noise, a voice and a tone in the other
+    storages and rates; the variants on a floor, a room and the voice near -60, -80 and -100;
+    files of nothing at every rate. */
 Grid sparseGrid()
 {
     Grid g;
-    const auto levels = levelsEvery (10.0);
+    auto levelsOf = [] (Take t) { return levelsEvery (10.0, -40.0 - (3 * static_cast<int> (t)) % 10, -129.0); };
     for (const Take t : kAllTakes)
-        g.series (t, Storage::Int24, 48000, levels);
+        g.series (t, Storage::Int24, 48000, levelsOf (t));
     for (const Take t : { Take::Pink, Take::Voice, Take::Chord })
     {
         for (const Storage s : { Storage::Float, Storage::Int16, Storage::Int16Dithered })
-            g.series (t, s, 48000, levels);
+            g.series (t, s, 48000, levelsOf (t));
         for (const int rate : { 22050, 8000 })
-            g.series (t, Storage::Int24, rate, levels);
+            g.series (t, Storage::Int24, rate, levelsOf (t));
     }
     for (const Take t : { Take::White, Take::Room, Take::Voice })
-        g.variants (t, Storage::Int24, 48000, { -60.0, -80.0, -100.0 });
+    {
+        const auto levels = levelsOf (t);
+        g.variants (t, Storage::Int24, 48000, { levels[2], levels[4], levels[6] });
+    }
     for (const int rate : kAllRates)
         g.nothing (rate);
     return g;
@@ -990,9 +1001,9 @@ TEST (LevelLawSweep, EveryKindOfTakeFollowsOneContinuousLawAtEveryLevelStorageAn
     const auto start = std::chrono::steady_clock::now();
     std::vector<Result> results = runAll (grid.jobs, takes, threads);
     // Then the copies between neighbours where a series turns: to 0.5 dB in the long form,
-    // one halving in the test suite's.
+    // two halvings in the test suite's.
     const double finest = full ? 0.5 : 2.0;
-    for (int pass = 0; pass < (full ? 4 : 1); ++pass)
+    for (int pass = 0; pass < (full ? 4 : 2); ++pass)
     {
         const std::vector<Job> more = edges (results, finest);
         if (more.empty())
