@@ -1,9 +1,9 @@
 // The loudness law for quiet takes, read over a sweep rather than examples: copies of many
-// kinds of take (noise floors, a room, a voice, tones, a swelling pad, plucks over hiss, a
-// knock in a quiet bed, very low and very high content) at falling levels, in every storage
-// and at three rates, with clicks, a burst and a DC offset added, each made into a result
-// through the C interface and read with the engine's own meter. A neighbour of an example
-// must never flip the verdict: each rule below names the property and its own bound.
+// kinds of take (noise floors, a room, a voice, a crowd, tones, a swelling pad, plucks over
+// hiss, a knock in a quiet bed, very low and very high content) at falling levels, in every
+// storage and at three rates, with clicks, a burst and a DC offset added, each made into a
+// result through the C interface and read with the engine's own meters. A neighbour of an
+// example must never flip the verdict: each rule below names the property and its own bound.
 //
 // The test runs a sparse grid; VANTELO_LEVEL_SWEEP=full runs every take in every storage and
 // rate at every dB from -40 to -120 dBFS with 0.5-dB steps where a series changes fast
@@ -12,6 +12,7 @@
 #include "engine/support/engine_test_util.h"
 #include "engine/support/fixtures.h"
 #include "render/loudness_meter.h"
+#include "render/true_peak.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,8 +57,13 @@ constexpr double kTargetLufs = -16.0;
 constexpr double kLeastHoldSaidLu = 1.0;
 /** R7: how closely the loudness a hold reports matches the result's linked loudness. */
 constexpr double kHoldFigureSlackLu = 1.0;
-/** R8: the ceiling a result's sample peak keeps, with the meter's rounding. */
-constexpr double kCeilingDbfs = -1.0;
+/** R9: a steady tone, chord or swelling pad (clean: nothing under it but the format's own
+    rounding) comes out within this of the target wherever its RMS stands kLeastRmsOverStepDb
+    or more over its storage's step, as a louder copy does: a tone is sound, not a floor. */
+constexpr double kMostToneShortOfTargetLu = 1.0;
+/** R8: the ceiling a result's true peak keeps (as a long-filter meter reads it from the
+    file), with the meter's rounding. */
+constexpr double kCeilingDbtp = -1.0;
 constexpr double kCeilingSlackDb = 0.05;
 
 // ------------------------------------------------------------------ the run's settings
@@ -78,6 +84,7 @@ enum class Take
     Brown,
     Room, // brown noise with a 50-Hz hum under it
     Voice, // a formant-synthesised voice in words, over a mic's hiss 40 dB down
+    Crowd, // three such voices over a pink bed 20 dB down
     Sine,
     Chord,
     Pad, // a chord that swells and falls
@@ -86,12 +93,12 @@ enum class Take
     Low, // 20-40 Hz noise
     High // 16-20 kHz noise (48 kHz only)
 };
-constexpr Take kAllTakes[] = { Take::White, Take::Pink, Take::Brown, Take::Room,  Take::Voice, Take::Sine,
+constexpr Take kAllTakes[] = { Take::White, Take::Pink, Take::Brown, Take::Room,  Take::Voice, Take::Crowd, Take::Sine,
                                Take::Chord, Take::Pad,  Take::Pluck, Take::Knock, Take::Low,   Take::High };
 
 const char* takeName (Take t)
 {
-    static const char* const names[] = { "white", "pink", "brown", "room",  "voice", "sine",
+    static const char* const names[] = { "white", "pink", "brown", "room",  "voice", "crowd", "sine",
                                          "chord", "pad",  "pluck", "knock", "low",   "high" };
     return names[static_cast<int> (t)];
 }
@@ -272,6 +279,42 @@ Stereo makeTake (Take take, int rate)
         return x;
     };
 
+    // A voice in words of 0.45 s with 0.2 s between them, the first word startSeconds in: a
+    // glottal source about f0 (harmonics falling 6 dB an octave, up to 4 kHz) through three
+    // formants that move from vowel to vowel, from vowel firstVowel on.
+    auto voice = [&] (double f0, int firstVowel, double startSeconds) {
+        static const double vowels[][3] = { { 700, 1220, 2600 }, { 300, 2300, 3000 }, { 500, 1800, 2500 }, { 350, 870, 2250 } };
+        const auto word = static_cast<size_t> (0.45 * rate), cycle = static_cast<size_t> (0.65 * rate);
+        const auto start = static_cast<size_t> (startSeconds * rate);
+        std::vector<double> source (n);
+        double phase = 0.0;
+        for (size_t i = start; i < n; ++i)
+        {
+            const double t = static_cast<double> (i) / rate, pitch = f0 * (1.0 + 0.2 * std::sin (2.0 * M_PI * 0.6 * t));
+            phase += 2.0 * M_PI * pitch / rate;
+            const size_t at = (i - start) % cycle;
+            if (at >= word)
+                continue;
+            const int harmonics = static_cast<int> (std::min (4000.0, 0.45 * rate) / pitch);
+            double v = 0.0;
+            for (int k = 1; k <= harmonics; ++k)
+                v += std::sin (k * phase) / k;
+            source[i] = v * std::sin (M_PI * static_cast<double> (at) / static_cast<double> (word));
+        }
+        std::vector<double> shaped (n);
+        for (size_t from = start; from < n; from += cycle)
+        {
+            const double* f = vowels[(static_cast<size_t> (firstVowel) + (from - start) / cycle) % 4];
+            for (int k = 0; k < 3; ++k)
+            {
+                Biquad formant = Biquad::make ('b', std::min (f[k], 0.45 * rate), 8.0, rate);
+                for (size_t i = from; i < std::min (n, from + cycle); ++i)
+                    shaped[i] += formant (source[i]) / (k + 1);
+            }
+        }
+        return shaped;
+    };
+
     Stereo s;
     switch (take)
     {
@@ -294,44 +337,31 @@ Stereo makeTake (Take take, int rate)
         }
         case Take::Voice:
         {
-            // Words of 0.45 s with 0.2 s between them; a glottal source (harmonics falling 6 dB
-            // an octave, up to 4 kHz) through three formants that move from vowel to vowel.
-            static const double vowels[][3] = { { 700, 1220, 2600 }, { 300, 2300, 3000 }, { 500, 1800, 2500 }, { 350, 870, 2250 } };
-            const auto word = static_cast<size_t> (0.45 * rate), cycle = static_cast<size_t> (0.65 * rate);
-            std::vector<double> voice (n);
-            double phase = 0.0;
-            for (size_t i = 0; i < n; ++i)
-            {
-                const double t = static_cast<double> (i) / rate;
-                const double f0 = 130.0 + 25.0 * std::sin (2.0 * M_PI * 0.6 * t);
-                phase += 2.0 * M_PI * f0 / rate;
-                const size_t at = i % cycle;
-                if (at >= word)
-                    continue;
-                const int harmonics = static_cast<int> (std::min (4000.0, 0.45 * rate) / f0);
-                double v = 0.0;
-                for (int k = 1; k <= harmonics; ++k)
-                    v += std::sin (k * phase) / k;
-                voice[i] = v * std::sin (M_PI * static_cast<double> (at) / static_cast<double> (word));
-            }
-            std::vector<double> shaped (n);
-            for (size_t start = 0; start < n; start += cycle)
-            {
-                const double* f = vowels[(start / cycle) % 4];
-                for (int k = 0; k < 3; ++k)
-                {
-                    Biquad formant = Biquad::make ('b', std::min (f[k], 0.45 * rate), 8.0, rate);
-                    for (size_t i = start; i < std::min (n, start + cycle); ++i)
-                        shaped[i] += formant (voice[i]) / (k + 1);
-                }
-            }
-            const double hiss = rms (shaped) * std::pow (10.0, -40.0 / 20.0);
+            const std::vector<double> words = voice (130.0, 0, 0.0);
+            const double hiss = rms (words) * std::pow (10.0, -40.0 / 20.0);
             const auto late = static_cast<size_t> (0.012 * rate);
             s = { scaled (white(), hiss), scaled (white(), hiss) };
             for (size_t i = 0; i < n; ++i)
             {
-                s.l[i] += shaped[i];
-                s.r[i] += i >= late ? 0.7 * shaped[i - late] : 0.0;
+                s.l[i] += words[i];
+                s.r[i] += i >= late ? 0.7 * words[i - late] : 0.0;
+            }
+            break;
+        }
+        case Take::Crowd:
+        {
+            // Three voices apart in pitch and time, mixed apart on each side, over a pink bed
+            // 20 dB under them.
+            const std::vector<double> a = voice (120.0, 0, 0.0), b = voice (180.0, 1, 0.21), c = voice (230.0, 2, 0.43);
+            std::vector<double> mix (n);
+            for (size_t i = 0; i < n; ++i)
+                mix[i] = a[i] + b[i] + c[i];
+            const double bed = rms (mix) * std::pow (10.0, -20.0 / 20.0);
+            s = { scaled (pink(), bed), scaled (pink(), bed) };
+            for (size_t i = 0; i < n; ++i)
+            {
+                s.l[i] += 0.5 * a[i] + 0.4 * b[i] + 0.3 * c[i];
+                s.r[i] += 0.3 * a[i] + 0.5 * b[i] + 0.4 * c[i];
             }
             break;
         }
@@ -494,7 +524,7 @@ struct Result
     double loudness = vantelo::kSilenceLineLufs; // the louder channel, as the engine's target reads it
     double linked = vantelo::kSilenceLineLufs; // both channels together, as a meter of a stereo file reads it
     double held = 0.0, heldLoudness = 0.0;
-    double peakDb = -300.0;
+    double truePeakDb = -300.0;
     long nonfinite = 0;
     double rmsDb = -300.0; // the copy's RMS before storage
     int storedPeakSteps = -1; // the largest stored value, in steps (-1 for float)
@@ -636,19 +666,21 @@ Result runOne (VanteloEngine* engine, const Job& job, TakeCache& takes, const st
     const auto samples = static_cast<int> (vantelo_get_output_num_samples (engine));
     const int rate = vantelo_get_sample_rate (engine);
     std::vector<const float*> data;
-    double peak = 0.0;
+    std::vector<std::vector<float>> copies; // finite samples, for the true peak's filter
     for (int c = 0; c < channels; ++c)
     {
         data.push_back (vantelo_get_output_channel_data (engine, c));
-        for (int i = 0; i < samples; ++i)
-        {
-            const float v = data.back()[i];
-            r.nonfinite += std::isfinite (v) ? 0 : 1;
-            peak = std::max (peak, std::isfinite (v) ? std::abs (static_cast<double> (v)) : 0.0);
-        }
+        copies.emplace_back (data.back(), data.back() + samples);
+        for (float& v : copies.back())
+            if (! std::isfinite (v))
+            {
+                ++r.nonfinite;
+                v = 0.0f;
+            }
         r.loudness = std::max (r.loudness, static_cast<double> (vantelo::measureChannelLoudness (data.back(), samples, rate)));
     }
-    r.peakDb = 20.0 * std::log10 (std::max (peak, 1e-15));
+    const vantelo::StereoSignal both { copies.front().data(), copies.back().data(), samples, rate };
+    r.truePeakDb = 20.0 * std::log10 (std::max (static_cast<double> (vantelo::reconstructedTruePeak (both)), 1e-15));
     r.linked = vantelo::measureLinkedLoudness (data.data(), channels, samples, rate);
     vantelo_clear_output_buffer (engine);
     return r;
@@ -853,6 +885,14 @@ Violations check (const std::vector<Result>& results)
                             : "digital silence",
                         r.loudness,
                         r.held));
+        const bool tone = r.job.take == Take::Sine || r.job.take == Take::Chord || r.job.take == Take::Pad;
+        if (tone && r.job.variant == Variant::Plain && r.rmsDb - stepDb (r.job.storage) >= kLeastRmsOverStepDb // R9
+            && (! r.listed || r.loudness < kTargetLufs - kMostToneShortOfTargetLu))
+            v.add ("R9 tones reach",
+                   fmt ("%s: %s, a tone %.0f dB over its storage's step",
+                        where.c_str(),
+                        figure (r).c_str(),
+                        r.rmsDb - stepDb (r.job.storage)));
         if (! r.listed)
             continue;
         if (r.loudness <= vantelo::kSilenceLineLufs) // R7
@@ -868,9 +908,9 @@ Violations check (const std::vector<Result>& results)
         else if (r.held > 0.0 && std::abs (r.heldLoudness - r.linked) > kHoldFigureSlackLu)
             v.add ("R7 said and kept said",
                    fmt ("%s: the hold says %.1f LUFS, the result reads %.1f LUFS", where.c_str(), r.heldLoudness, r.linked));
-        if (r.nonfinite > 0 || r.peakDb > kCeilingDbfs + kCeilingSlackDb) // R8
+        if (r.nonfinite > 0 || r.truePeakDb > kCeilingDbtp + kCeilingSlackDb) // R8
             v.add ("R8 ceiling",
-                   fmt ("%s: sample peak %.2f dBFS, %ld NaN or infinite samples", where.c_str(), r.peakDb, r.nonfinite));
+                   fmt ("%s: true peak %.2f dBTP, %ld NaN or infinite samples", where.c_str(), r.truePeakDb, r.nonfinite));
     }
     return v;
 }
@@ -909,22 +949,27 @@ std::vector<double> levelsEvery (double step, double from = -40.0, double to = -
 
 /** The sparse grid the test suite runs: every take in 24-bit at 48 kHz every 10 dB from
     -40 dBFS and under, each take's levels set off from the others' by 3 dB more (so that the
-    takes together meet every dB from -40 to -129); a noise, a voice and a tone in the other
-    storages and rates; the variants on a floor, a room and the voice near -60, -80 and -100;
-    files of nothing at every rate. */
+    takes together meet every dB from -40 to -129), the tones and the knock every 5 dB; a noise
+    and a voice in the other storages, a chord in float, a noise, a voice and a crowd at the
+    other rates; the variants on a floor, a room and the voice near -60, -80 and -100; files
+    of nothing at every rate. */
 Grid sparseGrid()
 {
     Grid g;
-    auto levelsOf = [] (Take t) { return levelsEvery (10.0, -40.0 - (3 * static_cast<int> (t)) % 10, -129.0); };
+    // The tones and the knock every 5 dB: their verdicts turned on their peaks.
+    auto levelsOf = [] (Take t) {
+        const bool fine = t == Take::Sine || t == Take::Chord || t == Take::Pad || t == Take::Knock;
+        return levelsEvery (fine ? 5.0 : 10.0, -40.0 - (3 * static_cast<int> (t)) % 10, -129.0);
+    };
     for (const Take t : kAllTakes)
         g.series (t, Storage::Int24, 48000, levelsOf (t));
-    for (const Take t : { Take::Pink, Take::Voice, Take::Chord })
-    {
+    for (const Take t : { Take::Pink, Take::Voice })
         for (const Storage s : { Storage::Float, Storage::Int16, Storage::Int16Dithered })
             g.series (t, s, 48000, levelsOf (t));
+    g.series (Take::Chord, Storage::Float, 48000, levelsOf (Take::Chord));
+    for (const Take t : { Take::Pink, Take::Voice, Take::Crowd })
         for (const int rate : { 22050, 8000 })
             g.series (t, Storage::Int24, rate, levelsOf (t));
-    }
     for (const Take t : { Take::White, Take::Room, Take::Voice })
     {
         const auto levels = levelsOf (t);
@@ -956,8 +1001,14 @@ Grid fullGrid()
     return g;
 }
 
-/** Where a series changes verdict, or falls faster than kSteepestFallLuPerDb would allow
-    over a step, the copy halfway between the two neighbours, down to steps of finest dB. */
+/** A step over which a series falls faster than this (LU per dB) is looked into: faster
+    than a floor's 1 LU per dB, so that a law that keeps a floor so is not halved all along
+    it, and slow enough to find a cliff the step's two ends average out. */
+constexpr double kLookIntoFallLuPerDb = 1.25;
+
+/** Where a series changes verdict, rises by more than kMostRiseLu or falls faster than
+    kLookIntoFallLuPerDb over a step, the copy halfway between the two neighbours, down to
+    steps of finest dB. */
 std::vector<Job> edges (const std::vector<Result>& results, double finest)
 {
     std::map<std::tuple<int, int, int>, std::vector<const Result*>> series;
@@ -972,7 +1023,9 @@ std::vector<Job> edges (const std::vector<Result>& results, double finest)
         {
             const Result &a = *rs[k - 1], &b = *rs[k];
             const double gap = a.job.levelDb - b.job.levelDb;
-            const bool edge = a.listed != b.listed || (a.listed && b.listed && std::abs (a.loudness - b.loudness) > gap);
+            const bool edge = a.listed != b.listed
+                || (a.listed && b.listed
+                    && (b.loudness - a.loudness > kMostRiseLu || a.loudness - b.loudness > kLookIntoFallLuPerDb * gap));
             if (edge && gap > finest + 1e-9)
             {
                 Job mid = a.job;
