@@ -72,7 +72,7 @@ constexpr const char* kStyle = "choral";
 constexpr const char* kPreset = "dreamy_voice";
 constexpr int kChaos = 40, kBrightness = 20, kIntensity = 20;
 constexpr uint32_t kGeneratorSeed = 11;
-constexpr double kTakeSeconds = 6.0;
+constexpr double kTakeSeconds = 10.0; // the length the click rule (R4) is stated for
 constexpr float kResultMinutes = 0.05f;
 
 // ------------------------------------------------------------------ the takes
