@@ -865,13 +865,14 @@ Violations check (const std::vector<Result>& results)
         const Job& j = rs.front()->job;
         const bool byRate = std::get<0> (key) == 0;
         v.add ("R5 rate and storage",
-               fmt ("%s %s at %g dBFS across %s: %s (%.1f LU apart)",
+               fmt ("%s %s at %g dBFS across %s: %s (%s)",
                     takeName (j.take),
                     byRate ? storageName (j.storage) : fmt ("%gk", j.rate / 1000.0).c_str(),
                     j.levelDb,
                     byRate ? "rates" : "storages",
                     figures.c_str(),
-                    shown > 0 ? hi - lo : 0.0));
+                    shown < static_cast<int> (rs.size()) ? fmt ("listed in %d of %zu", shown, rs.size()).c_str()
+                                                         : fmt ("%.1f LU apart", hi - lo).c_str()));
     }
     for (const Result& r : results)
     {
@@ -1037,6 +1038,21 @@ std::vector<Job> edges (const std::vector<Result>& results, double finest)
     return more;
 }
 
+// Under a sanitizer a generation costs several times its time, and what the run is for there
+// is the engine's memory and arithmetic on every kind of input, not the law's figures: the
+// test suite's grid is thinned to every third copy, without halvings.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 int threadsToUse()
 {
     if (const char* t = std::getenv ("VANTELO_LEVEL_SWEEP_THREADS"))
@@ -1049,6 +1065,13 @@ TEST (LevelLawSweep, EveryKindOfTakeFollowsOneContinuousLawAtEveryLevelStorageAn
     const char* mode = std::getenv ("VANTELO_LEVEL_SWEEP");
     const bool full = mode != nullptr && std::strcmp (mode, "full") == 0;
     Grid grid = full ? fullGrid() : sparseGrid();
+    if (kUnderSanitizer && ! full)
+    {
+        std::vector<Job> thinned;
+        for (size_t k = 0; k < grid.jobs.size(); k += 3)
+            thinned.push_back (grid.jobs[k]);
+        grid.jobs = thinned;
+    }
     TakeCache takes;
     const int threads = threadsToUse();
     const auto start = std::chrono::steady_clock::now();
@@ -1056,7 +1079,7 @@ TEST (LevelLawSweep, EveryKindOfTakeFollowsOneContinuousLawAtEveryLevelStorageAn
     // Then the copies between neighbours where a series turns: to 0.5 dB in the long form,
     // two halvings in the test suite's.
     const double finest = full ? 0.5 : 2.0;
-    for (int pass = 0; pass < (full ? 4 : 2); ++pass)
+    for (int pass = 0; pass < (full ? 4 : kUnderSanitizer ? 0 : 2); ++pass)
     {
         const std::vector<Job> more = edges (results, finest);
         if (more.empty())
