@@ -34,8 +34,10 @@ float soundOverFloorOfTake (const float* left, const float* right, int64_t n, in
 }
 } // namespace
 
-double heardLevelDb (const float* left, const float* right, int64_t n, int sampleRate)
+double heardLevelDb (const float* left, const float* right, int64_t n, int sampleRate, bool* silentFrame)
 {
+    if (silentFrame != nullptr)
+        *silentFrame = false;
     const float* sides[2] = { left, right };
     const int channels = right != nullptr ? 2 : 1;
     if (left == nullptr || n <= 0)
@@ -59,9 +61,14 @@ double heardLevelDb (const float* left, const float* right, int64_t n, int sampl
         // taken away around it.
         if (! silent)
             powers.push_back (power / static_cast<double> (frame * channels));
+        else if (silentFrame != nullptr)
+            *silentFrame = true;
     }
     if (powers.empty())
         return -300.0;
+    // Frames far under the loudest are heard as silence, as frames of digital silence are.
+    const double least = *std::max_element (powers.begin(), powers.end()) * std::pow (10.0, -kSilenceUnderLoudestDb / 10.0);
+    powers.erase (std::remove_if (powers.begin(), powers.end(), [least] (double p) { return p < least; }), powers.end());
     const size_t kept = powers.size() - powers.size() / kLoudestPartLeftOut;
     std::nth_element (powers.begin(), powers.begin() + static_cast<std::ptrdiff_t> (kept - 1), powers.end());
     double sum = 0.0;
@@ -93,10 +100,12 @@ TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int s
     take.nothing = ! (take.peak > 0.0f) || (take.step > 0.0 && take.peak <= take.step);
     if (take.nothing)
         return take;
-    take.heardDb = heardLevelDb (left, right, n, sampleRate);
+    bool silentFrame = false;
+    take.heardDb = heardLevelDb (left, right, n, sampleRate, &silentFrame);
     // An offset alone plays as silence.
     take.nothing = take.heardDb <= -300.0;
-    take.underItsFormat = take.step > 0.0 && take.heardDb < 20.0 * std::log10 (take.step) + kLeastHeardOverStepDb;
+    const double overStepDb = take.step > 0.0 ? take.heardDb - 20.0 * std::log10 (take.step) : 1000.0;
+    take.underItsFormat = overStepDb < kLeastHeardOverStepDb || (silentFrame && overStepDb < kLeastHeardOverStepWithSilenceDb);
     if (take.nothing)
         return take;
     take.beyondReachDb = static_cast<float> (std::max (0.0, kReachLevelDb - take.heardDb));

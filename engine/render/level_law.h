@@ -49,8 +49,10 @@ inline constexpr float kAllFloorDb = 10.0f;
     format to hold it: under that, its quietest passages round to zeros or a step either
     side, and what is left of its floor no longer says what it was (a rain's bed gone under
     the step leaves its drops in digital silence). Such a take is refused, as every quieter
-    copy of it is. */
+    copy of it is; so is one heard less than kLeastHeardOverStepWithSilenceDb over the step
+    whose quiet passages already round away to frames of digital silence. */
 inline constexpr double kLeastHeardOverStepDb = 20.0;
+inline constexpr double kLeastHeardOverStepWithSilenceDb = 30.0;
 
 /** What the law reads of a take, once, before its chains. */
 struct TakeLevel
@@ -67,9 +69,11 @@ struct TakeLevel
 
 /** The level a listener hears a take at, in dB of a sample's square: the mean power of its
     50-ms frames, each channel's own mean (a constant offset) taken away, its frames of
-    digital silence and its loudest 1/kLoudestPartLeftOut left out, the channels' powers
-    averaged. -300 for digital silence. right may be null (one channel). */
-double heardLevelDb (const float* left, const float* right, int64_t n, int sampleRate);
+    digital silence or kSilenceUnderLoudestDb and more under its loudest, and its loudest
+    1/kLoudestPartLeftOut, left out, the channels' powers averaged. -300 for digital
+    silence. right may be null (one channel). silentFrame, when given, tells whether a frame
+    of digital silence was found. */
+double heardLevelDb (const float* left, const float* right, int64_t n, int sampleRate, bool* silentFrame = nullptr);
 
 /** How many dB under the target a result is kept whose take lies beyondReachDb beyond the
     working level's reach: all of those dBs for a take that is all floor (kAllFloorDb or
@@ -81,7 +85,7 @@ float underTargetBeyondReach (float beyondReachDb, float soundOverFloorDb);
 TakeLevel readTakeLevel (const float* left, const float* right, int64_t n, int sampleRate);
 
 /** The gain that brings a take under its working level up to it (kWorkingPeak at its
-    sample peak, or kMostPeakOverHeardDb over its heard level where its peak stands further
-    over that); 1 for any other take, and for silence. */
+    sample peak, or at kMostPeakOverHeardDb over its heard level where its peak stands
+    further over that); 1 for any other take, and for silence. */
 float workingLevelGain (const TakeLevel& take);
 } // namespace vantelo

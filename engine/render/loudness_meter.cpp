@@ -420,7 +420,7 @@ constexpr double kSteadyBandDb = 3.0;
 
 /** Frames averaged before a band's floor is read, as a minimum-statistics noise estimate
     smooths its periodogram: a few bins of a noise in one frame spread over tens of dB. */
-constexpr int kBandFloorFrames = 8;
+constexpr int kBandFloorFrames = 4;
 
 /** How far a steady band must stand over the spectrum around it (the quietest quarter of
     its bins from an octave under it to an octave over it) to hold a tone rather than a noise: a hum under a
@@ -752,9 +752,11 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
     const auto floor = powers.begin() + static_cast<std::ptrdiff_t> (powers.size() / kFloorPart);
     std::nth_element (powers.begin(), floor, powers.end());
     const float overFloor = static_cast<float> (10.0 * std::log10 (meanSquare * frame / *floor));
+    // Read band by band, a take too short away from its silence for that reading says
+    // nothing of a floor: the frames left are mostly its own sound's, and its plain frames'
+    // figure would read those as one.
     if (inBands)
-        if (const auto banded = soundOverBandFloors (x, sr, starts, bandSize, step))
-            return *banded;
+        return soundOverBandFloors (x, sr, starts, bandSize, step);
     if (! (overFloor < kLeastSoundOverFloorDb))
         return std::nullopt;
     return overFloor;
@@ -790,6 +792,7 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
     // The heard frames a band reading's longer transform still fits from.
     const int bandSize = bandFrameSize (frame);
     std::vector<int> bandStarts;
+    std::vector<double> bandPowers;
     double sum = 0.0;
     for (int start = 0; start + frame <= n; start += frame)
     {
@@ -801,11 +804,25 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
             heard.push_back (power);
             sum += power;
             if (inBands && start + bandSize <= n)
+            {
                 bandStarts.push_back (start);
+                bandPowers.push_back (power);
+            }
         }
     }
     if (heard.empty())
         return read;
+    // Frames far under the take's loudest are its silence, whatever its format makes of
+    // them (a float file keeps a bed 90 dB down that 24 bits round to zeros).
+    if (! bandPowers.empty())
+    {
+        const double least = *std::max_element (heard.begin(), heard.end()) * std::pow (10.0, -kSilenceUnderLoudestDb / 10.0);
+        size_t kept = 0;
+        for (size_t k = 0; k < bandStarts.size(); ++k)
+            if (bandPowers[k] >= least)
+                bandStarts[kept++] = bandStarts[k];
+        bandStarts.resize (kept);
+    }
     const double meanSquare = sum / static_cast<double> (heard.size()) / frame;
     read.heard = 10.0 * std::log10 (meanSquare);
     if (heard.size() * static_cast<size_t> (frame) < static_cast<size_t> (n) - static_cast<size_t> (n % frame))

@@ -52,6 +52,10 @@ FloorReading measureChannelLoudnessOverFloor (const float* x, int numSamples, in
     take of a few seconds, so none of them decides how loud the take is heard. */
 inline constexpr int kLoudestPartLeftOut = 20;
 
+/** How far under a take's loudest frame a frame lies that is heard as its silence: a bed
+    that far down plays as nothing beside the sound over it. */
+inline constexpr double kSilenceUnderLoudestDb = 60.0;
+
 /** How far a take's sound must stand over its own floor to be heard as a sound rather than
     as the floor (a voice stands some 30-40 dB over its noise; hiss, hum or a floor alone
     a few dB over theirs): a take under it too quiet for its working level is held under
