@@ -97,13 +97,15 @@ inline QVariant toVariant (const PeakList& v)
     F (QString, m3_reason) F (QColor, m3_color)
 
 // title_tail: the end of the title that tells results of one input apart (style and
-// number); it stays in sight while the input's part before it is elided.
+// number); it stays in sight while the input's part before it is elided. level_note: why the
+// result is quieter than the others, when its recording kept it so ("" otherwise).
 #define VANTELO_RESULT_DATA(F)                                                                  \
     F (QString, title) F (QString, title_tail) F (QString, duration_text) F (QString, seed_text) \
     F (QString, style_id) F (QString, style_name) F (QString, style_icon) F (PeakList, peaks)   \
     F (QColor, wave_c1)                                                                         \
     F (QColor, wave_c2) F (QColor, fill_c1) F (QColor, fill_c2) F (QColor, accent)             \
-    F (bool, saved) F (float, volume) F (bool, loop_enabled) F (bool, lost)
+    F (bool, saved) F (float, volume) F (bool, loop_enabled) F (bool, lost)                     \
+    F (QString, level_note)
 // clang-format on
 
 #define VANTELO_FIELD_DECLARE(type, name) type name = fieldDefault<type>();

@@ -87,6 +87,10 @@ float freezeSeconds (float minutes)
 // Most of the sound of a click or a knock lies this far or further under its peak.
 constexpr double kTransientUnderPeakDb = 30.0;
 
+// The most a take whose chains lost its sound is raised again: as far as a take at
+// -60 dBFS is raised to its working level.
+constexpr double kMostLostSoundBoostDb = 48.0;
+
 /** Whether every channel is silent throughout (silentThroughout). */
 template <typename ChannelOf>
 bool everyChannelSilent (int channels, int64_t samples, ChannelOf channel)
@@ -143,43 +147,51 @@ VanteloEngineImpl::TakeSides VanteloEngineImpl::takeSides() const
 
 float VanteloEngineImpl::takeWorkingLevel() const
 {
-    const TakeSides take = takeSides();
-    return workingLevelGain (take.left, take.right, inputBuffer.getNumSamples());
+    return workingLevelGain (takeLevel);
 }
 
-void VanteloEngineImpl::readTakeFloor()
+void VanteloEngineImpl::readTakeLevel()
 {
     // The take is seconds long, the result may be an hour: it is read once, before the
-    // chains, and only where its level leaves the result's loudness to its floor.
+    // chains.
     const TakeSides take = takeSides();
-    const int64_t n = inputBuffer.getNumSamples();
-    takeFloor = {};
-    for (const float* x : { take.left, take.right })
-        if (x != nullptr)
-            takeFloor.peak = peakOf (x, n, takeFloor.peak);
-    takeFloor.beyondReachDb = beyondWorkingReachDb (take.left, take.right, n);
-    if (takeFloor.beyondReachDb > 0.0f)
-    {
-        takeFloor.soundOverFloorDb = soundOverFloorOfTake (take.left, take.right, n, sampleRate);
-        takeFloor.underTargetDb = underTargetBeyondReach (takeFloor.beyondReachDb, takeFloor.soundOverFloorDb);
-    }
+    takeLevel = vantelo::readTakeLevel (take.left, take.right, inputBuffer.getNumSamples(), sampleRate);
 }
 
-void VanteloEngineImpl::noteHeldUnderTarget()
+void VanteloEngineImpl::noteHeldUnderTarget (float loudestChannel)
 {
     held = {};
-    if (takeFloor.underTargetDb <= 0.0f || outputBuffer.numSamples <= 0)
+    if (outputBuffer.numSamples <= 0)
         return;
     const float* channels[2] = { outputBuffer.channel (0), outputBuffer.numChannels > 1 ? outputBuffer.channel (1) : nullptr };
-    held.db = takeFloor.underTargetDb;
-    held.loudness = measureLinkedLoudness (channels, channels[1] != nullptr ? 2 : 1, outputBuffer.numSamples, sampleRate);
-    std::fprintf (stderr,
-                  "[Vantelo:Chain] The recording is mostly its noise floor (its sound %.1f dB over it, its peak %.1f dB "
-                  "beyond the working level's reach): the result is kept %.1f dB under the target, at %.1f LUFS\n",
-                  static_cast<double> (takeFloor.soundOverFloorDb),
-                  static_cast<double> (takeFloor.beyondReachDb),
-                  static_cast<double> (held.db),
-                  static_cast<double> (held.loudness));
+    const int count = channels[1] != nullptr ? 2 : 1;
+    // A stereo result is brought to the target unless its hold or a bound on the mastering's
+    // raise kept it under: either is said. A mono one has no loudness stage, so only its
+    // hold keeps it under.
+    const float shortDb = count == 2 ? kTargetLufs - loudestChannel : 0.0f;
+    const bool byABound = shortDb > takeLevel.underTargetDb + kHeldShortfallDb;
+    held.db = byABound ? shortDb : takeLevel.underTargetDb;
+    if (held.db <= 0.0f)
+    {
+        held = {};
+        return;
+    }
+    held.loudness = measureLinkedLoudness (channels, count, outputBuffer.numSamples, sampleRate);
+    if (byABound)
+        std::fprintf (stderr,
+                      "[Vantelo:Chain] The mastering could not raise the result to the target: it is kept %.1f dB under "
+                      "the target, at %.1f LUFS\n",
+                      static_cast<double> (held.db),
+                      static_cast<double> (held.loudness));
+    else
+        std::fprintf (stderr,
+                      "[Vantelo:Chain] The recording is mostly its noise floor (its sound %.1f dB over it, its level "
+                      "%.1f dB beyond the working level's reach): the result is kept %.1f dB under the target, at %.1f "
+                      "LUFS\n",
+                      static_cast<double> (takeLevel.soundOverFloorDb),
+                      static_cast<double> (takeLevel.beyondReachDb),
+                      static_cast<double> (held.db),
+                      static_cast<double> (held.loudness));
 }
 
 bool VanteloEngineImpl::resultLostTheSound() const
@@ -204,26 +216,17 @@ int VanteloEngineImpl::failIfSoundLost() const
 
 bool VanteloEngineImpl::takeIsARecordingOfNothing() const
 {
-    return inputBuffer.getNumSamples() > 0 && takeFloor.beyondReachDb > 0.0f && takeFloor.soundOverFloorDb <= kAllFloorDb
-        && takeFloor.peak < kLeastRecordedPeak;
+    return inputBuffer.getNumSamples() > 0
+        && (takeLevel.nothing || takeLevel.underItsFormat || kTargetLufs - takeLevel.underTargetDb <= kSilenceLineLufs);
 }
 
-int VanteloEngineImpl::failIfOnlyTheFloorIsLeft() const
+float VanteloEngineImpl::loudestChannelOfResult() const
 {
-    // A take of nothing but a floor that rounds to digital silence in 16 bits is a
-    // recording of nothing, and so is every quieter copy of it; a floor with a little sound
-    // over it that its hold leaves under the meter's line gives nothing to list either.
-    // The caller is told why rather than handed a file that plays nothing. Only a take
-    // beyond the working level's reach is held so (digital silence and a constant offset
-    // at any level are not: they play as silence and give the silence they were given).
-    if (inputBuffer.getNumSamples() == 0 || takeFloor.beyondReachDb <= 0.0f || takeFloor.soundOverFloorDb >= kLeastSoundOverFloorDb)
-        return VANTELO_OK;
-    if (takeIsARecordingOfNothing())
-        return VANTELO_GENERATE_NO_SOUND_OVER_FLOOR;
+    float loudest = kSilenceLineLufs;
     for (int c = 0; c < outputBuffer.numChannels; ++c)
-        if (measureChannelLoudness (outputBuffer.channel (c), outputBuffer.numSamples, sampleRate, &cancelFlag) > kSilenceLineLufs)
-            return VANTELO_OK;
-    return cancelRequested (&cancelFlag) ? VANTELO_GENERATE_CANCELLED : VANTELO_GENERATE_NO_SOUND_OVER_FLOOR;
+        loudest = std::max (loudest,
+                            measureChannelLoudness (outputBuffer.channel (c), outputBuffer.numSamples, sampleRate, &cancelFlag));
+    return loudest;
 }
 
 float VanteloEngineImpl::boostForLostSound() const
@@ -255,7 +258,7 @@ float VanteloEngineImpl::boostForLostSound() const
     // themselves: no raise makes a result of the trace they leave.
     if (underPeakDb < kTransientUnderPeakDb)
         return 1.0f;
-    return static_cast<float> (std::pow (10.0, std::min (underPeakDb, static_cast<double> (kMaxWorkingGainDb)) / 20.0));
+    return static_cast<float> (std::pow (10.0, std::min (underPeakDb, kMostLostSoundBoostDb) / 20.0));
 }
 
 int VanteloEngineImpl::generatePro (const char** moduleIds, int moduleCount, int chaos, int brightnessValue, float minutes,
@@ -334,7 +337,7 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
 {
     lostSoundBoost = 1.0f;
     held = {};
-    readTakeFloor();
+    readTakeLevel();
     // Nothing the chains make of a recording of nothing is a result: the caller hears so
     // at once, not after a render of the length asked for.
     const bool ofNothing = takeIsARecordingOfNothing();
@@ -350,6 +353,10 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
     // the first part of the bar, so that a second run has a part of its own to move
     // through (the caller's bar never goes back). Every other take has the whole bar.
     const float boost = ofNothing ? 1.0f : boostForLostSound();
+    // A take whose working level is read from its heard level (a click over it) has that
+    // click over full scale once raised: it is held there, as a second run's take is.
+    if (! ofNothing && takeWorkingLevel() * takeLevel.peak > 1.0f)
+        louderTake = raisedUnderFullScale (inputBuffer, takeWorkingLevel(), sampleRate);
     const bool mayRunAgain = boost > 1.0f && progress != nullptr;
     PassProgress first { progress, userData, 0.0f, kFirstRunShare };
     int result = ofNothing ? VANTELO_GENERATE_NO_SOUND_OVER_FLOOR
@@ -389,19 +396,44 @@ int VanteloEngineImpl::runCustomChain (std::vector<std::string> chain, ParamRang
         }
     }
     if (result == VANTELO_OK)
-        result = failIfOnlyTheFloorIsLeft();
-    if (result == VANTELO_OK)
-        noteHeldUnderTarget();
+    {
+        const float loudest = loudestChannelOfResult();
+        result = cancelRequested (&cancelFlag) ? VANTELO_GENERATE_CANCELLED
+            : loudest <= kSilenceLineLufs      ? VANTELO_GENERATE_NO_SOUND_OVER_FLOOR
+                                               : VANTELO_OK;
+        if (result == VANTELO_OK)
+            noteHeldUnderTarget (loudest);
+    }
     // Told once, when the last run lost the sound as well.
     if (result == VANTELO_GENERATE_SILENT)
         std::fprintf (stderr,
                       "[Vantelo:Chain] *** The result is silent (under -80 dBFS throughout) although the input "
                       "holds sound: generation failed ***\n");
-    if (result == VANTELO_GENERATE_NO_SOUND_OVER_FLOOR)
+    if (result == VANTELO_GENERATE_NO_SOUND_OVER_FLOOR && ofNothing)
+    {
+        char cause[160];
+        if (takeLevel.nothing)
+            std::snprintf (cause, sizeof cause, "digital silence, an offset, or nothing over one step of its format");
+        else if (takeLevel.underItsFormat)
+            std::snprintf (cause,
+                           sizeof cause,
+                           "its level only %.1f dB over one step of its format, which no longer holds it",
+                           takeLevel.heardDb - 20.0 * std::log10 (takeLevel.step));
+        else
+            std::snprintf (cause,
+                           sizeof cause,
+                           "kept %.1f dB under the target, its result would lie under the silence line, %.0f LUFS",
+                           static_cast<double> (takeLevel.underTargetDb),
+                           static_cast<double> (kSilenceLineLufs));
+        std::fprintf (
+            stderr,
+            "[Vantelo:Chain] *** No result: the recording holds no sound over its noise floor (%s): no result was made ***\n",
+            cause);
+    }
+    else if (result == VANTELO_GENERATE_NO_SOUND_OVER_FLOOR)
         std::fprintf (stderr,
-                      "[Vantelo:Chain] *** No result: the recording holds no sound over its noise floor (its peak "
-                      "under %.1f dBFS, or its result under the silence line, %.0f LUFS): generation failed ***\n",
-                      20.0 * std::log10 (static_cast<double> (kLeastRecordedPeak)),
+                      "[Vantelo:Chain] *** No result: the result came out under the silence line (%.0f LUFS): "
+                      "generation failed ***\n",
                       static_cast<double> (kSilenceLineLufs));
     lostSoundBoost = 1.0f;
     louderTake.clear();
@@ -434,9 +466,9 @@ int VanteloEngineImpl::renderMono (const std::vector<std::string>& chain, int ch
         raiseQuietMono (outputBuffer.channel (0), outputBuffer.numSamples);
         // One channel has no loudness stage to hold a floor under the target: its level is
         // final here, and a take that is mostly floor keeps the dBs it lies beyond reach.
-        if (takeFloor.underTargetDb > 0.0f)
+        if (takeLevel.underTargetDb > 0.0f)
         {
-            const float hold = std::pow (10.0f, -takeFloor.underTargetDb / 20.0f);
+            const float hold = std::pow (10.0f, -takeLevel.underTargetDb / 20.0f);
             float* x = outputBuffer.channel (0);
             for (int i = 0; i < outputBuffer.numSamples; ++i)
                 x[i] *= hold;

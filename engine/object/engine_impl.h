@@ -5,6 +5,7 @@
 #include "vantelo/audio_decoder.h"
 #include "core/engine_types.h"
 #include "core/mmap_audio_buffer.h"
+#include "render/level_law.h"
 #include "render/loudness_meter.h"
 #include "render/spectral_balance.h"
 #include "vantelo_engine.h"
@@ -111,18 +112,16 @@ private:
     bool resultLostTheSound() const;
     /** VANTELO_GENERATE_SILENT when the chains lost the sound; else VANTELO_OK. */
     int failIfSoundLost() const;
-    /** After a finished run: VANTELO_GENERATE_NO_SOUND_OVER_FLOOR when the take lies beyond
-        the working level's reach, holds no sound over its floor (under
-        kLeastSoundOverFloorDb) and either is all floor (kAllFloorDb) and never rises over
-        kLeastRecordedPeak, or gave a result whose every channel reads at or under the
-        meter's line for silence (kSilenceLineLufs); else VANTELO_OK. */
-    int failIfOnlyTheFloorIsLeft() const;
-    /** Whether the take (as takeFloor reads it) is all floor and never rises over
-        kLeastRecordedPeak: a recording of nothing, refused before its chains. */
+    /** After a finished run: the loudness of its loudest channel (kSilenceLineLufs when
+        every channel reads as silence, or once cancel is set). */
+    float loudestChannelOfResult() const;
+    /** Whether the take (as takeLevel reads it) is refused before its chains: a recording
+        of nothing (digital silence, a constant offset, or never over one step of its
+        format), or one whose hold leaves its result under the meter's line for silence. */
     bool takeIsARecordingOfNothing() const;
     /** After a run that lost the sound: for a take whose sound lies mostly far under its
         peak (a click, a knock), the raise before the chains that brings that sound up to
-        the peak's level (kMaxWorkingGainDb at most); 1 for any other take. */
+        the peak's level (kMostLostSoundBoostDb at most); 1 for any other take. */
     float boostForLostSound() const;
     /** The take's channels that the chains read: the first, and a second one for a stereo
         generation (null for a mono one). */
@@ -132,21 +131,14 @@ private:
         const float* right;
     };
     TakeSides takeSides() const;
-    /** The gain that brings the take to its working level (workingLevelGain over takeSides). */
+    /** The gain that brings the take to its working level (workingLevelGain of takeLevel). */
     float takeWorkingLevel() const;
-    /** What the run under way knows of its take's floor, read once before its chains. */
-    struct TakeFloor
-    {
-        float beyondReachDb = 0.0f; // beyondWorkingReachDb of the take
-        float soundOverFloorDb = 0.0f; // soundOverFloorOfTake, read only beyond the reach
-        float underTargetDb = 0.0f; // underTargetBeyondReach of the two
-        float peak = 0.0f; // the take's linked sample peak
-    };
-    /** Reads takeFloor for the run under way. */
-    void readTakeFloor();
+    /** Reads takeLevel for the run under way. */
+    void readTakeLevel();
     /** Says on standard error, and keeps for the caller, how far under the target a
-        finished result is kept because its take is mostly floor, with its loudness. */
-    void noteHeldUnderTarget();
+        finished result is kept, because its take is mostly floor or because a bound on the
+        mastering's raise kept it there, with its loudness. */
+    void noteHeldUnderTarget (float loudestChannel);
     int runCustomChain (std::vector<std::string> chain, ParamRangeMap ranges, int chaos, int brightness, float minutes,
                         uint64_t seed, EngineProgressCallback progress, void* userData);
     /** A one-channel result, made and levelled into a fresh output; fillsToTheEnd as the
@@ -187,7 +179,7 @@ private:
         bool measured = false;
     } inputLoudness;
     void measureInputLoudness();
-    TakeFloor takeFloor;
+    TakeLevel takeLevel; // what the loudness law reads of the take, once before its chains
 
 public:
     /** The last finished result's hold under the target (0 when it was not held) and its

@@ -273,47 +273,6 @@ double holdImageToTheTake (float* left, float* right, int64_t n, int sampleRate,
     return first;
 }
 
-namespace
-{
-/** The gain that brings a take's linked sample peak to kWorkingPeak; 1 for silence. */
-float fullWorkingGain (const float* left, const float* right, int64_t n)
-{
-    float peak = 0.0f;
-    for (const float* x : { left, right })
-        if (x != nullptr)
-            peak = peakOf (x, n, peak);
-    return peak > 0.0f ? kWorkingPeak / peak : 1.0f;
-}
-} // namespace
-
-float beyondWorkingReachDb (const float* left, const float* right, int64_t n)
-{
-    return std::max (0.0f, 20.0f * std::log10 (fullWorkingGain (left, right, n)) - kMaxWorkingGainDb);
-}
-
-float underTargetBeyondReach (float beyondReachDb, float soundOverFloorDb)
-{
-    const float floorPart = std::clamp (
-        (kLeastSoundOverFloorDb - soundOverFloorDb) / (kLeastSoundOverFloorDb - kAllFloorDb), 0.0f, 1.0f);
-    return std::max (0.0f, beyondReachDb) * floorPart;
-}
-
-float workingLevelGain (const float* left, const float* right, int64_t n)
-{
-    return std::max (1.0f, fullWorkingGain (left, right, n));
-}
-
-float soundOverFloorOfTake (const float* left, const float* right, int64_t n, int sampleRate)
-{
-    // Each side against the louder side's sound; a side of zeros holds no floor.
-    const int length = saturateToInt (static_cast<double> (n));
-    LoudnessAndFloor sides[2];
-    for (int c = 0; c < 2; ++c)
-        if (const float* x = c == 0 ? left : right)
-            sides[c] = measureChannelFloor (x, length, sampleRate, nullptr, true);
-    return soundOverFloorOfSides (sides[0], sides[1]);
-}
-
 StereoTarget stereoTarget (int sampleRate, float minutes, int64_t inputLength) noexcept
 {
     // In 64 bits: 30 x a long input overflows an int.
@@ -497,7 +456,7 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
     // A take beyond the working level's reach that is mostly floor is read at its working
     // level, which may lie under the meter's line for silence where the take does.
     const int inputChannels = std::min (2, inputBuffer.getNumChannels());
-    const bool readUnderSilence = takeFloor.beyondReachDb > 0.0f && soundOverFloor < kLeastSoundOverFloorDb;
+    const bool readUnderSilence = takeLevel.beyondReachDb > 0.0f && soundOverFloor < kLeastSoundOverFloorDb;
     if (readUnderSilence && loudest <= kSilenceLineLufs)
     {
         loudest = -200.0f;
@@ -513,6 +472,6 @@ bool VanteloEngineImpl::masterStereoOutput (EngineProgressCallback progress, voi
                          hooks,
                          loudest,
                          soundOverFloor,
-                         takeFloor.underTargetDb);
+                         takeLevel.underTargetDb);
 }
 } // namespace vantelo

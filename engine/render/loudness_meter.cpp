@@ -18,6 +18,7 @@
 #include <future>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,10 +42,10 @@ struct KWeighting
     bool withShelf;
 };
 
-/** The master low-cut: 50 Hz, two Butterworth sections in series (fourth order). */
+/** The master low-cut: kMasterLowCutHz, two Butterworth sections in series (fourth order). */
 struct LowCut
 {
-    explicit LowCut (int sr) : LowCut (iir::highPass (static_cast<double> (sr), 50.0f, 0.70710677f)) {}
+    explicit LowCut (int sr) : LowCut (iir::highPass (static_cast<double> (sr), kMasterLowCutHz, 0.70710677f)) {}
     explicit LowCut (const Biquad<float>& c) : first (c), second (c) {}
 
     float operator() (float x) noexcept { return second.process (first.process (x)); }
@@ -419,23 +420,57 @@ constexpr double kSteadyBandDb = 3.0;
 
 /** Frames averaged before a band's floor is read, as a minimum-statistics noise estimate
     smooths its periodogram: a few bins of a noise in one frame spread over tens of dB. */
-constexpr int kBandFloorFrames = 8;
+constexpr int kBandFloorFrames = 4;
 
-/** The lowest frequency a band reading looks at: the master low-cut (50 Hz, fourth order)
+/** How far a steady band must stand over the spectrum around it (the quietest quarter of
+    its bins from an octave under it to an octave over it) to hold a tone rather than a noise: a hum under a
+    noise stands a few dB over it, a fan's blade some 10-15, a tone alone tens of dB. */
+constexpr double kLineOverSpectrumDb = 20.0;
+
+/** The fewest bins the spectrum around a band is read over (see kLineOverSpectrumDb), and
+    the fewest on one side of it that say anything of that side. */
+constexpr int kLeastBinsAroundLines = 48;
+constexpr int kLeastBinsOnASide = 4;
+
+/** The top of the bands every sample rate from 8 kHz holds whole, clear of its
+    converter's roll-off under 4 kHz: where a take's floor is read. */
+constexpr double kSharedBandsTopHz = 3000.0;
+
+/** The least part of a take's sound those bands must hold for its floor to be read there
+    alone (a take of nothing but high content is read over all of its bands). */
+constexpr double kLeastSharedPart = 0.1;
+
+/** How far a steady band's floor must stand over the format's rounding for its noise to
+    say what lies under a sound beside it: nearer, the band is mostly the format's own. */
+constexpr double kNoiseOverRoundingDb = 10.0;
+
+/** The steady bands beside the nearest one that a noise's slope is read over, where steady
+    bands lie on one side of a sound only. */
+constexpr int kSlopeBands = 4;
+
+/** The ratio of a band's edges: a third of an octave. */
+constexpr double kThirdOctave = 1.2599210498948732;
+
+/** The fewest bins a band spans: narrower, a noise's band swings too far over its floor. */
+constexpr int kLeastBandBins = 4;
+
+/** The lowest frequency a band reading looks at: the master low-cut (kMasterLowCutHz, fourth order)
     leaves nothing under it to be heard, and a noise's rumble there swings far over its
     floor in frames of tens of milliseconds. */
 constexpr double kLowestBandHz = 40.0;
 
 /** How far a take's sound stands over its floor read band by band, over its frames that
-    start at `starts` (each fftSize samples, Hann-windowed): each band's floor is the
-    quietest 1/kFloorPart of its power averaged over kBandFloorFrames frames. A band whose
-    mean stands no more than kSteadyBandDb over that floor holds only a floor, and its
-    floor is the take's noise there; a band that stands further over it holds a sound
-    whose own troughs that floor is, and its noise is read from the steady bands on either
-    side (never over its own floor). Where no band is steady (a sound that fills the whole
-    spectrum, or a fade over all of it) each band's own floor is taken. No band's noise is
-    read under what rounding to the format's step (0 for a float take) lays under it.
-    Empty with too few frames for a floor. */
+    start at `starts` (each fftSize samples, Hann-windowed), in the bands up to
+    kSharedBandsTopHz: each band's sound is the mean of its frames with the loudest
+    1/kLoudestPartLeftOut left out, its floor the quietest 1/kFloorPart of its power
+    averaged over kBandFloorFrames frames. A band whose sound stands no more than
+    kSteadyBandDb over that floor holds only a floor, and its floor is the take's noise
+    there; a band that stands further over it holds a sound whose own troughs that floor
+    is, and its noise is the least of that floor, what lies under its lines where it holds
+    a steady tone (kLineOverSpectrumDb), and the noise read from the steady noise bands on
+    either side (on one side only, carried on along their slope). No band's noise is read
+    under what rounding to the format's step (0 for a float take) lays under it. Empty
+    with too few frames for a floor. */
 std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vector<int>& starts, int fftSize, double step)
 {
     if (starts.size() < static_cast<size_t> (kFloorPart + kBandFloorFrames))
@@ -444,12 +479,16 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
     // master low-cut starts to pass a sound (what lies under it is never heard).
     std::vector<int> edges { std::max (1, static_cast<int> (std::ceil (kLowestBandHz * fftSize / sr))) };
     while (edges.back() < fftSize / 2)
-        edges.push_back (std::min (
-            fftSize / 2 + 1, std::max (edges.back() + 4, static_cast<int> (std::lround (edges.back() * 1.2599210498948732)))));
-    const size_t bands = edges.size() - 1;
+        edges.push_back (
+            std::min (fftSize / 2 + 1,
+                      std::max (edges.back() + kLeastBandBins, static_cast<int> (std::lround (edges.back() * kThirdOctave)))));
+    size_t bands = edges.size() - 1;
     simd::FftReal fft (fftSize);
     const std::vector<float> window = periodicHann (fftSize);
     std::vector<std::vector<double>> power (bands, std::vector<double> (starts.size()));
+    // Each bin's power in each frame, for the spectrum a steady tone stands out of.
+    const size_t bins = static_cast<size_t> (fftSize / 2 + 1);
+    std::vector<float> binsOfFrames (bins * starts.size());
     for (size_t f = 0; f < starts.size(); ++f)
     {
         float* work = fft.buffer();
@@ -460,7 +499,12 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
         {
             double sum = 0.0;
             for (int k = edges[b]; k < edges[b + 1]; ++k)
-                sum += static_cast<double> (work[2 * k]) * work[2 * k] + static_cast<double> (work[2 * k + 1]) * work[2 * k + 1];
+            {
+                const double bin = static_cast<double> (work[2 * k]) * work[2 * k]
+                    + static_cast<double> (work[2 * k + 1]) * work[2 * k + 1];
+                binsOfFrames[f * bins + static_cast<size_t> (k)] = static_cast<float> (bin);
+                sum += bin;
+            }
             power[b][f] = sum;
         }
     }
@@ -471,8 +515,30 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
         windowEnergy += static_cast<double> (w) * w;
     const double roundingPerBin = step * step / 12.0 * windowEnergy;
     const double steady = std::pow (10.0, kSteadyBandDb / 10.0);
-    std::vector<double> mean (bands), floor (bands);
-    std::vector<bool> isSteady (bands);
+    const double overRounding = std::pow (10.0, kNoiseOverRoundingDb / 10.0);
+    // A band's sound is the mean of its frames with the loudest of them left out, as the
+    // take's heard level is read: a click or a burst does not make a floor read as a sound.
+    std::vector<double> mean (bands);
+    const size_t kept = starts.size() - starts.size() / kLoudestPartLeftOut;
+    std::vector<double> sorted;
+    for (size_t b = 0; b < bands; ++b)
+    {
+        sorted = power[b];
+        std::nth_element (sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t> (kept - 1), sorted.end());
+        mean[b] = std::accumulate (sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t> (kept), 0.0)
+            / static_cast<double> (kept);
+    }
+    // Read over the bands every sample rate from 8 kHz holds, as long as they hold a fair
+    // part of the take's sound: the same take at another rate keeps or loses what lies
+    // over them (a hiss's top octaves), and should read neither cleaner nor noisier for it.
+    size_t shared = 0;
+    while (shared < bands && static_cast<double> (edges[shared + 1] - 1) * sr / fftSize <= kSharedBandsTopHz)
+        ++shared;
+    if (std::accumulate (mean.begin(), mean.begin() + static_cast<std::ptrdiff_t> (shared), 0.0)
+        >= kLeastSharedPart * std::accumulate (mean.begin(), mean.end(), 0.0))
+        bands = shared;
+    std::vector<double> floor (bands);
+    std::vector<bool> isSteady (bands), isNoise (bands);
     for (size_t b = 0; b < bands; ++b)
     {
         const std::vector<double>& p = power[b];
@@ -486,64 +552,135 @@ std::optional<float> soundOverBandFloors (const float* x, int sr, const std::vec
             if (f + 1 >= static_cast<size_t> (kBandFloorFrames))
                 smoothed.push_back (std::max (0.0, running) / kBandFloorFrames);
         }
-        for (double v : p)
-            mean[b] += v;
-        mean[b] /= static_cast<double> (p.size());
         const auto at = smoothed.begin() + static_cast<std::ptrdiff_t> (smoothed.size() / kFloorPart);
         std::nth_element (smoothed.begin(), at, smoothed.end());
         floor[b] = *at;
         // A band whose floor lies as near the format's rounding is that rounding, however
         // a sound a few steps over it swings.
         isSteady[b] = mean[b] <= floor[b] * steady || floor[b] <= roundingPerBin * (edges[b + 1] - edges[b]) * steady;
+        // Only a noise's own steady band says what lies under a sound beside it: a band
+        // that is the format's rounding says only what the format adds.
+        isNoise[b] = mean[b] <= floor[b] * steady && floor[b] > roundingPerBin * (edges[b + 1] - edges[b]) * overRounding;
+    }
+    // A steady tone (a sine, a chord, a hum alone) is as steady as a noise, but it stands
+    // far over the spectrum around it: such a band is a sound, and its noise is what lies
+    // under its lines. A hum under a noise, or a fan's blade in its rush, stands a few dB
+    // over it and stays part of that floor.
+    // The spectrum over the frames with the loudest of them left out (a click's or a
+    // burst's frame spreads over every bin).
+    std::vector<double> frameTotals (starts.size(), 0.0);
+    for (size_t b = 0; b < bands; ++b)
+        for (size_t f = 0; f < starts.size(); ++f)
+            frameTotals[f] += power[b][f];
+    sorted = frameTotals;
+    std::nth_element (sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t> (kept - 1), sorted.end());
+    const double loudestKept = sorted[kept - 1];
+    std::vector<double> binPower (bins, 0.0);
+    size_t counted = 0;
+    for (size_t f = 0; f < starts.size(); ++f)
+        if (frameTotals[f] <= loudestKept && counted < kept)
+        {
+            ++counted;
+            for (size_t k = 0; k < bins; ++k)
+                binPower[k] += binsOfFrames[f * bins + k];
+        }
+    std::vector<double> underLines (bands, 0.0);
+    std::vector<double> around;
+    const double line = std::pow (10.0, kLineOverSpectrumDb / 10.0);
+    // The quietest quarter of the spectrum's bins from..to, per frame; 0 for too few bins.
+    const auto quietQuarter = [&] (int from, int to) {
+        if (to - from < kLeastBinsOnASide)
+            return 0.0;
+        around.assign (binPower.begin() + from, binPower.begin() + to);
+        const auto quarter = around.begin() + static_cast<std::ptrdiff_t> (around.size() / 4);
+        std::nth_element (around.begin(), quarter, around.end());
+        return *quarter / static_cast<double> (counted);
+    };
+    for (size_t b = 0; b < bands; ++b)
+    {
+        // An octave either side, and never fewer than kLeastBinsAroundLines bins: at the
+        // lowest bands a hum's few lines and their window's main lobes fill an octave. A
+        // tone stands over the spectrum on both sides (where a side has bins enough to
+        // read); the edge of a low-pass stands over one side only.
+        const int widen = std::max (0, (kLeastBinsAroundLines - (edges[b + 1] * 2 - edges[b] / 2)) / 2);
+        const int from = std::max (1, edges[b] / 2 - widen), to = std::min (fftSize / 2 + 1, edges[b + 1] * 2 + widen);
+        underLines[b] = std::max (quietQuarter (from, edges[b]), quietQuarter (edges[b + 1], to)) * (edges[b + 1] - edges[b]);
+        if (mean[b] > underLines[b] * line)
+            isSteady[b] = isNoise[b] = false;
     }
     // A steady band's floor per bin, as the noise read from beside a band of sound.
     const auto density = [&] (size_t b) { return floor[b] / (edges[b + 1] - edges[b]); };
-    const bool anySteady = std::find (isSteady.begin(), isSteady.end(), true) != isSteady.end();
-    double sound = 0.0, noise = 0.0;
+    std::vector<double> bandNoise (bands);
     for (size_t b = 0; b < bands; ++b)
     {
-        sound += mean[b];
         const double rounding = roundingPerBin * (edges[b + 1] - edges[b]);
         // No band's noise is more than all it holds (rounding a sound only a few steps
         // over zero leaves less than a step's square over 12).
-        if (isSteady[b] || ! anySteady)
+        if (isSteady[b])
         {
-            noise += std::min (mean[b], std::max (floor[b], rounding));
+            bandNoise[b] = std::min (mean[b], std::max (floor[b], rounding));
             continue;
         }
+        // A band of sound: its own floor (its troughs), what lies under its lines where it
+        // holds a tone, and the noise read from the steady bands on either side, whichever
+        // lies lowest.
+        double least = floor[b];
+        if (mean[b] > underLines[b] * line)
+            least = std::min (least, underLines[b]);
         std::optional<size_t> below, above;
         for (size_t k = b; k-- > 0;)
-            if (isSteady[k])
+            if (isNoise[k])
             {
                 below = k;
                 break;
             }
         for (size_t k = b + 1; k < bands; ++k)
-            if (isSteady[k])
+            if (isNoise[k])
             {
                 above = k;
                 break;
             }
-        double perBin = 0.0;
+        // Between the two in dB, by band: a hiss's slope over the spectrum. With steady
+        // bands on one side only, that slope is read from the steady bands there and carried
+        // on under the sound (a pink bed read flat from its top octaves would lie tens of dB
+        // under its true level lower down).
+        const auto logDensity = [&] (size_t k) { return std::log (std::max (density (k), 1e-300)); };
+        double perBinLog = 0.0;
         if (below.has_value() && above.has_value())
         {
-            // Between the two in dB, by band: a hiss's slope over the spectrum.
             const double t = static_cast<double> (b - *below) / static_cast<double> (*above - *below);
-            perBin = std::exp ((1.0 - t) * std::log (std::max (density (*below), 1e-300))
-                               + t * std::log (std::max (density (*above), 1e-300)));
+            perBinLog = (1.0 - t) * logDensity (*below) + t * logDensity (*above);
         }
-        else
-            perBin = density (below.has_value() ? *below : *above);
-        noise += std::min (mean[b], std::max (rounding, std::min (floor[b], perBin * (edges[b + 1] - edges[b]))));
+        else if (below.has_value() || above.has_value())
+        {
+            const size_t nearest = below.has_value() ? *below : *above;
+            size_t farthest = nearest;
+            for (int more = 0; more < kSlopeBands; ++more)
+            {
+                const size_t next = below.has_value() ? farthest - 1 : farthest + 1;
+                if ((below.has_value() && farthest == 0) || (above.has_value() && next >= bands) || ! isNoise[next])
+                    break;
+                farthest = next;
+            }
+            const double slope = farthest == nearest ? 0.0
+                                                     : (logDensity (farthest) - logDensity (nearest))
+                    / (static_cast<double> (farthest) - static_cast<double> (nearest));
+            perBinLog = logDensity (nearest) + slope * (static_cast<double> (b) - static_cast<double> (nearest));
+        }
+        if (below.has_value() || above.has_value())
+            least = std::min (least, std::exp (perBinLog) * (edges[b + 1] - edges[b]));
+        bandNoise[b] = std::min (mean[b], std::max (rounding, least));
     }
+    const double sound = std::accumulate (mean.begin(), mean.begin() + static_cast<std::ptrdiff_t> (bands), 0.0);
+    const double noise = std::accumulate (bandNoise.begin(), bandNoise.end(), 0.0);
     if (! (noise > 0.0))
         return std::numeric_limits<float>::infinity();
     return static_cast<float> (10.0 * std::log10 (sound / noise));
 }
 
-/** The step of the integer format a channel's samples all lie on, the coarsest of 8, 16,
-    24 and 32 bits that holds every one of them; 0 for samples on none (a float take). */
-double formatStep (const float* x, int n)
+} // namespace
+
+double formatStep (const float* x, int64_t n)
 {
     for (const int bits : { 8, 16, 24, 32 })
     {
@@ -557,13 +694,15 @@ double formatStep (const float* x, int n)
     return 0.0;
 }
 
-/** The transform size the band reading uses for frames of `frame` samples. */
+namespace
+{
+/** The transform size the band reading uses for frames of `frame` samples: the frame
+    itself (made even), so that at every sample rate a frame spans the same time and its
+    bins the same width (a twentieth of a second, 20 Hz), and one take reads alike at
+    each rate. */
 int bandFrameSize (int frame)
 {
-    int size = 64;
-    while (size < frame)
-        size *= 2;
-    return size;
+    return std::max (2, frame + (frame & 1));
 }
 
 /** The longest fade an editor puts over a take's edge, in seconds: the frames this far
@@ -613,9 +752,11 @@ std::optional<float> steadyFloorAwayFromSilence (const float* x, int n, int sr, 
     const auto floor = powers.begin() + static_cast<std::ptrdiff_t> (powers.size() / kFloorPart);
     std::nth_element (powers.begin(), floor, powers.end());
     const float overFloor = static_cast<float> (10.0 * std::log10 (meanSquare * frame / *floor));
+    // Read band by band, a take too short away from its silence for that reading says
+    // nothing of a floor: the frames left are mostly its own sound's, and its plain frames'
+    // figure would read those as one.
     if (inBands)
-        if (const auto banded = soundOverBandFloors (x, sr, starts, bandSize, step))
-            return *banded;
+        return soundOverBandFloors (x, sr, starts, bandSize, step);
     if (! (overFloor < kLeastSoundOverFloorDb))
         return std::nullopt;
     return overFloor;
@@ -651,6 +792,7 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
     // The heard frames a band reading's longer transform still fits from.
     const int bandSize = bandFrameSize (frame);
     std::vector<int> bandStarts;
+    std::vector<double> bandPowers;
     double sum = 0.0;
     for (int start = 0; start + frame <= n; start += frame)
     {
@@ -662,11 +804,25 @@ LoudnessAndFloor readChannelFloor (const float* x, int n, int sr, CancelFlag can
             heard.push_back (power);
             sum += power;
             if (inBands && start + bandSize <= n)
+            {
                 bandStarts.push_back (start);
+                bandPowers.push_back (power);
+            }
         }
     }
     if (heard.empty())
         return read;
+    // Frames far under the take's loudest are its silence, whatever its format makes of
+    // them (a float file keeps a bed 90 dB down that 24 bits round to zeros).
+    if (! bandPowers.empty())
+    {
+        const double least = *std::max_element (heard.begin(), heard.end()) * std::pow (10.0, -kSilenceUnderLoudestDb / 10.0);
+        size_t kept = 0;
+        for (size_t k = 0; k < bandStarts.size(); ++k)
+            if (bandPowers[k] >= least)
+                bandStarts[kept++] = bandStarts[k];
+        bandStarts.resize (kept);
+    }
     const double meanSquare = sum / static_cast<double> (heard.size()) / frame;
     read.heard = 10.0 * std::log10 (meanSquare);
     if (heard.size() * static_cast<size_t> (frame) < static_cast<size_t> (n) - static_cast<size_t> (n % frame))

@@ -5,6 +5,7 @@
 #include "core/cancel_request.h"
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
 namespace vantelo
@@ -45,6 +46,15 @@ struct FloorReading
 };
 FloorReading measureChannelLoudnessOverFloor (const float* x, int numSamples, int sampleRate, float heard,
                                               CancelFlag cancel = nullptr);
+
+/** The loudest part of a take's frames that its heard level and its sound over its floor
+    leave out (one in this many): a click, a 50-ms burst or a knock lies within it in a
+    take of a few seconds, so none of them decides how loud the take is heard. */
+inline constexpr int kLoudestPartLeftOut = 20;
+
+/** How far under a take's loudest frame a frame lies that is heard as its silence: a bed
+    that far down plays as nothing beside the sound over it. */
+inline constexpr double kSilenceUnderLoudestDb = 60.0;
 
 /** How far a take's sound must stand over its own floor to be heard as a sound rather than
     as the floor (a voice stands some 30-40 dB over its noise; hiss, hum or a floor alone
@@ -88,7 +98,14 @@ LoudnessAndFloor measureChannelFloor (const float* x, int numSamples, int sample
     holds sound gives its own figure, two alike give theirs; 0 when neither holds sound. */
 float soundOverFloorOfSides (const LoudnessAndFloor& left, const LoudnessAndFloor& right);
 
-/** The master low-cut (50 Hz, fourth-order Butterworth) over one channel, in place. */
+/** The step of the integer format a channel's samples all lie on, the coarsest of 8, 16,
+    24 and 32 bits that holds every one of them; 0 for samples on none (a float take). */
+double formatStep (const float* x, int64_t n);
+
+/** Where the master low-cut turns: under it, nothing of a result is heard. */
+inline constexpr float kMasterLowCutHz = 50.0f;
+
+/** The master low-cut (kMasterLowCutHz, fourth-order Butterworth) over one channel, in place. */
 void masterLowCut (float* x, int numSamples, int sampleRate);
 
 /** masterLowCut over one channel, then its loudness (as measureChannelLoudness); one pass

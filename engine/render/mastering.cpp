@@ -1,4 +1,5 @@
 #include "render/mastering.h"
+#include "render/level_law.h"
 
 #include "dsp/end_fade.h"
 #include "dsp/iir_design.h"
@@ -26,7 +27,7 @@ namespace
 {
 void logLowCut()
 {
-    std::fprintf (stderr, "[Vantelo:MasterLowCut] LR4 high-pass @ %.0f Hz (-24 dB/oct)\n", 50.0);
+    std::fprintf (stderr, "[Vantelo:MasterLowCut] LR4 high-pass @ %.0f Hz (-24 dB/oct)\n", static_cast<double> (kMasterLowCutHz));
 }
 
 /** Sums of left x right, left squared and right squared over both channels, in double
@@ -77,9 +78,6 @@ void readChannelLevels (const StereoSignal& s, float (&levels)[2], CancelFlag ca
     stereo::forEachChannelConcurrently (
         s, [&] (float* x) { levels[x == s.left ? 0 : 1] = measureChannelLoudness (x, s.numSamples, s.sampleRate, cancel); });
 }
-
-/** The loudness stage 4 brings a result to, in LUFS. */
-constexpr float kTargetLufs = -16.0f;
 
 /** Stage 4 after the measurement: the linked gain to -16 LUFS from the channels' levels,
     the soft limiter and the sample-peak safety net. With sums (and both channels), the

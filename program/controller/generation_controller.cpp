@@ -28,8 +28,14 @@ constexpr int peakCount = 80;
 
 const char* const failedMessage = "Generation failed or was cancelled";
 const char* const silentMessage = "Generation failed: the result came out silent although the recording has sound";
+// Said alike whether the take was refused before its chains or its result came out under
+// the meter's line for silence: in both no result was made.
 const char* const floorOnlyMessage =
-    "Generation failed: the recording holds no sound over its noise floor, so the result came out silent";
+    "Generation failed: the recording holds no sound over its noise floor, so no result was made";
+
+/** A result kept under the usual loudness by a hold under a decibel is not heard as a
+    quieter result (the engine's own line still names it): the window does not speak of it. */
+constexpr float kLeastHoldToldDb = 1.0f;
 } // namespace
 
 /** What a run is started with: copies, so that the thread never reads the controller. The
@@ -510,6 +516,13 @@ void GenerationController::onCompletion (Outcome out)
     }
     else
         row.accent = qcolor (theme::legibleControlAccent (theme::styleAccent (record.styleId)));
+    // The card keeps the hold's line for as long as it is listed: a toast passes unseen.
+    const bool held = out.heldUnderTargetDb >= kLeastHoldToldDb;
+    const QString heldFigures = QStringLiteral ("%1 dB under the usual loudness, at %2 LUFS")
+                                    .arg (static_cast<double> (out.heldUnderTargetDb), 0, 'f', 1)
+                                    .arg (static_cast<double> (out.heldLoudness), 0, 'f', 1);
+    if (held)
+        row.level_note = "Kept " + heldFigures;
     row.saved = false;
     row.volume = use.lastOutputVolume();
     row.loop_enabled = true;
@@ -542,15 +555,10 @@ void GenerationController::onCompletion (Outcome out)
     if (! args.custom)
         use.showDreamscapeSeed (QString::number (static_cast<qulonglong> (out.seed)));
     // A quiet take of mostly noise is kept as quiet as its level leaves it: the user is told
-    // why the result is not as loud as the others. A hold under a decibel is not heard as a
-    // quieter result (the engine's own line still names it), so the window does not speak of it.
-    constexpr float kLeastHoldToldDb = 1.0f;
-    if (out.heldUnderTargetDb >= kLeastHoldToldDb)
+    // why the result is not as loud as the others.
+    if (held)
     {
-        const QString note = QStringLiteral ("The recording is mostly its noise floor: the result is kept %1 dB under the "
-                                             "usual loudness, at %2 LUFS")
-                                 .arg (static_cast<double> (out.heldUnderTargetDb), 0, 'f', 1)
-                                 .arg (static_cast<double> (out.heldLoudness), 0, 'f', 1);
+        const QString note = "The recording is mostly its noise floor: the result is kept " + heldFigures;
         std::fprintf (stderr, "[Vantelo] %s\n", note.toUtf8().constData());
         toast (note, ToastKind::neutral);
     }

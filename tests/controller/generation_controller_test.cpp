@@ -798,8 +798,8 @@ TEST_F (Generation, AResultOfNothingButANoiseFloorIsAFailureThatNamesItsCause)
     window->invoke_generate_pro_clicked();
     ASSERT_TRUE (waitFor ([&] { return ! window->get_is_generating(); }, 120000));
     const std::string log = testing::internal::GetCapturedStderr();
-    const QString expected =
-        "Generation failed: the recording holds no sound over its noise floor, so the result came out silent";
+    // The take is refused before any chain runs: no word of a result that came out.
+    const QString expected = "Generation failed: the recording holds no sound over its noise floor, so no result was made";
     EXPECT_EQ (window->get_error_message(), expected) << log;
     EXPECT_NE (log.find ("[Vantelo] " + expected.toStdString() + "\n"), std::string::npos) << log;
     EXPECT_EQ (window->get_result_count(), 0);
@@ -809,14 +809,17 @@ TEST_F (Generation, AResultKeptUnderTheTargetAsMostlyFloorSaysSoWithItsLoudness)
 {
     // A recording of nothing but a hiss at -75 dBFS peak, 15 dB beyond the working level's
     // reach, gives a result kept 15 dB under the usual loudness: it is listed, and the
-    // window and standard error say why it is quieter than the others, with its loudness.
-    // The same hiss at -60.5 dBFS is kept half a decibel under, which nobody hears as a
-    // quieter result: it is listed without a word in the window.
+    // window and standard error say why it is quieter than the others, with its loudness;
+    // its card keeps a line of it while it is played, saved, closed and brought back, and
+    // when newer results come and its seed is used again. The same hiss at -60.5 dBFS is
+    // kept half a decibel under, which nobody hears as a quieter result: it is listed
+    // without a word in the window or on its card.
     const struct
     {
         float peak; // of the hiss, linear
         bool told;
     } takes[] = { { 1.778e-4f, true }, { 9.44e-4f, false } };
+    QString kept;
     for (const auto& take : takes)
     {
         input = (env.tmp() / "quiet_hiss.wav").string();
@@ -831,10 +834,12 @@ TEST_F (Generation, AResultKeptUnderTheTargetAsMostlyFloorSaysSoWithItsLoudness)
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ (window->get_result_count(), before + 1) << log;
         const QString note = window->get_toast_message();
+        const QString line = results().rowAt (0)->level_note;
         if (! take.told)
         {
             EXPECT_FALSE (note.startsWith ("The recording is mostly its noise floor")) << note.toStdString();
             EXPECT_EQ (log.find ("[Vantelo] The recording is mostly its noise floor"), std::string::npos) << log;
+            EXPECT_EQ (line.toStdString(), "");
             continue;
         }
         const QRegularExpression said ("^The recording is mostly its noise floor: the result is kept 1[45]\\.[0-9] dB under the "
@@ -842,7 +847,27 @@ TEST_F (Generation, AResultKeptUnderTheTargetAsMostlyFloorSaysSoWithItsLoudness)
         EXPECT_TRUE (said.match (note).hasMatch()) << note.toStdString();
         EXPECT_TRUE (window->get_toast_visible());
         EXPECT_NE (log.find ("[Vantelo] " + note.toStdString() + "\n"), std::string::npos) << log;
+        // The card's line carries the same figures.
+        EXPECT_EQ (("The recording is mostly its noise floor: the result is kept " + line.mid (5)).toStdString(),
+                   note.toStdString());
+        EXPECT_TRUE (line.startsWith ("Kept 1")) << line.toStdString();
+        kept = line;
+
+        EXPECT_EQ (playRow (0), "");
+        awaitSaves();
+        window->invoke_close_result_clicked (0);
+        window->invoke_delete_undo_clicked();
+        ASSERT_GE (window->get_result_count(), 1);
+        EXPECT_EQ (results().rowAt (0)->level_note.toStdString(), kept.toStdString()) << "played, saved, closed and brought back";
     }
+    // The untold result came on top: the told one keeps its line under it, and after its
+    // seed is used again.
+    ASSERT_EQ (window->get_result_count(), 2);
+    EXPECT_EQ (results().rowAt (1)->level_note.toStdString(), kept.toStdString());
+    window->invoke_use_seed_clicked (1);
+    EXPECT_TRUE (deliverPostedCalls());
+    EXPECT_EQ (results().rowAt (1)->level_note.toStdString(), kept.toStdString());
+    EXPECT_EQ (results().rowAt (0)->level_note.toStdString(), "");
 }
 
 TEST_F (Generation, CancelDeepInALongRunReturnsTheBarToIdlePromptly)

@@ -236,3 +236,53 @@ TEST_F (ResultsViews, VolumeIconPercentAndSaveButtonFollowTheRow)
     settle();
     EXPECT_EQ (label()->property ("color").value<QColor>(), QColor ("#4FD1C5"));
 }
+
+TEST_F (ResultsViews, AResultKeptQuieterSaysSoOnItsCardInsideItsWidthWhateverElseTheRowChanges)
+{
+    const QString said = "Kept 10.0 dB under the usual loudness, at -23.1 LUFS";
+    add (0, result ("plain"));
+    auto held = result ("held");
+    held.level_note = said;
+    add (0, held);
+    auto* withLine = card (0);
+    auto* without = card (1);
+    ASSERT_NE (withLine, nullptr);
+    ASSERT_NE (without, nullptr);
+    auto* none = find (without, "ResultLevelNote");
+    EXPECT_TRUE (none == nullptr || ! none->isVisible());
+    auto inside = [&] (QQuickItem* c, const char* when) {
+        auto* line = find (c, "ResultLevelNote");
+        ASSERT_NE (line, nullptr) << when;
+        EXPECT_TRUE (line->isVisible()) << when;
+        EXPECT_EQ (line->property ("text").toString(), said) << when;
+        // Within the card's content, every word drawn, and clear of the rows around it.
+        const QRectF box = line->mapRectToItem (c, QRectF (0, 0, line->width(), line->height()));
+        const QRectF chip = find (c, "ResultStyleChip")->mapRectToItem (c, QRectF (0, 0, 1, find (c, "ResultStyleChip")->height()));
+        auto* saveRow = find (c, "ResultSaveRow");
+        const QRectF save = saveRow->mapRectToItem (c, QRectF (0, 0, saveRow->width(), saveRow->height()));
+        EXPECT_GE (box.left(), 16.0) << when;
+        EXPECT_LE (box.right(), c->width() - 16.0) << when;
+        EXPECT_LE (line->property ("contentWidth").toReal(), line->width() + 0.5) << when;
+        EXPECT_GE (line->height(), line->property ("contentHeight").toReal() - 0.5) << when;
+        EXPECT_GE (box.top(), chip.bottom()) << when;
+        EXPECT_LE (box.bottom(), save.top()) << when;
+        EXPECT_GT (c->height(), without->height()) << when;
+    };
+    inside (withLine, "as listed");
+    for (const int width : { 1100, 1400 })
+    {
+        window->window()->setWidth (width);
+        settle();
+        inside (withLine, width == 1100 ? "at 1100 px" : "at 1400 px");
+    }
+    // Played, saved, its volume and loop changed: the row changes, the line stays.
+    window->set_playing_index (0);
+    auto r = model->row (0);
+    r.saved = true;
+    r.volume = 0.3f;
+    r.loop_enabled = false;
+    model->setRow (0, r);
+    settle();
+    inside (withLine, "played and saved");
+    window->set_playing_index (-1);
+}

@@ -186,8 +186,8 @@ TEST_F (GenerationTest, ASilentResultFromASoundingInputIsAFailureWithNoOutput)
     // reason and keeps nothing. So does one that leaves a trace of the dry tone about
     // 80 dB under it (peak near -90 dBFS): the mono raise and the loudness stage would
     // lift that trace by 54 dB and more, over the silence test, into a "result" of lost
-    // sound. The same gate on a constant offset (no sound to begin with), or a gate that
-    // lets the tone through, is an ordinary result.
+    // sound. A gate that lets the tone through is an ordinary result; a constant offset
+    // (no sound to begin with) is a recording of nothing, refused before its chain.
     struct Case
     {
         const char* what;
@@ -199,7 +199,7 @@ TEST_F (GenerationTest, ASilentResultFromASoundingInputIsAFailureWithNoOutput)
         { "tone, closed gate", true, 100.0f, 1.0f, VANTELO_GENERATE_SILENT },
         { "tone, closed gate leaving a trace", true, 100.0f, 0.999875f, VANTELO_GENERATE_SILENT },
         { "tone, open gate", true, -60.0f, 1.0f, VANTELO_OK },
-        { "offset only, closed gate", false, 100.0f, 1.0f, VANTELO_OK },
+        { "offset only, closed gate", false, 100.0f, 1.0f, VANTELO_GENERATE_NO_SOUND_OVER_FLOOR },
     };
     for (const Case& c : cases)
     {
@@ -237,6 +237,11 @@ TEST_F (GenerationTest, ASilentResultFromASoundingInputIsAFailureWithNoOutput)
             {
                 EXPECT_EQ (vantelo_get_output_num_samples (engine), 0) << c.what;
                 EXPECT_NE (log.find ("The result is silent"), std::string::npos) << log;
+            }
+            else if (c.expected == VANTELO_GENERATE_NO_SOUND_OVER_FLOOR)
+            {
+                EXPECT_EQ (vantelo_get_output_num_samples (engine), 0) << c.what;
+                EXPECT_NE (log.find ("no result was made"), std::string::npos) << log;
             }
             else
                 EXPECT_GT (vantelo_get_output_num_samples (engine), 0) << c.what;

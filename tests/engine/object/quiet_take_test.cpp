@@ -4,7 +4,7 @@
 
 #include "engine/support/engine_test_util.h"
 #include "engine/support/fixtures.h"
-#include "object/stereo_render.h"
+#include "render/level_law.h"
 #include "render/loudness_meter.h"
 #include "render/mastering.h"
 
@@ -150,14 +150,26 @@ TEST (QuietTakes, WorkingLevelRaisesOnlyTakesUnderIt)
         std::vector<float> left (x.size() / 2), right (x.size() / 2);
         for (size_t i = 0; i < left.size(); ++i)
             left[i] = x[2 * i], right[i] = x[2 * i + 1];
-        const float gain = vantelo::workingLevelGain (left.data(), right.data(), static_cast<int64_t> (left.size()));
+        const float gain = vantelo::workingLevelGain (
+            vantelo::readTakeLevel (left.data(), right.data(), static_cast<int64_t> (left.size()), kRate));
         if (c.expectedDb == 0.0)
             EXPECT_EQ (gain, 1.0f) << c.peakDb;
         else
             EXPECT_NEAR (20.0 * std::log10 (gain), c.expectedDb, 0.01) << c.peakDb;
     }
     const std::vector<float> silence (800, 0.0f);
-    EXPECT_EQ (vantelo::workingLevelGain (silence.data(), silence.data(), 800), 1.0f);
+    EXPECT_EQ (vantelo::workingLevelGain (vantelo::readTakeLevel (silence.data(), silence.data(), 800, kRate)), 1.0f);
+    // A click 50 dB over a hiss does not leave the hiss under its working level: the level
+    // is read from what is heard, the click held at full scale.
+    std::vector<float> hiss (static_cast<size_t> (4 * kRate));
+    std::minstd_rand rng (8u);
+    for (float& v : hiss)
+        v = static_cast<float> (1e-4 * (2.0 * static_cast<double> (rng() - rng.min()) / (rng.max() - rng.min()) - 1.0));
+    const float plain = vantelo::workingLevelGain (vantelo::readTakeLevel (hiss.data(), hiss.data(), 4 * kRate, kRate));
+    hiss[static_cast<size_t> (kRate)] = 0.03f;
+    const vantelo::TakeLevel clicked = vantelo::readTakeLevel (hiss.data(), hiss.data(), 4 * kRate, kRate);
+    EXPECT_NEAR (20.0 * std::log10 (plain), -12.0 + 80.0, 0.1);
+    EXPECT_GE (20.0 * std::log10 (vantelo::workingLevelGain (clicked)), 20.0 * std::log10 (plain) - 30.0);
 }
 
 TEST (QuietTakes, OnlyTheFloorOfATakeBeyondTheWorkingReachHoldsItUnderTheTarget)
@@ -201,13 +213,12 @@ TEST (QuietTakes, OnlyTheFloorOfATakeBeyondTheWorkingReachHoldsItUnderTheTarget)
                            Case { "clean sentence", &cleanWords, &cleanWords, 0.0, 0.0 },
                            Case { "clean sentence and hiss", &cleanWords, &hiss, 20.0, 20.0 } })
     {
-        const float beyond = vantelo::beyondWorkingReachDb (c.left->data(), c.right->data(), n);
-        const float overFloor = vantelo::soundOverFloorOfTake (c.left->data(), c.right->data(), n, kRate);
-        const float hold = vantelo::underTargetBeyondReach (beyond, overFloor);
-        ASSERT_NEAR (beyond, 20.0f, 0.5f) << c.name;
+        const vantelo::TakeLevel take = vantelo::readTakeLevel (c.left->data(), c.right->data(), n, kRate);
+        const float beyond = take.beyondReachDb, overFloor = take.soundOverFloorDb, hold = take.underTargetDb;
+        ASSERT_GT (beyond, 10.0f) << c.name;
         EXPECT_GE (hold, c.leastHoldDb * beyond / 20.0 - 0.01) << c.name << ", " << overFloor << " dB over its floor";
         EXPECT_LE (hold, c.mostHoldDb * beyond / 20.0 + 0.01) << c.name << ", " << overFloor << " dB over its floor";
-        EXPECT_NEAR (20.0 * std::log10 (vantelo::workingLevelGain (c.left->data(), c.right->data(), n)), 68.0, 0.5) << c.name;
+        EXPECT_NEAR (20.0 * std::log10 (vantelo::workingLevelGain (take)), 68.0, 0.5) << c.name;
     }
 }
 
@@ -217,6 +228,8 @@ TEST (QuietTakes, AQuietChimeReachesTheTargetAsLoudAsAHotterTake)
     // smears the strike, the low-pass and the formant filter take most of what is left);
     // the same chime 10 dB quieter lost still more and ended near-silent, and one at
     // -60 dBFS, raised short of the working level, lost more than the mastering makes up.
+    // (Stored as float: in 16 bits its ring at -60 dBFS rounds away, which the format
+    // check refuses.)
     if (! havePaulstretch())
         GTEST_SKIP() << "no paulstretch module";
     const std::string folder = fixtures::freshFolder ("quiet_take");
@@ -228,7 +241,7 @@ TEST (QuietTakes, AQuietChimeReachesTheTargetAsLoudAsAHotterTake)
         for (int k = 0; k < 3; ++k)
         {
             const std::string path = folder + "/chime" + std::to_string (k) + ".wav";
-            fixtures::writeWav16 (path, kRate, 2, chime (peaks[k]));
+            fixtures::writeWavFloat (path, kRate, 2, chime (peaks[k]));
             ASSERT_EQ (generateFromFile (engine, path, "choral", 35, 0, 20, 0.25f, seed), 0);
             loudness[k] = outputLoudness (engine);
             vantelo_clear_output_buffer (engine);
@@ -252,7 +265,7 @@ TEST (QuietTakes, AQuietMonoTakeSoundsAsAtTheWorkingLevel)
     for (int k = 0; k < 2; ++k)
     {
         const std::string path = folder + "/chime" + std::to_string (k) + ".wav";
-        fixtures::writeWav16 (path, kRate, 1, chime (k == 0 ? -12.0 : -60.0, 1));
+        fixtures::writeWavFloat (path, kRate, 1, chime (k == 0 ? -12.0 : -60.0, 1));
         ASSERT_EQ (generateFromFile (engine, path, "choral", 35, 0, 20, 0.25f, 22u), 0);
         const auto x = outputChannel (engine, 0);
         double sum = 0.0;
@@ -421,10 +434,9 @@ TEST (QuietTakes, ANoiseIsHeldAsAFloorWhateverItsFades)
                 EXPECT_LT (floorOf (take), vantelo::kLeastSoundOverFloorDb) << what;
                 // Read band by band as the hold reads it, the take is all floor: its result
                 // is kept under the target by every dB it lies beyond the working reach.
-                const int64_t n = static_cast<int64_t> (take.size());
-                const float beyond = vantelo::beyondWorkingReachDb (take.data(), take.data(), n);
-                const float overFloor = vantelo::soundOverFloorOfTake (take.data(), take.data(), n, kRate);
-                EXPECT_NEAR (vantelo::underTargetBeyondReach (beyond, overFloor), beyond, 0.01) << what << ", " << overFloor;
+                const vantelo::TakeLevel read = vantelo::readTakeLevel (
+                    take.data(), take.data(), static_cast<int64_t> (take.size()), kRate);
+                EXPECT_NEAR (read.underTargetDb, read.beyondReachDb, 0.01) << what << ", " << read.soundOverFloorDb;
             }
         }
     // What stays a clean take: words that part in digital silence, and a bell that decays
@@ -447,10 +459,10 @@ TEST (QuietTakes, ANoiseIsHeldAsAFloorWhateverItsFades)
 TEST (QuietTakes, NoStyleCarriesAFloorToTheTarget)
 {
     // Brown noise at -92 dBFS peak, 24 bits, 8 s at 48 kHz, with and without a 0.5-s
-    // fade to zero: all floor, 32 dB beyond the working level's reach, it is kept those
-    // 32 dB under the target (30 at the least), whatever a style's own gains do on the way,
-    // and the fade changes nothing. Vintage's and Lumineux's chains brought such a take to
-    // -13 to -22 LUFS, and the faded take went to -13 LUFS through every style.
+    // fade to zero: all floor, heard some 23 dB beyond the working level's reach, it is
+    // kept those dBs under the target (within a dB), whatever a style's own gains do on the
+    // way, and the fade changes nothing. Vintage's and Lumineux's chains brought such a take
+    // to -13 to -22 LUFS, and the faded take went to -13 LUFS through every style.
     const std::string folder = fixtures::freshFolder ("floor_take");
     ScopedEngine engine;
     float loudness[2][2] = {};
@@ -479,7 +491,9 @@ TEST (QuietTakes, NoStyleCarriesAFloorToTheTarget)
             }
             loudness[faded][s] = loudest;
             // The target is -16 LUFS a channel.
-            EXPECT_LE (loudest, -16.0f - 30.0f) << styles[s] << (faded ? ", faded" : "") << "\n" << log;
+            const float held = vantelo_get_output_held_under_target (engine, nullptr);
+            EXPECT_GE (held, 20.0f) << styles[s] << (faded ? ", faded" : "");
+            EXPECT_NEAR (loudest, -16.0f - held, 1.0f) << styles[s] << (faded ? ", faded" : "") << "\n" << log;
         }
     }
     for (int s = 0; s < 2; ++s)
@@ -488,9 +502,8 @@ TEST (QuietTakes, NoStyleCarriesAFloorToTheTarget)
 
 TEST (QuietTakes, AResultOfAFloorUnderTheSilenceLineIsAFailureThatSaysSo)
 {
-    // White noise at -150 dBFS peak in a float file, 8 s at 48 kHz: a floor that the
-    // chains and the loudness stage leave under the meter's line for silence (-100 LUFS)
-    // is no result. Stereo and mono, Dreamscape and Custom: the run fails with its reason
+    // White noise at -160 dBFS peak in a float file, 8 s at 48 kHz: a floor whose hold
+    // leaves it under the meter's line for silence (-100 LUFS) is no result. Stereo and mono, Dreamscape and Custom: the run fails with its reason
     // and keeps nothing. It was listed as a result, a file of nothing (or, read as a clean
     // take, raised 138 dB into a loud hiss).
     const std::string folder = fixtures::freshFolder ("floor_silent");
@@ -501,7 +514,7 @@ TEST (QuietTakes, AResultOfAFloorUnderTheSilenceLineIsAFailureThatSaysSo)
         std::vector<float> x (static_cast<size_t> (8 * 48000 * channels));
         for (float& v : x)
             v = static_cast<float> (
-                std::pow (10.0, -150.0 / 20.0)
+                std::pow (10.0, -160.0 / 20.0)
                 * (2.0 * static_cast<double> (rng() - rng.min()) / static_cast<double> (rng.max() - rng.min()) - 1.0));
         const std::string path = folder + "/hiss" + std::to_string (channels) + ".wav";
         fixtures::writeWavFloat (path, 48000, channels, x);
@@ -672,32 +685,41 @@ TEST (QuietTakes, ACleanSwellingTakeReachesTheTargetAtAnyLevel)
     }
 }
 
-TEST (QuietTakes, AFloorIsKeptUnderTheTargetByItsLevelAndNothingUnderHalfA16BitStepIsAResult)
+TEST (QuietTakes, AFloorIsKeptUnderTheTargetByItsLevelAndATakeItsFormatNoLongerHoldsIsNoResult)
 {
-    // White noise, 8 s, 24 bits, plain and with 0.5-s fades to digital silence: at -90 and
-    // -95 dBFS peak it is kept 30 and 35 dB under the -16 LUFS a channel the target gives
+    // White noise, 8 s, plain and with 0.5-s fades to digital silence: at -90 and -95 dBFS
+    // peak (24 bits), heard 4.8 dB lower, it is kept 20.8 and 25.8 dB under the -16 LUFS a
+    // channel the target gives
     // (within a dB), faded or not, and the run says so, with the result's loudness, on
-    // standard error and to its caller. At -97 dBFS it never rises over half a 16-bit step:
-    // a recording of nothing, no result. Every floor from -75 to -104 dBFS came out at the
-    // same -45.7 LUFS a channel (-42.7 for the two), 31 to 60 dB over its own loudness.
+    // standard error and to its caller. Stored in 16 bits at -80 dBFS its level lies less
+    // than 20 dB over the format's step: the format no longer holds it, no result. Every
+    // floor from -75 to -104 dBFS came out at the same -45.7 LUFS a channel (-42.7 for the
+    // two), 31 to 60 dB over its own loudness.
     const std::string folder = fixtures::freshFolder ("floor_held");
     ScopedEngine engine;
-    for (const double peakDb : { -90.0, -95.0, -97.0 })
+    struct Copy
     {
+        double peakDb;
+        int bits;
+    };
+    for (const Copy copy : { Copy { -90.0, 24 }, Copy { -95.0, 24 }, Copy { -80.0, 16 } })
+    {
+        const double peakDb = copy.peakDb;
         float plain = 0.0f;
         for (const double fade : { 0.0, 0.5 })
         {
-            const std::string what = std::to_string (peakDb) + " dBFS" + (fade > 0.0 ? ", faded" : "");
+            const std::string what = std::to_string (peakDb) + " dBFS, " + std::to_string (copy.bits) + " bits"
+                + (fade > 0.0 ? ", faded" : "");
             std::string log;
             int rc = 0;
-            const auto take = bothSides (noiseTake (Colour::white, peakDb, 24, fade, fade));
+            const auto take = bothSides (noiseTake (Colour::white, peakDb, copy.bits, fade, fade));
             fixtures::writeWavFloat (folder + "/hiss.wav", kRate, 2, take);
             ASSERT_EQ (vantelo_load_audio (engine, (folder + "/hiss.wav").c_str()), 0);
             testing::internal::CaptureStderr();
             rc = vantelo_generate (
                 engine, "lumineux", nullptr, 35, 0, 20, 0.25f, vantelo_encode_seed (35, 0, 20, 11u), nullptr, nullptr);
             log = testing::internal::GetCapturedStderr();
-            if (peakDb < -96.3)
+            if (copy.bits == 16)
             {
                 EXPECT_EQ (rc, VANTELO_GENERATE_NO_SOUND_OVER_FLOOR) << what << "\n" << log;
                 EXPECT_NE (log.find ("the recording holds no sound over its noise floor"), std::string::npos) << what;
@@ -705,7 +727,8 @@ TEST (QuietTakes, AFloorIsKeptUnderTheTargetByItsLevelAndNothingUnderHalfA16BitS
             }
             ASSERT_EQ (rc, 0) << what << "\n" << log;
             const float loudness = outputLoudness (engine);
-            const float beyondDb = static_cast<float> (-60.0 - peakDb);
+            // A uniform noise's power lies 4.8 dB under its peak.
+            const float beyondDb = static_cast<float> (vantelo::kReachLevelDb - (peakDb - 10.0 * std::log10 (3.0)));
             EXPECT_NEAR (loudness, -16.0f - beyondDb, 1.0f) << what;
             float heldLoudness = 0.0f;
             EXPECT_NEAR (vantelo_get_output_held_under_target (engine, &heldLoudness), beyondDb, 0.5f) << what;

@@ -194,24 +194,22 @@ TEST (SparseInputs, AWordInNearSilenceGivesAnAudibleMonoResult)
     }
 }
 
-TEST (SparseInputs, ASilentInputStillGivesAResult)
+TEST (SparseInputs, ASilentInputIsRefusedBeforeItsChainsWithNoOutput)
 {
-    if (! havePaulstretch())
-        GTEST_SKIP() << "no paulstretch module";
+    // Digital silence is a recording of nothing: the run is refused at once, says why and
+    // keeps no output, rather than handing back a result of silence.
     const std::string folder = fixtures::freshFolder ("sparse_silent");
     const std::string path = folder + "/silence.wav";
     fixtures::writeWav16 (path, kRate, 2, std::vector<float> (static_cast<size_t> (2 * 12 * kRate), 0.0f));
     ScopedEngine engine;
     ASSERT_EQ (vantelo_load_audio (engine, path.c_str()), 0);
-    ASSERT_EQ (vantelo_generate (
-                   engine, "choral", "dreamy_voice", 40, 20, 20, 0.1f, vantelo_encode_seed (40, 20, 20, 3u), nullptr, nullptr),
-               0);
-    EXPECT_EQ (vantelo_get_output_num_samples (engine), static_cast<int64_t> (0.1f * 60.0f * kRate));
-    for (int c = 0; c < 2; ++c)
-    {
-        const auto x = outputChannel (engine, c);
-        EXPECT_TRUE (std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); }));
-    }
+    testing::internal::CaptureStderr();
+    const int rc = vantelo_generate (
+        engine, "choral", "dreamy_voice", 40, 20, 20, 0.1f, vantelo_encode_seed (40, 20, 20, 3u), nullptr, nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ (rc, VANTELO_GENERATE_NO_SOUND_OVER_FLOOR) << log;
+    EXPECT_EQ (vantelo_get_output_num_samples (engine), 0);
+    EXPECT_NE (log.find ("no result was made"), std::string::npos) << log;
 }
 
 TEST (SparseInputs, ATakeThatOpensWithSilenceSoundsFromTheResultsOpening)

@@ -220,6 +220,22 @@ void writeWavFloat (const std::string& path, int sampleRate, int channels, const
              static_cast<std::streamsize> (interleaved.size() * sizeof (float)));
 }
 
+void writeWavSteps (const std::string& path, int sampleRate, int channels, int bits, const std::vector<int32_t>& steps)
+{
+    std::ofstream f (path, std::ios::binary | std::ios::trunc);
+    const int bytes = bits / 8;
+    header (f, sampleRate, channels, bits, 1, static_cast<uint32_t> (steps.size() * static_cast<size_t> (bytes)));
+    for (const int32_t v : steps)
+    {
+        const auto u = static_cast<uint32_t> (v);
+        const char little[4] = { static_cast<char> (u & 0xffu),
+                                 static_cast<char> ((u >> 8) & 0xffu),
+                                 static_cast<char> ((u >> 16) & 0xffu),
+                                 static_cast<char> ((u >> 24) & 0xffu) };
+        f.write (little, bytes);
+    }
+}
+
 void writeWavWithClaim (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved,
                         unsigned claimedFrames)
 {

@@ -2,6 +2,7 @@
 // Audio fixtures made by real encoders (sox, lame, ffmpeg) on first use and kept in the
 // build folder, plus small helpers for files the tests write themselves.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ void writeWav16 (const std::string& path, int sampleRate, int channels, const st
 /** A 32-bit float WAV file (format 3) of interleaved samples, as they are: levels under what
     24 bits hold. */
 void writeWavFloat (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved);
+
+/** A 16- or 24-bit PCM WAV file of interleaved samples already in steps of the format (a
+    caller that rounds or dithers them itself): each value is written as it is. */
+void writeWavSteps (const std::string& path, int sampleRate, int channels, int bits, const std::vector<int32_t>& steps);
 
 /** Writes a 32-bit float WAV whose header claims `claimedFrames` frames. */
 void writeWavWithClaim (const std::string& path, int sampleRate, int channels, const std::vector<float>& interleaved,

@@ -4,9 +4,10 @@ import Qt5Compat.GraphicalEffects
 import Vantelo
 
 // The card of one result: a shadowed, translucent body with 16 px corners, tinted by the
-// result's colours, holding the header, player, volume row, style chip and action row. It
-// only shows what its inputs say and reports clicks through its callbacks, always with
-// its row index first. The whole card fades in as one layer with `appear_progress`.
+// result's colours, holding the header, player, volume row, style chip, a line on a result
+// kept quieter than the others, and action row. It only shows what its inputs say and
+// reports clicks through its callbacks, always with its row index first. The whole card
+// fades in as one layer with `appear_progress`.
 ResultCard {
     id: panel
 
@@ -128,6 +129,17 @@ ResultCard {
                 visible: active
                 host: panel
                 sourceComponent: ResultStyleChip { card: (parent as HostLoader).host as ResultCard }
+            }
+            // Why the result is quieter than the others, for as long as the card is listed.
+            Text {
+                objectName: "ResultLevelNote"
+                Layout.fillWidth: true
+                visible: panel.has_result && text !== ""
+                text: panel.result.level_note || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: Theme.text_secondary
             }
             HostLoader {
                 Layout.fillWidth: true

@@ -25,6 +25,7 @@ Item {
     required property real volume
     required property bool loop_enabled
     required property bool lost
+    required property string level_note
     property bool in_view: true
 
     objectName: "ResultRow"
@@ -39,7 +40,7 @@ Item {
             style_id: row.style_id, style_name: row.style_name, style_icon: row.style_icon,
             peaks: row.peaks, wave_c1: row.wave_c1, wave_c2: row.wave_c2, fill_c1: row.fill_c1,
             fill_c2: row.fill_c2, accent: row.accent, saved: row.saved, volume: row.volume,
-            loop_enabled: row.loop_enabled, lost: row.lost
+            loop_enabled: row.loop_enabled, lost: row.lost, level_note: row.level_note
         })
         result_index: row.index
         is_newest: row.index === 0

@@ -1,0 +1,1166 @@
+// The loudness law for quiet takes, read over a sweep rather than examples: copies of many
+// kinds of take (noise floors, a room, a voice, a crowd, tones, a swelling pad, plucks over
+// hiss, a knock in a quiet bed, very low and very high content) at falling levels, in every
+// storage and at three rates, with clicks, a burst and a DC offset added, each made into a
+// result through the C interface and read with the engine's own meters. A neighbour of an
+// example must never flip the verdict: each rule below names the property and its own bound.
+//
+// The test runs a sparse grid; VANTELO_LEVEL_SWEEP=full runs every take in every storage and
+// rate at every dB from -40 to -120 dBFS with 0.5-dB steps where a series changes fast
+// (hours on one core; VANTELO_LEVEL_SWEEP_THREADS sets how many engines run at once).
+
+#include "engine/support/engine_test_util.h"
+#include "engine/support/fixtures.h"
+#include "render/loudness_meter.h"
+#include "render/true_peak.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+// A namespace of its own: the test files of a folder are compiled together.
+namespace level_law_sweep
+{
+// ------------------------------------------------------------------ the rules' bounds
+
+/** R1: a quieter copy's result is never more than this louder than a louder copy's. */
+constexpr double kMostRiseLu = 0.5;
+/** R2: between neighbouring listed copies, at most this many LU quieter per dB quieter. */
+constexpr double kSteepestFallLuPerDb = 1.5;
+/** R4: a click, a 1-ms click, a 50-ms burst or a DC offset moves a result at most this far. */
+constexpr double kMostVariantMoveLu = 3.0;
+/** Cases of the sparse grid that break a rule, each for a reason the README's limits state:
+    reported on every run, not failed. Nothing else may join them. */
+struct KnownLimit
+{
+    const char* rule;
+    const char* line;
+    const char* why;
+};
+constexpr KnownLimit kKnownLimits[] = {
+    { "R5",
+      "crowd 24-bit at -105 dBFS across rates",
+      "the line under which a format no longer holds a take is read on each copy's own level, which the rate moves "
+      "by a dB or two" },
+    { "R4",
+      "voice+burst 24-bit 48k at -82 dBFS",
+      "a 50-ms burst in a voice's pause, 10 dB over its peak, leaves that pause's band floor 4.6 LU lower" },
+};
+
+/** R5: how far over its own rate's highest refused copy a listed copy may lie where copies
+    at other rates are refused (the line read at each rate's own level). */
+constexpr double kRefusalEdgeDb = 2.0;
+
+/** R5: copies of one take at one level agree this closely across rates, and across storages
+    where the take's RMS stands kLeastRmsOverStepDb or more over the storage's step. */
+constexpr double kMostRateOrStorageSpreadLu = 3.0;
+constexpr double kLeastRmsOverStepDb = 30.0;
+/** R6: a 16-bit file whose samples never pass this many steps holds nothing but rounding or
+    dither. */
+constexpr int kNothingStepsIn16Bit = 1;
+/** R7: the engine's loudness target for a stereo result (its louder channel), and how far
+    under it a result may come out without the hold being said. */
+constexpr double kTargetLufs = -16.0;
+constexpr double kLeastHoldSaidLu = 1.0;
+/** R7: how closely the loudness a hold reports matches the result's linked loudness. */
+constexpr double kHoldFigureSlackLu = 1.0;
+/** R9: a steady tone, chord or swelling pad (clean: nothing under it but the format's own
+    rounding) comes out within this of the target wherever its RMS stands kLeastRmsOverStepDb
+    or more over its storage's step, as a louder copy does: a tone is sound, not a floor. */
+constexpr double kMostToneShortOfTargetLu = 1.0;
+/** R8: the ceiling a result's true peak keeps (as a long-filter meter reads it from the
+    file), with the meter's rounding. */
+constexpr double kCeilingDbtp = -1.0;
+constexpr double kCeilingSlackDb = 0.05;
+
+// ------------------------------------------------------------------ the run's settings
+
+constexpr const char* kStyle = "choral";
+constexpr const char* kPreset = "dreamy_voice";
+constexpr int kChaos = 40, kBrightness = 20, kIntensity = 20;
+constexpr uint32_t kGeneratorSeed = 11;
+constexpr double kTakeSeconds = 10.0; // the length the click rule (R4) is stated for
+constexpr float kResultMinutes = 0.05f;
+
+// ------------------------------------------------------------------ the takes
+
+enum class Take
+{
+    White,
+    Pink,
+    Brown,
+    Room, // brown noise with a 50-Hz hum under it
+    Voice, // a formant-synthesised voice in words, over a mic's hiss 40 dB down
+    Crowd, // three such voices over a pink bed 20 dB down
+    Sine,
+    Chord,
+    Pad, // a chord that swells and falls
+    Pluck, // plucked notes over hiss 15 dB down
+    Knock, // knocks and a bell in a quiet bed
+    Low, // 20-40 Hz noise
+    High // 16-20 kHz noise (48 kHz only)
+};
+constexpr Take kAllTakes[] = { Take::White, Take::Pink, Take::Brown, Take::Room,  Take::Voice, Take::Crowd, Take::Sine,
+                               Take::Chord, Take::Pad,  Take::Pluck, Take::Knock, Take::Low,   Take::High };
+
+const char* takeName (Take t)
+{
+    static const char* const names[] = { "white", "pink", "brown", "room",  "voice", "crowd", "sine",
+                                         "chord", "pad",  "pluck", "knock", "low",   "high" };
+    return names[static_cast<int> (t)];
+}
+
+enum class Variant
+{
+    Plain,
+    Click, // one sample 30 dB over the take's peak
+    Click1ms, // a 1-ms Hann click 20 dB over
+    Burst, // 50 ms of noise 10 dB over
+    Dc // a DC offset 10 dB over
+};
+constexpr Variant kVariants[] = { Variant::Click, Variant::Click1ms, Variant::Burst, Variant::Dc };
+
+const char* variantName (Variant v)
+{
+    static const char* const names[] = { "", "+click", "+click1ms", "+burst", "+dc" };
+    return names[static_cast<int> (v)];
+}
+
+double variantOverPeakDb (Variant v)
+{
+    switch (v)
+    {
+        case Variant::Click: return 30.0;
+        case Variant::Click1ms: return 20.0;
+        case Variant::Burst:
+        case Variant::Dc: return 10.0;
+        case Variant::Plain: break;
+    }
+    return 0.0;
+}
+
+enum class Storage
+{
+    Float,
+    Int24,
+    Int16,
+    Int16Dithered
+};
+constexpr Storage kAllStorages[] = { Storage::Float, Storage::Int24, Storage::Int16, Storage::Int16Dithered };
+
+const char* storageName (Storage s)
+{
+    static const char* const names[] = { "float", "24-bit", "16-bit", "16-bit dithered" };
+    return names[static_cast<int> (s)];
+}
+
+/** One step of the storage, in dBFS (float has none). */
+double stepDb (Storage s)
+{
+    return s == Storage::Float ? -std::numeric_limits<double>::infinity()
+                               : 20.0 * std::log10 (std::pow (2.0, s == Storage::Int24 ? -23 : -15));
+}
+
+constexpr int kAllRates[] = { 48000, 22050, 8000 };
+
+/** A second-order section (RBJ's cookbook), run in double. */
+struct Biquad
+{
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+
+    static Biquad make (const char kind, double f, double q, int rate)
+    {
+        const double w = 2.0 * M_PI * f / rate, cw = std::cos (w), alpha = std::sin (w) / (2.0 * q);
+        Biquad s;
+        double a0 = 1.0 + alpha;
+        if (kind == 'l')
+        {
+            s.b0 = s.b2 = (1.0 - cw) / 2.0;
+            s.b1 = 1.0 - cw;
+        }
+        else if (kind == 'h')
+        {
+            s.b0 = s.b2 = (1.0 + cw) / 2.0;
+            s.b1 = -(1.0 + cw);
+        }
+        else // band-pass, 0 dB at its centre
+        {
+            s.b0 = alpha;
+            s.b1 = 0.0;
+            s.b2 = -alpha;
+        }
+        s.a1 = -2.0 * cw;
+        s.a2 = 1.0 - alpha;
+        s.b0 /= a0;
+        s.b1 /= a0;
+        s.b2 /= a0;
+        s.a1 /= a0;
+        s.a2 /= a0;
+        return s;
+    }
+    double operator() (double x)
+    {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+void filter (std::vector<double>& x, std::vector<Biquad> sections)
+{
+    for (double& v : x)
+        for (Biquad& s : sections)
+            v = s (v);
+}
+
+struct Stereo
+{
+    std::vector<double> l, r;
+};
+
+/** A take of kTakeSeconds at rate, both channels, peaking at 1 (mean removed). Each take
+    has a fixed seed of its own, so that a take is the same file in every run. */
+Stereo makeTake (Take take, int rate)
+{
+    const auto n = static_cast<size_t> (kTakeSeconds * rate);
+    std::mt19937 rng (1000u + static_cast<unsigned> (take));
+    std::normal_distribution<double> gauss;
+    auto white = [&] {
+        std::vector<double> w (n);
+        for (double& v : w)
+            v = gauss (rng);
+        return w;
+    };
+    auto pink = [&] {
+        // Paul Kellett's filter: within 0.5 dB of -3 dB an octave over the audible band.
+        std::vector<double> w = white();
+        double b[7] = {};
+        for (double& v : w)
+        {
+            const double x = v;
+            b[0] = 0.99886 * b[0] + x * 0.0555179;
+            b[1] = 0.99332 * b[1] + x * 0.0750759;
+            b[2] = 0.96900 * b[2] + x * 0.1538520;
+            b[3] = 0.86650 * b[3] + x * 0.3104856;
+            b[4] = 0.55000 * b[4] + x * 0.5329522;
+            b[5] = -0.7616 * b[5] - x * 0.0168980;
+            v = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + x * 0.5362;
+            b[6] = x * 0.115926;
+        }
+        return w;
+    };
+    auto brown = [&] {
+        std::vector<double> w = white();
+        const double leak = std::exp (-2.0 * M_PI * 10.0 / rate);
+        double y = 0.0;
+        for (double& v : w)
+            v = y = leak * y + v;
+        return w;
+    };
+    auto rms = [] (const std::vector<double>& x) {
+        double sum = 0.0;
+        for (const double v : x)
+            sum += v * v;
+        return std::sqrt (sum / static_cast<double> (std::max<size_t> (x.size(), 1)));
+    };
+    auto scaled = [&] (std::vector<double> x, double toRms) {
+        const double g = toRms / std::max (rms (x), 1e-30);
+        for (double& v : x)
+            v *= g;
+        return x;
+    };
+    auto add = [] (std::vector<double>& x, const std::vector<double>& y) {
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += y[i];
+    };
+    auto tone = [&] (std::initializer_list<double> freqs, double phase) {
+        std::vector<double> x (n);
+        int k = 0;
+        for (const double f : freqs)
+        {
+            ++k;
+            for (size_t i = 0; i < n; ++i)
+                x[i] += std::sin (2.0 * M_PI * f * static_cast<double> (i) / rate + phase * k);
+        }
+        return x;
+    };
+
+    // A voice in words of 0.45 s with 0.2 s between them, the first word startSeconds in: a
+    // glottal source about f0 (harmonics falling 6 dB an octave, up to 4 kHz) through three
+    // formants that move from vowel to vowel, from vowel firstVowel on.
+    auto voice = [&] (double f0, int firstVowel, double startSeconds) {
+        static const double vowels[][3] = { { 700, 1220, 2600 }, { 300, 2300, 3000 }, { 500, 1800, 2500 }, { 350, 870, 2250 } };
+        const auto word = static_cast<size_t> (0.45 * rate), cycle = static_cast<size_t> (0.65 * rate);
+        const auto start = static_cast<size_t> (startSeconds * rate);
+        std::vector<double> source (n);
+        double phase = 0.0;
+        for (size_t i = start; i < n; ++i)
+        {
+            const double t = static_cast<double> (i) / rate, pitch = f0 * (1.0 + 0.2 * std::sin (2.0 * M_PI * 0.6 * t));
+            phase += 2.0 * M_PI * pitch / rate;
+            const size_t at = (i - start) % cycle;
+            if (at >= word)
+                continue;
+            const int harmonics = static_cast<int> (std::min (4000.0, 0.45 * rate) / pitch);
+            double v = 0.0;
+            for (int k = 1; k <= harmonics; ++k)
+                v += std::sin (k * phase) / k;
+            source[i] = v * std::sin (M_PI * static_cast<double> (at) / static_cast<double> (word));
+        }
+        std::vector<double> shaped (n);
+        for (size_t from = start; from < n; from += cycle)
+        {
+            const double* f = vowels[(static_cast<size_t> (firstVowel) + (from - start) / cycle) % 4];
+            for (int k = 0; k < 3; ++k)
+            {
+                Biquad formant = Biquad::make ('b', std::min (f[k], 0.45 * rate), 8.0, rate);
+                for (size_t i = from; i < std::min (n, from + cycle); ++i)
+                    shaped[i] += formant (source[i]) / (k + 1);
+            }
+        }
+        return shaped;
+    };
+
+    Stereo s;
+    switch (take)
+    {
+        case Take::White: s = { white(), white() }; break;
+        case Take::Pink: s = { pink(), pink() }; break;
+        case Take::Brown: s = { brown(), brown() }; break;
+        case Take::Room:
+        {
+            s = { scaled (brown(), 1.0), scaled (brown(), 1.0) };
+            std::vector<double> hum (n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                const double t = static_cast<double> (i) / rate;
+                hum[i] = 0.2 * std::sin (2.0 * M_PI * 50.0 * t) + 0.07 * std::sin (2.0 * M_PI * 100.0 * t)
+                    + 0.04 * std::sin (2.0 * M_PI * 150.0 * t);
+            }
+            add (s.l, hum);
+            add (s.r, hum);
+            break;
+        }
+        case Take::Voice:
+        {
+            const std::vector<double> words = voice (130.0, 0, 0.0);
+            const double hiss = rms (words) * std::pow (10.0, -40.0 / 20.0);
+            const auto late = static_cast<size_t> (0.012 * rate);
+            s = { scaled (white(), hiss), scaled (white(), hiss) };
+            for (size_t i = 0; i < n; ++i)
+            {
+                s.l[i] += words[i];
+                s.r[i] += i >= late ? 0.7 * words[i - late] : 0.0;
+            }
+            break;
+        }
+        case Take::Crowd:
+        {
+            // Three voices apart in pitch and time, mixed apart on each side, over a pink bed
+            // 20 dB under them.
+            const std::vector<double> a = voice (120.0, 0, 0.0), b = voice (180.0, 1, 0.21), c = voice (230.0, 2, 0.43);
+            std::vector<double> mix (n);
+            for (size_t i = 0; i < n; ++i)
+                mix[i] = a[i] + b[i] + c[i];
+            const double bed = rms (mix) * std::pow (10.0, -20.0 / 20.0);
+            s = { scaled (pink(), bed), scaled (pink(), bed) };
+            for (size_t i = 0; i < n; ++i)
+            {
+                s.l[i] += 0.5 * a[i] + 0.4 * b[i] + 0.3 * c[i];
+                s.r[i] += 0.3 * a[i] + 0.5 * b[i] + 0.4 * c[i];
+            }
+            break;
+        }
+        case Take::Sine:
+        {
+            const auto x = tone ({ 440.0 }, 0.0);
+            s = { x, x };
+            break;
+        }
+        case Take::Chord:
+        {
+            const auto x = tone ({ 261.6, 329.6, 392.0 }, 0.5);
+            s = { x, x };
+            break;
+        }
+        case Take::Pad:
+        {
+            auto x = tone ({ 220.0, 277.2, 329.6, 440.0 }, 1.0);
+            for (size_t i = 0; i < n; ++i)
+                x[i] *= 0.3 + 0.7 * (0.5 - 0.5 * std::cos (2.0 * M_PI * static_cast<double> (i) / rate / 3.0));
+            const double air = rms (x) * 1e-3;
+            s = { scaled (white(), air), scaled (white(), air) };
+            add (s.l, x);
+            add (s.r, x);
+            break;
+        }
+        case Take::Pluck:
+        {
+            std::vector<double> x (n);
+            const double notes[] = { 196.0, 247.0, 294.0, 392.0, 330.0, 262.0, 196.0, 220.0, 247.0 };
+            for (size_t k = 0; k < std::size (notes); ++k)
+            {
+                const auto start = static_cast<size_t> (0.65 * static_cast<double> (k) * rate);
+                for (size_t i = start; i < n; ++i)
+                {
+                    const double t = static_cast<double> (i - start) / rate;
+                    for (int h = 1; h <= 4; ++h)
+                        x[i] += std::sin (2.0 * M_PI * notes[k] * h * t) / h * std::exp (-t * 2.5);
+                }
+            }
+            const double hiss = rms (x) * std::pow (10.0, -15.0 / 20.0);
+            s = { scaled (white(), hiss), scaled (white(), hiss) };
+            add (s.l, x);
+            add (s.r, x);
+            break;
+        }
+        case Take::Knock:
+        {
+            std::vector<double> bed = pink();
+            filter (bed, { Biquad::make ('l', std::min (4000.0, 0.45 * rate), 0.707, rate) });
+            bed = scaled (bed, 0.01);
+            std::vector<double> event (n);
+            for (const double at : { 1.0, 3.5 })
+            {
+                const auto start = static_cast<size_t> (at * rate);
+                std::vector<double> knock (static_cast<size_t> (0.08 * rate));
+                for (size_t i = 0; i < knock.size(); ++i)
+                    knock[i] = gauss (rng) * std::exp (-static_cast<double> (i) / (0.01 * rate));
+                filter (knock, { Biquad::make ('b', 300.0, 1.5, rate) });
+                for (size_t i = 0; i < knock.size() && start + i < n; ++i)
+                    event[start + i] += 8.0 * knock[i];
+                for (size_t i = start; i < n; ++i)
+                {
+                    const double t = static_cast<double> (i - start) / rate;
+                    for (const auto& [f, a, d] : { std::tuple { 523.0, 1.0, 0.8 }, { 1307.0, 0.5, 1.5 }, { 2093.0, 0.3, 2.5 } })
+                        if (f < 0.45 * rate)
+                            event[i] += a * std::sin (2.0 * M_PI * f * t) * std::exp (-t * d);
+                }
+            }
+            s = { bed, bed };
+            for (size_t i = 0; i < n; ++i)
+            {
+                s.l[i] += event[i];
+                s.r[i] = 0.9 * s.r[i] + event[i];
+            }
+            break;
+        }
+        case Take::Low:
+        case Take::High:
+        {
+            const bool low = take == Take::Low;
+            auto band = [&] {
+                std::vector<double> x = white();
+                const double f1 = low ? 20.0 : 16000.0, f2 = low ? 40.0 : 20000.0;
+                filter (x,
+                        { Biquad::make ('h', f1, 0.707, rate),
+                          Biquad::make ('h', f1, 0.707, rate),
+                          Biquad::make ('l', f2, 0.707, rate),
+                          Biquad::make ('l', f2, 0.707, rate) });
+                return x;
+            };
+            s = { band(), band() };
+            break;
+        }
+    }
+    double mean[2] = {}, peak = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        mean[0] += s.l[i] / static_cast<double> (n);
+        mean[1] += s.r[i] / static_cast<double> (n);
+    }
+    for (size_t i = 0; i < n; ++i)
+    {
+        s.l[i] -= mean[0];
+        s.r[i] -= mean[1];
+        peak = std::max ({ peak, std::abs (s.l[i]), std::abs (s.r[i]) });
+    }
+    for (size_t i = 0; i < n; ++i)
+    {
+        s.l[i] /= peak;
+        s.r[i] /= peak;
+    }
+    return s;
+}
+
+/** The takes, made once per take and rate for the whole sweep. */
+class TakeCache
+{
+public:
+    const Stereo& get (Take take, int rate)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        auto& slot = made[{ static_cast<int> (take), rate }];
+        if (slot.l.empty())
+            slot = makeTake (take, rate);
+        return slot;
+    }
+
+private:
+    std::mutex mutex;
+    std::map<std::pair<int, int>, Stereo> made;
+};
+
+// ------------------------------------------------------------------ one run
+
+/** What a file of nothing holds: digital silence, or a 16-bit file of TPDF dither alone. */
+enum class Nothing
+{
+    None,
+    Silence,
+    DitherAlone
+};
+
+struct Job
+{
+    Take take = Take::White;
+    Variant variant = Variant::Plain;
+    Storage storage = Storage::Int24;
+    int rate = 48000;
+    double levelDb = 0.0; // the plain take's sample peak
+    Nothing nothing = Nothing::None;
+};
+
+struct Result
+{
+    Job job;
+    bool listed = false;
+    const char* stage = "load";
+    int rc = 0;
+    double loudness = vantelo::kSilenceLineLufs; // the louder channel, as the engine's target reads it
+    double linked = vantelo::kSilenceLineLufs; // both channels together, as a meter of a stereo file reads it
+    double held = 0.0, heldLoudness = 0.0;
+    double truePeakDb = -300.0;
+    long nonfinite = 0;
+    double rmsDb = -300.0; // the copy's RMS before storage
+    int storedPeakSteps = -1; // the largest stored value, in steps (-1 for float)
+    bool storedNothing = false; // digital silence, or a 16-bit file never past one step
+};
+
+std::string jobName (const Job& j)
+{
+    char s[160];
+    if (j.nothing != Nothing::None)
+        std::snprintf (s,
+                       sizeof s,
+                       "%s %s %gk",
+                       j.nothing == Nothing::Silence ? "silence" : "dither alone",
+                       storageName (j.storage),
+                       j.rate / 1000.0);
+    else
+        std::snprintf (s,
+                       sizeof s,
+                       "%s%s %s %gk at %g dBFS",
+                       takeName (j.take),
+                       variantName (j.variant),
+                       storageName (j.storage),
+                       j.rate / 1000.0,
+                       j.levelDb);
+    return s;
+}
+
+/** Writes the job's input file to path; fills the result's figures of the file. */
+void writeInput (const Job& job, TakeCache& takes, const std::string& path, Result& out)
+{
+    const auto n = static_cast<size_t> (kTakeSeconds * job.rate);
+    std::vector<double> x (2 * n, 0.0);
+    if (job.nothing == Nothing::None)
+    {
+        const Stereo& take = takes.get (job.take, job.rate);
+        const double gain = std::pow (10.0, job.levelDb / 20.0);
+        double sum = 0.0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            x[2 * i] = take.l[i] * gain;
+            x[2 * i + 1] = take.r[i] * gain;
+            sum += x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1];
+        }
+        out.rmsDb = 10.0 * std::log10 (std::max (sum / (2.0 * n), 1e-300));
+        const double extra = std::pow (10.0, (job.levelDb + variantOverPeakDb (job.variant)) / 20.0);
+        const size_t at = n / 2;
+        switch (job.variant)
+        {
+            case Variant::Plain: break;
+            case Variant::Click:
+                x[2 * at] += extra;
+                x[2 * at + 1] += extra;
+                break;
+            case Variant::Click1ms:
+            {
+                const auto m = static_cast<size_t> (job.rate / 1000);
+                for (size_t i = 0; i < m; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        x[2 * (at + i) + static_cast<size_t> (c)] += extra * (0.5 - 0.5 * std::cos (2.0 * M_PI * (i + 0.5) / m));
+                break;
+            }
+            case Variant::Burst:
+            {
+                const auto m = static_cast<size_t> (job.rate / 20);
+                std::mt19937 rng (5u);
+                std::uniform_real_distribution<double> u (-1.0, 1.0);
+                for (size_t i = 0; i < 2 * m; ++i)
+                    x[2 * at + i] += extra * u (rng);
+                break;
+            }
+            case Variant::Dc:
+                for (double& v : x)
+                    v += extra;
+                break;
+        }
+    }
+    if (job.storage == Storage::Float)
+    {
+        std::vector<float> f (x.size());
+        bool any = false;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            f[i] = static_cast<float> (x[i]);
+            any = any || f[i] != 0.0f;
+        }
+        out.storedNothing = ! any;
+        fixtures::writeWavFloat (path, job.rate, 2, f);
+        return;
+    }
+    const int bits = job.storage == Storage::Int24 ? 24 : 16;
+    const double full = std::pow (2.0, bits - 1);
+    std::mt19937 rng (3u);
+    std::uniform_real_distribution<double> u (-0.5, 0.5);
+    std::vector<int32_t> steps (x.size());
+    int peak = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        double y = x[i] * full;
+        if (job.storage == Storage::Int16Dithered)
+            y += u (rng) + u (rng);
+        steps[i] = static_cast<int32_t> (std::clamp (std::nearbyint (y), -full, full - 1.0));
+        peak = std::max (peak, std::abs (steps[i]));
+    }
+    out.storedPeakSteps = peak;
+    out.storedNothing = peak == 0 || (bits == 16 && peak <= kNothingStepsIn16Bit);
+    fixtures::writeWavSteps (path, job.rate, 2, bits, steps);
+}
+
+Result runOne (VanteloEngine* engine, const Job& job, TakeCache& takes, const std::string& folder)
+{
+    Result r;
+    r.job = job;
+    const std::string path = folder + "/take.wav";
+    writeInput (job, takes, path, r);
+    r.rc = vantelo_load_audio (engine, path.c_str());
+    if (r.rc == VANTELO_OK)
+    {
+        r.stage = "generate";
+        r.rc = vantelo_generate (engine,
+                                 kStyle,
+                                 kPreset,
+                                 kChaos,
+                                 kBrightness,
+                                 kIntensity,
+                                 kResultMinutes,
+                                 vantelo_encode_seed (kChaos, kBrightness, kIntensity, kGeneratorSeed),
+                                 nullptr,
+                                 nullptr);
+    }
+    if (r.rc != VANTELO_OK)
+        return r;
+    r.listed = true;
+    r.stage = "listed";
+    float heldLoudness = 0.0f;
+    r.held = vantelo_get_output_held_under_target (engine, &heldLoudness);
+    r.heldLoudness = heldLoudness;
+    const int channels = vantelo_get_output_num_channels (engine);
+    const auto samples = static_cast<int> (vantelo_get_output_num_samples (engine));
+    const int rate = vantelo_get_sample_rate (engine);
+    std::vector<const float*> data;
+    std::vector<std::vector<float>> copies; // finite samples, for the true peak's filter
+    for (int c = 0; c < channels; ++c)
+    {
+        data.push_back (vantelo_get_output_channel_data (engine, c));
+        copies.emplace_back (data.back(), data.back() + samples);
+        for (float& v : copies.back())
+            if (! std::isfinite (v))
+            {
+                ++r.nonfinite;
+                v = 0.0f;
+            }
+        r.loudness = std::max (r.loudness, static_cast<double> (vantelo::measureChannelLoudness (data.back(), samples, rate)));
+    }
+    const vantelo::StereoSignal both { copies.front().data(), copies.back().data(), samples, rate };
+    r.truePeakDb = 20.0 * std::log10 (std::max (static_cast<double> (vantelo::reconstructedTruePeak (both)), 1e-15));
+    r.linked = vantelo::measureLinkedLoudness (data.data(), channels, samples, rate);
+    vantelo_clear_output_buffer (engine);
+    return r;
+}
+
+/** Runs every job on `threads` engines at once; results in the jobs' order. */
+std::vector<Result> runAll (const std::vector<Job>& jobs, TakeCache& takes, int threads)
+{
+    std::vector<Result> results (jobs.size());
+    std::atomic<size_t> next { 0 };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back ([&, t] {
+            ScopedEngine engine;
+            const std::string folder = fixtures::freshFolder ("level_law_sweep_" + std::to_string (t));
+            vantelo_set_temp_directory (engine, folder.c_str());
+            for (size_t k = next++; k < jobs.size(); k = next++)
+                results[k] = runOne (engine, jobs[k], takes, folder);
+        });
+    for (auto& t : pool)
+        t.join();
+    return results;
+}
+
+// ------------------------------------------------------------------ the rules
+
+struct Violations
+{
+    std::map<std::string, std::vector<std::string>> byRule;
+    void add (const char* rule, const std::string& line) { byRule[rule].push_back (line); }
+};
+
+std::string fmt (const char* format, ...) __attribute__ ((format (printf, 1, 2)));
+std::string fmt (const char* format, ...)
+{
+    char s[512];
+    va_list args;
+    va_start (args, format);
+    std::vsnprintf (s, sizeof s, format, args);
+    va_end (args);
+    return s;
+}
+
+std::string seriesName (const Job& j)
+{
+    return fmt ("%s%s %s %gk", takeName (j.take), variantName (j.variant), storageName (j.storage), j.rate / 1000.0);
+}
+
+std::string figure (const Result& r)
+{
+    return r.listed ? fmt ("%.1f LUFS", r.loudness) : fmt ("refused at %s (rc %d)", r.stage, r.rc);
+}
+
+Violations check (const std::vector<Result>& results)
+{
+    Violations v;
+    // Series: copies of one plain take in one storage and rate, loudest first.
+    std::map<std::tuple<int, int, int>, std::vector<const Result*>> series;
+    std::map<std::tuple<int, int, int, int, double>, const Result*> byJob;
+    for (const Result& r : results)
+    {
+        const Job& j = r.job;
+        if (j.nothing != Nothing::None)
+            continue;
+        byJob[{ static_cast<int> (j.take), static_cast<int> (j.variant), static_cast<int> (j.storage), j.rate, j.levelDb }] = &r;
+        if (j.variant == Variant::Plain)
+            series[{ static_cast<int> (j.take), static_cast<int> (j.storage), j.rate }].push_back (&r);
+    }
+    for (auto& [key, rs] : series)
+    {
+        std::sort (rs.begin(), rs.end(), [] (const Result* a, const Result* b) { return a->job.levelDb > b->job.levelDb; });
+        const std::string name = seriesName (rs.front()->job);
+        std::vector<const Result*> shown;
+        const Result* firstRefused = nullptr;
+        for (const Result* r : rs)
+        {
+            if (! r->listed)
+            {
+                firstRefused = firstRefused ? firstRefused : r;
+                continue;
+            }
+            if (firstRefused)
+                v.add ("R3 refusals contiguous",
+                       fmt ("%s: %g dBFS listed at %.1f LUFS under a refused %g dBFS (rc %d)",
+                            name.c_str(),
+                            r->job.levelDb,
+                            r->loudness,
+                            firstRefused->job.levelDb,
+                            firstRefused->rc));
+            if (r->storedNothing)
+                continue; // a file of nothing listed is R6's: no figure of it is the law's
+            if (! shown.empty())
+            {
+                const Result* quietest = *std::min_element (
+                    shown.begin(), shown.end(), [] (const Result* a, const Result* b) { return a->loudness < b->loudness; });
+                if (r->loudness > quietest->loudness + kMostRiseLu)
+                    v.add ("R1 monotone",
+                           fmt ("%s: %g dBFS gives %.1f LUFS, %.1f LU louder than %g dBFS (%.1f LUFS)",
+                                name.c_str(),
+                                r->job.levelDb,
+                                r->loudness,
+                                r->loudness - quietest->loudness,
+                                quietest->job.levelDb,
+                                quietest->loudness));
+                const Result* above = shown.back();
+                const double fall = (above->loudness - r->loudness) / (above->job.levelDb - r->job.levelDb);
+                // Beside the figures, how far the quieter copy stands over its format's step.
+                const std::string overStep = r->job.storage == Storage::Float
+                    ? std::string()
+                    : fmt (" (RMS %.0f dB over a step)", r->rmsDb - stepDb (r->job.storage));
+                if (fall > kSteepestFallLuPerDb)
+                    v.add ("R2 no cliff",
+                           fmt ("%s: %g -> %g dBFS gives %.1f -> %.1f LUFS, %.2f LU quieter per dB%s",
+                                name.c_str(),
+                                above->job.levelDb,
+                                r->job.levelDb,
+                                above->loudness,
+                                r->loudness,
+                                fall,
+                                overStep.c_str()));
+            }
+            shown.push_back (r);
+        }
+    }
+    // R4: a variant against its plain take.
+    for (const Result& r : results)
+    {
+        const Job& j = r.job;
+        if (j.nothing != Nothing::None || j.variant == Variant::Plain)
+            continue;
+        const auto it = byJob.find ({ static_cast<int> (j.take), 0, static_cast<int> (j.storage), j.rate, j.levelDb });
+        if (it == byJob.end() || ! it->second->listed)
+            continue;
+        const Result& plain = *it->second;
+        if (! r.listed)
+            v.add (
+                "R4 no click decides",
+                fmt ("%s: refused (rc %d) while the plain take is listed at %.1f LUFS", jobName (j).c_str(), r.rc, plain.loudness));
+        else if (std::abs (r.loudness - plain.loudness) > kMostVariantMoveLu)
+            v.add ("R4 no click decides",
+                   fmt ("%s: %.1f LUFS against %.1f for the plain take (%+.1f LU)",
+                        jobName (j).c_str(),
+                        r.loudness,
+                        plain.loudness,
+                        r.loudness - plain.loudness));
+    }
+    // R5: across rates (one storage), and across storages (one rate) where the take stands
+    // well over each storage's step. Files of nothing are left to R6.
+    std::map<std::tuple<int, int, int, double>, std::vector<const Result*>> groups;
+    for (const Result& r : results)
+    {
+        const Job& j = r.job;
+        if (j.nothing != Nothing::None || j.variant != Variant::Plain || r.storedNothing)
+            continue;
+        groups[{ 0, static_cast<int> (j.take), static_cast<int> (j.storage), j.levelDb }].push_back (&r);
+        if (r.rmsDb - stepDb (j.storage) >= kLeastRmsOverStepDb)
+            groups[{ 1, static_cast<int> (j.take), j.rate, j.levelDb }].push_back (&r);
+    }
+    // Where each rate's copy is refused: the format's line is read on each copy's own heard
+    // level, which a rate's converter moves by a fraction of a decibel, so copies within
+    // kRefusalEdgeDb over their own rate's highest refused copy may part at that line.
+    std::map<std::tuple<int, int, int>, double> highestRefused;
+    for (const Result& r : results)
+        if (r.job.variant == Variant::Plain && r.job.nothing == Nothing::None && ! r.listed)
+        {
+            const auto at = std::make_tuple (static_cast<int> (r.job.take), static_cast<int> (r.job.storage), r.job.rate);
+            const auto found = highestRefused.find (at);
+            highestRefused[at] = found == highestRefused.end() ? r.job.levelDb : std::max (found->second, r.job.levelDb);
+        }
+    const auto atTheEdge = [&] (const Result& r) {
+        const auto found = highestRefused.find (
+            std::make_tuple (static_cast<int> (r.job.take), static_cast<int> (r.job.storage), r.job.rate));
+        return found != highestRefused.end() && r.job.levelDb - found->second <= kRefusalEdgeDb;
+    };
+    for (const auto& [key, rs] : groups)
+    {
+        if (rs.size() < 2)
+            continue;
+        if (std::get<0> (key) == 0 && std::any_of (rs.begin(), rs.end(), [] (const Result* r) { return ! r->listed; })
+            && std::all_of (rs.begin(), rs.end(), [&] (const Result* r) { return ! r->listed || atTheEdge (*r); }))
+            continue;
+        double lo = 1e9, hi = -1e9;
+        int shown = 0;
+        std::string figures;
+        for (const Result* r : rs)
+        {
+            if (r->listed)
+            {
+                lo = std::min (lo, r->loudness);
+                hi = std::max (hi, r->loudness);
+                ++shown;
+            }
+            const bool byRate = std::get<0> (key) == 0;
+            figures += fmt ("%s%s %s",
+                            figures.empty() ? "" : ", ",
+                            byRate ? fmt ("%gk", r->job.rate / 1000.0).c_str() : storageName (r->job.storage),
+                            figure (*r).c_str());
+        }
+        if (shown == 0 || (shown == static_cast<int> (rs.size()) && hi - lo <= kMostRateOrStorageSpreadLu))
+            continue;
+        const Job& j = rs.front()->job;
+        const bool byRate = std::get<0> (key) == 0;
+        v.add ("R5 rate and storage",
+               fmt ("%s %s at %g dBFS across %s: %s (%s)",
+                    takeName (j.take),
+                    byRate ? storageName (j.storage) : fmt ("%gk", j.rate / 1000.0).c_str(),
+                    j.levelDb,
+                    byRate ? "rates" : "storages",
+                    figures.c_str(),
+                    shown < static_cast<int> (rs.size()) ? fmt ("listed in %d of %zu", shown, rs.size()).c_str()
+                                                         : fmt ("%.1f LU apart", hi - lo).c_str()));
+    }
+    for (const Result& r : results)
+    {
+        const std::string where = jobName (r.job);
+        if (r.storedNothing && r.listed) // R6
+            v.add ("R6 nothing refused",
+                   fmt ("%s: %s listed at %.1f LUFS (held %.1f dB)",
+                        where.c_str(),
+                        r.storedPeakSteps > 0
+                            ? fmt ("a 16-bit file of dither or rounding alone (peak %d step)", r.storedPeakSteps).c_str()
+                            : "digital silence",
+                        r.loudness,
+                        r.held));
+        const bool tone = r.job.take == Take::Sine || r.job.take == Take::Chord || r.job.take == Take::Pad;
+        if (tone && r.job.variant == Variant::Plain && r.rmsDb - stepDb (r.job.storage) >= kLeastRmsOverStepDb // R9
+            && (! r.listed || r.loudness < kTargetLufs - kMostToneShortOfTargetLu))
+            v.add ("R9 tones reach",
+                   fmt ("%s: %s, a tone %.0f dB over its storage's step",
+                        where.c_str(),
+                        figure (r).c_str(),
+                        r.rmsDb - stepDb (r.job.storage)));
+        if (! r.listed)
+            continue;
+        if (r.loudness <= vantelo::kSilenceLineLufs) // R7
+            v.add ("R7 said and kept said",
+                   fmt ("%s: listed under the silence line (%.1f LUFS, held %.1f dB)", where.c_str(), r.loudness, r.held));
+        else if (r.loudness < kTargetLufs - kLeastHoldSaidLu && r.held < kLeastHoldSaidLu)
+            v.add ("R7 said and kept said",
+                   fmt ("%s: %.1f LUFS, %.1f LU under the target, with a hold of %.1f dB",
+                        where.c_str(),
+                        r.loudness,
+                        kTargetLufs - r.loudness,
+                        r.held));
+        else if (r.held > 0.0 && std::abs (r.heldLoudness - r.linked) > kHoldFigureSlackLu)
+            v.add ("R7 said and kept said",
+                   fmt ("%s: the hold says %.1f LUFS, the result reads %.1f LUFS", where.c_str(), r.heldLoudness, r.linked));
+        if (r.nonfinite > 0 || r.truePeakDb > kCeilingDbtp + kCeilingSlackDb) // R8
+            v.add ("R8 ceiling",
+                   fmt ("%s: true peak %.2f dBTP, %ld NaN or infinite samples", where.c_str(), r.truePeakDb, r.nonfinite));
+    }
+    return v;
+}
+
+// ------------------------------------------------------------------ the grids
+
+struct Grid
+{
+    std::vector<Job> jobs;
+    void series (Take t, Storage s, int rate, const std::vector<double>& levels)
+    {
+        for (const double l : levels)
+            jobs.push_back ({ t, Variant::Plain, s, rate, l, Nothing::None });
+    }
+    void variants (Take t, Storage s, int rate, const std::vector<double>& levels)
+    {
+        for (const double l : levels)
+            for (const Variant v : kVariants)
+                jobs.push_back ({ t, v, s, rate, l, Nothing::None });
+    }
+    void nothing (int rate)
+    {
+        for (const Storage s : kAllStorages)
+            jobs.push_back ({ Take::White, Variant::Plain, s, rate, 0.0, Nothing::Silence });
+        jobs.push_back ({ Take::White, Variant::Plain, Storage::Int16Dithered, rate, 0.0, Nothing::DitherAlone });
+    }
+};
+
+std::vector<double> levelsEvery (double step, double from = -40.0, double to = -120.0)
+{
+    std::vector<double> l;
+    for (double v = from; v >= to - 1e-9; v -= step)
+        l.push_back (v);
+    return l;
+}
+
+/** The sparse grid the test suite runs: every take in 24-bit at 48 kHz every 10 dB from
+    -40 dBFS and under, each take's levels set off from the others' by 3 dB more (so that the
+    takes together meet every dB from -40 to -129), the tones and the knock every 5 dB; a noise
+    and a voice in the other storages, a chord in float, a noise, a voice and a crowd at the
+    other rates; the variants on a floor, a room and the voice near -60, -80 and -100; files
+    of nothing at every rate. */
+Grid sparseGrid()
+{
+    Grid g;
+    // The tones and the knock every 5 dB: their verdicts turned on their peaks.
+    auto levelsOf = [] (Take t) {
+        const bool fine = t == Take::Sine || t == Take::Chord || t == Take::Pad || t == Take::Knock;
+        return levelsEvery (fine ? 5.0 : 10.0, -40.0 - (3 * static_cast<int> (t)) % 10, -129.0);
+    };
+    for (const Take t : kAllTakes)
+        g.series (t, Storage::Int24, 48000, levelsOf (t));
+    for (const Take t : { Take::Pink, Take::Voice })
+        for (const Storage s : { Storage::Float, Storage::Int16, Storage::Int16Dithered })
+            g.series (t, s, 48000, levelsOf (t));
+    g.series (Take::Chord, Storage::Float, 48000, levelsOf (Take::Chord));
+    for (const Take t : { Take::Pink, Take::Voice, Take::Crowd })
+        for (const int rate : { 22050, 8000 })
+            g.series (t, Storage::Int24, rate, levelsOf (t));
+    for (const Take t : { Take::White, Take::Room, Take::Voice })
+    {
+        const auto levels = levelsOf (t);
+        g.variants (t, Storage::Int24, 48000, { levels[2], levels[4], levels[6] });
+    }
+    for (const int rate : kAllRates)
+        g.nothing (rate);
+    return g;
+}
+
+/** The long form: every take, storage and rate at every dB, the variants every 10 dB. */
+Grid fullGrid()
+{
+    Grid g;
+    const auto levels = levelsEvery (1.0);
+    for (const int rate : kAllRates)
+    {
+        for (const Take t : kAllTakes)
+        {
+            if (t == Take::High && rate != 48000)
+                continue;
+            for (const Storage s : kAllStorages)
+                g.series (t, s, rate, levels);
+            for (const Storage s : { Storage::Int24, Storage::Int16Dithered })
+                g.variants (t, s, rate, levelsEvery (10.0, -50.0, -110.0));
+        }
+        g.nothing (rate);
+    }
+    return g;
+}
+
+/** A step over which a series falls faster than this (LU per dB) is looked into: faster
+    than a floor's 1 LU per dB, so that a law that keeps a floor so is not halved all along
+    it, and slow enough to find a cliff the step's two ends average out. */
+constexpr double kLookIntoFallLuPerDb = 1.25;
+
+/** Where a series changes verdict, rises by more than kMostRiseLu or falls faster than
+    kLookIntoFallLuPerDb over a step, the copy halfway between the two neighbours, down to
+    steps of finest dB. */
+std::vector<Job> edges (const std::vector<Result>& results, double finest)
+{
+    std::map<std::tuple<int, int, int>, std::vector<const Result*>> series;
+    for (const Result& r : results)
+        if (r.job.nothing == Nothing::None && r.job.variant == Variant::Plain)
+            series[{ static_cast<int> (r.job.take), static_cast<int> (r.job.storage), r.job.rate }].push_back (&r);
+    std::vector<Job> more;
+    for (auto& [key, rs] : series)
+    {
+        std::sort (rs.begin(), rs.end(), [] (const Result* a, const Result* b) { return a->job.levelDb > b->job.levelDb; });
+        for (size_t k = 1; k < rs.size(); ++k)
+        {
+            const Result &a = *rs[k - 1], &b = *rs[k];
+            const double gap = a.job.levelDb - b.job.levelDb;
+            const bool edge = a.listed != b.listed
+                || (a.listed && b.listed
+                    && (b.loudness - a.loudness > kMostRiseLu || a.loudness - b.loudness > kLookIntoFallLuPerDb * gap));
+            if (edge && gap > finest + 1e-9)
+            {
+                Job mid = a.job;
+                mid.levelDb = a.job.levelDb - std::max (finest, std::round (gap / 2.0 / finest) * finest);
+                more.push_back (mid);
+            }
+        }
+    }
+    return more;
+}
+
+// Under a sanitizer a generation costs several times its time, and what the run is for there
+// is the engine's memory and arithmetic on every kind of input, not the law's figures: the
+// test suite's grid is thinned to every third copy, without halvings.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
+int threadsToUse()
+{
+    if (const char* t = std::getenv ("VANTELO_LEVEL_SWEEP_THREADS"))
+        return std::max (1, std::atoi (t));
+    return static_cast<int> (std::clamp (std::thread::hardware_concurrency() / 2u, 1u, 4u));
+}
+
+TEST (LevelLawSweep, EveryKindOfTakeFollowsOneContinuousLawAtEveryLevelStorageAndRate)
+{
+    const char* mode = std::getenv ("VANTELO_LEVEL_SWEEP");
+    const bool full = mode != nullptr && std::strcmp (mode, "full") == 0;
+    Grid grid = full ? fullGrid() : sparseGrid();
+    if (kUnderSanitizer && ! full)
+    {
+        std::vector<Job> thinned;
+        for (size_t k = 0; k < grid.jobs.size(); k += 3)
+            thinned.push_back (grid.jobs[k]);
+        grid.jobs = thinned;
+    }
+    TakeCache takes;
+    const int threads = threadsToUse();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Result> results = runAll (grid.jobs, takes, threads);
+    // Then the copies between neighbours where a series turns: to 0.5 dB in the long form,
+    // two halvings in the test suite's.
+    const double finest = full ? 0.5 : 2.0;
+    for (int pass = 0; pass < (full ? 4 : kUnderSanitizer ? 0 : 2); ++pass)
+    {
+        const std::vector<Job> more = edges (results, finest);
+        if (more.empty())
+            break;
+        const std::vector<Result> added = runAll (more, takes, threads);
+        results.insert (results.end(), added.begin(), added.end());
+    }
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const Violations v = check (results);
+    const auto listed = std::count_if (results.begin(), results.end(), [] (const Result& r) { return r.listed; });
+    std::string counts;
+    for (const auto& [rule, lines] : v.byRule)
+        counts += fmt ("%s%s %zu", counts.empty() ? "" : ", ", rule.substr (0, 2).c_str(), lines.size());
+    std::printf ("[LevelLawSweep] %s: %zu runs (%ld listed, %ld refused) on %d engines in %.0f s; violations: %s\n",
+                 full ? "full" : "sparse",
+                 results.size(),
+                 static_cast<long> (listed),
+                 static_cast<long> (results.size()) - listed,
+                 threads,
+                 seconds,
+                 counts.empty() ? "none" : counts.c_str());
+    for (const auto& [rule, lines] : v.byRule)
+    {
+        std::string text;
+        size_t failed = 0;
+        for (const auto& line : lines)
+        {
+            const auto known = std::find_if (std::begin (kKnownLimits), std::end (kKnownLimits), [&] (const KnownLimit& k) {
+                return rule.rfind (k.rule, 0) == 0 && line.rfind (k.line, 0) == 0;
+            });
+            if (known != std::end (kKnownLimits))
+            {
+                std::printf ("[LevelLawSweep] known limit (%s): %s\n", known->why, line.c_str());
+                continue;
+            }
+            text += "  " + line + "\n";
+            ++failed;
+        }
+        if (failed > 0)
+            ADD_FAILURE() << rule << ": " << failed << " violations\n" << text;
+    }
+}
+} // namespace level_law_sweep
