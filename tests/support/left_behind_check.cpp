@@ -186,10 +186,19 @@ std::map<std::string, std::string> childrenOf (pid_t parent)
     return children;
 }
 
-/** The open descriptors and what each one is (the listing's own left out). */
-std::map<int, std::string> openDescriptors()
+/** An open descriptor: what it is (the file it was opened on, by device and inode, and
+    for an anonymous one its kind, as all of them share one inode) and the path it shows. */
+struct Descriptor
 {
-    std::map<int, std::string> open;
+    std::string identity, what;
+};
+
+/** The open descriptors (the listing's own left out). Compared by identity, never by path:
+    a descriptor the program inherited names its file "(deleted)" once another process
+    replaces that file, and it is still the one it was. */
+std::map<int, Descriptor> openDescriptors()
+{
+    std::map<int, Descriptor> open;
     DIR* d = opendir ("/proc/self/fd");
     if (d == nullptr)
         return open;
@@ -203,7 +212,13 @@ std::map<int, std::string> openDescriptors()
             continue;
         char target[4096];
         const ssize_t n = readlinkat (own, e->d_name, target, sizeof (target) - 1);
-        open[fd] = n > 0 ? std::string (target, size_t (n)) : "?";
+        Descriptor& seen = open[fd];
+        seen.what = n > 0 ? std::string (target, size_t (n)) : "?";
+        struct stat st
+        {};
+        seen.identity = fstat (fd, &st) == 0 ? std::to_string (st.st_dev) + ":" + std::to_string (st.st_ino) : "?";
+        if (seen.what.starts_with ("anon_inode:"))
+            seen.identity += " " + seen.what;
     }
     closedir (d);
     return open;
@@ -273,7 +288,7 @@ struct ProcessSettings
     std::map<std::string, std::string> streams; // by name: the format of each
     std::vector<std::tuple<std::ios_base::fmtflags, std::streamsize, std::streamsize, char>> streamFormats;
     std::map<std::string, std::string> threads; // by id: the name each carries
-    std::map<int, std::string> descriptors;
+    std::map<int, Descriptor> descriptors;
     FloatMode floatMode;
     std::map<std::string, std::string> children; // by id
     std::map<std::string, std::string> libraryDefaults; // Qt's and the engine's, by name
@@ -393,10 +408,10 @@ struct ProcessSettings
         for (const auto& [name, value] : libraryDefaults)
             if (const auto was = before.libraryDefaults.find (name); was != before.libraryDefaults.end() && was->second != value)
                 note (name + " \"" + was->second + "\" -> \"" + value + "\"");
-        for (const auto& [fd, what] : descriptors)
+        for (const auto& [fd, seen] : descriptors)
             if (const auto was = before.descriptors.find (fd);
-                (was == before.descriptors.end() || was->second != what) && what != "anon_inode:[eventfd]")
-                note ("descriptor " + std::to_string (fd) + " open (" + what + ")");
+                (was == before.descriptors.end() || was->second.identity != seen.identity) && seen.what != "anon_inode:[eventfd]")
+                note ("descriptor " + std::to_string (fd) + " open (" + seen.what + ")");
         for (const auto& [place, folderPath, was] : placesOfFiles (before))
         {
             const std::set<std::string> now = pathsUnder (folderPath);
@@ -432,7 +447,13 @@ struct ProcessSettings
         for (const auto& [pid, what] : children)
             if (! before.children.count (pid) && ! childrenKeptForLife().count (pid))
                 return true;
-        return descriptors != before.descriptors;
+        if (descriptors.size() != before.descriptors.size())
+            return true;
+        for (const auto& [fd, seen] : descriptors)
+            if (const auto was = before.descriptors.find (fd);
+                was == before.descriptors.end() || was->second.identity != seen.identity)
+                return true;
+        return false;
     }
 };
 
@@ -450,12 +471,20 @@ public:
             owner = 0;
             return;
         }
-        root = std::filesystem::path (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp")
-            / ("vantelo-tests-" + std::to_string (getpid()));
+        root = placeForAnotherUser (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / ("vantelo-tests-" + std::to_string (getpid()));
         std::error_code ec;
         std::filesystem::remove_all (root, ec);
         std::filesystem::create_directories (root / "home", ec);
         std::filesystem::create_directories (root / "tmp", ec);
+        // As the superuser, some tests run a step as another user (support/other_user.h), who
+        // must reach their files in HOME and TMPDIR whatever the umask.
+        if (geteuid() == 0)
+            for (const auto& folder : { root, root / "home", root / "tmp" })
+                std::filesystem::permissions (folder,
+                                              std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                                  | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
+                                                  | std::filesystem::perms::others_exec,
+                                              ec);
         setenv ("HOME", (root / "home").c_str(), 1);
         setenv ("TMPDIR", (root / "tmp").c_str(), 1);
         for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
@@ -486,6 +515,31 @@ public:
     }
 
 private:
+    /** Whether a user other than the owner may pass through every folder on the way to
+        folder and into it. */
+    static bool searchableByAll (const std::filesystem::path& folder)
+    {
+        for (std::filesystem::path at = folder;; at = at.parent_path())
+        {
+            struct stat st
+            {};
+            if (stat (at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+                return false;
+            if (at == at.parent_path())
+                return true;
+        }
+    }
+
+    /** Where the program's folders go: the temporary folder asked for, but as the
+        superuser, when it is private (0700, as mktemp -d makes it), the system's shared
+        one instead, since another user could reach nothing below it. */
+    static std::filesystem::path placeForAnotherUser (const std::filesystem::path& asked)
+    {
+        if (geteuid() != 0 || searchableByAll (asked) || ! searchableByAll ("/tmp"))
+            return asked;
+        return "/tmp";
+    }
+
     std::filesystem::path root;
     pid_t owner = getpid();
 };
