@@ -1,15 +1,17 @@
 // Fails a test that leaves a process-wide setting changed for the tests after it: the
 // environment, the current folder, the file-creation mask, every resource limit, the
 // handling and the main thread's blocking of every signal, the C and C++ locales, the
-// standard streams' format (flags such as std::hex, precision, width, fill), the main
-// thread's floating-point mode (rounding, traps, flush-to-zero and denormals-are-zero),
+// standard streams' format (flags such as std::hex, precision, width, fill) and locales, the
+// main thread's CPU affinity, an interval timer left armed (alarm), the main thread's
+// floating-point mode (rounding, traps, flush-to-zero and denormals-are-zero),
 // threads still running (whatever their names, but for the threads the libraries keep
 // between their uses, known by the names they give them), child processes not yet reaped
 // (running or ended), the open descriptors (but for the wake-ups of event loops, each one
-// thread's), files left anywhere under HOME, TMPDIR or the cache folder (but for what Qt,
-// fontconfig and Mesa keep in the cache between uses), files and folders under HOME or
-// TMPDIR that were there before the test and are gone after it, in a program that links Qt
-// Qt's process-wide defaults (support/left_behind_qt.cpp), and in one that links the engine
+// thread's), files left anywhere under HOME, TMPDIR, the runtime or the cache folder (but for
+// what Qt, fontconfig and Mesa keep in the cache between uses) or this user's in /dev/shm,
+// files and folders under HOME, TMPDIR or the runtime folder that were there before the test
+// and are gone after it, in a program that links Qt Qt's process-wide defaults
+// (support/left_behind_qt.cpp, support/left_behind_gui.cpp), and in one that links the engine
 // its staging hook (support/left_behind_engine.cpp). It does not see a file left in the
 // current folder (the build's, shared with other programs), a file changed in place, a
 // setting of a thread other than the main one, a thread that names itself like a library's
@@ -34,8 +36,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fenv.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +71,10 @@ extern char** environ;
 [[gnu::weak]] void putBackQtDefaults (const std::map<std::string, std::string>& was);
 [[gnu::weak]] std::map<std::string, std::string> engineDefaultsNow();
 [[gnu::weak]] void putBackEngineDefaults (const std::map<std::string, std::string>& was);
+// Qt GUI's (the layout direction, the fonts), by support/left_behind_gui.cpp in the programs
+// that link it.
+[[gnu::weak]] std::map<std::string, std::string> guiDefaultsNow();
+[[gnu::weak]] void putBackGuiDefaults (const std::map<std::string, std::string>& was);
 
 namespace
 {
@@ -99,6 +107,18 @@ std::set<std::string> pathsUnder (const std::string& folder)
          it.increment (ec))
         paths.insert (it->path().lexically_relative (folder).string());
     return paths;
+}
+
+/** The system's shared memory: a file there outlives the program that made it. */
+constexpr const char* kSharedMemory = "/dev/shm";
+constexpr const char* kSharedMemoryPlace = "shared memory";
+
+/** Whether a file (not followed if a link) is this user's. */
+bool ownedByThisUser (const std::string& path)
+{
+    struct stat st
+    {};
+    return lstat (path.c_str(), &st) == 0 && st.st_uid == geteuid();
 }
 
 /** What the libraries keep in the cache folder between uses, for the program's life: Qt's
@@ -254,6 +274,44 @@ std::string formatOf (const std::ostream& stream)
     return text;
 }
 
+/** The CPUs the calling thread may run on, as "0-3,6": the engine counts its cores by them. */
+std::string cpuAffinity (const cpu_set_t& set)
+{
+    std::string text;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    {
+        if (! CPU_ISSET (cpu, &set))
+            continue;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET (last + 1, &set))
+            ++last;
+        text += (text.empty() ? "" : ",") + std::to_string (cpu) + (last > cpu ? "-" + std::to_string (last) : "");
+        cpu = last;
+    }
+    return text;
+}
+
+/** The process's interval timers (alarm() arms the real one), by name: whether each is
+    armed, and its interval. What is left of one armed changes by itself and is not told. */
+std::vector<std::pair<const char*, int>> intervalTimers()
+{
+    return { { "real-time (alarm)", ITIMER_REAL }, { "virtual", ITIMER_VIRTUAL }, { "profiling", ITIMER_PROF } };
+}
+std::string timerText (const itimerval& t)
+{
+    if (t.it_value.tv_sec == 0 && t.it_value.tv_usec == 0)
+        return "off";
+    if (t.it_interval.tv_sec == 0 && t.it_interval.tv_usec == 0)
+        return "armed once";
+    return "armed, every " + std::to_string (t.it_interval.tv_sec) + "." + std::to_string (t.it_interval.tv_usec / 100000) + " s";
+}
+
+/** A locale's name: "*" for one built from facets, which only its identity tells apart. */
+std::string localeName (const std::locale& locale)
+{
+    return locale.name() == "*" ? "* (built from facets)" : locale.name();
+}
+
 /** The standard streams, by name. */
 std::vector<std::pair<const char*, std::ostream*>> standardStreams()
 {
@@ -284,7 +342,11 @@ struct ProcessSettings
     std::vector<rlimit> limits;
     std::map<int, struct sigaction> signals;
     sigset_t blocked {};
-    std::string cLocale, cxxLocale;
+    std::string cLocale;
+    std::locale cxxLocale; // compared as the same locale, not by name: "*" names every built one
+    std::vector<std::locale> streamLocales; // each standard stream's, as standardStreams() and std::cin
+    cpu_set_t affinity {};
+    std::vector<itimerval> timers; // as intervalTimers()
     std::map<std::string, std::string> streams; // by name: the format of each
     std::vector<std::tuple<std::ios_base::fmtflags, std::streamsize, std::streamsize, char>> streamFormats;
     std::map<std::string, std::string> threads; // by id: the name each carries
@@ -292,8 +354,8 @@ struct ProcessSettings
     FloatMode floatMode;
     std::map<std::string, std::string> children; // by id
     std::map<std::string, std::string> libraryDefaults; // Qt's and the engine's, by name
-    std::string home, tmp, cache;
-    std::set<std::string> inHome, inTmp, inCache;
+    std::string home, tmp, cache, runtime;
+    std::set<std::string> inHome, inTmp, inCache, inRuntime, inSharedMemory;
 
     static ProcessSettings now()
     {
@@ -317,7 +379,18 @@ struct ProcessSettings
         pthread_sigmask (SIG_SETMASK, nullptr, &s.blocked);
         const char* c = std::setlocale (LC_ALL, nullptr);
         s.cLocale = c != nullptr ? c : "";
-        s.cxxLocale = std::locale().name();
+        s.cxxLocale = std::locale();
+        for (const auto& [name, stream] : standardStreams())
+            s.streamLocales.push_back (stream->getloc());
+        s.streamLocales.push_back (std::cin.getloc());
+        CPU_ZERO (&s.affinity);
+        sched_getaffinity (0, sizeof (s.affinity), &s.affinity);
+        for (const auto& [name, which] : intervalTimers())
+        {
+            itimerval t {};
+            getitimer (which, &t);
+            s.timers.push_back (t);
+        }
         for (const auto& [name, stream] : standardStreams())
         {
             s.streams[name] = formatOf (*stream);
@@ -342,12 +415,17 @@ struct ProcessSettings
             s.libraryDefaults = qtDefaultsNow();
         if (engineDefaultsNow != nullptr)
             s.libraryDefaults.merge (engineDefaultsNow());
+        if (guiDefaultsNow != nullptr)
+            s.libraryDefaults.merge (guiDefaultsNow());
         s.home = s.environment.count ("HOME") ? s.environment["HOME"] : "";
         s.tmp = s.environment.count ("TMPDIR") ? s.environment["TMPDIR"] : "/tmp";
         s.cache = s.environment.count ("XDG_CACHE_HOME") ? s.environment["XDG_CACHE_HOME"] : "";
         s.inHome = pathsUnder (s.home);
         s.inTmp = pathsUnder (s.tmp);
         s.inCache = pathsUnder (s.cache);
+        s.runtime = s.environment.count ("XDG_RUNTIME_DIR") ? s.environment["XDG_RUNTIME_DIR"] : "";
+        s.inRuntime = pathsUnder (s.runtime);
+        s.inSharedMemory = pathsUnder (kSharedMemory);
         return s;
     }
 
@@ -393,7 +471,17 @@ struct ProcessSettings
         if (cLocale != before.cLocale)
             note ("C locale \"" + before.cLocale + "\" -> \"" + cLocale + "\"");
         if (cxxLocale != before.cxxLocale)
-            note ("C++ global locale \"" + before.cxxLocale + "\" -> \"" + cxxLocale + "\"");
+            note ("C++ global locale \"" + localeName (before.cxxLocale) + "\" -> \"" + localeName (cxxLocale) + "\"");
+        for (size_t i = 0; i < streamLocales.size() && i < before.streamLocales.size(); ++i)
+            if (streamLocales[i] != before.streamLocales[i])
+                note (std::string (i < standardStreams().size() ? standardStreams()[i].first : "std::cin") + "'s locale \""
+                      + localeName (before.streamLocales[i]) + "\" -> \"" + localeName (streamLocales[i]) + "\"");
+        if (! CPU_EQUAL (&affinity, &before.affinity))
+            note ("the main thread's CPU affinity \"" + cpuAffinity (before.affinity) + "\" -> \"" + cpuAffinity (affinity) + "\"");
+        for (size_t i = 0; i < timers.size() && i < before.timers.size(); ++i)
+            if (timerText (timers[i]) != timerText (before.timers[i]))
+                note (std::string ("the ") + intervalTimers()[i].first + " timer " + timerText (before.timers[i]) + " -> "
+                      + timerText (timers[i]));
         for (const auto& [name, format] : streams)
             if (const auto was = before.streams.find (name); was != before.streams.end() && was->second != format)
                 note (name + "'s format " + was->second + " -> " + format);
@@ -416,11 +504,13 @@ struct ProcessSettings
         {
             const std::set<std::string> now = pathsUnder (folderPath);
             for (const auto& name : now)
-                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folderPath, name)))
+                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folderPath, name))
+                    && ! (place == std::string (kSharedMemoryPlace) && ! ownedByThisUser (folderPath + "/" + name)))
                     note (std::string (place) + " holds " + folderPath + "/" + name);
             // What was there before and is gone: a later test that reads it finds nothing.
-            // The libraries replace their own files in the cache as they like.
-            if (place != std::string ("the cache"))
+            // The libraries replace their own files in the cache as they like, and other
+            // programs theirs in shared memory.
+            if (place != std::string ("the cache") && place != std::string (kSharedMemoryPlace))
                 for (const auto& name : *was)
                     if (! now.count (name))
                         note (std::string (place) + " lost " + folderPath + "/" + name);
@@ -428,13 +518,17 @@ struct ProcessSettings
         return out;
     }
 
-    /** Where files are looked for: where HOME, TMPDIR and the cache folder were before. */
+    /** Where files are looked for: where HOME, TMPDIR, the cache and the runtime folder
+        were before, and the system's shared memory (where a file outlives its process),
+        in which only this user's files can be a test's. */
     static std::vector<std::tuple<const char*, std::string, const std::set<std::string>*>>
     placesOfFiles (const ProcessSettings& before)
     {
         return { { "HOME", before.home, &before.inHome },
                  { "TMPDIR", before.tmp, &before.inTmp },
-                 { "the cache", before.cache, &before.inCache } };
+                 { "the cache", before.cache, &before.inCache },
+                 { "the runtime folder", before.runtime, &before.inRuntime },
+                 { kSharedMemoryPlace, kSharedMemory, &before.inSharedMemory } };
     }
 
     /** Whether what may still be winding down (a thread past its join, a child being
@@ -580,8 +674,17 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
             sigaction (sig, &sa, nullptr);
         pthread_sigmask (SIG_SETMASK, &before.blocked, nullptr);
         std::setlocale (LC_ALL, before.cLocale.c_str());
-        if (before.cxxLocale != "*") // a locale without a name cannot be made again
-            std::locale::global (std::locale (before.cxxLocale));
+        // The C++ locale's own putting back also sets the C one when it has a name.
+        std::locale::global (before.cxxLocale);
+        std::setlocale (LC_ALL, before.cLocale.c_str());
+        for (size_t i = 0; i < standardStreams().size() && i < before.streamLocales.size(); ++i)
+            standardStreams()[i].second->imbue (before.streamLocales[i]);
+        if (before.streamLocales.size() > standardStreams().size())
+            std::cin.imbue (before.streamLocales.back());
+        sched_setaffinity (0, sizeof (before.affinity), &before.affinity);
+        for (size_t i = 0; i < before.timers.size(); ++i)
+            if (timerText (before.timers[i]) == "off")
+                setitimer (intervalTimers()[i].second, &before.timers[i], nullptr);
         for (size_t i = 0; i < standardStreams().size() && i < before.streamFormats.size(); ++i)
         {
             const auto& [flags, precision, width, fill] = before.streamFormats[i];
@@ -596,10 +699,14 @@ class LeftBehindCheck : public ::testing::EmptyTestEventListener
             putBackQtDefaults (before.libraryDefaults);
         if (putBackEngineDefaults != nullptr)
             putBackEngineDefaults (before.libraryDefaults);
+        if (putBackGuiDefaults != nullptr)
+            putBackGuiDefaults (before.libraryDefaults);
         std::error_code ec;
+        // Shared memory's files are left alone: another program of this user may have made one.
         for (const auto& [place, folder, was] : ProcessSettings::placesOfFiles (before))
             for (const auto& name : pathsUnder (folder))
-                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folder, name)))
+                if (! was->count (name) && ! (place == std::string ("the cache") && librarysCache (folder, name))
+                    && place != std::string (kSharedMemoryPlace))
                     std::filesystem::remove_all (std::filesystem::path (folder) / name, ec);
     }
 

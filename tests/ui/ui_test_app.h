@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 
+#include "font_registration.h"
+#include "support/program_life.h"
 #include "support/qml_warnings.h"
 
 inline QGuiApplication& uiTestApp()
@@ -17,4 +19,18 @@ inline QGuiApplication& uiTestApp()
     static auto* app = new QGuiApplication (argc, argv);
     failTestsOnQmlWarnings();
     return *app;
+}
+
+/** The program's own faces, registered once for the test program's life as the program
+    registers them at its start (the left-behind check reads what they make as there
+    before): how many registered. */
+inline int programFonts()
+{
+    uiTestApp();
+    static const int registered = [] {
+        int count = 0;
+        vantelo::test::keepFontsForTheProgramsLife ([&count] { count = vantelo::ui::registerFonts (VANTELO_FONT_DIR, stderr); });
+        return count;
+    }();
+    return registered;
 }
